@@ -1,0 +1,47 @@
+/* Starting and stopping the library, and its plain memory copy and fill. */
+#ifndef RIP_LIBRARY_H
+#define RIP_LIBRARY_H
+
+#include "rip/export.h"
+
+#ifdef __cplusplus
+class WAppColorInfo;
+#else
+typedef struct WAppColorInfo WAppColorInfo;
+#endif
+
+RIP_BEGIN_DECLS
+
+/* Supplies the colour-management context of a thread that has none registered. */
+typedef WAppColorInfo* (*RIPDefaultColorInfoFn)(void);
+
+/* Starts the library, or raises its start-up count when it runs already. Call it before
+ * anything else, from one thread, and match every call with RIPShutdown. The first call
+ * detects the processor, reads the settings file and makes the process-wide buffers; every
+ * call builds any shared table still missing.
+ * Answers 1 on success and 0 on failure. A failure before the count was raised (the
+ * process-wide buffers could not be made) leaves the library stopped; a failure after it
+ * (a table could not be built) leaves the count raised, to be matched by RIPShutdown. */
+RIP_API uint32_t RIPInitialize(void);
+
+/* As RIPInitialize, and first stores `callback` as the source of the default colour context
+ * unless one is stored already; it stays until the last RIPShutdown. A null callback stores
+ * nothing. */
+RIP_API uint32_t RIPInitializeEx(RIPDefaultColorInfoFn callback);
+
+/* Lowers the start-up count; the call that brings it to 0 frees the tables, the pools and
+ * the buffers and forgets the colour callback. A call with the library stopped is ignored.
+ * Always answers 1. */
+RIP_API uint32_t RIPShutdown(void);
+
+/* Copies `count` bytes forward from `source` to `destination`; the areas must not overlap.
+ * Nothing is copied for a count of 0 or less. */
+RIP_API void RIPMemcpy(void* destination, const void* source, int32_t count);
+
+/* Sets `count` bytes at `destination` to the low byte of `value`; nothing for a count of 0
+ * or less. */
+RIP_API void RIPMemset(void* destination, int32_t value, int32_t count);
+
+RIP_END_DECLS
+
+#endif /* RIP_LIBRARY_H */
