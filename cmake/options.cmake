@@ -14,3 +14,9 @@ if(RIP_SANITIZE)
   add_compile_options(-fsanitize=${RIP_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${RIP_SANITIZE})
 endif()
+
+if(RIP_BUILD_FUZZ)
+  # The whole library is instrumented for coverage, so the fuzzers see into it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,104 @@
+// The facts of each image type, said once: bits, byte planes, channels, the colour model and
+// the sample width, and the one dispatch from a type code to a template argument.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "rip/color.h"
+#include "rip/image.h"
+
+namespace rip {
+
+enum class SampleKind : std::uint8_t { kBits, kByte, kWord, kFloat, kValue32 };
+
+struct ImageTypeFacts {
+  IMAGETYPE type;
+  std::int32_t bits;         // bits of one pixel at creation (8 for paletted: the widest)
+  std::int32_t byte_planes;  // bytes of one pixel for whole-byte types, else 1
+  std::int32_t channels;     // colour channels
+  COLORMODEL model;          // the colour model of its pixels, kColorModelNone where none
+  SampleKind sample;
+  bool in_records;  // false for the creation-only codes, which no image record holds
+};
+
+inline constexpr std::array<ImageTypeFacts, 15> kImageTypeFacts = {{
+    {kImageRgb24, 24, 3, 3, kColorModelRgb, SampleKind::kByte, true},
+    {kImageCmyk32, 32, 4, 4, kColorModelCmyk, SampleKind::kByte, true},
+    {kImageGray8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true},
+    {kImageBlackWhite1, 1, 1, 1, kColorModelBlackWhite, SampleKind::kBits, true},
+    {kImageCreatePaletted8, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kByte, false},
+    {kImageCreatePaletted4, 4, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, false},
+    {kImagePaletted, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, true},
+    {kImageLab24, 24, 3, 3, kColorModelLab, SampleKind::kByte, true},
+    {kImageRgb48, 48, 6, 3, kColorModelRgb48, SampleKind::kWord, true},
+    {kImageCmyk64, 64, 8, 4, kColorModelNone, SampleKind::kWord, true},
+    {kImageGray16, 16, 2, 1, kColorModelGray16, SampleKind::kWord, true},
+    {kImageFloat32, 32, 1, 1, kColorModelNone, SampleKind::kFloat, true},
+    {kImagePalettedShared8, 8, 1, 1, kColorModelNone, SampleKind::kByte, true},
+    {kImageValue32, 32, 1, 1, kColorModelNone, SampleKind::kValue32, true},
+    {kImageSoftMask8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true},
+}};
+
+// The facts of a type code, or nothing for a code that is not an image type.
+constexpr const ImageTypeFacts* FindImageType(std::int32_t type) {
+  for (const ImageTypeFacts& facts : kImageTypeFacts) {
+    if (facts.type == type) return &facts;
+  }
+  return nullptr;
+}
+
+// A type that an image record may hold (the creation-only codes are not).
+constexpr bool IsRecordImageType(std::int32_t type) {
+  const ImageTypeFacts* facts = FindImageType(type);
+  return facts && facts->in_records;
+}
+
+// The comparison class of a type: a soft mask compares as grey.
+constexpr std::int32_t ImageTypeClass(std::int32_t type) { return type == kImageSoftMask8 ? kImageGray8 : type; }
+
+// Bytes of one row of `width` pixels of `bits` each, rounded up to a multiple of 4. In 64
+// bits, so that the caller can refuse what does not fit its record.
+constexpr std::int64_t BytesPerLine(std::int64_t bits, std::int64_t width) {
+  return ((bits * width + 7) / 8 + 3) & ~std::int64_t{3};
+}
+
+// The one dispatch from a type code to a template argument: calls
+// body(std::integral_constant<IMAGETYPE, T>{}) for the record type T that `type` names and
+// answers its result, or `unknown` for any other code.
+template <class Result, class Body>
+constexpr Result DispatchImageType(std::int32_t type, Result unknown, Body&& body) {
+  auto as = [&](auto tag) -> Result { return body(tag); };
+  switch (type) {
+    case kImageRgb24: return as(std::integral_constant<IMAGETYPE, kImageRgb24>{});
+    case kImageCmyk32: return as(std::integral_constant<IMAGETYPE, kImageCmyk32>{});
+    case kImageGray8: return as(std::integral_constant<IMAGETYPE, kImageGray8>{});
+    case kImageBlackWhite1: return as(std::integral_constant<IMAGETYPE, kImageBlackWhite1>{});
+    case kImagePaletted: return as(std::integral_constant<IMAGETYPE, kImagePaletted>{});
+    case kImageLab24: return as(std::integral_constant<IMAGETYPE, kImageLab24>{});
+    case kImageRgb48: return as(std::integral_constant<IMAGETYPE, kImageRgb48>{});
+    case kImageCmyk64: return as(std::integral_constant<IMAGETYPE, kImageCmyk64>{});
+    case kImageGray16: return as(std::integral_constant<IMAGETYPE, kImageGray16>{});
+    case kImageFloat32: return as(std::integral_constant<IMAGETYPE, kImageFloat32>{});
+    case kImagePalettedShared8: return as(std::integral_constant<IMAGETYPE, kImagePalettedShared8>{});
+    case kImageValue32: return as(std::integral_constant<IMAGETYPE, kImageValue32>{});
+    case kImageSoftMask8: return as(std::integral_constant<IMAGETYPE, kImageSoftMask8>{});
+    default: return unknown;
+  }
+}
+
+// The sample type of a record image type, for the kernels' templates.
+template <IMAGETYPE T>
+struct PixelTraits {
+  static constexpr const ImageTypeFacts& kFacts = *FindImageType(T);
+  using Sample = std::conditional_t<
+      kFacts.sample == SampleKind::kWord, std::uint16_t,
+      std::conditional_t<kFacts.sample == SampleKind::kFloat, float,
+                         std::conditional_t<kFacts.sample == SampleKind::kValue32, std::uint32_t, std::uint8_t>>>;
+  static constexpr int kChannels = kFacts.channels;
+  static constexpr int kBytesPerPixel = kFacts.sample == SampleKind::kBits ? 0 : kFacts.bits / 8;
+};
+
+}  // namespace rip

@@ -1,0 +1,54 @@
+#include "platform/virtual_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/allocation.h"
+
+namespace rip {
+namespace {
+
+// The memory limit of the process's cgroup (v2, then v1); 0 when there is none.
+std::uint64_t CgroupLimitBytes() noexcept {
+  for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) continue;
+    unsigned long long limit = 0;
+    const bool read = std::fscanf(file, "%llu", &limit) == 1;  // "max" does not parse: no limit
+    std::fclose(file);
+    if (read && limit > 0) return limit;
+  }
+  return 0;
+}
+
+std::uint64_t Capped(std::uint64_t bytes) noexcept {
+  const std::uint64_t limit = CgroupLimitBytes();
+  return limit != 0 ? std::min(bytes, limit) : bytes;
+}
+
+std::uint64_t Pages(int name) noexcept {
+  const long pages = sysconf(name);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? std::uint64_t(pages) * std::uint64_t(page_size) : 0;
+}
+
+}  // namespace
+
+void* MapMemory(std::size_t size) noexcept {
+  if (size == 0 || !AllocationAllowed()) return nullptr;
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void UnmapMemory(void* block, std::size_t size) noexcept {
+  if (block) munmap(block, size);
+}
+
+std::uint64_t PhysicalMemoryBytes() noexcept { return Capped(Pages(_SC_PHYS_PAGES)); }
+
+std::uint64_t AvailableMemoryBytes() noexcept { return Capped(Pages(_SC_AVPHYS_PAGES)); }
+
+}  // namespace rip
