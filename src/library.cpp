@@ -2,6 +2,8 @@
 // the library under a count, from one thread at a time; the first start-up makes the
 // process-wide buffers, every start-up builds what is missing of the shared tables, and the
 // shutdown that brings the count to 0 frees it all again.
+#include "rip/library.h"
+
 #include <mutex>
 
 #include "core/cpu_features.h"
@@ -10,7 +12,6 @@
 #include "core/tables.h"
 #include "core/work_buffer_pool.h"
 #include "raster/buffers.h"
-#include "rip/library.h"
 
 namespace rip {
 namespace {

@@ -3,12 +3,7 @@
 #define RIP_LIBRARY_H
 
 #include "rip/export.h"
-
-#ifdef __cplusplus
-class WAppColorInfo;
-#else
-typedef struct WAppColorInfo WAppColorInfo;
-#endif
+#include "rip/forward.h"
 
 RIP_BEGIN_DECLS
 

@@ -57,7 +57,9 @@ constexpr bool IsRecordImageType(std::int32_t type) {
 }
 
 // The comparison class of a type: a soft mask compares as grey.
-constexpr std::int32_t ImageTypeClass(std::int32_t type) { return type == kImageSoftMask8 ? kImageGray8 : type; }
+constexpr std::int32_t ImageTypeClass(std::int32_t type) {
+  return type == kImageSoftMask8 ? kImageGray8 : type;
+}
 
 // Bytes of one row of `width` pixels of `bits` each, rounded up to a multiple of 4. In 64
 // bits, so that the caller can refuse what does not fit its record.
@@ -72,20 +74,34 @@ template <class Result, class Body>
 constexpr Result DispatchImageType(std::int32_t type, Result unknown, Body&& body) {
   auto as = [&](auto tag) -> Result { return body(tag); };
   switch (type) {
-    case kImageRgb24: return as(std::integral_constant<IMAGETYPE, kImageRgb24>{});
-    case kImageCmyk32: return as(std::integral_constant<IMAGETYPE, kImageCmyk32>{});
-    case kImageGray8: return as(std::integral_constant<IMAGETYPE, kImageGray8>{});
-    case kImageBlackWhite1: return as(std::integral_constant<IMAGETYPE, kImageBlackWhite1>{});
-    case kImagePaletted: return as(std::integral_constant<IMAGETYPE, kImagePaletted>{});
-    case kImageLab24: return as(std::integral_constant<IMAGETYPE, kImageLab24>{});
-    case kImageRgb48: return as(std::integral_constant<IMAGETYPE, kImageRgb48>{});
-    case kImageCmyk64: return as(std::integral_constant<IMAGETYPE, kImageCmyk64>{});
-    case kImageGray16: return as(std::integral_constant<IMAGETYPE, kImageGray16>{});
-    case kImageFloat32: return as(std::integral_constant<IMAGETYPE, kImageFloat32>{});
-    case kImagePalettedShared8: return as(std::integral_constant<IMAGETYPE, kImagePalettedShared8>{});
-    case kImageValue32: return as(std::integral_constant<IMAGETYPE, kImageValue32>{});
-    case kImageSoftMask8: return as(std::integral_constant<IMAGETYPE, kImageSoftMask8>{});
-    default: return unknown;
+    case kImageRgb24:
+      return as(std::integral_constant<IMAGETYPE, kImageRgb24>{});
+    case kImageCmyk32:
+      return as(std::integral_constant<IMAGETYPE, kImageCmyk32>{});
+    case kImageGray8:
+      return as(std::integral_constant<IMAGETYPE, kImageGray8>{});
+    case kImageBlackWhite1:
+      return as(std::integral_constant<IMAGETYPE, kImageBlackWhite1>{});
+    case kImagePaletted:
+      return as(std::integral_constant<IMAGETYPE, kImagePaletted>{});
+    case kImageLab24:
+      return as(std::integral_constant<IMAGETYPE, kImageLab24>{});
+    case kImageRgb48:
+      return as(std::integral_constant<IMAGETYPE, kImageRgb48>{});
+    case kImageCmyk64:
+      return as(std::integral_constant<IMAGETYPE, kImageCmyk64>{});
+    case kImageGray16:
+      return as(std::integral_constant<IMAGETYPE, kImageGray16>{});
+    case kImageFloat32:
+      return as(std::integral_constant<IMAGETYPE, kImageFloat32>{});
+    case kImagePalettedShared8:
+      return as(std::integral_constant<IMAGETYPE, kImagePalettedShared8>{});
+    case kImageValue32:
+      return as(std::integral_constant<IMAGETYPE, kImageValue32>{});
+    case kImageSoftMask8:
+      return as(std::integral_constant<IMAGETYPE, kImageSoftMask8>{});
+    default:
+      return unknown;
   }
 }
 
@@ -93,10 +109,11 @@ constexpr Result DispatchImageType(std::int32_t type, Result unknown, Body&& bod
 template <IMAGETYPE T>
 struct PixelTraits {
   static constexpr const ImageTypeFacts& kFacts = *FindImageType(T);
-  using Sample = std::conditional_t<
-      kFacts.sample == SampleKind::kWord, std::uint16_t,
-      std::conditional_t<kFacts.sample == SampleKind::kFloat, float,
-                         std::conditional_t<kFacts.sample == SampleKind::kValue32, std::uint32_t, std::uint8_t>>>;
+  using Sample =
+      std::conditional_t<kFacts.sample == SampleKind::kWord, std::uint16_t,
+                         std::conditional_t<kFacts.sample == SampleKind::kFloat, float,
+                                            std::conditional_t<kFacts.sample == SampleKind::kValue32,
+                                                               std::uint32_t, std::uint8_t>>>;
   static constexpr int kChannels = kFacts.channels;
   static constexpr int kBytesPerPixel = kFacts.sample == SampleKind::kBits ? 0 : kFacts.bits / 8;
 };

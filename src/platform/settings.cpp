@@ -48,7 +48,8 @@ std::optional<std::int32_t> ParseLeadingInt(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::int32_t> FindIniInt(std::string_view text, std::string_view section, std::string_view key) {
+std::optional<std::int32_t> FindIniInt(std::string_view text, std::string_view section,
+                                       std::string_view key) {
   bool in_section = false;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

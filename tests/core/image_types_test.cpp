@@ -13,11 +13,13 @@ TEST(ImageTypes, FactsOfEveryCode) {
     COLORMODEL model;
   };
   const Case cases[] = {
-      {1, 24, 3, 3, kColorModelRgb},  {3, 32, 4, 4, kColorModelCmyk},  {5, 8, 1, 1, kColorModelGray},
-      {6, 1, 1, 1, kColorModelBlackWhite}, {10, 8, 1, 1, kColorModelPaletteIndex},
-      {11, 24, 3, 3, kColorModelLab}, {12, 48, 6, 3, kColorModelRgb48}, {13, 64, 8, 4, kColorModelNone},
-      {14, 16, 2, 1, kColorModelGray16}, {15, 32, 1, 1, kColorModelNone}, {16, 8, 1, 1, kColorModelNone},
-      {17, 32, 1, 1, kColorModelNone}, {99, 8, 1, 1, kColorModelGray},
+      {1, 24, 3, 3, kColorModelRgb},          {3, 32, 4, 4, kColorModelCmyk},
+      {5, 8, 1, 1, kColorModelGray},          {6, 1, 1, 1, kColorModelBlackWhite},
+      {10, 8, 1, 1, kColorModelPaletteIndex}, {11, 24, 3, 3, kColorModelLab},
+      {12, 48, 6, 3, kColorModelRgb48},       {13, 64, 8, 4, kColorModelNone},
+      {14, 16, 2, 1, kColorModelGray16},      {15, 32, 1, 1, kColorModelNone},
+      {16, 8, 1, 1, kColorModelNone},         {17, 32, 1, 1, kColorModelNone},
+      {99, 8, 1, 1, kColorModelGray},
   };
   for (const Case& c : cases) {
     const ImageTypeFacts* facts = FindImageType(c.type);
@@ -32,13 +34,15 @@ TEST(ImageTypes, FactsOfEveryCode) {
     EXPECT_NE(FindImageType(creation_only), nullptr);
     EXPECT_FALSE(IsRecordImageType(creation_only));
   }
-  for (std::int32_t unknown : {0, 2, 4, 7, 18, 98, 100, -1}) EXPECT_EQ(FindImageType(unknown), nullptr) << unknown;
+  for (std::int32_t unknown : {0, 2, 4, 7, 18, 98, 100, -1})
+    EXPECT_EQ(FindImageType(unknown), nullptr) << unknown;
 }
 
 TEST(ImageTypes, DispatchReachesEachRecordTypeOnce) {
   std::set<int> seen;
   for (int code = -2; code <= 100; ++code) {
-    const int reached = DispatchImageType(code, -1, [](auto tag) { return static_cast<int>(decltype(tag)::value); });
+    const int reached =
+        DispatchImageType(code, -1, [](auto tag) { return static_cast<int>(decltype(tag)::value); });
     EXPECT_EQ(reached == -1, !IsRecordImageType(code)) << code;
     if (reached != -1) {
       EXPECT_EQ(reached, code);

@@ -27,10 +27,16 @@ TEST(Saturate, RoundingRules) {
     std::int32_t round, half_away, trunc, floor, ceil;
   };
   const Case cases[] = {
-      {2.5, 2, 3, 2, 2, 3},       {-2.5, -2, -3, -2, -3, -2}, {3.5, 4, 4, 3, 3, 4},
-      {-0.5, 0, -1, 0, -1, 0},    {-0.9, -1, -1, 0, -1, 0},   {0.0, 0, 0, 0, 0, 0},
-      {1e10, kMax, kMax, kMax, kMax, kMax}, {-1e10, kMin, kMin, kMin, kMin, kMin},
-      {kInf, kMax, kMax, kMax, kMax, kMax}, {-kInf, kMin, kMin, kMin, kMin, kMin},
+      {2.5, 2, 3, 2, 2, 3},
+      {-2.5, -2, -3, -2, -3, -2},
+      {3.5, 4, 4, 3, 3, 4},
+      {-0.5, 0, -1, 0, -1, 0},
+      {-0.9, -1, -1, 0, -1, 0},
+      {0.0, 0, 0, 0, 0, 0},
+      {1e10, kMax, kMax, kMax, kMax, kMax},
+      {-1e10, kMin, kMin, kMin, kMin, kMin},
+      {kInf, kMax, kMax, kMax, kMax, kMax},
+      {-kInf, kMin, kMin, kMin, kMin, kMin},
       {kNaN, 0, 0, 0, 0, 0},
       {2147483646.5, 2147483646, 2147483647, 2147483646, 2147483646, 2147483647},
   };

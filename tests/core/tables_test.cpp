@@ -31,7 +31,8 @@ TEST_F(SharedTables, DivisionTableDiffersFromRoundingWhereItShould) {
   struct Case {
     int n, entry;
   };
-  for (Case c : {Case{128, 0}, {1000, 3}, {32512, 127}, {32513, 128}, {64770, 254}, {64771, 255}, {65025, 255}}) {
+  for (Case c :
+       {Case{128, 0}, {1000, 3}, {32512, 127}, {32513, 128}, {64770, 254}, {64771, 255}, {65025, 255}}) {
     EXPECT_EQ(t[c.n], c.entry) << c.n;
   }
   // Rounding to nearest would give 1 and 4 for the first two.
@@ -108,7 +109,8 @@ TEST(SharedTableLifetime, KeptWhileStartedAndRebuiltAlike) {
   EXPECT_EQ(FalloffProfile(1), nullptr);
   ASSERT_EQ(RIPInitialize(), 1u);
   EXPECT_EQ(std::vector<std::uint8_t>(Div255Table(), Div255Table() + kDiv255Entries), first);
-  EXPECT_EQ(std::vector<std::uint8_t>(FalloffProfile(1), FalloffProfile(1) + kFalloffProfile1Entries), profile);
+  EXPECT_EQ(std::vector<std::uint8_t>(FalloffProfile(1), FalloffProfile(1) + kFalloffProfile1Entries),
+            profile);
   RIPShutdown();
 }
 

@@ -1,0 +1,21 @@
+/* Everything a host needs from the library. */
+#ifndef RIP_RIP_H
+#define RIP_RIP_H
+
+#include "rip/color.h"
+#include "rip/display.h"
+#include "rip/fill.h"
+#include "rip/image.h"
+#include "rip/library.h"
+#include "rip/mask.h"
+#include "rip/palette.h"
+#include "rip/path.h"
+#include "rip/progress.h"
+#include "rip/render_state.h"
+#include "rip/rop.h"
+#include "rip/rows.h"
+#include "rip/tasks.h"
+#include "rip/tiles.h"
+#include "rip/types.h"
+
+#endif /* RIP_RIP_H */

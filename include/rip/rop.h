@@ -1,0 +1,72 @@
+/* Raster operations, and the mode word of the blits. */
+#ifndef RIP_ROP_H
+#define RIP_ROP_H
+
+#include "rip/forward.h"
+
+RIP_BEGIN_DECLS
+
+/* How a source (or a colour) s combines with a destination d, per 8-bit channel. Results
+ * are bytes; coverage below full blends the result toward the destination. */
+RIP_ENUM(ROPCODE, uint16_t){
+    kRopCopy = 0,                  /* s */
+    kRopAnd = 1,                   /* d AND s */
+    kRopOr = 2,                    /* d OR s */
+    kRopXor = 3,                   /* d XOR s */
+    kRopAndNot = 4,                /* d AND NOT s */
+    kRopInvertDestination = 5,     /* 255 - d; the source is not read */
+    kRopInvertSource = 6,          /* 255 - s */
+    kRopAdd = 7,                   /* d + s, at most 255 */
+    kRopAddMinus255 = 8,           /* d + s - 255, at least 0 */
+    kRopMultiply = 9,              /* d s / 255 */
+    kRopDivide = 10,               /* 255 d / s, at most 255 */
+    kRopLighten = 11,              /* the larger */
+    kRopDarken = 12,               /* the smaller */
+    kRopMultiplyLightness = 13,    /* multiply by the source pixel's lightness */
+    kRopHueSaturation = 14,        /* the source's hue and saturation (RGB) */
+    kRopHue = 15,                  /* the source's hue (RGB) */
+    kRopSaturation = 16,           /* the source's saturation (RGB) */
+    kRopBrightness = 17,           /* the source's brightness */
+    kRopChannel0 = 18,             /* write pixel byte 0 only (blue of RGB) */
+    kRopChannel1 = 19,             /* write pixel byte 1 only */
+    kRopChannel2 = 20,             /* write pixel byte 2 only (red of RGB) */
+    kRopChannel3 = 21,             /* write pixel byte 3 only */
+    kRopNothing22 = 22,            /* leaves the destination */
+    kRopNothing23 = 23,            /* leaves the destination */
+    kRopDifference = 24,           /* |d - s| */
+    kRopSubtract = 25,             /* d - s, at least 0 */
+    kRopMultiplyInverted = 26,     /* d (255 - s) / 255 */
+    kRopCopyInvertedCoverage = 27, /* blends the source in where coverage is low */
+    kRopScreen = 28,
+    kRopOverlay = 29,
+    kRopSoftLight = 30,
+    kRopHardLight = 31,
+    kRopDissolve = 32, /* whole pixels at random, by coverage */
+    kRopColorDodge = 33,
+    kRopColorBurn = 34,
+    kRopNothing35 = 35, /* leaves the destination; the blits refuse it */
+    kRopExclusion = 36,
+    kRopNone = 37, /* no operation; what a missing render state answers */
+};
+
+/* The 32-bit mode word of the blits and colour raster operations: a ROPCODE in the low 16
+ * bits, coverage flags, and in the top byte the channels of channel mode (channel + 1 in
+ * each field; 0 in both works on all channels). */
+RIP_ENUM(BLITMODE, uint32_t){
+    kBlitRopMask = 0xFFFF,
+    kBlitUseSourceMask = 0x10000,  /* the source's mask as coverage */
+    kBlitUseSourceAlpha = 0x20000, /* the source's alpha image as coverage */
+    kBlitIgnoreDestinationMask = 0x40000,
+    kBlitIgnoreDestinationAlpha = 0x80000,
+    kBlitSourceAlphaToResampler = 0x100000,   /* resize the source's alpha image with it */
+    kBlitUseSourceCoverage = 0x30000,         /* both source flags */
+    kBlitIgnoreDestinationCoverage = 0xC0000, /* both destination flags */
+    /* (mode >> shift) & kBlitChannelFieldMask is the channel + 1, or 0. */
+    kBlitDestinationChannelShift = 24,
+    kBlitSourceChannelShift = 28,
+    kBlitChannelFieldMask = 0xF,
+};
+
+RIP_END_DECLS
+
+#endif /* RIP_ROP_H */
