@@ -3,6 +3,7 @@
 #define RIP_RIP_H
 
 #include "rip/color.h"
+#include "rip/color_info.h"
 #include "rip/display.h"
 #include "rip/fill.h"
 #include "rip/image.h"

@@ -3,9 +3,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
-#include <cstring>
 #include <string>
 
 #include "rip/rip.h"
