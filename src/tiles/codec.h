@@ -16,7 +16,7 @@ enum class CompressionMethod : std::uint16_t {
   kNone = 0,    // no usable method: store the block raw
   kStored = 1,  // the bytes unchanged
   kLzw = 2,
-  kSolid = 4,   // the block's one colour as a CLR_COLORSPEC; decoding only
+  kSolid = 4,  // the block's one colour as a CLR_COLORSPEC; decoding only
   kPackedResiduals = 5,
 };
 
@@ -41,7 +41,8 @@ std::int32_t ImageTypeFromBitsPerPixel(std::int32_t bits_per_pixel) noexcept;
 // method suits the type, or -1 when the vertical predictor has no scratch. May change
 // *predictor (to kNone for types that take none).
 std::int32_t PredictAndChooseMethod(std::uint8_t* block, std::int32_t row_bytes, std::int32_t type,
-                                    std::int32_t size, std::uint8_t* scratch, std::uint16_t* predictor) noexcept;
+                                    std::int32_t size, std::uint8_t* scratch,
+                                    std::uint16_t* predictor) noexcept;
 
 // Undoes a predictor in place.
 void UnpredictBlock(std::uint8_t* block, std::int32_t row_bytes, std::int32_t type, std::int32_t size,
@@ -58,8 +59,8 @@ std::int32_t EncodeBlock(CompressionContext& context, std::uint8_t* dst, std::si
 // read is bounded by the source, every write by the destination, and anything but exactly
 // `dst_size` bytes out answers -1. Otherwise answers 1 (0 for a solid fill).
 std::int32_t DecodeBlock(CompressionContext& context, std::uint8_t* dst, const std::uint8_t* src,
-                         std::int32_t src_size, std::int32_t dst_size, std::int32_t type, std::int32_t row_bytes,
-                         std::uint16_t method) noexcept;
+                         std::int32_t src_size, std::int32_t dst_size, std::int32_t type,
+                         std::int32_t row_bytes, std::uint16_t method) noexcept;
 
 // Fills a block with one colour; -1 for a type whose solid fill cannot be made.
 std::int32_t FillSolidBlock(std::int32_t type, std::uint8_t* dst, std::int32_t row_bytes, std::int32_t size,
