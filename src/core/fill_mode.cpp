@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/door.h"
 #include "platform/allocation.h"
 
 namespace rip {
@@ -133,9 +134,11 @@ extern "C" RIP_API FILLMODE* RIPCreateFillMode(FILLKIND kind, uint32_t steps, ui
                                                int32_t center_x_offset, int32_t center_y_offset,
                                                uint32_t kind_value, _rimage* image, RIPFillImageFn callback,
                                                FILLCONNECTIVITY connectivity) {
-  return rip::CreateFillMode(Settings(kind, steps, count, colors, positions, lower_tolerance, upper_tolerance,
-                                      angle, center_x_offset, center_y_offset, kind_value, image, callback,
-                                      connectivity));
+  return rip::Door<FILLMODE*>(nullptr, [&] {
+    return rip::CreateFillMode(Settings(kind, steps, count, colors, positions, lower_tolerance,
+                                        upper_tolerance, angle, center_x_offset, center_y_offset, kind_value,
+                                        image, callback, connectivity));
+  });
 }
 
 extern "C" RIP_API int32_t RIPChangeFillMode(FILLMODE* fill_mode, FILLKIND kind, uint32_t steps,

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/critical_section.h"
+#include "core/door.h"
 #include "core/render_state.h"
 #include "platform/allocation.h"
 #include "rip/fill.h"
@@ -117,12 +118,16 @@ int PooledRenderStates() {
 
 }  // namespace rip
 
-extern "C" RIP_API _tag_RS* RIPCreateRS(void) { return rip::CreateRenderState(); }
+extern "C" RIP_API _tag_RS* RIPCreateRS(void) {
+  return rip::Door<_tag_RS*>(nullptr, [] { return rip::CreateRenderState(); });
+}
 
 extern "C" RIP_API _tag_RS* RIPCreateRSEx(WAppColorInfo* color_info) {
-  _tag_RS* rs = rip::CreateRenderState();
-  if (rs) rs->color_info = color_info;
-  return rs;
+  return rip::Door<_tag_RS*>(nullptr, [&] {
+    _tag_RS* rs = rip::CreateRenderState();
+    if (rs) rs->color_info = color_info;
+    return rs;
+  });
 }
 
 extern "C" RIP_API int32_t RIPDestroyRS(_tag_RS* rs) {
