@@ -146,6 +146,21 @@ TEST_F(RenderStates, PoolKeepsTenLowestSlotFirst) {
   ASSERT_EQ(RIPInitialize(), 1u);
 }
 
+// The pool lives from the first start-up to the last shutdown.
+TEST_F(RenderStates, PoolFollowsTheStartupCount) {
+  ASSERT_EQ(RIPInitialize(), 1u);
+  RIPDestroyRS(RIPCreateRS());
+  const int pooled = PooledRenderStates();
+  EXPECT_GE(pooled, 1);
+  RIPShutdown();
+  EXPECT_EQ(PooledRenderStates(), pooled);
+  RIPShutdown();
+  EXPECT_EQ(PooledRenderStates(), 0);
+  RIPDestroyRS(RIPCreateRS());  // stopped: freed at once
+  EXPECT_EQ(PooledRenderStates(), 0);
+  ASSERT_EQ(RIPInitialize(), 1u);
+}
+
 TEST_F(RenderStates, PoolKeepsTheFillModeItWasGiven) {
   _tag_RS* rs = RIPCreateRS();
   const CLR_COLORSPEC colors[2] = {};
