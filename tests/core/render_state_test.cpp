@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,8 @@ TEST_F(RenderStates, AccessorsAnswerThePreviousValue) {
   EXPECT_EQ(got.components.bytes[2], 255);
   RIPSetOutlineClr(&old, rs, nullptr);  // only reads
   EXPECT_TRUE(IsRgb(old, 0, 255, 255));
+  RIPSetOutlineClr(&old, nullptr, &red);  // no render state: the colour itself comes back
+  EXPECT_EQ(std::memcmp(&old, &red, sizeof red), 0);
   RIPDestroyRS(rs);
 }
 
