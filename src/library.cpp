@@ -9,6 +9,7 @@
 #include "core/cpu_features.h"
 #include "core/default_color_info.h"
 #include "core/door.h"
+#include "core/render_state.h"
 #include "core/tables.h"
 #include "core/work_buffer_pool.h"
 #include "raster/buffers.h"
@@ -39,6 +40,7 @@ bool FirstStartup() {
 // What the last shutdown frees, in the reverse order of making it.
 void LastShutdown() {
   FreeSharedTables();
+  FreeRSCache();
   WorkBufferPool().Release();
   FreeRasterizerBuffers();
   ForgetDefaultColorInfoCallback();
@@ -52,6 +54,7 @@ std::uint32_t Startup() {
   ++startup_count;
   if (!BuildDivide255Tables()) return 0;
   if (!BuildFalloffTables()) return 0;
+  InitRSCache();
   return 1;
 }
 
