@@ -157,7 +157,7 @@ RIP_API int32_t RIPSetXPelsPerKM(_rimage* image, uint32_t pixels_per_km);
 RIP_API int32_t RIPSetYPelsPerKM(_rimage* image, uint32_t pixels_per_km);
 
 /* Bytes of one pixel of a whole-byte type (1 for the others), and the colour channels of a
- * type. Both answer 0 for a code that is no image type. */
+ * type. Both answer 1 for any other code, as a single-byte, single-channel type would. */
 RIP_API int32_t RIPGetNumPlanesFromType(IMAGETYPE type);
 RIP_API int32_t RIPGetTrueNumPlanesFromType(IMAGETYPE type);
 

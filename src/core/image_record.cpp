@@ -138,10 +138,10 @@ extern "C" RIP_API int32_t RIPSetYPelsPerKM(_rimage* image, uint32_t pixels_per_
 
 extern "C" RIP_API int32_t RIPGetNumPlanesFromType(IMAGETYPE type) {
   const rip::ImageTypeFacts* facts = rip::FindImageType(type);
-  return facts ? facts->byte_planes : 0;
+  return facts ? facts->byte_planes : 1;
 }
 
 extern "C" RIP_API int32_t RIPGetTrueNumPlanesFromType(IMAGETYPE type) {
   const rip::ImageTypeFacts* facts = rip::FindImageType(type);
-  return facts ? facts->channels : 0;
+  return facts ? facts->channels : 1;
 }

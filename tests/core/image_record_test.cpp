@@ -146,14 +146,14 @@ TEST(ImageRecord, RectanglesFlagsAndResolutions) {
 }
 
 TEST(ImageRecord, PlanesOfEachType) {
-  // Byte planes and channels of each code, 0 for what is no image type.
+  // Byte planes and channels of each code; 1 and 1 for every other code.
   const std::map<int, std::pair<int, int>> planes = {{1, {3, 3}},  {3, {4, 4}},  {5, {1, 1}},  {6, {1, 1}},
                                                      {8, {1, 1}},  {9, {1, 1}},  {10, {1, 1}}, {11, {3, 3}},
                                                      {12, {6, 3}}, {13, {8, 4}}, {14, {2, 1}}, {15, {1, 1}},
                                                      {16, {1, 1}}, {17, {1, 1}}, {99, {1, 1}}};
   for (int code = -3; code <= 120; ++code) {
     const auto found = planes.find(code);
-    const auto [bytes, channels] = found == planes.end() ? std::pair{0, 0} : found->second;
+    const auto [bytes, channels] = found == planes.end() ? std::pair{1, 1} : found->second;
     EXPECT_EQ(RIPGetNumPlanesFromType(static_cast<IMAGETYPE>(code)), bytes) << code;
     EXPECT_EQ(RIPGetTrueNumPlanesFromType(static_cast<IMAGETYPE>(code)), channels) << code;
   }

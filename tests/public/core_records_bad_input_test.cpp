@@ -48,9 +48,9 @@ TEST(CoreRecordsBadInput, EveryExportAnswersItsFailure) {
       {"RIPSetYPelsPerKM", [] { return RIPSetYPelsPerKM(nullptr, 5) == -1; }},
       {"RIPSetHRes", [] { return RIPSetHRes(nullptr, 5), true; }},
       // Codes that are no image type.
-      {"RIPGetNumPlanesFromType", [] { return RIPGetNumPlanesFromType(static_cast<IMAGETYPE>(2)) == 0; }},
+      {"RIPGetNumPlanesFromType", [] { return RIPGetNumPlanesFromType(static_cast<IMAGETYPE>(2)) == 1; }},
       {"RIPGetTrueNumPlanesFromType",
-       [] { return RIPGetTrueNumPlanesFromType(static_cast<IMAGETYPE>(-1)) == 0; }},
+       [] { return RIPGetTrueNumPlanesFromType(static_cast<IMAGETYPE>(-1)) == 1; }},
       // Null render states.
       {"RIPDestroyRS", [] { return RIPDestroyRS(nullptr) == 1; }},
       {"RIPGetAppColorInfo", [] { return RIPGetAppColorInfo(nullptr) == nullptr; }},
