@@ -9,6 +9,7 @@
 #include "core/cpu_features.h"
 #include "core/default_color_info.h"
 #include "core/door.h"
+#include "core/palette_lookup.h"
 #include "core/tables.h"
 #include "core/work_buffer_pool.h"
 #include "raster/buffers.h"
@@ -33,12 +34,18 @@ bool FirstStartup() {
     FreeRasterizerBuffers();
     return false;
   }
+  if (!CreatePaletteLookupLock()) {
+    WorkBufferPool().Release();
+    FreeRasterizerBuffers();
+    return false;
+  }
   return true;
 }
 
 // What the last shutdown frees, in the reverse order of making it.
 void LastShutdown() {
   FreeSharedTables();
+  DeletePaletteLookupLock();
   WorkBufferPool().Release();
   FreeRasterizerBuffers();
   ForgetDefaultColorInfoCallback();
