@@ -27,7 +27,10 @@ constexpr std::array<std::int32_t, 511> kSquares = [] {
 }();
 constexpr const std::int32_t* kSquare = kSquares.data() + 255;
 
-std::unique_ptr<WCriticalSection> lookup_lock;
+// Made and deleted only by start-up and shutdown, and read by queries on any thread.
+std::atomic<WCriticalSection*> lookup_lock{nullptr};
+
+WCriticalSection* LookupLock() { return lookup_lock.load(std::memory_order_acquire); }
 
 int Channel(const RPALETTEENTRY& entry, int channel) {
   return channel == 0 ? entry.red : channel == 1 ? entry.green : entry.blue;
@@ -247,14 +250,16 @@ std::int32_t CompleteBound(PALETTELOOKUP& lookup, OctreeNode& node, const RPALET
 }  // namespace
 
 bool CreatePaletteLookupLock() noexcept {
-  if (lookup_lock) return true;
-  lookup_lock = TryMakeUnique<WCriticalSection>();
-  return lookup_lock != nullptr;
+  if (LookupLock()) return true;
+  std::unique_ptr<WCriticalSection> lock = TryMakeUnique<WCriticalSection>();
+  if (!lock) return false;
+  lookup_lock.store(lock.release(), std::memory_order_release);
+  return true;
 }
 
-void DeletePaletteLookupLock() noexcept { lookup_lock.reset(); }
+void DeletePaletteLookupLock() noexcept { delete lookup_lock.exchange(nullptr, std::memory_order_acq_rel); }
 
-bool PaletteLookupLockExists() noexcept { return lookup_lock != nullptr; }
+bool PaletteLookupLockExists() noexcept { return LookupLock() != nullptr; }
 
 PALETTELOOKUP* CreatePalLookupObject(int entry_count) noexcept {
   if (entry_count < 1 || entry_count > kMaxLookupEntries) return nullptr;
@@ -268,8 +273,9 @@ PALETTELOOKUP* CreatePalLookupObject(int entry_count) noexcept {
 void DestroyPalLookupObject(PALETTELOOKUP* lookup) noexcept { delete lookup; }
 
 bool ResetPalLookupObject(PALETTELOOKUP* lookup) noexcept {
-  if (!lookup || !lookup_lock) return false;
-  CriticalSectionLock hold(*lookup_lock);
+  WCriticalSection* lock = LookupLock();
+  if (!lookup || !lock) return false;
+  CriticalSectionLock hold(*lock);
   for (auto& cell : lookup->cells) cell.store(nullptr, std::memory_order_relaxed);
   lookup->root = nullptr;
   lookup->arena.FreeAll();
@@ -285,8 +291,9 @@ std::uint16_t PalLookupNearestIndex(PALETTELOOKUP* lookup, int red, int green, i
   const int cell = (red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3);
   const std::uint8_t* list = lookup->cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire);
   if (!list) {
-    if (!lookup_lock) return 0;
-    CriticalSectionLock hold(*lookup_lock);
+    WCriticalSection* lock = LookupLock();
+    if (!lock) return 0;
+    CriticalSectionLock hold(*lock);
     list = lookup->cells[static_cast<std::size_t>(cell)].load(std::memory_order_relaxed);
     if (!list && !(list = BuildCell(*lookup, cell, {red & 0xF8, green & 0xF8, blue & 0xF8}, entries)))
       return 0;
@@ -311,8 +318,9 @@ std::uint16_t PalLookupNearestIndex(PALETTELOOKUP* lookup, int red, int green, i
 }
 
 std::int32_t GetPalLookupErrorBound(PALETTELOOKUP* lookup, const RPALETTEENTRY* entries) noexcept {
-  if (!lookup || !entries || !lookup_lock) return kNoDistanceBound;
-  CriticalSectionLock hold(*lookup_lock);
+  WCriticalSection* lock = LookupLock();
+  if (!lookup || !entries || !lock) return kNoDistanceBound;
+  CriticalSectionLock hold(*lock);
   if (!MakeRoot(*lookup)) return kNoDistanceBound;
   const std::int32_t bound = CompleteBound(*lookup, *lookup->root, entries);
   if (bound < 0) return kNoDistanceBound;
