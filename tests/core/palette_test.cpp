@@ -268,7 +268,7 @@ TEST_F(PaletteTest, CellsThatCannotBeBuiltAnswerZeroAndAreBuiltLater) {
       ASSERT_EQ(RIPGetNearestPalIndex(palette.get(), r, g, 250), BruteNearest(*palette, r, g, 250));
 }
 
-TEST_F(PaletteTest, ErrorBoundHoldsForEveryColour) {
+TEST_F(PaletteTest, ErrorBoundHoldsOnAGridOverTheCube) {
   Palette palette = Make(kPaletteStandard16);
   ASSERT_EQ(RIPCreatePalLookup(palette.get(), kPaletteLookupInverse), 1);
   const int32_t bound = GetPalLookupErrorBound(palette->lookup, palette->entries);
