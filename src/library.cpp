@@ -9,6 +9,7 @@
 #include "core/cpu_features.h"
 #include "core/default_color_info.h"
 #include "core/door.h"
+#include "core/palette_lookup.h"
 #include "core/render_state.h"
 #include "core/tables.h"
 #include "core/work_buffer_pool.h"
@@ -34,6 +35,11 @@ bool FirstStartup() {
     FreeRasterizerBuffers();
     return false;
   }
+  if (!CreatePaletteLookupLock()) {
+    WorkBufferPool().Release();
+    FreeRasterizerBuffers();
+    return false;
+  }
   return true;
 }
 
@@ -41,6 +47,7 @@ bool FirstStartup() {
 void LastShutdown() {
   FreeSharedTables();
   FreeRSCache();
+  DeletePaletteLookupLock();
   WorkBufferPool().Release();
   FreeRasterizerBuffers();
   ForgetDefaultColorInfoCallback();
