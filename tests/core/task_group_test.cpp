@@ -15,6 +15,7 @@
 
 #include "core/color_info_registry.h"
 #include "core/task_pool.h"
+#include "platform/allocation.h"
 #include "platform/threads.h"
 #include "rip/library.h"
 #include "rip/tasks.h"
@@ -31,6 +32,13 @@ int ThreadsOfProcess() {
   while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
   closedir(tasks);
   return count;
+}
+
+// The threads of the process before any worker exists. A sanitizer may start a thread of its
+// own at the first thread the process makes, so one is made first.
+int BaselineThreads() {
+  std::thread([] {}).join();
+  return ThreadsOfProcess();
 }
 
 // Waits, within a generous bound, for `condition`; the bound only keeps a broken build from
@@ -153,6 +161,25 @@ TEST_F(TaskGroups, FlagsDecideWhichThreadsRunTheTasks) {
   EXPECT_EQ(refused.runs.load(), 0);
   refused.hold = 2;
   EXPECT_EQ(MTRunTasks(2, Gather, &refused, nullptr, nullptr, nullptr, kTaskThreadPerTask, nullptr), kTaskOk);
+}
+
+TEST_F(TaskGroups, OutOfMemoryRunsNoTask) {
+  // The task records; then, for a thread per task, the second of two new workers.
+  for (const auto& [allowed, flags] : {std::pair{0, 0u}, std::pair{2, uint32_t{kTaskThreadPerTask}}}) {
+    Gathering gathering;
+    gathering.thread_of_task.resize(3);
+    testing::FailAllocationsAfter(allowed);
+    const int32_t status = MTRunTasks(3, Gather, &gathering, nullptr, nullptr, nullptr, flags, nullptr);
+    testing::StopFailingAllocations();
+    EXPECT_EQ(status, kTaskNoMemory) << allowed;
+    EXPECT_EQ(gathering.runs.load(), 0) << allowed;
+  }
+  // The worker given back serves the next group.
+  Gathering gathering;
+  gathering.hold = 3;
+  gathering.thread_of_task.resize(3);
+  EXPECT_EQ(MTRunTasks(3, Gather, &gathering, nullptr, nullptr, nullptr, kTaskThreadPerTask, nullptr),
+            kTaskOk);
 }
 
 TEST_F(TaskGroups, SetThreadLimitTakesLimitAndMode) {
@@ -447,7 +474,7 @@ TEST(ColorInfoRegistry, ThreadEntryOutranksTheCallback) {
 }
 
 TEST(TaskPoolLifetime, ShutdownEndsEveryWorker) {
-  const int baseline = ThreadsOfProcess();
+  const int baseline = BaselineThreads();
   ASSERT_EQ(RIPInitialize(), 1u);
   ASSERT_EQ(RIPInitialize(), 1u);
   const int count = MTGetCPUCount() + 2;
@@ -465,7 +492,7 @@ TEST(TaskPoolLifetime, ShutdownEndsEveryWorker) {
 }
 
 TEST(TaskPoolLifetime, IdleWorkersEndOnTheirOwn) {
-  const int baseline = ThreadsOfProcess();
+  const int baseline = BaselineThreads();
   ASSERT_EQ(RIPInitialize(), 1u);
   Gathering gathering;
   gathering.hold = 3;
