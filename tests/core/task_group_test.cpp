@@ -145,6 +145,13 @@ TEST_F(TaskGroups, FlagsDecideWhichThreadsRunTheTasks) {
   EXPECT_EQ(std::set(all_at_once.thread_of_task.begin(), all_at_once.thread_of_task.end()).size(),
             static_cast<std::size_t>(count));
 
+  // Oversubscribed, a group may use twice as many threads as processors, all at once.
+  Gathering twice;
+  twice.hold = 2 * MTGetCPUCount();
+  twice.thread_of_task.resize(static_cast<std::size_t>(twice.hold));
+  EXPECT_EQ(MTRunTasks(twice.hold, Gather, &twice, nullptr, nullptr, nullptr, kTaskOversubscribe, nullptr),
+            kTaskOk);
+
   Gathering on_caller;
   on_caller.thread_of_task.resize(10);
   EXPECT_EQ(MTRunTasks(10, Gather, &on_caller, nullptr, nullptr, nullptr, kTaskCallingThreadOnly, nullptr),
