@@ -1,5 +1,7 @@
-// Many groups of random sizes from several host threads at once, some tasks nesting a group of
-// their own: every task runs exactly once, whatever the thread limit.
+// Many groups of random sizes and flags from several host threads at once, some tasks nesting a
+// group of their own, some groups reporting progress: every task runs exactly once, whatever the
+// thread limit, and the host's callback hears a rising figure on the calling thread alone (the
+// thread sanitizer sees any other caller as a race on the figure).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,24 +26,35 @@ struct Group {
   std::vector<std::atomic<int>> runs;
   std::vector<int> nested_sizes;  // 0: the task nests nothing
   std::vector<std::unique_ptr<Group>> nested;
+  std::uint32_t last_percent = 0;
+  bool fell = false;
   explicit Group(int count)
       : runs(static_cast<std::size_t>(count)), nested_sizes(static_cast<std::size_t>(count)) {}
 };
+
+int32_t CheckRising(uint32_t done, uint32_t, void* data) {
+  auto& group = *static_cast<Group*>(data);
+  group.fell = group.fell || done < group.last_percent;
+  group.last_percent = done;
+  return 1;
+}
 
 int32_t CountRun(const MTTASKFNDATA* data) {
   auto& group = *static_cast<Group*>(data->user_data);
   const auto index = static_cast<std::size_t>(data->task_index);
   group.runs[index].fetch_add(1, std::memory_order_relaxed);
+  data->progress(1, 2, data->progress_data);
+  data->progress(2, 2, data->progress_data);
   if (group.nested_sizes[index] == 0) return kTaskOk;
   Group& inner = *group.nested[index];
   const int count = group.nested_sizes[index];
   return MTRunTasks(count, CountRun, &inner, nullptr, nullptr, nullptr, 0, nullptr);
 }
 
-bool AllRanOnce(const Group& group) {
+bool AllRan(const Group& group, int times) {
   for (std::size_t i = 0; i < group.runs.size(); ++i) {
-    if (group.runs[i].load() != 1) return false;
-    if (group.nested_sizes[i] != 0 && !AllRanOnce(*group.nested[i])) return false;
+    if (group.runs[i].load() != times) return false;
+    if (times == 1 && group.nested_sizes[i] != 0 && !AllRan(*group.nested[i], 1)) return false;
   }
   return true;
 }
@@ -52,6 +65,8 @@ int RunGroups(unsigned seed, int groups) {
   std::uniform_int_distribution<int> task_count(1, kMaxTasks);
   std::uniform_int_distribution<int> nested_count(1, kMaxNestedTasks);
   std::uniform_int_distribution<int> one_in(0, 15);
+  const uint32_t kinds[] = {0, 0, kTaskCallingThreadOnly, kTaskThreadPerTask};
+  std::uniform_int_distribution<std::size_t> kind(0, std::size(kinds) - 1);
   int faults = 0;
   for (int g = 0; g < groups; ++g) {
     const int count = task_count(random);
@@ -63,8 +78,16 @@ int RunGroups(unsigned seed, int groups) {
       group.nested[static_cast<std::size_t>(i)] =
           std::make_unique<Group>(group.nested_sizes[static_cast<std::size_t>(i)]);
     }
-    const int32_t status = MTRunTasks(count, CountRun, &group, nullptr, nullptr, nullptr, 0, nullptr);
-    faults += status != kTaskOk || !AllRanOnce(group);
+    uint32_t flags = kinds[kind(random)];
+    if (flags == kTaskThreadPerTask && count > 4) flags = 0;
+    if (one_in(random) == 0) flags = kTaskOversubscribe;  // rarer: its many threads cost time
+    const RIPProgressFn progress = one_in(random) < 4 ? CheckRising : nullptr;
+    const int32_t status = MTRunTasks(count, CountRun, &group, progress, &group, nullptr, flags, nullptr);
+    // A thread per task may find the threads of its raised limit taken by the groups beside it;
+    // it then runs nothing.
+    const bool refused = status == kTaskTooFewThreads && flags == kTaskThreadPerTask;
+    faults += refused ? !AllRan(group, 0) : status != kTaskOk || !AllRan(group, 1);
+    faults += group.fell || (progress && !refused && group.last_percent != (count == 1 ? 2u : 100u));
   }
   return faults;
 }
