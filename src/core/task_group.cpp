@@ -257,28 +257,22 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
   }
   if (allowed < 1) return kTaskOk;
 
-  Worker* taken[64];
-  Worker** more = nullptr;
-  std::unique_ptr<Worker*[]> storage;
-  if (allowed > 64) {
-    storage = TryMakeUnique<Worker*[]>(static_cast<std::size_t>(allowed));
-    if (!storage) return all_or_none ? kTaskNoMemory : kTaskOk;
-    more = storage.get();
-  }
-  Worker** workers = more ? more : taken;
-  int count = 0;
   std::int32_t failure = kTaskNoWorker;
-  while (count < allowed) {
+  int taken = 0;
+  for (; taken < allowed; ++taken) {
     Worker* worker = TakeWorker(pool, failure);
     if (!worker) break;
     StartWorkerOnGroup(pool, *worker, group);
-    workers[count++] = worker;
   }
-  if (count < allowed && all_or_none) {
-    for (int i = 0; i < count; ++i) GiveWorkerBack(pool, *workers[i]);
+  // The workers taken follow the caller on the group's thread list.
+  if (taken < allowed && all_or_none) {
+    while (group.caller.next != &group.caller) GiveWorkerBack(pool, static_cast<Worker&>(*group.caller.next));
     return failure;
   }
-  for (int i = 0; i < count; ++i) WakeTakenWorker(*workers[i]);
+  group.threads.FindFromHead([&](ThreadRecord* record) {
+    if (record != &group.caller) WakeTakenWorker(static_cast<Worker&>(*record));
+    return false;
+  });
   return kTaskOk;
 }
 
