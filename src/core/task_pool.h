@@ -224,6 +224,13 @@ void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
 void WakeTakenWorker(Worker& worker);
 // Undoes a take for a group that could not have all its threads.
 void GiveWorkerBack(TaskPool& pool, Worker& worker);
+// The scheduling steps: the worker takes the group's next task; joins or leaves a group's thread
+// list (with the in-use counters); and, having finished a task, finds its next one (false:
+// nothing to do).
+void TakeNextTask(Worker& worker, TaskGroup& group);
+void JoinGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
+void LeaveGroup(TaskPool& pool, Worker& worker);
+bool FindWork(TaskPool& pool, Worker& worker);
 // Adds (sign 1) or takes away (sign -1) the group's counters from every ancestor and the pool.
 void AddCounters(TaskPool& pool, const TaskGroup& group, int sign);
 // Clears the running flag of the group and of every group nested under it.
