@@ -202,6 +202,25 @@ TEST_F(TaskGroups, SetThreadLimitTakesLimitAndMode) {
   EXPECT_EQ(pool.ceiling, processors - 1);
 }
 
+TEST_F(TaskGroups, LoweringTheLimitEndsParkedWorkersAtOnce) {
+  TaskPool& pool = *CurrentTaskPool();
+  Gathering gathering;
+  gathering.hold = 4;
+  gathering.thread_of_task.resize(4);
+  ASSERT_EQ(MTRunTasks(4, Gather, &gathering, nullptr, nullptr, nullptr, kTaskThreadPerTask, nullptr),
+            kTaskOk);
+  {
+    // Each worker parked in the step that ended its task, before the group could end.
+    std::lock_guard lock(pool.lock);
+    EXPECT_EQ(pool.idle.Count(), 3);
+    EXPECT_EQ(pool.live_workers, 3);
+  }
+  ASSERT_EQ(MTSetThreadLimit(1, kThreadModeOversubscribe), kTaskOk);
+  std::lock_guard lock(pool.lock);
+  EXPECT_EQ(pool.idle.Count(), 1);
+  EXPECT_EQ(pool.live_workers, 1);
+}
+
 struct LimitRaise {
   std::atomic<bool> second_started{false};
   std::uint64_t caller = 0;
