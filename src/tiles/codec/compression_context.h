@@ -1,0 +1,31 @@
+// The buffers of one compressor. Each is made on first use, except the encoder's code table,
+// which a context has from its creation.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/allocation.h"
+
+namespace rip {
+
+// The LZW encoder's hash table: a key (the byte after a string and the string's code) and
+// the code of the string it extends, in each of kLzwHashSlots slots.
+inline constexpr int kLzwHashSlots = 8191;
+
+// The LZW decoder's string table: each code's string is its prefix code's string followed
+// by its last byte. First byte and length are kept too, so that a string is written out in
+// one backward pass.
+struct LzwStringTable {
+  std::uint16_t prefix[4096];
+  std::uint16_t length[4096];
+  std::uint8_t last[4096];
+  std::uint8_t first[4096];
+};
+
+struct CompressionContext {
+  MallocPtr<std::int32_t> lzw_keys;
+  MallocPtr<std::uint16_t> lzw_codes;
+  MallocPtr<LzwStringTable> lzw_strings;
+};
+
+}  // namespace rip
