@@ -83,10 +83,16 @@ bool LzwDecode(CompressionContext& context, std::uint8_t* dst, std::int64_t dst_
   bool after_clear = false;
   bool began = false;
   std::int64_t done = 0;
+  bool widened = false;  // the last code read made the codes wider
   for (;;) {
-    // A code that would pass the end of the input means the end code is missing.
-    if (in.BitsLeft() < static_cast<unsigned>(width)) return false;
+    if (in.BitsLeft() < static_cast<unsigned>(width)) {
+      // The encoder writes its end code before it would widen, so a stream that ends right
+      // after widening holds it a bit narrower; anything else means the end code is missing.
+      return widened && in.BitsLeft() >= static_cast<unsigned>(width - 1) && in.Read(width - 1) == kLzwEnd &&
+             done == dst_size;
+    }
     const std::uint32_t code = in.Read(width);
+    widened = false;
     if (code == kLzwClear) {
       width = kFirstWidth;
       next = kLzwFirstCode;
@@ -115,7 +121,10 @@ bool LzwDecode(CompressionContext& context, std::uint8_t* dst, std::int64_t dst_
       table->first[next] = first_of(previous);
       table->length[next] = static_cast<std::uint16_t>(length_of(previous) + 1);
       ++next;
-      if (next == (1u << width) - 1 && width < kMaxWidth) ++width;
+      if (next == (1u << width) - 1 && width < kMaxWidth) {
+        ++width;
+        widened = true;
+      }
     }
     const std::int64_t length = length_of(code);
     if (length > dst_size - done) return false;

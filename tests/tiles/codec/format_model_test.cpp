@@ -239,6 +239,9 @@ std::vector<Bytes> LzwInputs() {
   std::vector<Bytes> inputs;
   inputs.push_back({0x41});
   inputs.push_back(Bytes(70000, 0x5A));  // passes 511, 1023 and 2047 in one long run
+  // 254 codes of one run, the last one the string that makes the reader widen: the end code
+  // that follows is still 9 bits, and the stream ends on a byte boundary right after it.
+  inputs.push_back(Bytes(254 * 255 / 2, 0x5A));
   Bytes noise(20000);
   for (auto& b : noise) b = static_cast<std::uint8_t>(random());
   inputs.push_back(noise);  // passes 4094 codes: clears mid-stream
