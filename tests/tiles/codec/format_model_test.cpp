@@ -290,7 +290,7 @@ TEST(LzwFormat, LongRunWidensItsCodes) {
 TEST(PackedResidualFormat, MatchesTheBitModelBothWays) {
   for (bool wide : {false, true}) {
     for (std::uint32_t seed : {1u, 2u, 3u}) {
-      SCOPED_TRACE(testing::Message() << "wide " << wide << " seed " << seed);
+      SCOPED_TRACE(::testing::Message() << "wide " << wide << " seed " << seed);
       const std::vector<int> values = Residuals(5000 + seed * 333, wide, seed);
       const Bytes input = SampleBytes(values, wide);
       const std::int32_t type = wide ? kImageGray16 : kImageGray8;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/allocation.h"
 #include "tiles/codec.h"
 
 namespace rip {
@@ -118,7 +119,7 @@ TEST(CodecRoundTrip, ExportsRoundTripEveryDepth) {
       const Bytes pixels = MakeBlock(pattern, shape, 3);
       for (std::uint16_t predictor : kPredictors) {
         for (COMPRESSIONMETHOD method : {kCompressionLzw, kCompressionPackedResiduals}) {
-          SCOPED_TRACE(testing::Message()
+          SCOPED_TRACE(::testing::Message()
                        << "bits " << bits << " predictor " << predictor << " method " << method);
           Bytes block = pixels, payload(EncodedBytesBound(static_cast<std::int32_t>(block.size())));
           const std::int32_t n = RIPCompress(context, payload.data(), block.data(), shape.row_bytes, bits,
@@ -167,6 +168,46 @@ TEST(CodecExports, RefusalsAndTheStoredMethod) {
   }
   RIPCompressionTerm(context);
   RIPCompressionTerm(nullptr);
+}
+
+TEST(CodecExports, RunningOutOfMemory) {
+  // The context itself, then its code table.
+  for (std::int64_t allowed : {0, 1}) {
+    testing::FailAllocationsAfter(allowed);
+    EXPECT_EQ(RIPCompressionInit(), nullptr) << allowed;
+    testing::StopFailingAllocations();
+  }
+  COMPRESSIONCONTEXT* context = RIPCompressionInit();
+  ASSERT_NE(context, nullptr);
+  const Bytes pixels = MakeBlock(Pattern::kGradient, {48, 4}, 1);
+  Bytes block = pixels, payload(EncodedBytesBound(192)), out(192);
+  // LZW's tables come on first use; without them LZW fails and packing still works.
+  testing::FailAllocationsAfter(0);
+  EXPECT_EQ(RIPCompress(context, payload.data(), block.data(), 48, 24, 192, kPredictorNone, kCompressionLzw),
+            -1);
+  block = pixels;
+  const std::int32_t n = RIPCompress(context, payload.data(), block.data(), 48, 24, 192, kPredictorNone,
+                                     kCompressionPackedResiduals);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(RIPDecompress(context, out.data(), payload.data(), 48, 24, n, 192, kPredictorNone,
+                          kCompressionPackedResiduals),
+            1);
+  EXPECT_EQ(out, pixels);
+  testing::StopFailingAllocations();
+  block = pixels;
+  const std::int32_t lzw_bytes =
+      RIPCompress(context, payload.data(), block.data(), 48, 24, 192, kPredictorNone, kCompressionLzw);
+  ASSERT_GT(lzw_bytes, 0);
+  testing::FailAllocationsAfter(0);
+  EXPECT_EQ(RIPDecompress(context, out.data(), payload.data(), 48, 24, lzw_bytes, 192, kPredictorNone,
+                          kCompressionLzw),
+            -1);
+  testing::StopFailingAllocations();
+  EXPECT_EQ(RIPDecompress(context, out.data(), payload.data(), 48, 24, lzw_bytes, 192, kPredictorNone,
+                          kCompressionLzw),
+            1);
+  EXPECT_EQ(out, pixels);
+  RIPCompressionTerm(context);
 }
 
 }  // namespace
