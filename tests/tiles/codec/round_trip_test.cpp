@@ -210,5 +210,23 @@ TEST(CodecExports, RunningOutOfMemory) {
   RIPCompressionTerm(context);
 }
 
+TEST(CodecExports, SolidPayloadIgnoresThePredictor) {
+  COMPRESSIONCONTEXT* context = RIPCompressionInit();
+  ASSERT_NE(context, nullptr);
+  CLR_COLORSPEC spec{};
+  spec.model = kColorModelRgb;
+  spec.format = kColorSpecFormat;
+  spec.components.bytes[0] = 10, spec.components.bytes[1] = 20, spec.components.bytes[2] = 30;
+  Bytes expected;
+  for (int i = 0; i < 32; ++i) expected.insert(expected.end(), {10, 20, 30});
+  Bytes out(expected.size());
+  EXPECT_EQ(
+      RIPDecompress(context, out.data(), reinterpret_cast<const std::uint8_t*>(&spec), 24, 24, sizeof spec,
+                    static_cast<std::int32_t>(out.size()), kPredictorCombined, kCompressionSolid),
+      1);
+  EXPECT_EQ(out, expected);
+  RIPCompressionTerm(context);
+}
+
 }  // namespace
 }  // namespace rip
