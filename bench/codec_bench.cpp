@@ -41,12 +41,12 @@ struct Encoded {
   std::vector<uint8_t> rip, zlib;
 };
 
-Encoded EncodeOnce(const std::vector<uint8_t>& tile, COMPRESSIONCONTEXT* context) {
+Encoded EncodeOnce(const std::vector<uint8_t>& tile, COMPRESSIONCONTEXT* context, COMPRESSIONMETHOD method) {
   Encoded e;
   std::vector<uint8_t> block = tile;
   e.rip.resize(tile.size() * 2);
-  const int32_t n = RIPCompress(context, e.rip.data(), block.data(), kRowBytes, 24, kTileBytes,
-                                kPredictorCombined, kCompressionPackedResiduals);
+  const int32_t n =
+      RIPCompress(context, e.rip.data(), block.data(), kRowBytes, 24, kTileBytes, kPredictorCombined, method);
   e.rip.resize(n > 0 ? n : 0);
   uLongf zlib_bytes = compressBound(kTileBytes);
   e.zlib.resize(zlib_bytes);
@@ -55,26 +55,26 @@ Encoded EncodeOnce(const std::vector<uint8_t>& tile, COMPRESSIONCONTEXT* context
   return e;
 }
 
-void Register() {
-  static const std::vector<uint8_t> tile = PhotographLikeTile();
-  static COMPRESSIONCONTEXT* const context = RIPCompressionInit();
-  static const Encoded encoded = EncodeOnce(tile, context);
+// The method of the swap files (packed residuals), and LZW, which only a host asks for.
+void RegisterMethod(const std::vector<uint8_t>& tile, COMPRESSIONCONTEXT* context, COMPRESSIONMETHOD method,
+                    const std::string& name) {
+  const Encoded* encoded = new Encoded(EncodeOnce(tile, context, method));  // lives as long as the run
   const std::string sizes = " (" + std::to_string(kTileBytes) + " B to rip " +
-                            std::to_string(encoded.rip.size()) + " B, zlib " +
-                            std::to_string(encoded.zlib.size()) + " B)";
+                            std::to_string(encoded->rip.size()) + " B, zlib " +
+                            std::to_string(encoded->zlib.size()) + " B)";
 
   rip_bench::RegisterPair(
-      "compress RGB tile" + sizes, 1.0, "zlib level 1",
-      [](benchmark::State& state) {
+      "compress RGB tile, " + name + sizes, 1.0, "zlib level 1",
+      [&tile, context, method](benchmark::State& state) {
         std::vector<uint8_t> block(kTileBytes), out(kTileBytes * 2);
         for (auto _ : state) {
           std::memcpy(block.data(), tile.data(), kTileBytes);  // the predictor works in place
           benchmark::DoNotOptimize(RIPCompress(context, out.data(), block.data(), kRowBytes, 24, kTileBytes,
-                                               kPredictorCombined, kCompressionPackedResiduals));
+                                               kPredictorCombined, method));
           benchmark::ClobberMemory();
         }
       },
-      [](benchmark::State& state) {
+      [&tile](benchmark::State& state) {
         std::vector<uint8_t> block(kTileBytes), out(compressBound(kTileBytes));
         for (auto _ : state) {
           std::memcpy(block.data(), tile.data(), kTileBytes);  // the same copy as rip's side
@@ -86,25 +86,33 @@ void Register() {
       kTileBytes);
 
   rip_bench::RegisterPair(
-      "decompress RGB tile" + sizes, 1.0, "zlib",
-      [](benchmark::State& state) {
+      "decompress RGB tile, " + name + sizes, 1.0, "zlib",
+      [encoded, context, method](benchmark::State& state) {
         std::vector<uint8_t> out(kTileBytes);
         for (auto _ : state) {
-          benchmark::DoNotOptimize(RIPDecompress(context, out.data(), encoded.rip.data(), kRowBytes, 24,
-                                                 static_cast<int32_t>(encoded.rip.size()), kTileBytes,
-                                                 kPredictorCombined, kCompressionPackedResiduals));
+          benchmark::DoNotOptimize(RIPDecompress(context, out.data(), encoded->rip.data(), kRowBytes, 24,
+                                                 static_cast<int32_t>(encoded->rip.size()), kTileBytes,
+                                                 kPredictorCombined, method));
           benchmark::ClobberMemory();
         }
       },
-      [](benchmark::State& state) {
+      [encoded](benchmark::State& state) {
         std::vector<uint8_t> out(kTileBytes);
         for (auto _ : state) {
           uLongf bytes = kTileBytes;
-          benchmark::DoNotOptimize(uncompress(out.data(), &bytes, encoded.zlib.data(), encoded.zlib.size()));
+          benchmark::DoNotOptimize(
+              uncompress(out.data(), &bytes, encoded->zlib.data(), encoded->zlib.size()));
           benchmark::ClobberMemory();
         }
       },
       kTileBytes);
+}
+
+void Register() {
+  static const std::vector<uint8_t> tile = PhotographLikeTile();
+  static COMPRESSIONCONTEXT* const context = RIPCompressionInit();
+  RegisterMethod(tile, context, kCompressionPackedResiduals, "packed residuals");
+  RegisterMethod(tile, context, kCompressionLzw, "LZW");
 }
 
 const rip_bench::Registrar registrar(&Register);
