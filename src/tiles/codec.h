@@ -71,7 +71,8 @@ void UnpredictBlock(std::uint8_t* block, std::int32_t row_bytes, std::int32_t ty
 // Codes `size` bytes of `src` into `dst` (room for `dst_capacity` bytes) with `method`; the
 // payload bytes, or -1 when the block is to be kept raw (the stored method, method 0, an
 // unknown method, or a code that would not fit). The stored method still copies the block
-// when it fits. A null context serves every method but LZW.
+// when it fits. Only the stored method takes a `dst` that overlaps `src`. A null context
+// serves every method but LZW.
 std::int32_t EncodeBlock(CompressionContext* context, std::uint8_t* dst, std::size_t dst_capacity,
                          const std::uint8_t* src, std::int32_t size, std::uint16_t method,
                          std::int32_t type) noexcept;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/allocation.h"
@@ -226,6 +227,44 @@ TEST(CodecExports, SolidPayloadIgnoresThePredictor) {
       1);
   EXPECT_EQ(out, expected);
   RIPCompressionTerm(context);
+}
+
+TEST(CodecExports, ContextsOnSeveralThreadsAgreeWithOne) {
+  // Each thread has its own context; the coders share nothing else that changes.
+  const Shape shape{384, 40};
+  auto compress_all = [&](std::uint32_t seed) {
+    COMPRESSIONCONTEXT* context = RIPCompressionInit();
+    std::vector<Bytes> payloads;
+    for (COMPRESSIONMETHOD method : {kCompressionLzw, kCompressionPackedResiduals}) {
+      for (int round = 0; round < 20; ++round) {
+        Bytes block = MakeBlock(Pattern::kGradient, shape, seed + round),
+              payload(EncodedBytesBound(384 * 40));
+        const Bytes pixels = block;
+        const std::int32_t n =
+            RIPCompress(context, payload.data(), block.data(), 384, 24, 384 * 40, kPredictorCombined, method);
+        payload.resize(n > 0 ? n : 0);
+        Bytes out(pixels.size());
+        if (RIPDecompress(context, out.data(), payload.data(), 384, 24, n, 384 * 40, kPredictorCombined,
+                          method) != 1 ||
+            out != pixels) {
+          payload.clear();
+        }
+        payloads.push_back(payload);
+      }
+    }
+    RIPCompressionTerm(context);
+    return payloads;
+  };
+  constexpr int kThreads = 4;
+  std::vector<std::vector<Bytes>> threaded(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { threaded[t] = compress_all(100 * t); });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    const std::vector<Bytes> alone = compress_all(100 * t);
+    for (const Bytes& payload : alone) EXPECT_FALSE(payload.empty());
+    EXPECT_EQ(threaded[t], alone) << t;
+  }
 }
 
 }  // namespace
