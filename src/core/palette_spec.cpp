@@ -57,8 +57,9 @@ bool ColorSpecToPaletteIndexSpec(CLR_COLORSPEC& out, RPALETTE* palette, const CL
   } else {
     CLR_COLORSPEC rgb{};
     found = ColorSpecToRGBSpec(rgb, palette, in, color_info);
-    if (found) index = RIPGetNearestPalIndex(palette, rgb.components.bytes[2], rgb.components.bytes[1],
-                                             rgb.components.bytes[0]);
+    if (found)
+      index = RIPGetNearestPalIndex(palette, rgb.components.bytes[2], rgb.components.bytes[1],
+                                    rgb.components.bytes[0]);
   }
   CLR_COLORSPEC spec{};
   spec.model = kColorModelPaletteIndex;

@@ -37,7 +37,7 @@ class PaletteSpecs : public ::testing::Test {
     ASSERT_EQ(RIPInitialize(), 1u);
     palette.reset(RIPCreatePalette(kPaletteColor, 3));
     ASSERT_NE(palette, nullptr);
-    RIPSetPaletteEntry(palette.get(), 0, 10, 20, 30);   // red, green, blue
+    RIPSetPaletteEntry(palette.get(), 0, 10, 20, 30);  // red, green, blue
     RIPSetPaletteEntry(palette.get(), 1, 200, 0, 0);
     RIPSetPaletteEntry(palette.get(), 2, 0, 0, 250);
   }
@@ -86,7 +86,8 @@ TEST_F(PaletteSpecs, NearestIndexOfAnyColour) {
   EXPECT_EQ(out.components.words[0], 0);
   EXPECT_FALSE(ColorSpecToPaletteIndexSpec(out, palette.get(), Spec(kColorModelGray, 200), nullptr));
   EXPECT_EQ(out.components.words[0], 0);
-  ASSERT_TRUE(ColorSpecToPaletteIndexSpec(out, palette.get(), Spec(kColorModelCmyk, 0, 255, 255, 0), &context));
+  ASSERT_TRUE(
+      ColorSpecToPaletteIndexSpec(out, palette.get(), Spec(kColorModelCmyk, 0, 255, 255, 0), &context));
   EXPECT_EQ(out.components.words[0], 1) << "cyan-free full magenta and yellow is red";
 }
 
