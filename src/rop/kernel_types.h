@@ -94,7 +94,8 @@ constexpr std::uint32_t FastDiv255(std::uint32_t x) {
   return (v + e + 1) >> 8;
 }
 
-// x / 65535 without a division: less than one away, exact at every multiple of 65535.
+// x / 65535 without a division, for x up to 65535 * 65535 (the product of two channel
+// values): less than one away, exact at every multiple of 65535.
 constexpr std::uint32_t FastDiv65535(std::uint32_t x) {
   const std::uint32_t y = x > 0x7FFF0000u ? x - 1 : x;
   const std::uint32_t e = x + ((y + (y >> 16) + 1) >> 16);
