@@ -26,12 +26,18 @@ using Lanes = std::uint16_t __attribute__((vector_size(32)));
 using LaneMask = std::int16_t __attribute__((vector_size(32)));
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 inline constexpr std::size_t kLaneCount = 16;
+// Thirty-two byte lanes, for the codes that need no product: no widening at all.
+using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
+using ByteLaneMask = std::int8_t __attribute__((vector_size(32)));
+inline constexpr std::size_t kByteLaneCount = 32;
 
 // A value with the type of x: works for int and for lanes.
 template <class T>
 constexpr T K(int v) {
   if constexpr (std::is_same_v<T, int>)
     return v;
+  else if constexpr (std::is_same_v<T, ByteLanes>)
+    return T{} + static_cast<std::uint8_t>(v);
   else
     return T{} + static_cast<std::uint16_t>(v);
 }
@@ -40,6 +46,11 @@ constexpr T K(int v) {
 constexpr int Select(bool cond, int a, int b) { return cond ? a : b; }
 inline Lanes Select(LaneMask cond, Lanes a, Lanes b) {
   const Lanes m = reinterpret_cast<Lanes>(cond);
+  return (a & m) | (b & ~m);
+}
+
+inline ByteLanes Select(ByteLaneMask cond, ByteLanes a, ByteLanes b) {
+  const ByteLanes m = reinterpret_cast<ByteLanes>(cond);
   return (a & m) | (b & ~m);
 }
 
@@ -81,55 +92,63 @@ constexpr T SubFloor(T a, T b) {
 // by a variable or read a table) run only on single values.
 struct BlendCover {
   static constexpr bool kLanes = true;
+  static constexpr bool kByteLanes = false;
+};
+// The plain result never leaves 0..255 on the way, so it runs on byte lanes as it stands.
+struct ByteWise : BlendCover {
+  static constexpr bool kByteLanes = true;
 };
 
-struct OpCopy : BlendCover {
+struct OpCopy : ByteWise {
   template <class T>
   static constexpr T Plain(T, T s) {
     return s;
   }
 };
-struct OpAnd : BlendCover {
+struct OpAnd : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return d & s;
   }
 };
-struct OpOr : BlendCover {
+struct OpOr : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return d | s;
   }
 };
-struct OpXor : BlendCover {
+struct OpXor : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return d ^ s;
   }
 };
-struct OpAndNot : BlendCover {
+struct OpAndNot : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return d & (K<T>(255) - s);
   }
 };
-struct OpInvertDestination : BlendCover {
+struct OpInvertDestination : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T) {
     return K<T>(255) - d;
   }
 };
-struct OpInvertSource : BlendCover {
+struct OpInvertSource : ByteWise {
   template <class T>
   static constexpr T Plain(T, T s) {
     return K<T>(255) - s;
   }
 };
 // Coverage scales the source term first, then applies the plain rule.
-struct OpAdd : BlendCover {
+struct OpAdd : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
-    return Min<T>(d + s, K<T>(255));
+    if constexpr (std::is_same_v<T, ByteLanes>)
+      return Select(d + s < d, K<T>(255), d + s);  // the byte wrapped: saturate
+    else
+      return Min<T>(d + s, K<T>(255));
   }
   template <class T>
   static constexpr T Cover(T d, T s, T c) {
@@ -161,7 +180,7 @@ struct OpDivide {
     return Min(d + (255 - s) * c * d / (255 * s), 255);
   }
 };
-struct OpLighten : BlendCover {
+struct OpLighten : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return Max<T>(d, s);
@@ -171,7 +190,7 @@ struct OpLighten : BlendCover {
     return Max<T>(d, Blend<T>(d, s, c));
   }
 };
-struct OpDarken : BlendCover {
+struct OpDarken : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return Min<T>(d, s);
@@ -181,7 +200,7 @@ struct OpDarken : BlendCover {
     return Min<T>(d, Blend<T>(d, s, c));
   }
 };
-struct OpDifference : BlendCover {
+struct OpDifference : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return AbsDiff<T>(d, s);
@@ -191,7 +210,7 @@ struct OpDifference : BlendCover {
     return AbsDiff<T>(d, Div255<T>(s * c));
   }
 };
-struct OpSubtract : BlendCover {
+struct OpSubtract : ByteWise {
   template <class T>
   static constexpr T Plain(T d, T s) {
     return SubFloor<T>(d, s);
@@ -305,6 +324,7 @@ struct OpSoftLight {
 template <class Op>
 struct OnLight {
   static constexpr bool kLanes = Op::kLanes;
+  static constexpr bool kByteLanes = false;
   template <class T>
   static constexpr T Plain(T d, T s) {
     if constexpr (std::is_same_v<T, int>)
@@ -382,6 +402,14 @@ void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, st
     if (cov) {
       for (; i + kLaneCount <= n; i += kLaneCount)
         StoreLanes(d + i, CoverLanes<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
+    } else if constexpr (Op::kByteLanes) {
+      for (; i + kByteLaneCount <= n; i += kByteLaneCount) {
+        ByteLanes dv, sv;
+        std::memcpy(&dv, d + i, sizeof dv);
+        std::memcpy(&sv, s + i, sizeof sv);
+        dv = Op::template Plain<ByteLanes>(dv, sv);
+        std::memcpy(d + i, &dv, sizeof dv);
+      }
     } else {
       for (; i + kLaneCount <= n; i += kLaneCount)
         StoreLanes(d + i, Op::template Plain<Lanes>(LoadLanes(d + i), LoadLanes(s + i)));
