@@ -216,8 +216,8 @@ struct Wide {
     }
   }
   static constexpr RopRowKernelPair kCopy{&Copy, &CopyCover};
-  template <int kChannel>
-  static constexpr RopRowKernelPair kChannel{&Channel<kChannel>, &ChannelCover<kChannel>};
+  template <int kIndex>
+  static constexpr RopRowKernelPair kChannel{&Channel<kIndex>, &ChannelCover<kIndex>};
 };
 
 // Type 13 on light values M - x: a whole-pixel operator over four channels.
