@@ -422,9 +422,40 @@ void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, st
   }
 }
 
+// Spreading one coverage byte over the channels of its pixel is a byte shuffle that the
+// compiler does not find in the plain loop, so the lanes spell it out: sixteen pixels a step.
+template <int kChannels, bool kVector>
+void SpreadCoverage(std::uint8_t* out, const std::uint8_t* coverage, std::size_t pixels) {
+  std::size_t i = 0;
+  if constexpr (kVector) {
+    for (; i + 16 <= pixels; i += 16) {
+      Bytes16 c;
+      std::memcpy(&c, coverage + i, sizeof c);
+      Bytes16 parts[kChannels];
+      if constexpr (kChannels == 3) {
+        parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+        parts[1] = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+        parts[2] =
+            __builtin_shufflevector(c, c, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+      } else {
+        parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        parts[1] = __builtin_shufflevector(c, c, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+        parts[2] = __builtin_shufflevector(c, c, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11);
+        parts[3] =
+            __builtin_shufflevector(c, c, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15);
+      }
+      std::memcpy(out + i * kChannels, parts, sizeof parts);
+    }
+  }
+  for (; i < pixels; ++i)
+    for (int k = 0; k < kChannels; ++k) out[i * kChannels + k] = coverage[i];
+}
+
 template <bool kVector>
 constexpr ByteRunTable MakeByteRunTable() {
   ByteRunTable table{};
+  table.spread3 = &SpreadCoverage<3, kVector>;
+  table.spread4 = &SpreadCoverage<4, kVector>;
   [&]<int... kCodes>(std::integer_sequence<int, kCodes...>) {
     ((table.run[kCodes] =
           [] {

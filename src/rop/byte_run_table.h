@@ -20,9 +20,14 @@ inline constexpr int kLightMultiplyInverted = 40;
 inline constexpr int kLightMultiply = 41;
 inline constexpr int kByteRunCount = 42;
 
+// Each of `pixels` coverage bytes repeated over the 3 (or 4) bytes of its pixel.
+using SpreadFn = void (*)(std::uint8_t* out, const std::uint8_t* coverage, std::size_t pixels);
+
 // Indexed by the code (or one of the ids above); null where it is not a per-byte operation.
 struct ByteRunTable {
   ByteRunFn run[kByteRunCount];
+  SpreadFn spread3;
+  SpreadFn spread4;
 };
 
 // The table of the AVX2 unit; read only where the processor has AVX2.

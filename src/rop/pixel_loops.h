@@ -21,13 +21,6 @@ namespace rip {
 // repeated into a source row: small enough for the stack, long enough for the lanes.
 inline constexpr std::uint32_t kChunkPixels = 64;
 
-// Each coverage byte repeated once per channel of its pixel.
-template <int kChannels>
-inline void SpreadCoverage(std::uint8_t* out, const std::uint8_t* coverage, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i)
-    for (int k = 0; k < kChannels; ++k) out[i * kChannels + k] = coverage[i];
-}
-
 // A run of `count` copies of a pixel of kChannels bytes.
 template <int kChannels>
 inline void RepeatPixel(std::uint8_t* out, const std::uint8_t* pixel, std::uint32_t count) {
@@ -42,14 +35,16 @@ struct Packed {
   }
   static void RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
                        const std::uint8_t* coverage) {
-    const ByteRunFn run = ActiveByteRuns().run[kId];
+    const ByteRunTable& runs = ActiveByteRuns();
+    const ByteRunFn run = runs.run[kId];
     if constexpr (kChannels == 1) {
       run(dst, src, coverage, count);
     } else {
+      const SpreadFn spread_coverage = kChannels == 3 ? runs.spread3 : runs.spread4;
       std::uint8_t spread[kChunkPixels * kChannels];
       while (count > 0) {
         const std::uint32_t n = count < kChunkPixels ? count : kChunkPixels;
-        SpreadCoverage<kChannels>(spread, coverage, n);
+        spread_coverage(spread, coverage, n);
         run(dst, src, spread, std::size_t{n} * kChannels);
         dst += n * kChannels, src += n * kChannels, coverage += n, count -= n;
       }
@@ -69,7 +64,9 @@ struct Packed {
   static void SpanRun(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
                       const std::uint8_t* coverage) {
     if (count == 0) return;
-    const ByteRunFn run = ActiveByteRuns().run[kId];
+    const ByteRunTable& runs = ActiveByteRuns();
+    const ByteRunFn run = runs.run[kId];
+    const SpreadFn spread_coverage = kChannels == 3 ? runs.spread3 : runs.spread4;
     std::uint8_t colour[kChunkPixels * kChannels];
     std::uint8_t spread[kChunkPixels * kChannels];
     RepeatPixel<kChannels>(colour, args.color.components.bytes, count < kChunkPixels ? count : kChunkPixels);
@@ -77,7 +74,7 @@ struct Packed {
       const std::uint32_t n = count < kChunkPixels ? count : kChunkPixels;
       const std::uint8_t* weights = coverage;
       if (coverage && kChannels > 1) {
-        SpreadCoverage<kChannels>(spread, coverage, n);
+        spread_coverage(spread, coverage, n);
         weights = spread;
       }
       run(dst, colour, weights, std::size_t{n} * kChannels);

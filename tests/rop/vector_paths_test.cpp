@@ -170,5 +170,26 @@ TEST_F(VectorPaths, ByteRunsOfEachProcessorPathMatchTheSingleValueRuns) {
   }
 }
 
+TEST_F(VectorPaths, CoverageSpreadOfEachProcessorPathMatchesTheSingleValueSpread) {
+  std::vector<SimdLevel> levels{SimdLevel::kSse2};
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::kAvx2);
+  const ByteRunTable& plain = ByteRunsFor(SimdLevel::kPlain);
+  std::mt19937 rng(12);
+  for (SimdLevel level : levels)
+    for (std::size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
+      const std::vector<std::uint8_t> coverage = RandomBytes(rng, pixels + 16);
+      for (int channels : {3, 4}) {
+        std::vector<std::uint8_t> a(4 * kMaxPixels + 8, 0xEE), b = a;
+        (channels == 3 ? plain.spread3 : plain.spread4)(a.data(), coverage.data() + pixels % 16, pixels);
+        const ByteRunTable& lanes = ByteRunsFor(level);
+        (channels == 3 ? lanes.spread3 : lanes.spread4)(b.data(), coverage.data() + pixels % 16, pixels);
+        ASSERT_EQ(a, b) << channels << " channels, " << pixels << " pixels";
+        for (std::size_t i = 0; i < pixels * channels; ++i)
+          ASSERT_EQ(a[i], coverage[pixels % 16 + i / channels]);
+        EXPECT_EQ(a[pixels * channels], 0xEE);
+      }
+    }
+}
+
 }  // namespace
 }  // namespace rip
