@@ -9,6 +9,8 @@
 #include "core/cpu_features.h"
 #include "core/default_color_info.h"
 #include "core/door.h"
+#include "core/palette_lookup.h"
+#include "core/render_state.h"
 #include "core/tables.h"
 #include "core/work_buffer_pool.h"
 #include "raster/buffers.h"
@@ -33,12 +35,19 @@ bool FirstStartup() {
     FreeRasterizerBuffers();
     return false;
   }
+  if (!CreatePaletteLookupLock()) {
+    WorkBufferPool().Release();
+    FreeRasterizerBuffers();
+    return false;
+  }
   return true;
 }
 
 // What the last shutdown frees, in the reverse order of making it.
 void LastShutdown() {
   FreeSharedTables();
+  FreeRSCache();
+  DeletePaletteLookupLock();
   WorkBufferPool().Release();
   FreeRasterizerBuffers();
   ForgetDefaultColorInfoCallback();
@@ -52,6 +61,7 @@ std::uint32_t Startup() {
   ++startup_count;
   if (!BuildDivide255Tables()) return 0;
   if (!BuildFalloffTables()) return 0;
+  InitRSCache();
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the benchmark results as one Markdown table: each workload of rip beside its peer,
-measured in the same run, with the ratio rip/peer and the goal for that ratio."""
+measured in the same run, with the ratio rip/peer and the goal for that ratio. Of repeated
+runs the fastest counts."""
 import json
 import sys
 
@@ -27,7 +28,10 @@ def main(path: str) -> int:
             rows[workload] = {}
             order.append(workload)
         time_ns = result["real_time"] * scale[result.get("time_unit", "ns")]
-        rows[workload][who] = (time_ns, result.get("goal", 0))
+        # Repetitions of one workload: the fastest is the least disturbed by other work.
+        previous = rows[workload].get(who)
+        if previous is None or time_ns < previous[0]:
+            rows[workload][who] = (time_ns, result.get("goal", 0))
     print("| workload | rip | peer (name) | ratio | goal |")
     print("|---|---|---|---|---|")
     for workload in order:

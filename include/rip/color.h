@@ -9,7 +9,7 @@ RIP_BEGIN_DECLS
 /* The colour model of a CLR_COLORSPEC. Each image type holds the colours of one model. */
 RIP_ENUM(COLORMODEL, uint16_t){
     kColorModelNone = 0,          /* image types without a model of their own */
-    kColorModelFourChannel = 2,   /* four 8-bit components */
+    kColorModelFourChannel = 2,   /* four 8-bit components: CMYK inks in percent, 0 to 100 */
     kColorModelCmyk = 3,          /* bytes C, M, Y, K; 0 is no ink */
     kColorModelRgb = 5,           /* bytes blue, green, red */
     kColorModelHsb = 6,           /* hue, saturation, brightness (CLR_HSB) */

@@ -58,6 +58,47 @@ struct FILLMODE {
   RIPFillImageFn callback;                 /* makes the pattern of kind 9 */
 };
 
+/* Makes a fill mode of `kind`. The first `count` entries of `colors` (zeroed when colors is
+ * null) become its colours, at `positions` (0, 1, 2, ... when null); lower and upper
+ * tolerances are copied when given, else black. angle applies to kinds 3 and 7, the centre
+ * offsets (clamped to -100 ... 100) to kinds 4 to 7, kind_value to kinds 3 to 6, image (not
+ * owned) to kinds 8 and 9. Answers null for count above RIP_FILL_MAX_COLORS, a kind that is
+ * no FILLKIND, or no memory. Free it with RIPDestroyFillMode. */
+RIP_API FILLMODE* RIPCreateFillMode(FILLKIND kind, uint32_t steps, uint32_t count,
+                                    const CLR_COLORSPEC* colors, const uint32_t* positions,
+                                    const CLR_COLORSPEC* lower_tolerance,
+                                    const CLR_COLORSPEC* upper_tolerance, int32_t angle,
+                                    int32_t center_x_offset, int32_t center_y_offset, uint32_t kind_value,
+                                    _rimage* image, RIPFillImageFn callback, FILLCONNECTIVITY connectivity);
+/* Changes a fill mode in place with the arguments of RIPCreateFillMode. Settings that the
+ * new kind does not read keep their values, and so do tolerances not given. 1, or 0
+ * (nothing changed) for a null record, count above RIP_FILL_MAX_COLORS or an unknown kind. */
+RIP_API int32_t RIPChangeFillMode(FILLMODE* fill_mode, FILLKIND kind, uint32_t steps, uint32_t count,
+                                  const CLR_COLORSPEC* colors, const uint32_t* positions,
+                                  const CLR_COLORSPEC* lower_tolerance, const CLR_COLORSPEC* upper_tolerance,
+                                  int32_t angle, int32_t center_x_offset, int32_t center_y_offset,
+                                  uint32_t kind_value, _rimage* image, RIPFillImageFn callback,
+                                  FILLCONNECTIVITY connectivity);
+/* A copy of every field, user data and midpoint included; null for null or no memory. */
+RIP_API FILLMODE* RIPDuplicateFillMode(const FILLMODE* fill_mode);
+/* Frees a fill mode (not its image); 1, also for null. */
+RIP_API int32_t RIPDestroyFillMode(FILLMODE* fill_mode);
+
+/* Stores `color` as colour `index` and copies the previous one to old_out (when given).
+ * For a null record or colour, or an index not below the count, only old_out is written:
+ * model 0, format kColorSpecFormat, bytes 4 to 7 zero, its components left alone. */
+RIP_API void RIPSetFillColor(CLR_COLORSPEC* old_out, FILLMODE* fill_mode, const CLR_COLORSPEC* color,
+                             int32_t index);
+/* Copies colour `index` to out; nothing for a null pointer or an index not below the count. */
+RIP_API void RIPGetFillColor(CLR_COLORSPEC* out, const FILLMODE* fill_mode, int32_t index);
+/* The position of colour `index`; -1 for a null record or an index not below the count. */
+RIP_API int32_t RIPGetFillColorPos(const FILLMODE* fill_mode, int32_t index);
+/* Stores a new position for colour `index` and answers the previous one; -1 (nothing
+ * stored) for a null record or an index not below the count. */
+RIP_API int32_t RIPSetFillColorPos(FILLMODE* fill_mode, uint32_t position, int32_t index);
+/* Stores the midpoint, clamped to 0 ... 100, and answers the previous one; 50 for null. */
+RIP_API int32_t RIPSetFillMidpoint(FILLMODE* fill_mode, int32_t percent);
+
 RIP_END_DECLS
 
 #endif /* RIP_FILL_H */

@@ -77,6 +77,90 @@ struct _rimage {
   float max_value; /* 1.0 at creation */
 };
 
+/* Accessors of the image record. Getters answer the field, or 0 (null, 0.0) for a null
+ * image; setters store what they are given and do nothing for a null image. They check no
+ * sizes: keeping stride, data size and tile geometry consistent is the caller's task. */
+RIP_API IMAGETYPE RIPGetImageType(const _rimage* image);
+RIP_API void RIPSetImageType(_rimage* image, IMAGETYPE type);
+RIP_API uint32_t RIPGetComprType(const _rimage* image);
+RIP_API void RIPSetComprType(_rimage* image, uint32_t compression_type);
+RIP_API int32_t RIPGetWidth(const _rimage* image);
+RIP_API void RIPSetWidth(_rimage* image, int32_t width);
+RIP_API int32_t RIPGetHeight(const _rimage* image);
+RIP_API void RIPSetHeight(_rimage* image, int32_t height);
+RIP_API uint32_t RIPGetPlanes(const _rimage* image);
+RIP_API void RIPSetPlanes(_rimage* image, uint32_t planes);
+RIP_API uint32_t RIPGetBitsPerPlane(const _rimage* image);
+RIP_API void RIPSetBitsPerPlane(_rimage* image, uint32_t bits);
+RIP_API uint32_t RIPGetBytesPerLine(const _rimage* image);
+RIP_API uint32_t RIPGetDataSize(const _rimage* image);
+RIP_API void RIPSetDataSize(_rimage* image, uint32_t size);
+RIP_API uint32_t RIPGetComprBufSize(const _rimage* image);
+RIP_API void RIPSetComprBufSize(_rimage* image, uint32_t size);
+RIP_API uint32_t RIPGetHRes(const _rimage* image); /* pixels per kilometre */
+RIP_API void RIPSetHRes(_rimage* image, uint32_t resolution);
+RIP_API uint32_t RIPGetVRes(const _rimage* image);
+RIP_API void RIPSetVRes(_rimage* image, uint32_t resolution);
+/* The setter neither frees the old palette nor changes who owns the new one. */
+RIP_API RPALETTE* RIPGetPalette(const _rimage* image);
+RIP_API void RIPSetPalette(_rimage* image, RPALETTE* palette);
+RIP_API int32_t RIPGetNumXTiles(const _rimage* image);
+RIP_API void RIPSetNumXTiles(_rimage* image, int32_t columns);
+RIP_API int32_t RIPGetNumYTiles(const _rimage* image);
+RIP_API void RIPSetNumYTiles(_rimage* image, int32_t rows);
+RIP_API int32_t RIPGetRIMAGETileWidth(const _rimage* image);
+RIP_API void RIPSetRIMAGETileWidth(_rimage* image, int32_t width);
+RIP_API int32_t RIPGetRIMAGETileHeight(const _rimage* image);
+RIP_API void RIPSetRIMAGETileHeight(_rimage* image, int32_t height);
+RIP_API void* RIPGetRIMAGETileArrayAsVoidPtr(const _rimage* image);
+RIP_API void RIPSetRIMAGETileArray(_rimage* image, TILE** tiles);
+RIP_API uint8_t* RIPGetRIMAGEStartBuf(const _rimage* image);
+RIP_API void RIPSetRIMAGEStartBuf(_rimage* image, uint8_t* start);
+RIP_API uint32_t RIPGetRIMAGEFlags(const _rimage* image); /* IMAGEFLAGS, the whole word */
+RIP_API void RIPSetRIMAGEFlags(_rimage* image, uint32_t flags);
+/* The setter does not free the old run-length mask. */
+RIP_API RLEMASK* RIPGetRLEMask(const _rimage* image);
+RIP_API void RIPSetRLEMask(_rimage* image, RLEMASK* mask);
+RIP_API MEMORYTYPE RIPGetMemType(const _rimage* image);
+RIP_API void RIPSetMemType(_rimage* image, MEMORYTYPE type);
+/* The value range of a float image. */
+RIP_API float RIPGetRIMAGEMinFloat(const _rimage* image);
+RIP_API void RIPSetRIMAGEMinFloat(_rimage* image, float value);
+RIP_API float RIPGetRIMAGEMaxFloat(const _rimage* image);
+RIP_API void RIPSetRIMAGEMaxFloat(_rimage* image, float value);
+RIP_API _rimage* RIPGetAlpha(const _rimage* image);
+RIP_API RMASK* RIPGetMask(const _rimage* image);
+
+/* The addresses of the clip, alpha and mask rectangles inside the record; null for a null
+ * image. */
+RIP_API RRECT* RIPGetClipRectPtr(_rimage* image);
+RIP_API RRECT* RIPGetAlphaRectPtr(_rimage* image);
+RIP_API RRECT* RIPGetMaskRectPtr(_rimage* image);
+/* Copies of those rectangles into `out`, which is also the answer; for a null image the
+ * empty {0, -1, -1, 0}. A null `out` answers null. */
+RIP_API RRECT* RIPGetClipRect(RRECT* out, const _rimage* image);
+RIP_API RRECT* RIPGetAlphaRect(RRECT* out, const _rimage* image);
+RIP_API RRECT* RIPGetMaskRect(RRECT* out, const _rimage* image);
+
+/* 1 when the image has an alpha image; 0 otherwise and for null. */
+RIP_API int32_t RIPAlphaPresent(const _rimage* image);
+/* 1 when the image has a mask that holds run-length data; 0 otherwise and for null. */
+RIP_API int32_t RIPMaskPresent(const _rimage* image);
+/* 1 when the pixels lie in one block (memory types 2, 3 and 5); 0 otherwise and for null. */
+RIP_API int32_t RIPIsSingleTileImage(const _rimage* image);
+/* 1 when the image frees its palette with itself; 0 when it shares it, and for null. */
+RIP_API int32_t RIPDoesImageOwnPalette(const _rimage* image);
+/* Nonzero `owned`: the image frees its palette; 0: the palette is shared. */
+RIP_API void RIPSetPaletteOwnership(_rimage* image, int32_t owned);
+/* Store a new resolution and answer the previous one; -1 (nothing stored) for null. */
+RIP_API int32_t RIPSetXPelsPerKM(_rimage* image, uint32_t pixels_per_km);
+RIP_API int32_t RIPSetYPelsPerKM(_rimage* image, uint32_t pixels_per_km);
+
+/* Bytes of one pixel of a whole-byte type (1 for the others), and the colour channels of a
+ * type. Both answer 1 for any other code, as a single-byte, single-channel type would. */
+RIP_API int32_t RIPGetNumPlanesFromType(IMAGETYPE type);
+RIP_API int32_t RIPGetTrueNumPlanesFromType(IMAGETYPE type);
+
 RIP_END_DECLS
 
 #endif /* RIP_IMAGE_H */

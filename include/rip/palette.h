@@ -81,6 +81,73 @@ struct PALETTESOURCE {
   PALETTEIMAGENODE* weighting_list; /* null unless weighting is asked for */
 };
 
+/* Making and destroying palettes. The library allocates every palette and frees it in
+ * RIPDestroyPalette; a palette that an image owns goes with the image. */
+
+/* A new palette of `type` (kPaletteBlackWhite ... kPaletteStandard16) without a lookup.
+ * Grey and colour palettes get `count` entries (at least 1), left unset; the other types
+ * ignore `count` and come filled: black and white, 256 greys, the 236 display colours, the
+ * 16 standard colours. Null for another type, a count below 1 where one is needed, or when
+ * memory runs out. */
+RIP_API RPALETTE* RIPCreatePalette(PALETTETYPE type, int16_t count);
+
+/* Frees the palette with its lookup. Always answers 1 (also for null). */
+RIP_API int32_t RIPDestroyPalette(RPALETTE* palette);
+
+/* A new palette with the same type, count and entries, without a lookup; null for null, a
+ * count below 1, or when memory runs out. */
+RIP_API RPALETTE* RIPDuplicatePalette(const RPALETTE* palette);
+
+/* Entries and type. */
+
+/* The type field; 0 for null. */
+RIP_API PALETTETYPE RIPGetPaletteType(const RPALETTE* palette);
+
+/* Sets the type from the entries: two entries, both grey, are kPaletteBlackWhite when black
+ * then white, else kPaletteGray; any count of all-grey entries is kPaletteGrayRamp when entry
+ * i is grey i throughout, else kPaletteGray; 236 or 16 entries equal to the standard ones are
+ * kPaletteDisplay or kPaletteStandard16; anything else kPaletteColor. 1, or 0 for null. */
+RIP_API int32_t RIPDeterminePaletteType(RPALETTE* palette);
+
+/* The number of entries; -1 for null. */
+RIP_API int16_t RIPGetPaletteSize(const RPALETTE* palette);
+
+/* Sets entry `index`. The lookup is not told: call RIPResetPalLookup after changing entries.
+ * 1, or 0 for null or an index not below the count. */
+RIP_API int32_t RIPSetPaletteEntry(RPALETTE* palette, uint16_t index, uint8_t red, uint8_t green,
+                                   uint8_t blue);
+
+/* Reads entry `index` into the three values. 1, or 0 (nothing written) for a null palette or
+ * value pointer, or an index not below the count. */
+RIP_API int32_t RIPGetPaletteEntry(const RPALETTE* palette, uint8_t* red, uint8_t* green, uint8_t* blue,
+                                   uint16_t index);
+
+/* Nearest colours. The library must be started: the lookups build their cells under a lock
+ * that exists from the first RIPInitialize to the last RIPShutdown. */
+
+/* The index of the entry nearest to the colour (smallest squared distance in red, green and
+ * blue; a tie goes to the lower index). Attaches a lookup first when the palette has none.
+ * 0 when no lookup can be had (null palette, more than 256 entries, no memory, the library
+ * not started). */
+RIP_API uint16_t RIPGetNearestPalIndex(RPALETTE* palette, uint8_t red, uint8_t green, uint8_t blue);
+
+/* Writes to `out` the entry nearest to `color`, both stored blue, green, red. 1, or 0 for a
+ * null argument. */
+RIP_API int32_t RIPGetNearestPalColor(RPALETTE* palette, const uint8_t color[3], uint8_t out[3]);
+
+/* Attaches a new lookup of `kind` (only kPaletteLookupInverse), replacing the palette's
+ * current one. 1, or 0 for null, another kind, more than 256 entries or no memory; on
+ * failure the current lookup stays. */
+RIP_API int32_t RIPCreatePalLookup(RPALETTE* palette, PALETTELOOKUPKIND kind);
+
+/* Frees the palette's lookup. 1, or 0 for null. */
+RIP_API int32_t RIPDestroyPalLookup(RPALETTE* palette);
+
+/* Makes the lookup forget what it has worked out, after entries changed. Like destroying the
+ * lookup, this must not overlap a nearest-colour query on the same palette. 1, or 0 for null,
+ * a palette without a lookup, or no memory. */
+RIP_API int32_t RIPResetPalLookup(RPALETTE* palette);
+
 RIP_END_DECLS
 
 #endif /* RIP_PALETTE_H */

@@ -4,6 +4,7 @@
 
 #include "core/cpu_features.h"
 #include "core/default_color_info.h"
+#include "core/palette_lookup.h"
 #include "core/tables.h"
 #include "core/work_buffer_pool.h"
 #include "platform/allocation.h"
@@ -18,7 +19,9 @@ WAppColorInfo* const kContextB = reinterpret_cast<WAppColorInfo*>(0xB0);
 WAppColorInfo* ContextA() { return kContextA; }
 WAppColorInfo* ContextB() { return kContextB; }
 
-bool Started() { return Div255Table() != nullptr && RasterizerEdgeBuffer() != nullptr; }
+bool Started() {
+  return Div255Table() != nullptr && RasterizerEdgeBuffer() != nullptr && PaletteLookupLockExists();
+}
 
 TEST(Lifetime, CountedStartupsShareOneSetOfResources) {
   ASSERT_EQ(RIPInitialize(), 1u);
@@ -31,6 +34,7 @@ TEST(Lifetime, CountedStartupsShareOneSetOfResources) {
   EXPECT_FALSE(Div255Table());
   EXPECT_FALSE(RasterizerPointBuffer());
   EXPECT_FALSE(RasterizerEdgeBuffer());
+  EXPECT_FALSE(PaletteLookupLockExists());
   EXPECT_EQ(WorkBufferPool().TakeBuffer(), nullptr);
 }
 
@@ -75,6 +79,7 @@ TEST(Lifetime, StartupFailsCleanlyAtEveryAllocation) {
     RIPShutdown();
     EXPECT_FALSE(Div255Table()) << "allocation " << n;
     EXPECT_FALSE(RasterizerPointBuffer()) << "allocation " << n;
+    EXPECT_FALSE(PaletteLookupLockExists()) << "allocation " << n;
     EXPECT_EQ(WorkBufferPool().TakeBuffer(), nullptr) << "allocation " << n;
   }
   ASSERT_EQ(RIPInitialize(), 1u);
