@@ -443,6 +443,10 @@ extern "C" RIP_API void RIPGetBand(int32_t i, int32_t n, int32_t max, TILEBANDDI
   std::int32_t band_high = std::int32_t(std::int64_t{i + 1} * max / n) * size + base - 1;
   if (i == 0) band_low = low;
   if (i == n - 1) band_high = high;
+  // With fewer tiles than bands, a band's first tile may begin before the rectangle: a band
+  // never reaches beyond it (an empty band then has its high end below its low end).
+  band_low = std::max(band_low, low);
+  band_high = std::min(band_high, high);
   (along_y ? out->bottom : out->left) = band_low;
   (along_y ? out->top : out->right) = band_high;
 }
