@@ -236,6 +236,11 @@ TILEBLOCK* SetBlockColor(WTileManager& manager, TILEBLOCK* block, const CLR_COLO
   if ((block->flags & kBlockSolid) && IsSameColorSpec(block->color, color)) return block;
   // A type that no one-colour fill gives back exactly never stands as one colour.
   if (!CanBeSolid(block->image_type, block->bits_per_pixel)) return nullptr;
+  // The host learns that the pixels it would have made will never be asked for.
+  if ((block->flags & kBlockNotLoaded) && !IsSharedBlock(*block) &&
+      !PrepareNotLoadedBlock(manager, *block, kLockWrite, first_lock)) {
+    return nullptr;
+  }
   if (IsSharedBlock(*block)) {
     if (!first_lock) return nullptr;
     TILEBLOCK* shared = GetSharedSolidBlock(manager, *block, color, block);

@@ -222,7 +222,7 @@ TEST_F(TileLockTest, LoadCallbackFillsTilesOnFirstNeed) {
   ManagerOptions options;
   options.load = LoadTile;
   ASSERT_TRUE(Start(options));
-  TestImage image(kImageGray8, 256 * 4, 256);
+  TestImage image(kImageGray8, 256 * 5, 256);
   ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 9));
   EXPECT_EQ(load_calls.load(), 0);
   ASSERT_EQ(RIPLockTileForRead(&image.Tile(0, 0)), 1u);
@@ -242,6 +242,12 @@ TEST_F(TileLockTest, LoadCallbackFillsTilesOnFirstNeed) {
   ASSERT_EQ(RIPTileLock(&image.Tile(3, 0), kLockWrite), 1u);
   EXPECT_EQ(release_calls.load(), 1);
   RIPUnlockTile(&image.Tile(3, 0));
+  // So does a colour given to a tile that was never loaded.
+  CLR_COLORSPEC grey{};
+  grey.model = kColorModelGray;
+  grey.format = kColorSpecFormat;
+  ASSERT_EQ(RIPSetTileColor(&image.Tile(4, 0), &grey), 1u);
+  EXPECT_EQ(release_calls.load(), 2);
   EXPECT_EQ(RIPTouchAllNotLoadedTiles(&image.image), 1u);
 }
 

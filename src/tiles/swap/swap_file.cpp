@@ -66,14 +66,14 @@ bool WVMFile::Write(const void* buffer, std::uint64_t offset, std::size_t bytes)
 
 std::uint64_t CheckWord(const std::uint8_t* data, std::size_t size) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t lanes[4] = {1, 2, 3, 4};
+  std::uint64_t lanes[4] = {1, 2, 3, 4};  // four chains, so that the multiplies overlap
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
     for (int lane = 0; lane < 4; ++lane) {
       std::uint64_t word;
       std::memcpy(&word, data + i + 8 * lane, 8);
-      lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
-      lanes[lane] ^= lanes[lane] >> 29;
+      // Multiplying by an odd number is one-to-one, so a changed word always changes its lane.
+      lanes[lane] = (lanes[lane] + word) * kMultiplier;
     }
   }
   std::uint64_t check = size;
