@@ -54,7 +54,11 @@ void RoundTrip(const Header& h, const std::uint8_t* pixels, std::size_t size) {
       predictor == kPredictorCombined && bytes >= row_bytes ? bytes / row_bytes * row_bytes : bytes;
   const std::int32_t n =
       RIPCompress(context, payload.data(), block.data(), row_bytes, depth, whole, predictor, method);
-  if (n < 0) return;  // only an odd block of 16-bit samples is refused
+  // Only an odd block of 16-bit samples may be refused: everything else fits the bound.
+  if (n < 0 && (depth < 16 || depth == 24 || depth == 32 || whole % 2 == 0 || method == kCompressionLzw)) {
+    std::abort();
+  }
+  if (n < 0) return;
   if (RIPDecompress(context, out.data(), payload.data(), row_bytes, depth, n, whole, predictor, method) !=
           1 ||
       std::memcmp(out.data(), pixels, static_cast<std::size_t>(whole)) != 0) {

@@ -240,9 +240,9 @@ RIP_API int32_t RIPCompress(COMPRESSIONCONTEXT* context, uint8_t* dst, uint8_t* 
                             COMPRESSIONMETHOD method);
 
 /* Decompresses a payload of `src_size` bytes into exactly `dst_size` bytes of `dst` and
- * undoes the predictor. Answers 1, or -1 for a null context, an unknown depth or method,
- * or a payload that does not give exactly `dst_size` bytes; `dst` may then hold anything.
- * No byte outside either buffer is touched, whatever the payload holds. */
+ * undoes the predictor (a solid colour gives its pixels whatever the predictor). Answers 1, or -1 for a null
+ * context, an unknown depth or method, or a payload that does not give exactly `dst_size` bytes; `dst` may
+ * then hold anything. No byte outside either buffer is touched, whatever the payload holds. */
 RIP_API int32_t RIPDecompress(COMPRESSIONCONTEXT* context, uint8_t* dst, const uint8_t* src,
                               int32_t row_bytes, int32_t bits_per_pixel, int32_t src_size, int32_t dst_size,
                               COMPRESSIONPREDICTOR predictor, COMPRESSIONMETHOD method);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/image_types.h"
 #include "rip/color.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
@@ -34,6 +35,13 @@ struct CompressionContext;
 
 CompressionContext* CreateCompressionContext() noexcept;
 void DestroyCompressionContext(CompressionContext* context) noexcept;
+
+// True for the types of 16-bit samples (12, 13, 14): their predictors and packed residuals
+// work on 16-bit little-endian units, every other type's on bytes.
+inline bool HasWordSamples(std::int32_t type) noexcept {
+  const ImageTypeFacts* facts = FindImageType(type);
+  return facts != nullptr && facts->sample == SampleKind::kWord;
+}
 
 // The image type that a bit depth of the exported functions stands for; -1 for none.
 std::int32_t ImageTypeFromBitsPerPixel(std::int32_t bits_per_pixel) noexcept;
@@ -71,7 +79,8 @@ void UnpredictBlock(std::uint8_t* block, std::int32_t row_bytes, std::int32_t ty
 // Codes `size` bytes of `src` into `dst` (room for `dst_capacity` bytes) with `method`; the
 // payload bytes, or -1 when the block is to be kept raw (the stored method, method 0, an
 // unknown method, or a code that would not fit). The stored method still copies the block
-// when it fits. A null context serves every method but LZW.
+// when it fits. Only the stored method takes a `dst` that overlaps `src`. A null context
+// serves every method but LZW.
 std::int32_t EncodeBlock(CompressionContext* context, std::uint8_t* dst, std::size_t dst_capacity,
                          const std::uint8_t* src, std::int32_t size, std::uint16_t method,
                          std::int32_t type) noexcept;

@@ -44,7 +44,8 @@ extern "C" RIP_API int32_t RIPDecompress(COMPRESSIONCONTEXT* context, uint8_t* d
     }
     if (rip::DecodeBlock(Inside(context), dst, src, src_size, dst_size, type, row_bytes, method) < 0)
       return -1;
-    rip::UnpredictBlock(dst, row_bytes, type, dst_size, predictor);
+    // A solid fill makes pixels, not differences: there is no predictor to undo.
+    if (method != kCompressionSolid) rip::UnpredictBlock(dst, row_bytes, type, dst_size, predictor);
     return 1;
   });
 }

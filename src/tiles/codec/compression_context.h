@@ -12,14 +12,12 @@ namespace rip {
 // the code of the string it extends, in each of kLzwHashSlots slots.
 inline constexpr int kLzwHashSlots = 8191;
 
-// The LZW decoder's string table: each code's string is its prefix code's string followed
-// by its last byte. First byte and length are kept too, so that a string is written out in
-// one backward pass.
+// The LZW decoder's string table. Every string a code stands for has already been written
+// out once, so a code is kept as where that happened: its offset in the output and its
+// length.
 struct LzwStringTable {
-  std::uint16_t prefix[4096];
+  std::uint32_t offset[4096];
   std::uint16_t length[4096];
-  std::uint8_t last[4096];
-  std::uint8_t first[4096];
 };
 
 struct CompressionContext {

@@ -1,6 +1,7 @@
 #include "tiles/codec/lzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tiles/codec/bit_stream.h"
 
@@ -72,18 +73,18 @@ std::int64_t LzwEncode(CompressionContext& context, std::uint8_t* dst, std::size
 
 bool LzwDecode(CompressionContext& context, std::uint8_t* dst, std::int64_t dst_size, const std::uint8_t* src,
                std::size_t src_size) {
-  if (dst == nullptr || src == nullptr || src_size < 1) return false;
+  if (dst == nullptr || src == nullptr || src_size < 1 || dst_size > UINT32_MAX) return false;
   LzwStringTable* table = Ensure(context.lzw_strings, sizeof(LzwStringTable));
   if (table == nullptr) return false;
 
   BitReader in(src, src_size);
   int width = kFirstWidth;
   std::uint32_t next = kLzwFirstCode;
-  std::uint32_t previous = 0;
-  bool after_clear = false;
-  bool began = false;
-  std::int64_t done = 0;
+  bool began = false, after_clear = false;
   bool widened = false;  // the last code read made the codes wider
+  std::int64_t done = 0;
+  // Where the previous code's string was written, and its length.
+  std::int64_t previous_at = 0, previous_length = 0;
   for (;;) {
     if (in.BitsLeft() < static_cast<unsigned>(width)) {
       // The encoder writes its end code before it would widen, so a stream that ends right
@@ -104,36 +105,46 @@ bool LzwDecode(CompressionContext& context, std::uint8_t* dst, std::int64_t dst_
     if (after_clear) {
       // The first code after a clear is a single byte.
       if (code > 255 || done >= dst_size) return false;
+      previous_at = done;
+      previous_length = 1;
       dst[done++] = static_cast<std::uint8_t>(code);
-      previous = code;
       after_clear = false;
       continue;
     }
     if (code > next || (code == next && next >= kCodeLimit)) return false;
-    auto first_of = [&](std::uint32_t c) { return c < 256 ? static_cast<std::uint8_t>(c) : table->first[c]; };
-    auto length_of = [&](std::uint32_t c) -> std::int64_t { return c < 256 ? 1 : table->length[c]; };
     if (next < kCodeLimit) {
-      // The new string is the previous one and the first byte of this one; for the code
-      // being defined right now that byte is the previous string's first.
-      const std::uint8_t first = first_of(code < next ? code : previous);
-      table->prefix[next] = static_cast<std::uint16_t>(previous);
-      table->last[next] = first;
-      table->first[next] = first_of(previous);
-      table->length[next] = static_cast<std::uint16_t>(length_of(previous) + 1);
+      // The new string is the previous one and the byte that follows it in the output,
+      // the first of this code's string; it starts where the previous one did.
+      table->offset[next] = static_cast<std::uint32_t>(previous_at);
+      table->length[next] = static_cast<std::uint16_t>(previous_length + 1);
       ++next;
       if (next == (1u << width) - 1 && width < kMaxWidth) {
         ++width;
         widened = true;
       }
     }
-    const std::int64_t length = length_of(code);
+    const std::int64_t length = code < 256 ? 1 : table->length[code];
     if (length > dst_size - done) return false;
-    std::uint8_t* p = dst + done + length - 1;
-    std::uint32_t c = code;
-    for (; c >= kLzwFirstCode; c = table->prefix[c]) *p-- = table->last[c];
-    *p = static_cast<std::uint8_t>(c);
+    if (code < 256) {
+      dst[done] = static_cast<std::uint8_t>(code);
+    } else {
+      const std::int64_t from = table->offset[code];
+      if (from + length <= done && length <= 16 && dst_size - done >= 16) {
+        // Most strings are short: two words, loaded before either is stored. What they
+        // carry past the string lies inside the destination and is written over next.
+        const std::uint64_t low = LoadWord64(dst + from), high = LoadWord64(dst + from + 8);
+        std::memcpy(dst + done, &low, 8);
+        std::memcpy(dst + done + 8, &high, 8);
+      } else if (from + length <= done) {
+        std::memcpy(dst + done, dst + from, static_cast<std::size_t>(length));
+      } else {
+        // The code defined just now: its last byte is its own first, written a moment ago.
+        for (std::int64_t k = 0; k < length; ++k) dst[done + k] = dst[from + k];
+      }
+    }
+    previous_at = done;
+    previous_length = length;
     done += length;
-    previous = code;
   }
 }
 

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/allocation.h"
 #include "tiles/codec.h"
 
 namespace rip {
@@ -118,7 +120,7 @@ TEST(CodecRoundTrip, ExportsRoundTripEveryDepth) {
       const Bytes pixels = MakeBlock(pattern, shape, 3);
       for (std::uint16_t predictor : kPredictors) {
         for (COMPRESSIONMETHOD method : {kCompressionLzw, kCompressionPackedResiduals}) {
-          SCOPED_TRACE(testing::Message()
+          SCOPED_TRACE(::testing::Message()
                        << "bits " << bits << " predictor " << predictor << " method " << method);
           Bytes block = pixels, payload(EncodedBytesBound(static_cast<std::int32_t>(block.size())));
           const std::int32_t n = RIPCompress(context, payload.data(), block.data(), shape.row_bytes, bits,
@@ -167,6 +169,102 @@ TEST(CodecExports, RefusalsAndTheStoredMethod) {
   }
   RIPCompressionTerm(context);
   RIPCompressionTerm(nullptr);
+}
+
+TEST(CodecExports, RunningOutOfMemory) {
+  // The context itself, then its code table.
+  for (std::int64_t allowed : {0, 1}) {
+    testing::FailAllocationsAfter(allowed);
+    EXPECT_EQ(RIPCompressionInit(), nullptr) << allowed;
+    testing::StopFailingAllocations();
+  }
+  COMPRESSIONCONTEXT* context = RIPCompressionInit();
+  ASSERT_NE(context, nullptr);
+  const Bytes pixels = MakeBlock(Pattern::kGradient, {48, 4}, 1);
+  Bytes block = pixels, payload(EncodedBytesBound(192)), out(192);
+  // LZW's tables come on first use; without them LZW fails and packing still works.
+  testing::FailAllocationsAfter(0);
+  EXPECT_EQ(RIPCompress(context, payload.data(), block.data(), 48, 24, 192, kPredictorNone, kCompressionLzw),
+            -1);
+  block = pixels;
+  const std::int32_t n = RIPCompress(context, payload.data(), block.data(), 48, 24, 192, kPredictorNone,
+                                     kCompressionPackedResiduals);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(RIPDecompress(context, out.data(), payload.data(), 48, 24, n, 192, kPredictorNone,
+                          kCompressionPackedResiduals),
+            1);
+  EXPECT_EQ(out, pixels);
+  testing::StopFailingAllocations();
+  block = pixels;
+  const std::int32_t lzw_bytes =
+      RIPCompress(context, payload.data(), block.data(), 48, 24, 192, kPredictorNone, kCompressionLzw);
+  ASSERT_GT(lzw_bytes, 0);
+  testing::FailAllocationsAfter(0);
+  EXPECT_EQ(RIPDecompress(context, out.data(), payload.data(), 48, 24, lzw_bytes, 192, kPredictorNone,
+                          kCompressionLzw),
+            -1);
+  testing::StopFailingAllocations();
+  EXPECT_EQ(RIPDecompress(context, out.data(), payload.data(), 48, 24, lzw_bytes, 192, kPredictorNone,
+                          kCompressionLzw),
+            1);
+  EXPECT_EQ(out, pixels);
+  RIPCompressionTerm(context);
+}
+
+TEST(CodecExports, SolidPayloadIgnoresThePredictor) {
+  COMPRESSIONCONTEXT* context = RIPCompressionInit();
+  ASSERT_NE(context, nullptr);
+  CLR_COLORSPEC spec{};
+  spec.model = kColorModelRgb;
+  spec.format = kColorSpecFormat;
+  spec.components.bytes[0] = 10, spec.components.bytes[1] = 20, spec.components.bytes[2] = 30;
+  Bytes expected;
+  for (int i = 0; i < 32; ++i) expected.insert(expected.end(), {10, 20, 30});
+  Bytes out(expected.size());
+  EXPECT_EQ(
+      RIPDecompress(context, out.data(), reinterpret_cast<const std::uint8_t*>(&spec), 24, 24, sizeof spec,
+                    static_cast<std::int32_t>(out.size()), kPredictorCombined, kCompressionSolid),
+      1);
+  EXPECT_EQ(out, expected);
+  RIPCompressionTerm(context);
+}
+
+TEST(CodecExports, ContextsOnSeveralThreadsAgreeWithOne) {
+  // Each thread has its own context; the coders share nothing else that changes.
+  const Shape shape{384, 40};
+  auto compress_all = [&](std::uint32_t seed) {
+    COMPRESSIONCONTEXT* context = RIPCompressionInit();
+    std::vector<Bytes> payloads;
+    for (COMPRESSIONMETHOD method : {kCompressionLzw, kCompressionPackedResiduals}) {
+      for (int round = 0; round < 20; ++round) {
+        Bytes block = MakeBlock(Pattern::kGradient, shape, seed + round),
+              payload(EncodedBytesBound(384 * 40));
+        const Bytes pixels = block;
+        const std::int32_t n =
+            RIPCompress(context, payload.data(), block.data(), 384, 24, 384 * 40, kPredictorCombined, method);
+        payload.resize(n > 0 ? n : 0);
+        Bytes out(pixels.size());
+        if (RIPDecompress(context, out.data(), payload.data(), 384, 24, n, 384 * 40, kPredictorCombined,
+                          method) != 1 ||
+            out != pixels) {
+          payload.clear();
+        }
+        payloads.push_back(payload);
+      }
+    }
+    RIPCompressionTerm(context);
+    return payloads;
+  };
+  constexpr int kThreads = 4;
+  std::vector<std::vector<Bytes>> threaded(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { threaded[t] = compress_all(100 * t); });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    const std::vector<Bytes> alone = compress_all(100 * t);
+    for (const Bytes& payload : alone) EXPECT_FALSE(payload.empty());
+    EXPECT_EQ(threaded[t], alone) << t;
+  }
 }
 
 }  // namespace
