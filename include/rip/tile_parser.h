@@ -19,8 +19,9 @@ typedef int32_t RIPRESULT;
 
 /* Status codes of the parser. */
 RIP_ENUM(TILEPARSERSTATUS, uint32_t){
-    kParserOk = 0, kParserCellOutsideTile = 2,   /* also a failed colour conversion or a failed half */
-    kParserNoMemory = 5, kParserBadArgument = 6, /* also no entries, or an entry with an area callback */
+    kParserOk = 0,          kParserCellOutsideTile = 2, /* also a failed colour conversion or a failed half */
+    kParserNoMemory = 5,    kParserBadArgument = 6, /* also no entries, or an entry with an area callback */
+    kParserTasksFailed = 9,                         /* the two halves could not be run as tasks */
 };
 
 /* A 16-byte interface identifier. */

@@ -9,9 +9,14 @@
 #include <new>
 #include <vector>
 
+#include "core/color_info_registry.h"
 #include "core/door.h"
+#include "core/render_state.h"
+#include "core/task_group.h"
 #include "platform/allocation.h"
 #include "platform/threads.h"
+#include "rip/render_state.h"
+#include "rip/tasks.h"
 #include "tiles/codec.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_manager.h"
@@ -386,13 +391,52 @@ class TileParser final : public IRIPTileParser {
     return Run(render_state, RRECT{0, height_ - 1, width_ - 1, 0}, false);
   }
 
-  // The two halves, as two workers would run them; they run here one after the other on the
-  // calling thread, and the first code that stops a half is the answer.
-  std::uint32_t RunHalves(_tag_RS* render_state, const RRECT& first, const RRECT& second) {
-    for (const RRECT& half : {first, second}) {
-      if (const std::uint32_t code = Run(render_state, half, true); code != kParserOk) return code;
+  // The two halves run as two tasks of one group. Each half works through a render state of
+  // its own, which carries the caller's settings, the task's progress and the thread's colour
+  // context; the first code that stops a half stops the other one and is the answer.
+  struct HalfTask {
+    TileParser* parser;
+    _tag_RS* caller;
+    RRECT half;
+    std::atomic<std::uint32_t>* first_failure;
+  };
+
+  static std::int32_t RunHalfTask(const MTTASKFNDATA* task) {
+    auto& job = *static_cast<HalfTask*>(task->user_data);
+    _tag_RS* rs = RIPCreateRS();
+    std::uint32_t code = kParserCellOutsideTile;
+    if (rs) {
+      if (job.caller) {
+        rs->opacity = job.caller->opacity;
+        rs->stretch_mode = job.caller->stretch_mode;
+        rs->render_type = job.caller->render_type;
+        rs->dither_intensity = job.caller->dither_intensity;
+      }
+      rs->progress = task->progress;
+      rs->progress_data = task->progress_data;
+      rs->color_info = MTGetAppColorInfo(task);
+      code = job.parser->Run(rs, job.half, true);
+      RIPDestroyRS(rs);
     }
-    return kParserOk;
+    if (code == kParserOk) return kTaskOk;
+    std::uint32_t none = kParserOk;
+    job.first_failure->compare_exchange_strong(none, code);
+    MTAbortTasks(task);
+    return kTaskFailed;
+  }
+
+  std::uint32_t RunHalves(_tag_RS* render_state, const RRECT& first, const RRECT& second) {
+    std::atomic<std::uint32_t> first_failure{kParserOk};
+    HalfTask halves[2] = {{this, render_state, first, &first_failure},
+                          {this, render_state, second, &first_failure}};
+    const MTTASKDESC tasks[2] = {{&RunHalfTask, &halves[0], 1}, {&RunHalfTask, &halves[1], 1}};
+    WAppColorInfo* color_info =
+        render_state && render_state->color_info ? render_state->color_info : GetDefaultAppColorInfo();
+    const std::int32_t status =
+        RunTaskArray(2, tasks, render_state ? render_state->progress : nullptr,
+                     render_state ? render_state->progress_data : nullptr, kTaskOversubscribe, color_info);
+    if (const std::uint32_t code = first_failure.load(); code != kParserOk) return code;
+    return status == kTaskOk ? kParserOk : kParserTasksFailed;
   }
 
   std::uint32_t Run(_tag_RS* render_state, const RRECT& part, bool worker) {

@@ -3,15 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "rip/library.h"
 #include "tiles/tile_block.h"
 #include "tiles/tile_fixture.h"
 
 namespace rip::test {
 namespace {
 
-using TileParserTest = TileStoreTest;
+// The parser's two halves run as tasks, so the library itself is started.
+class TileParserTest : public TileStoreTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(RIPInitialize(), 1u); }
+  void TearDown() override {
+    TileStoreTest::TearDown();
+    RIPShutdown();
+  }
+};
 
 // Fills every tile of a tiled image with its pattern, numbered from `first_seed`.
 void FillTiles(TestImage& image, std::uint64_t first_seed) {
@@ -48,7 +58,10 @@ struct Seen {
 };
 Seen* seen = nullptr;
 
+std::mutex seen_mutex;  // the two halves call back from two threads at once
+
 int32_t CheckCell(IRIPTileParser*, IRIPTileParserCallbackInfo* info) {
+  std::lock_guard lock(seen_mutex);
   int32_t width = 0, height = 0;
   uint32_t worker = 0;
   info->GetWidth(&width);
@@ -119,6 +132,7 @@ TEST_F(TileParserTest, CellsFollowEveryGridAndPointIntoTheTiles) {
 
 int32_t StopWithSeven(IRIPTileParser*, IRIPTileParserCallbackInfo*) { return 7; }
 int32_t CountCell(IRIPTileParser*, IRIPTileParserCallbackInfo* info) {
+  std::lock_guard lock(seen_mutex);
   uint32_t bytes = 99;
   std::uint8_t* data = nullptr;
   info->GetBytesPerRow(0, &bytes);
@@ -212,6 +226,7 @@ int32_t GrowByTwo(const RRECT* nominal, uintptr_t, RRECT* area) {
 // Entry 1 holds a copy of the cell grown by two pixels: the image's pixels where it lies
 // inside the image, zeros (or nothing, when clipped) outside.
 int32_t CheckGrownCopy(IRIPTileParser*, IRIPTileParserCallbackInfo* info) {
+  std::lock_guard lock(seen_mutex);
   RRECT area;
   std::uint8_t* data = nullptr;
   uint32_t pitch = 0;
