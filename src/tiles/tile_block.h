@@ -1,6 +1,7 @@
 // The block of pixels behind one or more tiles, and the facts of tiles per image type.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/image_types.h"
@@ -8,6 +9,22 @@
 #include "rip/tiles.h"
 
 namespace rip {
+
+// A tile belongs to the tile manager when it has a block; that never changes while the tile
+// lives, but the block itself may be replaced under the manager's lock (copy-on-write), so
+// the look before the lock is an atomic one, and so is every replacement.
+inline bool IsManagedTile(const TILE& tile) {
+  return std::atomic_ref<TILEBLOCK*>(const_cast<TILEBLOCK*&>(tile.block)).load(std::memory_order_relaxed) !=
+         nullptr;
+}
+inline void SetTileBlock(TILE& tile, TILEBLOCK* block) {
+  if (tile.block != block) std::atomic_ref<TILEBLOCK*>(tile.block).store(block, std::memory_order_relaxed);
+}
+// Two threads that lock one tile both set its data; only a change is written, so that a thread
+// reading the pixels of its own lock never meets another thread's store of the same address.
+inline void SetTileData(TILE& tile, std::uint8_t* data) {
+  if (tile.data != data) tile.data = data;
+}
 struct MemorySlot;
 struct DiskBlock;
 struct LruList;

@@ -348,7 +348,7 @@ bool TakeTwoBlockGates(TILEBLOCK& a, TILEBLOCK& b) {
 bool LockTileWithMode(TILE* tile, std::uint32_t mode) {
   mode &= kLockColorSpecWrite;
   if (!tile || !(mode & kLockReadWrite)) return false;
-  if (!tile->block) return true;
+  if (!IsManagedTile(*tile)) return true;
   WTileManager& manager = *static_cast<WTileManager*>(tile->gate.lock_object);
   CriticalSectionLock guard(manager);
   if (Writes(mode) ? !EnterTileForWrite(*tile) : !PassAndTakeGate(tile->gate)) return false;
@@ -356,9 +356,9 @@ bool LockTileWithMode(TILE* tile, std::uint32_t mode) {
   TILEBLOCK* block = tile->block;
   if (!PassAndTakeGate(block->gate)) return false;
   const bool locked = GetBlockForLock(manager, block, mode, tile->lock_count == 0);
-  tile->block = block;
+  SetTileBlock(*tile, block);
   if (locked) {
-    tile->data = block->data;
+    SetTileData(*tile, block->data);
     ++tile->lock_count;
   }
   if (block->share_count < 1) SignalUnlocked(*tile);
@@ -370,7 +370,7 @@ namespace {
 
 std::uint32_t UnlockTile(TILE* tile) {
   if (!tile) return 0;
-  if (!tile->block) return 1;
+  if (!IsManagedTile(*tile)) return 1;
   WTileManager& manager = *static_cast<WTileManager*>(tile->gate.lock_object);
   CriticalSectionLock guard(manager);
   if (!PassAndTakeGate(tile->gate)) return 0;
@@ -387,7 +387,7 @@ std::uint32_t UnlockTile(TILE* tile) {
 
 std::uint32_t SetTileColor(TILE* tile, const CLR_COLORSPEC* color) {
   if (!tile || !color) return 0;
-  if (!tile->block) {
+  if (!IsManagedTile(*tile)) {
     // The one tile of a single-block image: its rows get the colour.
     const std::int32_t rows = std::abs(tile->rect.top - tile->rect.bottom) + 1;
     return FillSolidBlock(tile->image_type, tile->data, std::int32_t(tile->bytes_per_row),
@@ -405,8 +405,8 @@ std::uint32_t SetTileColor(TILE* tile, const CLR_COLORSPEC* color) {
     ReleaseGate(block->gate);
     return 0;
   }
-  tile->block = result;
-  tile->data = result->slot && result->lock_count > 0 ? result->slot->memory : nullptr;
+  SetTileBlock(*tile, result);
+  SetTileData(*tile, result->slot && result->lock_count > 0 ? result->slot->memory : nullptr);
   if (result->share_count < 1) SignalUnlocked(*tile);
   ReleaseGate(result->gate);
   return 1;
@@ -436,8 +436,12 @@ extern "C" RIP_API uint32_t RIPIsTileLocked(TILE* tile) {
 }
 
 extern "C" RIP_API const CLR_COLORSPEC* RIPGetTileColor(TILE* tile) {
-  if (!tile || !tile->block || !(tile->block->flags & kBlockSolid)) return nullptr;
-  return &tile->block->color;
+  if (!tile || !rip::IsManagedTile(*tile)) return nullptr;
+  // Another thread may hold the same tile and change its block's flags under the manager's
+  // lock (two halves of one walk share the tiles on their border), so the look takes it too.
+  rip::WTileManager& manager = *static_cast<rip::WTileManager*>(tile->gate.lock_object);
+  rip::CriticalSectionLock guard(manager);
+  return tile->block->flags & kBlockSolid ? &tile->block->color : nullptr;
 }
 
 extern "C" RIP_API uint32_t RIPSetTileColor(TILE* tile, const CLR_COLORSPEC* color) {

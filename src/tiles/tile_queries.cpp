@@ -53,7 +53,7 @@ std::uint32_t CompressedTileData(TILE& tile, std::uint8_t* buffer, std::uint32_t
       block_gate.Keep();  // the old block is gone with its gate
       block = prepared;
       block_gate.Hold(&block->gate);
-      tile.block = block;
+      SetTileBlock(tile, block);
     }
     if (block->lock_count < 1 && block->slot && !(block->flags & kBlockPermanent) && !block->list) {
       PutBlockOnLru(manager, *block);
@@ -108,7 +108,7 @@ std::uint32_t CompressedTileData(TILE& tile, std::uint8_t* buffer, std::uint32_t
 std::uint32_t GetCompressedTileData(TILE* tile, std::uint8_t* buffer, std::uint32_t* size) {
   if (!tile || !buffer || !size) return 0;
   *size = 0;
-  if (!tile->block) {
+  if (!IsManagedTile(*tile)) {
     if (!tile->data) return 0;
     const std::uint32_t rows = std::uint32_t(std::abs(tile->rect.top - tile->rect.bottom)) + 1;
     bool raw = true;

@@ -81,7 +81,9 @@ int32_t CheckCell(IRIPTileParser*, IRIPTileParserCallbackInfo* info) {
     info->GetX(i, &x);
     info->GetY(i, &y);
     info->GetTile(i, &tile);
-    if (tile && tile->lock_count != 1) ++seen->locks_seen_twice;
+    // Two halves may both hold a tile on their border, and read its count unlocked: look only
+    // in a walk on one thread.
+    if (!worker && tile && tile->lock_count != 1) ++seen->locks_seen_twice;
     for (std::int32_t dy = 0; dy < height; dy += 7) {
       for (std::int32_t dx = 0; dx < width; dx += 5) {
         const std::uint8_t got = data[std::int64_t(dy) * pitch + std::int64_t(dx) * bytes];
