@@ -76,6 +76,54 @@ struct TILEREGION {
   TILEREGIONERROR error;
 };
 
+/* ---- Compression of tile blocks ----
+ * A block is `size` bytes of pixels in rows of `row_bytes` bytes. A predictor first turns
+ * the pixels into differences in place, then a method codes the result. The caller keeps
+ * the method and predictor codes beside the payload. */
+
+/* How a block's bytes are coded. */
+RIP_ENUM(COMPRESSIONMETHOD, uint16_t){
+    kCompressionNone = 0,            /* no method: the block is kept raw */
+    kCompressionStored = 1,          /* the bytes unchanged; no coded size */
+    kCompressionLzw = 2,             /* LZW codes of 9 to 12 bits */
+    kCompressionSolid = 4,           /* the block's one colour, a 12-byte CLR_COLORSPEC; decoding only */
+    kCompressionPackedResiduals = 5, /* small differences packed in groups of one bit width */
+};
+
+/* How the pixels are turned into differences before coding. */
+RIP_ENUM(COMPRESSIONPREDICTOR, uint16_t){
+    kPredictorNone = 0, kPredictorHorizontal = 1, /* each sample minus the one before it in its channel */
+    kPredictorVertical = 2,                       /* each row minus the row before it */
+    kPredictorCombined = 3,                       /* the first row horizontal, every other row vertical */
+};
+
+/* The buffers of one compressor. One thread uses a context at a time. */
+typedef struct COMPRESSIONCONTEXT COMPRESSIONCONTEXT;
+
+/* Makes a compression context, owned by the caller; null when memory runs out. */
+RIP_API COMPRESSIONCONTEXT* RIPCompressionInit(void);
+
+/* Frees a context and its buffers; a null context is ignored. */
+RIP_API void RIPCompressionTerm(COMPRESSIONCONTEXT* context);
+
+/* Compresses `size` bytes of `src`, pixels of `bits_per_pixel` bits (1, 8, 16, 24, 32, 48 or
+ * 64), into `dst`, which must hold size * 3 / 2 + size / 1024 + 16 bytes. Answers the payload
+ * bytes, or -1: a null context, another depth, a size or row length under 1, and the stored
+ * method (which copies the block to `dst`) or any method that cannot code the block. `src`
+ * is left predicted: decompress the payload to get the pixels back. The combined predictor
+ * zeroes the bytes after the last whole row. */
+RIP_API int32_t RIPCompress(COMPRESSIONCONTEXT* context, uint8_t* dst, uint8_t* src, int32_t row_bytes,
+                            int32_t bits_per_pixel, int32_t size, COMPRESSIONPREDICTOR predictor,
+                            COMPRESSIONMETHOD method);
+
+/* Decompresses a payload of `src_size` bytes into exactly `dst_size` bytes of `dst` and
+ * undoes the predictor (a solid colour gives its pixels whatever the predictor). Answers 1, or -1 for a null
+ * context, an unknown depth or method, or a payload that does not give exactly `dst_size` bytes; `dst` may
+ * then hold anything. No byte outside either buffer is touched, whatever the payload holds. */
+RIP_API int32_t RIPDecompress(COMPRESSIONCONTEXT* context, uint8_t* dst, const uint8_t* src,
+                              int32_t row_bytes, int32_t bits_per_pixel, int32_t src_size, int32_t dst_size,
+                              COMPRESSIONPREDICTOR predictor, COMPRESSIONMETHOD method);
+
 RIP_END_DECLS
 
 #endif /* RIP_TILES_H */
