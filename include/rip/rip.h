@@ -16,6 +16,7 @@
 #include "rip/rop.h"
 #include "rip/rows.h"
 #include "rip/tasks.h"
+#include "rip/tile_parser.h"
 #include "rip/tiles.h"
 #include "rip/types.h"
 

@@ -76,6 +76,129 @@ struct TILEREGION {
   TILEREGIONERROR error;
 };
 
+/* What the tile manager asks of the host's load callback. */
+RIP_ENUM(TILELOADOPERATION, uint32_t){
+    kTileLoad = 0,    /* fill the tile's pixels */
+    kTileRelease = 1, /* the tile's pixels will never be asked for: it is overwritten or destroyed */
+};
+
+/* The host's load callback for images whose pixels it makes on demand. For kTileLoad,
+ * `buffer` holds the tile's rows (the tile's bytes per row times the tile height of the
+ * type, bottom row first) and *solid is nonzero: the host fills the rows and sets *solid to
+ * 0, or writes one CLR_COLORSPEC (in the image's colour model) into the first 12 bytes and
+ * leaves *solid set. For kTileRelease, `buffer` and `solid` are null. `tile_left` and
+ * `tile_bottom` are the tile's lower-left pixel and `value` the image's load value. Calls
+ * never overlap. Answer nonzero on success; a failed load leaves the tile zeroed. */
+typedef uint32_t (*RIPTileLoadFn)(void* buffer, int32_t tile_left, int32_t tile_bottom, uint32_t* solid,
+                                  TILELOADOPERATION operation, uintptr_t value);
+
+/* Starts the process-wide tile manager, or counts one more user of the running one (whose
+ * settings then stay). The budget of block memory is `memory_percent` percent of the physical
+ * memory (capped by the process's memory limit) beyond 10,000,000 bytes, and at least 1 MiB.
+ * `tile_bytes` (at least 65 536) is the size of one block; `slots_per_chunk` (at least 1)
+ * blocks are mapped at a time. With `compress`, evicted blocks are compressed. Evicted blocks
+ * go to files in one or two swap directories (null for none; at least one must work).
+ * `unused` is ignored. Answers 1, or 0 with nothing started. */
+RIP_API uint32_t RIPInitializeTileManager(uint32_t memory_percent, uint32_t unused, uint32_t tile_bytes,
+                                          uint32_t slots_per_chunk, uint32_t compress,
+                                          const char* swap_directory1, const char* swap_directory2,
+                                          RIPTileLoadFn load_callback);
+/* Ends one use of the tile manager; the last one frees it with every swap file. The host
+ * destroys its tiled images first. Always 1. */
+RIP_API uint32_t RIPShutdownTileManager(void);
+/* 1 while the tile manager runs. */
+RIP_API uint32_t RIPIsTileManagerActive(void);
+
+/* Bytes of block memory mapped for tiles plus the bytes of single-block images; 0 without a
+ * manager. */
+RIP_API uint64_t RIPGetMemAllocated(void);
+/* Bytes of the image's tiles now in memory (shared blocks only with `include_shared`), or
+ * the data size of a single-block image. */
+RIP_API uint64_t RIPGetMemUsed(_rimage* image, uint32_t include_shared);
+/* Free bytes of the swap disks plus the physical memory available; 0.0 without a manager. */
+RIP_API double RIPGetFreeVMBytes(void);
+/* Free bytes of the swap disks; 0.0 without a manager. */
+RIP_API double RIPGetFreeVMDiskBytes(void);
+/* Gives back what the swap files can give back (they never shrink): 1. */
+RIP_API uint32_t RIPCompactMemory(void);
+
+/* Tile locks. While locked, tile->data holds the tile's pixels (bottom row first, rows of
+ * tile->bytes_per_row bytes), except for a one-colour tile under a colour lock, whose colour
+ * RIPGetTileColor tells instead. Every lock is undone by one RIPUnlockTile. A thread that
+ * holds a read lock on a tile must not ask for a writing lock on it. A lock answers 0 when
+ * memory, the swap disk or the host's load callback fails; the tile is then unchanged. */
+RIP_API uint32_t RIPLockTile(TILE* tile);                  /* read and write */
+RIP_API uint32_t RIPLockTileForRead(TILE* tile);           /* read */
+RIP_API uint32_t RIPLockTileForColorSpecRead(TILE* tile);  /* read; a solid tile stays solid */
+RIP_API uint32_t RIPLockTileForColorSpecWrite(TILE* tile); /* read and write; a solid tile stays solid */
+/* Locks with a TILELOCKMODE; 0 for a null tile or a mode that neither reads nor writes. */
+RIP_API uint32_t RIPTileLock(TILE* tile, TILELOCKMODE mode);
+/* Undoes one lock; 0 for a null tile or one that is not locked. */
+RIP_API uint32_t RIPUnlockTile(TILE* tile);
+/* 1 when the tile is locked or belongs to a single-block image. */
+RIP_API uint32_t RIPIsTileLocked(TILE* tile);
+/* The tile's one colour, or null when it is not one colour. The record belongs to the tile
+ * and stays valid while the tile is locked. */
+RIP_API const CLR_COLORSPEC* RIPGetTileColor(TILE* tile);
+/* Makes the tile one colour, given in the image type's colour model. A caller that holds a
+ * lock on the tile must hold a writing one. 1, or 0 on failure. */
+RIP_API uint32_t RIPSetTileColor(TILE* tile, const CLR_COLORSPEC* color);
+/* Has the host load every tile of the image that it has not loaded yet; 1, or 0 when a load
+ * failed. */
+RIP_API uint32_t RIPTouchAllNotLoadedTiles(_rimage* image);
+/* The address of pixel (x, y) of a locked tile, counted from the tile's lower-left corner;
+ * null outside the tile or the image. */
+RIP_API uint8_t* RIPGetTileDataPtr(_rimage* image, TILE* tile, int32_t x, int32_t y);
+/* The tile's pixels in the compressed form: a 16-bit method and a 16-bit predictor, then the
+ * payload; or the raw bytes alone when coding would not make them smaller. `buffer` holds at
+ * least the tile's bytes; *size receives the bytes written. 0 for a tile that never held
+ * pixels, or on failure. */
+RIP_API uint32_t RIPGetCompressedTileData(TILE* tile, uint8_t* buffer, uint32_t* size);
+
+/* Tile walks for the host. A TILEREGION walks one image at a time and belongs to one thread.
+ * `flags` of RIPInitTileRegion: kLockRead, kLockWrite or kLockReadWrite, with kLockColorSpec
+ * to let solid tiles stay solid (0: no locks). Tiles at the region's edges that a write-only
+ * walk covers only in part are locked for reading and writing, so that their other pixels
+ * stay. A walk by tile rows locks every tile of a row (for reading with kLockRead, else for
+ * reading and writing). Each step unlocks what the step before locked. */
+RIP_API TILEREGION* RIPCreateTileParser(void); /* a new region, or null */
+RIP_API void RIPDestroyTileParser(TILEREGION* region);
+/* The first tile (or first tile of the first row group) under `rect`, locked; null when the
+ * rectangle misses the image's clip rectangle (error 0) or on failure (error set). */
+RIP_API TILE* RIPInitTileRegion(TILEREGION* region, _rimage* image, const RRECT* rect, uint32_t flags,
+                                TILEWALKORDER order);
+/* The next tile or row group; null at the end or on failure. */
+RIP_API TILE* RIPGetNextTileGroup(TILEREGION* region);
+/* Restarts a tile-by-tile walk at the top-left tile and walks rows downwards. */
+RIP_API TILE* RIPInitTopToBottomTraversal(TILEREGION* region);
+RIP_API TILE* RIPGetNextTileGroupTopToBottom(TILEREGION* region);
+/* Ends the walk, unlocking what it holds: 1, or 0 when an unlock failed, the walk stopped at
+ * a failed lock, or it was ended already. */
+RIP_API uint32_t RIPUninitTileRegion(TILEREGION* region);
+/* The rectangle of the current tile or group, within the region. */
+RIP_API void RIPGetTileGroupBBox(const TILEREGION* region, RRECT* rect);
+RIP_API int32_t RIPGetNumTilesInRegion(const TILEREGION* region);
+/* `in` grown outwards to tile borders (it may then reach beyond the image); an image that is
+ * not tiled gives `in`. */
+RIP_API void RIPExpandRectToTileBoundaries(RRECT* out, const RRECT* in, const _rimage* image);
+/* Copies `count` pixels of row y from column x on into `buffer`; 0 when they do not lie in the
+ * image or a lock fails. Images of under 8 bits per pixel copy nothing. */
+RIP_API uint32_t RIPTILECopyFromTiles(uint8_t* buffer, int32_t x, int32_t y, int32_t count, _rimage* image);
+
+/* How RIPGetMaxBands cuts a rectangle. */
+RIP_ENUM(TILEBANDDIRECTION, uint32_t){
+    kBandsAlongX = 1, /* bands of tile columns */
+    kBandsAlongY = 2, /* bands of tile rows */
+};
+/* The number of tile-aligned bands that `rect` can be cut into for `n` workers, and in
+ * *direction how; 0 for n < 1. */
+RIP_API int32_t RIPGetMaxBands(TILEBANDDIRECTION* direction, int32_t n, const RRECT* rect,
+                               const _rimage* image);
+/* Band i of n of `rect`, where `max` is the answer of RIPGetMaxBands: whole tiles, the first
+ * band starting and the last ending with `rect`. */
+RIP_API void RIPGetBand(int32_t i, int32_t n, int32_t max, TILEBANDDIRECTION direction, RRECT* out,
+                        const RRECT* rect, const _rimage* image);
+
 /* ---- Compression of tile blocks ----
  * A block is `size` bytes of pixels in rows of `row_bytes` bytes. A predictor first turns
  * the pixels into differences in place, then a method codes the result. The caller keeps

@@ -22,24 +22,30 @@ struct ImageTypeFacts {
   COLORMODEL model;          // the colour model of its pixels, kColorModelNone where none
   SampleKind sample;
   bool in_records;  // false for the creation-only codes, which no image record holds
+  // One tile of a tiled image: at most 65,536 bytes. The row pitch is fixed per type, so a
+  // paletted image of 1 or 4 bits uses only the first bytes of each tile row.
+  std::int32_t tile_width;
+  std::int32_t tile_height;
+  std::uint32_t tile_row_bytes;
 };
 
+// Tile sizes of the codes missing from this table: 128 x 128 pixels of 512 bytes a row.
 inline constexpr std::array<ImageTypeFacts, 15> kImageTypeFacts = {{
-    {kImageRgb24, 24, 3, 3, kColorModelRgb, SampleKind::kByte, true},
-    {kImageCmyk32, 32, 4, 4, kColorModelCmyk, SampleKind::kByte, true},
-    {kImageGray8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true},
-    {kImageBlackWhite1, 1, 1, 1, kColorModelBlackWhite, SampleKind::kBits, true},
-    {kImageCreatePaletted8, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kByte, false},
-    {kImageCreatePaletted4, 4, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, false},
-    {kImagePaletted, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, true},
-    {kImageLab24, 24, 3, 3, kColorModelLab, SampleKind::kByte, true},
-    {kImageRgb48, 48, 6, 3, kColorModelRgb48, SampleKind::kWord, true},
-    {kImageCmyk64, 64, 8, 4, kColorModelNone, SampleKind::kWord, true},
-    {kImageGray16, 16, 2, 1, kColorModelGray16, SampleKind::kWord, true},
-    {kImageFloat32, 32, 1, 1, kColorModelNone, SampleKind::kFloat, true},
-    {kImagePalettedShared8, 8, 1, 1, kColorModelNone, SampleKind::kByte, true},
-    {kImageValue32, 32, 1, 1, kColorModelNone, SampleKind::kValue32, true},
-    {kImageSoftMask8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true},
+    {kImageRgb24, 24, 3, 3, kColorModelRgb, SampleKind::kByte, true, 144, 151, 432},
+    {kImageCmyk32, 32, 4, 4, kColorModelCmyk, SampleKind::kByte, true, 128, 128, 512},
+    {kImageGray8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true, 256, 256, 256},
+    {kImageBlackWhite1, 1, 1, 1, kColorModelBlackWhite, SampleKind::kBits, true, 768, 682, 96},
+    {kImageCreatePaletted8, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kByte, false, 128, 128, 512},
+    {kImageCreatePaletted4, 4, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, false, 128, 128, 512},
+    {kImagePaletted, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, true, 256, 256, 256},
+    {kImageLab24, 24, 3, 3, kColorModelLab, SampleKind::kByte, true, 144, 151, 432},
+    {kImageRgb48, 48, 6, 3, kColorModelRgb48, SampleKind::kWord, true, 104, 105, 624},
+    {kImageCmyk64, 64, 8, 4, kColorModelNone, SampleKind::kWord, true, 90, 91, 720},
+    {kImageGray16, 16, 2, 1, kColorModelGray16, SampleKind::kWord, true, 180, 182, 360},
+    {kImageFloat32, 32, 1, 1, kColorModelNone, SampleKind::kFloat, true, 128, 128, 512},
+    {kImagePalettedShared8, 8, 1, 1, kColorModelNone, SampleKind::kByte, true, 256, 256, 256},
+    {kImageValue32, 32, 1, 1, kColorModelNone, SampleKind::kValue32, true, 128, 128, 512},
+    {kImageSoftMask8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true, 256, 256, 256},
 }};
 
 // The facts of a type code, or nothing for a code that is not an image type.

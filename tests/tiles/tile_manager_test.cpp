@@ -1,0 +1,157 @@
+#include "tiles/tile_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tiles/swap/swap_disk_set.h"
+#include "tiles/tile_fixture.h"
+
+namespace rip::test {
+namespace {
+
+using TileManagerTest = TileStoreTest;
+
+TEST_F(TileManagerTest, RefusesBadSettingsAndLeavesNothingStarted) {
+  const std::string dir = first_.path();
+  struct Case {
+    std::uint32_t tile_bytes, slots;
+    const char* directory;
+  };
+  const std::string too_long(5000, 'a');
+  for (const Case& c : {Case{65535, 1, dir.c_str()}, Case{65536, 0, dir.c_str()}, Case{65536, 1, nullptr},
+                        Case{65536, 1, "/nonexistent/rip"}, Case{65536, 1, too_long.c_str()}}) {
+    EXPECT_EQ(RIPInitializeTileManager(50, 0, c.tile_bytes, c.slots, 0, c.directory, nullptr, nullptr), 0u);
+    EXPECT_EQ(RIPIsTileManagerActive(), 0u);
+  }
+  testing::ReportFreeDiskBytes(1'000'000);  // too little room for a swap file
+  EXPECT_EQ(RIPInitializeTileManager(50, 0, 65536, 1, 0, dir.c_str(), nullptr, nullptr), 0u);
+  testing::StopFileFaults();
+  testing::FailSwapFileCreation(true);
+  EXPECT_EQ(RIPInitializeTileManager(50, 0, 65536, 1, 0, dir.c_str(), nullptr, nullptr), 0u);
+  testing::StopFileFaults();
+  EXPECT_EQ(RIPIsTileManagerActive(), 0u);
+  EXPECT_EQ(RIPShutdownTileManager(), 1u);  // without a manager: harmless
+  EXPECT_EQ(RIPGetMemAllocated(), 0u);
+  EXPECT_EQ(RIPGetFreeVMBytes(), 0.0);
+  EXPECT_EQ(RIPCompactMemory(), 1u);
+}
+
+TEST_F(TileManagerTest, CountsUsersAndKeepsTheFirstSettings) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(RIPInitializeTileManager(90, 0, 1 << 20, 4, 1, "/nonexistent", nullptr, nullptr), 1u);
+  EXPECT_EQ(TileManager()->tile_bytes, 65536u);
+  RIPShutdownTileManager();
+  EXPECT_EQ(RIPIsTileManagerActive(), 1u);
+  RIPShutdownTileManager();
+  EXPECT_EQ(RIPIsTileManagerActive(), 0u);
+  EXPECT_EQ(first_.Entries(), 0);  // no swap file remains
+}
+
+TEST_F(TileManagerTest, StartUpSweepsOnlyOurOwnStaleFiles) {
+  const std::filesystem::path dir = first_.path();
+  std::FILE* stale = std::fopen((dir / "~VMstale").c_str(), "w");
+  std::FILE* other = std::fopen((dir / "keep.txt").c_str(), "w");
+  std::fclose(stale);
+  std::fclose(other);
+  std::filesystem::create_directory(dir / "~VMdir");
+  std::filesystem::create_symlink(dir / "keep.txt", dir / "~VMlink");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(std::filesystem::exists(dir / "~VMstale"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "keep.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "~VMdir"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / "~VMlink")));
+}
+
+TEST(SwapSlotSizesTest, CompressedClassesShrinkInSectors) {
+  const SwapSlotSizeTable table = SwapSlotSizes(65536, 4096, true);
+  const std::vector<std::uint32_t> sizes(table.sizes.begin(), table.sizes.begin() + table.count);
+  EXPECT_EQ(sizes, (std::vector<std::uint32_t>{65536, 49152, 36864, 32768, 20480, 16384, 8192, 4096}));
+  EXPECT_EQ(SwapSlotSizes(65536, 4096, false).count, 1u);
+}
+
+TEST_F(TileManagerTest, SwapDirectoriesMakeOneFilePerClass) {
+  WSwapDiskSet set(65536, kSwapCompress | kSwapIoOptions);
+  EXPECT_EQ(set.AddDirectory(first_.path().c_str()), kSwapDirectoryAdded);
+  EXPECT_EQ(set.AddDirectory(first_.path().c_str()), kSwapDirectoryDuplicate);
+  EXPECT_EQ(set.DirectoryCount(), 1u);
+  EXPECT_EQ(set.MaxCompressedWrite(), 49152u);
+  EXPECT_EQ(set.Directory(0).FileFor(10000)->BlockSize(), 16384u);
+  EXPECT_EQ(set.Directory(0).FileFor(65536)->BlockSize(), 65536u);
+  WSwapDiskSet raw(65536, 0);
+  ASSERT_EQ(raw.AddDirectory(second_.path().c_str()), kSwapDirectoryAdded);
+  EXPECT_EQ(raw.MaxCompressedWrite(), 65536u);
+}
+
+TEST_F(TileManagerTest, SwapFilesReuseTheLowestFreedOffset) {
+  WSwapDiskSet set(65536, 0);
+  ASSERT_EQ(set.AddDirectory(first_.path().c_str()), kSwapDirectoryAdded);
+  WVMFile& file = *set.Directory(0).FileFor(65536);
+  DiskBlock* a = file.AllocateBlock();
+  DiskBlock* b = file.AllocateBlock();
+  DiskBlock* c = file.AllocateBlock();
+  EXPECT_EQ(a->offset, 0u);
+  EXPECT_EQ(b->offset, 65536u);
+  EXPECT_EQ(c->offset, 131072u);
+  ASSERT_TRUE(file.FreeBlock(c));
+  ASSERT_TRUE(file.FreeBlock(b));
+  EXPECT_EQ(file.AllocateBlock()->offset, 65536u);
+  EXPECT_EQ(file.AllocateBlock()->offset, 131072u);
+  EXPECT_EQ(file.AllocateBlock()->offset, 196608u);
+}
+
+TEST_F(TileManagerTest, BudgetOfOneMebibyteHoldsFifteenBlocks) {
+  ASSERT_TRUE(Start());
+  WTileManager& manager = *TileManager();
+  EXPECT_EQ(manager.memory->MaxChunks(), 15u);
+  // Two blocks hold the cache's shared zeros and ones.
+  EXPECT_EQ(RIPGetMemAllocated(), 2u * 65536);
+  {
+    CriticalSectionLock guard(manager);
+    manager.memory->AddUntiledBytes(manager.memory->BudgetBytes() / 2);
+    EXPECT_EQ(manager.memory->MaxChunks(), 8u);
+    manager.memory->SubtractUntiledBytes(manager.memory->BudgetBytes());
+    EXPECT_EQ(manager.memory->MaxChunks(), 15u);
+  }
+}
+
+TEST_F(TileManagerTest, TileGridFollowsTheTypeTable) {
+  ASSERT_TRUE(Start());
+  TestImage image(kImageRgb24, 300, 200);
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  EXPECT_EQ(image.image.memory_type, kMemoryTiled);
+  EXPECT_EQ(image.image.tile_columns, 3);
+  EXPECT_EQ(image.image.tile_rows, 2);
+  const RRECT top_right = image.Tile(2, 1).rect;
+  EXPECT_EQ(top_right.left, 288);
+  EXPECT_EQ(top_right.right, 299);
+  EXPECT_EQ(top_right.bottom, 151);
+  EXPECT_EQ(top_right.top, 199);
+  EXPECT_EQ(GetTileRecordAt(&image.image, 0, 0), &image.Tile(0, 0));
+  EXPECT_EQ(GetTileRecordAt(&image.image, 300, 0), nullptr);
+  EXPECT_EQ(GetTileRecordAt(&image.image, -1, 0), nullptr);
+
+  // At most a quarter of a block: one plain block, even when tiles are asked for.
+  TestImage small(kImageGray8, 128, 128);
+  ASSERT_TRUE(CreateImageTiles(small.image, kStorageTiled, nullptr, 0));
+  EXPECT_EQ(small.image.memory_type, kMemoryOwnedBlock);
+  EXPECT_EQ(RIPIsTileLocked(&small.Tile(0, 0)), 1u);
+  EXPECT_EQ(RIPGetMemUsed(&small.image, 0), small.image.data_size);
+}
+
+TEST_F(TileManagerTest, TileDataPointerStaysInsideTileAndImage) {
+  ASSERT_TRUE(Start());
+  TestImage image(kImageRgb24, 300, 200);
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  TILE& corner = image.Tile(2, 1);
+  ASSERT_EQ(RIPLockTile(&corner), 1u);
+  EXPECT_EQ(RIPGetTileDataPtr(&image.image, &corner, 11, 48), corner.data + 48 * 432 + 33);
+  EXPECT_EQ(RIPGetTileDataPtr(&image.image, &corner, 12, 0), nullptr);  // beyond the image
+  EXPECT_EQ(RIPGetTileDataPtr(&image.image, &corner, 0, 49), nullptr);
+  EXPECT_EQ(RIPGetTileDataPtr(&image.image, &corner, -1, 0), nullptr);
+  EXPECT_EQ(RIPUnlockTile(&corner), 1u);
+  EXPECT_EQ(RIPUnlockTile(&corner), 0u);  // not locked any more
+}
+
+}  // namespace
+}  // namespace rip::test
