@@ -1,0 +1,42 @@
+// The byte runs of the per-byte codes, one table per processor path. The types live outside
+// the vector corner so that the AVX2 unit can hand its table over as plain data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/cpu_features.h"
+
+namespace rip {
+
+// d[i] = op(d[i], s[i]) for n bytes, weighed by cov[i] when cov is not null.
+using ByteRunFn = void (*)(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, std::size_t n);
+
+// The operations on light values (255 - x) of CMYK, after the 37 codes.
+inline constexpr int kLightAdd = 37;
+inline constexpr int kLightAddMinus255 = 38;
+inline constexpr int kLightDivide = 39;
+inline constexpr int kLightMultiplyInverted = 40;
+inline constexpr int kLightMultiply = 41;
+inline constexpr int kByteRunCount = 42;
+
+// Each of `pixels` coverage bytes repeated over the 3 (or 4) bytes of its pixel.
+using SpreadFn = void (*)(std::uint8_t* out, const std::uint8_t* coverage, std::size_t pixels);
+
+// Indexed by the code (or one of the ids above); null where it is not a per-byte operation.
+struct ByteRunTable {
+  ByteRunFn run[kByteRunCount];
+  SpreadFn spread3;
+  SpreadFn spread4;
+};
+
+// The table of the AVX2 unit; read only where the processor has AVX2.
+extern const ByteRunTable kAvx2ByteRuns;
+
+// The table of the widest path that the feature word allows now.
+const ByteRunTable& ActiveByteRuns() noexcept;
+// The table of one path; kPlain is the single-value reference of the others. The AVX2
+// table may be asked for only where the processor has AVX2.
+const ByteRunTable& ByteRunsFor(SimdLevel level) noexcept;
+
+}  // namespace rip

@@ -1,0 +1,444 @@
+// Layouts of 16-bit channels: the channel-mode table (one, three or four channels a pixel,
+// at any step), four channels (type 13, CMYK rules on 16-bit values), grey 16 and RGB 48.
+// Channels are unsigned 16-bit values in the machine's byte order, read through memcpy since
+// host rows need not be aligned.
+#include <algorithm>
+#include <cstring>
+
+#include "rop/kernel_tables.h"
+#include "rop/pixel_loops.h"
+
+namespace rip {
+namespace {
+
+constexpr std::uint32_t kMax = 65535;
+
+std::uint32_t Load(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+void Store(std::uint8_t* p, std::uint32_t v) {
+  const std::uint16_t w = static_cast<std::uint16_t>(v);
+  std::memcpy(p, &w, 2);
+}
+
+// R weighed toward d by the coverage byte c.
+constexpr std::uint32_t Blend16(std::uint32_t d, std::uint32_t r, std::uint32_t c) {
+  return FastDiv255(d * (255 - c) + r * c);
+}
+
+struct Blended {
+  static constexpr bool kFirstChannelOnly = false;
+};
+
+// One operator per code, on one channel value.
+template <int kCode>
+struct Op16 : Blended {
+  static constexpr std::uint32_t Plain(std::uint32_t d, std::uint32_t s) {
+    switch (kCode) {
+      case kRopAnd:
+        return d & s;
+      case kRopOr:
+        return d | s;
+      case kRopXor:
+        return d ^ s;
+      case kRopAndNot:
+        return d & (kMax - s);
+      case kRopInvertDestination:
+        return kMax - d;
+      case kRopInvertSource:
+        return kMax - s;
+      case kRopAdd:
+        return std::min(d + s, kMax);
+      case kRopAddMinus255:
+        return d + s > kMax ? d + s - kMax : 0;
+      case kRopMultiply:
+      case kRopMultiplyLightness:
+        return FastDiv65535(d * s);
+      case kRopDivide:
+        return s == 0 ? kMax : std::min(kMax * d / s, kMax);
+      case kRopLighten:
+        return std::max(d, s);
+      case kRopDarken:
+        return std::min(d, s);
+      case kRopDifference:
+        return d > s ? d - s : s - d;
+      case kRopSubtract:
+        return d > s ? d - s : 0;
+      case kRopMultiplyInverted:
+        return FastDiv65535(d * (kMax - s));
+      case kRopCopyInvertedCoverage:
+        return d;
+      case kRopScreen:
+        return kMax - FastDiv65535((kMax - d) * (kMax - s));
+      case kRopOverlay:
+        return d < 32768 ? FastDiv65535(2 * d * s) : kMax - FastDiv65535(2 * (kMax - d) * (kMax - s));
+      case kRopSoftLight:
+        return 0;  // this layout's soft light clears the channel
+      case kRopHardLight:
+        return s < 32768 ? FastDiv65535(2 * s * d) : kMax - FastDiv65535(2 * (kMax - s) * (kMax - d));
+      case kRopColorDodge:
+        if (d + s >= 65536) return kMax;
+        if (d == 0 || s == 0) return d;
+        return 65536 * d / (65536 - s);
+      case kRopColorBurn: {
+        const std::uint32_t dd = kMax - d, ss = kMax - s;
+        if (dd + ss >= 65536) return 0;
+        if (dd == 0 || ss == 0) return d;
+        return kMax - 65536 * dd / (65536 - ss);
+      }
+      case kRopExclusion: {
+        const std::uint32_t h = s >> 8;  // only the source's high byte weighs
+        return FastDiv255(d * (255 - h) + (kMax - d) * h);
+      }
+      default:
+        return s;  // the copies
+    }
+  }
+  static constexpr std::uint32_t Cover(std::uint32_t d, std::uint32_t s, std::uint32_t c) {
+    switch (kCode) {
+      case kRopAdd:
+        return std::min(d + FastDiv255(s * c), kMax);
+      case kRopAddMinus255: {
+        const std::uint32_t t = FastDiv255((kMax - s) * c);
+        return d > t ? d - t : 0;
+      }
+      case kRopLighten:
+        return std::max(d, Blend16(d, s, c));
+      case kRopDarken:
+        return std::min(d, Blend16(d, s, c));
+      case kRopDifference: {
+        const std::uint32_t t = FastDiv255(s * c);
+        return d > t ? d - t : t - d;
+      }
+      case kRopSubtract: {
+        const std::uint32_t t = FastDiv255(s * c);
+        return d > t ? d - t : 0;
+      }
+      case kRopCopyInvertedCoverage:
+        return FastDiv255(d * c + s * (255 - c));
+      default:
+        return Blend16(d, Plain(d, s), c);
+    }
+  }
+};
+
+// The copies of the channel table take the first channel alone.
+struct Copy16 {
+  static constexpr bool kFirstChannelOnly = true;
+  static constexpr std::uint32_t Plain(std::uint32_t, std::uint32_t s) { return s; }
+  static constexpr std::uint32_t Cover(std::uint32_t d, std::uint32_t s, std::uint32_t c) {
+    return Blend16(d, s, c);
+  }
+};
+
+int ChannelsOfPixelSize(int bytes) {
+  switch (bytes) {
+    case 2:
+      return 1;
+    case 6:
+      return 3;
+    case 8:
+      return 4;
+    default:
+      return 0;  // steps over the pixels, changing nothing
+  }
+}
+
+// A channel operator over pixels at the steps of the arguments.
+template <class Op>
+struct Stepped16 {
+  static void Row(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+    const int channels = Op::kFirstChannelOnly ? 1 : ChannelsOfPixelSize(args.channel_count);
+    for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
+      for (int k = 0; k < channels; ++k) Store(dst + 2 * k, Op::Plain(Load(dst + 2 * k), Load(src + 2 * k)));
+  }
+  static void RowCover(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst,
+                       const std::uint8_t* src, const std::uint8_t* coverage) {
+    const int channels = Op::kFirstChannelOnly ? 1 : ChannelsOfPixelSize(args.channel_count);
+    for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
+      for (int k = 0; k < channels; ++k)
+        Store(dst + 2 * k, Op::Cover(Load(dst + 2 * k), Load(src + 2 * k), coverage[i]));
+  }
+  static constexpr RopRowKernelPair kRow{&Row, &RowCover};
+};
+
+// Dissolve draws once per channel here.
+void SteppedDissolve16(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst,
+                       const std::uint8_t* src, const std::uint8_t* coverage) {
+  const int channels = ChannelsOfPixelSize(args.channel_count);
+  for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
+    for (int k = 0; k < channels; ++k)
+      if ((NextRandom() & 255) <= coverage[i]) std::memcpy(dst + 2 * k, src + 2 * k, 2);
+}
+
+template <int kCode>
+constexpr RopRowKernelPair Channel16Slot() {
+  if constexpr (kCode == kRopCopy || kCode == kRopChannel0)
+    return Stepped16<Copy16>::kRow;
+  else if constexpr (kCode == kRopDissolve)
+    return {Stepped16<Copy16>::kRow.plain, &SteppedDissolve16};
+  else if constexpr (kCode == kRopCopyInvertedCoverage)
+    return CoverOnly(Stepped16<Op16<kCode>>::kRow);
+  else if constexpr ((kCode >= kRopHueSaturation && kCode <= kRopNothing23) || kCode == kRopNothing35)
+    return kRowNothing;
+  else
+    return Stepped16<Op16<kCode>>::kRow;
+}
+
+// Packed pixels of kChannels 16-bit values, for the own kernels of types 12, 13 and 14.
+template <int kChannels>
+struct Wide {
+  static constexpr int kBytes = 2 * kChannels;
+  static void Copy(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+    if (count > 0) std::memmove(dst, src, std::size_t{count} * kBytes);
+  }
+  static void CopyCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                        const std::uint8_t* coverage) {
+    for (std::uint32_t i = 0; i < count; ++i)
+      for (int k = 0; k < kChannels; ++k) {
+        std::uint8_t* d = dst + i * kBytes + 2 * k;
+        Store(d, Blend16(Load(d), Load(src + i * kBytes + 2 * k), coverage[i]));
+      }
+  }
+  template <int kChannel>
+  static void Channel(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+    for (std::uint32_t i = 0; i < count; ++i)
+      std::memcpy(dst + i * kBytes + 2 * kChannel, src + i * kBytes + 2 * kChannel, 2);
+  }
+  template <int kChannel>
+  static void ChannelCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                           const std::uint8_t* coverage) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint8_t* d = dst + i * kBytes + 2 * kChannel;
+      Store(d, Blend16(Load(d), Load(src + i * kBytes + 2 * kChannel), coverage[i]));
+    }
+  }
+  static constexpr RopRowKernelPair kCopy{&Copy, &CopyCover};
+  template <int kIndex>
+  static constexpr RopRowKernelPair kChannel{&Channel<kIndex>, &ChannelCover<kIndex>};
+};
+
+// Type 13 on light values M - x: a whole-pixel operator over four channels.
+template <int kCode>
+struct Light64 {
+  static std::uint32_t Plain(std::uint32_t d, std::uint32_t s) {
+    const std::uint32_t dd = kMax - d, ss = kMax - s;
+    switch (kCode) {
+      case kRopAdd:
+        return kMax - std::min(dd + ss, kMax);
+      case kRopAddMinus255:
+        return kMax - (dd + ss > kMax ? dd + ss - kMax : 0);
+      default:
+        return kMax - Quotient(dd, ss);  // divide
+    }
+  }
+  static std::uint32_t Cover(std::uint32_t d, std::uint32_t s, std::uint32_t c) {
+    const std::uint32_t dd = kMax - d, ss = kMax - s;
+    switch (kCode) {
+      case kRopAdd:
+        return kMax - std::min(dd + FastDiv255(ss * c), kMax);
+      case kRopAddMinus255: {
+        const std::uint32_t t = FastDiv255(s * c);
+        return kMax - (dd > t ? dd - t : 0);
+      }
+      case kRopMultiplyInverted:
+        return kMax - FastDiv255(dd * (255 - c) + FastDiv65535(s * dd) * c);
+      default:
+        return kMax - FastDiv255(dd * (255 - c) + Quotient(dd, ss) * c);  // divide
+    }
+  }
+  static std::uint32_t Quotient(std::uint32_t dd, std::uint32_t ss) {
+    return ss == 0 ? kMax : std::min(kMax * dd / ss, kMax);
+  }
+};
+
+template <class Op>
+void Light64Row(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < 4 * count; ++i)
+    Store(dst + 2 * i, Op::Plain(Load(dst + 2 * i), Load(src + 2 * i)));
+}
+template <class Op>
+void Light64RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                     const std::uint8_t* coverage) {
+  for (std::uint32_t i = 0; i < 4 * count; ++i)
+    Store(dst + 2 * i, Op::Cover(Load(dst + 2 * i), Load(src + 2 * i), coverage[i / 4]));
+}
+
+// The CMYK brightness from the high bytes of the four channels.
+int Brightness64(const std::uint8_t* p) {
+  const int k = static_cast<int>(Load(p + 6) >> 8);
+  int bright = 0;
+  for (int c = 0; c < 3; ++c)
+    bright = std::max(bright, 255 - std::min(static_cast<int>(Load(p + 2 * c) >> 8) + k, 255));
+  return bright;
+}
+
+template <bool kLighten>
+void Choose64(std::uint8_t* d, const std::uint8_t* s) {
+  const bool takes = kLighten ? Brightness64(s) > Brightness64(d) : Brightness64(s) <= Brightness64(d);
+  if (takes) std::memcpy(d, s, 8);
+}
+template <bool kLighten>
+void Choose64Row(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < count; ++i) Choose64<kLighten>(dst + 8 * i, src + 8 * i);
+}
+template <bool kLighten>
+void Choose64RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                      const std::uint8_t* coverage) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t e[8];
+    for (int k = 0; k < 4; ++k)
+      Store(e + 2 * k, Blend16(Load(dst + 8 * i + 2 * k), Load(src + 8 * i + 2 * k), coverage[i]));
+    Choose64<kLighten>(dst + 8 * i, e);
+  }
+}
+
+std::uint32_t Lightness64(const std::uint8_t* s) {
+  std::uint32_t high = 0, low = kMax;
+  for (int k = 0; k < 4; ++k) high = std::max(high, Load(s + 2 * k)), low = std::min(low, Load(s + 2 * k));
+  return (high + low) / 2;
+}
+void Lightness64Row(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t l = Lightness64(src + 8 * i);
+    for (int k = 0; k < 4; ++k) {
+      std::uint8_t* d = dst + 8 * i + 2 * k;
+      Store(d, kMax - FastDiv65535((kMax - Load(d)) * (kMax - l)));
+    }
+  }
+}
+void Lightness64RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                         const std::uint8_t* coverage) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t l = Lightness64(src + 8 * i);
+    for (int k = 0; k < 4; ++k) {
+      std::uint8_t* d = dst + 8 * i + 2 * k;
+      const std::uint32_t dv = Load(d);
+      Store(d, Blend16(dv, kMax - FastDiv65535((kMax - dv) * (kMax - l)), coverage[i]));
+    }
+  }
+}
+
+void Dissolve64(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                const std::uint8_t* coverage) {
+  for (std::uint32_t i = 0; i < count; ++i)
+    if ((NextRandom() & 255) <= coverage[i]) std::memcpy(dst + 8 * i, src + 8 * i, 8);
+}
+
+template <int kCode>
+constexpr RopRowKernelPair Cmyk64Slot() {
+  if constexpr (kCode == kRopCopy)
+    return Wide<4>::kCopy;
+  else if constexpr (kCode == kRopDissolve)
+    return {Wide<4>::kCopy.plain, &Dissolve64};
+  else if constexpr (kCode == kRopMultiply)
+    return Stepped16<Op16<kRopScreen>>::kRow;
+  else if constexpr (kCode == kRopScreen)
+    return Stepped16<Op16<kRopMultiply>>::kRow;
+  else if constexpr (kCode == kRopAdd || kCode == kRopAddMinus255 || kCode == kRopDivide)
+    return {&Light64Row<Light64<kCode>>, &Light64RowCover<Light64<kCode>>};
+  else if constexpr (kCode == kRopMultiplyInverted)
+    return {Stepped16<Op16<kCode>>::kRow.plain, &Light64RowCover<Light64<kCode>>};
+  else if constexpr (kCode == kRopMultiplyLightness)
+    return {&Lightness64Row, &Lightness64RowCover};
+  else if constexpr (kCode == kRopLighten || kCode == kRopDarken)
+    return {&Choose64Row<kCode == kRopLighten>, &Choose64RowCover<kCode == kRopLighten>};
+  else if constexpr (kCode >= kRopChannel0 && kCode <= kRopChannel3)
+    return Wide<4>::kChannel<kCode - kRopChannel0>;
+  else if constexpr (kCode >= kRopHueSaturation && kCode <= kRopBrightness)
+    return kRowNull;
+  else
+    return Channel16Slot<kCode>();
+}
+
+template <int kCode>
+constexpr RopRowKernelPair Gray16Slot() {
+  if constexpr (kCode == kRopCopy || kCode == kRopChannel0)
+    return Wide<1>::kCopy;
+  else if constexpr ((kCode >= kRopChannel1 && kCode <= kRopNothing23) || kCode == kRopNothing35)
+    return kRowNothing;
+  else
+    return kRowNull;
+}
+
+template <int kCode>
+constexpr RopRowKernelPair Rgb48Slot() {
+  if constexpr (kCode == kRopCopy)
+    return Wide<3>::kCopy;
+  else if constexpr (kCode >= kRopChannel0 && kCode <= kRopChannel2)
+    return Wide<3>::kChannel<kCode - kRopChannel0>;
+  else if constexpr ((kCode >= kRopChannel3 && kCode <= kRopNothing23) || kCode == kRopNothing35)
+    return kRowNothing;
+  else
+    return kRowNull;
+}
+
+// Span kernels: the copy alone. Each reads its colour into channel values first.
+template <int kChannels>
+void WideFill(std::uint8_t* dst, std::uint32_t count, const std::uint32_t* value,
+              const std::uint8_t* coverage) {
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (int k = 0; k < kChannels; ++k) {
+      std::uint8_t* d = dst + (i * kChannels + k) * 2;
+      Store(d, coverage ? Blend16(Load(d), value[k], coverage[i]) : value[k]);
+    }
+}
+void Gray16Solid(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
+  const std::uint32_t v = args.color.components.words[0];
+  WideFill<1>(dst, count, &v, nullptr);
+}
+void Gray16Cover(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
+                 const std::uint8_t* coverage) {
+  const std::uint32_t v = args.color.components.words[0];
+  WideFill<1>(dst, count, &v, coverage);
+}
+void Rgb48Solid(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
+  const std::uint32_t v[3] = {args.color.rgb48_blue, args.color.components.words[0],
+                              args.color.components.words[1]};
+  WideFill<3>(dst, count, v, nullptr);
+}
+void Rgb48Cover(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
+                const std::uint8_t* coverage) {
+  const std::uint32_t v[3] = {args.color.rgb48_blue, args.color.components.words[0],
+                              args.color.components.words[1]};
+  WideFill<3>(dst, count, v, coverage);
+}
+// Type 13 paints full channels whatever the colour, as stored pictures expect.
+void Cmyk64Solid(const ROPSPANARGS&, std::uint32_t count, std::uint8_t* dst) {
+  if (count > 0) std::memset(dst, 0xFF, std::size_t{count} * 8);
+}
+void Cmyk64Cover(const ROPSPANARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* coverage) {
+  const std::uint32_t v[4] = {kMax, kMax, kMax, kMax};
+  WideFill<4>(dst, count, v, coverage);
+}
+
+constexpr RopSpanKernelPair WideSpanSlot(int code, RopSpanKernelPair kCopy) {
+  if (code == kRopCopy) return kCopy;
+  if ((code >= kRopChannel0 && code <= kRopNothing23) || code == kRopNothing35) return kSpanNothing;
+  return kSpanNull;
+}
+
+}  // namespace
+
+constinit const RopRowTable kChannel16RowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return Channel16Slot<decltype(code)::value>(); });
+constinit const RopRowTable kCmyk64RowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return Cmyk64Slot<decltype(code)::value>(); });
+constinit const RopRowTable kGray16RowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return Gray16Slot<decltype(code)::value>(); });
+constinit const RopRowTable kRgb48RowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return Rgb48Slot<decltype(code)::value>(); });
+
+constinit const RopSpanTable kGray16SpanKernels = MakeKernelTable<RopSpanKernelPair>([](auto code) {
+  return WideSpanSlot(code, {&Gray16Solid, &Gray16Cover});
+});
+constinit const RopSpanTable kRgb48SpanKernels = MakeKernelTable<RopSpanKernelPair>([](auto code) {
+  return WideSpanSlot(code, {&Rgb48Solid, &Rgb48Cover});
+});
+constinit const RopSpanTable kCmyk64SpanKernels = MakeKernelTable<RopSpanKernelPair>([](auto code) {
+  return WideSpanSlot(code, {&Cmyk64Solid, &Cmyk64Cover});
+});
+
+}  // namespace rip

@@ -1,0 +1,264 @@
+// The one-byte layouts: the channel-mode kernels, which obey the steps and channel count of
+// their arguments, the grey and soft-mask kernels, and the paletted 8-bit kernels.
+#include <cstring>
+
+#include "rop/byte_ops.h"
+#include "rop/kernel_tables.h"
+#include "rop/pixel_loops.h"
+
+namespace rip {
+namespace {
+
+bool KnownChannelCount(int channels) { return channels == 1 || channels == 3 || channels == 4; }
+
+// A per-byte code over pixels `step` bytes apart, each of `channel_count` channels. Packed
+// single channels go through the byte runs of the active path.
+template <int kCode>
+struct Stepped {
+  using Op = typename ByteOpOf<kCode>::type;
+
+  static void Row(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+    const int channels = args.channel_count;
+    if (!KnownChannelCount(channels)) return;
+    if (args.source_step == channels && args.destination_step == channels) {
+      ActiveByteRuns().run[kCode](dst, src, nullptr, std::size_t{count} * channels);
+      return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
+      for (int k = 0; k < channels; ++k) dst[k] = static_cast<std::uint8_t>(PlainOf<Op>(dst[k], src[k]));
+  }
+  static void RowCover(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst,
+                       const std::uint8_t* src, const std::uint8_t* coverage) {
+    const int channels = args.channel_count;
+    if (!KnownChannelCount(channels)) return;
+    if (channels == 1 && args.source_step == 1 && args.destination_step == 1) {
+      ActiveByteRuns().run[kCode](dst, src, coverage, count);
+      return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
+      for (int k = 0; k < channels; ++k)
+        dst[k] = static_cast<std::uint8_t>(CoverOf<Op>(dst[k], src[k], coverage[i]));
+  }
+  static constexpr RopRowKernelPair kRow{&Row, &RowCover};
+};
+
+// Dissolve in channel mode draws once per channel.
+void SteppedDissolve(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
+                     const std::uint8_t* coverage) {
+  const int channels = args.channel_count;
+  if (!KnownChannelCount(channels)) return;
+  for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
+    for (int k = 0; k < channels; ++k)
+      if (static_cast<int>(NextRandom() & 255) <= coverage[i]) dst[k] = src[k];
+}
+
+constexpr RopRowKernelPair ChannelRowSlot(int code) {
+  switch (code) {
+    case kRopCopy:
+    case kRopChannel0:
+      return Stepped<kRopCopy>::kRow;
+    case kRopAnd:
+      return Stepped<kRopAnd>::kRow;
+    case kRopOr:
+      return Stepped<kRopOr>::kRow;
+    case kRopXor:
+      return Stepped<kRopXor>::kRow;
+    case kRopAndNot:
+      return Stepped<kRopAndNot>::kRow;
+    case kRopInvertDestination:
+      return Stepped<kRopInvertDestination>::kRow;
+    case kRopInvertSource:
+      return Stepped<kRopInvertSource>::kRow;
+    case kRopAdd:
+      return Stepped<kRopAdd>::kRow;
+    case kRopAddMinus255:
+      return Stepped<kRopAddMinus255>::kRow;
+    case kRopMultiply:
+    case kRopMultiplyLightness:
+      return Stepped<kRopMultiply>::kRow;
+    case kRopDivide:
+      return Stepped<kRopDivide>::kRow;
+    case kRopLighten:
+      return Stepped<kRopLighten>::kRow;
+    case kRopDarken:
+      return Stepped<kRopDarken>::kRow;
+    case kRopDifference:
+      return Stepped<kRopDifference>::kRow;
+    case kRopSubtract:
+      return Stepped<kRopSubtract>::kRow;
+    case kRopMultiplyInverted:
+      return Stepped<kRopMultiplyInverted>::kRow;
+    case kRopCopyInvertedCoverage:
+      return CoverOnly(Stepped<kRopCopyInvertedCoverage>::kRow);
+    case kRopScreen:
+      return Stepped<kRopScreen>::kRow;
+    case kRopOverlay:
+      return Stepped<kRopOverlay>::kRow;
+    case kRopSoftLight:
+      return Stepped<kRopSoftLight>::kRow;
+    case kRopHardLight:
+      return Stepped<kRopHardLight>::kRow;
+    case kRopDissolve:
+      return {&Stepped<kRopCopy>::Row, &SteppedDissolve};
+    case kRopColorDodge:
+      return Stepped<kRopColorDodge>::kRow;
+    case kRopColorBurn:
+      return Stepped<kRopColorBurn>::kRow;
+    case kRopExclusion:
+      return Stepped<kRopExclusion>::kRow;
+    default:
+      return kRowNothing;  // the colour codes and the empty ones
+  }
+}
+
+void GraySolidCopy(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
+  if (count > 0) std::memset(dst, args.color.components.bytes[0], count);
+}
+
+// Which per-byte operation serves a grey code; -1 for the empty ones. Codes 0, 27 and 32
+// take their plain slots from elsewhere.
+constexpr int GrayOperation(int code) {
+  switch (code) {
+    case kRopMultiplyLightness:
+      return kRopMultiply;
+    case kRopChannel0:
+    case kRopDissolve:
+      return kRopCopy;
+    case kRopHueSaturation:
+    case kRopHue:
+    case kRopSaturation:
+    case kRopBrightness:
+    case kRopChannel1:
+    case kRopChannel2:
+    case kRopChannel3:
+    case kRopNothing22:
+    case kRopNothing23:
+    case kRopNothing35:
+      return -1;
+    default:
+      return code;
+  }
+}
+
+template <int kCode>
+constexpr RopRowKernelPair GrayRowSlot() {
+  constexpr int op = GrayOperation(kCode);
+  if constexpr (op < 0) {
+    return kRowNothing;
+  } else {
+    constexpr RopRowKernelPair packed = Packed<op, 1>::kRow;
+    if constexpr (kCode == kRopCopy || kCode == kRopChannel0)
+      return {&CopyRow<1>, packed.coverage};
+    else if constexpr (kCode == kRopDissolve)
+      return {&CopyRow<1>, PerPixel<DissolvePixel<1>, 1>::kRow.coverage};
+    else if constexpr (kCode == kRopCopyInvertedCoverage)
+      return CoverOnly(packed);
+    else
+      return packed;
+  }
+}
+
+template <int kCode>
+constexpr RopSpanKernelPair GraySpanSlot() {
+  constexpr int op = GrayOperation(kCode);
+  if constexpr (op < 0) {
+    return kSpanNothing;
+  } else {
+    constexpr RopSpanKernelPair packed = Packed<op, 1>::kSpan;
+    if constexpr (kCode == kRopCopy || kCode == kRopChannel0)
+      return {&GraySolidCopy, packed.coverage};
+    else if constexpr (kCode == kRopDissolve)
+      return {&GraySolidCopy, PerPixel<DissolvePixel<1>, 1>::kSpan.coverage};
+    else if constexpr (kCode == kRopCopyInvertedCoverage)
+      return CoverOnly(packed);
+    else
+      return packed;
+  }
+}
+
+// Paletted images copy indices and nothing else: any other code goes through a conversion.
+constexpr RopRowKernelPair PalettedRowSlot(int code) {
+  switch (code) {
+    case kRopCopy:
+    case kRopChannel0:
+      return {&CopyRow<1>, nullptr};
+    case kRopChannel1:
+    case kRopChannel2:
+    case kRopChannel3:
+    case kRopNothing22:
+    case kRopNothing23:
+      return kRowNothing;
+    default:
+      return kRowNull;
+  }
+}
+
+// The entry nearest to a colour (squared distance; the first of equals). The palette's own
+// mapping back is this search for every palette that has one: the display palette and the
+// palettes that carry an inverse lookup.
+int NearestEntry(const RPALETTE& palette, int b, int g, int r) {
+  int best = 0, best_distance = 1 << 30;
+  for (int i = 0; i < palette.count; ++i) {
+    const RPALETTEENTRY& e = palette.entries[i];
+    const int db = e.blue - b, dg = e.green - g, dr = e.red - r;
+    const int distance = db * db + dg * dg + dr * dr;
+    if (distance < best_distance) best = i, best_distance = distance;
+  }
+  return best;
+}
+
+bool MapsBack(const RPALETTE* palette) {
+  if (!palette || palette->count <= 0) return false;
+  return palette->type == kPaletteDisplay ||
+         (palette->lookup_kind == kPaletteLookupInverse && palette->lookup);
+}
+
+// Blends the colours of the two indices and stores the index of the blend. Indices beyond
+// the palette take its first entry.
+void PalettedCoverageCopy(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
+                          const std::uint8_t* coverage) {
+  const RPALETTE* palette = args.palette;
+  if (!MapsBack(palette)) return;
+  auto entry = [palette](int index) { return palette->entries[index < palette->count ? index : 0]; };
+  const RPALETTEENTRY s = entry(args.color.components.bytes[0]);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const int c = coverage[i];
+    if (c == 0) continue;
+    const RPALETTEENTRY d = entry(dst[i]);
+    const int b = Blend(int{d.blue}, int{s.blue}, c), g = Blend(int{d.green}, int{s.green}, c),
+              r = Blend(int{d.red}, int{s.red}, c);
+    dst[i] = static_cast<std::uint8_t>(NearestEntry(*palette, b, g, r));
+  }
+}
+
+constexpr RopSpanKernelPair PalettedSpanSlot(int code) {
+  switch (code) {
+    case kRopCopy:
+    case kRopChannel0:
+      return {&GraySolidCopy, &PalettedCoverageCopy};
+    case kRopChannel1:
+    case kRopChannel2:
+    case kRopChannel3:
+    case kRopNothing22:
+    case kRopNothing23:
+    case kRopNothing35:
+      return kSpanNothing;
+    default:
+      return kSpanNull;
+  }
+}
+
+}  // namespace
+
+constinit const RopRowTable kChannelRowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return ChannelRowSlot(code); });
+constinit const RopRowTable kGrayRowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return GrayRowSlot<decltype(code)::value>(); });
+constinit const RopSpanTable kGraySpanKernels =
+    MakeKernelTable<RopSpanKernelPair>([](auto code) { return GraySpanSlot<decltype(code)::value>(); });
+constinit const RopRowTable kPalettedRowKernels =
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return PalettedRowSlot(code); });
+constinit const RopSpanTable kPalettedSpanKernels =
+    MakeKernelTable<RopSpanKernelPair>([](auto code) { return PalettedSpanSlot(code); });
+
+}  // namespace rip

@@ -1,0 +1,195 @@
+// Every kernel of every table gives the same bytes on its vector path as on its single-value
+// path: random rows of 0 to 70 pixels at every alignment (modulo 16), with and without coverage, with
+// separate rows and in place. The bytes around the run must stay as they were.
+#include <cstring>
+#include <string>
+
+#include "rop/byte_run_table.h"
+#include "rop_fixture.h"
+
+namespace rip {
+namespace {
+
+using testing_rop::KernelTest;
+using testing_rop::RandomBytes;
+
+constexpr int kMaxPixels = 70;
+constexpr int kAlignments = 16;
+constexpr int kGuard = 8;
+
+struct Layout {
+  const char* name;
+  IMAGETYPE type;
+  int bits;  // per pixel
+  ROPROWARGS args;
+};
+
+ROPROWARGS Steps(int step, int channels) {
+  ROPROWARGS args{};
+  args.source_step = args.destination_step = step;
+  args.channel_count = channels;
+  return args;
+}
+
+std::size_t RowBytes(int bits, int pixels) {
+  return bits == 1 ? (pixels + 7) / 8 + 1 : std::size_t(pixels) * bits / 8;
+}
+
+struct Rows {
+  std::vector<std::uint8_t> dst, src, cov;
+};
+
+// Runs `kernel` under one feature word on copies of the same random rows.
+template <class Call>
+std::vector<std::uint8_t> RunOnCopies(const Rows& rows, bool in_place, int alignment, Call call) {
+  std::vector<std::uint8_t> dst = rows.dst, src = rows.src;
+  std::uint8_t* d = dst.data() + kGuard + alignment;
+  const std::uint8_t* s = in_place ? d : src.data() + kGuard + alignment;
+  SeedRandom(7);
+  call(d, s, rows.cov.data());
+  return dst;
+}
+
+class VectorPaths : public KernelTest {
+ protected:
+  template <class Call>
+  void Compare(const std::string& what, std::size_t bytes, int pixels, Call call) {
+    std::mt19937 rng(pixels * 131 + static_cast<int>(bytes));
+    // Each length meets two alignments, so that every alignment meets many lengths.
+    for (int alignment : {pixels % kAlignments, (pixels * 7 + 3) % kAlignments}) {
+      Rows rows{RandomBytes(rng, bytes + 2 * kGuard + kAlignments),
+                RandomBytes(rng, bytes + 2 * kGuard + kAlignments), RandomBytes(rng, kMaxPixels)};
+      for (int i = 0; i < pixels; i += 5) rows.cov[i] = i % 10 == 0 ? 0 : 255;  // the two ends of coverage
+      for (bool in_place : {false, true}) {
+        UsePlainPath();
+        const std::vector<std::uint8_t> plain = RunOnCopies(rows, in_place, alignment, call);
+        UseVectorPath();
+        const std::vector<std::uint8_t> vector = RunOnCopies(rows, in_place, alignment, call);
+        ASSERT_EQ(plain, vector) << what << " pixels " << pixels << " alignment " << alignment << " in place "
+                                 << in_place;
+      }
+    }
+  }
+};
+
+TEST_F(VectorPaths, RowKernelsOfEveryTableMatchTheSingleValuePath) {
+  const Layout layouts[] = {
+      {"1-bit", kImageBlackWhite1, 1, Steps(0, 0)},  {"channel 1", kImageValue32, 8, Steps(1, 1)},
+      {"channel 3", kImageValue32, 24, Steps(3, 3)}, {"channel 4 of 3", kImageValue32, 24, Steps(3, 1)},
+      {"cmyk", kImageCmyk32, 32, Steps(4, 4)},       {"cmyk64", kImageCmyk64, 64, Steps(8, 8)},
+      {"grey", kImageGray8, 8, Steps(1, 1)},         {"lab", kImageLab24, 24, Steps(3, 3)},
+      {"paletted", kImagePaletted, 8, Steps(1, 1)},  {"rgb", kImageRgb24, 24, Steps(3, 3)},
+      {"channel16", kImageFloat32, 48, Steps(6, 6)}, {"grey16", kImageGray16, 16, Steps(2, 2)},
+      {"rgb48", kImageRgb48, 48, Steps(6, 6)},
+  };
+  for (const Layout& layout : layouts) {
+    const RopRowKernelPair* table = layout.type == kImageValue32 ? ChannelRopRowKernels()
+                                    : layout.type == kImageFloat32
+                                        ? Channel16RopRowKernels()
+                                        : FindRopRowKernels(layout.type, layout.bits);
+    ASSERT_NE(table, nullptr) << layout.name;
+    for (int code = 0; code < kRopCodeCount; ++code) {
+      const RopRowKernelPair pair = table[code];
+      const ROPROWARGS args = layout.args;
+      for (int pixels = 0; pixels <= kMaxPixels; ++pixels) {
+        const std::size_t bytes = RowBytes(layout.bits, pixels);
+        const std::string what = std::string(layout.name) + " code " + std::to_string(code);
+        if (pair.plain)
+          Compare(what, bytes, pixels, [&](std::uint8_t* d, const std::uint8_t* s, const std::uint8_t*) {
+            pair.plain(args, pixels, d, s);
+          });
+        if (pair.coverage)
+          Compare(what + " coverage", bytes, pixels,
+                  [&](std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* c) {
+                    pair.coverage(args, pixels, d, s, c);
+                  });
+      }
+    }
+  }
+}
+
+TEST_F(VectorPaths, SpanKernelsOfEveryTableMatchTheSingleValuePath) {
+  const Layout layouts[] = {
+      {"1-bit", kImageBlackWhite1, 1, {}}, {"cmyk", kImageCmyk32, 32, {}},
+      {"cmyk64", kImageCmyk64, 64, {}},    {"grey", kImageGray8, 8, {}},
+      {"lab", kImageLab24, 24, {}},        {"paletted", kImagePaletted, 8, {}},
+      {"rgb", kImageRgb24, 24, {}},        {"grey16", kImageGray16, 16, {}},
+      {"rgb48", kImageRgb48, 48, {}},
+  };
+  std::mt19937 rng(3);
+  for (const Layout& layout : layouts) {
+    const RopSpanKernelPair* table = FindRopSpanKernels(layout.type, layout.bits);
+    for (int code = 0; code < kRopCodeCount; ++code) {
+      const RopSpanKernelPair pair = table[code];
+      ROPSPANARGS args{};
+      args.color.components.value = static_cast<std::uint32_t>(rng());
+      args.color.rgb48_blue = static_cast<std::uint16_t>(rng());
+      args.bytes_per_pixel = layout.bits / 8;
+      for (int pixels = 0; pixels <= kMaxPixels; ++pixels) {
+        const std::string what = std::string(layout.name) + " span code " + std::to_string(code);
+        const std::size_t bytes = RowBytes(layout.bits, pixels);
+        args.bit_offset = pixels % 8;
+        if (pair.solid)
+          Compare(what, bytes, pixels, [&](std::uint8_t* d, const std::uint8_t*, const std::uint8_t*) {
+            pair.solid(args, pixels, d);
+          });
+        if (pair.coverage)
+          Compare(what + " coverage", bytes, pixels,
+                  [&](std::uint8_t* d, const std::uint8_t*, const std::uint8_t* c) {
+                    pair.coverage(args, pixels, d, c);
+                  });
+      }
+    }
+  }
+}
+
+// The baseline lanes cannot be chosen through the feature word on a processor with AVX2, so
+// the byte runs of each path are also held to the single-value runs directly.
+TEST_F(VectorPaths, ByteRunsOfEachProcessorPathMatchTheSingleValueRuns) {
+  std::vector<SimdLevel> levels{SimdLevel::kSse2};
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::kAvx2);
+  const ByteRunTable& plain = ByteRunsFor(SimdLevel::kPlain);
+  std::mt19937 rng(11);
+  for (SimdLevel level : levels) {
+    const ByteRunTable& lanes = ByteRunsFor(level);
+    for (int id = 0; id < kByteRunCount; ++id) {
+      if (!plain.run[id]) continue;
+      ASSERT_NE(lanes.run[id], nullptr);
+      for (std::size_t n = 0; n <= 3 * kMaxPixels; ++n) {
+        const std::size_t offset = n % 32;
+        const std::vector<std::uint8_t> d = RandomBytes(rng, n + 64), s = RandomBytes(rng, n + 64),
+                                        c = RandomBytes(rng, n + 64);
+        for (bool cover : {false, true}) {
+          std::vector<std::uint8_t> a = d, b = d;
+          plain.run[id](a.data() + offset, s.data() + offset, cover ? c.data() + offset : nullptr, n);
+          lanes.run[id](b.data() + offset, s.data() + offset, cover ? c.data() + offset : nullptr, n);
+          ASSERT_EQ(a, b) << "id " << id << " n " << n << " coverage " << cover;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(VectorPaths, CoverageSpreadOfEachProcessorPathMatchesTheSingleValueSpread) {
+  std::vector<SimdLevel> levels{SimdLevel::kSse2};
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::kAvx2);
+  const ByteRunTable& plain = ByteRunsFor(SimdLevel::kPlain);
+  std::mt19937 rng(12);
+  for (SimdLevel level : levels)
+    for (std::size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
+      const std::vector<std::uint8_t> coverage = RandomBytes(rng, pixels + 16);
+      for (int channels : {3, 4}) {
+        std::vector<std::uint8_t> a(4 * kMaxPixels + 8, 0xEE), b = a;
+        (channels == 3 ? plain.spread3 : plain.spread4)(a.data(), coverage.data() + pixels % 16, pixels);
+        const ByteRunTable& lanes = ByteRunsFor(level);
+        (channels == 3 ? lanes.spread3 : lanes.spread4)(b.data(), coverage.data() + pixels % 16, pixels);
+        ASSERT_EQ(a, b) << channels << " channels, " << pixels << " pixels";
+        for (std::size_t i = 0; i < pixels * channels; ++i)
+          ASSERT_EQ(a[i], coverage[pixels % 16 + i / channels]);
+        EXPECT_EQ(a[pixels * channels], 0xEE);
+      }
+    }
+}
+
+}  // namespace
+}  // namespace rip
