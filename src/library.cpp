@@ -12,6 +12,7 @@
 #include "core/palette_lookup.h"
 #include "core/render_state.h"
 #include "core/tables.h"
+#include "core/task_pool.h"
 #include "core/work_buffer_pool.h"
 #include "raster/buffers.h"
 
@@ -23,6 +24,9 @@ constexpr std::size_t kStartupWorkBufferBytes = 0x18000;
 
 std::mutex lifetime_mutex;
 int startup_count = 0;
+// The library holds one reference to the task pool while it runs. A start-up that could not
+// make the pool goes on without it, and a later start-up tries again.
+bool holds_task_pool = false;
 
 // What only the first start-up makes; on failure everything it made is undone.
 bool FirstStartup() {
@@ -45,6 +49,8 @@ bool FirstStartup() {
 
 // What the last shutdown frees, in the reverse order of making it.
 void LastShutdown() {
+  if (holds_task_pool) ReleaseTaskPool();  // stops every group and ends every worker
+  holds_task_pool = false;
   FreeSharedTables();
   FreeRSCache();
   DeletePaletteLookupLock();
@@ -56,9 +62,10 @@ void LastShutdown() {
 std::uint32_t Startup() {
   std::lock_guard lock(lifetime_mutex);
   if (startup_count == 0 && !FirstStartup()) return 0;
-  // The count is raised before the tables are built: a start-up that fails there still owes
-  // its shutdown, which then frees what was built.
+  // The count is raised, and the task pool taken with it, before the tables are built: a
+  // start-up that fails there still owes its shutdown, which then frees what was built.
   ++startup_count;
+  if (!holds_task_pool) holds_task_pool = AcquireTaskPool();
   if (!BuildDivide255Tables()) return 0;
   if (!BuildFalloffTables()) return 0;
   InitRSCache();

@@ -1,9 +1,11 @@
 #include "platform/threads.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace rip {
@@ -20,6 +22,19 @@ int ProcessorCount() noexcept {
 }
 
 std::uint64_t CurrentThreadId() noexcept { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
+
+// On Linux a nice value set for a thread id applies to that thread alone.
+int CurrentThreadPriority() noexcept {
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int priority = getpriority(PRIO_PROCESS, thread);
+  return errno == 0 ? priority : 0;
+}
+
+bool SetCurrentThreadPriority(int priority) noexcept {
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  return setpriority(PRIO_PROCESS, thread, priority) == 0;
+}
 
 void Event::Set() {
   {

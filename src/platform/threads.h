@@ -14,6 +14,12 @@ int ProcessorCount() noexcept;
 // A number that names the calling thread while it lives.
 std::uint64_t CurrentThreadId() noexcept;
 
+// The scheduling priority of the calling thread, as a nice value (lower runs sooner).
+int CurrentThreadPriority() noexcept;
+// Sets the calling thread's nice value; false when the system refuses (raising it takes a
+// privilege), and then nothing changes.
+bool SetCurrentThreadPriority(int priority) noexcept;
+
 // An event that threads wait on. A manual-reset event stays set until Reset; an auto-reset
 // event lets one waiter through and clears itself. Set wakes every waiter, and each one
 // checks the state again, so a wake-up is never lost nor taken for another's.

@@ -24,7 +24,9 @@ std::string Capture(const std::string& command) {
 TEST(SharedLibrary, ExportsOnlyTheInterface) {
   const std::string symbols = Capture("nm -D --defined-only -C " RIP_LIBRARY_PATH);
   ASSERT_FALSE(symbols.empty());
-  for (const char* name : {"RIPInitialize", "RIPInitializeEx", "RIPShutdown", "RIPMemcpy", "RIPMemset"}) {
+  for (const char* name :
+       {"RIPInitialize", "RIPInitializeEx", "RIPShutdown", "RIPMemcpy", "RIPMemset", "MTRunTasks",
+        "MTAbortTasks", "MTGetAppColorInfo", "MTSetThreadLimit", "MTGetCPUCount"}) {
     EXPECT_NE(symbols.find(std::string(" ") + name + "\n"), std::string::npos) << name;
   }
   std::istringstream lines(symbols);
