@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "rip/palette.h"
@@ -207,6 +208,168 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
     image.image.palette = nullptr;
   }
   RIPDestroyPalette(palette);
+}
+
+}  // namespace
+}  // namespace rip::test
+
+namespace rip::test {
+namespace {
+
+bool SameColor(const CLR_COLORSPEC* a, const CLR_COLORSPEC& b) {
+  return a && a->model == b.model && a->components.value == b.components.value;
+}
+
+TEST_F(RopTest, ACopyOverWholeTilesLeavesThemSolid) {
+  TestImage image(kImageRgb24, 600, 400);  // tiles of 144 x 151
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  std::vector<std::uint8_t> pixels(600u * 400u * 3u, 9);
+  WriteAll(image.image, pixels);
+  const CLR_COLORSPEC color = ColorFor(kImageRgb24);
+  ASSERT_EQ(RIPScanlineROP(nullptr, &image.image, 100, 50, 400, 300, nullptr, nullptr, nullptr, nullptr,
+                           &color, kRopCopy),
+            1);
+  for (std::int32_t row = 0; row < image.image.tile_rows; ++row) {
+    for (std::int32_t column = 0; column < image.image.tile_columns; ++column) {
+      const TILE& tile = image.Tile(column, row);
+      const bool whole =
+          tile.rect.left >= 100 && tile.rect.right <= 499 && tile.rect.bottom >= 50 && tile.rect.top <= 349;
+      EXPECT_EQ(SameColor(RIPGetTileColor(&image.Tile(column, row)), color), whole) << column << ", " << row;
+    }
+  }
+  for (std::int32_t y = 0; y < 400; ++y) {
+    for (std::int32_t x = 0; x < 600; ++x) {
+      if (x < 100 || x >= 500 || y < 50 || y >= 350) continue;
+      std::uint8_t* p = &pixels[(std::size_t(y) * 600 + std::size_t(x)) * 3];
+      p[0] = 40, p[1] = 150, p[2] = 230;
+    }
+  }
+  EXPECT_EQ(ReadAll(image.image), pixels);
+
+  // The whole image: every tile one colour, no pixel memory left for any of them.
+  ASSERT_EQ(RIPScanlineROP(nullptr, &image.image, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr, &color,
+                           kRopCopy),
+            1);
+  for (std::int32_t row = 0; row < image.image.tile_rows; ++row)
+    for (std::int32_t column = 0; column < image.image.tile_columns; ++column)
+      EXPECT_TRUE(SameColor(RIPGetTileColor(&image.Tile(column, row)), color));
+}
+
+TEST_F(RopTest, RectanglesAreCutToTheImageAndItsClip) {
+  TestImage image(kImageGray8, 300, 80);
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  const std::vector<std::uint8_t> zeros(300u * 80u, 0);
+  const CLR_COLORSPEC color = ColorFor(kImageGray8);
+  auto painted = [&](std::int32_t x, std::int32_t y) {
+    return ReadAll(image.image)[std::size_t(y) * 300 + std::size_t(x)];
+  };
+  struct Case {
+    std::int32_t x, w;
+    std::uint32_t mode;
+    RRECT clip;
+    std::int32_t first, last;  // the columns painted in row 0, or first > last for none
+    std::int32_t answer;
+  };
+  const RRECT all{0, 79, 299, 0}, middle{50, 79, 99, 0};
+  const Case cases[] = {
+      {-10, 20, kRopCopy, all, 0, 9, 1},
+      {290, 1000, kRopCopy, all, 290, 299, 1},
+      {0, 300, kRopCopy, middle, 50, 99, 1},
+      {0, 300, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationMask, middle, 0, 299,
+       1},  // the clip is left out too
+      {0, 300, kRopNothing22, all, 1, 0, 1},
+      {0, 300, kRopNothing35, all, 1, 0, 1},
+      {0, 300, kRopNone, all, 1, 0, 0},
+      {0, 0, kRopCopy, all, 1, 0, 1},
+      // The work rows follow the clipped rectangle, not the one asked for.
+      {INT32_MIN / 2, INT32_MAX, kRopCopy, all, 0, 299, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << " + " << c.w << " mode " << c.mode);
+    WriteAll(image.image, zeros);
+    image.image.clip_rect = c.clip;
+    EXPECT_EQ(RIPScanlineROP(nullptr, &image.image, c.x, 0, c.w, 80, nullptr, nullptr, nullptr, nullptr,
+                             &color, c.mode),
+              c.answer);
+    for (std::int32_t x : {0, 9, 10, 49, 50, 99, 100, 289, 290, 299})
+      EXPECT_EQ(painted(x, 0), x >= c.first && x <= c.last ? 170 : 0) << x;
+  }
+  image.image.clip_rect = all;
+  WriteAll(image.image, zeros);
+  EXPECT_EQ(
+      RIPScanlineROP(nullptr, &image.image, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 1);
+  RMASK stray{4, 4, nullptr};
+  EXPECT_EQ(RIPScanlineROP(nullptr, &image.image, 0, 0, 10, 10, &stray, nullptr, nullptr, nullptr, &color,
+                           kBlitUseSourceMask),
+            1);
+  EXPECT_EQ(RIPScanlineROP(nullptr, nullptr, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr, &color, 0), 1);
+  EXPECT_EQ(ReadAll(image.image), zeros);
+
+  // A 1-bit image painted through grey takes the first byte of the colour in RGB: white
+  // multiplied by it stays white above 127.
+  TestImage bw(kImageBlackWhite1, 100, 10);
+  ASSERT_TRUE(CreateImageTiles(bw.image, kStorageTiled, nullptr, 0));
+  for (const auto& [blue, red, bit] : {std::tuple{200, 0, 1}, std::tuple{100, 255, 0}}) {
+    WriteAll(bw.image, std::vector<std::uint8_t>(1000, 1));
+    CLR_COLORSPEC rgb{
+        kColorModelRgb, kColorSpecFormat, 0, 0, {{std::uint8_t(blue), 0, std::uint8_t(red), 0}}};
+    ASSERT_EQ(RIPScanlineROP(nullptr, &bw.image, INT32_MIN / 2, 0, INT32_MAX, 10, nullptr, nullptr, nullptr,
+                             nullptr, &rgb, kRopMultiplyLightness),
+              1);
+    EXPECT_EQ(ReadAll(bw.image), std::vector<std::uint8_t>(1000, std::uint8_t(bit)));
+  }
+}
+
+TEST_F(RopTest, TheImagesOwnMaskAlphaAndOpacityApply) {
+  std::mt19937 rng(23);
+  TestImage image(kImageGray8, 300, 270), alpha(kImageSoftMask8, 300, 270), bits(kImageBlackWhite1, 280, 250);
+  for (TestImage* t : {&image, &alpha, &bits})
+    ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
+  const auto original = Stretches(rng, 300u * 270u, 5, [&] { return std::uint8_t(rng()); });
+  const auto alpha_bytes = SoftMaskBytes(rng, 300u * 270u);
+  const auto mask_bits = Stretches(rng, 280u * 250u, 40, [&] { return std::uint8_t(rng() % 3 != 0); });
+  WriteAll(image.image, original);
+  WriteAll(alpha.image, alpha_bytes);
+  WriteAll(bits.image, mask_bits);
+  ASSERT_TRUE(EncodeImageRLEMask(&alpha.image));  // read through its encoding
+  image.image.mask = MaskFrom(bits.image);
+  image.image.mask_rect = RRECT{10, 259, 289, 10};
+  image.image.alpha = &alpha.image;
+  image.image.alpha_rect = RRECT{0, 269, 299, 0};
+  RsPtr rs(RIPCreateRS());
+  rs->opacity = 200;
+  const CLR_COLORSPEC color = ColorFor(kImageGray8);
+  ASSERT_EQ(RIPScanlineROP(rs.get(), &image.image, 0, 0, 300, 270, nullptr, nullptr, nullptr, nullptr, &color,
+                           kRopMultiply),
+            1);
+  const RopSpanKernelPair& pair = FindRopSpanKernels(kImageGray8, 8)[kRopMultiply];
+  std::vector<std::uint8_t> expected = original;
+  for (std::int32_t y = 10; y <= 259; ++y) {
+    for (std::int32_t x = 10; x <= 289; ++x) {
+      if (!mask_bits[std::size_t(y - 10) * 280 + std::size_t(x - 10)]) continue;
+      const std::uint8_t a = alpha_bytes[std::size_t(y) * 300 + std::size_t(x)];
+      if (a == 0) continue;
+      const std::uint8_t c = std::uint8_t(ModelDiv255(std::uint32_t(a) * 200));
+      ROPSPANARGS args{nullptr, 0, color, 1};
+      pair.coverage(args, 1, &expected[std::size_t(y) * 300 + std::size_t(x)], &c);
+    }
+  }
+  EXPECT_EQ(ReadAll(image.image), expected);
+  // Ignoring both leaves a plain paint.
+  rs->opacity = 255;
+  ASSERT_EQ(RIPScanlineROP(rs.get(), &image.image, 0, 0, 300, 270, nullptr, nullptr, nullptr, nullptr, &color,
+                           std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage),
+            1);
+  EXPECT_EQ(ReadAll(image.image), std::vector<std::uint8_t>(300u * 270u, 170));
+  // A progress callback that stops ends the paint with 0.
+  rs->progress = [](std::uint32_t done, std::uint32_t, void*) -> std::int32_t { return done == 0; };
+  EXPECT_EQ(RIPScanlineROP(rs.get(), &image.image, 0, 0, 300, 270, nullptr, nullptr, nullptr, nullptr, &color,
+                           kRopInvertDestination),
+            0);
+  RIPDestroyMask(image.image.mask);
+  image.image.mask = nullptr;
+  image.image.alpha = nullptr;
+  FreeImageRLEMask(&alpha.image);
 }
 
 }  // namespace
