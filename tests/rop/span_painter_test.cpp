@@ -109,5 +109,42 @@ TEST_F(SpanPainterTest, ShortSpansAtTheEdgesAndCodesThatLeaveTheImage) {
   EXPECT_EQ(ReadAll(image.image), expected);
 }
 
+int kernel_calls = 0;
+std::uint32_t last_count = 0;
+void CountingKernel(const ROPSPANARGS&, std::uint32_t count, std::uint8_t*) {
+  ++kernel_calls;
+  last_count = count;
+}
+
+// A part as wide as the tile, of two rows or more, is one run over the tile's rows.
+TEST_F(SpanPainterTest, WholeTileWidthsPaintWithOneKernelCall) {
+  TestImage image(kImageRgb24, 300, 200);  // tiles of 144 x 151
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  TILE& tile = image.Tile(0, 0);
+  ScopedTileLock lock(&tile, kLockReadWrite);
+  ASSERT_TRUE(lock);
+  struct Case {
+    RRECT part;
+    int calls;
+    std::uint32_t count;
+  };
+  for (const Case c :
+       {Case{RRECT{0, 150, 143, 0}, 1, 144u * 151u}, Case{RRECT{0, 60, 143, 20}, 1, 144u * 41u},
+        Case{RRECT{0, 20, 143, 20}, 1, 144u}, Case{RRECT{1, 60, 143, 20}, 41, 143u}}) {
+    RopPaint paint;
+    paint.image = &image.image;
+    paint.image_bits = 24;
+    paint.solid = CountingKernel;
+    paint.tile = &tile;
+    paint.part = c.part;
+    paint.whole_rect = true;
+    SeekRopPaintRow(&paint, &c.part);
+    kernel_calls = 0;
+    PaintRopRect(&paint, 0, 0, c.part.right - c.part.left + 1, nullptr);
+    EXPECT_EQ(kernel_calls, c.calls);
+    EXPECT_EQ(last_count, c.count);
+  }
+}
+
 }  // namespace
 }  // namespace rip::test
