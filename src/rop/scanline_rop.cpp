@@ -233,8 +233,7 @@ std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency, 
   if (!ChooseCore(*scan, paint.working_type)) return 1;
   const std::size_t width = std::size_t(rect.right - rect.left + 1);
   if (paint.code != kRopCopy) {
-    // The result row holds whole working pixels, which reach eight bytes.
-    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * 8));
+    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * std::size_t(std::max(scan->pixel_bytes, 1))));
     if (!paint.rop_row) return 0;
   }
   if (paint.conversion && !paint.ReserveWorkRow(width)) return 0;

@@ -77,6 +77,32 @@ TEST_F(ScanTransTest, CodesCompositeThroughTheCore) {
   }
 }
 
+// Where the image is opaque a pixel becomes the code's result.
+TEST_F(ScanTransTest, OpaquePixelsTakeTheCodesResult) {
+  std::mt19937 rng(43);
+  for (const IMAGETYPE type : {kImageCmyk32, kImageLab24, kImageGray8}) {
+    SCOPED_TRACE(type);
+    const std::int32_t bytes = FindImageType(type)->bits / 8;
+    TestImage image(type, 200, 120), transparency(kImageSoftMask8, 200, 120);
+    for (TestImage* t : {&image, &transparency})
+      ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
+    std::vector<std::uint8_t> pixels(200u * 120u * std::size_t(bytes));
+    for (auto& b : pixels) b = std::uint8_t(rng());
+    WriteAll(image.image, pixels);
+    WriteAll(transparency.image, std::vector<std::uint8_t>(200u * 120u, 255));
+    CLR_COLORSPEC color{
+        type == kImageCmyk32 ? kColorModelCmyk : kColorModelLab, kColorSpecFormat, 0, 0, {{10, 200, 90, 30}}};
+    if (type == kImageGray8) color = Grey(77);
+    ASSERT_EQ(RIPScanTrans(nullptr, &image.image, &transparency.image, nullptr, 0, 0, 200, 120, nullptr,
+                           nullptr, nullptr, nullptr, &color, kRopDifference),
+              1);
+    const RopSpanKernelPair& pair = FindRopSpanKernels(type, std::uint32_t(bytes * 8))[kRopDifference];
+    ROPSPANARGS args{nullptr, 0, color, bytes};
+    for (std::size_t i = 0; i < pixels.size(); i += std::size_t(bytes)) pair.solid(args, 1, &pixels[i]);
+    EXPECT_EQ(ReadAll(image.image), pixels);
+  }
+}
+
 TEST_F(ScanTransTest, BitImagesTakeTheColourAndBadTransparencyIsRefused) {
   TestImage bw(kImageBlackWhite1, 100, 70), transparency(kImageSoftMask8, 100, 70),
       soft(kImageSoftMask8, 100, 70);
