@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "rip/color_info.h"
 #include "rip/palette.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
@@ -91,6 +92,20 @@ struct PixelModel {
     return (own && own->solid && own->coverage) || (working && working->solid && working->coverage);
   }
 
+  // A pixel that a working type carries there and back unpainted.
+  void RoundTrip(std::uint8_t* pixel) const {
+    if (own->solid && own->coverage) return;
+    if (type == kImageRgb48) {
+      for (int k = 0; k < 3; ++k) pixel[2 * k] = pixel[2 * k + 1];
+    } else if (type == kImageGray16) {
+      const std::uint32_t g = pixel[1];
+      pixel[0] = pixel[1] = std::uint8_t(((10 * g) * 3277) >> 15);
+    } else if (type == kImagePaletted) {
+      const RPALETTEENTRY& e = palette->entries[pixel[0] < palette->count ? pixel[0] : 0];
+      pixel[0] = std::uint8_t(RIPGetNearestPalIndex(palette, e.red, e.green, e.blue));
+    }
+  }
+
   void Paint(std::uint8_t* pixel, std::int32_t bytes, const std::uint8_t* coverage) const {
     if (own->solid && own->coverage) {
       ROPSPANARGS args{palette, 0, color, bytes};
@@ -110,15 +125,24 @@ struct PixelModel {
     ROPSPANARGS args{palette, 0, working_color, type == kImageBlackWhite1 ? 1 : 3};
     if (type == kImageBlackWhite1) {
       work[0] = pixel[0] ? 255 : 0;
+    } else if (type == kImageRgb48) {
+      work[0] = pixel[1], work[1] = pixel[3], work[2] = pixel[5];
+    } else if (type == kImageGray16) {
+      work[0] = work[1] = work[2] = pixel[1];
     } else {
       const RPALETTEENTRY& e = palette->entries[pixel[0] < palette->count ? pixel[0] : 0];
       work[0] = e.blue, work[1] = e.green, work[2] = e.red;
     }
     coverage ? working->coverage(args, 1, work, coverage) : working->solid(args, 1, work);
-    if (type == kImageBlackWhite1)
+    if (type == kImageBlackWhite1) {
       pixel[0] = work[0] > 127;
-    else
+    } else if (type == kImageRgb48) {
+      for (int k = 0; k < 3; ++k) pixel[2 * k] = pixel[2 * k + 1] = work[k];
+    } else if (type == kImageGray16) {
+      pixel[0] = pixel[1] = std::uint8_t(((3 * work[2] + 6 * work[1] + work[0]) * 3277) >> 15);
+    } else {
       pixel[0] = std::uint8_t(RIPGetNearestPalIndex(palette, work[2], work[1], work[0]));
+    }
   }
 };
 
@@ -165,6 +189,10 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
       if (type == kImageBlackWhite1) {
         model.working = FindRopSpanKernels(kImageGray8, 8) + code;
         model.working_color.components.bytes[0] = 255;
+      } else if (type == kImageRgb48 || type == kImageGray16) {
+        // Through RGB, the colour converted by the colour layer.
+        model.working = FindRopSpanKernels(kImageRgb24, 24) + code;
+        ASSERT_TRUE(WClrConvert::ConvertToModel(&model.working_color, kColorModelRgb, &color, nullptr));
       } else if (type == kImagePaletted) {
         model.working = FindRopSpanKernels(kImageRgb24, 24) + code;
         const RPALETTEENTRY& e = palette->entries[5];
@@ -192,8 +220,7 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
             const std::size_t at =
                 (std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(bytes);
             model.Paint(&expected[at], bytes, a == 255 || code == kRopDissolve ? nullptr : &a);
-            if (code == kRopDissolve && a != 255)
-              std::copy(&original[at], &original[at] + bytes, &dissolved[at]);
+            if (code == kRopDissolve && a != 255) model.RoundTrip(&dissolved[at]);
           }
         }
       }
