@@ -91,11 +91,8 @@ bool PaintOperations(_tag_RS* rs, _rimage* picture) {
   for (uint32_t code = 0; code < kRopNone && ok; ++code) {
     const int32_t left = int32_t(code) * 30;
     const RRECT where = {left, kHeight - 1, left + 29, kBandBottom};
-    // One row at a time, each weighed by its own row of the fade.
-    for (int32_t y = kBandBottom; y < kHeight && ok; ++y) {
-      ok = RIPScanlineROP(rs, picture, left, y, 30, 1, nullptr, nullptr, fade, &where, &ink,
-                          code | kBlitUseSourceAlpha) == 1;
-    }
+    ok = RIPScanlineROP(rs, picture, left, kBandBottom, 30, band_height, nullptr, nullptr, fade, &where, &ink,
+                        code | kBlitUseSourceAlpha) == 1;
   }
   RIPDestroyImage(fade);
   return ok;
@@ -131,7 +128,7 @@ _rimage* GreyRipple() {
   return image;
 }
 
-// Whole tiles cleared to one colour each stay one colour: the mosaic holds no pixels.
+// Whole tiles painted one colour each stay one colour: the mosaic holds no pixels.
 _rimage* CmykMosaic() {
   const CLR_COLORSPEC paper = Rgb(250, 250, 245);
   _rimage* image =
@@ -145,12 +142,10 @@ _rimage* CmykMosaic() {
       uint8_t bgr[3];
       Hue(i * 0.9 + j * 0.5, bgr);
       const CLR_COLORSPEC colour = Rgb(bgr[2], bgr[1], bgr[0]);
-      const RRECT tile = {i * tw, j * th + th - 1, i * tw + tw - 1, j * th};
-      RIPSetClipRect(nullptr, image, &tile);
-      RIPClearImage(rs, image, &colour);
+      RIPScanlineROP(rs, image, i * tw, j * th, tw, th, nullptr, nullptr, nullptr, nullptr, &colour,
+                     kRopCopy);
     }
   }
-  RIPSetClipRect(nullptr, image, nullptr);
   RIPDestroyRS(rs);
   return image;
 }
