@@ -83,7 +83,7 @@ RIP_API int32_t RIPScanlineROP(_tag_RS* rs, _rimage* image, int32_t x, int32_t y
                                RMASK* mask, const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,
                                const CLR_COLORSPEC* color, uint32_t mode);
 
-/* As RIPScanlineROP, over an image whose transparency lies in `transparency`, an 8-bit grey or
+/* As RIPScanlineROP, over an image whose transparency lies in `transparency`, another 8-bit grey or
  * soft-mask image at least as large as the image (any other is refused with 0, nothing
  * painted): the result of the code is composited over each pixel by its transparency byte,
  * which is updated (a fully covered pixel becomes opaque, 255). Always under the image's clip

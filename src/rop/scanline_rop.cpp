@@ -209,7 +209,7 @@ std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency, 
   if (!image || !transparency || !color || (mask && !mask_rect) || (alpha && !alpha_rect)) return 1;
   if (w < 1 || h < 1) return 1;
   // The transparency lies over the image pixel for pixel: one byte each, and all of them.
-  if ((transparency->type != kImageGray8 && transparency->type != kImageSoftMask8) ||
+  if (transparency == image || (transparency->type != kImageGray8 && transparency->type != kImageSoftMask8) ||
       transparency->width < image->width || transparency->height < image->height || !transparency->tiles)
     return 0;
   RRECT rect{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + h - 1, INT32_MAX)),

@@ -129,7 +129,7 @@ TEST_F(ScanTransTest, BitImagesTakeTheColourAndBadTransparencyIsRefused) {
     ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
   WriteAll(grey.image, std::vector<std::uint8_t>(7000, 0));
   const CLR_COLORSPEC color = Grey(90);
-  for (_rimage* refused : {&small.image, &rgb.image}) {
+  for (_rimage* refused : {&small.image, &rgb.image, &grey.image}) {
     EXPECT_EQ(RIPScanTrans(nullptr, &grey.image, refused, nullptr, 0, 0, 100, 70, nullptr, nullptr, nullptr,
                            nullptr, &color, kRopCopy),
               0);
