@@ -66,8 +66,9 @@ struct FilterLine {
 // Writes the filtered average of the line at `centre` into `out` (one pixel of the layout)
 // and, when both an alpha line and `out_alpha` are given, the filtered alpha. The colour is
 // weighted by alpha over the valid, opaque samples; the alpha by the weights over the whole
-// run. Where no weight applies the pixel is the plain average of the valid samples (all of
-// them when none is valid), never left as it was. False for an unsupported layout.
+// run. Where no weight applies the pixel is the plain average of the valid samples (0 when
+// none is valid), never left as it was; samples that are not valid are never read. False for
+// an unsupported layout.
 bool FilterSample1D(std::uint8_t* out, std::uint8_t* out_alpha, const FilterLine& line,
                     ResampleWeightFn weight, float centre, float inverse_scale, std::int32_t layout) noexcept;
 
