@@ -2,6 +2,7 @@
 #ifndef RIP_RIP_H
 #define RIP_RIP_H
 
+#include "rip/blit.h"
 #include "rip/color.h"
 #include "rip/color_info.h"
 #include "rip/display.h"
