@@ -20,6 +20,7 @@
 #include "rip/tasks.h"
 #include "rip/tile_parser.h"
 #include "rip/tiles.h"
+#include "rip/transform.h"
 #include "rip/types.h"
 
 #endif /* RIP_RIP_H */
