@@ -114,6 +114,36 @@ std::int32_t ResampleLayoutFromImageType(std::int32_t type) noexcept {
   }
 }
 
+std::int32_t ResampleLayoutChannels(std::int32_t layout) noexcept {
+  return layout < 0 || layout >= kLayoutUnsupported ? 0 : kShapes[layout].channels;
+}
+
+std::int32_t ResampleLayoutChannelBytes(std::int32_t layout) noexcept {
+  return layout < 0 || layout >= kLayoutUnsupported ? 0 : kShapes[layout].bytes_per_channel;
+}
+
+float ReadResampleChannel(const std::uint8_t* p, int c, std::int32_t layout) noexcept {
+  return Channel(p, c, kShapes[layout]);
+}
+
+void StoreResampleChannel(std::uint8_t* p, int c, float value, std::int32_t layout, bool clamp,
+                          bool round) noexcept {
+  const LayoutShape& shape = kShapes[layout];
+  if (shape.bytes_per_channel == 4) {
+    std::memcpy(p, &value, 4);
+    return;
+  }
+  const int max = shape.bytes_per_channel == 1 ? 255 : 65535;
+  int v = TruncToInt(static_cast<double>(round ? value + 0.5f : value));
+  if (clamp || v < 0 || v > max) v = v < 0 ? 0 : v > max ? max : v;
+  if (shape.bytes_per_channel == 1) {
+    p[c] = static_cast<std::uint8_t>(v);
+  } else {
+    const auto w = static_cast<std::uint16_t>(v);
+    std::memcpy(p + 2 * c, &w, 2);
+  }
+}
+
 std::int32_t ResampleLayoutBytes(std::int32_t layout) noexcept {
   if (layout < 0 || layout >= kLayoutUnsupported) return 0;
   return kShapes[layout].channels * kShapes[layout].bytes_per_channel;
