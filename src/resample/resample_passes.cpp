@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/saturate.h"
 
@@ -17,6 +18,7 @@ void Accumulate(float& sum, float w, float value) {
 void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support) noexcept {
   const float widened = scale > 1 ? scale : 1;
   const float radius = widened * support, inverse = 1 / widened;
+  const std::int32_t bytes = ResampleLayoutBytes(p.layout);
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* in_alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
@@ -30,6 +32,11 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
       std::uint8_t* out_alpha =
           p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride + i * p.out_alpha_step : nullptr;
       if (lo > hi) continue;
+      if (lo == hi && !in_alpha) {
+        // One sample: whatever its weight, the average is the sample itself.
+        std::memcpy(out, in + lo * p.in_step, std::size_t(bytes));
+        continue;
+      }
       const FilterLine run{in + lo * p.in_step,
                            std::int32_t(p.in_step),
                            in_alpha ? in_alpha + lo * p.in_alpha_step : nullptr,
