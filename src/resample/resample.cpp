@@ -12,6 +12,7 @@
 #include "core/row_progress.h"
 #include "core/saturate.h"
 #include "platform/allocation.h"
+#include "resample/cubic_enlarge.h"
 #include "resample/read_converted.h"
 #include "resample/resample_passes.h"
 
@@ -163,6 +164,10 @@ std::int32_t Resample(const Request& q) {
   if (ax.d < 1 || ax.s < 1 || ay.d < 1 || ay.s < 1) return kResampleBadArgument;
   ax.scale = static_cast<float>(ax.s) / static_cast<float>(ax.d);
   ay.scale = static_cast<float>(ay.s) / static_cast<float>(ay.d);
+  // Cubic enlargements of 8-bit channels without alpha take their own road.
+  if (q.filter == kFilterCubic && dst.type == src.type && working == dst.type &&
+      ResampleLayoutIs8Bit(layout) && ax.d >= ax.s && ay.d >= ay.s && !q.dst_alpha && !q.src_alpha)
+    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect);
   const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
   const std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
   const std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));

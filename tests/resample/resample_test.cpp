@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "resample/cubic_enlarge.h"
 #include "resample/filters.h"
 #include "rip/library.h"
 #include "support/pixel_images.h"
@@ -54,6 +55,7 @@ TEST_F(ResampleTest, FilteredCodesMatchATwoPassModel) {
   const auto pixels = src.Pixels();
   for (const std::int32_t code : {kResampleBox, kResampleTriangleFiltered, kResampleCubic}) {
     for (const auto& [dw, dh] : {std::pair{97, 61}, std::pair{310, 250}, std::pair{230, 90}}) {
+      if (code == kResampleCubic && dw >= sw && dh >= sh) continue;  // the cubic road, tested below
       SCOPED_TRACE(::testing::Message() << "code " << code << " size " << dw << "x" << dh);
       PixelImage dst(kImageRgb24, dw, dh);
       ASSERT_TRUE(dst.created);
@@ -133,6 +135,53 @@ TEST_F(ResampleTest, BoxSamplesOneBitAsGreyAndAlphaBecomesOpaque) {
     }
   const auto a = alpha.Pixels();
   EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint8_t v) { return v == 255; }));
+}
+
+TEST_F(ResampleTest, CubicWeightPhasesSumToOneAndPhaseZeroIsThePixel) {
+  const CubicWeights& w = CubicWeightTables();
+  EXPECT_EQ(w.fixed[0][0], 0);
+  EXPECT_EQ(w.fixed[0][1], 64);
+  EXPECT_EQ(w.fixed[0][2], 0);
+  EXPECT_EQ(w.fixed[0][3], 0);
+  for (int p = 0; p < 256; ++p) {
+    EXPECT_EQ(w.fixed[p][0] + w.fixed[p][1] + w.fixed[p][2] + w.fixed[p][3], 64) << p;
+    const double t = p / 256.0;
+    EXPECT_NEAR(w.real[p][1], double(CubicWeight(float(t))), 1e-6);
+    EXPECT_NEAR(w.real[p][3], double(CubicWeight(float(2 - t))), 1e-6);
+  }
+}
+
+// The cubic road: tiled and single-block destinations agree byte for byte, a doubling puts
+// every even pixel on its source pixel, and a flat image stays flat.
+TEST_F(ResampleTest, CubicEnlargementAgreesAcrossStorageAndKeepsSourcePixels) {
+  for (const IMAGETYPE type : {kImageRgb24, kImageCmyk32, kImageGray8}) {
+    PixelImage src(type, 150, 130);
+    src.Fill([](int x, int y, int b) { return std::uint8_t((x * 13 + y * 7 + b * 90) ^ (x * y >> 3)); });
+    const RRECT from{0, 129, 149, 0}, to{0, 259, 299, 0};
+    PixelImage tiled(type, 300, 260), block(type, 300, 260, kStorageOneBlock);
+    ASSERT_TRUE(tiled.created && block.created);
+    for (PixelImage* dst : {&tiled, &block})
+      ASSERT_EQ(RIPResample(nullptr, &dst->image, &to, &to, nullptr, nullptr, &src.image, &from, nullptr,
+                            nullptr, kResampleCubic, 0),
+                0);
+    const auto a = tiled.Pixels(), b = block.Pixels(), s = src.Pixels();
+    EXPECT_EQ(a, b) << type;
+    const int bytes = src.PixelBytes();
+    for (int y = 2; y < 256; y += 2)
+      for (int x = 2; x < 296; x += 2)
+        ASSERT_EQ(0,
+                  std::memcmp(&a[std::size_t(y * tiled.PackedRow() + x * bytes)],
+                              &s[std::size_t(y / 2 * src.PackedRow() + x / 2 * bytes)], std::size_t(bytes)))
+            << type << " at " << x << "," << y;
+  }
+  PixelImage flat(kImageGray8, 40, 40, kStorageOneBlock), big(kImageGray8, 97, 83, kStorageOneBlock);
+  flat.Fill([](int, int, int) { return std::uint8_t(77); });
+  const RRECT from{0, 39, 39, 0}, to{0, 82, 96, 0};
+  ASSERT_EQ(RIPResample(nullptr, &big.image, &to, &to, nullptr, nullptr, &flat.image, &from, nullptr, nullptr,
+                        kResampleCubic, 0),
+            0);
+  const auto got = big.Pixels();
+  EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](std::uint8_t v) { return v == 77; }));
 }
 
 TEST_F(ResampleTest, RefusalsAndNothingToWrite) {
