@@ -70,7 +70,11 @@ std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32
                         image->type != kImageCmyk64 && image->memory_type == kMemoryTiled;
 
   ScanlineCoverage coverage;
-  TileWalk walk(*image, rect, kLockNone);
+  // The walk keeps to the clip rectangle of the record it is given; a view of the record
+  // that shares its tiles lets a paint that ignores the clip reach the whole image.
+  _rimage unclipped = *image;
+  unclipped.clip_rect = RRECT{0, image->height - 1, image->width - 1, 0};
+  TileWalk walk(mode & kBlitIgnoreDestinationMask ? unclipped : *image, rect, kLockNone);
   ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   bool ok = true;
   for (const TilePiece& piece : walk) {
