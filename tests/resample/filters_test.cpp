@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "resample/resample_passes.h"
 
 namespace rip {
 namespace {
@@ -159,6 +162,66 @@ TEST(ResampleFiltersTest, UnsupportedLayoutIsRefusedEvenWithoutWeights) {
   std::uint8_t out = 5;
   EXPECT_FALSE(FilterSample1D(&out, nullptr, Line(in, 1, 0, 3), TriangleWeight, 10, 1, kLayoutUnsupported));
   EXPECT_EQ(out, 5);
+}
+
+}  // namespace
+}  // namespace rip
+
+namespace rip {
+namespace {
+
+// A pass of many lines gives, byte for byte, what the line sample gives for each output.
+TEST(ResamplePassTest, FilteredPassEqualsTheLineSampleOfEveryOutput) {
+  std::mt19937 rng(21);
+  for (std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8, kLayoutThree16, kLayoutFloat}) {
+    for (ResampleWeightFn weight : {TriangleWeight, CubicWeight, BoxWeight}) {
+      const float support = weight == CubicWeight ? 2.0f : weight == BoxWeight ? 0.0f : 1.0f;
+      for (const float scale : {0.37f, 1.0f, 2.7f, 0.5f}) {
+        const int bytes = ResampleLayoutBytes(layout), samples = 40, count = 25, lines = 3;
+        std::vector<std::uint8_t> in(std::size_t(samples * bytes * lines));
+        for (auto& b : in) b = std::uint8_t(rng());
+        if (layout == kLayoutFloat)
+          for (std::size_t k = 0; k < in.size(); k += 4) {
+            const float f = float(rng() % 1000) / 7;
+            std::memcpy(&in[k], &f, 4);
+          }
+        std::vector<std::uint8_t> got(std::size_t(count * bytes * lines)), want(got.size());
+        const PassLines p{got.data(),
+                          count * bytes,
+                          bytes,
+                          in.data(),
+                          samples * bytes,
+                          bytes,
+                          nullptr,
+                          0,
+                          0,
+                          nullptr,
+                          0,
+                          0,
+                          count,
+                          lines,
+                          3,
+                          1,
+                          2,
+                          30,
+                          layout};
+        ResamplePassFiltered(p, scale, weight, support);
+        const float widened = std::max(scale, 1.0f), inverse = 1 / widened, radius = widened * support;
+        for (int line = 0; line < lines; ++line)
+          for (int i = 0; i < count; ++i) {
+            const float c = float(i + 3) * scale - 1.0f;
+            int lo = int(std::ceil(double(c - radius))), hi = int(std::floor(double(c + radius)));
+            if (lo > hi) lo = hi;
+            lo = std::max(lo, 2), hi = std::min(hi, 30);
+            if (lo > hi) continue;
+            const std::uint8_t* row = &in[std::size_t(line * samples * bytes)];
+            FilterSample1D(&want[std::size_t((line * count + i) * bytes)], nullptr,
+                           Line(row + lo * bytes, bytes, lo, hi), weight, c, inverse, layout);
+          }
+        ASSERT_EQ(got, want) << "layout " << layout << " scale " << scale;
+      }
+    }
+  }
 }
 
 }  // namespace
