@@ -8,13 +8,7 @@
 #include "core/saturate.h"
 
 namespace rip {
-namespace {
-
-void Accumulate(float& sum, float w, float value) {
-  sum = static_cast<float>(static_cast<long double>(sum) + static_cast<long double>(w) * value);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -131,12 +125,12 @@ void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s) 
         if (in_alpha) {
           const std::uint8_t a = in_alpha[j * p.in_alpha_step];
           if (a == 0) continue;
-          raw = static_cast<float>(static_cast<long double>(raw) + wf);
+          raw += wf;
           wf *= static_cast<float>(a);
         }
-        w_sum = static_cast<float>(static_cast<long double>(w_sum) + wf);
+        w_sum += wf;
         for (int c = 0; c < channels; ++c)
-          Accumulate(sums[c], wf, ReadResampleChannel(in + j * p.in_step, c, p.layout));
+          sums[c] += wf * ReadResampleChannel(in + j * p.in_step, c, p.layout);
       }
       std::uint8_t* out = p.out + line * p.out_line_stride + i * p.out_step;
       if (w_sum > 0)
