@@ -54,7 +54,8 @@ TEST_F(ResampleTest, FilteredCodesMatchATwoPassModel) {
   src.Fill([](int x, int y, int b) { return std::uint8_t((x * 9 + y * 5 + b * 60) ^ (x * y >> 4)); });
   const auto pixels = src.Pixels();
   for (const std::int32_t code : {kResampleBox, kResampleTriangleFiltered, kResampleCubic}) {
-    for (const auto& [dw, dh] : {std::pair{97, 61}, std::pair{310, 250}, std::pair{230, 90}}) {
+    for (const auto& size : {std::pair{97, 61}, std::pair{310, 250}, std::pair{230, 90}}) {
+      const int dw = size.first, dh = size.second;
       if (code == kResampleCubic && dw >= sw && dh >= sh) continue;  // the cubic road, tested below
       SCOPED_TRACE(::testing::Message() << "code " << code << " size " << dw << "x" << dh);
       PixelImage dst(kImageRgb24, dw, dh);
