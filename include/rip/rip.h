@@ -2,6 +2,7 @@
 #ifndef RIP_RIP_H
 #define RIP_RIP_H
 
+#include "rip/blit.h"
 #include "rip/color.h"
 #include "rip/color_info.h"
 #include "rip/dib.h"
@@ -16,11 +17,13 @@
 #include "rip/pixels.h"
 #include "rip/progress.h"
 #include "rip/render_state.h"
+#include "rip/resample.h"
 #include "rip/rop.h"
 #include "rip/rows.h"
 #include "rip/tasks.h"
 #include "rip/tile_parser.h"
 #include "rip/tiles.h"
+#include "rip/transform.h"
 #include "rip/types.h"
 
 #endif /* RIP_RIP_H */

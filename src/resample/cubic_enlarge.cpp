@@ -1,0 +1,174 @@
+#include "resample/cubic_enlarge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/row_progress.h"
+#include "core/saturate.h"
+#include "platform/allocation.h"
+#include "resample/filters.h"
+#include "resample/read_converted.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+CubicWeights BuildCubicWeightTables() {
+  CubicWeights w{};
+  float t = 0;
+  for (int p = 0; p < 256; ++p, t += 0.00390625f) {
+    const float u = t - 1;
+    auto& r = w.real[std::size_t(p)];
+    r[0] = -0.5f * t * u * u;
+    r[1] = ((1.5f * t - 1) * t - 1) * u;
+    r[2] = ((2 - 1.5f * t) * t + 0.5f) * t;
+    r[3] = -0.5f * (1 - t) * t * t;
+    auto& f = w.fixed[std::size_t(p)];
+    int sum = 0;
+    for (int k = 0; k < 4; ++k)
+      sum += f[std::size_t(k)] = std::int16_t(FloorToInt(double(r[std::size_t(k)] * 64)));
+    // Every phase sums to exactly 64: the remainder goes to the larger middle tap.
+    f[r[1] < r[2] ? 2 : 1] = std::int16_t(f[r[1] < r[2] ? 2 : 1] + 64 - sum);
+  }
+  return w;
+}
+
+struct Line {
+  std::uint8_t* out;
+  std::int64_t out_stride, out_step;
+  const std::uint8_t* in;
+  std::int64_t in_stride, in_step;
+  std::int32_t channels;
+  std::int32_t count, lines;
+  std::int64_t lowest, highest;   // source positions present, in_step apart from `in`
+  std::int64_t start, remainder;  // the first output's source position, remainder in 1 / d
+  std::int64_t s, d;
+};
+
+// Four taps a sample: where all four are present in 16-bit fixed point, else the float
+// weights of the taps present, renormalised.
+void CubicEnlargeRows(const Line& l, const CubicWeights& w) {
+  for (std::int32_t line = 0; line < l.lines; ++line) {
+    const std::uint8_t* in = l.in + line * l.in_stride;
+    std::int64_t i = l.start, n = l.remainder;
+    for (std::int32_t k = 0; k < l.count; ++k) {
+      const std::size_t p = std::size_t(n * 256 / l.d);
+      std::uint8_t* out = l.out + line * l.out_stride + k * l.out_step;
+      const std::int64_t first = std::max(i - 1, l.lowest), last = std::min(i + 2, l.highest);
+      if (first == i - 1 && last == i + 2) {
+        for (int c = 0; c < l.channels; ++c) {
+          int sum = 0;
+          for (int t = 0; t < 4; ++t)
+            sum += w.fixed[p][std::size_t(t)] * in[(i - 1 + t - l.lowest) * l.in_step + c];
+          out[c] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
+        }
+      } else {
+        float weight = 0;
+        for (std::int64_t t = first; t <= last; ++t) weight += w.real[p][std::size_t(t - i + 1)];
+        for (int c = 0; c < l.channels; ++c) {
+          float sum = 0;
+          for (std::int64_t t = first; t <= last; ++t)
+            sum += w.real[p][std::size_t(t - i + 1)] * in[(t - l.lowest) * l.in_step + c];
+          out[c] = weight <= 0.000001f
+                       ? 0
+                       : std::uint8_t(std::clamp(TruncToInt(double(sum / weight + 0.5f)), 0, 255));
+        }
+      }
+      i += l.s / l.d, n += l.s % l.d;
+      if (n >= l.d) n -= l.d, ++i;
+    }
+  }
+}
+
+struct AxisMap {
+  std::int64_t d, s, d0, s0;
+};
+
+// The source span of destination positions from..to, cut to what may be read.
+void SpanOf(const AxisMap& a, std::int64_t from, std::int64_t to, std::int64_t low, std::int64_t high,
+            std::int64_t& lo, std::int64_t& hi) {
+  if (a.d == a.s) {
+    lo = from - a.d0 + a.s0, hi = to - a.d0 + a.s0;
+  } else {
+    lo = (from - a.d0) * a.s / a.d + a.s0 - 1, hi = (to - a.d0) * a.s / a.d + a.s0 + 2;
+  }
+  lo = std::max(lo, low), hi = std::min(hi, high);
+}
+
+}  // namespace
+
+const CubicWeights& CubicWeightTables() noexcept {
+  static const CubicWeights tables = BuildCubicWeightTables();
+  return tables;
+}
+
+std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area, const RRECT& dst_rect,
+                                   _rimage& src, const RRECT& src_rect) noexcept {
+  const CubicWeights& w = CubicWeightTables();
+  const std::int32_t layout = ResampleLayoutFromImageType(src.type);
+  const std::int32_t channels = ResampleLayoutChannels(layout), bpp = ResampleLayoutBytes(layout);
+  RRECT readable{std::max(0, src_rect.left), std::min(src.height - 1, src_rect.top),
+                 std::min(src.width - 1, src_rect.right), std::max(0, src_rect.bottom)};
+  if (readable.left > readable.right || readable.bottom > readable.top) return kResampleEmptyWindow;
+  const AxisMap ax{std::int64_t(dst_rect.right) - dst_rect.left + 1,
+                   std::int64_t(src_rect.right) - src_rect.left + 1, dst_rect.left, src_rect.left};
+  const AxisMap ay{std::int64_t(dst_rect.top) - dst_rect.bottom + 1,
+                   std::int64_t(src_rect.top) - src_rect.bottom + 1, dst_rect.bottom, src_rect.bottom};
+  MallocPtr<std::uint8_t> span, middle;
+  std::int64_t span_bytes = 0, middle_bytes = 0;
+  RRECT whole = area;
+  TileWalk walk(dst, whole, kLockReadWrite);
+  std::uint32_t pieces = 0;
+  for ([[maybe_unused]] const TilePiece& piece : TileWalk(dst, whole, kLockNone)) ++pieces;
+  RowProgress progress(rs, pieces);
+  for (const TilePiece& piece : walk) {
+    const RRECT& g = piece.rect;
+    const std::int32_t pw = g.right - g.left + 1, ph = g.top - g.bottom + 1;
+    std::int64_t l, r, b, t;
+    SpanOf(ax, g.left, g.right, readable.left, readable.right, l, r);
+    SpanOf(ay, g.bottom, g.top, readable.bottom, readable.top, b, t);
+    if (l > r || b > t) return kResampleEmptyWindow;
+    const std::int64_t sw = r - l + 1, sh = t - b + 1;
+    if (sw * sh * bpp > span_bytes) {
+      span.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(sw * sh * bpp))));
+      span_bytes = span ? sw * sh * bpp : 0;
+    }
+    if (std::int64_t(pw) * sh * bpp > middle_bytes) {
+      middle.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(std::int64_t(pw) * sh * bpp))));
+      middle_bytes = middle ? std::int64_t(pw) * sh * bpp : 0;
+    }
+    if (!span || !middle) return kResampleNoMemory;
+    const RRECT s{std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
+    if (const std::int32_t read = ReadRectConverted(src, s, src.type, span.get(), sw * bpp); read != kReadOk)
+      return read;
+    const std::int64_t x0 = g.left - ax.d0, y0 = g.bottom - ay.d0;
+    // Along the rows, into the intermediate rows.
+    if (ax.d == ax.s) {
+      for (std::int64_t row = 0; row < sh; ++row)
+        std::memcpy(middle.get() + row * pw * bpp, span.get() + row * sw * bpp + (x0 + ax.s0 - l) * bpp,
+                    std::size_t(pw) * std::size_t(bpp));
+    } else {
+      CubicEnlargeRows(
+          Line{middle.get(), std::int64_t(pw) * bpp, bpp, span.get(), sw * bpp, bpp, channels, pw,
+               std::int32_t(sh), l, r, x0 * ax.s / ax.d + ax.s0, x0 * ax.s % ax.d, ax.s, ax.d},
+          w);
+    }
+    // Along the columns, into the tile.
+    std::uint8_t* out = piece.Row(g.bottom);
+    const std::int64_t stride = piece.tile->bytes_per_row;
+    if (ay.d == ay.s) {
+      for (std::int32_t row = 0; row < ph; ++row)
+        std::memcpy(out + row * stride, middle.get() + (y0 + ay.s0 - b + row) * pw * bpp,
+                    std::size_t(pw) * std::size_t(bpp));
+    } else {
+      CubicEnlargeRows(Line{out, bpp, stride, middle.get(), bpp, std::int64_t(pw) * bpp, channels, ph, pw, b,
+                            t, y0 * ay.s / ay.d + ay.s0, y0 * ay.s % ay.d, ay.s, ay.d},
+                       w);
+    }
+    if (!progress.Advance()) return 1;
+  }
+  return walk.Succeeded() ? kResampleOk : kReadLockFailed;
+}
+
+}  // namespace rip
