@@ -4,6 +4,7 @@
 
 #include "rip/color.h"
 #include "rip/color_info.h"
+#include "rip/convert.h"
 #include "rip/display.h"
 #include "rip/fill.h"
 #include "rip/image.h"
