@@ -7,6 +7,20 @@
 
 RIP_BEGIN_DECLS
 
+/* Converts the width x height rectangle whose bottom-left pixel is (source_x, source_y) in
+ * `source` into `destination` at (destination_x, destination_y), cut to both images and their
+ * clip rectangles. Images of one layout in whole bytes are block-copied; other pairs convert
+ * piece by piece, on two threads when the rectangle is large. 1-bit and paletted destinations
+ * are reduced by the render state's render type (null: a render state made for the call, which
+ * dithers in order and reports no progress); a paletted destination keeps its palette. The
+ * render state's colour context (else the thread's default, else the library's) converts CMYK
+ * and Lab. The render state and both images are as before when the call returns. 1 on success,
+ * also when nothing lies inside; 0 for a null image, a pair that does not convert, a failed
+ * step or a stop asked by the progress callback (pixels written by then stay). */
+RIP_API int32_t RIPConvertImageToImage(_tag_RS* rs, _rimage* destination, int32_t destination_x,
+                                       int32_t destination_y, _rimage* source, int32_t source_x,
+                                       int32_t source_y, int32_t width, int32_t height);
+
 /* Thresholds a rectangle of an 8-bit grey image or soft mask (`source`, from (source_x,
  * source_y), its bottom-left pixel) into a 1-bit image (`destination`, at (destination_x,
  * destination_y)): a grey at or above `threshold` gives a white (set) pixel, below it black.

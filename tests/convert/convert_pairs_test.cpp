@@ -12,6 +12,7 @@
 #include "convert/convert_fixture.h"
 #include "convert/convert_image.h"
 #include "rip/color_info.h"
+#include "rip/convert.h"
 #include "rip/palette.h"
 #include "rip/render_state.h"
 
@@ -292,8 +293,9 @@ void CheckPair(const SourceCase& source, IMAGETYPE to, StorageKind storage, cons
       for (std::int32_t x = 0; x < at.width; ++x) before.push_back(Actual(pixels, dst.image, x, y));
     }
   }
-  ASSERT_TRUE(ConvertImageByPieces(nullptr, dst.image, at.dst_x, at.dst_y, src.image, at.src_x, at.src_y,
-                                   at.rect_width, at.rect_height));
+  ASSERT_EQ(RIPConvertImageToImage(nullptr, &dst.image, at.dst_x, at.dst_y, &src.image, at.src_x, at.src_y,
+                                   at.rect_width, at.rect_height),
+            1);
   PixelAccess in(src.image, kLockRead);
   PixelAccess out(dst.image, kLockRead);
   const Model model(src.image);
@@ -344,8 +346,75 @@ TEST_F(ConvertTest, RefusedPairsFail) {
     TestImage dst(pair[1], 40, 30);
     ASSERT_TRUE(CreateImageTiles(src.image, kStorageTiled, nullptr, 0));
     ASSERT_TRUE(CreateImageTiles(dst.image, kStorageTiled, nullptr, 0));
-    EXPECT_FALSE(ConvertImageByPieces(nullptr, dst.image, 0, 0, src.image, 0, 0, 40, 30)) << pair[0];
+    EXPECT_EQ(RIPConvertImageToImage(nullptr, &dst.image, 0, 0, &src.image, 0, 0, 40, 30), 0) << pair[0];
   }
+}
+
+// Round trips that lose nothing: grey through RGB, 8 bits through 16, and indices through RGB
+// back into the same palette (whose entries all differ).
+TEST_F(ConvertTest, RoundTripsAreExact) {
+  const IMAGETYPE trips[][2] = {{kImageGray8, kImageRgb24},
+                                {kImageGray8, kImageGray16},
+                                {kImageRgb24, kImageRgb48},
+                                {kImageCmyk32, kImageCmyk64}};
+  for (const auto& trip : trips) {
+    std::mt19937 random(trip[0] * 10 + trip[1]);
+    TestImage a(trip[0], 300, 200), b(trip[1], 300, 200), back(trip[0], 300, 200);
+    for (TestImage* image : {&a, &b, &back})
+      ASSERT_TRUE(CreateImageTiles(image->image, kStorageTiled, nullptr, 0));
+    FillRandomly(a.image, random);
+    ASSERT_EQ(RIPConvertImageToImage(nullptr, &b.image, 0, 0, &a.image, 0, 0, 300, 200), 1);
+    ASSERT_EQ(RIPConvertImageToImage(nullptr, &back.image, 0, 0, &b.image, 0, 0, 300, 200), 1);
+    PixelAccess original(a.image, kLockRead), returned(back.image, kLockRead);
+    bool same = true;
+    for (std::int32_t y = 0; y < 200 && same; ++y) {
+      for (std::int32_t x = 0; x < 300 && same; ++x)
+        same = Actual(original, a.image, x, y) == Actual(returned, back.image, x, y);
+    }
+    EXPECT_TRUE(same) << trip[0] << " through " << trip[1];
+  }
+}
+
+TEST_F(ConvertTest, EmptyRectanglesAndUnconvertibleTypes) {
+  TestImage rgb(kImageRgb24, 50, 40), grey(kImageGray8, 50, 40), values(kImageValue32, 50, 40),
+      values2(kImageValue32, 50, 40);
+  for (TestImage* image : {&rgb, &grey, &values, &values2}) {
+    ASSERT_TRUE(CreateImageTiles(image->image, kStorageTiled, nullptr, 0));
+  }
+  EXPECT_EQ(RIPConvertImageToImage(nullptr, &grey.image, 0, 0, &rgb.image, 0, 0, 0, 10), 1);
+  EXPECT_EQ(RIPConvertImageToImage(nullptr, &grey.image, 60, 0, &rgb.image, 0, 0, 10, 10), 1);
+  EXPECT_EQ(RIPConvertImageToImage(nullptr, &values.image, 0, 0, &values2.image, 0, 0, 50, 40), 1);  // a copy
+  EXPECT_EQ(RIPConvertImageToImage(nullptr, &grey.image, 0, 0, &values.image, 0, 0, 50, 40), 0);
+  EXPECT_EQ(RIPConvertImageToImage(nullptr, nullptr, 0, 0, &values.image, 0, 0, 50, 40), 0);
+}
+
+// A grey image that carries a palette converts as paletted (the luminance of its entries), and
+// reads as grey again afterwards; the render state's settings are put back.
+TEST_F(ConvertTest, GreyWithAPaletteReadsItsEntries) {
+  TestImage grey(kImageGray8, 20, 10), rgb(kImageRgb24, 20, 10);
+  ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
+  ASSERT_TRUE(CreateImageTiles(rgb.image, kStorageTiled, nullptr, 0));
+  RPALETTE* palette = RIPCreatePalette(kPaletteColor, 2);
+  palette->entries[0] = {0, 0, 255};
+  palette->entries[1] = {255, 0, 0};
+  grey.image.palette = palette;
+  grey.image.flags |= kImagePaletteNotOwned;
+  {
+    PixelAccess pixels(grey.image, kLockWrite);
+    for (std::int32_t x = 0; x < 20; ++x) *pixels.At(x, 0) = std::uint8_t(x & 1);
+  }
+  _tag_RS* rs = RIPCreateRS();
+  rs->render_type = kRenderTypeFloydSteinberg;
+  ASSERT_EQ(RIPConvertImageToImage(rs, &rgb.image, 0, 0, &grey.image, 0, 0, 20, 1), 1);
+  EXPECT_EQ(grey.image.type, kImageGray8);
+  EXPECT_EQ(rs->render_type, kRenderTypeFloydSteinberg);
+  EXPECT_EQ(rs->color_info, nullptr);
+  PixelAccess pixels(rgb.image, kLockRead);
+  EXPECT_EQ(Actual(pixels, rgb.image, 0, 0), (Bytes{0, 0, 255}));  // pure red
+  EXPECT_EQ(Actual(pixels, rgb.image, 1, 0), (Bytes{255, 0, 0}));
+  RIPDestroyRS(rs);
+  grey.image.palette = nullptr;
+  RIPDestroyPalette(palette);
 }
 
 }  // namespace
