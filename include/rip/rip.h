@@ -5,6 +5,7 @@
 #include "rip/blit.h"
 #include "rip/color.h"
 #include "rip/color_info.h"
+#include "rip/convert.h"
 #include "rip/dib.h"
 #include "rip/display.h"
 #include "rip/fill.h"
