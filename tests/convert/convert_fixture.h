@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "rip/library.h"
 #include "tiles/tile_fixture.h"
 
 namespace rip::test {
@@ -53,9 +54,17 @@ class PixelAccess {
   std::set<TILE*> locked_;
 };
 
+// Large conversions run as two tasks, so the library itself is started too.
 class ConvertTest : public TileStoreTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(Start({.memory_percent = 2})); }
+  void SetUp() override {
+    ASSERT_EQ(RIPInitialize(), 1u);
+    ASSERT_TRUE(Start({.memory_percent = 2}));
+  }
+  void TearDown() override {
+    TileStoreTest::TearDown();
+    RIPShutdown();
+  }
 };
 
 }  // namespace rip::test
