@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "rip/color.h"
+#include "rip/color_info.h"
 #include "rip/palette.h"
 
 namespace rip {
@@ -39,5 +41,17 @@ int FindNearest16ColorIndexByTable(const std::uint32_t* squares, int red, int gr
 // The index of (red, green, blue) in the 236 display colours: greys go to the nearest of
 // the 20 greys (or the cube's black and white), other colours to the nearest cube level.
 int MapRGBToSystemPaletteIndex(int red, int green, int blue) noexcept;
+
+// `in` as an RGB specification: a palette index takes its entry's colour (an index beyond the
+// palette's count reads entry 0), RGB is copied, any other model goes through the colour layer
+// under `color_info`, else the calling thread's default context. False, `out` untouched, when
+// a palette index has no palette or another model has no context. `out` may be `in`.
+bool ColorSpecToRGBSpec(CLR_COLORSPEC& out, const RPALETTE* palette, const CLR_COLORSPEC& in,
+                        WAppColorInfo* color_info) noexcept;
+// `in` as a palette-index specification of `palette`: an index is kept (0 beyond the count), any
+// other colour takes its nearest entry. False when there is no palette, or no context for a
+// model that needs one; the index is then 0.
+bool ColorSpecToPaletteIndexSpec(CLR_COLORSPEC& out, RPALETTE* palette, const CLR_COLORSPEC& in,
+                                 WAppColorInfo* color_info) noexcept;
 
 }  // namespace rip

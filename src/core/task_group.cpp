@@ -105,7 +105,7 @@ int32_t SharedProgress(uint32_t done, uint32_t total, void* data) {
     added_done = (clipped - task.done) * weight;
     task.done = clipped;
   }
-  if (new_weight == 0 && added_total == 0 && added_done == 0) return 1;
+  if (new_weight == 0 && added_total == 0 && added_done == 0) return group.running ? 1 : 0;
 
   const auto lock = ProgressLock(group);
   if (group.running) {

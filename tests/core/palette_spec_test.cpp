@@ -1,0 +1,94 @@
+// Colour specifications through a palette.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/palette.h"
+#include "rip/rip.h"
+
+namespace rip {
+namespace {
+
+struct PaletteDeleter {
+  void operator()(RPALETTE* palette) const { RIPDestroyPalette(palette); }
+};
+
+CLR_COLORSPEC Spec(COLORMODEL model, std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0,
+                   std::uint8_t b3 = 0) {
+  CLR_COLORSPEC spec{};
+  spec.model = model;
+  spec.format = kColorSpecFormat;
+  spec.components.bytes[0] = b0;
+  spec.components.bytes[1] = b1;
+  spec.components.bytes[2] = b2;
+  spec.components.bytes[3] = b3;
+  return spec;
+}
+
+CLR_COLORSPEC Index(std::uint16_t index) {
+  CLR_COLORSPEC spec = Spec(kColorModelPaletteIndex, 0);
+  spec.components.words[0] = index;
+  return spec;
+}
+
+class PaletteSpecs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RIPInitialize(), 1u);
+    palette.reset(RIPCreatePalette(kPaletteColor, 3));
+    ASSERT_NE(palette, nullptr);
+    RIPSetPaletteEntry(palette.get(), 0, 10, 20, 30);   // red, green, blue
+    RIPSetPaletteEntry(palette.get(), 1, 200, 0, 0);
+    RIPSetPaletteEntry(palette.get(), 2, 0, 0, 250);
+  }
+  void TearDown() override {
+    palette.reset();
+    RIPShutdown();
+  }
+  std::unique_ptr<RPALETTE, PaletteDeleter> palette;
+  WAppColorInfo context;
+};
+
+TEST_F(PaletteSpecs, IndicesReadTheirEntryAndBeyondTheCountEntryZero) {
+  CLR_COLORSPEC out{};
+  ASSERT_TRUE(ColorSpecToRGBSpec(out, palette.get(), Index(1), nullptr));
+  EXPECT_EQ(out.model, kColorModelRgb);
+  EXPECT_EQ(out.components.bytes[2], 200);  // red
+  ASSERT_TRUE(ColorSpecToRGBSpec(out, palette.get(), Index(7), nullptr));
+  EXPECT_EQ(out.components.bytes[0], 30);  // entry 0's blue
+  EXPECT_EQ(out.components.bytes[1], 20);
+  EXPECT_EQ(out.components.bytes[2], 10);
+  EXPECT_FALSE(ColorSpecToRGBSpec(out, nullptr, Index(1), nullptr));
+}
+
+TEST_F(PaletteSpecs, OtherModelsNeedAColourContext) {
+  const CLR_COLORSPEC grey = Spec(kColorModelGray, 77);
+  CLR_COLORSPEC out = Spec(kColorModelRgb, 1, 2, 3);
+  // No render state context, no registered one and no host callback: nothing is written.
+  EXPECT_FALSE(ColorSpecToRGBSpec(out, palette.get(), grey, nullptr));
+  EXPECT_EQ(out.components.bytes[0], 1);
+  ASSERT_TRUE(ColorSpecToRGBSpec(out, palette.get(), grey, &context));
+  EXPECT_EQ(out.components.bytes[0], 77);
+  EXPECT_EQ(out.components.bytes[1], 77);
+  EXPECT_EQ(out.components.bytes[2], 77);
+  // In place.
+  CLR_COLORSPEC same = Spec(kColorModelRgb, 5, 6, 7);
+  ASSERT_TRUE(ColorSpecToRGBSpec(same, palette.get(), same, nullptr));
+  EXPECT_EQ(same.components.bytes[2], 7);
+}
+
+TEST_F(PaletteSpecs, NearestIndexOfAnyColour) {
+  CLR_COLORSPEC out{};
+  ASSERT_TRUE(ColorSpecToPaletteIndexSpec(out, palette.get(), Spec(kColorModelRgb, 240, 5, 5), nullptr));
+  EXPECT_EQ(out.model, kColorModelPaletteIndex);
+  EXPECT_EQ(out.components.words[0], 2);  // blue 240 is nearest entry 2
+  ASSERT_TRUE(ColorSpecToPaletteIndexSpec(out, palette.get(), Index(9), nullptr));
+  EXPECT_EQ(out.components.words[0], 0);
+  EXPECT_FALSE(ColorSpecToPaletteIndexSpec(out, palette.get(), Spec(kColorModelGray, 200), nullptr));
+  EXPECT_EQ(out.components.words[0], 0);
+  ASSERT_TRUE(ColorSpecToPaletteIndexSpec(out, palette.get(), Spec(kColorModelCmyk, 0, 255, 255, 0), &context));
+  EXPECT_EQ(out.components.words[0], 1) << "cyan-free full magenta and yellow is red";
+}
+
+}  // namespace
+}  // namespace rip
