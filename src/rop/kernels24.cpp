@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/tables.h"
+#include "rip/color_info.h"
 #include "rop/byte_ops.h"
-#include "rop/hsb_convert.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
 
@@ -68,13 +68,13 @@ CLR_COLORSPEC ToHsb(ConstPixel p) {
   rgb.model = kColorModelRgb;
   rgb.format = kColorSpecFormat;
   std::memcpy(rgb.components.bytes, p, 3);
-  CLR_COLORSPEC hsb;
-  ConvertRgbToHsb(hsb, rgb);
+  CLR_COLORSPEC hsb{};
+  WClrConvert::ConvertRGBToHSB(&hsb, &rgb);
   return hsb;
 }
 void StoreHsb(Pixel d, const CLR_COLORSPEC& hsb) {
-  CLR_COLORSPEC rgb;
-  ConvertHsbToRgb(rgb, hsb);
+  CLR_COLORSPEC rgb{};
+  WClrConvert::ConvertHSBToRGB(&rgb, &hsb);
   std::memcpy(d, rgb.components.bytes, 3);
 }
 

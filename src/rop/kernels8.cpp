@@ -2,6 +2,8 @@
 // their arguments, the grey and soft-mask kernels, and the paletted 8-bit kernels.
 #include <cstring>
 
+#include "core/palette.h"
+#include "core/palette_lookup.h"
 #include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
@@ -193,24 +195,15 @@ constexpr RopRowKernelPair PalettedRowSlot(int code) {
   }
 }
 
-// The entry nearest to a colour (squared distance; the first of equals). The palette's own
-// mapping back is this search for every palette that has one: the display palette and the
-// palettes that carry an inverse lookup.
-int NearestEntry(const RPALETTE& palette, int b, int g, int r) {
-  int best = 0, best_distance = 1 << 30;
-  for (int i = 0; i < palette.count; ++i) {
-    const RPALETTEENTRY& e = palette.entries[i];
-    const int db = e.blue - b, dg = e.green - g, dr = e.red - r;
-    const int distance = db * db + dg * dg + dr * dr;
-    if (distance < best_distance) best = i, best_distance = distance;
-  }
-  return best;
-}
+// The palette's own way back from a colour to an index: the display palette's fixed mapping,
+// else the palette's inverse lookup; none for other palettes.
+enum class MapBack : std::uint8_t { kNone, kDisplay, kLookup };
 
-bool MapsBack(const RPALETTE* palette) {
-  if (!palette || palette->count <= 0) return false;
-  return palette->type == kPaletteDisplay ||
-         (palette->lookup_kind == kPaletteLookupInverse && palette->lookup);
+MapBack MapBackOf(const RPALETTE* palette) {
+  if (!palette || palette->count <= 0) return MapBack::kNone;
+  if (palette->type == kPaletteDisplay) return MapBack::kDisplay;
+  if (palette->lookup_kind == kPaletteLookupInverse && palette->lookup) return MapBack::kLookup;
+  return MapBack::kNone;
 }
 
 // Blends the colours of the two indices and stores the index of the blend. Indices beyond
@@ -218,7 +211,8 @@ bool MapsBack(const RPALETTE* palette) {
 void PalettedCoverageCopy(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
                           const std::uint8_t* coverage) {
   const RPALETTE* palette = args.palette;
-  if (!MapsBack(palette)) return;
+  const MapBack map_back = MapBackOf(palette);
+  if (map_back == MapBack::kNone) return;
   auto entry = [palette](int index) { return palette->entries[index < palette->count ? index : 0]; };
   const RPALETTEENTRY s = entry(args.color.components.bytes[0]);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -227,7 +221,9 @@ void PalettedCoverageCopy(const ROPSPANARGS& args, std::uint32_t count, std::uin
     const RPALETTEENTRY d = entry(dst[i]);
     const int b = Blend(int{d.blue}, int{s.blue}, c), g = Blend(int{d.green}, int{s.green}, c),
               r = Blend(int{d.red}, int{s.red}, c);
-    dst[i] = static_cast<std::uint8_t>(NearestEntry(*palette, b, g, r));
+    dst[i] = static_cast<std::uint8_t>(
+        map_back == MapBack::kDisplay ? MapRGBToSystemPaletteIndex(r, g, b)
+                                      : PalLookupNearestIndex(palette->lookup, r, g, b, palette->entries));
   }
 }
 

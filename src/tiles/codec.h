@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/image_types.h"
 #include "rip/color.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
@@ -34,6 +35,13 @@ struct CompressionContext;
 
 CompressionContext* CreateCompressionContext() noexcept;
 void DestroyCompressionContext(CompressionContext* context) noexcept;
+
+// True for the types of 16-bit samples (12, 13, 14): their predictors and packed residuals
+// work on 16-bit little-endian units, every other type's on bytes.
+inline bool HasWordSamples(std::int32_t type) noexcept {
+  const ImageTypeFacts* facts = FindImageType(type);
+  return facts != nullptr && facts->sample == SampleKind::kWord;
+}
 
 // The image type that a bit depth of the exported functions stands for; -1 for none.
 std::int32_t ImageTypeFromBitsPerPixel(std::int32_t bits_per_pixel) noexcept;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "rop/hsb_convert.h"
+#include "rip/color_info.h"
 #include "rop_fixture.h"
 
 namespace rip {
@@ -130,7 +130,7 @@ CLR_HSB Hsb(const std::uint8_t* p) {
   CLR_COLORSPEC rgb{}, hsb{};
   rgb.model = kColorModelRgb;
   std::memcpy(rgb.components.bytes, p, 3);
-  ConvertRgbToHsb(hsb, rgb);
+  WClrConvert::ConvertRGBToHSB(&hsb, &rgb);
   return hsb.components.hsb;
 }
 
@@ -157,7 +157,7 @@ void RgbHsb(int code, std::uint8_t* d, const std::uint8_t* s, int c) {
   CLR_COLORSPEC in{}, out{};
   in.model = kColorModelHsb;
   in.components.hsb = hd;
-  ConvertHsbToRgb(out, in);
+  WClrConvert::ConvertHSBToRGB(&out, &in);
   std::memcpy(d, out.components.bytes, 3);
 }
 

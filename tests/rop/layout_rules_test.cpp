@@ -1,9 +1,11 @@
 // Rules of single layouts that the models do not reach: channel mode's steps and channel
-// counts, the paletted coverage copy, the row fills and the HSB conversions.
+// counts, the paletted coverage copy, and the row fills.
 #include <cstdlib>
 #include <cstring>
 
-#include "rop/hsb_convert.h"
+#include "core/palette.h"
+#include "rip/library.h"
+#include "rip/palette.h"
 #include "rop_fixture.h"
 
 namespace rip {
@@ -35,43 +37,52 @@ TEST_F(LayoutRules, ChannelModeWalksTheStepsAndIgnoresUnknownChannelCounts) {
   }
 }
 
-// A palette of `count` entries in one block, as the library lays it out.
+// A palette of the library's, freed at the end of the test.
 struct Palette {
-  std::vector<std::uint8_t> block;
-  RPALETTE* get() { return reinterpret_cast<RPALETTE*>(block.data()); }
-  Palette(PALETTETYPE type, int count) : block(sizeof(RPALETTE) + count * sizeof(RPALETTEENTRY)) {
-    get()->type = type;
-    get()->count = static_cast<std::int16_t>(count);
-  }
+  RPALETTE* palette;
+  Palette(PALETTETYPE type, int count) : palette(RIPCreatePalette(type, static_cast<std::int16_t>(count))) {}
+  ~Palette() { RIPDestroyPalette(palette); }
 };
 
 TEST_F(LayoutRules, PalettedCoverageCopyBlendsColoursAndMapsThemBack) {
-  Palette display(kPaletteDisplay, 236);
-  for (int i = 0; i < 236; ++i) {
-    RPALETTEENTRY& e = display.get()->entries[i];
-    e.red = static_cast<std::uint8_t>(i < 216 ? i / 36 * 51 : (i - 216) * 12);
-    e.green = static_cast<std::uint8_t>(i < 216 ? i / 6 % 6 * 51 : (i - 216) * 12);
-    e.blue = static_cast<std::uint8_t>(i < 216 ? i % 6 * 51 : (i - 216) * 12);
-  }
+  ASSERT_EQ(RIPInitialize(), 1u);
   const RopSpanKernelPair pair = FindRopSpanKernels(kImagePaletted, 8)[kRopCopy];
+  const std::uint8_t cov[4] = {255, 0, 128, 255};
+  // The display palette maps back through its fixed mapping: full coverage gives the index
+  // that mapping finds for the colour's own entry, half coverage that of the blended colour.
+  Palette display(kPaletteDisplay, 236);
+  ASSERT_NE(display.palette, nullptr);
   ROPSPANARGS args{};
-  args.palette = display.get();
-  args.color.components.bytes[0] = 215;  // white
-  std::uint8_t dst[3] = {0, 0, 0};
-  const std::uint8_t cov[3] = {255, 0, 128};
-  pair.coverage(args, 3, dst, cov);
-  EXPECT_EQ(dst[0], 215);
+  args.palette = display.palette;
+  args.color.components.bytes[0] = 215;
+  const RPALETTEENTRY white = display.palette->entries[215], black = display.palette->entries[0];
+  std::uint8_t dst[4] = {0, 0, 0, 250};  // the last index lies beyond the palette: entry 0
+  pair.coverage(args, 4, dst, cov);
+  EXPECT_EQ(dst[0], MapRGBToSystemPaletteIndex(white.red, white.green, white.blue));
   EXPECT_EQ(dst[1], 0);
-  // Half way from black to white is (128, 128, 128), nearest to the ramp's grey 132, entry 227
-  // (the cube's nearest greys are 102 and 153).
-  EXPECT_EQ(dst[2], 216 + 11);
-  // A colour palette without an inverse lookup cannot map back: the run stays.
-  Palette plain(kPaletteColor, 16);
-  args.palette = plain.get();
-  std::uint8_t keep[3] = {1, 2, 3};
-  pair.coverage(args, 3, keep, cov);
-  EXPECT_EQ(keep[0], 1);
-  EXPECT_EQ(keep[2], 3);
+  const int half = [](int d, int s) { return Div255Table()[d * 255 + (s - d) * 128]; }(black.red, white.red);
+  EXPECT_EQ(dst[2], MapRGBToSystemPaletteIndex(half, half, half));
+  EXPECT_EQ(dst[3], dst[0]);
+  // A colour palette maps back only through an inverse lookup; without one the run stays.
+  Palette colours(kPaletteColor, 16);
+  ASSERT_NE(colours.palette, nullptr);
+  for (int i = 0; i < 16; ++i)
+    RIPSetPaletteEntry(colours.palette, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 17), 0,
+                       0);
+  args.palette = colours.palette;
+  args.color.components.bytes[0] = 15;
+  std::uint8_t keep[4] = {0, 1, 2, 3};
+  pair.coverage(args, 4, keep, cov);
+  EXPECT_EQ(std::vector<std::uint8_t>(keep, keep + 4), (std::vector<std::uint8_t>{0, 1, 2, 3}));
+  ASSERT_NE(RIPCreatePalLookup(colours.palette, kPaletteLookupInverse), 0);
+  pair.coverage(args, 4, keep, cov);
+  // Index 2 (red 34) half way to red 255 is red 145, nearest to the step of 17 at 153.
+  const int red = Div255Table()[34 * 255 + (255 - 34) * 128];
+  EXPECT_EQ(keep[0], 15);
+  EXPECT_EQ(keep[1], 1);
+  EXPECT_EQ(keep[2], (red + 8) / 17);
+  EXPECT_EQ(keep[3], 15);
+  RIPShutdown();
 }
 
 TEST_F(LayoutRules, RowFillsWriteExactlyTheirPixels) {
@@ -89,39 +100,6 @@ TEST_F(LayoutRules, RowFillsWriteExactlyTheirPixels) {
         ASSERT_EQ(row32[i], inside ? (i - offset) % 4 + 1 : 0xEE) << count << " " << i;
       }
     }
-  }
-}
-
-TEST(HsbConversion, PrimariesGreysAndRoundTrips) {
-  struct Case {
-    std::uint8_t b, g, r;
-    int hue, saturation, brightness;
-  };
-  const Case cases[] = {{0, 0, 255, 0, 255, 255},    {0, 255, 0, 120, 255, 255}, {255, 0, 0, 240, 255, 255},
-                        {0, 255, 255, 60, 255, 255}, {128, 128, 128, 0, 0, 128}, {0, 0, 0, 0, 0, 0}};
-  for (const Case& c : cases) {
-    CLR_COLORSPEC rgb{}, hsb{}, back{};
-    rgb.model = kColorModelRgb;
-    rgb.components.bytes[0] = c.b, rgb.components.bytes[1] = c.g, rgb.components.bytes[2] = c.r;
-    ConvertRgbToHsb(hsb, rgb);
-    EXPECT_EQ(hsb.model, kColorModelHsb);
-    EXPECT_EQ(hsb.components.hsb.hue, c.hue);
-    EXPECT_EQ(hsb.components.hsb.saturation, c.saturation);
-    EXPECT_EQ(hsb.components.hsb.brightness, c.brightness);
-    ConvertHsbToRgb(back, hsb);
-    EXPECT_EQ(back.model, kColorModelRgb);
-    EXPECT_EQ(std::memcmp(back.components.bytes, rgb.components.bytes, 3), 0);
-  }
-  // Any colour comes back within a few steps of each byte.
-  std::mt19937 rng(2);
-  for (int i = 0; i < 2000; ++i) {
-    CLR_COLORSPEC rgb{}, hsb{}, back{};
-    rgb.components.value = rng() & 0xFFFFFF;
-    ConvertRgbToHsb(hsb, rgb);
-    ASSERT_LT(hsb.components.hsb.hue, 360);
-    ConvertHsbToRgb(back, hsb);
-    for (int k = 0; k < 3; ++k)
-      ASSERT_LE(std::abs(back.components.bytes[k] - rgb.components.bytes[k]), 3) << i;
   }
 }
 

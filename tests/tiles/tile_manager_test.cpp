@@ -115,6 +115,21 @@ TEST_F(TileManagerTest, BudgetOfOneMebibyteHoldsFifteenBlocks) {
   }
 }
 
+TEST_F(TileManagerTest, AllocatedMemoryCountsEverySlotOfAChunk) {
+  ASSERT_EQ(RIPInitializeTileManager(0, 0, 65536, 4, 0, first_.path().c_str(), nullptr, nullptr), 1u);
+  EXPECT_EQ(RIPGetMemAllocated(), 4u * 65536);  // one chunk of four holds the cache's two
+  EXPECT_GT(RIPGetFreeVMDiskBytes(), 0.0);
+  EXPECT_GT(RIPGetFreeVMBytes(), RIPGetFreeVMDiskBytes());
+  TestImage image(kImageGray8, 512, 256);
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  ASSERT_EQ(RIPLockTile(&image.Tile(0, 0)), 1u);
+  RIPUnlockTile(&image.Tile(0, 0));
+  TestImage copy(kImageGray8, 512, 256);
+  ASSERT_TRUE(DuplicateImageTiles(nullptr, copy.image, image.image));
+  EXPECT_EQ(RIPGetMemUsed(&image.image, 1), 65536u);
+  EXPECT_EQ(RIPGetMemUsed(&image.image, 0), 0u);  // its one block in memory is shared
+}
+
 TEST_F(TileManagerTest, TileGridFollowsTheTypeTable) {
   ASSERT_TRUE(Start());
   TestImage image(kImageRgb24, 300, 200);

@@ -78,6 +78,10 @@ class BitReader {
   // True when the next `bits` bits can be read with Fast().
   bool FastFor(std::uint64_t bits) const { return (position_ + bits) / 8 + 8 <= size_; }
 
+  // At least 57 bits from the current position, lowest first; needs FastFor(0).
+  std::uint64_t PeekFast() const { return LoadWord64(src_ + position_ / 8) >> (position_ % 8); }
+  void Skip(std::uint64_t bits) { position_ += bits; }
+
   // Needs FastFor(bits) over all the bits read so.
   std::uint32_t Fast(int bits) {
     const std::uint64_t word = LoadWord64(src_ + position_ / 8) >> (position_ % 8);

@@ -11,10 +11,6 @@
 namespace rip {
 namespace {
 
-bool IsWordType(std::int32_t type) {
-  return type == kImageRgb48 || type == kImageCmyk64 || type == kImageGray16;
-}
-
 // The types whose solid payload names their pixels; a 16-bit CMYK or float block of one
 // colour keeps its pixels and is never coded as solid.
 bool DecodesSolid(std::int32_t type) {
@@ -71,7 +67,7 @@ std::int32_t EncodeBlock(CompressionContext* context, std::uint8_t* dst, std::si
       written = LzwEncode(*context, dst, dst_capacity, src, size);
       break;
     case kCompressionPackedResiduals:
-      if (IsWordType(type)) {
+      if (HasWordSamples(type)) {
         if (size % 2 != 0) return -1;  // a lone byte has no 16-bit sample to go in
         written = PackResiduals16(dst, dst_capacity, src, size / 2);
       } else {
@@ -110,7 +106,7 @@ std::int32_t DecodeBlock(CompressionContext* context, std::uint8_t* dst, const s
       return FillSolidBlock(type, dst, row_bytes, dst_size, color) == 0 ? 0 : -1;
     }
     case kCompressionPackedResiduals:
-      if (IsWordType(type)) {
+      if (HasWordSamples(type)) {
         if (dst_size % 2 != 0) return -1;
         return UnpackResiduals16(dst, dst_size / 2, src, source_bytes) ? 1 : -1;
       }

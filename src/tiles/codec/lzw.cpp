@@ -129,7 +129,13 @@ bool LzwDecode(CompressionContext& context, std::uint8_t* dst, std::int64_t dst_
       dst[done] = static_cast<std::uint8_t>(code);
     } else {
       const std::int64_t from = table->offset[code];
-      if (from + length <= done) {
+      if (from + length <= done && length <= 16 && dst_size - done >= 16) {
+        // Most strings are short: two words, loaded before either is stored. What they
+        // carry past the string lies inside the destination and is written over next.
+        const std::uint64_t low = LoadWord64(dst + from), high = LoadWord64(dst + from + 8);
+        std::memcpy(dst + done, &low, 8);
+        std::memcpy(dst + done + 8, &high, 8);
+      } else if (from + length <= done) {
         std::memcpy(dst + done, dst + from, static_cast<std::size_t>(length));
       } else {
         // The code defined just now: its last byte is its own first, written a moment ago.

@@ -1,5 +1,6 @@
 #include "tiles/codec/packed_residuals.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -84,10 +85,22 @@ std::int64_t Pack(std::uint8_t* dst, std::size_t capacity, const std::uint8_t* s
 template <class Form, bool kFast>
 void UnpackValues(BitReader& in, std::uint8_t* dst, std::int64_t at, int n, int bits) {
   const int shift = 32 - bits;
-  for (int k = 0; k < n; ++k) {
-    const std::uint32_t raw = kFast ? in.Fast(bits) : in.Read(bits);
-    const std::int32_t value = static_cast<std::int32_t>(raw << shift) >> shift;
-    Form::Store(dst, at + k, static_cast<std::uint32_t>(value));
+  auto store = [&](int k, std::uint32_t raw) {
+    Form::Store(dst, at + k, static_cast<std::uint32_t>(static_cast<std::int32_t>(raw << shift) >> shift));
+  };
+  if constexpr (kFast) {
+    // One load serves as many values as its 57 bits hold.
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    const int per_load = 57 / bits;
+    for (int k = 0; k < n;) {
+      std::uint64_t word = in.PeekFast();
+      const int take = std::min(n - k, per_load);
+      for (int j = 0; j < take; ++j, word >>= bits) store(k + j, static_cast<std::uint32_t>(word & mask));
+      in.Skip(static_cast<std::uint64_t>(take) * static_cast<unsigned>(bits));
+      k += take;
+    }
+  } else {
+    for (int k = 0; k < n; ++k) store(k, in.Read(bits));
   }
 }
 

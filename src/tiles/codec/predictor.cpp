@@ -15,10 +15,6 @@ namespace {
 constexpr std::uint64_t kNoiseSum = 0xA000000;
 constexpr std::uint64_t kSmoothSum = 0x140000;
 
-bool IsWordType(std::int32_t type) {
-  return type == kImageRgb48 || type == kImageCmyk64 || type == kImageGray16;
-}
-
 // Samples between a sample and the one before it in its channel; 0 where none.
 int ChannelStride(std::int32_t type) {
   switch (type) {
@@ -237,8 +233,8 @@ std::int32_t PredictAndChooseMethod(std::uint8_t* block, std::int32_t row_bytes,
     *predictor = kPredictorNone;
     return kCompressionStored;
   }
-  return IsWordType(type) ? Predict<std::uint16_t>(block, row_bytes, type, size, predictor)
-                          : Predict<std::uint8_t>(block, row_bytes, type, size, predictor);
+  return HasWordSamples(type) ? Predict<std::uint16_t>(block, row_bytes, type, size, predictor)
+                              : Predict<std::uint8_t>(block, row_bytes, type, size, predictor);
 }
 
 std::int32_t PredictCopyAndChooseMethod(std::uint8_t* out, const std::uint8_t* pixels, std::int32_t row_bytes,
@@ -252,7 +248,7 @@ std::int32_t PredictCopyAndChooseMethod(std::uint8_t* out, const std::uint8_t* p
 void UnpredictBlock(std::uint8_t* block, std::int32_t row_bytes, std::int32_t type, std::int32_t size,
                     std::uint16_t predictor) noexcept {
   if (block == nullptr || size < 0 || type == kImageFloat32) return;
-  if (IsWordType(type)) {
+  if (HasWordSamples(type)) {
     Unpredict<std::uint16_t>(block, row_bytes, type, size, predictor);
   } else {
     Unpredict<std::uint8_t>(block, row_bytes, type, size, predictor);

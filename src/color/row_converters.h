@@ -1,0 +1,92 @@
+// Row converters between the image types, and the table that tells a blit of one type onto
+// another which type to work in and how to convert into it and back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rip/color_info.h"
+#include "rip/image.h"
+#include "rip/palette.h"
+
+namespace rip {
+
+// What a row converter reads besides the two rows.
+struct ROWCONVERTSTATE {
+  std::int32_t input_bit_offset;  // first input pixel's bit, 0 = most significant (1-bit)
+  RPALETTE* input_palette;
+  std::int32_t output_bit_offset;
+  RPALETTE* output_palette;
+  std::uint32_t reserved[3];      // cleared, never read
+  std::uint32_t conversion_flag;  // handed to the CMYK transforms; 1 without a render state
+  WAppColorInfo* color_info;      // null: the library's default context
+};
+
+// Converts `count` pixels of `in` into `out`. The state may be null for converters that need
+// neither palettes nor bit offsets. `out` and `in` do not overlap.
+using RowConverter = void (*)(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                              const std::uint8_t* in);
+
+// The classes of the conversion table: RGB 24, grey 8 (with 8-bit alpha), CMYK 32, 1-bit,
+// paletted, Lab, RGB 48, grey 16, four 16-bit channels.
+inline constexpr int kBlitTypeClassCount = 9;
+int BlitTypeClassOf(std::int32_t type) noexcept;
+// The image's class, or -1 when its type converts to nothing (or the image is null).
+int BlitTypeClass(const _rimage* image) noexcept;
+
+struct BLITCONVERSION {
+  RowConverter direct;                  // source class straight to destination class, or null
+  RowConverter source_to_working;       // null: the source is already of the working type
+  RowConverter destination_to_working;  // null: the destination is of the working type
+  RowConverter working_to_destination;
+  std::int32_t destination_bits;  // bits a pixel
+  std::int32_t working_bits;
+  IMAGETYPE working_type;
+};
+
+// Record source class x 9 + destination class.
+const std::array<BLITCONVERSION, kBlitTypeClassCount * kBlitTypeClassCount>& BlitConversionTable() noexcept;
+// The record for two classes (both from 0 to 8).
+inline const BLITCONVERSION& FindBlitConversion(int source_class, int destination_class) noexcept {
+  return BlitConversionTable()[static_cast<std::size_t>(source_class * kBlitTypeClassCount +
+                                                        destination_class)];
+}
+
+// The converters. Multi-byte samples are little-endian; RGB is stored blue, green, red.
+void ConvertRowRgb24ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray8ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24ToRgb48(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb48ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24ToGray16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRow4x16ToCmyk32(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRow4x16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24ToCmyk32(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowCmyk32ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24ToLab24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowLab24ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray8ToCmyk32(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowCmyk32ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24To4x16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24ToMono1(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray8ToMono1(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowMono1ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowMono1ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowMono1ToIndex8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowRgb24ToIndex8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray8ToIndex8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowIndex8ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowIndex8ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowIndex8ToMono1(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+
+// The plain forms of the converters that also have vector ones; the tests hold the two
+// against each other.
+namespace plain {
+void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void WidenBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void HighBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+}  // namespace plain
+
+}  // namespace rip
