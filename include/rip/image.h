@@ -161,6 +161,127 @@ RIP_API int32_t RIPSetYPelsPerKM(_rimage* image, uint32_t pixels_per_km);
 RIP_API int32_t RIPGetNumPlanesFromType(IMAGETYPE type);
 RIP_API int32_t RIPGetTrueNumPlanesFromType(IMAGETYPE type);
 
+/* ---- Creating, copying and destroying images ----
+ * Every creator answers an image that the caller owns and gives back with RIPDestroyImage,
+ * or null: for a width or height below 1, a row or data size beyond 2^31 - 1 bytes, an
+ * unknown type, a refused combination of arguments, a colour that cannot be converted, or
+ * exhausted memory. Nothing is kept of a refused image. */
+
+/* Where the pixels of a new image may live. */
+RIP_ENUM(IMAGESTORAGE, uint32_t){
+    kImageStorageTiled = 1,    /* tiles of the tile store when it runs and the image is larger
+                                  than a quarter of a tile, else one block */
+    kImageStorageOneBlock = 2, /* always one block */
+};
+
+/* A record without tile-store storage, of type 1, 3, 5, 6, 11, 12, 13, 14, 15, 17 or 99.
+ * With a buffer (bytes per line times height, which the host keeps and frees after the
+ * image) the buffer becomes the image's one block; without one the image has no pixels. */
+RIP_API _rimage* RIPCreateImageHeader(IMAGETYPE type, int32_t width, int32_t height, uint32_t hres,
+                                      uint32_t vres, uint8_t* buffer);
+/* The same for a paletted image (type 10) over `palette`, which the image does not own:
+ * `bits` is 1, 4 or 8, `planes` 1, and the palette holds 1 to 2^bits entries. */
+RIP_API _rimage* RIPCreatePalettedImageHeader(RPALETTE* palette, int32_t width, int32_t height, uint32_t bits,
+                                              uint32_t planes, uint32_t hres, uint32_t vres, uint8_t* buffer);
+/* A new image with pixels. Without a fill colour and a load value its pixels start at 0.
+ * `fill` (any colour model; converted through `color_info`, else the default colour
+ * context) makes every pixel that colour, and costs no pixel memory on a tiled image until
+ * it is written; it is ignored for type 13. A nonzero `load_value` asks the tile store's load
+ * callback for each tile at its first use, and needs kImageStorageTiled and no fill colour.
+ * Codes 8 and 9 make a paletted image of 8 or 4 bits with a new display or 16-colour palette
+ * that the image owns. Codes 10 and 16 are refused. */
+RIP_API _rimage* RIPCreateImageEx2(IMAGETYPE type, int32_t width, int32_t height, uint32_t hres,
+                                   uint32_t vres, IMAGESTORAGE storage, const CLR_COLORSPEC* fill,
+                                   uintptr_t load_value, WAppColorInfo* color_info);
+RIP_API _rimage* RIPCreateImageEx(IMAGETYPE type, int32_t width, int32_t height, uint32_t hres, uint32_t vres,
+                                  IMAGESTORAGE storage, const CLR_COLORSPEC* fill, uintptr_t load_value);
+/* A paletted image over `palette` (not owned; rules as for RIPCreatePalettedImageHeader).
+ * A fill colour becomes the index of its nearest entry (a palette index is taken as it is,
+ * or as 0 beyond the palette). */
+RIP_API _rimage* RIPCreatePalettedImageEx2(RPALETTE* palette, int32_t width, int32_t height, uint32_t bits,
+                                           uint32_t planes, uint32_t hres, uint32_t vres,
+                                           IMAGESTORAGE storage, const CLR_COLORSPEC* fill,
+                                           uintptr_t load_value, WAppColorInfo* color_info);
+RIP_API _rimage* RIPCreatePalettedImageEx(RPALETTE* palette, int32_t width, int32_t height, uint32_t bits,
+                                          uint32_t planes, uint32_t hres, uint32_t vres, IMAGESTORAGE storage,
+                                          const CLR_COLORSPEC* fill, uintptr_t load_value);
+/* A new image of the kind of `image` and its resolutions: a paletted image gets another
+ * over the same palette (not owned); a grey or shared-palette image that carries a palette
+ * keeps it (not owned). Null for a paletted image without a palette. */
+RIP_API _rimage* RIPCreateCompatibleImageEx(const _rimage* image, int32_t width, int32_t height,
+                                            IMAGESTORAGE storage, const CLR_COLORSPEC* fill,
+                                            uintptr_t load_value, WAppColorInfo* color_info);
+
+/* Frees the image with its owned palette, alpha image, mask and run-length mask, and its
+ * storage. A header copy (RIPDuplicateImageHeader) must go before its source. 1, or 0 for
+ * null. */
+RIP_API int32_t RIPDestroyImage(_rimage* image);
+
+/* A header that shares the pixels of `image` (memory type 4 or 5): the same type, size,
+ * layout and tiles, the whole image as clip rectangle, no alpha image and no mask. Destroy
+ * it before the source. Null for null, for type 16, or when memory runs out. */
+RIP_API _rimage* RIPDuplicateImageHeader(const _rimage* image);
+/* An independent copy with its own palette (when the source owns one), alpha image and
+ * mask. Tiles are shared copy-on-write: a tile costs memory only once one of the two
+ * images writes it. The clip rectangle is the whole image. Null on any failure, type 16
+ * included. */
+RIP_API _rimage* RIPDuplicateImage(_rimage* image);
+
+/* Sets the clip rectangle to the whole image, or to its intersection with `rect` (which
+ * may leave it empty); the previous one goes to `old_out` when given. 1, or 0 for null. */
+RIP_API int32_t RIPSetClipRect(RRECT* old_out, _rimage* image, const RRECT* rect);
+/* Gives the image `mask` (owned from now on; null for none) and answers the previous mask,
+ * which the caller owns again. The mask rectangle becomes the part of the image that the
+ * mask covers from the lower-left corner. Null for a null image. */
+RIP_API RMASK* RIPSetMask(_rimage* image, RMASK* mask);
+/* Places the mask at `rect`, cut to the mask's own width and height from its left and
+ * bottom edges (null: the default of RIPSetMask); the previous rectangle goes to
+ * `old_out`. 1, or 0 for an image without a mask. */
+RIP_API int32_t RIPSetMaskRect(RRECT* old_out, _rimage* image, const RRECT* rect);
+/* Gives the image `alpha` (an 8-bit image, owned from now on; null for none) at `rect`, cut
+ * to the alpha image's width and height from its left and bottom edges; null `rect` places
+ * it at the lower-left corner. The previous alpha image and rectangle go to the
+ * out-pointers when given; the caller owns that alpha image again. */
+RIP_API void RIPSetAlpha(_rimage** old_alpha_out, RRECT* old_rect_out, _rimage* image, _rimage* alpha,
+                         const RRECT* rect);
+/* Places the alpha image at `rect` as given (null: at the lower-left corner); the previous
+ * rectangle goes to `old_out`. 1, or 0 for an image without an alpha image. */
+RIP_API int32_t RIPSetAlphaRect(RRECT* old_out, _rimage* image, const RRECT* rect);
+
+/* ---- Pixels through host buffers ----
+ * A host buffer holds rows of the image's own pixel format, the rectangle's bottom row
+ * first, `stride` bytes apart (at least one row's bytes). */
+
+/* Copies the width x height rectangle at (x, y), cut to the image, into `buffer`, rows of
+ * ((bits x width + 7) / 8 rounded up to a multiple of 4) bytes. 1, or 0 for a null image or
+ * buffer, a size below 1, a rectangle outside the image or a failed tile lock. */
+RIP_API int32_t RIPGetImageData(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                uint8_t* buffer);
+RIP_API int32_t RIPGetImageDataEx(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  uint32_t stride, uint8_t* buffer);
+/* Writes `buffer` into the rectangle at (x, y), within the clip rectangle. `mode` is a
+ * BLITMODE word: the pixels are copied when its code is kRopCopy and neither the image's
+ * mask nor its alpha image takes part (or for types 15 and 17 and paletted images of under
+ * 8 bits, always). Any other mode is refused with 0 in this version. 1 on success; 0 as for
+ * RIPGetImageDataEx. */
+RIP_API int32_t RIPSetImageData(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                uint32_t stride, const uint8_t* buffer, uint32_t mode);
+
+/* Direct access to an image of one block (memory types 2, 3 and 5).
+ * The address of pixel (x, y); null for other images. */
+RIP_API uint8_t* RIPGetImageDataPtr(_rimage* image, int32_t x, int32_t y);
+/* Points the block at `pointer`; 1, or 0 for other images. */
+RIP_API int32_t RIPSetDataPtr(_rimage* image, uint8_t* pointer);
+/* Replaces the block of a memory-type 2 or 3 image by `buffer` (bytes per line times
+ * height): an owned buffer (nonzero `owned`) must come from malloc and is freed with the
+ * image; otherwise the host keeps it. Answers the previous buffer when the host owned it
+ * (memory type 3), else 0; 0 with nothing changed for other images. */
+RIP_API uint8_t* RIPReplaceImageBuffer(_rimage* image, uint8_t* buffer, int32_t owned);
+/* Sets the row stride of a memory-type 2 or 3 image and answers the previous one. 0 with
+ * nothing changed for other images, a stride shorter than one row, or (for an owned block)
+ * rows that would reach beyond the block. */
+RIP_API uint32_t RIPSetBytesPerLine(_rimage* image, uint32_t stride);
+
 RIP_END_DECLS
 
 #endif /* RIP_IMAGE_H */

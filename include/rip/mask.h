@@ -57,6 +57,15 @@ struct RLEMASK {
   RLEROW* row_data;  /* the first row, right after this header */
 };
 
+/* Frees the mask with its encoding. A null mask is accepted. Always 1. */
+RIP_API int32_t RIPDestroyMask(RMASK* mask);
+/* A new mask of the same size holding a copy of the runs, owned by the caller (free it with
+ * RIPDestroyMask); null for a null mask or when memory runs out. */
+RIP_API RMASK* RIPDuplicateMask(const RMASK* mask);
+/* Turns every off run on and every on run off. 0 (nothing changed) for a null mask, one
+ * without data or rows, or a soft-mask encoding; else 1. */
+RIP_API int32_t RIPInvertMask(RMASK* mask);
+
 RIP_END_DECLS
 
 #endif /* RIP_MASK_H */

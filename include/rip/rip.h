@@ -11,6 +11,7 @@
 #include "rip/mask.h"
 #include "rip/palette.h"
 #include "rip/path.h"
+#include "rip/pixels.h"
 #include "rip/progress.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"

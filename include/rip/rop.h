@@ -67,6 +67,34 @@ RIP_ENUM(BLITMODE, uint32_t){
     kBlitChannelFieldMask = 0xF,
 };
 
+/* Paints `color` into columns x .. x + w - 1 and rows y .. y + h - 1 (y the bottom row) of the
+ * image, combined with each pixel by the code in the low bits of `mode`, under the image's
+ * clip rectangle (not with kBlitIgnoreDestinationMask), mask (not with
+ * kBlitIgnoreDestinationMask), alpha image (not with kBlitIgnoreDestinationAlpha) and the
+ * opacity of `rs` (null: opaque). With kBlitUseSourceMask `mask` limits the paint where it lies
+ * (`mask_rect`, image pixels), and with kBlitUseSourceAlpha the soft mask or alpha image `alpha`
+ * weighs it (`alpha_rect`). A copy that covers whole tiles makes them one colour. Answers 1 when
+ * done, and for what cannot be painted: a null image or colour, a mask or alpha without its
+ * rectangle, an empty rectangle, a paletted image of under 8 bits, kRopNothing35 and codes that
+ * leave the image as it is. 0 for a code of kRopNone or above, a code the image type cannot
+ * paint, a colour that cannot be converted, exhausted memory, a tile that cannot be locked, or a
+ * progress callback that answers 0; the pixels painted until then stay painted. */
+RIP_API int32_t RIPScanlineROP(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                               RMASK* mask, const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,
+                               const CLR_COLORSPEC* color, uint32_t mode);
+
+/* As RIPScanlineROP, over an image whose transparency lies in `transparency`, an 8-bit grey or
+ * soft-mask image at least as large as the image (any other is refused with 0, nothing
+ * painted): the result of the code is composited over each pixel by its transparency byte,
+ * which is updated (a fully covered pixel becomes opaque, 255). Always under the image's clip
+ * rectangle. A 1-bit image takes the colour over every covered segment and becomes opaque
+ * there. kRopDissolve and kRopNothing35 are not supported here and answer 0. `transparency_rect`
+ * is not read. */
+RIP_API int32_t RIPScanTrans(_tag_RS* rs, _rimage* image, _rimage* transparency,
+                             const RRECT* transparency_rect, int32_t x, int32_t y, int32_t w, int32_t h,
+                             RMASK* mask, const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,
+                             const CLR_COLORSPEC* color, uint32_t mode);
+
 RIP_END_DECLS
 
 #endif /* RIP_ROP_H */

@@ -1,0 +1,28 @@
+// Owning handles of the records a host gives back through an export: an image, a mask, a
+// palette and a render state each go back the way the host would give them back.
+#pragma once
+
+#include <memory>
+
+#include "rip/image.h"
+#include "rip/mask.h"
+#include "rip/palette.h"
+#include "rip/render_state.h"
+
+namespace rip {
+
+struct ImageDeleter {
+  void operator()(_rimage* image) const noexcept { RIPDestroyImage(image); }
+};
+struct PaletteDeleter {
+  void operator()(RPALETTE* palette) const noexcept { RIPDestroyPalette(palette); }
+};
+struct RenderStateDeleter {
+  void operator()(_tag_RS* rs) const noexcept { RIPDestroyRS(rs); }
+};
+
+using ImageHandle = std::unique_ptr<_rimage, ImageDeleter>;
+using PaletteHandle = std::unique_ptr<RPALETTE, PaletteDeleter>;
+using RenderStateHandle = std::unique_ptr<_tag_RS, RenderStateDeleter>;
+
+}  // namespace rip

@@ -1,0 +1,279 @@
+// The colour raster operations on rectangles: one colour, combined with an image by a code,
+// under the image's clip rectangle, mask, alpha image and the opacity, and optionally under a
+// further mask and alpha image of the caller's; and the same over an image whose transparency
+// lives in an 8-bit image beside it.
+#include <algorithm>
+#include <cstring>
+
+#include "core/door.h"
+#include "core/no_op.h"
+#include "core/progress_scope.h"
+#include "rip/rop.h"
+#include "rop/alpha_composite.h"
+#include "rop/rop_paint.h"
+#include "rop/scanline_coverage.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+// The coverage sources both operations bind, chosen by the mode.
+CoverageSources SourcesFor(_rimage& image, std::uint32_t mode, RMASK* mask, const RRECT* mask_rect,
+                           _rimage* alpha, const RRECT* alpha_rect) {
+  CoverageSources sources;
+  if (mode & kBlitUseSourceMask) sources.mask_b = mask, sources.mask_b_rect = mask_rect;
+  if (mode & kBlitUseSourceAlpha) sources.alpha_b = alpha, sources.alpha_b_rect = alpha_rect;
+  if (!(mode & kBlitIgnoreDestinationMask) && image.mask) {
+    sources.mask_a = image.mask;
+    sources.mask_a_rect = &image.mask_rect;
+  }
+  if (!(mode & kBlitIgnoreDestinationAlpha) && image.alpha) {
+    sources.alpha_a = image.alpha;
+    sources.alpha_a_rect = &image.alpha_rect;
+  }
+  return sources;
+}
+
+bool NeedsCoverage(const CoverageSources& s, const _tag_RS* rs) {
+  return s.alpha_a || s.alpha_b || (rs && (rs->opacity & 255) < 255);
+}
+
+bool IsPaletted(IMAGETYPE type) { return type == kImagePaletted || type == kImagePalettedShared8; }
+
+bool SameRect(const RRECT& a, const RRECT& b) {
+  return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+}
+
+std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t y, std::int32_t w,
+                         std::int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
+                         const RRECT* alpha_rect, const CLR_COLORSPEC* color, std::uint32_t mode) {
+  if (!image || !color || (mask && !mask_rect) || (alpha && !alpha_rect)) return 1;
+  if (w < 1 || h < 1) return 1;
+  RRECT rect{std::max(x, 0), std::int32_t(std::min<std::int64_t>(std::int64_t(y) + h, image->height) - 1),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + w, image->width) - 1), std::max(y, 0)};
+  if (rect.left > rect.right || rect.bottom > rect.top) return 1;
+  if (!(mode & kBlitIgnoreDestinationMask) && !IntersectRect(rect, image->clip_rect, rect)) return 1;
+  if (IsPaletted(image->type) && image->bits_per_plane != 8) return 1;
+  if ((mode & kBlitRopMask) == kRopNothing35) return 1;
+
+  RopPaint paint;
+  const CoverageSources sources = SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect);
+  paint.coverage_needed = NeedsCoverage(sources, rs);
+  const PaintPlan plan = PrepareRopPaint(paint, *image, *color, mode, rs ? rs->color_info : nullptr);
+  if (plan == PaintPlan::kFailed) return 0;
+  if (plan == PaintPlan::kNothingToDo) return 1;
+  if (paint.conversion && !paint.ReserveWorkRow(std::size_t(rect.right - rect.left + 1))) return 0;
+  const bool masked = sources.mask_a || sources.mask_b;
+  const ROWCALLBACKS callbacks = RopPaintCallbacks(paint, masked);
+  // A copy that covers a whole tile makes it one colour, leaving its pixels untouched.
+  const bool shortcut = paint.code == kRopCopy && !paint.coverage_needed && !masked && !paint.conversion &&
+                        image->type != kImageCmyk64 && image->memory_type == kMemoryTiled;
+
+  ScanlineCoverage coverage;
+  TileWalk walk(*image, rect, kLockNone);
+  ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
+  bool ok = true;
+  for (const TilePiece& piece : walk) {
+    paint.tile = piece.tile;
+    paint.part = piece.rect;
+    if (shortcut && SameRect(piece.rect, piece.tile->rect)) {
+      ok = RIPSetTileColor(piece.tile, &paint.args.color) != 0;
+    } else {
+      ScopedTileLock lock(piece.tile, kLockReadWrite);
+      ok = lock && coverage.Setup(rs, &callbacks, &piece.rect, nullptr, sources) && coverage.Run(rs);
+      ok = lock.Unlock() && ok;
+    }
+    if (!ok) break;
+    progress.Advance();
+  }
+  return walk.Succeeded() && ok ? 1 : 0;
+}
+
+// A transparency paint: the paint, its working layout's compositing core and the colour as
+// one pixel of that layout.
+struct ScanTrans {
+  RopPaint paint;
+  int (*core)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t, const std::uint8_t*,
+              const std::uint8_t*, const std::uint8_t*, std::uint32_t) noexcept = nullptr;
+  std::uint8_t pixel[8] = {};
+  std::int32_t pixel_bytes = 0;
+};
+
+// The compositing core and the colour pixel of a working type; false for a type without one.
+bool ChooseCore(ScanTrans& scan, IMAGETYPE type) {
+  const CLR_COLORSPEC& c = scan.paint.args.color;
+  auto word = [&](int at, std::uint16_t v) {
+    scan.pixel[at] = std::uint8_t(v);
+    scan.pixel[at + 1] = std::uint8_t(v >> 8);
+  };
+  switch (type) {
+    case kImageGray8:
+    case kImageSoftMask8:
+      scan.core = AlphaCompositeRow8;
+      scan.pixel[0] = c.components.bytes[0];
+      scan.pixel_bytes = 1;
+      return true;
+    case kImageRgb24:
+    case kImageLab24:
+      scan.core = AlphaCompositeRow24;
+      std::memcpy(scan.pixel, c.components.bytes, 3);
+      scan.pixel_bytes = 3;
+      return true;
+    case kImageCmyk32:
+      scan.core = AlphaCompositeRow32;
+      std::memcpy(scan.pixel, c.components.bytes, 4);
+      scan.pixel_bytes = 4;
+      return true;
+    case kImageGray16:
+      scan.core = AlphaCompositeRow16;
+      word(0, c.components.words[0]);
+      scan.pixel_bytes = 2;
+      return true;
+    case kImageRgb48:
+      scan.core = AlphaCompositeRow48;
+      word(0, c.rgb48_blue);
+      word(2, c.components.words[0]);
+      word(4, c.components.words[1]);
+      scan.pixel_bytes = 6;
+      return true;
+    case kImageCmyk64:
+      scan.core = AlphaCompositeRow64;
+      std::memset(scan.pixel, 0xFF, 8);
+      scan.pixel_bytes = 8;
+      return true;
+    case kImageBlackWhite1:
+      scan.core = nullptr;
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int32_t SeekScanTransRows(void* context, const RRECT* rect) {
+  RopPaint& paint = static_cast<ScanTrans*>(context)->paint;
+  paint.row =
+      paint.tile->data + std::int64_t(rect->bottom - paint.tile->rect.bottom) * paint.tile->bytes_per_row;
+  const TILE& t = *paint.transparency_tile;
+  paint.transparency_row = t.data + std::int64_t(rect->bottom - t.rect.bottom) * t.bytes_per_row;
+  return 1;
+}
+
+void AdvanceScanTransRows(void* context) {
+  RopPaint& paint = static_cast<ScanTrans*>(context)->paint;
+  paint.row += paint.tile->bytes_per_row;
+  paint.transparency_row += paint.transparency_tile->bytes_per_row;
+}
+
+std::int32_t PaintScanTransRow(void* context, std::int32_t x, std::int32_t, std::int32_t count,
+                               const std::uint8_t* coverage) {
+  ScanTrans& scan = *static_cast<ScanTrans*>(context);
+  RopPaint& paint = scan.paint;
+  const std::int64_t d = std::int64_t(paint.image_bits) * (x - paint.tile->rect.left);
+  std::uint8_t* p = paint.row + (d >> 3);
+  const std::int32_t bit_offset = std::int32_t(d & 7);
+  std::uint8_t* transparency = paint.transparency_row + (x - paint.transparency_tile->rect.left);
+  const std::uint32_t n = std::uint32_t(count);
+  const bool rop = paint.code != kRopCopy;
+  std::uint8_t* dst = p;
+  if (paint.conversion) {
+    if (!paint.ReserveWorkRow(n)) return 0;
+    paint.to_working(paint.args.palette, bit_offset, n, paint.work_row, p);
+    dst = paint.work_row;
+    paint.args.bit_offset = 0;
+  } else {
+    paint.args.bit_offset = bit_offset;
+  }
+  if (!paint.conversion && paint.image->type == kImageBlackWhite1) {
+    // A 1-bit image takes the colour over the whole segment and becomes opaque there.
+    paint.pair->solid(paint.args, n, p);
+    std::memset(transparency, 255, n);
+    return 1;
+  }
+  if (rop) {
+    std::memcpy(paint.rop_row, dst, std::size_t(n) * std::size_t(scan.pixel_bytes));
+    paint.pair->solid(paint.args, n, paint.rop_row);
+  }
+  scan.core(dst, transparency, scan.pixel, 0, nullptr, rop ? paint.rop_row : nullptr, coverage, n);
+  if (paint.conversion) paint.to_image(paint.args.palette, bit_offset, n, p, paint.work_row);
+  return 1;
+}
+
+std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency, std::int32_t x,
+                            std::int32_t y, std::int32_t w, std::int32_t h, RMASK* mask,
+                            const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,
+                            const CLR_COLORSPEC* color, std::uint32_t mode) {
+  if (!image || !transparency || !color || (mask && !mask_rect) || (alpha && !alpha_rect)) return 1;
+  if (w < 1 || h < 1) return 1;
+  // The transparency lies over the image pixel for pixel: one byte each, and all of them.
+  if ((transparency->type != kImageGray8 && transparency->type != kImageSoftMask8) ||
+      transparency->width < image->width || transparency->height < image->height || !transparency->tiles)
+    return 0;
+  RRECT rect{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + h - 1, INT32_MAX)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + w - 1, INT32_MAX)), y};
+  if (!IntersectRect(rect, image->clip_rect, rect)) return 1;
+  if (IsPaletted(image->type) && image->bits_per_plane != 8) return 1;
+  const std::uint32_t code = mode & kBlitRopMask;
+  // Dissolving and the code that only passes transparency on belong to the transparency
+  // blit, which this floor does not reach.
+  if (code == kRopDissolve || code == kRopNothing35) return 0;
+
+  auto scan = TryMakeUnique<ScanTrans>();
+  if (!scan) return 0;
+  RopPaint& paint = scan->paint;
+  const CoverageSources sources = SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect);
+  paint.coverage_needed = NeedsCoverage(sources, rs);
+  paint.transparency = transparency;
+  const PaintPlan plan = PrepareRopPaint(paint, *image, *color, mode, rs ? rs->color_info : nullptr);
+  if (plan == PaintPlan::kFailed) return 0;
+  if (plan == PaintPlan::kNothingToDo) return 1;
+  if (!ChooseCore(*scan, paint.working_type)) return 1;
+  const std::size_t width = std::size_t(rect.right - rect.left + 1);
+  if (paint.code != kRopCopy) {
+    // The result row holds whole working pixels, which reach eight bytes.
+    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * 8));
+    if (!paint.rop_row) return 0;
+  }
+  if (paint.conversion && !paint.ReserveWorkRow(width)) return 0;
+  const ROWCALLBACKS callbacks{scan.get(), SeekScanTransRows, AdvanceScanTransRows, PaintScanTransRow,
+                               NoOpSlot<RIPRowStepFn>};
+  ScanlineCoverage coverage;
+  bool ok = true;
+  TileWalk outer(*transparency, rect, kLockReadWrite);
+  for (const TilePiece& alpha_piece : outer) {
+    paint.transparency_tile = alpha_piece.tile;
+    paint.transparency_part = alpha_piece.rect;
+    TileWalk inner(*image, alpha_piece.rect, kLockReadWrite);
+    for (const TilePiece& piece : inner) {
+      paint.tile = piece.tile;
+      paint.part = piece.rect;
+      ok = coverage.Setup(rs, &callbacks, &piece.rect, nullptr, sources) && coverage.Run(rs);
+      if (!ok) break;
+    }
+    ok = inner.Succeeded() && ok;
+    if (!ok) break;
+  }
+  return outer.Succeeded() && ok ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPScanlineROP(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w,
+                                          int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
+                                          const RRECT* alpha_rect, const CLR_COLORSPEC* color,
+                                          uint32_t mode) {
+  return rip::Door<int32_t>(0, [&] {
+    return rip::ScanlineRop(rs, image, x, y, w, h, mask, mask_rect, alpha, alpha_rect, color, mode);
+  });
+}
+
+extern "C" RIP_API int32_t RIPScanTrans(_tag_RS* rs, _rimage* image, _rimage* transparency,
+                                        const RRECT* transparency_rect, int32_t x, int32_t y, int32_t w,
+                                        int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
+                                        const RRECT* alpha_rect, const CLR_COLORSPEC* color, uint32_t mode) {
+  (void)transparency_rect;  // read only by the dissolve and pass-through codes
+  return rip::Door<int32_t>(0, [&] {
+    return rip::ScanTransPaint(rs, image, transparency, x, y, w, h, mask, mask_rect, alpha, alpha_rect, color,
+                               mode);
+  });
+}

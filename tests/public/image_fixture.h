@@ -1,0 +1,68 @@
+// A started library with a tile manager over a fresh swap directory, and a colour context
+// for the conversions of fill colours.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rip/rip.h"
+
+namespace rip_test {
+
+inline WAppColorInfo* TestColorInfo() {
+  static WAppColorInfo info;
+  return &info;
+}
+
+class ImageLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RIPInitializeEx(&TestColorInfo), 1u);
+    std::string pattern = (std::filesystem::temp_directory_path() / "rip-images-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    swap_ = pattern;
+    ASSERT_EQ(RIPInitializeTileManager(5, 0, 65536, 4, 0, swap_.c_str(), nullptr, nullptr), 1u);
+  }
+  void TearDown() override {
+    RIPShutdownTileManager();
+    RIPShutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(swap_, ignored);
+  }
+  std::string swap_;
+};
+
+struct ImageDeleter {
+  void operator()(_rimage* image) const { RIPDestroyImage(image); }
+};
+using Image = std::unique_ptr<_rimage, ImageDeleter>;
+
+inline CLR_COLORSPEC Spec(COLORMODEL model, uint8_t b0 = 0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0) {
+  CLR_COLORSPEC spec{};
+  spec.model = model;
+  spec.format = kColorSpecFormat;
+  spec.components.bytes[0] = b0;
+  spec.components.bytes[1] = b1;
+  spec.components.bytes[2] = b2;
+  spec.components.bytes[3] = b3;
+  return spec;
+}
+
+inline std::vector<uint8_t> RandomBytes(std::size_t count, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) b = uint8_t(generator());
+  return bytes;
+}
+
+// Bytes of one row of `width` pixels of `bits`, rounded to 4.
+inline uint32_t Stride(uint32_t bits, int32_t width) { return ((bits * uint32_t(width) + 7) / 8 + 3) & ~3u; }
+
+}  // namespace rip_test
