@@ -158,6 +158,8 @@ TEST_F(DitheredConversionTest, ProgressStopsBeforeTheReportedRow) {
   EXPECT_EQ(log.calls[21], std::make_pair(119u, 119u));
   log.stop = true;
   Image stopped = Make(kImageBlackWhite1, 8, 119);
+  const std::vector<std::uint8_t> black(4 * 119, 0);
+  ASSERT_EQ(RIPSetImageData(stopped.get(), 0, 0, 8, 119, 4, black.data(), kRopCopy), 1);
   EXPECT_EQ(DitherConvertGrayToBWFloyd(rs, stopped.get(), 0, 0, 8, 119, src.get(), 0, 0), 0);
   EXPECT_EQ(Row(stopped.get(), 17), std::vector<int>(8, 1));
   EXPECT_EQ(Row(stopped.get(), 18), std::vector<int>(8, 0));
