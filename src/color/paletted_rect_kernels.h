@@ -107,12 +107,7 @@ bool MapGrayRectToPaletted(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_x, s
                            std::int32_t dst_bits_per_pixel, const std::uint8_t* src, std::int32_t src_stride,
                            std::int32_t width, std::int32_t height);
 
-// The two converters among them: 48-bit RGB to paletted through the high bytes, and the
-// nearest-entry road of grey to paletted (the 16-bit-grey-to-paletted form).
-bool ConvertRgb48ToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
-                            std::int32_t dst_x, std::int32_t dst_y, std::int32_t dst_bit_offset,
-                            const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                            std::int32_t height);
+// The nearest-entry road of grey to paletted, in the 16-bit-grey-to-paletted form.
 bool ConvertGrayToPalettedNearest(_tag_RS* rs, _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
                                   std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
                                   std::int32_t src_y_offset, std::int32_t width, std::int32_t height);

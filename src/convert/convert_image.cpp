@@ -1,0 +1,114 @@
+#include "convert/convert_image.h"
+
+#include <memory>
+
+#include "convert/convert_tile_task.h"
+#include "core/color_info_registry.h"
+#include "rip/render_state.h"
+#include "rip/tile_parser.h"
+
+namespace rip {
+namespace {
+
+// Puts back on every way out what a call changes for its length: the images' type fields, and
+// the render state (made for the call, or lent a colour context).
+class ConversionScope {
+ public:
+  ConversionScope(_tag_RS* rs, _rimage& dst, _rimage& src)
+      : dst_(dst), src_(src), dst_type_(dst.type), src_type_(src.type), rs_(rs) {
+    // A grey image that carries a palette converts as a paletted one.
+    if (dst.type == kImageGray8 && dst.palette != nullptr) dst.type = kImagePaletted;
+    if (src.type == kImageGray8 && src.palette != nullptr) src.type = kImagePaletted;
+    if (rs_ == nullptr) {
+      rs_ = RIPCreateRS();
+      made_ = true;
+    }
+    if (rs_ == nullptr) return;
+    render_type_ = rs_->render_type;
+    // The tasks of a split walk each copy the context of the render state they start from.
+    if (rs_->color_info == nullptr) {
+      rs_->color_info = GetDefaultAppColorInfo();
+      lent_color_info_ = true;
+    }
+  }
+  ~ConversionScope() {
+    if (rs_ != nullptr) {
+      rs_->render_type = render_type_;
+      if (lent_color_info_) rs_->color_info = nullptr;
+    }
+    if (made_) RIPDestroyRS(rs_);
+    src_.type = src_type_;
+    dst_.type = dst_type_;
+  }
+  ConversionScope(const ConversionScope&) = delete;
+  ConversionScope& operator=(const ConversionScope&) = delete;
+
+  _tag_RS* rs() const { return rs_; }
+
+ private:
+  _rimage& dst_;
+  _rimage& src_;
+  IMAGETYPE dst_type_;
+  IMAGETYPE src_type_;
+  _tag_RS* rs_;
+  bool made_ = false;
+  bool lent_color_info_ = false;
+  RENDERTYPE render_type_ = kRenderTypeOrdered;
+};
+
+struct ParserRelease {
+  void operator()(IRIPTileParser* parser) const { parser->Release(); }
+};
+
+}  // namespace
+
+std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel) {
+  switch (type) {
+    case kImageRgb24: return 0;
+    case kImageCmyk32: return 1;
+    case kImageGray8:
+    case kImageSoftMask8: return 2;
+    case kImageBlackWhite1: return 3;
+    case kImagePaletted:
+    case kImagePalettedShared8: return bits_per_pixel == 8 ? 4 : 6;
+    case kImageLab24: return 5;
+    case kImageRgb48: return 7;
+    case kImageGray16: return 8;
+    case kImageFloat32: return 9;
+    case kImageCmyk64: return 10;
+    default: return -1;
+  }
+}
+
+bool ConvertImageByPieces(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
+                          std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height) {
+  if (GetConversionClass(src.type, src.bits_per_plane) < 0 || GetConversionClass(dst.type, dst.bits_per_plane) < 0) {
+    return false;
+  }
+  ConversionScope scope(rs, dst, src);
+  if (scope.rs() == nullptr) return false;
+
+  IRIPTileParser* made = nullptr;
+  if (RIPCreateTileParser2(&made, 2) != 0) return false;
+  const std::unique_ptr<IRIPTileParser, ParserRelease> parser(made);
+  parser->SetWidth(width);
+  parser->SetHeight(height);
+  parser->SetCallback(ConvertTileTask);
+  parser->SetUserValue(0);
+  parser->SetImage(0, &dst);
+  parser->SetOffsetX(0, dst_x);
+  parser->SetOffsetY(0, dst_y);
+  parser->SetImage(1, &src);
+  parser->SetOffsetX(1, src_x);
+  parser->SetOffsetY(1, src_y);
+  parser->SetReadOnly(1, 1);
+  // Converters into a palette attach lookups to it, and a column split of packed pixels would
+  // share the bytes along the dividing line: such destinations run as one task.
+  if (dst.type == kImagePaletted || dst.type == kImagePalettedShared8 || dst.bits_per_plane < 8) {
+    parser->SetMultithread(0);
+  }
+  std::uint32_t status = 0;
+  return parser->Parse(scope.rs(), &status) == RIP_S_OK && status == 0;
+}
+
+}  // namespace rip

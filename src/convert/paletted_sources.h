@@ -1,0 +1,41 @@
+// Conversions out of paletted images of 1, 4 or 8 bits a pixel (and grey images that carry a
+// palette). Each palette entry is converted once per piece, into a small table of destination
+// pixels, and the indices are then expanded through it. An index at or beyond the palette's
+// count reads as entry 0.
+#pragma once
+
+#include <cstdint>
+
+#include "color/converter_args.h"
+
+namespace rip {
+
+bool ConvertPalettedToRgb(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
+                          std::int32_t width, std::int32_t height);
+bool ConvertPalettedToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                            _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                            std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
+bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
+                           std::int32_t width, std::int32_t height);
+bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                             _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
+bool ConvertPalettedToLab(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
+                          std::int32_t width, std::int32_t height);
+bool ConvertPalettedToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
+                           const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
+                           std::int32_t width, std::int32_t height);
+bool ConvertPalettedToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
+                             const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
+                             std::int32_t width, std::int32_t height);
+
+// The indices of a paletted rectangle as RGB pixels (blue, green, red); false for a depth other
+// than 1, 4 and 8, or a stop.
+bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
+                               const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
+                               std::int32_t width, std::int32_t height);
+
+}  // namespace rip

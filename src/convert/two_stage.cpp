@@ -1,0 +1,64 @@
+#include "convert/two_stage.h"
+
+#include "color/channel_converters.h"
+#include "color/color_managed.h"
+#include "color/converter_frame.h"
+#include "core/progress_scope.h"
+#include "convert/float_converters.h"
+
+namespace rip {
+
+bool ConvertTwoStage(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
+                     std::int32_t src_stride, std::int32_t width, std::int32_t height, PlainConverter first,
+                     PlainConverter second, std::int32_t intermediate_bytes) {
+  const std::int32_t stride = IntermediateStride(width, intermediate_bytes);
+  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
+  if (!buffer) return false;
+  ScopedProgress scope(rs, 1, 2);
+  if (!first(rs, buffer.get(), stride, src, src_stride, width, height)) return false;
+  scope.Advance(1);
+  if (!second(rs, dst, dst_stride, buffer.get(), stride, width, height)) return false;
+  scope.Advance(1);
+  return true;
+}
+
+#define RIP_TWO_STAGE(name, first, second, bytes)                                                      \
+  bool name(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,          \
+            std::int32_t src_stride, std::int32_t width, std::int32_t height) {                        \
+    return ConvertTwoStage(rs, dst, dst_stride, src, src_stride, width, height, first, second, bytes); \
+  }
+RIP_TWO_STAGE(ConvertGrayToLab, ConvertGrayToRgb, ConvertRgbToLab, 3)
+RIP_TWO_STAGE(ConvertGrayToCmyk, ConvertGrayToRgb, ConvertRgbToCmyk, 3)
+RIP_TWO_STAGE(ConvertGrayToCmyk64, ConvertGrayToCmyk, ConvertCmykToCmyk64, 4)
+RIP_TWO_STAGE(ConvertGray16ToLab, ConvertGray16ToRgb, ConvertRgbToLab, 3)
+RIP_TWO_STAGE(ConvertGray16ToCmyk, ConvertGray16ToRgb, ConvertRgbToCmyk, 3)
+RIP_TWO_STAGE(ConvertGray16ToCmyk64, ConvertGray16ToCmyk, ConvertCmykToCmyk64, 4)
+RIP_TWO_STAGE(ConvertRgbToCmyk64, ConvertRgbToCmyk, ConvertCmykToCmyk64, 4)
+RIP_TWO_STAGE(ConvertLabToGray16, ConvertLabToRgb, ConvertRgbToGray16, 3)
+RIP_TWO_STAGE(ConvertLabToRgb48, ConvertLabToRgb, ConvertRgbToRgb48, 3)
+RIP_TWO_STAGE(ConvertLabToCmyk64, ConvertLabToRgb, ConvertRgbToCmyk64, 3)
+RIP_TWO_STAGE(ConvertCmykToGray, ConvertCmykToRgb, ConvertRgbToGray, 3)
+RIP_TWO_STAGE(ConvertCmykToGray16, ConvertCmykToRgb, ConvertRgbToGray16, 3)
+RIP_TWO_STAGE(ConvertCmykToRgb48, ConvertCmykToRgb, ConvertRgbToRgb48, 3)
+RIP_TWO_STAGE(ConvertRgb48ToLab, ConvertRgb48ToRgb24, ConvertRgbToLab, 3)
+RIP_TWO_STAGE(ConvertRgb48ToCmyk, ConvertRgb48ToRgb24, ConvertRgbToCmyk, 3)
+RIP_TWO_STAGE(ConvertRgb48ToCmyk64, ConvertRgb48ToCmyk, ConvertCmykToCmyk64, 4)
+RIP_TWO_STAGE(ConvertCmyk64ToGray, ConvertCmyk64ToCmyk32, ConvertCmykToGray, 4)
+RIP_TWO_STAGE(ConvertCmyk64ToGray16, ConvertCmyk64ToRgb, ConvertRgbToGray16, 3)
+RIP_TWO_STAGE(ConvertCmyk64ToRgb, ConvertCmyk64ToCmyk32, ConvertCmykToRgb, 4)
+RIP_TWO_STAGE(ConvertCmyk64ToLab, ConvertCmyk64ToCmyk32, ConvertCmykToLab, 4)
+RIP_TWO_STAGE(ConvertCmyk64ToRgb48, ConvertCmyk64ToRgb, ConvertRgbToRgb48, 3)
+#undef RIP_TWO_STAGE
+
+bool ConvertCmykToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
+                        std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower, float upper) {
+  const std::int32_t stride = IntermediateStride(width, 3);
+  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
+  if (!buffer) return false;
+  RowProgress progress(rs, 2);
+  return ConvertCmykToRgb(rs, buffer.get(), stride, src, src_stride, width, height) && progress.Advance() &&
+         ConvertRgbToFloat(rs, dst, dst_stride, buffer.get(), stride, width, height, lower, upper) &&
+         progress.Advance();
+}
+
+}  // namespace rip
