@@ -247,6 +247,12 @@ const ORDEREDDITHER& OrderedDescriptor(const DITHERRENDERMODE& mode) noexcept {
   return *static_cast<const ORDEREDDITHER*>(mode.data);
 }
 
+int DisplayPaletteEntryLuminance(int index) noexcept {
+  if (index >= 216) return (index - 216) * 255 / 19;
+  const int red = index / 36 * 51, green = index % 36 / 6 * 51, blue = index % 6 * 51;
+  return ((red + 2 * green) * 3 + blue) * 3277 >> 15;
+}
+
 std::int16_t* CreateDitherErrorBuffer(std::int32_t width) noexcept {
   if (width < 0) return nullptr;
   const std::size_t count = 3 * static_cast<std::size_t>(width) + 12;

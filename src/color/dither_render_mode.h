@@ -67,6 +67,10 @@ const AlternativeTable& AlternativeEntries(const DITHERRENDERMODE& mode) noexcep
 // The ordered-dither matrix (modes 3 to 6 for 1-bit output, mode 6 for paletted output).
 const ORDEREDDITHER& OrderedDescriptor(const DITHERRENDERMODE& mode) noexcept;
 
+// The grey of entry `index` of the 236 display colours, by the weights 3, 6 and 1: the cube's
+// entries from their levels, the 20 greys as they are.
+int DisplayPaletteEntryLuminance(int index) noexcept;
+
 // A zeroed error row for error-diffusion kernels of rows of `width` pixels: 3 width + 12
 // values, freed with rip::Free. Null when it cannot be allocated.
 std::int16_t* CreateDitherErrorBuffer(std::int32_t width) noexcept;

@@ -64,25 +64,37 @@ struct ParserRelease {
 
 std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel) {
   switch (type) {
-    case kImageRgb24: return 0;
-    case kImageCmyk32: return 1;
+    case kImageRgb24:
+      return 0;
+    case kImageCmyk32:
+      return 1;
     case kImageGray8:
-    case kImageSoftMask8: return 2;
-    case kImageBlackWhite1: return 3;
+    case kImageSoftMask8:
+      return 2;
+    case kImageBlackWhite1:
+      return 3;
     case kImagePaletted:
-    case kImagePalettedShared8: return bits_per_pixel == 8 ? 4 : 6;
-    case kImageLab24: return 5;
-    case kImageRgb48: return 7;
-    case kImageGray16: return 8;
-    case kImageFloat32: return 9;
-    case kImageCmyk64: return 10;
-    default: return -1;
+    case kImagePalettedShared8:
+      return bits_per_pixel == 8 ? 4 : 6;
+    case kImageLab24:
+      return 5;
+    case kImageRgb48:
+      return 7;
+    case kImageGray16:
+      return 8;
+    case kImageFloat32:
+      return 9;
+    case kImageCmyk64:
+      return 10;
+    default:
+      return -1;
   }
 }
 
 bool ConvertImageByPieces(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
                           std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height) {
-  if (GetConversionClass(src.type, src.bits_per_plane) < 0 || GetConversionClass(dst.type, dst.bits_per_plane) < 0) {
+  if (GetConversionClass(src.type, src.bits_per_plane) < 0 ||
+      GetConversionClass(dst.type, dst.bits_per_plane) < 0) {
     return false;
   }
   ConversionScope scope(rs, dst, src);

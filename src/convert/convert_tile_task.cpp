@@ -18,19 +18,30 @@ enum class Kind { kRgb, kCmyk, kGray, kBW, kPaletted, kLab, kRgb48, kCmyk64, kGr
 
 Kind KindOf(IMAGETYPE type) {
   switch (type) {
-    case kImageRgb24: return Kind::kRgb;
-    case kImageCmyk32: return Kind::kCmyk;
+    case kImageRgb24:
+      return Kind::kRgb;
+    case kImageCmyk32:
+      return Kind::kCmyk;
     case kImageGray8:
-    case kImageSoftMask8: return Kind::kGray;
-    case kImageBlackWhite1: return Kind::kBW;
+    case kImageSoftMask8:
+      return Kind::kGray;
+    case kImageBlackWhite1:
+      return Kind::kBW;
     case kImagePaletted:
-    case kImagePalettedShared8: return Kind::kPaletted;
-    case kImageLab24: return Kind::kLab;
-    case kImageRgb48: return Kind::kRgb48;
-    case kImageCmyk64: return Kind::kCmyk64;
-    case kImageGray16: return Kind::kGray16;
-    case kImageFloat32: return Kind::kFloat;
-    default: return Kind::kNone;
+    case kImagePalettedShared8:
+      return Kind::kPaletted;
+    case kImageLab24:
+      return Kind::kLab;
+    case kImageRgb48:
+      return Kind::kRgb48;
+    case kImageCmyk64:
+      return Kind::kCmyk64;
+    case kImageGray16:
+      return Kind::kGray16;
+    case kImageFloat32:
+      return Kind::kFloat;
+    default:
+      return Kind::kNone;
   }
 }
 
@@ -53,157 +64,240 @@ bool TilesRange(const ConvertPiece& p, TileRangeConverter convert, const _rimage
                  p.width, p.height, ranged.min_value, ranged.max_value);
 }
 bool FromBits(const ConvertPiece& p, FromBitsConverter convert) {
-  return convert(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.src.bit_offset, p.width, p.height);
+  return convert(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.src.bit_offset, p.width,
+                 p.height);
 }
 bool FromPalettedTile(const ConvertPiece& p, FromPalettedTileConverter convert) {
   return convert(p.rs, p.dst.tile, p.dst.x_offset, p.dst.y_offset, p.src.image, p.src.tile, p.src.x_offset,
                  p.src.y_offset, p.width, p.height);
 }
 bool FromPalettedData(const ConvertPiece& p, FromPalettedDataConverter convert) {
-  return convert(p.rs, p.dst.data, p.dst.stride, p.src.image, p.src.data, p.src.stride, p.src.bit_offset, p.width,
-                 p.height);
+  return convert(p.rs, p.dst.data, p.dst.stride, p.src.image, p.src.data, p.src.stride, p.src.bit_offset,
+                 p.width, p.height);
 }
 
 bool FromRgb(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Copy(p, 3);
-    case Kind::kCmyk: return Plain(p, ConvertRgbToCmyk);
-    case Kind::kGray: return Plain(p, ConvertRgbToGray);
-    case Kind::kLab: return Plain(p, ConvertRgbToLab);
-    case Kind::kRgb48: return Plain(p, ConvertRgbToRgb48);
-    case Kind::kCmyk64: return Plain(p, ConvertRgbToCmyk64);
-    case Kind::kGray16: return Plain(p, ConvertRgbToGray16);
-    case Kind::kFloat: return IntoFloat(p, ConvertRgbToFloat);
-    default: return false;
+    case Kind::kRgb:
+      return Copy(p, 3);
+    case Kind::kCmyk:
+      return Plain(p, ConvertRgbToCmyk);
+    case Kind::kGray:
+      return Plain(p, ConvertRgbToGray);
+    case Kind::kLab:
+      return Plain(p, ConvertRgbToLab);
+    case Kind::kRgb48:
+      return Plain(p, ConvertRgbToRgb48);
+    case Kind::kCmyk64:
+      return Plain(p, ConvertRgbToCmyk64);
+    case Kind::kGray16:
+      return Plain(p, ConvertRgbToGray16);
+    case Kind::kFloat:
+      return IntoFloat(p, ConvertRgbToFloat);
+    default:
+      return false;
   }
 }
 
 bool FromCmyk(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Plain(p, ConvertCmykToRgb);
-    case Kind::kCmyk: return Copy(p, 4);
-    case Kind::kGray: return Plain(p, ConvertCmykToGray);
-    case Kind::kLab: return Plain(p, ConvertCmykToLab);
-    case Kind::kRgb48: return Plain(p, ConvertCmykToRgb48);
-    case Kind::kCmyk64: return Plain(p, ConvertCmykToCmyk64);
-    case Kind::kGray16: return Plain(p, ConvertCmykToGray16);
-    case Kind::kFloat: return IntoFloat(p, ConvertCmykToFloat);
-    default: return false;
+    case Kind::kRgb:
+      return Plain(p, ConvertCmykToRgb);
+    case Kind::kCmyk:
+      return Copy(p, 4);
+    case Kind::kGray:
+      return Plain(p, ConvertCmykToGray);
+    case Kind::kLab:
+      return Plain(p, ConvertCmykToLab);
+    case Kind::kRgb48:
+      return Plain(p, ConvertCmykToRgb48);
+    case Kind::kCmyk64:
+      return Plain(p, ConvertCmykToCmyk64);
+    case Kind::kGray16:
+      return Plain(p, ConvertCmykToGray16);
+    case Kind::kFloat:
+      return IntoFloat(p, ConvertCmykToFloat);
+    default:
+      return false;
   }
 }
 
 bool FromGray(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Plain(p, ConvertGrayToRgb);
-    case Kind::kCmyk: return Plain(p, ConvertGrayToCmyk);
-    case Kind::kGray: return Copy(p, 1);
-    case Kind::kLab: return Plain(p, ConvertGrayToLab);
-    case Kind::kRgb48: return Tiles(p, ConvertGrayToRgb48);
-    case Kind::kCmyk64: return Plain(p, ConvertGrayToCmyk64);
-    case Kind::kGray16: return Plain(p, ConvertGrayToGray16);
-    case Kind::kFloat: return TilesRange(p, ConvertGrayToFloat, *p.dst.image);
-    default: return false;
+    case Kind::kRgb:
+      return Plain(p, ConvertGrayToRgb);
+    case Kind::kCmyk:
+      return Plain(p, ConvertGrayToCmyk);
+    case Kind::kGray:
+      return Copy(p, 1);
+    case Kind::kLab:
+      return Plain(p, ConvertGrayToLab);
+    case Kind::kRgb48:
+      return Tiles(p, ConvertGrayToRgb48);
+    case Kind::kCmyk64:
+      return Plain(p, ConvertGrayToCmyk64);
+    case Kind::kGray16:
+      return Plain(p, ConvertGrayToGray16);
+    case Kind::kFloat:
+      return TilesRange(p, ConvertGrayToFloat, *p.dst.image);
+    default:
+      return false;
   }
 }
 
 bool FromBW(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return FromBits(p, ConvertBWToRgb);
-    case Kind::kCmyk: return FromBits(p, ConvertBWToCmyk);
-    case Kind::kGray: return FromBits(p, ConvertBWToGray);
+    case Kind::kRgb:
+      return FromBits(p, ConvertBWToRgb);
+    case Kind::kCmyk:
+      return FromBits(p, ConvertBWToCmyk);
+    case Kind::kGray:
+      return FromBits(p, ConvertBWToGray);
     case Kind::kBW:
       return CopyBWRect(p.rs, p.dst.data, p.dst.stride, p.dst.bit_offset, p.src.data, p.src.stride,
                         p.src.bit_offset, p.width, p.height);
-    case Kind::kLab: return FromBits(p, ConvertBWToLab);
-    case Kind::kRgb48: return FromBits(p, ConvertBWToRgb48);
-    case Kind::kCmyk64: return FromBits(p, ConvertBWToCmyk64);
-    case Kind::kGray16: return FromBits(p, ConvertBWToGray16);
-    default: return false;
+    case Kind::kLab:
+      return FromBits(p, ConvertBWToLab);
+    case Kind::kRgb48:
+      return FromBits(p, ConvertBWToRgb48);
+    case Kind::kCmyk64:
+      return FromBits(p, ConvertBWToCmyk64);
+    case Kind::kGray16:
+      return FromBits(p, ConvertBWToGray16);
+    default:
+      return false;
   }
 }
 
 bool FromPaletted(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return FromPalettedTile(p, ConvertPalettedToRgb);
-    case Kind::kCmyk: return FromPalettedData(p, ConvertPalettedToCmyk);
-    case Kind::kGray: return FromPalettedTile(p, ConvertPalettedToGray);
-    case Kind::kLab: return FromPalettedTile(p, ConvertPalettedToLab);
-    case Kind::kRgb48: return FromPalettedTile(p, ConvertPalettedToRgb48);
-    case Kind::kCmyk64: return FromPalettedData(p, ConvertPalettedToCmyk64);
-    case Kind::kGray16: return FromPalettedTile(p, ConvertPalettedToGray16);
-    default: return false;
+    case Kind::kRgb:
+      return FromPalettedTile(p, ConvertPalettedToRgb);
+    case Kind::kCmyk:
+      return FromPalettedData(p, ConvertPalettedToCmyk);
+    case Kind::kGray:
+      return FromPalettedTile(p, ConvertPalettedToGray);
+    case Kind::kLab:
+      return FromPalettedTile(p, ConvertPalettedToLab);
+    case Kind::kRgb48:
+      return FromPalettedTile(p, ConvertPalettedToRgb48);
+    case Kind::kCmyk64:
+      return FromPalettedData(p, ConvertPalettedToCmyk64);
+    case Kind::kGray16:
+      return FromPalettedTile(p, ConvertPalettedToGray16);
+    default:
+      return false;
   }
 }
 
 bool FromLab(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Plain(p, ConvertLabToRgb);
-    case Kind::kCmyk: return Plain(p, ConvertLabToCmyk);
-    case Kind::kGray: return Plain(p, ConvertLabToGray);
-    case Kind::kLab: return Copy(p, 3);
-    case Kind::kRgb48: return Plain(p, ConvertLabToRgb48);
-    case Kind::kCmyk64: return Plain(p, ConvertLabToCmyk64);
-    case Kind::kGray16: return Plain(p, ConvertLabToGray16);
-    case Kind::kFloat: return IntoFloat(p, ConvertLabToFloat);
-    default: return false;
+    case Kind::kRgb:
+      return Plain(p, ConvertLabToRgb);
+    case Kind::kCmyk:
+      return Plain(p, ConvertLabToCmyk);
+    case Kind::kGray:
+      return Plain(p, ConvertLabToGray);
+    case Kind::kLab:
+      return Copy(p, 3);
+    case Kind::kRgb48:
+      return Plain(p, ConvertLabToRgb48);
+    case Kind::kCmyk64:
+      return Plain(p, ConvertLabToCmyk64);
+    case Kind::kGray16:
+      return Plain(p, ConvertLabToGray16);
+    case Kind::kFloat:
+      return IntoFloat(p, ConvertLabToFloat);
+    default:
+      return false;
   }
 }
 
 bool FromRgb48(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Plain(p, ConvertRgb48ToRgb24);
-    case Kind::kCmyk: return Plain(p, ConvertRgb48ToCmyk);
-    case Kind::kGray: return Plain(p, ConvertRgb48ToGray);
-    case Kind::kLab: return Plain(p, ConvertRgb48ToLab);
-    case Kind::kRgb48: return Copy(p, 6);
-    case Kind::kCmyk64: return Plain(p, ConvertRgb48ToCmyk64);
-    case Kind::kGray16: return Tiles(p, ConvertRgb48ToGray16);
-    case Kind::kFloat: return TilesRange(p, ConvertRgb48ToFloat, *p.dst.image);
-    default: return false;
+    case Kind::kRgb:
+      return Plain(p, ConvertRgb48ToRgb24);
+    case Kind::kCmyk:
+      return Plain(p, ConvertRgb48ToCmyk);
+    case Kind::kGray:
+      return Plain(p, ConvertRgb48ToGray);
+    case Kind::kLab:
+      return Plain(p, ConvertRgb48ToLab);
+    case Kind::kRgb48:
+      return Copy(p, 6);
+    case Kind::kCmyk64:
+      return Plain(p, ConvertRgb48ToCmyk64);
+    case Kind::kGray16:
+      return Tiles(p, ConvertRgb48ToGray16);
+    case Kind::kFloat:
+      return TilesRange(p, ConvertRgb48ToFloat, *p.dst.image);
+    default:
+      return false;
   }
 }
 
 bool FromCmyk64(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Plain(p, ConvertCmyk64ToRgb);
-    case Kind::kCmyk: return Plain(p, ConvertCmyk64ToCmyk32);
-    case Kind::kGray: return Plain(p, ConvertCmyk64ToGray);
-    case Kind::kLab: return Plain(p, ConvertCmyk64ToLab);
-    case Kind::kRgb48: return Plain(p, ConvertCmyk64ToRgb48);
-    case Kind::kCmyk64: return Copy(p, 8);
-    case Kind::kGray16: return Plain(p, ConvertCmyk64ToGray16);
-    default: return false;
+    case Kind::kRgb:
+      return Plain(p, ConvertCmyk64ToRgb);
+    case Kind::kCmyk:
+      return Plain(p, ConvertCmyk64ToCmyk32);
+    case Kind::kGray:
+      return Plain(p, ConvertCmyk64ToGray);
+    case Kind::kLab:
+      return Plain(p, ConvertCmyk64ToLab);
+    case Kind::kRgb48:
+      return Plain(p, ConvertCmyk64ToRgb48);
+    case Kind::kCmyk64:
+      return Copy(p, 8);
+    case Kind::kGray16:
+      return Plain(p, ConvertCmyk64ToGray16);
+    default:
+      return false;
   }
 }
 
 bool FromGray16(const ConvertPiece& p, Kind to) {
   switch (to) {
-    case Kind::kRgb: return Plain(p, ConvertGray16ToRgb);
-    case Kind::kCmyk: return Plain(p, ConvertGray16ToCmyk);
-    case Kind::kGray: return Plain(p, ConvertGray16ToGray8);
-    case Kind::kLab: return Plain(p, ConvertGray16ToLab);
-    case Kind::kRgb48: return Tiles(p, ConvertGray16ToRgb48);
-    case Kind::kCmyk64: return Plain(p, ConvertGray16ToCmyk64);
-    case Kind::kGray16: return Copy(p, 2);
-    case Kind::kFloat: return TilesRange(p, ConvertGray16ToFloat, *p.dst.image);
-    default: return false;
+    case Kind::kRgb:
+      return Plain(p, ConvertGray16ToRgb);
+    case Kind::kCmyk:
+      return Plain(p, ConvertGray16ToCmyk);
+    case Kind::kGray:
+      return Plain(p, ConvertGray16ToGray8);
+    case Kind::kLab:
+      return Plain(p, ConvertGray16ToLab);
+    case Kind::kRgb48:
+      return Tiles(p, ConvertGray16ToRgb48);
+    case Kind::kCmyk64:
+      return Plain(p, ConvertGray16ToCmyk64);
+    case Kind::kGray16:
+      return Copy(p, 2);
+    case Kind::kFloat:
+      return TilesRange(p, ConvertGray16ToFloat, *p.dst.image);
+    default:
+      return false;
   }
 }
 
 bool FromFloat(const ConvertPiece& p, Kind to) {
   const _rimage& src = *p.src.image;
   switch (to) {
-    case Kind::kGray: return TilesRange(p, ConvertFloatToGray, src);
-    case Kind::kGray16: return TilesRange(p, ConvertFloatToGray16, src);
+    case Kind::kGray:
+      return TilesRange(p, ConvertFloatToGray, src);
+    case Kind::kGray16:
+      return TilesRange(p, ConvertFloatToGray16, src);
     case Kind::kFloat:
       return ConvertFloatToFloat(p.rs, p.dst.tile, p.dst.x_offset, p.dst.y_offset, p.src.tile, p.src.x_offset,
                                  p.src.y_offset, p.width, p.height, p.dst.image->min_value,
                                  p.dst.image->max_value, src.min_value, src.max_value);
-    default: return false;
+    default:
+      return false;
   }
 }
 
-bool ReadSide(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info, std::uint32_t entry, PieceSide& side) {
+bool ReadSide(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info, std::uint32_t entry,
+              PieceSide& side) {
   std::uint32_t bit = 0;
   std::uint32_t stride = 0;
   if (parser->GetImage(entry, &side.image) != RIP_S_OK || info->GetData(entry, &side.data) != RIP_S_OK ||
@@ -225,17 +319,28 @@ bool ReadSide(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info, std::uin
 bool ConvertPieceByPair(const ConvertPiece& piece) {
   const Kind to = KindOf(piece.dst.image->type);
   switch (KindOf(piece.src.image->type)) {
-    case Kind::kRgb: return FromRgb(piece, to);
-    case Kind::kCmyk: return FromCmyk(piece, to);
-    case Kind::kGray: return FromGray(piece, to);
-    case Kind::kBW: return FromBW(piece, to);
-    case Kind::kPaletted: return FromPaletted(piece, to);
-    case Kind::kLab: return FromLab(piece, to);
-    case Kind::kRgb48: return FromRgb48(piece, to);
-    case Kind::kCmyk64: return FromCmyk64(piece, to);
-    case Kind::kGray16: return FromGray16(piece, to);
-    case Kind::kFloat: return FromFloat(piece, to);
-    default: return false;
+    case Kind::kRgb:
+      return FromRgb(piece, to);
+    case Kind::kCmyk:
+      return FromCmyk(piece, to);
+    case Kind::kGray:
+      return FromGray(piece, to);
+    case Kind::kBW:
+      return FromBW(piece, to);
+    case Kind::kPaletted:
+      return FromPaletted(piece, to);
+    case Kind::kLab:
+      return FromLab(piece, to);
+    case Kind::kRgb48:
+      return FromRgb48(piece, to);
+    case Kind::kCmyk64:
+      return FromCmyk64(piece, to);
+    case Kind::kGray16:
+      return FromGray16(piece, to);
+    case Kind::kFloat:
+      return FromFloat(piece, to);
+    default:
+      return false;
   }
 }
 

@@ -40,13 +40,14 @@ struct PalettedPiece {
 PalettedPiece LocatePaletted(_rimage* image, TILE* tile, std::int32_t x_offset, std::int32_t y_offset) {
   const auto bits = static_cast<std::int32_t>(image->bits_per_plane);
   return {RIPGetTileDataPtr(image, tile, x_offset, y_offset),
-          static_cast<std::int32_t>((std::int64_t{bits} * x_offset) % 8), static_cast<std::int32_t>(tile->bytes_per_row),
-          bits};
+          static_cast<std::int32_t>((std::int64_t{bits} * x_offset) % 8),
+          static_cast<std::int32_t>(tile->bytes_per_row), bits};
 }
 
 // 16-bit grey from indices through the grey table, each byte in both halves of its word.
 bool ExpandIndicesToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PalettedPiece& src,
-                           std::int32_t width, std::int32_t height, const std::array<std::uint8_t, 256>& grey) {
+                           std::int32_t width, std::int32_t height,
+                           const std::array<std::uint8_t, 256>& grey) {
   return ForEachRowStepFirst(rs, dst, dst_stride, src.data, src.stride, height,
                              [&](std::uint8_t* d, const std::uint8_t* s) {
                                for (std::int32_t x = 0; x < width; ++x) {
@@ -70,7 +71,8 @@ bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_
       return ExpandBitRectToRgb24(rs, dst, dst_stride, src, src_bit_offset, src_stride, width, height,
                                   EntryBytes(palette, 0), EntryBytes(palette, 1));
     case 4:
-      return ExpandPal4RectToRgb24(rs, dst, dst_stride, src, src_bit_offset, &palette, src_stride, width, height);
+      return ExpandPal4RectToRgb24(rs, dst, dst_stride, src, src_bit_offset, &palette, src_stride, width,
+                                   height);
     case 8:
       return ExpandPal8RectToRgb24(rs, dst, dst_stride, src, &palette, src_stride, width, height);
     default:
@@ -79,8 +81,8 @@ bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_
 }
 
 bool ConvertPalettedToRgb(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height) {
+                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
   const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   return ExpandPalettedRectToRgb24(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
@@ -111,8 +113,8 @@ bool ConvertPalettedToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offs
 }
 
 bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                           std::int32_t width, std::int32_t height) {
+                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                           std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
   const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::array<std::uint8_t, 256> grey = GreyTable(*src_image->palette);
@@ -120,8 +122,8 @@ bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offse
   const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
   switch (src.bits) {
     case 1:
-      return MapBitRectToPal8(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height, grey[0],
-                              grey[1]);
+      return MapBitRectToPal8(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
+                              grey[0], grey[1]);
     case 4:
       return MapPal4RectToPal8(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
                                grey.data());
@@ -132,9 +134,10 @@ bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offse
   }
 }
 
-bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                             _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
+bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
+                             std::int32_t dst_y_offset, _rimage* src_image, TILE* src_tile,
+                             std::int32_t src_x_offset, std::int32_t src_y_offset, std::int32_t width,
+                             std::int32_t height) {
   const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   if (src.bits != 1 && src.bits != 4 && src.bits != 8) return false;
@@ -144,21 +147,22 @@ bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_off
 }
 
 bool ConvertPalettedToLab(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height) {
+                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
   const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::int32_t stride = IntermediateStride(width, 3);
   MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
   if (!buffer) return false;
   RowProgress progress(rs, 2);
-  if (!ExpandPalettedRectToRgb24(rs, buffer.get(), stride, src_image, src.data, src.stride, src.bit_offset, width,
-                                 height) ||
+  if (!ExpandPalettedRectToRgb24(rs, buffer.get(), stride, src_image, src.data, src.stride, src.bit_offset,
+                                 width, height) ||
       !progress.Advance()) {
     return false;
   }
   return ConvertRgbToLab(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
-                         static_cast<std::int32_t>(dst_tile->bytes_per_row), buffer.get(), stride, width, height) &&
+                         static_cast<std::int32_t>(dst_tile->bytes_per_row), buffer.get(), stride, width,
+                         height) &&
          progress.Advance();
 }
 
@@ -172,24 +176,25 @@ bool ConvertPalettedToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stri
   std::array<std::uint8_t, 256 * 3> rgb;
   for (int i = 0; i < count; ++i) std::copy_n(EntryBytes(*palette, unsigned(i)), 3, rgb.begin() + 3 * i);
   std::array<std::uint8_t, 256 * 4> table;
-  if (ConversionColorInfo(rs).TransformRowsToCMYK(1, 0, table.data(), 1024, rgb.data(), 3 * count, count, 1, 1) ==
-      0) {
+  if (ConversionColorInfo(rs).TransformRowsToCMYK(1, 0, table.data(), 1024, rgb.data(), 3 * count, count, 1,
+                                                  1) == 0) {
     return false;
   }
   for (int i = count; i < 256; ++i) std::copy_n(table.begin(), 4, table.begin() + 4 * i);
   const std::int32_t bits = static_cast<std::int32_t>(src_image->bits_per_plane);
   if (bits == 1) {
-    return ExpandBitRectToCmyk32(rs, dst, dst_stride, src_bit_offset, src, src_stride, width, height, &table[0],
-                                 &table[4]);
+    return ExpandBitRectToCmyk32(rs, dst, dst_stride, src_bit_offset, src, src_stride, width, height,
+                                 &table[0], &table[4]);
   }
   if (bits != 4 && bits != 8) return false;
-  return ForEachRowStepFirst(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::int64_t n = src_bit_offset / 4 + std::int64_t{x};
-      const unsigned index = bits == 8 ? s[x] : (n & 1) ? s[n >> 1] & 0x0Fu : s[n >> 1] >> 4u;
-      std::copy_n(table.begin() + 4 * index, 4, d + std::ptrdiff_t{x} * 4);
-    }
-  });
+  return ForEachRowStepFirst(
+      rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        for (std::int32_t x = 0; x < width; ++x) {
+          const std::int64_t n = src_bit_offset / 4 + std::int64_t{x};
+          const unsigned index = bits == 8 ? s[x] : (n & 1) ? s[n >> 1] & 0x0Fu : s[n >> 1] >> 4u;
+          std::copy_n(table.begin() + 4 * index, 4, d + std::ptrdiff_t{x} * 4);
+        }
+      });
 }
 
 bool ConvertPalettedToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
@@ -199,7 +204,8 @@ bool ConvertPalettedToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_st
   MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
   if (!buffer) return false;
   RowProgress progress(rs, 2);
-  if (!ConvertPalettedToCmyk(rs, buffer.get(), stride, src_image, src, src_stride, src_bit_offset, width, height) ||
+  if (!ConvertPalettedToCmyk(rs, buffer.get(), stride, src_image, src, src_stride, src_bit_offset, width,
+                             height) ||
       !progress.Advance()) {
     return false;
   }
