@@ -37,4 +37,29 @@ RIP_DITHER_CONVERTER(DitherConvertGrayToBWJarvis);
 RIP_DITHER_CONVERTER(DitherConvertRgbToPalettedStucki);
 RIP_DITHER_CONVERTER(DitherConvertRgbToPalettedJarvis);
 
+// Floyd-Steinberg from CMYK into 1 bit: each row becomes RGB through the render state's colour
+// context (its CMYK-to-RGB transform, whatever mode the render state names); 0 without one.
+RIP_DITHER_CONVERTER(DitherConvertCmykToBWFloyd);
+
+// Subdivision into 1 bit: each block of the rectangle within one source tile gets as many white
+// pixels as its brightness asks for, shared down a tree of halvings in proportion to the
+// halves' brightness. The intensity is the rounding bias of every share (0.5 at 100 percent).
+// Needs a render state.
+RIP_DITHER_CONVERTER(DitherConvertGrayToBWSubdivide);
+
+// Through a temporary image: the source converted into grey or RGB first (without dither),
+// then the direct conversion of that type.
+RIP_DITHER_CONVERTER(DitherConvertViaGrayToBWFloyd);
+RIP_DITHER_CONVERTER(DitherConvertViaRgbToPalettedFloyd);
+RIP_DITHER_CONVERTER(DitherConvertViaGrayToBWStucki);
+RIP_DITHER_CONVERTER(DitherConvertViaGrayToBWJarvis);
+RIP_DITHER_CONVERTER(DitherConvertViaRgbToPalettedStucki);
+RIP_DITHER_CONVERTER(DitherConvertViaRgbToPalettedJarvis);
+RIP_DITHER_CONVERTER(DitherConvertViaGrayToBWSubdivide);
+
+// The direct conversion for a render type (error diffusion or subdivision) from a source class
+// into a destination class (the conversion classes of the image types); null where there is
+// none and the conversion takes the general road.
+DITHERCONVERTER FindDitherConverter(RENDERTYPE type, std::int32_t src_class, std::int32_t dst_class) noexcept;
+
 }  // namespace rip

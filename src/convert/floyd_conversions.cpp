@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "color/color_managed.h"
 #include "color/dither_render_mode.h"
 #include "color/dither_row_kernels.h"
 #include "convert/dithered_conversions.h"
@@ -25,10 +26,13 @@ std::int32_t IntensityOf(const _tag_RS* rs) {
 
 // Into 1 bit: each row goes through the 1-bit error member of the row kernels, which keeps its
 // errors in the one error row of the conversion.
+// A CMYK source comes to the kernel as RGB through `color_info`.
 std::int32_t FloydToBits(DitherRowKernel kernel, std::int32_t bytes_per_pixel, _tag_RS* rs, _rimage* dst,
                          std::int32_t dst_x, std::int32_t dst_y, std::int32_t width, std::int32_t height,
-                         _rimage* src, std::int32_t src_x, std::int32_t src_y) {
+                         _rimage* src, std::int32_t src_x, std::int32_t src_y,
+                         WAppColorInfo* color_info = nullptr) {
   if (!Fits(dst, src, width, height)) return 0;
+  std::vector<std::uint8_t> rgb(color_info != nullptr ? 3 * static_cast<std::size_t>(width) : 0);
   const MallocPtr<std::int16_t> errors(CreateDitherErrorBuffer(width));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel));
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) / 8 + 1);
@@ -126,6 +130,11 @@ std::int32_t FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int3
 
 RIP_DITHER_CONVERTER(DitherConvertRgbToBWFloyd) {
   return FloydToBits(DitherRgbRowTo1BitError, 3, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
+}
+RIP_DITHER_CONVERTER(DitherConvertCmykToBWFloyd) {
+  if (rs == nullptr || rs->color_info == nullptr) return 0;
+  return FloydToBits(DitherRgbRowTo1BitError, 4, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y,
+                     rs->color_info);
 }
 RIP_DITHER_CONVERTER(DitherConvertPalettedToBWFloyd) {
   return FloydToBits(DitherPalRowTo1BitError, 1, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);

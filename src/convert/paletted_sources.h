@@ -11,20 +11,21 @@
 namespace rip {
 
 bool ConvertPalettedToRgb(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height);
+                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
 bool ConvertPalettedToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
                             _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
 bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                           std::int32_t width, std::int32_t height);
-bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                             _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
+                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                           std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
+bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
+                             std::int32_t dst_y_offset, _rimage* src_image, TILE* src_tile,
+                             std::int32_t src_x_offset, std::int32_t src_y_offset, std::int32_t width,
+                             std::int32_t height);
 bool ConvertPalettedToLab(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height);
+                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
 bool ConvertPalettedToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
                            const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
                            std::int32_t width, std::int32_t height);

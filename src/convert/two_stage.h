@@ -16,8 +16,8 @@ bool ConvertTwoStage(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, co
                      std::int32_t src_stride, std::int32_t width, std::int32_t height, PlainConverter first,
                      PlainConverter second, std::int32_t intermediate_bytes);
 
-#define RIP_PLAIN_CONVERTER(name)                                                                      \
-  bool name(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,          \
+#define RIP_PLAIN_CONVERTER(name)                                                             \
+  bool name(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src, \
             std::int32_t src_stride, std::int32_t width, std::int32_t height)
 RIP_PLAIN_CONVERTER(ConvertGrayToLab);
 RIP_PLAIN_CONVERTER(ConvertGrayToCmyk);
@@ -44,6 +44,7 @@ RIP_PLAIN_CONVERTER(ConvertCmyk64ToRgb48);
 
 // CMYK into a float image through RGB.
 bool ConvertCmykToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower, float upper);
+                        std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
+                        float upper);
 
 }  // namespace rip

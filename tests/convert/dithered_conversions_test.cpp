@@ -168,5 +168,92 @@ TEST_F(DitheredConversionTest, ProgressStopsBeforeTheReportedRow) {
   RIPDestroyRS(rs);
 }
 
+TEST_F(DitheredConversionTest, TablesNameTheDirectConversions) {
+  // Source classes 0 RGB, 1 CMYK, 2 grey, 4 paletted 8-bit, 5 Lab, 7 48-bit RGB, 8 16-bit grey;
+  // destinations 3 (1 bit) and 4 (8-bit paletted).
+  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, 0, 3), &DitherConvertRgbToBWFloyd);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, 1, 3), &DitherConvertCmykToBWFloyd);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, 8, 4), &DitherConvertViaRgbToPalettedFloyd);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeStucki, 0, 3), &DitherConvertViaGrayToBWStucki);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeStucki, 2, 4), &DitherConvertViaRgbToPalettedStucki);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeJarvisJudiceNinke, 0, 4), &DitherConvertRgbToPalettedJarvis);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeSubdivision, 2, 3), &DitherConvertGrayToBWSubdivide);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeSubdivision, 5, 3), &DitherConvertViaGrayToBWSubdivide);
+  for (const RENDERTYPE type : {kRenderTypeFloydSteinberg, kRenderTypeStucki, kRenderTypeJarvisJudiceNinke,
+                                kRenderTypeSubdivision, kRenderTypeOrdered}) {
+    for (int src = -1; src <= 11; ++src) {
+      for (int dst = -1; dst <= 11; ++dst) {
+        const bool source_served =
+            src == 0 || src == 1 || src == 2 || src == 4 || src == 5 || src == 7 || src == 8;
+        const bool served = type != kRenderTypeOrdered && source_served &&
+                            (dst == 3 || (dst == 4 && type != kRenderTypeSubdivision));
+        EXPECT_EQ(FindDitherConverter(type, src, dst) != nullptr, served)
+            << type << " " << src << "->" << dst;
+      }
+    }
+  }
+}
+
+// A 16-bit grey source goes through an 8-bit grey image: the same as converting it first.
+TEST_F(DitheredConversionTest, ThroughATemporaryImageEqualsConvertingFirst) {
+  const int width = 40, height = 12;
+  const auto words = rip_test::RandomBytes(2 * width * height, 21);
+  Image wide = Make(kImageGray16, width, height);
+  Fill(wide.get(), words, 2);
+  std::vector<std::uint8_t> high(width * height);
+  for (int k = 0; k < width * height; ++k) high[k] = words[2 * k + 1];
+  Image narrow = Make(kImageGray8, width, height);
+  Fill(narrow.get(), high, 1);
+  _tag_RS* rs = RIPCreateRS();
+  rs->render_type = kRenderTypeFloydSteinberg;
+  Image a = Make(kImageBlackWhite1, width, height), b = Make(kImageBlackWhite1, width, height);
+  ASSERT_EQ(DitherConvertViaGrayToBWFloyd(rs, a.get(), 0, 0, width, height, wide.get(), 0, 0), 1);
+  EXPECT_EQ(rs->render_type, kRenderTypeFloydSteinberg);
+  ASSERT_EQ(DitherConvertGrayToBWFloyd(rs, b.get(), 0, 0, width, height, narrow.get(), 0, 0), 1);
+  for (int y = 0; y < height; ++y) EXPECT_EQ(Row(a.get(), y), Row(b.get(), y));
+  RIPDestroyRS(rs);
+}
+
+TEST_F(DitheredConversionTest, SubdivisionKeepsTheBlockBrightness) {
+  _tag_RS* rs = RIPCreateRS();
+  struct Case {
+    int grey, width, height;
+    std::uint32_t intensity;
+    int white;
+  } cases[] = {
+      {255, 5, 3, 100, 15},    {0, 5, 3, 100, 0},     {255, 4, 4, 0, 16},  {128, 2, 2, 100, 2},
+      {128, 4, 4, 100, 8},     {127, 1, 1, 100, 0},   {128, 1, 1, 100, 1}, {64, 1, 1, 100, 0},
+      {100, 30, 20, 100, 235}, {100, 30, 20, 0, 235},
+  };
+  for (const Case& c : cases) {
+    rs->dither_intensity = c.intensity;
+    Image src = Make(kImageGray8, c.width, c.height);
+    Fill(src.get(), std::vector<std::uint8_t>(c.width * c.height, static_cast<std::uint8_t>(c.grey)), 1);
+    Image dst = Make(kImageBlackWhite1, c.width, c.height);
+    ASSERT_EQ(DitherConvertGrayToBWSubdivide(rs, dst.get(), 0, 0, c.width, c.height, src.get(), 0, 0), 1);
+    int white = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (const int bit : Row(dst.get(), y)) white += bit;
+    }
+    EXPECT_EQ(white, c.white) << c.grey << " " << c.width << "x" << c.height;
+  }
+  // Across tiles (256 x 256 grey tiles) the count holds block by block; a rectangle past the
+  // edges is cut to both images.
+  const int width = 300, height = 40;
+  Image src = Make(kImageGray8, width, height);
+  Fill(src.get(), std::vector<std::uint8_t>(width * height, 51), 1);
+  Image dst = Make(kImageBlackWhite1, width, height);
+  rs->dither_intensity = 100;
+  ASSERT_EQ(DitherConvertGrayToBWSubdivide(rs, dst.get(), -10, 0, width + 50, height + 5, src.get(), -10, 0),
+            1);
+  int white = 0;
+  for (int y = 0; y < height; ++y) {
+    for (const int bit : Row(dst.get(), y)) white += bit;
+  }
+  EXPECT_EQ(white, 256 * 40 / 5 + 44 * 40 / 5);
+  EXPECT_EQ(DitherConvertGrayToBWSubdivide(nullptr, dst.get(), 0, 0, 4, 4, src.get(), 0, 0), 0);
+  RIPDestroyRS(rs);
+}
+
 }  // namespace
 }  // namespace rip
