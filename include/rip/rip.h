@@ -2,8 +2,11 @@
 #ifndef RIP_RIP_H
 #define RIP_RIP_H
 
+#include "rip/blit.h"
 #include "rip/color.h"
 #include "rip/color_info.h"
+#include "rip/convert.h"
+#include "rip/dib.h"
 #include "rip/display.h"
 #include "rip/fill.h"
 #include "rip/image.h"
@@ -19,6 +22,7 @@
 #include "rip/tasks.h"
 #include "rip/tile_parser.h"
 #include "rip/tiles.h"
+#include "rip/transform.h"
 #include "rip/types.h"
 
 #endif /* RIP_RIP_H */

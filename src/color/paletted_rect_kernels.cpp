@@ -24,7 +24,8 @@ inline void WriteBit(std::uint8_t* row, int offset, std::int32_t x, unsigned val
   const auto mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
   row[bit >> 3] = static_cast<std::uint8_t>(value ? row[bit >> 3] | mask : row[bit >> 3] & ~mask);
 }
-// Nibble offsets are 0 (high nibble first) or 4 (low nibble first).
+// Nibble offsets are 0 (high nibble first) or 4 (low nibble first); the row functions count
+// them in nibbles.
 inline unsigned ReadNibble(const std::uint8_t* row, int nibble_offset, std::int32_t x) {
   const std::int64_t n = nibble_offset / 4 + std::int64_t{x};
   const std::uint8_t byte = row[n >> 1];
@@ -33,12 +34,13 @@ inline unsigned ReadNibble(const std::uint8_t* row, int nibble_offset, std::int3
 inline void WriteNibble(std::uint8_t* row, int nibble_offset, std::int32_t x, unsigned value) {
   const std::int64_t n = nibble_offset / 4 + std::int64_t{x};
   std::uint8_t& byte = row[n >> 1];
-  byte = static_cast<std::uint8_t>((n & 1) ? (byte & 0xF0u) | (value & 0x0Fu) : (byte & 0x0Fu) | (value << 4));
+  byte =
+      static_cast<std::uint8_t>((n & 1) ? (byte & 0xF0u) | (value & 0x0Fu) : (byte & 0x0Fu) | (value << 4));
 }
 
 template <class Row>
-bool Rows(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride,
-          std::int32_t height, Row row) {
+bool Rows(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
+          std::int32_t src_stride, std::int32_t height, Row row) {
   return ForEachRowStepFirst(rs, dst, dst_stride, src, src_stride, height, row);
 }
 
@@ -68,9 +70,10 @@ bool ExpandBitRectToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_strid
   });
 }
 
-bool ExpandBitRectToCmyk32(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t src_bit_offset,
-                           const std::uint8_t* src, std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                           const std::uint8_t* color0, const std::uint8_t* color1) {
+bool ExpandBitRectToCmyk32(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
+                           std::int32_t src_bit_offset, const std::uint8_t* src, std::int32_t src_stride,
+                           std::int32_t width, std::int32_t height, const std::uint8_t* color0,
+                           const std::uint8_t* color1) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) {
       std::memcpy(d + std::ptrdiff_t{x} * 4, ReadBit(s, src_bit_offset, x) ? color1 : color0, 4);
@@ -103,8 +106,8 @@ bool MapBitRectToPal4(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_nibble_of
 }
 
 bool MapBitRectToPal8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_bit_offset, std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                      std::uint8_t byte0, std::uint8_t byte1) {
+                      std::int32_t src_bit_offset, std::int32_t src_stride, std::int32_t width,
+                      std::int32_t height, std::uint8_t byte0, std::uint8_t byte1) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) d[x] = ReadBit(s, src_bit_offset, x) ? byte1 : byte0;
   });
@@ -133,7 +136,7 @@ bool MapPal4RectToPal4(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_nibble_o
     high_map[i] = high_map[0];
   }
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
-    RemapPal4Row(d, dst_nibble_offset, s, src_nibble_offset, Count(width), map, high_map);
+    RemapPal4Row(d, dst_nibble_offset / 4, s, src_nibble_offset / 4, Count(width), map, high_map);
   });
 }
 
@@ -146,16 +149,16 @@ bool MapPal4RectToPal8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, 
 }
 
 bool MapPal8RectToBits(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_bit_offset, std::int32_t dst_stride,
-                       const std::uint8_t* src, std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                       const std::uint8_t* table256) {
+                       const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                       std::int32_t height, const std::uint8_t* table256) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) WriteBit(d, dst_bit_offset, x, table256[s[x]] != 0);
   });
 }
 
-bool MapPal8RectToPal4(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_nibble_offset, std::int32_t dst_stride,
-                       const std::uint8_t* src, std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                       const std::uint8_t* table256) {
+bool MapPal8RectToPal4(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_nibble_offset,
+                       std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride,
+                       std::int32_t width, std::int32_t height, const std::uint8_t* table256) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) WriteNibble(d, dst_nibble_offset, x, table256[s[x]]);
   });
@@ -189,7 +192,7 @@ bool ExpandPal4RectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stri
                            std::int32_t src_nibble_offset, const RPALETTE* palette, std::int32_t src_stride,
                            std::int32_t width, std::int32_t height) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
-    ExpandPal4RowToRgb24(d, s, src_nibble_offset, *palette, Count(width));
+    ExpandPal4RowToRgb24(d, s, src_nibble_offset / 4, *palette, Count(width));
   });
 }
 
@@ -197,13 +200,14 @@ bool ExpandPal4RectToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stri
                            std::int32_t src_nibble_offset, const RPALETTE* palette, std::int32_t src_stride,
                            std::int32_t width, std::int32_t height) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
-    ExpandPal4RowToRgb48(d, s, src_nibble_offset, *palette, Count(width));
+    ExpandPal4RowToRgb48(d, s, src_nibble_offset / 4, *palette, Count(width));
   });
 }
 
-bool NearestRgbRectToBits(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_bit_offset, std::int32_t dst_stride,
-                          const std::uint8_t* src, std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                          const std::uint8_t* color0, const std::uint8_t* color1) {
+bool NearestRgbRectToBits(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_bit_offset,
+                          std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride,
+                          std::int32_t width, std::int32_t height, const std::uint8_t* color0,
+                          const std::uint8_t* color1) {
   const auto distance = [](const std::uint8_t* p, const std::uint8_t* c) {
     int sum = 0;
     for (int k = 0; k < 3; ++k) sum += (p[k] - c[k]) * (p[k] - c[k]);
@@ -217,8 +221,9 @@ bool NearestRgbRectToBits(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_bit_o
   });
 }
 
-bool NearestRgbRectToSystemPal8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                                std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+bool NearestRgbRectToSystemPal8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
+                                const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                                std::int32_t height) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = s + std::ptrdiff_t{x} * 3;
@@ -227,9 +232,9 @@ bool NearestRgbRectToSystemPal8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst
   });
 }
 
-bool NearestRgbRectToPal8(_tag_RS* rs, std::uint8_t* dst, const RPALETTE* dst_palette, std::int32_t dst_stride,
-                          const std::uint8_t* src, std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                          PALETTELOOKUP* lookup) {
+bool NearestRgbRectToPal8(_tag_RS* rs, std::uint8_t* dst, const RPALETTE* dst_palette,
+                          std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride,
+                          std::int32_t width, std::int32_t height, PALETTELOOKUP* lookup) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = s + std::ptrdiff_t{x} * 3;
@@ -240,11 +245,13 @@ bool NearestRgbRectToPal8(_tag_RS* rs, std::uint8_t* dst, const RPALETTE* dst_pa
 
 bool NearestRgbRectToPal4(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_nibble_offset,
                           const RPALETTE* dst_palette, std::int32_t dst_stride, const std::uint8_t* src,
-                          std::int32_t src_stride, std::int32_t width, std::int32_t height, PALETTELOOKUP* lookup) {
+                          std::int32_t src_stride, std::int32_t width, std::int32_t height,
+                          PALETTELOOKUP* lookup) {
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = s + std::ptrdiff_t{x} * 3;
-      WriteNibble(d, dst_nibble_offset, x, PalLookupNearestIndex(lookup, p[2], p[1], p[0], dst_palette->entries));
+      WriteNibble(d, dst_nibble_offset, x,
+                  PalLookupNearestIndex(lookup, p[2], p[1], p[0], dst_palette->entries));
     }
   });
 }
@@ -257,34 +264,39 @@ bool NearestRgbRectTo16Color4(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_n
   return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = s + std::ptrdiff_t{x} * 3;
-      WriteNibble(d, dst_nibble_offset, x,
-                  static_cast<unsigned>(FindNearest16ColorIndexByTable(squares.data() + 255, p[2], p[1], p[0])));
+      WriteNibble(
+          d, dst_nibble_offset, x,
+          static_cast<unsigned>(FindNearest16ColorIndexByTable(squares.data() + 255, p[2], p[1], p[0])));
     }
   });
 }
 
 bool MapGrayRectToPaletted(_tag_RS* rs, std::uint8_t* dst, std::int32_t /*dst_x*/, std::int32_t dst_stride,
-                           RPALETTE* dst_palette, std::int32_t dst_bit_offset, std::int32_t dst_bits_per_pixel,
-                           const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                           std::int32_t height) {
+                           RPALETTE* dst_palette, std::int32_t dst_bit_offset,
+                           std::int32_t dst_bits_per_pixel, const std::uint8_t* src, std::int32_t src_stride,
+                           std::int32_t width, std::int32_t height) {
   std::array<std::uint8_t, 256> table;
   for (int g = 0; g < 256; ++g) {
     const auto v = static_cast<std::uint8_t>(g);
-    table[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(RIPGetNearestPalIndex(dst_palette, v, v, v));
+    table[static_cast<std::size_t>(g)] =
+        static_cast<std::uint8_t>(RIPGetNearestPalIndex(dst_palette, v, v, v));
   }
   switch (dst_bits_per_pixel) {
     case 8:
       return MapPal8RectToPal8(rs, dst, dst_stride, src, src_stride, width, height, table.data());
     case 4:
-      return MapPal8RectToPal4(rs, dst, dst_bit_offset, dst_stride, src, src_stride, width, height, table.data());
+      return MapPal8RectToPal4(rs, dst, dst_bit_offset, dst_stride, src, src_stride, width, height,
+                               table.data());
     case 1:
       if (dst_palette->count <= 0) return true;
       if (dst_palette->count == 1) {
-        return Rows(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t*) { SetBitRun(d, dst_bit_offset, Count(width), false); });
+        return Rows(rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t*) {
+          SetBitRun(d, dst_bit_offset, Count(width), false);
+        });
       }
       if (dst_palette->count == 2) {
-        return MapPal8RectToBits(rs, dst, dst_bit_offset, dst_stride, src, src_stride, width, height, table.data());
+        return MapPal8RectToBits(rs, dst, dst_bit_offset, dst_stride, src, src_stride, width, height,
+                                 table.data());
       }
       return false;
     default:
@@ -298,7 +310,8 @@ bool ConvertGrayToPalettedNearest(_tag_RS* rs, _rimage* dst_image, TILE* dst_til
   const std::int32_t bits = static_cast<std::int32_t>(dst_image->bits_per_plane);
   std::uint8_t* dst = RIPGetTileDataPtr(dst_image, dst_tile, dst_x_offset, dst_y_offset);
   if (dst == nullptr || dst_image->palette == nullptr) return false;
-  return MapGrayRectToPaletted(rs, dst, 0, static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
+  return MapGrayRectToPaletted(rs, dst, 0, static_cast<std::int32_t>(dst_tile->bytes_per_row),
+                               dst_image->palette,
                                static_cast<std::int32_t>((std::int64_t{bits} * dst_x_offset) % 8), bits,
                                TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
                                static_cast<std::int32_t>(src_tile->bytes_per_row), width, height);

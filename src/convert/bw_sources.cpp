@@ -25,7 +25,8 @@ bool ExpandBits(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const s
                     });
 }
 
-constexpr std::uint8_t kRgbBlackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+// Black, then white, as one row of two RGB pixels.
+constexpr std::uint8_t kRgbBlackWhite[8] = {0, 0, 0, 255, 255, 255, 0, 0};
 constexpr std::uint8_t kZeros[8] = {};
 constexpr std::uint8_t kOnes[8] = {255, 255, 255, 255, 255, 255, 255, 255};
 

@@ -4,6 +4,10 @@
 
 #include "convert/convert_tile_task.h"
 #include "core/color_info_registry.h"
+#include "core/door.h"
+#include "core/image_record.h"
+#include "rip/blit.h"
+#include "rip/convert.h"
 #include "rip/render_state.h"
 #include "rip/tile_parser.h"
 
@@ -99,6 +103,18 @@ bool ConvertImageByPieces(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::in
   }
   ConversionScope scope(rs, dst, src);
   if (scope.rs() == nullptr) return false;
+  // Error diffusion carries its state across tile borders and has no road through pieces; where
+  // no converter of whole rows serves the pair, it runs as thresholding.
+  switch (scope.rs()->render_type) {
+    case kRenderTypeFloydSteinberg:
+    case kRenderTypeStucki:
+    case kRenderTypeJarvisJudiceNinke:
+    case kRenderTypeSubdivision:
+      scope.rs()->render_type = kRenderTypeThreshold;
+      break;
+    default:
+      break;
+  }
 
   IRIPTileParser* made = nullptr;
   if (RIPCreateTileParser2(&made, 2) != 0) return false;
@@ -124,3 +140,22 @@ bool ConvertImageByPieces(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::in
 }
 
 }  // namespace rip
+
+extern "C" RIP_API int32_t RIPConvertImageToImage(_tag_RS* rs, _rimage* destination, int32_t destination_x,
+                                                  int32_t destination_y, _rimage* source, int32_t source_x,
+                                                  int32_t source_y, int32_t width, int32_t height) {
+  return rip::Door<int32_t>(0, [&]() -> int32_t {
+    if (destination == nullptr || source == nullptr) return 0;
+    if (rip::ImageTypesCompatible(destination, source) && destination->bits_per_plane % 8 == 0 &&
+        source->bits_per_plane % 8 == 0) {
+      return RIPFastBlit(destination, destination_x, destination_y, width, height, source, source_x,
+                         source_y) == kFastBlitOk
+                 ? 1
+                 : 0;
+    }
+    return rip::ConvertImageByPieces(rs, *destination, destination_x, destination_y, *source, source_x,
+                                     source_y, width, height)
+               ? 1
+               : 0;
+  });
+}

@@ -17,12 +17,16 @@ struct ImageDeleter {
 struct PaletteDeleter {
   void operator()(RPALETTE* palette) const noexcept { RIPDestroyPalette(palette); }
 };
+struct MaskDeleter {
+  void operator()(RMASK* mask) const noexcept { RIPDestroyMask(mask); }
+};
 struct RenderStateDeleter {
   void operator()(_tag_RS* rs) const noexcept { RIPDestroyRS(rs); }
 };
 
 using ImageHandle = std::unique_ptr<_rimage, ImageDeleter>;
 using PaletteHandle = std::unique_ptr<RPALETTE, PaletteDeleter>;
+using MaskHandle = std::unique_ptr<RMASK, MaskDeleter>;
 using RenderStateHandle = std::unique_ptr<_tag_RS, RenderStateDeleter>;
 
 }  // namespace rip

@@ -61,6 +61,11 @@ _rimage* Duplicate(_rimage& image) {
     RIPSetAlpha(nullptr, nullptr, copy.get(), RIPDuplicateImage(image.alpha), &image.alpha_rect);
     if (!copy->alpha) return nullptr;
   }
+  if (image.mask) {
+    RIPSetMask(copy.get(), RIPDuplicateMask(image.mask));
+    if (!copy->mask) return nullptr;
+    RIPSetMaskRect(nullptr, copy.get(), &image.mask_rect);
+  }
   return copy.release();
 }
 

@@ -1,8 +1,11 @@
 // The image creators and RIPDestroyImage.
 #include "image/image_create.h"
 
+#include <cstring>
+
 #include "core/door.h"
 #include "core/image_types.h"
+#include "core/rle_runs.h"
 #include "image/color_spec.h"
 #include "platform/allocation.h"
 #include "rip/mask.h"
@@ -32,6 +35,9 @@ bool StorageArgumentsAllowed(bool has_fill, std::uintptr_t load_value, std::uint
 _rimage* GiveStorage(ImageHandle image, std::uint32_t storage, const CLR_COLORSPEC* color,
                      std::uintptr_t load_value) {
   if (!CreateImageTiles(*image, storage, color, load_value)) return nullptr;
+  // A new block comes from the heap as it is; blank pixels are 0, as in new tiles.
+  if (image->memory_type == kMemoryOwnedBlock && !color)
+    std::memset(image->tiles[0][0].data, 0, image->data_size);
   return image.release();
 }
 
@@ -240,6 +246,8 @@ extern "C" RIP_API int32_t RIPDestroyImage(_rimage* image) {
   rip::Door([&] {
     if (image->palette && !(image->flags & kImagePaletteNotOwned)) RIPDestroyPalette(image->palette);
     RIPDestroyImage(image->alpha);
+    RIPDestroyMask(image->mask);
+    rip::FreeRLEMask(image->rle_mask);
     rip::FreeImageTiles(*image);
   });
   rip::Free(image);

@@ -5,8 +5,8 @@
 
 #include "core/door.h"
 #include "core/image_types.h"
+#include "core/rle_runs.h"
 #include "image/color_spec.h"
-#include "image/mask_test.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
 #include "rop/kernel_types.h"
@@ -123,7 +123,7 @@ std::int32_t SetImagePixel(_rimage& image, std::int32_t x, std::int32_t y, const
                            std::uint32_t mode) {
   if (!Inside(image, x, y) || !InRect(image.clip_rect, x, y)) return 0;
   if (!(mode & kBlitIgnoreDestinationMask) && RIPMaskPresent(&image) && InRect(image.mask_rect, x, y) &&
-      !IsRleMaskPixelOn(image.mask->data, x - image.mask_rect.left, y - image.mask_rect.bottom))
+      !IsRLEMaskPixelOn(image.mask->data, x - image.mask_rect.left, y - image.mask_rect.bottom))
     return 1;
   if (!(mode & kBlitIgnoreDestinationAlpha) && image.alpha && InRect(image.alpha_rect, x, y)) {
     _rimage& alpha = *image.alpha;

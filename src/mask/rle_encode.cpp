@@ -101,7 +101,8 @@ bool EncodeByteRuns(TILE* tile, std::uint32_t offset, std::int32_t n, std::uint8
   std::int32_t i = 0;
   while (i < n) {
     const std::uint16_t kind = ClassOf(data[i], threshold);
-    std::int32_t end = i + 1;
+    // Groups are counted from the run's first byte.
+    std::int32_t end = i;
     for (;;) {
       if (threshold == 0) {
         while (n - end >= 4) {

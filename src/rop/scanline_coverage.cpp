@@ -293,13 +293,14 @@ bool ScanlineCoverage::StartRow(CoverageSource& source) {
     source.run = source.row->runs;
     return true;
   }
-  if (source.row_tile && source.y <= source.tile_top) return true;
-  if (!owns_tile_locks_) return false;
-  TILE* tile = GetTileRecordAt(source.image, source.first_x, source.y);
-  if (!tile) return false;
-  source.row_tile = tile;
-  source.tile_top = tile->rect.top;
-  source.row_offset = std::uint32_t(source.y - tile->rect.bottom) * tile->bytes_per_row;
+  if (!source.row_tile || source.y > source.tile_top) {
+    if (!owns_tile_locks_) return false;
+    TILE* tile = GetTileRecordAt(source.image, source.first_x, source.y);
+    if (!tile) return false;
+    source.row_tile = tile;
+    source.tile_top = tile->rect.top;
+  }
+  source.row_offset = std::uint32_t(source.y - source.row_tile->rect.bottom) * source.row_tile->bytes_per_row;
   return true;
 }
 

@@ -1,0 +1,177 @@
+#include "blit/row_scalers.h"
+
+#include <cstring>
+
+#include "tiles/image_storage.h"
+#include "tiles/tile_manager.h"
+
+namespace rip {
+namespace {
+
+// The pixel that a solid tile stands for, by pixel size in bytes (0 for 1-bit).
+void SolidPixel(const CLR_COLORSPEC& spec, int bytes, std::uint8_t* pixel) {
+  std::uint8_t raw[12];
+  std::memcpy(raw, &spec, 12);
+  switch (bytes) {
+    case 0: {
+      std::uint32_t v;
+      std::memcpy(&v, raw + 8, 4);
+      pixel[0] = v ? 0xFF : 0;
+      break;
+    }
+    case 2:
+      std::memcpy(pixel, raw + 8, 2);
+      break;
+    case 6:
+      std::memcpy(pixel, raw + 6, 6);
+      break;
+    default:
+      std::memcpy(pixel, raw + 8, std::size_t(bytes));
+      break;
+  }
+}
+
+// Where the source pixels come from: a buffer, or the tiles of a row of an image, one tile
+// locked at a time.
+class SourceRun {
+ public:
+  SourceRun(const RowScaleArgs& args, int bytes) : args_(args), bytes_(bytes) {}
+  ~SourceRun() { Release(); }
+  SourceRun(const SourceRun&) = delete;
+  SourceRun& operator=(const SourceRun&) = delete;
+
+  // Points at the first pixel; false when it cannot be reached.
+  bool Start() {
+    if (!args_.image) {
+      at_ = args_.in;
+      bit_ = args_.in_bit_offset;
+      return true;
+    }
+    const _rimage& image = *args_.image;
+    if (args_.sx < 0 || args_.sy < 0 || args_.sx >= image.width || args_.sy >= image.height) return false;
+    x_ = args_.sx;
+    return Enter(GetTileRecordAt(args_.image, x_, args_.sy));
+  }
+
+  // The current pixel's bytes (1-bit: the byte holding it, see Bit()).
+  const std::uint8_t* Pixel() const { return solid_ ? solid_pixel_ : at_; }
+  bool Bit() const { return solid_ ? solid_pixel_[0] != 0 : (*at_ >> (7 - bit_)) & 1; }
+
+  // Moves to the next source pixel; false when the image's row ends or a tile fails.
+  bool Next() {
+    if (!args_.image) return Step(), true;
+    ++x_;
+    if (x_ <= tile_->rect.right) {
+      if (!solid_) Step();
+      return true;
+    }
+    if (x_ >= args_.image->width) return false;
+    TILE* next = GetTileRecordAt(args_.image, x_, args_.sy);
+    if (!Release()) return false;
+    return Enter(next);
+  }
+
+  bool Release() {
+    if (!tile_) return true;
+    TILE* tile = tile_;
+    tile_ = nullptr;
+    return RIPUnlockTile(tile) != 0;
+  }
+
+ private:
+  void Step() {
+    if (bytes_ == 0) {
+      if (++bit_ == 8) bit_ = 0, ++at_;
+    } else {
+      at_ += bytes_;
+    }
+  }
+
+  bool Enter(TILE* tile) {
+    if (!tile) return false;
+    const bool locked = bytes_ == 8 ? RIPLockTileForRead(tile) != 0 : RIPLockTileForColorSpecRead(tile) != 0;
+    if (!locked) return false;
+    tile_ = tile;
+    const CLR_COLORSPEC* color = bytes_ == 8 ? nullptr : RIPGetTileColor(tile);
+    solid_ = color != nullptr;
+    if (solid_) {
+      SolidPixel(*color, bytes_, solid_pixel_);
+      return true;
+    }
+    const std::int64_t column = x_ - tile->rect.left;
+    const std::int64_t bits = column * (bytes_ == 0 ? 1 : 8 * bytes_);
+    at_ = tile->data + std::int64_t(args_.sy - tile->rect.bottom) * tile->bytes_per_row + bits / 8;
+    bit_ = int(bits % 8);
+    return true;
+  }
+
+  const RowScaleArgs& args_;
+  int bytes_;
+  const std::uint8_t* at_ = nullptr;
+  int bit_ = 0;
+  std::int32_t x_ = 0;
+  TILE* tile_ = nullptr;
+  bool solid_ = false;
+  std::uint8_t solid_pixel_[8] = {};
+};
+
+template <int kBytes>
+bool ScaleRow(const RowScaleArgs& args) {
+  SourceRun source(args, kBytes);
+  if (!source.Start()) return false;
+  const std::int64_t d = args.destination_width, s = args.source_width;
+  std::int64_t p = args.error;
+  std::uint8_t* out = args.out;
+  int out_bit = args.out_bit_offset;
+  for (std::int32_t written = 0; written < args.count;) {
+    if (p >= s) {
+      if constexpr (kBytes == 0) {
+        const auto mask = std::uint8_t(0x80 >> out_bit);
+        *out = std::uint8_t(source.Bit() ? *out | mask : *out & ~mask);
+        if (++out_bit == 8) out_bit = 0, ++out;
+      } else {
+        std::memcpy(out, source.Pixel(), kBytes);
+        out += kBytes;
+      }
+      p -= s;
+      ++written;
+    } else {
+      if (!source.Next()) return false;
+      p += d;
+    }
+  }
+  return source.Release();
+}
+
+}  // namespace
+
+bool ScaleRowNearest1(const RowScaleArgs& args) { return ScaleRow<0>(args); }
+bool ScaleRowNearest8(const RowScaleArgs& args) { return ScaleRow<1>(args); }
+bool ScaleRowNearest16(const RowScaleArgs& args) { return ScaleRow<2>(args); }
+bool ScaleRowNearest24(const RowScaleArgs& args) { return ScaleRow<3>(args); }
+bool ScaleRowNearest32(const RowScaleArgs& args) { return ScaleRow<4>(args); }
+bool ScaleRowNearest48(const RowScaleArgs& args) { return ScaleRow<6>(args); }
+bool ScaleRowNearest64(const RowScaleArgs& args) { return ScaleRow<8>(args); }
+
+RowScaler RowScalerForBits(std::uint32_t bits) noexcept {
+  switch (bits) {
+    case 1:
+      return ScaleRowNearest1;
+    case 8:
+      return ScaleRowNearest8;
+    case 16:
+      return ScaleRowNearest16;
+    case 24:
+      return ScaleRowNearest24;
+    case 32:
+      return ScaleRowNearest32;
+    case 48:
+      return ScaleRowNearest48;
+    case 64:
+      return ScaleRowNearest64;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace rip

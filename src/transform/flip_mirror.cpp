@@ -1,0 +1,207 @@
+// Flips (rows reversed) and mirrors (columns reversed) in place, tile by tile.
+#include <algorithm>
+#include <cstring>
+
+#include "core/bit_row.h"
+#include "core/door.h"
+#include "core/row_progress.h"
+#include "platform/allocation.h"
+#include "rip/transform.h"
+#include "tiles/image_storage.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+// Bytes of a pixel for the flip and the mirror, 0 for a 1-bit layout, -1 where refused.
+int PixelLayout(const _rimage& image) {
+  const std::uint32_t bits = image.planes * image.bits_per_plane;
+  switch (image.type) {
+    case kImageRgb24:
+    case kImageLab24:
+      return 3;
+    case kImageCmyk32:
+      return 4;
+    case kImageGray8:
+    case kImageSoftMask8:
+      return 1;
+    case kImageBlackWhite1:
+      return 0;
+    case kImagePaletted:
+      return bits == 1 ? 0 : bits == 8 ? 1 : -1;
+    case kImageRgb48:
+      return 6;
+    case kImageGray16:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// The rectangle to work on: the image, its clip rectangle and the caller's cut together.
+bool WorkingRect(const _rimage& image, const RRECT* rect, RRECT& r) {
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!IntersectRect(whole, image.clip_rect, r)) return false;
+  return !rect || IntersectRect(*rect, r, r);
+}
+
+std::uint8_t* PixelAt(const TILE& tile, std::int32_t x, std::int32_t y, int bytes) {
+  return tile.data + std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row +
+         std::int64_t(x - tile.rect.left) * bytes;
+}
+
+// The tile holding (x, y), locked for reading and writing for as long as it is held.
+class HeldTile {
+ public:
+  HeldTile() = default;
+  ~HeldTile() { Release(); }
+  HeldTile(const HeldTile&) = delete;
+  HeldTile& operator=(const HeldTile&) = delete;
+  bool Hold(_rimage& image, std::int32_t x, std::int32_t y) {
+    if (!Release()) return false;
+    TILE* tile = GetTileRecordAt(&image, x, y);
+    if (!tile || !RIPLockTile(tile)) return false;
+    tile_ = tile;
+    return true;
+  }
+  bool Release() {
+    TILE* tile = tile_;
+    tile_ = nullptr;
+    return !tile || RIPUnlockTile(tile) != 0;
+  }
+  TILE& operator*() const { return *tile_; }
+  TILE* operator->() const { return tile_; }
+  bool Covers(std::int32_t x, std::int32_t y) const {
+    return tile_ && x >= tile_->rect.left && x <= tile_->rect.right && y >= tile_->rect.bottom &&
+           y <= tile_->rect.top;
+  }
+
+ private:
+  TILE* tile_ = nullptr;
+};
+
+// Whole-byte pixels, one tile column at a time through a buffer of at most one tile row.
+bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
+  const std::int32_t tw = image.tile_width;
+  const std::int64_t width = r.right - r.left + 1;
+  MallocPtr<std::uint8_t> buffer(
+      static_cast<std::uint8_t*>(Malloc(std::size_t(std::min<std::int64_t>(width, tw) * bytes))));
+  if (!buffer) return false;
+  const std::int32_t first_column = r.left / tw, last_column = r.right / tw;
+  const std::int64_t pairs = (std::int64_t(r.top) - r.bottom + 1) / 2;
+  RowProgress progress(
+      rs, std::uint32_t(std::min<std::int64_t>(pairs * (last_column - first_column + 1), UINT32_MAX)));
+  for (std::int32_t column = first_column; column <= last_column; ++column) {
+    const std::int32_t left = std::max(r.left, column * tw),
+                       right = std::min<std::int64_t>(r.right, std::int64_t(column) * tw + tw - 1);
+    const std::size_t n = std::size_t(right - left + 1) * std::size_t(bytes);
+    HeldTile upper, lower;
+    for (std::int32_t lo = r.bottom, hi = r.top; lo < hi; ++lo, --hi) {
+      if (!progress.Advance()) return false;
+      if (!upper.Covers(left, hi) && !upper.Hold(image, left, hi)) return false;
+      if (!lower.Covers(left, lo) && !lower.Hold(image, left, lo)) return false;
+      std::uint8_t* up = PixelAt(*upper, left, hi, bytes);
+      std::uint8_t* down = PixelAt(*lower, left, lo, bytes);
+      std::memcpy(buffer.get(), up, n);
+      std::memcpy(up, down, n);
+      std::memcpy(down, buffer.get(), n);
+    }
+    if (!upper.Release() || !lower.Release()) return false;
+  }
+  return true;
+}
+
+bool FlipBits(_tag_RS* rs, _rimage& image, const RRECT& r) {
+  const std::int64_t width = r.right - r.left + 1;
+  MallocPtr<std::uint8_t> buffer(static_cast<std::uint8_t*>(Malloc(std::size_t((width + 7) / 8 + 1))));
+  if (!buffer) return false;
+  RowProgress progress(rs, std::uint32_t((std::int64_t(r.top) - r.bottom + 1) / 2));
+  for (std::int32_t lo = r.bottom, hi = r.top; lo < hi; ++lo, --hi) {
+    if (!progress.Advance()) return false;
+    for (std::int32_t x = r.left; x <= r.right;) {
+      HeldTile upper, lower;
+      if (!upper.Hold(image, x, hi) || !lower.Hold(image, x, lo)) return false;
+      const std::int32_t n = std::min(r.right, upper->rect.right) - x + 1;
+      const std::int32_t d = x - upper->rect.left;
+      std::uint8_t* up = upper->data + std::int64_t(hi - upper->rect.bottom) * upper->bytes_per_row + d / 8;
+      std::uint8_t* down = lower->data + std::int64_t(lo - lower->rect.bottom) * lower->bytes_per_row + d / 8;
+      CopyBitRow(buffer.get(), d % 8, up, d % 8, std::uint32_t(n));
+      CopyBitRow(up, d % 8, down, d % 8, std::uint32_t(n));
+      CopyBitRow(down, d % 8, buffer.get(), d % 8, std::uint32_t(n));
+      if (!upper.Release() || !lower.Release()) return false;
+      x += n;
+    }
+  }
+  return true;
+}
+
+bool GetBit(const TILE& tile, std::int32_t x, std::int32_t y) {
+  const std::int32_t d = x - tile.rect.left;
+  return (tile.data[std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row + d / 8] >> (7 - d % 8)) & 1;
+}
+
+void PutBit(TILE& tile, std::int32_t x, std::int32_t y, bool value) {
+  const std::int32_t d = x - tile.rect.left;
+  std::uint8_t& byte = tile.data[std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row + d / 8];
+  const auto mask = std::uint8_t(0x80 >> (d % 8));
+  byte = std::uint8_t(value ? byte | mask : byte & ~mask);
+}
+
+// Each row's two ends meet in the middle; a tile is changed only where a row crosses its edge.
+bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
+  RowProgress progress(rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 1));
+  const std::int64_t half = (std::int64_t(r.right) - r.left + 1) / 2;
+  for (std::int32_t y = r.bottom; y <= r.top; ++y) {
+    if (!progress.Advance()) return false;
+    HeldTile left_tile, right_tile;
+    if (!left_tile.Hold(image, r.left, y) || !right_tile.Hold(image, r.right, y)) return false;
+    std::int32_t left = r.left, right = r.right;
+    for (std::int64_t i = 0; i < half; ++i, ++left, --right) {
+      if (!left_tile.Covers(left, y) && !left_tile.Hold(image, left, y)) return false;
+      if (!right_tile.Covers(right, y) && !right_tile.Hold(image, right, y)) return false;
+      if (bytes == 0) {
+        const bool a = GetBit(*left_tile, left, y), b = GetBit(*right_tile, right, y);
+        PutBit(*left_tile, left, y, b);
+        PutBit(*right_tile, right, y, a);
+      } else {
+        std::uint8_t* a = PixelAt(*left_tile, left, y, bytes);
+        std::uint8_t* b = PixelAt(*right_tile, right, y, bytes);
+        std::uint8_t held[8];
+        std::memcpy(held, a, std::size_t(bytes));
+        std::memcpy(a, b, std::size_t(bytes));
+        std::memcpy(b, held, std::size_t(bytes));
+      }
+    }
+    if (!left_tile.Release() || !right_tile.Release()) return false;
+  }
+  return true;
+}
+
+std::int32_t Flip(_tag_RS* rs, _rimage* image, const RRECT* rect) {
+  if (!image) return 0;
+  const int bytes = PixelLayout(*image);
+  if (bytes < 0) return 0;
+  RRECT r;
+  if (!WorkingRect(*image, rect, r) || r.top <= r.bottom) return 1;
+  return (bytes == 0 ? FlipBits(rs, *image, r) : FlipBytes(rs, *image, r, bytes)) ? 1 : 0;
+}
+
+std::int32_t MirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect) {
+  if (!image) return 0;
+  const int bytes = PixelLayout(*image);
+  if (bytes < 0) return 0;
+  RRECT r;
+  if (!WorkingRect(*image, rect, r)) return 1;
+  return Mirror(rs, *image, r, bytes) ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPFlipImage(_tag_RS* rs, _rimage* image, const RRECT* rect) {
+  return rip::Door<int32_t>(0, [&] { return rip::Flip(rs, image, rect); });
+}
+
+extern "C" RIP_API int32_t RIPMirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect) {
+  return rip::Door<int32_t>(0, [&] { return rip::MirrorImage(rs, image, rect); });
+}

@@ -1,0 +1,179 @@
+// The blit conversion table against the grid of working types, and the converters against
+// per-pixel formulas, each on its plain and its vector path.
+#include "color/row_converters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/cpu_features.h"
+#include "rip/library.h"
+
+namespace rip {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Random(std::mt19937& rng, std::size_t n) {
+  Bytes v(n);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+class RowConvertersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(RIPInitialize(), 1u); }
+  static void TearDownTestSuite() { RIPShutdown(); }
+  void TearDown() override { SetCpuFeatureFlags(Machine()); }
+  static std::uint32_t Machine() { return DetectCpuFeatures(MachineCpuProbe()); }
+  std::mt19937 rng{11};
+};
+
+TEST_F(RowConvertersTest, WorkingTypesFollowTheGrid) {
+  // Rows: source class, columns: destination class, in the order of the classes.
+  constexpr int kGrid[9][9] = {
+      {1, 5, 1, 5, 1, 1, 1, 1, 1}, {1, 5, 3, 5, 1, 1, 1, 1, 3}, {1, 5, 1, 5, 1, 1, 1, 1, 3},
+      {1, 5, 1, 5, 1, 1, 1, 1, 1}, {1, 5, 1, 5, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1},
+      {1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 3, 1, 1, 1, 1, 1, 1}};
+  constexpr int kBits[9] = {24, 8, 32, 1, 8, 24, 48, 16, 64};
+  for (int s = 0; s < 9; ++s) {
+    for (int d = 0; d < 9; ++d) {
+      const BLITCONVERSION& r = FindBlitConversion(s, d);
+      SCOPED_TRACE(::testing::Message() << "source " << s << " destination " << d);
+      EXPECT_EQ(r.working_type, kGrid[s][d]);
+      const bool plain_pair = (s == 0 && d == 0) || (s == 1 && d == 1);
+      EXPECT_EQ(r.destination_bits, plain_pair ? 0 : kBits[d]);
+      const int wbits = kGrid[s][d] == 5 ? 8 : kGrid[s][d] == 3 ? 32 : 24;
+      EXPECT_EQ(r.working_bits, plain_pair ? 0 : wbits);
+      // A class that is the working type's own needs no converter, any other needs one.
+      const int working_class = BlitTypeClassOf(kGrid[s][d]);
+      if (!plain_pair) {
+        EXPECT_EQ(r.source_to_working == nullptr, s == working_class);
+        EXPECT_EQ(r.destination_to_working == nullptr, d == working_class);
+        EXPECT_EQ(r.working_to_destination == nullptr, d == working_class);
+      }
+    }
+  }
+  EXPECT_EQ(FindBlitConversion(1, 2).source_to_working, &ConvertRowGray8ToCmyk32);
+  EXPECT_EQ(FindBlitConversion(0, 2).destination_to_working, &ConvertRowCmyk32ToRgb24);
+  EXPECT_EQ(FindBlitConversion(5, 1).working_to_destination, &ConvertRowRgb24ToGray8);
+  EXPECT_EQ(BlitTypeClassOf(kImagePalettedShared8), -1);
+  EXPECT_EQ(BlitTypeClassOf(kImageValue32), -1);
+  EXPECT_EQ(BlitTypeClassOf(kImageSoftMask8), 1);
+}
+
+struct PlainCase {
+  const char* name;
+  RowConverter convert;
+  int in_bytes, out_bytes;  // a pixel
+  void (*model)(const std::uint8_t* in, std::uint8_t* out);
+};
+
+int Gray(const std::uint8_t* p) { return (3 * p[2] + 6 * p[1] + p[0]) * 3277 / 32768; }
+
+const PlainCase kPlainCases[] = {
+    {"rgb to grey", ConvertRowRgb24ToGray8, 3, 1,
+     [](const std::uint8_t* i, std::uint8_t* o) { o[0] = std::uint8_t(Gray(i)); }},
+    {"grey to rgb", ConvertRowGray8ToRgb24, 1, 3,
+     [](const std::uint8_t* i, std::uint8_t* o) { o[0] = o[1] = o[2] = i[0]; }},
+    {"rgb to rgb48", ConvertRowRgb24ToRgb48, 3, 6,
+     [](const std::uint8_t* i, std::uint8_t* o) {
+       for (int c = 0; c < 3; ++c) o[2 * c] = o[2 * c + 1] = i[c];
+     }},
+    {"rgb48 to rgb", ConvertRowRgb48ToRgb24, 6, 3,
+     [](const std::uint8_t* i, std::uint8_t* o) {
+       for (int c = 0; c < 3; ++c) o[c] = i[2 * c + 1];
+     }},
+    {"rgb to grey16", ConvertRowRgb24ToGray16, 3, 2,
+     [](const std::uint8_t* i, std::uint8_t* o) { o[0] = o[1] = std::uint8_t(Gray(i)); }},
+    {"grey16 to rgb", ConvertRowGray16ToRgb24, 2, 3,
+     [](const std::uint8_t* i, std::uint8_t* o) { o[0] = o[1] = o[2] = i[1]; }},
+    {"cmyk to 4x16", ConvertRowCmyk32To4x16, 4, 8,
+     [](const std::uint8_t* i, std::uint8_t* o) {
+       for (int c = 0; c < 4; ++c) o[2 * c] = o[2 * c + 1] = i[c];
+     }},
+    {"4x16 to cmyk", ConvertRow4x16ToCmyk32, 8, 4,
+     [](const std::uint8_t* i, std::uint8_t* o) {
+       for (int c = 0; c < 4; ++c) o[c] = i[2 * c + 1];
+     }},
+};
+
+// Rows of 0 to 300 pixels at every start alignment, each path against the model, and the
+// byte after the row untouched.
+TEST_F(RowConvertersTest, ByteConvertersMatchTheirFormulaOnBothPaths) {
+  for (const PlainCase& c : kPlainCases) {
+    SCOPED_TRACE(c.name);
+    for (const bool vector : {false, true}) {
+      SetCpuFeatureFlags(vector ? Machine() : Machine() & ~kCpuSse2);
+      for (int count : {0, 1, 15, 16, 17, 31, 33, 70, 300}) {
+        for (int align = 0; align < 4; ++align) {
+          const Bytes in = Random(rng, std::size_t(count) * c.in_bytes + align);
+          Bytes out(std::size_t(count) * c.out_bytes + align + 1, 0x5A), want = out;
+          c.convert(nullptr, count, out.data() + align, in.data() + align);
+          for (int i = 0; i < count; ++i)
+            c.model(in.data() + align + std::size_t(i) * c.in_bytes,
+                    want.data() + align + std::size_t(i) * c.out_bytes);
+          ASSERT_EQ(out, want) << "count " << count << " align " << align << " vector " << vector;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RowConvertersTest, GreyOfPrimaries) {
+  const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
+  std::uint8_t gray[4];
+  ConvertRowRgb24ToGray8(nullptr, 4, gray, rgb);
+  EXPECT_EQ(gray[0], 255);
+  EXPECT_EQ(gray[1], 76);
+  EXPECT_EQ(gray[2], 153);
+  EXPECT_EQ(gray[3], 25);
+}
+
+// The CMYK and Lab converters need no context from the host: the default serves. A
+// four-channel row read as RGB is converted through CMYK, never left as it was.
+TEST_F(RowConvertersTest, ColourManagedConvertersWorkWithoutAHostContext) {
+  const std::uint8_t rgb[] = {0, 0, 0, 255, 255, 255, 10, 200, 30};
+  std::uint8_t cmyk[12], back[9], four[24], from_four[9] = {};
+  ConvertRowRgb24ToCmyk32(nullptr, 3, cmyk, rgb);
+  EXPECT_EQ(cmyk[3], 255);  // black is all black ink
+  EXPECT_EQ(cmyk[4] + cmyk[5] + cmyk[6] + cmyk[7], 0);
+  ConvertRowCmyk32ToRgb24(nullptr, 3, back, cmyk);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(back[i], rgb[i], 1);
+  ConvertRowRgb24To4x16(nullptr, 3, four, rgb);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(four[2 * i], four[2 * i + 1]);
+  ConvertRow4x16ToRgb24(nullptr, 3, from_four, four);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(from_four[i], back[i]);
+
+  const std::uint8_t gray[] = {0, 128, 255};
+  std::uint8_t from_gray[12], to_gray[3];
+  ConvertRowGray8ToCmyk32(nullptr, 3, from_gray, gray);
+  ConvertRowCmyk32ToGray8(nullptr, 3, to_gray, from_gray);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(to_gray[i], gray[i], 1);
+
+  std::uint8_t lab[9], rgb_again[9];
+  ConvertRowRgb24ToLab24(nullptr, 3, lab, rgb);
+  ConvertRowLab24ToRgb24(nullptr, 3, rgb_again, lab);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(rgb_again[i], rgb[i], 5);  // 8-bit Lab is coarse
+}
+
+TEST_F(RowConvertersTest, OneBitConvertersHonourTheBitOffsets) {
+  ROWCONVERTSTATE state{};
+  state.input_bit_offset = 3;
+  state.output_bit_offset = 5;
+  const std::uint8_t bits[] = {0x16, 0x80};  // from bit 3: 1 0 1 1
+  std::uint8_t gray[4];
+  ConvertRowMono1ToGray8(&state, 4, gray, bits);
+  EXPECT_EQ(gray[0], 255);
+  EXPECT_EQ(gray[1], 0);
+  EXPECT_EQ(gray[2], 255);
+  EXPECT_EQ(gray[3], 255);
+  std::uint8_t out[2] = {0, 0xFF};
+  ConvertRowGray8ToMono1(&state, 4, out, gray);
+  EXPECT_EQ(out[0], 0x05);  // 1 0 1 in bits 5 to 7
+  EXPECT_EQ(out[1], 0xFF);  // the fourth pixel set, the rest kept
+}
+
+}  // namespace
+}  // namespace rip
