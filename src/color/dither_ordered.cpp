@@ -131,14 +131,35 @@ std::int32_t OrderedBitRows(const DitherRows& a) {
     }
   }
   const Reader<kSource> read(a.src_palette);
+  const int mask = side - 1;
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
-    const std::int32_t* row = &thresholds[((r + a.y) & (side - 1)) * side];
-    dither::BitWriter out(d, a.bit_offset);
-    for (int i = 0; i < a.width; ++i) {
+    const std::int32_t* row = &thresholds[static_cast<std::size_t>(((r + a.y) & mask) * side)];
+    const auto white = [&](int i) {
       const Rgb c = read(s, i);
       const std::int32_t value = kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
-      out.Put(value > row[(a.x + i) & (side - 1)]);
+      return value > row[(a.x + i) & mask];
+    };
+    // Single bits up to the first whole byte, then whole bytes, then the bits of the last byte.
+    const int lead = std::min(a.width, (8 - (a.bit_offset & 7)) & 7);
+    dither::BitWriter head(d, a.bit_offset);
+    int i = 0;
+    for (; i < lead; ++i) head.Put(white(i));
+    std::uint8_t* byte = d + (a.bit_offset + lead) / 8;
+    // The thresholds of the whole bytes, turned to start at the first of them.
+    std::array<std::int32_t, 16> turned{};
+    for (int k = 0; k < 16; ++k) turned[static_cast<std::size_t>(k)] = row[(a.x + i + k) & mask];
+    for (int start = i; i + 8 <= a.width; i += 8) {
+      const std::int32_t* t = &turned[static_cast<std::size_t>((i - start) & 8 & mask)];
+      unsigned bits = 0;
+      for (int k = 0; k < 8; ++k) {
+        const Rgb c = read(s, i + k);
+        const std::int32_t value = kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
+        bits = bits << 1 | (value > t[k] ? 1u : 0u);
+      }
+      *byte++ = static_cast<std::uint8_t>(bits);
     }
+    dither::BitWriter tail(byte, 0);
+    for (; i < a.width; ++i) tail.Put(white(i));
   });
 }
 
