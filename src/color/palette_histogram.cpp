@@ -22,7 +22,7 @@ MallocPtr<Histogram> FillHistogram(PALETTESOURCE& source) {
   MallocPtr<Histogram> histogram(static_cast<Histogram*>(Calloc(kCells, sizeof(std::uint64_t))));
   if (histogram == nullptr) return histogram;
   std::uint64_t* cells = *histogram;
-  WalkPaletteSource(source, [cells](int blue, int green, int red, std::uint64_t count) {
+  WalkPaletteSources(source, [cells](int blue, int green, int red, std::uint64_t count) {
     cells[CellOf(red, green, blue)] += count;
     return true;
   });

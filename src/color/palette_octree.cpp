@@ -296,7 +296,7 @@ std::int32_t OptimizePaletteOctree(PALETTESOURCE& source, RPALETTEENTRY* entries
     }
     Octree tree(8, source.pixel_count);
     if (!tree.Init()) return 0;
-    const bool added = WalkPaletteSource(source, [&](int blue, int green, int red, std::uint64_t n) {
+    const bool added = WalkPaletteSources(source, [&](int blue, int green, int red, std::uint64_t n) {
       if (weighed) {
         const Lab lab = LabOf(red, green, blue);
         const double s = (lab.l - centre.l) * (lab.l - centre.l) / weighting.divisors[0] +

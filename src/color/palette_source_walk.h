@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "rip/convert.h"
+#include "rip/image.h"
 #include "rip/palette.h"
 
 namespace rip {
@@ -40,6 +42,44 @@ bool WalkPaletteSource(PALETTESOURCE& source, RunFn&& run) {
   }
   if (source.End != nullptr) source.End(&source);
   return ok;
+}
+
+// The first fields of the state record of the library's own image source: the image it reads
+// and the rectangle of it.
+struct PaletteImageState {
+  _rimage* image;
+  RRECT rect;
+};
+
+// With an image list (only the library's own image source carries one), the source is walked
+// once for every image of the list that is in use, each as RGB (a temporary copy for other
+// types); an image that cannot be had as RGB ends the walk with what was added so far.
+// Without a list, the source is walked once.
+template <class RunFn>
+bool WalkPaletteSources(PALETTESOURCE& source, RunFn&& run) {
+  if (source.weighting_list == nullptr) return WalkPaletteSource(source, run);
+  auto* state = static_cast<PaletteImageState*>(source.user_data);
+  for (const PALETTEIMAGENODE* node = source.weighting_list; node != nullptr; node = node->next) {
+    if (node->used == 0 || node->image == nullptr) continue;
+    _rimage* image = node->image;
+    _rimage* copy = nullptr;
+    if (image->type != kImageRgb24) {
+      copy = RIPCreateImageEx2(kImageRgb24, image->width, image->height, 0, 0, kImageStorageTiled, nullptr, 0,
+                               nullptr);
+      if (copy == nullptr) break;
+      if (RIPConvertImageToImage(nullptr, copy, 0, 0, image, 0, 0, image->width, image->height) == 0) {
+        RIPDestroyImage(copy);
+        break;
+      }
+      image = copy;
+    }
+    state->image = image;
+    state->rect = RRECT{0, image->height - 1, image->width - 1, 0};
+    const bool ok = WalkPaletteSource(source, run);
+    if (copy != nullptr) RIPDestroyImage(copy);
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace rip

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "color/palette_optimize.h"
+#include "color/palette_source_walk.h"
 #include "convert/convert_image.h"
 #include "core/door.h"
 #include "core/palette.h"
@@ -66,10 +67,10 @@ RPALETTE* RunMethod(PALETTESOURCE& source, std::uint32_t method, std::int16_t co
 }
 
 // Pixels of an RGB image tile by tile; a one-colour tile is one solid block and is never
-// expanded into pixels.
+// expanded into pixels. The image and its rectangle come first, as the walk over an image list
+// expects of the library's own source.
 struct ImageSource {
-  _rimage* image = nullptr;
-  RRECT rect{};
+  PaletteImageState head{};
   TILEREGION region{};
   TILE* first = nullptr;
   bool walking = false;
@@ -77,8 +78,8 @@ struct ImageSource {
   static std::int32_t Begin(PALETTESOURCE* s) {
     auto* self = static_cast<ImageSource*>(s->user_data);
     ResetTileRegion(self->region);
-    if (self->image->type != kImageRgb24) return 0;
-    self->first = BeginTileWalk(self->region, self->image, self->rect, kLockColorSpecRead);
+    if (self->head.image->type != kImageRgb24) return 0;
+    self->first = BeginTileWalk(self->region, self->head.image, self->head.rect, kLockColorSpecRead);
     self->walking = true;
     return self->first != nullptr ? 1 : 0;
   }
@@ -118,8 +119,8 @@ struct ImageSource {
 template <class Method>
 RPALETTE* FromRgbImage(_rimage& image, Method&& method) {
   ImageSource state;
-  state.image = &image;
-  state.rect = RRECT{0, image.height - 1, image.width - 1, 0};
+  state.head.image = &image;
+  state.head.rect = RRECT{0, image.height - 1, image.width - 1, 0};
   PALETTESOURCE source{};
   source.pixel_count = static_cast<std::uint32_t>(std::int64_t{image.width} * image.height);
   source.Begin = &ImageSource::Begin;
@@ -170,7 +171,13 @@ extern "C" RIP_API RPALETTE* RIPGetOptimizedPaletteCallBack(PALETTESOURCE* sourc
                                                             int16_t count) {
   return rip::Door<RPALETTE*>(nullptr, [&]() -> RPALETTE* {
     if (source == nullptr) return nullptr;
-    return rip::RunMethod(*source, method, count);
+    // An image list belongs to the library's own image source, whose state it rewrites; a
+    // host's source is read as it stands.
+    PALETTEIMAGENODE* const list = source->weighting_list;
+    source->weighting_list = nullptr;
+    RPALETTE* palette = rip::RunMethod(*source, method, count);
+    source->weighting_list = list;
+    return palette;
   });
 }
 

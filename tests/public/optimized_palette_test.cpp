@@ -111,4 +111,23 @@ TEST_F(OptimizedPalette, CallbackSourceAndRefusals) {
   EXPECT_EQ(RIPGetOptimizedPaletteCallBack(&source, 7, 10), nullptr);
 }
 
+TEST_F(OptimizedPalette, AnImageListIsWalkedInPlaceOfTheImage) {
+  // Two images in the list, one in use (grey, converted through RGB) and one not; white sits
+  // on the histogram's grid, so median cut gives it back exactly.
+  const CLR_COLORSPEC red = Spec(kColorModelRgb, 0, 0, 255);
+  const CLR_COLORSPEC grey = Spec(kColorModelGray, 255);
+  Image image(RIPCreateImageEx2(kImageRgb24, 20, 20, 0, 0, kImageStorageTiled, &red, 0, nullptr));
+  Image used(RIPCreateImageEx2(kImageGray8, 30, 10, 0, 0, kImageStorageTiled, &grey, 0, nullptr));
+  Image unused(RIPCreateImageEx2(kImageRgb24, 30, 10, 0, 0, kImageStorageTiled, &red, 0, nullptr));
+  PALETTEIMAGENODE second{unused.get(), 0, nullptr};
+  PALETTEIMAGENODE first{used.get(), 1, &second};
+  for (const uint32_t method : {kPaletteMethodMedianCut, kPaletteMethodOctree}) {
+    RPALETTE* palette =
+        RIPGetWeighedPaletteRImage(image.get(), method, 8, 1, &red, 100, 100, 100, 0, &first, 0, nullptr);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(Colours(palette), (std::set<Colour>{{255, 255, 255}})) << method;
+    RIPDestroyPalette(palette);
+  }
+}
+
 }  // namespace
