@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "platform/allocation.h"
 
 namespace rip {
 namespace {
@@ -193,6 +194,28 @@ TEST(PaletteOptimize, WeightingFavoursColoursNearTheCentre) {
   BufferSource boosted = FromColours(colours, 1);
   ASSERT_EQ(OptimizePaletteOctree(boosted.source, e.data(), 1, weighting), 1);
   EXPECT_GT(e[0].red, 200);
+}
+
+// When the palette of exactly the colours found cannot be made, the working palette stands in
+// with its count cut to those colours; no entry past them is handed out.
+TEST(PaletteOptimize, AWorkingPaletteStandsInWithTheCountFound) {
+  const std::vector<Colour> three = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}};
+  BufferSource s = FromColours(three, 2);
+  testing::ResetAllocationCount();
+  RPALETTE* whole = RIPGetOptimizedPaletteCallBack(&s.source, kPaletteMethodOctree, 50);
+  const std::int64_t allocations = testing::AllocationCount();
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->count, 3);
+  RIPDestroyPalette(whole);
+  testing::FailAllocationsAfter(allocations - 1);  // the last one is the exact palette
+  RPALETTE* stand_in = RIPGetOptimizedPaletteCallBack(&s.source, kPaletteMethodOctree, 50);
+  testing::StopFailingAllocations();
+  ASSERT_NE(stand_in, nullptr);
+  EXPECT_EQ(stand_in->count, 3);
+  EXPECT_EQ(AsSet(stand_in->entries, 3), std::set<Colour>(three.begin(), three.end()));
+  RIPDestroyPalette(stand_in);
+  EXPECT_EQ(RIPGetOptimizedPaletteCallBack(&s.source, kPaletteMethodOctree, 257), nullptr);
+  EXPECT_EQ(RIPGetOptimizedPaletteCallBack(&s.source, kPaletteMethodOctree, 0), nullptr);
 }
 
 }  // namespace
