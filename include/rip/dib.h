@@ -23,15 +23,17 @@ RIP_API _rimage* RIPCreateImagePtrToDIB(uint8_t* dib, uint64_t dib_bytes);
  * and 32 bits (16 and 32 bits with the default or given channel masks, rows top-down when
  * the height is negative). The DIB stays the caller's. Null on any failure. */
 RIP_API _rimage* RIPCreateImageFromDIB_New(const uint8_t* dib, uint64_t dib_bytes);
-/* The DIB's pixels into `image`, which has the DIB's width and height: a 16- or 32-bit DIB
- * into an RGB image; other DIBs into an image of their own kind (RGB for 24 bits, paletted
+/* The DIB's pixels into `image` (the common part of both sizes): a 16- or 32-bit DIB into an
+ * RGB image; other DIBs are copied into an image of their own kind (RGB for 24 bits, paletted
  * with the same palette, or the black-and-white or grey image that RIPCreateImageFromDIB_New
- * makes). Nonzero on success; 0 for null pointers, a DIB that does not fit `dib_bytes`, or a
- * pair of kinds that would need a conversion between types, which this version lacks. */
+ * makes) and converted into an image of any other type, as RIPConvertImageToImage does without
+ * a render state. Nonzero on success; 0 for null pointers, a DIB that does not fit
+ * `dib_bytes`, or a conversion that fails. */
 RIP_API int32_t RIPCopyDIBtoImage(_tag_RS* rs, _rimage* image, const uint8_t* dib, uint64_t dib_bytes);
 /* The image's pixels into the bits of a DIB that already has its header, colour table and
- * room for the pixels, of the image's own kind (24 bits for RGB, 1, 4 or 8 bits with the
- * image's palette for paletted images). Nonzero on success; 0 as for RIPCopyDIBtoImage. */
+ * room for the pixels: copied when the DIB is of the image's own kind (24 bits for RGB, 1, 4
+ * or 8 bits with the image's palette for paletted images), else converted into it. Nonzero on
+ * success; 0 as for RIPCopyDIBtoImage. */
 RIP_API int32_t RIPCopyImagetoDIB(_tag_RS* rs, uint8_t* dib, uint64_t dib_bytes, _rimage* image);
 
 RIP_END_DECLS

@@ -17,6 +17,7 @@
 #include "rip/pixels.h"
 #include "rip/progress.h"
 #include "rip/render_state.h"
+#include "rip/resample.h"
 #include "rip/rop.h"
 #include "rip/rows.h"
 #include "rip/tasks.h"

@@ -88,27 +88,36 @@ std::int32_t CopyIntoTile(TILE& dst_tile, _rimage& src, const RRECT& s, std::int
   return walk.Succeeded() ? status : kFastBlitLockFailed;
 }
 
-// Row by row through a packed row of the destination's type.
+// Converted straight into each destination tile, or, for pixels of under a byte, row by row
+// through a packed row of the destination's type.
 std::int32_t ConvertBlock(_rimage& dst, const RRECT& block, _rimage& src, std::int32_t src_left,
                           std::int32_t src_bottom) {
   const std::int64_t bits = PixelBits(dst);
+  const std::int32_t ox = src_left - block.left, oy = src_bottom - block.bottom;
+  if (bits % 8 == 0) {
+    TileWalk walk(dst, block, kLockReadWrite);
+    for (const TilePiece& piece : walk) {
+      const PackedRows rows{piece.Row(piece.rect.bottom), piece.tile->bytes_per_row, dst.type,
+                            std::int32_t(bits), dst.palette};
+      if (ReadRectConverted(src, Moved(piece.rect, ox, oy), rows) != kReadOk)
+        return kFastBlitConversionFailed;
+    }
+    return walk.Succeeded() ? kFastBlitOk : kFastBlitLockFailed;
+  }
   const std::int64_t width = block.right - block.left + 1;
   MallocPtr<std::uint8_t> row(static_cast<std::uint8_t*>(Malloc(std::size_t((width * bits + 7) / 8 + 8))));
   if (!row) return kFastBlitConversionFailed;
   const PackedRows packed{row.get(), 0, dst.type, std::int32_t(bits), dst.palette};
   for (std::int32_t y = block.bottom; y <= block.top; ++y) {
-    const std::int32_t sy = src_bottom + (y - block.bottom);
+    const std::int32_t sy = y + oy;
     const RRECT from{src_left, sy, src_left + std::int32_t(width) - 1, sy};
     if (ReadRectConverted(src, from, packed) != kReadOk) return kFastBlitConversionFailed;
     const RRECT to{block.left, y, block.right, y};
     TileWalk walk(dst, to, kLockReadWrite);
     for (const TilePiece& piece : walk) {
       const std::int64_t at = std::int64_t(piece.rect.left - block.left) * bits;
-      if (bits % 8 == 0)
-        std::memcpy(piece.Row(y), row.get() + at / 8, std::size_t(piece.Width() * bits / 8));
-      else
-        CopyBitRow(piece.Row(y), piece.BitOffset(piece.rect.left), row.get() + at / 8, int(at % 8),
-                   std::uint32_t(piece.Width() * bits));
+      CopyBitRow(piece.Row(y), piece.BitOffset(piece.rect.left), row.get() + at / 8, int(at % 8),
+                 std::uint32_t(piece.Width() * bits));
     }
     if (!walk.Succeeded()) return kFastBlitLockFailed;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "color/converter_frame.h"
+#include "color/row_converters.h"
 
 namespace rip {
 namespace {
@@ -31,12 +32,22 @@ bool ConvertTilePixels(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, s
                                 static_cast<std::int32_t>(src_tile->bytes_per_row), width, height, pixel);
 }
 
+// Runs a row function of the colour rows, `row(count, dst, src)`, over every row of the piece.
+template <class Row>
+bool ConvertRows(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
+                 std::int32_t src_stride, std::int32_t width, std::int32_t height, Row row) {
+  const auto count = static_cast<std::uint32_t>(width > 0 ? width : 0);
+  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
+                    [&](std::uint8_t* d, const std::uint8_t* s) { row(count, d, s); });
+}
+
 }  // namespace
 
 bool ConvertGray16ToGray8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                           std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<2, 1>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) { d[0] = s[1]; });
+  return ConvertRows(
+      rs, dst, dst_stride, src, src_stride, width, height,
+      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::HighBytes(n, d, s); });
 }
 
 bool ConvertGray16ToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -47,9 +58,7 @@ bool ConvertGray16ToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 
 bool ConvertRgbToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                       std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<3, 1>(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint8_t* d, const std::uint8_t* s) { d[0] = GreyOfSum(3u * s[2] + 6u * s[1] + s[0]); });
+  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, plain::Rgb24ToGray8);
 }
 
 bool ConvertRgbToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -62,12 +71,9 @@ bool ConvertRgbToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 
 bool ConvertRgbToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                        std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<3, 6>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) {
-                               d[0] = d[1] = s[0];
-                               d[2] = d[3] = s[1];
-                               d[4] = d[5] = s[2];
-                             });
+  return ConvertRows(
+      rs, dst, dst_stride, src, src_stride, width, height,
+      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::WidenBytes(3 * n, d, s); });
 }
 
 bool ConvertLabToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -78,10 +84,9 @@ bool ConvertLabToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, c
 
 bool ConvertCmykToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<4, 8>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) {
-                               for (int c = 0; c < 4; ++c) d[2 * c] = d[2 * c + 1] = s[c];
-                             });
+  return ConvertRows(
+      rs, dst, dst_stride, src, src_stride, width, height,
+      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::WidenBytes(4 * n, d, s); });
 }
 
 bool ConvertRgb48ToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -93,32 +98,26 @@ bool ConvertRgb48ToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 
 bool ConvertRgb48ToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<6, 3>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) {
-                               d[0] = s[1];
-                               d[1] = s[3];
-                               d[2] = s[5];
-                             });
+  return ConvertRows(
+      rs, dst, dst_stride, src, src_stride, width, height,
+      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::HighBytes(3 * n, d, s); });
 }
 
 bool ConvertCmyk64ToCmyk32(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                            std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<8, 4>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) {
-                               for (int c = 0; c < 4; ++c) d[c] = s[2 * c + 1];
-                             });
+  return ConvertRows(
+      rs, dst, dst_stride, src, src_stride, width, height,
+      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::HighBytes(4 * n, d, s); });
 }
 
 bool ConvertGrayToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                       std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<1, 3>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) { d[0] = d[1] = d[2] = s[0]; });
+  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, plain::Gray8ToRgb24);
 }
 
 bool ConvertGrayToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<1, 2>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) { d[0] = d[1] = s[0]; });
+  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, plain::WidenBytes);
 }
 
 bool ConvertGray16ToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,

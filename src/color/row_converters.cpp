@@ -4,102 +4,28 @@
 
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
-#include "core/cpu_features.h"
 #include "core/image_types.h"
 #include "core/no_op.h"
-
-// The lanes below never cross a call boundary between units, so the note that wide vectors
-// pass differently without AVX does not concern them.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace rip {
 namespace {
 
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
-using Bytes64 = std::uint8_t __attribute__((vector_size(64)));
-using Words16 = std::uint16_t __attribute__((vector_size(32)));
-using Longs16 = std::uint32_t __attribute__((vector_size(64)));
+// The grey of a blue, green, red triple.
+constexpr int GrayOf(int b, int g, int r) { return ((r + g * 2) * 3 + b) * 3277 >> 15; }
 
-// The grey of a blue, green, red triple, for one value and for sixteen lanes alike.
-template <class T>
-constexpr T GrayOf(T b, T g, T r) {
-  return ((r + g * 2) * 3 + b) * 3277 >> 15;
-}
-
-bool VectorPath() { return ActiveSimdLevel() != SimdLevel::kPlain; }
-
-// Sixteen pixels a step; what is left goes through the plain form.
-void Rgb24ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  std::uint32_t i = 0;
-  for (; i + 16 <= count; i += 16, in += 48, out += 16) {
-    Bytes64 v{};
-    std::memcpy(&v, in, 48);
-    const Bytes16 b =
-        __builtin_shufflevector(v, v, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
-    const Bytes16 g =
-        __builtin_shufflevector(v, v, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46);
-    const Bytes16 r =
-        __builtin_shufflevector(v, v, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47);
-    const Longs16 y = GrayOf(__builtin_convertvector(b, Longs16), __builtin_convertvector(g, Longs16),
-                             __builtin_convertvector(r, Longs16));
-    const Bytes16 gray = __builtin_convertvector(y, Bytes16);
-    std::memcpy(out, &gray, 16);
-  }
-  plain::Rgb24ToGray8(count - i, out, in);
-}
-
-void Gray8ToRgb24Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  std::uint32_t i = 0;
-  for (; i + 16 <= count; i += 16, in += 16, out += 48) {
-    Bytes16 g;
-    std::memcpy(&g, in, 16);
-    const Bytes16 a = __builtin_shufflevector(g, g, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const Bytes16 b = __builtin_shufflevector(g, g, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const Bytes16 c =
-        __builtin_shufflevector(g, g, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    std::memcpy(out, &a, 16);
-    std::memcpy(out + 16, &b, 16);
-    std::memcpy(out + 32, &c, 16);
-  }
-  plain::Gray8ToRgb24(count - i, out, in);
-}
-
-void WidenBytesLanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  std::uint32_t i = 0;
-  for (; i + 16 <= count; i += 16, in += 16, out += 32) {
-    Bytes16 v;
-    std::memcpy(&v, in, 16);
-    const Bytes32 w = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9,
-                                              9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
-    std::memcpy(out, &w, 32);
-  }
-  plain::WidenBytes(count - i, out, in);
-}
-
-void HighBytesLanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  std::uint32_t i = 0;
-  for (; i + 16 <= count; i += 16, in += 32, out += 16) {
-    Bytes32 v;
-    std::memcpy(&v, in, 32);
-    const Bytes16 h =
-        __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    std::memcpy(out, &h, 16);
-  }
-  plain::HighBytes(count - i, out, in);
-}
-
+// The byte loops are written plainly: the compiler turns each into vector code, which
+// measured faster than hand-written lanes for these shuffles.
 void Rgb24ToGray8Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  VectorPath() ? Rgb24ToGray8Lanes(count, out, in) : plain::Rgb24ToGray8(count, out, in);
+  plain::Rgb24ToGray8(count, out, in);
 }
 void Gray8ToRgb24Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  VectorPath() ? Gray8ToRgb24Lanes(count, out, in) : plain::Gray8ToRgb24(count, out, in);
+  plain::Gray8ToRgb24(count, out, in);
 }
 void WidenBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  VectorPath() ? WidenBytesLanes(count, out, in) : plain::WidenBytes(count, out, in);
+  plain::WidenBytes(count, out, in);
 }
 void HighBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  VectorPath() ? HighBytesLanes(count, out, in) : plain::HighBytes(count, out, in);
+  plain::HighBytes(count, out, in);
 }
 
 // The state's colour context, else the default one the host gave, else the library's own.
@@ -131,7 +57,7 @@ namespace plain {
 
 void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   for (std::uint32_t i = 0; i < count; ++i, in += 3)
-    out[i] = static_cast<std::uint8_t>(GrayOf<int>(in[0], in[1], in[2]));
+    out[i] = static_cast<std::uint8_t>(GrayOf(in[0], in[1], in[2]));
 }
 
 void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {

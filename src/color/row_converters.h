@@ -80,8 +80,7 @@ void ConvertRowIndex8ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t
 void ConvertRowIndex8ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowIndex8ToMono1(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 
-// The plain forms of the converters that also have vector ones; the tests hold the two
-// against each other.
+// The byte loops under the converters between grey, RGB and their 16-bit forms.
 namespace plain {
 void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;

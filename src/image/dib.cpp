@@ -11,6 +11,7 @@
 #include "core/image_record.h"
 #include "image/handles.h"
 #include "image/pixel_copy.h"
+#include "rip/convert.h"
 #include "rip/rop.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_walk.h"
@@ -207,6 +208,7 @@ bool ReadPackedDib(_rimage& image, const std::uint8_t* dib, const DibLayout& d) 
 
 // Copies between an image and a wrapper over a DIB where no conversion is needed: equal
 // kinds, or the black-and-white and grey images made from a two-colour or grey-ramp table.
+// False where the two need converting.
 bool CopyWithoutConversion(_rimage& dst, _rimage& src, _rimage& image, _rimage& wrapper) {
   const std::int32_t w = std::min(dst.width, src.width), h = std::min(dst.height, src.height);
   if (ImageTypesCompatible(&image, &wrapper)) return CopySameFormatPixels(dst, 0, 0, src, 0, 0, w, h);
@@ -227,6 +229,14 @@ bool CopyWithoutConversion(_rimage& dst, _rimage& src, _rimage& image, _rimage& 
   return false;
 }
 
+// Copies where the kinds allow it, and converts between the types otherwise.
+bool CopyOrConvert(_rimage& dst, _rimage& src, _rimage& image, _rimage& wrapper) {
+  if (CopyWithoutConversion(dst, src, image, wrapper)) return true;
+  if (ImageTypesCompatible(&image, &wrapper)) return false;
+  const std::int32_t w = std::min(dst.width, src.width), h = std::min(dst.height, src.height);
+  return RIPConvertImageToImage(nullptr, &dst, 0, 0, &src, 0, 0, w, h) == 1;
+}
+
 std::int32_t CopyDibToImage(_rimage& image, const std::uint8_t* dib, std::uint64_t size) {
   DibLayout d;
   if (!ReadLayout(dib, size, d)) return 0;
@@ -234,7 +244,7 @@ std::int32_t CopyDibToImage(_rimage& image, const std::uint8_t* dib, std::uint64
   // The wrapper only reads the DIB.
   ImageHandle wrapper(ImageOverDib(const_cast<std::uint8_t*>(dib), size, false));
   if (!wrapper) return 0;
-  return CopyWithoutConversion(image, *wrapper, image, *wrapper) ? 1 : 0;
+  return CopyOrConvert(image, *wrapper, image, *wrapper) ? 1 : 0;
 }
 
 _rimage* CreateImageFromDibNew(const std::uint8_t* dib, std::uint64_t size) {
@@ -272,7 +282,7 @@ _rimage* CreateImageFromDibNew(const std::uint8_t* dib, std::uint64_t size) {
 std::int32_t CopyImageToDib(std::uint8_t* dib, std::uint64_t size, _rimage& image) {
   ImageHandle wrapper(ImageOverDib(dib, size, false));
   if (!wrapper) return 0;
-  return CopyWithoutConversion(*wrapper, image, image, *wrapper) ? 1 : 0;
+  return CopyOrConvert(*wrapper, image, image, *wrapper) ? 1 : 0;
 }
 
 }  // namespace

@@ -114,6 +114,36 @@ std::int32_t ResampleLayoutFromImageType(std::int32_t type) noexcept {
   }
 }
 
+std::int32_t ResampleLayoutChannels(std::int32_t layout) noexcept {
+  return layout < 0 || layout >= kLayoutUnsupported ? 0 : kShapes[layout].channels;
+}
+
+std::int32_t ResampleLayoutChannelBytes(std::int32_t layout) noexcept {
+  return layout < 0 || layout >= kLayoutUnsupported ? 0 : kShapes[layout].bytes_per_channel;
+}
+
+float ReadResampleChannel(const std::uint8_t* p, int c, std::int32_t layout) noexcept {
+  return Channel(p, c, kShapes[layout]);
+}
+
+void StoreResampleChannel(std::uint8_t* p, int c, float value, std::int32_t layout, bool clamp,
+                          bool round) noexcept {
+  const LayoutShape& shape = kShapes[layout];
+  if (shape.bytes_per_channel == 4) {
+    std::memcpy(p, &value, 4);
+    return;
+  }
+  const int max = shape.bytes_per_channel == 1 ? 255 : 65535;
+  int v = TruncToInt(static_cast<double>(round ? value + 0.5f : value));
+  if (clamp || v < 0 || v > max) v = v < 0 ? 0 : v > max ? max : v;
+  if (shape.bytes_per_channel == 1) {
+    p[c] = static_cast<std::uint8_t>(v);
+  } else {
+    const auto w = static_cast<std::uint16_t>(v);
+    std::memcpy(p + 2 * c, &w, 2);
+  }
+}
+
 std::int32_t ResampleLayoutBytes(std::int32_t layout) noexcept {
   if (layout < 0 || layout >= kLayoutUnsupported) return 0;
   return kShapes[layout].channels * kShapes[layout].bytes_per_channel;
@@ -124,19 +154,13 @@ bool FilterSample1D(std::uint8_t* out, std::uint8_t* out_alpha, const FilterLine
                     std::int32_t layout) noexcept {
   if (layout < 0 || layout >= kLayoutUnsupported) return false;
   const LayoutShape& shape = kShapes[layout];
-  float sums[4] = {}, plain[4] = {};
+  float sums[4] = {};
   float w_sum = 0, raw_sum = 0;
-  int plain_count = 0;
   for (std::int32_t i = line.first; i <= line.last; ++i) {
-    const std::uint8_t* p = line.in + std::int64_t(i - line.first) * line.in_step;
-    // Without an alpha line every sample is read; with one, only the valid ones are.
-    const bool valid = !line.in_alpha || (i >= line.valid_low && i <= line.valid_high);
-    if (valid) {
-      for (int c = 0; c < shape.channels; ++c) Accumulate(plain[c], 1, Channel(p, c, shape));
-      ++plain_count;
-    }
     float w = static_cast<float>(weight((static_cast<float>(i) - centre) * inverse_scale));
     if (w == 0) continue;
+    // Without an alpha line every sample is read; with one, only the valid ones are.
+    const bool valid = !line.in_alpha || (i >= line.valid_low && i <= line.valid_high);
     if (line.in_alpha) {
       raw_sum = static_cast<float>(static_cast<long double>(raw_sum) + w);
       if (!valid) continue;
@@ -145,13 +169,24 @@ bool FilterSample1D(std::uint8_t* out, std::uint8_t* out_alpha, const FilterLine
       w = w * static_cast<float>(a);
     }
     w_sum = static_cast<float>(static_cast<long double>(w_sum) + w);
+    const std::uint8_t* p = line.in + std::int64_t(i - line.first) * line.in_step;
     for (int c = 0; c < shape.channels; ++c) Accumulate(sums[c], w, Channel(p, c, shape));
   }
   float value[4] = {};
   if (w_sum > kNoWeight) {
     for (int c = 0; c < shape.channels; ++c) value[c] = sums[c] / w_sum;
-  } else if (plain_count > 0) {
-    for (int c = 0; c < shape.channels; ++c) value[c] = plain[c] / static_cast<float>(plain_count);
+  } else {
+    // No weight applies: the plain average of the valid samples.
+    float plain[4] = {};
+    int plain_count = 0;
+    for (std::int32_t i = line.first; i <= line.last; ++i) {
+      if (line.in_alpha && (i < line.valid_low || i > line.valid_high)) continue;
+      const std::uint8_t* p = line.in + std::int64_t(i - line.first) * line.in_step;
+      for (int c = 0; c < shape.channels; ++c) Accumulate(plain[c], 1, Channel(p, c, shape));
+      ++plain_count;
+    }
+    if (plain_count > 0)
+      for (int c = 0; c < shape.channels; ++c) value[c] = plain[c] / static_cast<float>(plain_count);
   }
   if (line.first <= line.last) Store(out, value, shape);
   if (line.in_alpha && out_alpha) {

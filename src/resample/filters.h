@@ -49,6 +49,15 @@ std::int32_t ResampleLayoutFromImageType(std::int32_t type) noexcept;
 constexpr bool ResampleLayoutIs8Bit(std::int32_t layout) { return layout >= 0 && layout < kLayoutFour16; }
 // Bytes of one pixel of a layout; 0 for the unsupported one.
 std::int32_t ResampleLayoutBytes(std::int32_t layout) noexcept;
+// Channels of a layout and bytes of one channel (4 for the float one); 0 for the unsupported one.
+std::int32_t ResampleLayoutChannels(std::int32_t layout) noexcept;
+std::int32_t ResampleLayoutChannelBytes(std::int32_t layout) noexcept;
+// Channel c of the pixel at p.
+float ReadResampleChannel(const std::uint8_t* p, int c, std::int32_t layout) noexcept;
+// Writes channel c: integers as truncate(value + 0.5) (truncate(value) without `round`), clamped to the
+// channel's range when `clamp`; floats as they are.
+void StoreResampleChannel(std::uint8_t* p, int c, float value, std::int32_t layout, bool clamp,
+                          bool round) noexcept;
 
 // One line of samples: sample i (first <= i <= last) at `in` + (i - first) x in_step, its
 // alpha byte (when `in_alpha` is given) at in_alpha + (i - first) x alpha_step. Samples

@@ -9,6 +9,66 @@
 
 namespace rip {
 
+std::int32_t PackedBitsOf(IMAGETYPE type) noexcept {
+  switch (type) {
+    case kImageBlackWhite1:
+      return 1;
+    case kImageGray8:
+    case kImageSoftMask8:
+    case kImagePaletted:
+    case kImagePalettedShared8:
+      return 8;
+    case kImageGray16:
+      return 16;
+    case kImageRgb24:
+    case kImageLab24:
+      return 24;
+    case kImageCmyk32:
+    case kImageFloat32:
+    case kImageValue32:
+      return 32;
+    case kImageRgb48:
+      return 48;
+    case kImageCmyk64:
+      return 64;
+    default:
+      return 0;
+  }
+}
+
+std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedRows& in) noexcept {
+  const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
+  RowConverter convert = nullptr;
+  if (image.type != in.type) {
+    const int s = BlitTypeClassOf(in.type), d = BlitTypeClassOf(image.type);
+    if (s < 0 || d < 0 || !(convert = FindBlitConversion(s, d).direct)) return kReadConversionFailed;
+  } else if (bits != in.bits) {
+    return kReadConversionFailed;
+  }
+  ROWCONVERTSTATE state{};
+  state.input_palette = in.palette;
+  state.output_palette = image.palette;
+  state.conversion_flag = 1;
+  TileWalk walk(image, rect, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::int64_t x0 = std::int64_t(piece.rect.left - rect.left) * in.bits;
+    const auto count = std::uint32_t(piece.Width());
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+      const std::uint8_t* from = in.data + (y - rect.bottom) * in.stride + x0 / 8;
+      if (convert) {
+        state.output_bit_offset = piece.BitOffset(piece.rect.left);
+        convert(&state, count, piece.Row(y), from);
+      } else if (bits % 8 == 0) {
+        std::memcpy(piece.Row(y), from, std::size_t(count) * std::size_t(bits / 8));
+      } else {
+        CopyBitRow(piece.Row(y), piece.BitOffset(piece.rect.left), from, int(x0 % 8),
+                   std::uint32_t(count * bits));
+      }
+    }
+  }
+  return walk.Succeeded() ? kReadOk : kReadLockFailed;
+}
+
 std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, const PackedRows& out) noexcept {
   const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
   RowConverter first = nullptr, second = nullptr;

@@ -27,6 +27,13 @@ struct PackedRows {
 // through RGB.
 std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, const PackedRows& out) noexcept;
 
+// The reverse: the rows' pixels written into `rect` of the image, converted to its type.
+std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedRows& in) noexcept;
+
+// The bits of one pixel of a type that rows are packed in, or 0 for a type without a fixed
+// size.
+std::int32_t PackedBitsOf(IMAGETYPE type) noexcept;
+
 // The same for a buffer of whole-byte pixels of `type`.
 inline std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, IMAGETYPE type, std::uint8_t* out,
                                       std::int64_t stride) noexcept {

@@ -148,7 +148,8 @@ void PutBit(TILE& tile, std::int32_t x, std::int32_t y, bool value) {
 }
 
 // Each row's two ends meet in the middle; a tile is changed only where a row crosses its edge.
-bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
+template <int kBytes>
+bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r) {
   RowProgress progress(rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 1));
   const std::int64_t half = (std::int64_t(r.right) - r.left + 1) / 2;
   for (std::int32_t y = r.bottom; y <= r.top; ++y) {
@@ -156,25 +157,52 @@ bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
     HeldTile left_tile, right_tile;
     if (!left_tile.Hold(image, r.left, y) || !right_tile.Hold(image, r.right, y)) return false;
     std::int32_t left = r.left, right = r.right;
-    for (std::int64_t i = 0; i < half; ++i, ++left, --right) {
+    for (std::int64_t i = 0; i < half;) {
       if (!left_tile.Covers(left, y) && !left_tile.Hold(image, left, y)) return false;
       if (!right_tile.Covers(right, y) && !right_tile.Hold(image, right, y)) return false;
-      if (bytes == 0) {
-        const bool a = GetBit(*left_tile, left, y), b = GetBit(*right_tile, right, y);
-        PutBit(*left_tile, left, y, b);
-        PutBit(*right_tile, right, y, a);
+      // The pixels until either end leaves its tile.
+      const std::int64_t run =
+          std::min<std::int64_t>({half - i, std::int64_t(left_tile->rect.right) - left + 1,
+                                  std::int64_t(right) - right_tile->rect.left + 1});
+      if constexpr (kBytes == 0) {
+        for (std::int64_t k = 0; k < run; ++k, ++left, --right) {
+          const bool a = GetBit(*left_tile, left, y), b = GetBit(*right_tile, right, y);
+          PutBit(*left_tile, left, y, b);
+          PutBit(*right_tile, right, y, a);
+        }
       } else {
-        std::uint8_t* a = PixelAt(*left_tile, left, y, bytes);
-        std::uint8_t* b = PixelAt(*right_tile, right, y, bytes);
-        std::uint8_t held[8];
-        std::memcpy(held, a, std::size_t(bytes));
-        std::memcpy(a, b, std::size_t(bytes));
-        std::memcpy(b, held, std::size_t(bytes));
+        std::uint8_t* a = PixelAt(*left_tile, left, y, kBytes);
+        std::uint8_t* b = PixelAt(*right_tile, right, y, kBytes);
+        for (std::int64_t k = 0; k < run; ++k, a += kBytes, b -= kBytes) {
+          std::uint8_t held[kBytes];
+          std::memcpy(held, a, kBytes);
+          std::memcpy(a, b, kBytes);
+          std::memcpy(b, held, kBytes);
+        }
+        left += std::int32_t(run), right -= std::int32_t(run);
       }
+      i += run;
     }
     if (!left_tile.Release() || !right_tile.Release()) return false;
   }
   return true;
+}
+
+bool MirrorRows(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
+  switch (bytes) {
+    case 0:
+      return Mirror<0>(rs, image, r);
+    case 1:
+      return Mirror<1>(rs, image, r);
+    case 2:
+      return Mirror<2>(rs, image, r);
+    case 3:
+      return Mirror<3>(rs, image, r);
+    case 4:
+      return Mirror<4>(rs, image, r);
+    default:
+      return Mirror<6>(rs, image, r);
+  }
 }
 
 std::int32_t Flip(_tag_RS* rs, _rimage* image, const RRECT* rect) {
@@ -192,7 +220,7 @@ std::int32_t MirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect) {
   if (bytes < 0) return 0;
   RRECT r;
   if (!WorkingRect(*image, rect, r)) return 1;
-  return Mirror(rs, *image, r, bytes) ? 1 : 0;
+  return MirrorRows(rs, *image, r, bytes) ? 1 : 0;
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(FastBlitTest, BlocksMatchAModelAcrossTilesAndStorage) {
       for (const auto& k : blocks) {
         PixelImage src(type, 400, 300, storage), dst(type, 380, 290, kStorageTiled);
         ASSERT_TRUE(src.created && dst.created);
-        SCOPED_TRACE(::testing::Message() << "type " << type << " storage " << storage << " block at " << k.dx);
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " storage " << storage << " block at " << k.dx);
         src.Fill(Pattern);
         dst.Fill([](int x, int y, int b) { return std::uint8_t(x + y + b); });
         const auto want = ModelCopy(dst.Pixels(), dst.PackedRow(), 380, 290, src.Pixels(), src.PackedRow(),

@@ -1,5 +1,5 @@
 // The blit conversion table against the grid of working types, and the converters against
-// per-pixel formulas, each on its plain and its vector path.
+// per-pixel formulas.
 #include "color/row_converters.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "core/cpu_features.h"
 #include "rip/library.h"
 
 namespace rip {
@@ -25,8 +24,6 @@ class RowConvertersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(RIPInitialize(), 1u); }
   static void TearDownTestSuite() { RIPShutdown(); }
-  void TearDown() override { SetCpuFeatureFlags(Machine()); }
-  static std::uint32_t Machine() { return DetectCpuFeatures(MachineCpuProbe()); }
   std::mt19937 rng{11};
 };
 
@@ -99,13 +96,12 @@ const PlainCase kPlainCases[] = {
      }},
 };
 
-// Rows of 0 to 300 pixels at every start alignment, each path against the model, and the
+// Rows of 0 to 300 pixels at every start alignment against the model, and the
 // byte after the row untouched.
-TEST_F(RowConvertersTest, ByteConvertersMatchTheirFormulaOnBothPaths) {
+TEST_F(RowConvertersTest, ByteConvertersMatchTheirFormula) {
   for (const PlainCase& c : kPlainCases) {
     SCOPED_TRACE(c.name);
-    for (const bool vector : {false, true}) {
-      SetCpuFeatureFlags(vector ? Machine() : Machine() & ~kCpuSse2);
+    {
       for (int count : {0, 1, 15, 16, 17, 31, 33, 70, 300}) {
         for (int align = 0; align < 4; ++align) {
           const Bytes in = Random(rng, std::size_t(count) * c.in_bytes + align);
@@ -114,7 +110,7 @@ TEST_F(RowConvertersTest, ByteConvertersMatchTheirFormulaOnBothPaths) {
           for (int i = 0; i < count; ++i)
             c.model(in.data() + align + std::size_t(i) * c.in_bytes,
                     want.data() + align + std::size_t(i) * c.out_bytes);
-          ASSERT_EQ(out, want) << "count " << count << " align " << align << " vector " << vector;
+          ASSERT_EQ(out, want) << "count " << count << " align " << align;
         }
       }
     }

@@ -1,0 +1,139 @@
+// Copies, conversions, resampling, flips and mirrors of a 4096 x 4096 RGB image against
+// OpenCV on the same pixels.
+#include <cstring>
+#include <memory>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "bench_pairs.h"
+#include "rip/rip.h"
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+
+struct ImageDeleter {
+  void operator()(_rimage* image) const { RIPDestroyImage(image); }
+};
+using Image = std::unique_ptr<_rimage, ImageDeleter>;
+
+Image Make(IMAGETYPE type, int32_t width, int32_t height) {
+  return Image(RIPCreateImageEx2(type, width, height, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
+}
+
+// A test picture with some structure, the same in the image and in the matrix.
+void Paint(_rimage* image, cv::Mat& mat) {
+  for (int32_t y = 0; y < kSide; ++y) {
+    uint8_t* row = static_cast<uint8_t*>(RIPGetImageDataPtr(image, 0, y));
+    for (int32_t x = 0; x < kSide * 3; ++x) row[x] = static_cast<uint8_t>((x * 7) ^ (y * 3) ^ (x * y >> 9));
+    std::memcpy(mat.ptr(y), row, std::size_t(kSide) * 3);
+  }
+}
+
+struct Pictures {
+  Image source = Make(kImageRgb24, kSide, kSide);
+  cv::Mat mat = cv::Mat(kSide, kSide, CV_8UC3);
+  Pictures() { Paint(source.get(), mat); }
+};
+
+Pictures& Shared() {
+  static Pictures pictures;
+  return pictures;
+}
+
+void Resample(benchmark::State& state, int32_t width, int32_t height, int32_t filter) {
+  Image dst = Make(kImageRgb24, width, height);
+  const RRECT to{0, height - 1, width - 1, 0}, from{0, kSide - 1, kSide - 1, 0};
+  for (auto _ : state) {
+    RIPResample(nullptr, dst.get(), &to, &to, nullptr, nullptr, Shared().source.get(), &from, nullptr,
+                nullptr, filter, 0);
+    benchmark::ClobberMemory();
+  }
+}
+
+void OpenCvResize(benchmark::State& state, int32_t width, int32_t height, int interpolation) {
+  cv::Mat out;
+  for (auto _ : state) {
+    cv::resize(Shared().mat, out, cv::Size(width, height), 0, 0, interpolation);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Register() {
+  static bool started = RIPInitialize() == 1;
+  (void)started;
+  const int64_t bytes = int64_t{kSide} * kSide * 3;
+  const int32_t half = kSide / 2, reduced = static_cast<int32_t>(kSide * 0.37);
+
+  rip_bench::RegisterPair(
+      "halve 4096 RGB, box", 1.0, "OpenCV INTER_AREA",
+      [half](benchmark::State& s) { Resample(s, half, half, kResampleBox); },
+      [half](benchmark::State& s) { OpenCvResize(s, half, half, cv::INTER_AREA); }, bytes);
+  rip_bench::RegisterPair(
+      "0.37x 4096 RGB, triangle", 1.5, "OpenCV INTER_LINEAR",
+      [reduced](benchmark::State& s) { Resample(s, reduced, reduced, kResampleTriangle); },
+      [reduced](benchmark::State& s) { OpenCvResize(s, reduced, reduced, cv::INTER_LINEAR); }, bytes);
+  rip_bench::RegisterPair(
+      "0.37x 4096 RGB, cubic", 1.5, "OpenCV INTER_CUBIC",
+      [reduced](benchmark::State& s) { Resample(s, reduced, reduced, kResampleCubic); },
+      [reduced](benchmark::State& s) { OpenCvResize(s, reduced, reduced, cv::INTER_CUBIC); }, bytes);
+
+  rip_bench::RegisterPair(
+      "copy 4096 RGB block", 1.2, "memcpy",
+      [](benchmark::State& s) {
+        Image dst = Make(kImageRgb24, kSide, kSide);
+        for (auto _ : s) {
+          RIPFastBlit(dst.get(), 0, 0, kSide, kSide, Shared().source.get(), 0, 0);
+          benchmark::ClobberMemory();
+        }
+      },
+      [bytes](benchmark::State& s) {
+        std::vector<uint8_t> dst(static_cast<std::size_t>(bytes));
+        const uint8_t* src = static_cast<uint8_t*>(RIPGetImageDataPtr(Shared().source.get(), 0, 0));
+        for (auto _ : s) {
+          std::memcpy(dst.data(), src, dst.size());
+          benchmark::ClobberMemory();
+        }
+      },
+      bytes);
+  rip_bench::RegisterPair(
+      "4096 RGB to grey", 1.0, "OpenCV cvtColor",
+      [](benchmark::State& s) {
+        Image dst = Make(kImageGray8, kSide, kSide);
+        for (auto _ : s) {
+          RIPFastBlit(dst.get(), 0, 0, kSide, kSide, Shared().source.get(), 0, 0);
+          benchmark::ClobberMemory();
+        }
+      },
+      [](benchmark::State& s) {
+        cv::Mat out;
+        for (auto _ : s) {
+          cv::cvtColor(Shared().mat, out, cv::COLOR_BGR2GRAY);
+          benchmark::ClobberMemory();
+        }
+      },
+      bytes);
+  for (const bool flip : {true, false}) {
+    rip_bench::RegisterPair(
+        flip ? "flip 4096 RGB" : "mirror 4096 RGB", 1.0, "OpenCV flip",
+        [flip](benchmark::State& s) {
+          for (auto _ : s) {
+            flip ? RIPFlipImage(nullptr, Shared().source.get(), nullptr)
+                 : RIPMirrorImage(nullptr, Shared().source.get(), nullptr);
+            benchmark::ClobberMemory();
+          }
+        },
+        [flip](benchmark::State& s) {
+          cv::Mat out;
+          for (auto _ : s) {
+            cv::flip(Shared().mat, out, flip ? 0 : 1);
+            benchmark::ClobberMemory();
+          }
+        },
+        bytes);
+  }
+}
+
+const rip_bench::Registrar registrar(&Register);
+
+}  // namespace

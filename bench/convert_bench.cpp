@@ -1,0 +1,68 @@
+// Conversions between image types on 4096 x 4096 images in one block, against OpenCV's colour
+// conversions on the same pixels.
+#include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench_pairs.h"
+#include "rip/rip.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+struct Image {
+  _rimage* image;
+  explicit Image(IMAGETYPE type)
+      : image(RIPCreateImageEx(type, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0)) {}
+  ~Image() { RIPDestroyImage(image); }
+};
+
+// The same pseudo-random bytes in a rip image and an OpenCV matrix of the same layout.
+void Fill(_rimage* image, cv::Mat& mat) {
+  std::uint8_t* pixels = RIPGetRIMAGEStartBuf(image);
+  const std::size_t row = std::size_t(mat.cols) * mat.elemSize();
+  for (int y = 0; y < kSide; ++y) {
+    std::uint8_t* out = mat.ptr(y);
+    for (std::size_t i = 0; i < row; ++i) out[i] = std::uint8_t((y * 131 + i * 7) ^ (i >> 5));
+    if (pixels) std::memcpy(pixels + std::size_t(y) * RIPGetBytesPerLine(image), out, row);
+  }
+}
+
+void Pair(const char* name, double goal, const char* peer, IMAGETYPE from, IMAGETYPE to, int cv_from,
+          void (*other)(const cv::Mat&, cv::Mat&)) {
+  rip_bench::RegisterPair(
+      name, goal, peer,
+      [from, to, cv_from](benchmark::State& state) {
+        Image src(from), dst(to);
+        cv::Mat mat(kSide, kSide, cv_from);
+        Fill(src.image, mat);
+        for (auto _ : state) {
+          benchmark::DoNotOptimize(
+              RIPConvertImageToImage(nullptr, dst.image, 0, 0, src.image, 0, 0, kSide, kSide));
+        }
+      },
+      [cv_from, other](benchmark::State& state) {
+        cv::Mat src(kSide, kSide, cv_from), dst;
+        Fill(nullptr, src);
+        for (auto _ : state) other(src, dst);
+      });
+}
+
+void Register() {
+  RIPInitialize();  // the task pool: large conversions run on two threads
+  Pair("convert rgb24 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb24, kImageGray8, CV_8UC3,
+       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
+  Pair("convert grey to rgb24 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray8, kImageRgb24, CV_8UC1,
+       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
+  Pair("convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
+       [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_16UC3, 257.0); });
+  Pair("convert rgb24 to cmyk32 4096", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageCmyk32, CV_8UC3,
+       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
+  Pair("convert rgb24 to lab24 4096", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24, CV_8UC3,
+       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
+}
+
+const rip_bench::Registrar registrar(Register);
+
+}  // namespace

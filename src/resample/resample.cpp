@@ -1,0 +1,314 @@
+// Filtered resampling of a rectangle onto another, block by block: each block's source span
+// is read once, filtered along the rows and then along the columns, and written out.
+#include "rip/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/door.h"
+#include "core/image_record.h"
+#include "core/row_progress.h"
+#include "core/saturate.h"
+#include "platform/allocation.h"
+#include "resample/read_converted.h"
+#include "resample/resample_passes.h"
+
+namespace rip {
+namespace {
+
+bool Cut(RRECT& a, const RRECT& b) {
+  a.left = std::max(a.left, b.left), a.bottom = std::max(a.bottom, b.bottom);
+  a.right = std::min(a.right, b.right), a.top = std::min(a.top, b.top);
+  return a.left <= a.right && a.bottom <= a.top;
+}
+
+RRECT Whole(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
+
+// A zeroed block of bytes, kept and grown as blocks need more.
+class Scratch {
+ public:
+  bool Reserve(std::int64_t bytes) {
+    if (bytes <= size_) return true;
+    data_.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(bytes))));
+    size_ = data_ ? bytes : 0;
+    return data_ != nullptr;
+  }
+  std::uint8_t* Zeroed(std::int64_t bytes) {
+    std::memset(data_.get(), 0, std::size_t(bytes));
+    return data_.get();
+  }
+  std::uint8_t* get() const { return data_.get(); }
+
+ private:
+  MallocPtr<std::uint8_t> data_;
+  std::int64_t size_ = 0;
+};
+
+struct Axis {
+  std::int64_t d, s;    // destination and source sizes of the mapping
+  std::int32_t d0, s0;  // the rectangles' edges
+  float scale;
+};
+
+// The source samples a block from destination positions first..last needs, before cutting.
+void Span(const Axis& a, std::int32_t filter, float support, std::int64_t first, std::int64_t last,
+          std::int64_t& lo, std::int64_t& hi) {
+  const std::int64_t d = first - a.d0, e = last - a.d0;
+  if (a.d == a.s) {
+    lo = a.s0 + d, hi = a.s0 + e;
+  } else if (filter == kFilterTriangle) {
+    lo = d * a.s / a.d + a.s0, hi = (e + 1) * a.s / a.d + a.s0;
+    if (a.d > a.s) lo -= 2, hi += 2;
+    if (a.d < a.s && (e + 1) * a.s % a.d == 0) --hi;
+  } else {
+    const float widened = a.scale > 1 ? a.scale : 1;
+    lo = FloorToInt(static_cast<double>(static_cast<float>(d) * a.scale - widened * support)) + a.s0;
+    hi = FloorToInt(static_cast<double>(static_cast<float>(e + 1) * a.scale + widened * support)) + a.s0;
+  }
+}
+
+struct Request {
+  _tag_RS* rs;
+  _rimage* dst;
+  RRECT dst_clip, dst_rect;
+  _rimage* dst_alpha;
+  RRECT dst_alpha_rect;
+  _rimage* src;
+  RRECT src_rect;
+  _rimage* src_alpha;
+  RRECT src_alpha_rect;
+  std::int32_t filter;
+  bool composite;
+};
+
+// One pass along an axis between two scratch planes.
+void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, ResampleWeightFn weight,
+             float support) {
+  if (a.d == a.s) {
+    const std::int32_t bytes = ResampleLayoutBytes(lines.layout);
+    for (std::int32_t line = 0; line < lines.lines; ++line) {
+      for (std::int32_t i = 0; i < lines.count; ++i) {
+        const std::int64_t j = std::clamp<std::int64_t>(
+            i + lines.first_out + a.s0 - (lines.first_span + a.s0), lines.valid_low, lines.valid_high);
+        std::memcpy(lines.out + line * lines.out_line_stride + i * lines.out_step,
+                    lines.in + line * lines.in_line_stride + j * lines.in_step, std::size_t(bytes));
+        if (lines.out_alpha)
+          lines.out_alpha[line * lines.out_alpha_line_stride + i * lines.out_alpha_step] =
+              lines.in_alpha ? lines.in_alpha[line * lines.in_alpha_line_stride + j * lines.in_alpha_step]
+                             : 255;
+      }
+    }
+  } else if (filter == kFilterTriangle) {
+    if (a.d < a.s)
+      ResamplePassAreaReduce(lines, a.d, a.s);
+    else
+      ResamplePassLinearEnlarge(lines, a.d, a.s);
+  } else {
+    ResamplePassFiltered(lines, a.scale, weight, support);
+  }
+}
+
+// Lays r over b by their alphas.
+void Composite(std::uint8_t* b, std::uint8_t* ba, const std::uint8_t* r, const std::uint8_t* ra,
+               std::int64_t pixels, std::int32_t layout) {
+  const std::int32_t bytes = ResampleLayoutBytes(layout), channels = ResampleLayoutChannels(layout);
+  for (std::int64_t i = 0; i < pixels; ++i) {
+    const int a = ra[i];
+    if (a == 0) continue;
+    if (a == 255) {
+      std::memcpy(b + i * bytes, r + i * bytes, std::size_t(bytes));
+      ba[i] = 255;
+      continue;
+    }
+    const std::int64_t ws = std::int64_t(a) * 255, wd = std::int64_t(255 - a) * ba[i], t = ws + wd;
+    for (int c = 0; c < channels; ++c) {
+      const double v = (double(ReadResampleChannel(r + i * bytes, c, layout)) * double(ws) +
+                        double(ReadResampleChannel(b + i * bytes, c, layout)) * double(wd)) /
+                       double(t);
+      StoreResampleChannel(b + i * bytes, c, static_cast<float>(v), layout, true, false);
+    }
+    ba[i] = std::uint8_t((t + (t >> 8) + 1) >> 8);
+  }
+}
+
+std::int32_t Resample(const Request& q) {
+  _rimage& dst = *q.dst;
+  _rimage& src = *q.src;
+  IMAGETYPE working = dst.type;
+  if (dst.type == kImageBlackWhite1 && src.type == kImageBlackWhite1)
+    working = kImageGray8;
+  else if (dst.type == kImagePaletted && src.type == kImagePaletted &&
+           (q.filter != kFilterBox || q.composite))
+    working = kImageRgb24;
+  else if (!ImageTypesCompatible(&dst, &src))
+    return kResampleBadArgument;
+  const std::int32_t layout = ResampleLayoutFromImageType(working);
+  if (layout == kLayoutUnsupported || PackedBitsOf(working) % 8 != 0) return kResampleBadArgument;
+  const bool compositing = q.dst_alpha && q.src_alpha && q.composite;
+  float support = 0;
+  ResampleWeightFn weight = nullptr;
+  if (ResampleFilterFromCode(q.filter, &support, &weight) != kResampleOk) return kResampleBadArgument;
+
+  RRECT area = Whole(dst);
+  if (!Cut(area, q.dst_clip) || (q.dst_alpha && !Cut(area, q.dst_alpha_rect)) || !Cut(area, q.dst_rect))
+    return 0;
+
+  const auto size = [](std::int32_t a, std::int32_t b) { return std::int64_t(b) - a + 1; };
+  Axis ax{size(q.dst_rect.left, q.dst_rect.right), size(q.src_rect.left, q.src_rect.right), q.dst_rect.left,
+          q.src_rect.left, 0};
+  Axis ay{size(q.dst_rect.bottom, q.dst_rect.top), size(q.src_rect.bottom, q.src_rect.top), q.dst_rect.bottom,
+          q.src_rect.bottom, 0};
+  if (ax.d < 1 || ax.s < 1 || ay.d < 1 || ay.s < 1) return kResampleBadArgument;
+  ax.scale = static_cast<float>(ax.s) / static_cast<float>(ax.d);
+  ay.scale = static_cast<float>(ay.s) / static_cast<float>(ay.d);
+  const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
+  const std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
+  const std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
+  const std::int64_t bpp = ResampleLayoutBytes(layout);
+
+  Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
+  if (!block.Reserve(bw * bh * bpp) || !block_alpha.Reserve(bw * bh) || !result.Reserve(bw * bh * bpp) ||
+      !result_alpha.Reserve(bw * bh))
+    return kResampleNoMemory;
+
+  const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
+  const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;
+  RowProgress progress(q.rs, std::uint32_t(std::min<std::int64_t>(columns * rows, UINT32_MAX)));
+  RRECT readable = Whole(src);
+  if (!Cut(readable, q.src_rect) || (q.src_alpha && !Cut(readable, q.src_alpha_rect))) return 2;
+
+  for (std::int32_t y = area.bottom; y <= area.top; y += bh) {
+    for (std::int32_t x = area.left; x <= area.right; x += bw) {
+      const RRECT b{x, std::min(y + bh - 1, area.top), std::min(x + bw - 1, area.right), y};
+      const std::int32_t w = b.right - b.left + 1, h = b.top - b.bottom + 1;
+      std::int64_t l, r, lo, hi;
+      Span(ax, q.filter, support, b.left, b.right, l, r);
+      Span(ay, q.filter, support, b.bottom, b.top, lo, hi);
+      RRECT s{std::int32_t(std::max<std::int64_t>(l, INT32_MIN)),
+              std::int32_t(std::min<std::int64_t>(hi, INT32_MAX)),
+              std::int32_t(std::min<std::int64_t>(r, INT32_MAX)),
+              std::int32_t(std::max<std::int64_t>(lo, INT32_MIN))};
+      if (!Cut(s, Whole(src)) || !Cut(s, q.src_rect)) return kResampleEmptyWindow;
+      const std::int32_t sw = s.right - s.left + 1, sh = s.top - s.bottom + 1;
+      if (!span.Reserve(std::int64_t(sw) * sh * bpp) || !middle.Reserve(std::int64_t(w) * sh * bpp) ||
+          (q.src_alpha &&
+           (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh))))
+        return kResampleNoMemory;
+      if (const std::int32_t read =
+              ReadRectConverted(src, s, working, span.Zeroed(std::int64_t(sw) * sh * bpp), sw * bpp);
+          read != kReadOk)
+        return read;
+      RRECT valid = s;
+      const bool any_valid = Cut(valid, readable);
+      if (q.src_alpha) {
+        std::uint8_t* sa = span_alpha.Zeroed(std::int64_t(sw) * sh);
+        RRECT in_alpha{s.left - q.src_alpha_rect.left, s.top - q.src_alpha_rect.bottom,
+                       s.right - q.src_alpha_rect.left, s.bottom - q.src_alpha_rect.bottom};
+        if (Cut(in_alpha, Whole(*q.src_alpha))) {
+          const std::int64_t offset =
+              std::int64_t(in_alpha.bottom + q.src_alpha_rect.bottom - s.bottom) * sw +
+              (in_alpha.left + q.src_alpha_rect.left - s.left);
+          if (const std::int32_t read =
+                  ReadRectConverted(*q.src_alpha, in_alpha, kImageSoftMask8, sa + offset, sw);
+              read != kReadOk)
+            return read;
+        }
+      }
+      std::uint8_t* out =
+          compositing ? result.Zeroed(std::int64_t(w) * h * bpp) : block.Zeroed(std::int64_t(w) * h * bpp);
+      std::uint8_t* out_alpha = q.dst_alpha ? (compositing ? result_alpha.Zeroed(std::int64_t(w) * h)
+                                                           : block_alpha.Zeroed(std::int64_t(w) * h))
+                                            : nullptr;
+      std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);
+      std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.Zeroed(std::int64_t(w) * sh) : nullptr;
+      if (any_valid) {
+        PassLines across{mid,
+                         w * bpp,
+                         bpp,
+                         span.get(),
+                         sw * bpp,
+                         bpp,
+                         mid_alpha,
+                         w,
+                         1,
+                         q.src_alpha ? span_alpha.get() : nullptr,
+                         sw,
+                         1,
+                         w,
+                         sh,
+                         b.left - ax.d0,
+                         s.left - ax.s0,
+                         valid.left - s.left,
+                         valid.right - s.left,
+                         layout};
+        RunPass(across, ax, q.filter, weight, support);
+        PassLines up{out,
+                     bpp,
+                     w * bpp,
+                     mid,
+                     bpp,
+                     w * bpp,
+                     q.src_alpha ? out_alpha : nullptr,
+                     1,
+                     w,
+                     mid_alpha,
+                     1,
+                     w,
+                     h,
+                     w,
+                     b.bottom - ay.d0,
+                     s.bottom - ay.s0,
+                     valid.bottom - s.bottom,
+                     valid.top - s.bottom,
+                     layout};
+        RunPass(up, ay, q.filter, weight, support);
+      }
+      const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, working,
+                                  std::int32_t(bpp * 8), working == dst.type ? dst.palette : nullptr};
+      const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
+                               b.right - q.dst_alpha_rect.left, b.bottom - q.dst_alpha_rect.bottom};
+      if (compositing) {
+        if (const std::int32_t read = ReadRectConverted(dst, b, block_rows); read != kReadOk) return read;
+        if (const std::int32_t read =
+                ReadRectConverted(*q.dst_alpha, in_dst_alpha, kImageSoftMask8, block_alpha.get(), w);
+            read != kReadOk)
+          return read;
+        Composite(block.get(), block_alpha.get(), out, out_alpha, std::int64_t(w) * h, layout);
+      }
+      if (const std::int32_t wrote = WriteRectConverted(dst, b, block_rows); wrote != kReadOk) return wrote;
+      if (q.dst_alpha) {
+        std::uint8_t* alpha_rows = compositing ? block_alpha.get() : out_alpha;
+        if (!q.src_alpha) std::memset(alpha_rows, 255, std::size_t(w) * std::size_t(h));
+        if (const std::int32_t wrote = WriteRectConverted(
+                *q.dst_alpha, in_dst_alpha, PackedRows{alpha_rows, w, kImageSoftMask8, 8, nullptr});
+            wrote != kReadOk)
+          return wrote;
+      }
+      if (!progress.Advance()) return 1;
+    }
+  }
+  return kResampleOk;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPResample(_tag_RS* rs, _rimage* dst, const RRECT* dst_clip,
+                                       const RRECT* dst_rect, _rimage* dst_alpha, const RRECT* dst_alpha_rect,
+                                       _rimage* src, const RRECT* src_rect, _rimage* src_alpha,
+                                       const RRECT* src_alpha_rect, int32_t filter, int32_t composite) {
+  return rip::Door<int32_t>(rip::kResampleNoMemory, [&]() -> int32_t {
+    if (!dst || !dst_clip || !dst_rect || !src || !src_rect || (dst_alpha && !dst_alpha_rect) ||
+        (src_alpha && !src_alpha_rect))
+      return rip::kResampleBadArgument;
+    const rip::Request q{rs,        dst,
+                         *dst_clip, *dst_rect,
+                         dst_alpha, dst_alpha ? *dst_alpha_rect : RRECT{},
+                         src,       *src_rect,
+                         src_alpha, src_alpha ? *src_alpha_rect : RRECT{},
+                         filter,    composite != 0};
+    return rip::Resample(q);
+  });
+}

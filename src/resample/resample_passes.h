@@ -1,0 +1,35 @@
+// One pass of the filtered resampling: many lines of samples (rows, or columns when the row
+// stride is given as the step) reduced or enlarged along the line.
+#pragma once
+
+#include <cstdint>
+
+#include "resample/filters.h"
+
+namespace rip {
+
+struct PassLines {
+  std::uint8_t* out;
+  std::int64_t out_line_stride, out_step;
+  const std::uint8_t* in;
+  std::int64_t in_line_stride, in_step;
+  std::uint8_t* out_alpha;  // null: no output alpha
+  std::int64_t out_alpha_line_stride, out_alpha_step;
+  const std::uint8_t* in_alpha;  // null: no source alpha
+  std::int64_t in_alpha_line_stride, in_alpha_step;
+  std::int32_t count;  // output samples a line
+  std::int32_t lines;
+  std::int64_t first_out;              // the first output's position from the destination rectangle's edge
+  std::int64_t first_span;             // the span's first sample from the source rectangle's edge
+  std::int32_t valid_low, valid_high;  // samples that may be read, from the span's first
+  std::int32_t layout;
+};
+
+// The filter of `weight` and `support` at `scale` source samples per output sample.
+void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support) noexcept;
+// Exact area averages for D < S.
+void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+// Centre-aligned linear interpolation for D > S.
+void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+
+}  // namespace rip

@@ -1,0 +1,153 @@
+// Whole-rectangle resampling against a double-precision model of its two passes, and the
+// exact area and linear rules of the triangle code.
+#include "rip/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "resample/filters.h"
+#include "rip/library.h"
+#include "support/pixel_images.h"
+
+namespace rip::test {
+namespace {
+
+class ResampleTest : public TileStoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RIPInitialize(), 1u);
+    ManagerOptions options;
+    options.memory_percent = 5;
+    ASSERT_TRUE(Start(options));
+  }
+  void TearDown() override {
+    TileStoreTest::TearDown();
+    RIPShutdown();
+  }
+};
+
+// One axis of the filtered pass: output i of n from inputs v(0..m-1).
+template <class V>
+double FilterAxis(int i, int n, int m, ResampleWeightFn weight, float support, V&& v) {
+  const float scale = float(m) / float(n), widened = std::max(scale, 1.0f);
+  const double c = double(float(i) * scale);
+  const int lo = std::max(0, int(std::ceil(c - widened * support))),
+            hi0 = int(std::floor(c + widened * support));
+  const int hi = std::min(m - 1, hi0);
+  double w_sum = 0, sum = 0;
+  for (int j = std::max(lo, std::min(hi0, lo)); j <= hi; ++j) {
+    const double w = double(weight(float((j - c) / widened)));
+    w_sum += w, sum += w * v(j);
+  }
+  if (lo > hi0) return std::clamp(std::floor(v(std::clamp(hi0, 0, m - 1)) + 0.5), 0.0, 255.0);
+  return std::clamp(std::floor(sum / w_sum + 0.5), 0.0, 255.0);
+}
+
+TEST_F(ResampleTest, FilteredCodesMatchATwoPassModel) {
+  const int sw = 230, sh = 170;
+  PixelImage src(kImageRgb24, sw, sh);
+  ASSERT_TRUE(src.created);
+  src.Fill([](int x, int y, int b) { return std::uint8_t((x * 9 + y * 5 + b * 60) ^ (x * y >> 4)); });
+  const auto pixels = src.Pixels();
+  for (const std::int32_t code : {kResampleBox, kResampleTriangleFiltered, kResampleCubic}) {
+    for (const auto& [dw, dh] : {std::pair{97, 61}, std::pair{310, 250}, std::pair{230, 90}}) {
+      SCOPED_TRACE(::testing::Message() << "code " << code << " size " << dw << "x" << dh);
+      PixelImage dst(kImageRgb24, dw, dh);
+      ASSERT_TRUE(dst.created);
+      const RRECT whole_dst{0, dh - 1, dw - 1, 0}, whole_src{0, sh - 1, sw - 1, 0};
+      ASSERT_EQ(RIPResample(nullptr, &dst.image, &whole_dst, &whole_dst, nullptr, nullptr, &src.image,
+                            &whole_src, nullptr, nullptr, code, 0),
+                0);
+      float support = 0;
+      ResampleWeightFn weight = nullptr;
+      ResampleFilterFromCode(code, &support, &weight);
+      const auto got = dst.Pixels();
+      int off = 0;
+      for (int y = 0; y < dh; y += 3) {
+        for (int x = 0; x < dw; x += 2) {
+          for (int c = 0; c < 3; ++c) {
+            const auto row_value = [&](int row) {
+              if (dw == sw) return double(pixels[std::size_t(row * src.PackedRow() + 3 * x + c)]);
+              return FilterAxis(x, dw, sw, weight, support, [&](int col) {
+                return double(pixels[std::size_t(row * src.PackedRow() + 3 * col + c)]);
+              });
+            };
+            const double want = dh == sh ? row_value(y) : FilterAxis(y, dh, sh, weight, support, row_value);
+            const double g = got[std::size_t(y * dst.PackedRow() + 3 * x + c)];
+            ASSERT_NEAR(g, want, 1) << x << "," << y << " channel " << c;
+            off += g != want;
+          }
+        }
+      }
+      EXPECT_LT(off, dw * dh / 40);
+    }
+  }
+}
+
+TEST_F(ResampleTest, TriangleCodeAveragesAreasAndInterpolatesLinearly) {
+  PixelImage ten(kImageGray8, 10, 1, kStorageOneBlock), three(kImageGray8, 3, 1, kStorageOneBlock);
+  const std::uint8_t v[10] = {30, 60, 90, 120, 150, 180, 210, 240, 0, 90};
+  ten.Fill([&](int x, int, int) { return v[x]; });
+  const RRECT r10{0, 0, 9, 0}, r3{0, 0, 2, 0};
+  ASSERT_EQ(RIPResample(nullptr, &three.image, &r3, &r3, nullptr, nullptr, &ten.image, &r10, nullptr, nullptr,
+                        kResampleTriangle, 0),
+            0);
+  const auto got = three.Pixels();
+  // Exact thirds: 0 1 2 and a third of 3; two thirds of 3, 4 5, two thirds of 6; ...
+  EXPECT_EQ(got[0], int((30 * 3 + 60 * 3 + 90 * 3 + 120) / 10.0 + 0.5));
+  EXPECT_EQ(got[1], int((120 * 2 + 150 * 3 + 180 * 3 + 210 * 2) / 10.0 + 0.5));
+  EXPECT_EQ(got[2], int((210 * 1 + 240 * 3 + 0 * 3 + 90 * 3) / 10.0 + 0.5));
+
+  PixelImage two(kImageGray8, 2, 1, kStorageOneBlock), four(kImageGray8, 4, 1, kStorageOneBlock);
+  two.Fill([](int x, int, int) { return std::uint8_t(x ? 200 : 100); });
+  const RRECT r2{0, 0, 1, 0}, r4{0, 0, 3, 0};
+  ASSERT_EQ(RIPResample(nullptr, &four.image, &r4, &r4, nullptr, nullptr, &two.image, &r2, nullptr, nullptr,
+                        kResampleTriangle, 0),
+            0);
+  const auto wide = four.Pixels();
+  EXPECT_EQ(wide[0], 100);
+  EXPECT_EQ(wide[1], 125);
+  EXPECT_EQ(wide[2], 175);
+  EXPECT_EQ(wide[3], 200);
+}
+
+TEST_F(ResampleTest, BoxSamplesOneBitAsGreyAndAlphaBecomesOpaque) {
+  PixelImage bits(kImageBlackWhite1, 90, 40), big(kImageBlackWhite1, 200, 70);
+  bits.Fill([](int x, int y, int) { return std::uint8_t((x / 3 + y / 2) & 1); });
+  const RRECT from{0, 39, 89, 0}, to{0, 69, 199, 0};
+  PixelImage alpha(kImageSoftMask8, 200, 70);
+  ASSERT_EQ(RIPResample(nullptr, &big.image, &to, &to, &alpha.image, &to, &bits.image, &from, nullptr,
+                        nullptr, kResampleBox, 0),
+            0);
+  const auto src = bits.Pixels(), got = big.Pixels();
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const int sx = int(std::floor(float(x) * (90.0f / 200.0f))),
+                sy = int(std::floor(float(y) * (40.0f / 70.0f)));
+      const bool want = (src[std::size_t(sy * bits.PackedRow() + sx / 8)] >> (7 - sx % 8)) & 1;
+      ASSERT_EQ(bool((got[std::size_t(y * big.PackedRow() + x / 8)] >> (7 - x % 8)) & 1), want)
+          << x << "," << y;
+    }
+  const auto a = alpha.Pixels();
+  EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint8_t v) { return v == 255; }));
+}
+
+TEST_F(ResampleTest, RefusalsAndNothingToWrite) {
+  PixelImage a(kImageRgb24, 20, 20), g(kImageGray8, 20, 20);
+  const RRECT r{0, 19, 19, 0}, away{40, 50, 45, 40};
+  EXPECT_EQ(RIPResample(nullptr, nullptr, &r, &r, nullptr, nullptr, &a.image, &r, nullptr, nullptr, 1, 0), 6);
+  EXPECT_EQ(RIPResample(nullptr, &a.image, &r, &r, &g.image, nullptr, &a.image, &r, nullptr, nullptr, 1, 0),
+            6);
+  EXPECT_EQ(RIPResample(nullptr, &a.image, &r, &r, nullptr, nullptr, &g.image, &r, nullptr, nullptr, 1, 0),
+            6);
+  EXPECT_EQ(RIPResample(nullptr, &a.image, &r, &r, nullptr, nullptr, &a.image, &r, nullptr, nullptr, 7, 0),
+            6);
+  EXPECT_EQ(RIPResample(nullptr, &a.image, &away, &r, nullptr, nullptr, &a.image, &r, nullptr, nullptr, 1, 0),
+            0);
+}
+
+}  // namespace
+}  // namespace rip::test
