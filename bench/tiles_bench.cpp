@@ -96,7 +96,8 @@ void WriteAndReadTiles(benchmark::State& state) {
         }
       }
     }
-    state.counters["budget MiB"] = double(kBudgetBytes >> 20);
+    const double base = double(rip::PhysicalMemoryBytes()) - 10'000'000.0;
+    state.counters["budget MiB"] = BudgetPercent() * 0.01 * base / double(1 << 20);
   }
   RIPShutdownTileManager();
 }

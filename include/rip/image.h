@@ -283,10 +283,10 @@ RIP_API uint8_t* RIPReplaceImageBuffer(_rimage* image, uint8_t* buffer, int32_t 
 RIP_API uint32_t RIPSetBytesPerLine(_rimage* image, uint32_t stride);
 
 /* Copies `color` (any model the image converts from, through the render state's colour
- * context) over every pixel inside the clip rectangle, ignoring the mask and alpha image and
+ * context) over every pixel of the image, ignoring its clip rectangle, mask and alpha image, and
  * weighed by the render state's opacity (null: opaque); whole tiles become one colour
  * without pixel memory. A float image (type 15) takes the first component byte b as min +
- * (max - min) b / 255. 1, or 0 for a null image or colour, a
+ * (max - min) b / 255, and fills only its clip rectangle. 1, or 0 for a null image or colour, a
  * colour that cannot be converted or a failed tile lock. */
 RIP_API int32_t RIPClearImage(_tag_RS* rs, _rimage* image, const CLR_COLORSPEC* color);
 /* RIPClearImage with the colour of one byte `value` in every component of the type's model

@@ -9,6 +9,7 @@
 #include "rip/dib.h"
 #include "rip/display.h"
 #include "rip/fill.h"
+#include "rip/host_buffers.h"
 #include "rip/image.h"
 #include "rip/library.h"
 #include "rip/mask.h"

@@ -26,6 +26,7 @@ struct FaultPlan {
 FaultPlan write_faults;
 FaultPlan read_faults;
 std::atomic<bool> fail_creation{false};
+std::atomic<bool> avoid_unnamed{false};
 std::mutex free_bytes_mutex;
 std::optional<std::uint64_t> reported_free_bytes;
 
@@ -63,8 +64,10 @@ std::optional<std::string> JoinPath(std::string_view directory, std::string_view
 int CreateSwapFile(const std::string& directory) noexcept {
   if (fail_creation.load()) return -1;
 #ifdef O_TMPFILE
-  const int unnamed = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (unnamed >= 0) return unnamed;
+  if (!avoid_unnamed.load()) {
+    const int unnamed = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return unnamed;
+  }
 #endif
   try {
     const std::optional<std::string> pattern = JoinPath(directory, std::string(kSwapFilePrefix) + "XXXXXX");
@@ -176,6 +179,7 @@ void FailReads(std::int64_t after, std::int64_t count, FileFault fault) noexcept
   Plan(read_faults, after, count, fault);
 }
 void FailSwapFileCreation(bool fail) noexcept { fail_creation = fail; }
+void AvoidUnnamedSwapFiles(bool avoid) noexcept { avoid_unnamed = avoid; }
 void ReportFreeDiskBytes(std::optional<std::uint64_t> bytes) noexcept {
   std::lock_guard lock(free_bytes_mutex);
   reported_free_bytes = bytes;
@@ -184,6 +188,7 @@ void StopFileFaults() noexcept {
   write_faults.remaining = 0;
   read_faults.remaining = 0;
   fail_creation = false;
+  avoid_unnamed = false;
   ReportFreeDiskBytes(std::nullopt);
 }
 

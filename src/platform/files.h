@@ -50,6 +50,9 @@ void FailWrites(std::int64_t after, std::int64_t count, FileFault fault) noexcep
 void FailReads(std::int64_t after, std::int64_t count, FileFault fault) noexcept;
 // Swap files cannot be made while set.
 void FailSwapFileCreation(bool fail) noexcept;
+// Swap files are made as named files, removed at once, while set: the road of file systems
+// without unnamed files.
+void AvoidUnnamedSwapFiles(bool avoid) noexcept;
 // FreeDiskBytes answers `bytes` for every directory while set.
 void ReportFreeDiskBytes(std::optional<std::uint64_t> bytes) noexcept;
 // Ends every fault above.

@@ -82,27 +82,38 @@ void StoreHsb(Pixel d, const CLR_COLORSPEC& hsb) {
 // source's. The pixel always goes through both conversions.
 template <int kCode>
 struct Hsb {
-  static void Plain(Pixel d, ConstPixel s) {
+  static void Plain(Pixel d, ConstPixel s) { Apply(d, ToHsb(s).components.hsb, -1); }
+  static void Cover(Pixel d, ConstPixel s, int c) { Apply(d, ToHsb(s).components.hsb, c); }
+  // The destination pixel under the source's HSB record hs; c < 0 without coverage.
+  static void Apply(Pixel d, const CLR_HSB& hs, int c) {
     CLR_COLORSPEC hd = ToHsb(d);
-    const CLR_HSB hs = ToHsb(s).components.hsb;
     CLR_HSB& h = hd.components.hsb;
-    if constexpr (kCode == kRopHueSaturation || kCode == kRopHue) h.hue = hs.hue;
-    if constexpr (kCode == kRopHueSaturation || kCode == kRopSaturation) h.saturation = hs.saturation;
-    if constexpr (kCode == kRopBrightness) h.brightness = hs.brightness;
+    if (c < 0) {
+      if constexpr (kCode == kRopHueSaturation || kCode == kRopHue) h.hue = hs.hue;
+      if constexpr (kCode == kRopHueSaturation || kCode == kRopSaturation) h.saturation = hs.saturation;
+      if constexpr (kCode == kRopBrightness) h.brightness = hs.brightness;
+    } else {
+      // The hue of code 14 comes in whole even at zero coverage, as stored pictures expect.
+      if constexpr (kCode == kRopHueSaturation) h.hue = hs.hue;
+      if constexpr (kCode == kRopHue) h.hue = BlendHue(h.hue, hs.hue, c);
+      if constexpr (kCode == kRopHueSaturation || kCode == kRopSaturation)
+        h.saturation = BlendByte(h.saturation, hs.saturation, c);
+      if constexpr (kCode == kRopBrightness) h.brightness = BlendByte(h.brightness, hs.brightness, c);
+    }
     StoreHsb(d, hd);
   }
-  static void Cover(Pixel d, ConstPixel s, int c) {
-    CLR_COLORSPEC hd = ToHsb(d);
-    const CLR_HSB hs = ToHsb(s).components.hsb;
-    CLR_HSB& h = hd.components.hsb;
-    // The hue of code 14 comes in whole even at zero coverage, as stored pictures expect.
-    if constexpr (kCode == kRopHueSaturation) h.hue = hs.hue;
-    if constexpr (kCode == kRopHue) h.hue = BlendHue(h.hue, hs.hue, c);
-    if constexpr (kCode == kRopHueSaturation || kCode == kRopSaturation)
-      h.saturation = BlendByte(h.saturation, hs.saturation, c);
-    if constexpr (kCode == kRopBrightness) h.brightness = BlendByte(h.brightness, hs.brightness, c);
-    StoreHsb(d, hd);
+  // The span kernels convert their colour once.
+  static void Span(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
+    const CLR_HSB hs = ToHsb(args.color.components.bytes).components.hsb;
+    for (std::uint32_t i = 0; i < count; ++i) Apply(dst + 3 * i, hs, -1);
   }
+  static void SpanCover(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
+                        const std::uint8_t* coverage) {
+    const CLR_HSB hs = ToHsb(args.color.components.bytes).components.hsb;
+    for (std::uint32_t i = 0; i < count; ++i) Apply(dst + 3 * i, hs, coverage[i]);
+  }
+  static constexpr RopRowKernelPair kRow = PerPixel<Hsb, 3>::kRow;
+  static constexpr RopSpanKernelPair kSpan{&Span, &SpanCover};
   // Along the shorter arc of the circle.
   static std::uint16_t BlendHue(int hd, int hs, int c) {
     if (hs - hd > 180)

@@ -49,6 +49,32 @@ void RgbToPaletted(const RPALETTE* palette, std::int32_t, std::uint32_t count, s
   }
 }
 
+// Images of 16-bit channels are painted through RGB of 8 bits: the high byte of each word
+// goes, and each byte comes back as both bytes of its word.
+void Rgb48ToRgb(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
+                const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < 3 * count; ++i) dst[i] = src[2 * i + 1];
+}
+
+void RgbToRgb48(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
+                const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < 3 * count; ++i) dst[2 * i] = dst[2 * i + 1] = src[i];
+}
+
+void Gray16ToRgb(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
+                 const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < count; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[2 * i + 1];
+}
+
+// The grey of an RGB pixel: ((3 R + 6 G + B) 3277) >> 15.
+void RgbToGray16(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
+                 const std::uint8_t* src) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t b = src[3 * i], g = src[3 * i + 1], r = src[3 * i + 2];
+    dst[2 * i] = dst[2 * i + 1] = std::uint8_t(((3 * r + 6 * g + b) * 3277) >> 15);
+  }
+}
+
 bool IsPaletted(IMAGETYPE type) { return type == kImagePaletted || type == kImagePalettedShared8; }
 
 CLR_COLORSPEC Spec(COLORMODEL model) {
@@ -148,8 +174,9 @@ PaintPlan PrepareRopPaint(RopPaint& paint, _rimage& image, const CLR_COLORSPEC& 
     if (image.type != kImageCmyk64 && !ColorForImage(color, image, info, paint.args.color))
       return PaintPlan::kFailed;
   } else {
-    // Only 1-bit and paletted images have a working type here; every other type has its
-    // own kernel for each code it can paint, so a missing one leaves the image untouched.
+    // 1-bit images work in grey, paletted ones and those of 16-bit channels in RGB; a type
+    // without a working type (CMYK, Lab) paints only the codes it has kernels for, and a
+    // missing one leaves the image untouched.
     paint.conversion = true;
     CLR_COLORSPEC rgb;
     if (!ToRgb(color, image, info, rgb)) return PaintPlan::kFailed;
@@ -161,6 +188,12 @@ PaintPlan PrepareRopPaint(RopPaint& paint, _rimage& image, const CLR_COLORSPEC& 
     } else if (IsPaletted(image.type) && bits == 8 && image.palette && image.palette->count > 0) {
       paint.to_working = PalettedToRgb;
       paint.to_image = RgbToPaletted;
+      paint.working_type = kImageRgb24;
+      paint.working_bits = 24;
+    } else if (image.type == kImageRgb48 || image.type == kImageGray16) {
+      const bool rgb48 = image.type == kImageRgb48;
+      paint.to_working = rgb48 ? Rgb48ToRgb : Gray16ToRgb;
+      paint.to_image = rgb48 ? RgbToRgb48 : RgbToGray16;
       paint.working_type = kImageRgb24;
       paint.working_bits = 24;
     } else {

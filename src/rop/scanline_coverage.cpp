@@ -58,6 +58,10 @@ bool ScanlineCoverage::BindMaskSource(CoverageSource& source, const RMASK& mask,
   if (source.rect.bottom < 0 || source.rect.top >= std::min(mask.height, data.rows) || source.rect.left < 0 ||
       source.rect.right >= std::min(mask.width, data.width) || !data.row_data)
     return false;
+  for (std::int32_t y = source.rect.bottom; y <= source.rect.top; ++y) {
+    if (data.row_data[y].count > 0 && !data.row_data[y].runs) return false;
+  }
+  source.is_mask = true;
   source.y = source.rect.bottom;
   source.row = data.row_data + source.y;
   source.origin = rect.left;
@@ -82,6 +86,9 @@ bool ScanlineCoverage::BindAlphaSource(CoverageSource& source, _rimage& image, c
   if (const RLEMASK* encoding = image.rle_mask) {
     if (!encoding->row_data || source.rect.top >= encoding->rows || source.rect.right >= encoding->width)
       return false;
+    for (std::int32_t y = source.rect.bottom; y <= source.rect.top; ++y) {
+      if (encoding->row_data[y].count > 0 && !encoding->row_data[y].runs) return false;
+    }
     source.row = encoding->row_data + source.y;
   } else if (!image.tiles) {
     return false;
@@ -213,7 +220,8 @@ ScanlineCoverage::Found ScanlineCoverage::NextEncodedRun(CoverageSource& source,
   while (source.run_index < row.count) {
     const RLERUN& run = row.runs[source.run_index];
     if (source.run_start + run.length > x && run.value != kRleRunOff) {
-      if (run.value == kRleRunPartial && run.source != source.locked_tile && !Lock(source, run.source))
+      if (run.value == kRleRunPartial && !source.is_mask && run.source != source.locked_tile &&
+          (!run.source || !Lock(source, run.source)))
         return Found::kFailed;
       source.run = &run;
       source.covered_start = std::max(x, source.run_start);
@@ -310,7 +318,7 @@ bool ScanlineCoverage::HandSegment(std::int32_t x, std::int32_t end, std::int32_
   int pointer_count = 0, constant_count = 0;
   for (std::int32_t i = 0; i < source_count_; ++i) {
     CoverageSource& s = sources_[i];
-    if (s.run->value != kRleRunPartial) continue;
+    if (s.run->value != kRleRunPartial || s.is_mask) continue;
     if (s.solid) {
       if (constant_count < 2) constants[constant_count++] = s.solid_value;
     } else if (pointer_count < 2) {

@@ -34,6 +34,7 @@ struct CoverageSource {
   bool solid;
   std::uint8_t solid_value;
   bool scan_runs;
+  bool is_mask;  // on and off only: a mask's runs are never read for bytes
 };
 
 // The coverage sources of one Setup. Rectangles of the A sources are in destination

@@ -70,7 +70,11 @@ std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32
                         image->type != kImageCmyk64 && image->memory_type == kMemoryTiled;
 
   ScanlineCoverage coverage;
-  TileWalk walk(*image, rect, kLockNone);
+  // The walk keeps to the clip rectangle of the record it is given; a view of the record
+  // that shares its tiles lets a paint that ignores the clip reach the whole image.
+  _rimage unclipped = *image;
+  unclipped.clip_rect = RRECT{0, image->height - 1, image->width - 1, 0};
+  TileWalk walk(mode & kBlitIgnoreDestinationMask ? unclipped : *image, rect, kLockNone);
   ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   bool ok = true;
   for (const TilePiece& piece : walk) {
@@ -229,8 +233,7 @@ std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency, 
   if (!ChooseCore(*scan, paint.working_type)) return 1;
   const std::size_t width = std::size_t(rect.right - rect.left + 1);
   if (paint.code != kRopCopy) {
-    // The result row holds whole working pixels, which reach eight bytes.
-    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * 8));
+    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * std::size_t(std::max(scan->pixel_bytes, 1))));
     if (!paint.rop_row) return 0;
   }
   if (paint.conversion && !paint.ReserveWorkRow(width)) return 0;

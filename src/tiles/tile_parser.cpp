@@ -3,6 +3,7 @@
 #include "rip/tile_parser.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,8 +13,10 @@
 #include "platform/allocation.h"
 #include "platform/threads.h"
 #include "tiles/codec.h"
+#include "tiles/image_storage.h"
 #include "tiles/tile_manager.h"
 #include "tiles/tile_region.h"
+#include "tiles/tile_walk.h"
 
 namespace rip {
 namespace {
@@ -34,6 +37,72 @@ struct Entry {
   std::uint32_t clip_area = 1;
 };
 
+// The copy of an entry's area, an image of one block that the record owns.
+struct CopyDeleter {
+  void operator()(_rimage* image) const {
+    FreeImageTiles(*image);
+    delete image;
+  }
+};
+using AreaCopy = std::unique_ptr<_rimage, CopyDeleter>;
+
+AreaCopy MakeAreaCopy(const _rimage& like, std::int32_t width, std::int32_t height) {
+  if (!AllocationAllowed()) return nullptr;
+  AreaCopy copy(new (std::nothrow) _rimage{});
+  if (!copy) return nullptr;
+  copy->type = like.type;
+  copy->width = width;
+  copy->height = height;
+  copy->planes = like.planes;
+  copy->bits_per_plane = like.bits_per_plane;
+  copy->palette = like.palette;
+  copy->flags = kImagePaletteNotOwned;
+  const std::int64_t bytes_per_line = BytesPerLine(std::int64_t(like.planes) * like.bits_per_plane, width);
+  const std::int64_t data_size = bytes_per_line * height;
+  if (data_size > INT32_MAX) return nullptr;
+  copy->bytes_per_line = std::uint32_t(bytes_per_line);
+  copy->data_size = std::uint32_t(data_size);
+  copy->clip_rect = RRECT{0, height - 1, width - 1, 0};
+  if (!CreateImageTiles(*copy, kStorageOneBlock, nullptr, 0)) {
+    copy->tiles = nullptr;
+    return nullptr;
+  }
+  return copy;
+}
+
+// Copies `bits` bits, most significant first, between rows of pixels under a byte.
+void CopyBits(std::uint8_t* dst, std::int64_t dst_bit, const std::uint8_t* src, std::int64_t src_bit,
+              std::int64_t bits) {
+  for (std::int64_t i = 0; i < bits; ++i) {
+    const std::int64_t from = src_bit + i;
+    const std::int64_t to = dst_bit + i;
+    const int bit = (src[from / 8] >> (7 - from % 8)) & 1;
+    const std::uint8_t mask = std::uint8_t(0x80u >> (to % 8));
+    dst[to / 8] = bit ? std::uint8_t(dst[to / 8] | mask) : std::uint8_t(dst[to / 8] & ~mask);
+  }
+}
+
+// Copies `inside` of `source` into `copy`, whose (0, 0) lies at `origin` of the source.
+bool CopyArea(_rimage& source, const RRECT& inside, _rimage& copy, std::int32_t origin_x,
+              std::int32_t origin_y) {
+  const std::int64_t bits = std::int64_t(source.planes) * source.bits_per_plane;
+  TILE& target = copy.tiles[0][0];
+  TileWalk walk(source, inside, kLockRead);
+  for (const TilePiece& piece : walk) {
+    const std::int64_t row_bits = std::int64_t(piece.Width()) * bits;
+    const std::int64_t dst_bit = std::int64_t(piece.rect.left - origin_x) * bits;
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+      std::uint8_t* dst = target.data + std::int64_t(y - origin_y) * target.bytes_per_row;
+      if (bits % 8 == 0) {
+        std::memcpy(dst + dst_bit / 8, piece.Row(y), std::size_t(row_bits / 8));
+      } else {
+        CopyBits(dst, dst_bit, piece.Row(y), piece.BitOffset(piece.rect.left), row_bits);
+      }
+    }
+  }
+  return walk.Succeeded();
+}
+
 struct Record {
   std::uint8_t* data = nullptr;
   std::uint32_t bit_offset = 0;
@@ -45,6 +114,7 @@ struct Record {
   RRECT area{0, -1, -1, 0};
   alignas(8) std::uint8_t pixel[16] = {};  // one pixel of a one-colour tile
   std::uint32_t all_ones = kAllOnes;
+  AreaCopy copy;  // kept from cell to cell while it is large enough
 
   void Reset() {
     data = nullptr;
@@ -299,10 +369,6 @@ class TileParser final : public IRIPTileParser {
 
   std::uint32_t ParseRegion(_tag_RS* render_state) {
     if (entries_.empty()) return kParserBadArgument;
-    for (const Entry& entry : entries_) {
-      // Entries with an area callback need a copy of their area in an image of their own.
-      if (entry.image && entry.area_callback) return kParserBadArgument;
-    }
     if (!ClipRegion()) return kParserOk;
     const std::int64_t pixels = std::int64_t{width_} * height_;
     if (multithread_ && pixels >= kLeastPixelsForTwoHalves && ProcessorCount() >= 2) {
@@ -349,7 +415,7 @@ class TileParser final : public IRIPTileParser {
     if (i == entries_.size()) return Cell(info, rect);
     Record& record = info.Records()[i];
     const Entry& entry = entries_[i];
-    if (!entry.image) {
+    if (!entry.image || entry.area_callback) {
       record.Reset();
       if (entry.placeholder) record.data = reinterpret_cast<std::uint8_t*>(&record.all_ones);
       return i + 1 == entries_.size() ? Cell(info, rect) : Walk(info, i + 1, ToNext(i, rect));
@@ -389,6 +455,52 @@ class TileParser final : public IRIPTileParser {
     return kParserOk;
   }
 
+  // Gives an entry with an area callback its copy of the area the callback asks for. Sets
+  // `skip` when the cell is to be passed over.
+  std::uint32_t PrepareAreaCopy(Record& record, const Entry& entry, bool& skip) {
+    const RRECT nominal = record.area;
+    RRECT area = nominal;
+    if (const std::int32_t code = entry.area_callback(&nominal, user_value_, &area); code != 0) {
+      return std::uint32_t(code);
+    }
+    if (area.left > area.right || area.bottom > area.top) {
+      skip = true;
+      return kParserOk;
+    }
+    _rimage& image = *entry.image;
+    const RRECT whole{0, image.height - 1, image.width - 1, 0};
+    RRECT visible;
+    const bool any = IntersectRect(area, whole, visible) && IntersectRect(visible, image.clip_rect, visible);
+    bool clear = false;
+    if (entry.clip_area) {
+      if (!any) {
+        skip = true;
+        return kParserOk;
+      }
+      area = visible;
+    } else {
+      clear = !any || visible.left != area.left || visible.right != area.right || visible.top != area.top ||
+              visible.bottom != area.bottom;
+    }
+    const std::int32_t width = area.right - area.left + 1;
+    const std::int32_t height = area.top - area.bottom + 1;
+    if (!record.copy || record.copy->width < width || record.copy->height < height) {
+      record.copy.reset();
+      record.copy = MakeAreaCopy(image, width, height);
+      if (!record.copy) return kParserNoMemory;
+    }
+    _rimage& copy = *record.copy;
+    if (clear) std::memset(copy.tiles[0][0].data, 0, copy.data_size);
+    if (any && !CopyArea(image, visible, copy, area.left, area.bottom)) return kTileRegionLockFailed;
+    record.area = area;
+    record.tile = &copy.tiles[0][0];
+    record.data = copy.tiles[0][0].data;
+    record.bit_offset = 0;
+    record.bytes_per_row = copy.bytes_per_line;
+    record.bits_per_pixel = copy.planes * copy.bits_per_plane;
+    return kParserOk;
+  }
+
   std::uint32_t Cell(CallbackInfo& info, const RRECT& rect) {
     const Entry& last = entries_.back();
     const std::int32_t width = rect.right - rect.left + 1;
@@ -399,6 +511,13 @@ class TileParser final : public IRIPTileParser {
       record.x = rect.left - last.x + entries_[j].x;
       record.y = rect.bottom - last.y + entries_[j].y;
       record.area = RRECT{record.x, record.y + height - 1, record.x + width - 1, record.y};
+      if (entries_[j].image && entries_[j].area_callback) {
+        bool skip = false;
+        if (const std::uint32_t code = PrepareAreaCopy(record, entries_[j], skip); code != kParserOk)
+          return code;
+        if (skip) return kParserOk;
+        continue;
+      }
       const TILE* tile = record.tile;
       if (!tile) continue;
       if (!tile->data) {

@@ -76,10 +76,10 @@ TEST_F(BoundingBox, JudgesSolidTilesByTheirColourAndKeepsToTheClip) {
   const int32_t tile_w = RIPGetRIMAGETileWidth(image.get()), tile_h = RIPGetRIMAGETileHeight(image.get());
   // One whole tile becomes another colour, and stays one colour.
   const RRECT tile = {tile_w, 2 * tile_h - 1, 2 * tile_w - 1, tile_h};
-  RIPSetClipRect(nullptr, image.get(), &tile);
-  ASSERT_EQ(RIPClearImage(nullptr, image.get(), &grey), 1);
+  ASSERT_EQ(RIPScanlineROP(nullptr, image.get(), tile_w, tile_h, tile_w, tile_h, nullptr, nullptr, nullptr,
+                           nullptr, &grey, kRopCopy),
+            1);
   EXPECT_EQ(RIPGetMemUsed(image.get(), 0), 0u);
-  RIPSetClipRect(nullptr, image.get(), nullptr);
   RRECT got;
   ASSERT_EQ(RIPGetImageBBox(image.get(), &got, 0, 0, 1000, 1000, &white, &white), 1);
   EXPECT_TRUE(RIPIsRRectEqual(&got, &tile));

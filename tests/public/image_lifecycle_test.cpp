@@ -88,7 +88,7 @@ TEST_F(Lifecycle, WritesStayInsideTheClipRectangleAndTheirOwnBits) {
   ASSERT_EQ(RIPSetClipRect(nullptr, white_image.get(), &clip), 1);
   const uint8_t zeros[16] = {};
   ASSERT_EQ(RIPSetImageData(white_image.get(), 3, 0, 30, 4, 4, zeros, kRopCopy), 1);
-  uint8_t out[16];
+  uint8_t out[32];
   ASSERT_EQ(RIPGetImageData(white_image.get(), 0, 0, 40, 4, out), 1);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 40; ++x) {

@@ -135,7 +135,7 @@ TEST_F(Pixels, PixelBytesOfEveryModel) {
   EXPECT_EQ(dst[1], 0x3F);
 }
 
-TEST_F(Pixels, ClearingFillsTheClipRectangle) {
+TEST_F(Pixels, ClearingFillsTheWholeImageAndFloatsTheClipRectangle) {
   _tag_RS* rs = RIPCreateRS();
   Image image(RIPCreateImageEx(kImageRgb24, 500, 400, 0, 0, kImageStorageTiled, nullptr, 0));
   const RRECT clip = {100, 300, 450, 20};
@@ -145,8 +145,9 @@ TEST_F(Pixels, ClearingFillsTheClipRectangle) {
   CLR_COLORSPEC got{};
   RIPGetPixelAt(&got, nullptr, image.get(), 200, 200);
   EXPECT_TRUE(SameSpec(got, Spec(kColorModelRgb, 100, 100, 100)));
-  RIPGetPixelAt(&got, nullptr, image.get(), 99, 200);
-  EXPECT_TRUE(SameSpec(got, Spec(kColorModelRgb, 0, 0, 0)));
+  RIPGetPixelAt(&got, nullptr, image.get(), 99, 390);  // clearing passes the clip rectangle
+  EXPECT_TRUE(SameSpec(got, Spec(kColorModelRgb, 100, 100, 100)));
+  EXPECT_EQ(RIPGetMemUsed(image.get(), 0), 0u);  // every tile one colour
   // A float image in 2.0 ... 4.0 cleared with 255 holds 4.0 inside the clip rectangle only.
   Image floats(RIPCreateImageEx(kImageFloat32, 300, 300, 0, 0, kImageStorageTiled, nullptr, 0));
   RIPSetRIMAGEMinFloat(floats.get(), 2.0f);

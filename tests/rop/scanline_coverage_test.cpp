@@ -176,6 +176,7 @@ TEST_F(CoverageTest, RandomRectanglesMergeAsTheModelDoes) {
       }
     }
   }
+  FreeImageRLEMask(&alpha_a.image);
 }
 
 TEST_F(CoverageTest, NoSourcesOpaqueOrTransparent) {

@@ -2,6 +2,7 @@
 // path: random rows of 0 to 70 pixels at every alignment (modulo 16), with and without coverage, with
 // separate rows and in place. The bytes around the run must stay as they were.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "rop/byte_run_table.h"
@@ -189,6 +190,32 @@ TEST_F(VectorPaths, CoverageSpreadOfEachProcessorPathMatchesTheSingleValueSpread
         EXPECT_EQ(a[pixels * channels], 0xEE);
       }
     }
+}
+
+// The settings file's switches of the old vector paths turn ours off too.
+class MachineWithSettings final : public CpuProbe {
+ public:
+  explicit MachineWithSettings(std::string text) : text_(std::move(text)) {}
+  bool HasCpuid() const override { return MachineCpuProbe().HasCpuid(); }
+  std::uint32_t HighestLeaf() const override { return MachineCpuProbe().HighestLeaf(); }
+  std::string Vendor() const override { return MachineCpuProbe().Vendor(); }
+  std::uint32_t Leaf1Edx() const override { return MachineCpuProbe().Leaf1Edx(); }
+  bool SseRuns() const override { return MachineCpuProbe().SseRuns(); }
+  bool Sse2Runs() const override { return MachineCpuProbe().Sse2Runs(); }
+  std::optional<std::string> Settings() const override { return text_; }
+
+ private:
+  std::string text_;
+};
+
+TEST_F(VectorPaths, SettingsSwitchesSendEveryKernelToTheSingleValuePath) {
+  for (const char* key : {"DisableMMX", "DisableKatmai", "DisableWillamette"}) {
+    SetCpuFeatureFlags(DetectCpuFeatures(MachineWithSettings(std::string("[General]\n") + key + "=1\n")));
+    EXPECT_EQ(ActiveSimdLevel(), SimdLevel::kPlain) << key;
+    EXPECT_EQ(&ActiveByteRuns(), &ByteRunsFor(SimdLevel::kPlain)) << key;
+  }
+  SetCpuFeatureFlags(DetectCpuFeatures(MachineWithSettings("[General]\nDisableWillamette=0\n")));
+  EXPECT_NE(&ActiveByteRuns(), &ByteRunsFor(SimdLevel::kPlain));
 }
 
 }  // namespace

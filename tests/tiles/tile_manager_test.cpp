@@ -48,6 +48,22 @@ TEST_F(TileManagerTest, CountsUsersAndKeepsTheFirstSettings) {
   EXPECT_EQ(first_.Entries(), 0);  // no swap file remains
 }
 
+TEST_F(TileManagerTest, NamedSwapFilesVanishAtOnce) {
+  testing::AvoidUnnamedSwapFiles(true);
+  ASSERT_TRUE(Start());
+  TestImage image(kImageGray8, 256 * 20, 256);
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  for (int c = 0; c < 20; ++c) {  // more than the budget: some go to the swap file
+    ASSERT_EQ(RIPTileLock(&image.Tile(c, 0), kLockWrite), 1u);
+    WritePattern(image.Tile(c, 0), std::uint64_t(c));
+    RIPUnlockTile(&image.Tile(c, 0));
+  }
+  EXPECT_EQ(first_.Entries(), 0);
+  ASSERT_EQ(RIPLockTileForRead(&image.Tile(0, 0)), 1u);
+  EXPECT_TRUE(HoldsPattern(image.Tile(0, 0), 0));
+  RIPUnlockTile(&image.Tile(0, 0));
+}
+
 TEST_F(TileManagerTest, StartUpSweepsOnlyOurOwnStaleFiles) {
   const std::filesystem::path dir = first_.path();
   std::FILE* stale = std::fopen((dir / "~VMstale").c_str(), "w");

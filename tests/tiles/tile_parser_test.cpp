@@ -204,5 +204,61 @@ TEST_F(TileParserTest, TwoEntriesOnOneImageLockEachTileOnce) {
   parser->Release();
 }
 
+int32_t GrowByTwo(const RRECT* nominal, uintptr_t, RRECT* area) {
+  *area = RRECT{nominal->left - 2, nominal->top + 2, nominal->right + 2, nominal->bottom - 2};
+  return 0;
+}
+
+// Entry 1 holds a copy of the cell grown by two pixels: the image's pixels where it lies
+// inside the image, zeros (or nothing, when clipped) outside.
+int32_t CheckGrownCopy(IRIPTileParser*, IRIPTileParserCallbackInfo* info) {
+  RRECT area;
+  std::uint8_t* data = nullptr;
+  uint32_t pitch = 0;
+  info->GetArea(1, &area);
+  info->GetData(1, &data);
+  info->GetBytesPerRow(1, &pitch);
+  ++seen->cells;
+  const _rimage& image = *seen->images[0];
+  for (std::int32_t y = area.bottom; y <= area.top; ++y) {
+    for (std::int32_t x = area.left; x <= area.right; ++x) {
+      const bool inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
+      const std::uint8_t expected = inside ? ModelByte(image, seen->seeds[0], x, y, 0) : 0;
+      seen->wrong += data[std::int64_t(y - area.bottom) * pitch + (x - area.left)] != expected;
+    }
+  }
+  return 0;
+}
+
+TEST_F(TileParserTest, AreaCallbacksGetCopiesOfTheirArea) {
+  ASSERT_TRUE(Start());
+  TestImage image(kImageGray8, 300, 300);
+  ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
+  FillTiles(image, 20);
+  for (uint32_t clip : {0u, 1u}) {
+    IRIPTileParser* parser = nullptr;
+    ASSERT_EQ(RIPCreateTileParser2(&parser, 2), 0u);
+    parser->SetWidth(300);
+    parser->SetHeight(300);
+    parser->SetMultithread(0);
+    parser->SetImage(0, &image.image);
+    parser->SetReadOnly(0, 1);
+    parser->SetImage(1, &image.image);
+    parser->SetAreaCallback(1, GrowByTwo);
+    parser->SetClipArea(1, clip);
+    parser->SetCallback(CheckGrownCopy);
+    Seen record;
+    record.images = {&image.image};
+    record.seeds = {20};
+    seen = &record;
+    uint32_t status = 99;
+    EXPECT_EQ(parser->Parse(nullptr, &status), RIP_S_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(record.cells, 4);  // the grey tiles split the region at 256 both ways
+    EXPECT_EQ(record.wrong, 0);
+    parser->Release();
+  }
+}
+
 }  // namespace
 }  // namespace rip::test

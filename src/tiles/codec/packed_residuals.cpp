@@ -56,18 +56,18 @@ std::int64_t Pack(std::uint8_t* dst, std::size_t capacity, const std::uint8_t* s
     int width = Form::Class(Form::Sample(src, i));
     int savings = 0;
     int n = 1;
+    // The classes follow the noise of the pixels, so the step is worked out without
+    // branches on them (a narrower value adds to the savings, any other clears them); only
+    // the end of a group is a jump.
     for (++i; i < count && n < Form::kGroupLimit; ++i, ++n) {
-      const int d = Form::Class(Form::Sample(src, i)) - width;
-      if (d == 0) {
-        savings = 0;
-      } else if (d > 0) {
-        if (n * d > 8) break;
-        width += d;
-        savings = 0;
-      } else {
-        savings -= d;
-        if (savings > 10 && d <= -3) break;
-      }
+      const int k = Form::Class(Form::Sample(src, i));
+      const int d = k - width;
+      const int next_savings = (savings - d) & (d >> 31);
+      const bool wider_costs_more = (d > 0) & (n * d > 8);
+      const bool narrow_run = (next_savings > 10) & (d <= -3);
+      if (wider_costs_more | narrow_run) break;
+      width = std::max(width, k);
+      savings = next_savings;
     }
     out.Put(static_cast<std::uint32_t>(n - 1) | static_cast<std::uint32_t>(width) << Form::kCountBits, 8);
     if (width > 0) {

@@ -64,9 +64,8 @@ SwapSlotSizeTable SwapSlotSizes(std::uint32_t block_bytes, std::uint32_t sector_
   return table;
 }
 
-WSwapDirectory::WSwapDirectory(WSwapDiskSet& owner, const std::string& path, std::uint32_t block_bytes,
-                               std::uint32_t flags)
-    : owner_(owner), path_(path), flags_(flags) {
+WSwapDirectory::WSwapDirectory(const std::string& path, std::uint32_t block_bytes, std::uint32_t flags)
+    : path_(path) {
   if (path_.empty()) return;
   DeleteStaleSwapFiles(path_);
   const bool compressed = (flags & kSwapCompress) && (flags & kSwapIoOptions);
@@ -116,8 +115,7 @@ int WSwapDiskSet::AddDirectory(const char* path) {
     if (directory->Path() == path) return kSwapDirectoryDuplicate;
   }
   if (directories_.size() >= kMaxDirectories) return kSwapDirectoryUnusable;
-  std::unique_ptr<WSwapDirectory> directory =
-      TryMakeUnique<WSwapDirectory>(*this, path, block_bytes_, flags_);
+  std::unique_ptr<WSwapDirectory> directory = TryMakeUnique<WSwapDirectory>(path, block_bytes_, flags_);
   if (!directory) return kSwapDirectoryNoMemory;
   if (!directory->Valid()) return kSwapDirectoryUnusable;
   directories_.push_back(std::move(directory));

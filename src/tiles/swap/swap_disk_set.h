@@ -32,13 +32,10 @@ enum SwapFlag : std::uint32_t {
   kSwapIoOptions = 2,
 };
 
-class WSwapDiskSet;
-
 class WSwapDirectory {
  public:
   // A directory whose files could not all be made is not Valid().
-  WSwapDirectory(WSwapDiskSet& owner, const std::string& path, std::uint32_t block_bytes,
-                 std::uint32_t flags);
+  WSwapDirectory(const std::string& path, std::uint32_t block_bytes, std::uint32_t flags);
   ~WSwapDirectory();
   WSwapDirectory(const WSwapDirectory&) = delete;
   WSwapDirectory& operator=(const WSwapDirectory&) = delete;
@@ -53,9 +50,7 @@ class WSwapDirectory {
   double FreeBytes() const;
 
  private:
-  WSwapDiskSet& owner_;
   std::string path_;
-  std::uint32_t flags_;
   SwapSlotSizeTable sizes_;
   std::vector<std::unique_ptr<WVMFile>> files_;
   bool valid_ = false;

@@ -321,6 +321,11 @@ TEST(PackedResidualFormat, HandWorkedGroups) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LibraryEncode(c.input, kCompressionPackedResiduals, kImageGray8), c.expected);
   }
+  // 0x8000 is class 15: header 0xF0, then all 16 bits, in three bytes with no extra one.
+  EXPECT_EQ(LibraryEncode({0x00, 0x80}, kCompressionPackedResiduals, kImageGray16),
+            (Bytes{0xF0, 0x00, 0x80}));
+  // Four zero samples: header n-1 = 3, class 0, nothing after it.
+  EXPECT_EQ(LibraryEncode(Bytes(8, 0), kCompressionPackedResiduals, kImageRgb48), (Bytes{0x03}));
 }
 
 // The headers of an 8-bit stream, read with the model's reader.

@@ -1,0 +1,318 @@
+// The demo: a host that draws one picture with what the library does, through the public
+// headers only, and saves it as out/demo.png (libpng) and out/demo.bmp (a DIB the library
+// fills).
+//
+// The top band holds every raster operation, one column each, painted in one colour over a
+// striped rainbow through a soft mask that fades from nothing at the bottom to full at the
+// top. Below it sit images of other types, read back pixel by pixel and shown in RGB: a grey
+// ripple, a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
+// bounding box the library found, a paletted ramp, and a 16-bit-per-channel gradient.
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rip/rip.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1110;  // 37 columns of 30 pixels
+constexpr int32_t kHeight = 560;
+constexpr int32_t kBandBottom = 250;  // the raster operations fill the rows above
+constexpr int32_t kPanel = 190;
+
+WAppColorInfo* ColorInfo() {
+  static WAppColorInfo info;
+  return &info;
+}
+
+CLR_COLORSPEC Rgb(uint8_t red, uint8_t green, uint8_t blue) {
+  CLR_COLORSPEC spec{};
+  spec.model = kColorModelRgb;
+  spec.format = kColorSpecFormat;
+  spec.components.bytes[0] = blue;
+  spec.components.bytes[1] = green;
+  spec.components.bytes[2] = red;
+  return spec;
+}
+
+CLR_COLORSPEC Gray(uint8_t value) {
+  CLR_COLORSPEC spec{};
+  spec.model = kColorModelGray;
+  spec.format = kColorSpecFormat;
+  spec.components.bytes[0] = value;
+  return spec;
+}
+
+void Hue(double h, uint8_t* bgr) {
+  const double r = 0.5 + 0.5 * std::cos(h), g = 0.5 + 0.5 * std::cos(h - 2.094),
+               b = 0.5 + 0.5 * std::cos(h + 2.094);
+  bgr[0] = uint8_t(40 + 200 * b);
+  bgr[1] = uint8_t(40 + 200 * g);
+  bgr[2] = uint8_t(40 + 200 * r);
+}
+
+uint32_t Stride(uint32_t bits, int32_t width) { return ((bits * uint32_t(width) + 7) / 8 + 3) & ~3u; }
+
+// The rainbow behind the raster operations: hues up the picture, darker diagonal stripes.
+bool PaintBackground(_rimage* picture) {
+  const uint32_t stride = Stride(24, kWidth);
+  std::vector<uint8_t> rows(std::size_t(stride) * kHeight);
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      uint8_t* p = rows.data() + std::size_t(y) * stride + 3 * std::size_t(x);
+      Hue(y * 0.011 + x * 0.0015, p);
+      if (((x + y) / 24) % 2) {
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] * 4 / 5);
+      }
+    }
+  }
+  return RIPSetImageData(picture, 0, 0, kWidth, kHeight, stride, rows.data(), kRopCopy) == 1;
+}
+
+// Every raster operation in its own column, through a soft mask that fades in upwards.
+bool PaintOperations(_tag_RS* rs, _rimage* picture) {
+  const int32_t band_height = kHeight - kBandBottom;
+  _rimage* fade = RIPCreateImageEx(kImageSoftMask8, 30, band_height, 0, 0, kImageStorageTiled, nullptr, 0);
+  if (!fade) return false;
+  std::vector<uint8_t> ramp(std::size_t(Stride(8, 30)) * band_height);
+  for (int32_t y = 0; y < band_height; ++y) {
+    for (int32_t x = 0; x < 30; ++x) {
+      const double edge = std::min(1.0, std::min(x, 29 - x) / 3.0);  // soft column edges
+      ramp[std::size_t(y) * Stride(8, 30) + x] = uint8_t(255.0 * y / (band_height - 1) * edge);
+    }
+  }
+  bool ok = RIPSetImageData(fade, 0, 0, 30, band_height, Stride(8, 30), ramp.data(), kRopCopy) == 1;
+  const CLR_COLORSPEC ink = Rgb(255, 150, 40);
+  for (uint32_t code = 0; code < kRopNone && ok; ++code) {
+    const int32_t left = int32_t(code) * 30;
+    const RRECT where = {left, kHeight - 1, left + 29, kBandBottom};
+    ok = RIPScanlineROP(rs, picture, left, kBandBottom, 30, band_height, nullptr, nullptr, fade, &where, &ink,
+                        code | kBlitUseSourceAlpha) == 1;
+  }
+  RIPDestroyImage(fade);
+  return ok;
+}
+
+// Shows `image` in the picture at (left, bottom), each pixel read back as a colour.
+bool ShowPanel(_rimage* picture, _rimage* image, int32_t left, int32_t bottom) {
+  const int32_t w = RIPGetWidth(image), h = RIPGetHeight(image);
+  const uint32_t stride = Stride(24, w);
+  std::vector<uint8_t> rows(std::size_t(stride) * h);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      CLR_COLORSPEC c{}, rgb{};
+      if (!RIPGetPixelAt(&c, nullptr, image, x, y)) return false;
+      if (!WClrConvert::ConvertToModel(&rgb, kColorModelRgb, &c, ColorInfo())) return false;
+      std::memcpy(rows.data() + std::size_t(y) * stride + 3 * std::size_t(x), rgb.components.bytes, 3);
+    }
+  }
+  return RIPSetImageData(picture, left, bottom, w, h, stride, rows.data(), kRopCopy) == 1;
+}
+
+_rimage* GreyRipple() {
+  _rimage* image = RIPCreateImageEx(kImageGray8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      const double r = std::hypot(x - kPanel / 2.0, y - kPanel / 2.0);
+      rows[std::size_t(y) * Stride(8, kPanel) + x] =
+          uint8_t(127.5 + 127.5 * std::cos(r * 0.25) * std::exp(-r / 120));
+    }
+  }
+  RIPSetImageData(image, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy);
+  return image;
+}
+
+// Whole tiles painted one colour each stay one colour: the mosaic holds no pixels.
+_rimage* CmykMosaic() {
+  const CLR_COLORSPEC paper = Rgb(250, 250, 245);
+  _rimage* image =
+      RIPCreateImageEx2(kImageCmyk32, 1024, 1024, 0, 0, kImageStorageTiled, &paper, 0, ColorInfo());
+  if (!image) return nullptr;
+  const int32_t tw = RIPGetRIMAGETileWidth(image), th = RIPGetRIMAGETileHeight(image);
+  _tag_RS* rs = RIPCreateRSEx(ColorInfo());
+  for (int32_t j = 0; j * th < 1024; ++j) {
+    for (int32_t i = 0; i * tw < 1024; ++i) {
+      if ((i + j) % 3 == 0) continue;
+      uint8_t bgr[3];
+      Hue(i * 0.9 + j * 0.5, bgr);
+      const CLR_COLORSPEC colour = Rgb(bgr[2], bgr[1], bgr[0]);
+      RIPScanlineROP(rs, image, i * tw, j * th, tw, th, nullptr, nullptr, nullptr, nullptr, &colour,
+                     kRopCopy);
+    }
+  }
+  RIPDestroyRS(rs);
+  return image;
+}
+
+// A 1-bit target of rings, plus the box around its black pixels.
+_rimage* Target(RRECT& box) {
+  const CLR_COLORSPEC white = Gray(255);
+  _rimage* image =
+      RIPCreateImageEx2(kImageBlackWhite1, kPanel, kPanel, 0, 0, kImageStorageTiled, &white, 0, ColorInfo());
+  _tag_RS* rs = RIPCreateRSEx(ColorInfo());
+  const CLR_COLORSPEC black = Gray(0);
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      const double r = std::hypot(x - 100.0, y - 85.0);
+      if (r < 70 && int(r / 9) % 2 == 0) RIPSetPixelAt(rs, image, &black, x, y);
+    }
+  }
+  RIPDestroyRS(rs);
+  RIPGetImageBBox(image, &box, 0, 0, kPanel, kPanel, &white, &white);
+  return image;
+}
+
+_rimage* PalettedRamp() {
+  _rimage* image =
+      RIPCreateImageEx(kImageCreatePaletted8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      // Cube index 36 r + 6 g + b of the display palette.
+      rows[std::size_t(y) * Stride(8, kPanel) + x] =
+          uint8_t(36 * (x * 6 / kPanel) + 6 * (y * 6 / kPanel) + 3);
+    }
+  }
+  RIPSetImageData(image, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy);
+  return image;
+}
+
+_rimage* DeepGradient() {
+  _rimage* image = RIPCreateImageEx(kImageRgb48, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  const uint32_t stride = Stride(48, kPanel);
+  std::vector<uint8_t> rows(std::size_t(stride) * kPanel);
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      const uint16_t words[3] = {uint16_t(65535 * y / (kPanel - 1)), uint16_t(20000),
+                                 uint16_t(65535 * x / (kPanel - 1))};
+      std::memcpy(rows.data() + std::size_t(y) * stride + 6 * std::size_t(x), words, 6);
+    }
+  }
+  RIPSetImageData(image, 0, 0, kPanel, kPanel, stride, rows.data(), kRopCopy);
+  return image;
+}
+
+bool DrawBox(_rimage* picture, const RRECT& box, int32_t left, int32_t bottom) {
+  _tag_RS* rs = RIPCreateRS();
+  const CLR_COLORSPEC red = Rgb(230, 30, 40);
+  bool ok = true;
+  for (int32_t x = box.left - 2; x <= box.right + 2; ++x) {
+    ok &= RIPSetPixelAt(rs, picture, &red, left + x, bottom + box.bottom - 2) == 1;
+    ok &= RIPSetPixelAt(rs, picture, &red, left + x, bottom + box.top + 2) == 1;
+  }
+  for (int32_t y = box.bottom - 2; y <= box.top + 2; ++y) {
+    ok &= RIPSetPixelAt(rs, picture, &red, left + box.left - 2, bottom + y) == 1;
+    ok &= RIPSetPixelAt(rs, picture, &red, left + box.right + 2, bottom + y) == 1;
+  }
+  RIPDestroyRS(rs);
+  return ok;
+}
+
+bool DrawPanels(_rimage* picture) {
+  RRECT box{};
+  _rimage* panels[5] = {GreyRipple(), CmykMosaic(), Target(box), PalettedRamp(), DeepGradient()};
+  bool ok = true;
+  // The mosaic is much larger than its panel: show its lower-left corner.
+  for (int i = 0; i < 5 && ok; ++i) {
+    ok = panels[i] != nullptr;
+    if (!ok) break;
+    _rimage* shown = panels[i];
+    _rimage* corner = nullptr;
+    if (i == 1) {
+      corner = RIPCreateImageEx(kImageCmyk32, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+      std::vector<uint8_t> rows(std::size_t(Stride(32, kPanel)) * kPanel);
+      ok = corner && RIPGetImageData(panels[i], 0, 0, kPanel, kPanel, rows.data()) == 1 &&
+           RIPSetImageData(corner, 0, 0, kPanel, kPanel, Stride(32, kPanel), rows.data(), kRopCopy) == 1;
+      shown = corner;
+    }
+    const int32_t left = 20 + i * (kPanel + 28);
+    ok = ok && ShowPanel(picture, shown, left, 30);
+    if (i == 2) ok = ok && DrawBox(picture, box, left, 30);
+    RIPDestroyImage(corner);
+  }
+  for (_rimage* p : panels) RIPDestroyImage(p);
+  return ok;
+}
+
+bool WritePng(_rimage* picture, const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);  // the library keeps blue, green, red
+    std::vector<uint8_t> row(std::size_t(Stride(24, kWidth)));
+    for (int32_t y = kHeight - 1; y >= 0 && ok; --y) {  // PNG rows run top down
+      ok = RIPGetImageData(picture, 0, y, kWidth, 1, row.data()) == 1;
+      if (ok) png_write_row(png, row.data());
+    }
+    if (ok) png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return ok;
+}
+
+void Put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+  std::memcpy(&bytes[at], &value, 4);
+}
+
+bool WriteBmp(_rimage* picture, const std::string& path) {
+  const uint32_t stride = Stride(24, kWidth);
+  std::vector<uint8_t> file(14 + 40 + std::size_t(stride) * kHeight);
+  file[0] = 'B', file[1] = 'M';
+  Put32(file, 2, uint32_t(file.size()));
+  Put32(file, 10, 54);
+  Put32(file, 14, 40);
+  Put32(file, 18, kWidth);
+  Put32(file, 22, kHeight);
+  file[26] = 1;           // planes
+  file[28] = 24;          // bits
+  Put32(file, 38, 3780);  // 96 pixels an inch
+  Put32(file, 42, 3780);
+  if (RIPCopyImagetoDIB(nullptr, file.data() + 14, file.size() - 14, picture) == 0) return false;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : "out";
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (!RIPInitializeEx(&ColorInfo)) return 1;
+  const std::string swap = (std::filesystem::temp_directory_path() / "rip-demo-swap").string();
+  std::filesystem::create_directories(swap, made);
+  if (!RIPInitializeTileManager(10, 0, 65536, 4, 1, swap.c_str(), nullptr, nullptr)) return 1;
+  _rimage* picture =
+      RIPCreateImageEx(kImageRgb24, kWidth, kHeight, 3780, 3780, kImageStorageTiled, nullptr, 0);
+  _tag_RS* rs = RIPCreateRSEx(ColorInfo());
+  bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) && DrawPanels(picture);
+  const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp";
+  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp);
+  RIPDestroyRS(rs);
+  RIPDestroyImage(picture);
+  RIPShutdownTileManager();
+  RIPShutdown();
+  std::filesystem::remove_all(swap, made);
+  if (!ok) {
+    std::fprintf(stderr, "demo: drawing failed\n");
+    return 1;
+  }
+  std::printf("%s\n%s\n", png.c_str(), bmp.c_str());
+  return 0;
+}
