@@ -148,6 +148,31 @@ RIP_API int32_t RIPDestroyPalLookup(RPALETTE* palette);
  * a palette without a lookup, or no memory. */
 RIP_API int32_t RIPResetPalLookup(RPALETTE* palette);
 
+/* Palette optimisation: a new palette of type kPaletteColor holding at most `count` (1 to 256)
+ * colours that stand for the pixels, found by `method` (kPaletteMethodMedianCut, kPaletteMethodOctree
+ * or kPaletteMethodPopularity). The caller owns it and frees it with RIPDestroyPalette. The count
+ * is the number of colours found, never more than the pixels hold. Null for a null argument, a
+ * count outside 1 to 256, another method, no pixels, or when memory runs out. */
+
+/* From pixels that the host delivers through `source` (Begin, Next and End are called on the
+ * caller's thread, in that order). */
+RIP_API RPALETTE* RIPGetOptimizedPaletteCallBack(PALETTESOURCE* source, uint32_t method, int16_t count);
+
+/* From an image: RGB is read tile by tile (one-colour tiles count as their colour without being
+ * expanded); other types are converted to RGB first. A 1-bit image gives the black-and-white
+ * palette, a paletted image whose palette has at most `count` entries a copy of that palette. */
+RIP_API RPALETTE* RIPGetOptimizedPaletteRImage(_rimage* image, uint32_t method, int16_t count);
+
+/* As RIPGetOptimizedPaletteRImage with kPaletteMethodMedianCut, or the octree weighing pixels
+ * near `centre` (any colour model) up to `boost` times, by their Lab distance over the ellipsoid
+ * whose squared half-axes are `weight_l`, `weight_a` and `weight_b` (all nonzero); boost 1 weighs
+ * every pixel once. `unused` and `unused_too` are not read; `list` is kept in the source record
+ * and not walked in this version. `color_info` (or null) converts other image types. */
+RIP_API RPALETTE* RIPGetWeighedPaletteRImage(_rimage* image, uint32_t method, int16_t count, int32_t boost,
+                                             const CLR_COLORSPEC* centre, int32_t weight_l, int32_t weight_a,
+                                             int32_t weight_b, uintptr_t unused, PALETTEIMAGENODE* list,
+                                             uintptr_t unused_too, WAppColorInfo* color_info);
+
 RIP_END_DECLS
 
 #endif /* RIP_PALETTE_H */

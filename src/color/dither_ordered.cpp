@@ -1,0 +1,301 @@
+// The ordered members of the dither row kernels, and those without dither: the output of a
+// pixel depends on its colour and its position only.
+#include <algorithm>
+#include <array>
+
+#include "color/dither_frame.h"
+#include "core/palette.h"
+#include "core/palette_lookup.h"
+
+namespace rip {
+
+using dither::Reader;
+using dither::Rgb;
+using dither::RunRows;
+using dither::Source;
+
+int MapTo16ColorIndex(int red, int green, int blue) noexcept {
+  const bool bright = red > 170 || green > 170 || blue > 170;
+  const int threshold = bright ? 170 : 85;
+  int index = bright ? 0x88 : 0;
+  if (red > threshold) index += 0x11;
+  if (green > threshold) index += 0x22;
+  if (blue > threshold) index += 0x44;
+  return index;
+}
+
+int DitherTo16ColorIndex(int red, int green, int blue, int px, int py, std::int32_t intensity) noexcept {
+  // The matrix row follows the horizontal phase here, the column the vertical one.
+  const std::int32_t bar = 100 * Bayer8()[px & 7][py & 7];
+  int r = (red + 2) >> 2, g = (green + 2) >> 2, b = (blue + 2) >> 2;
+  const int hi = std::max({r, g, b});
+  int bright = 0;
+  if (hi <= 32) {
+    r *= 2, g *= 2, b *= 2;
+  } else {
+    // The largest channel reaches 64; the others keep their distance below it while they can.
+    bright = 2 * hi - 64;
+    const auto lift = [hi](int a) { return a + hi > 64 ? a + 64 - hi : 2 * a; };
+    r = lift(r), g = lift(g), b = lift(b);
+  }
+  int index = 0;
+  if (r * intensity > bar) index |= 1;
+  if (g * intensity > bar) index |= 2;
+  if (b * intensity > bar) index |= 4;
+  if (bright * intensity > bar) index |= 8;
+  return index;
+}
+
+namespace {
+
+template <Source kSource>
+std::int32_t OrderedCubeRows(const DitherRows& a) {
+  const Reader<kSource> read(a.src_palette);
+  const OrderedTables& t = OrderedCube(*a.mode);
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    const auto& slice = t[(a.y - r) & 7];
+    for (int i = 0; i < a.width; ++i) {
+      const auto& level = slice[(a.x + i) & 7];
+      const Rgb c = read(s, i);
+      d[i] = static_cast<std::uint8_t>(36 * level[c.red] + 6 * level[c.green] + level[c.blue]);
+    }
+  });
+}
+
+template <Source kSource, bool kPacked>
+std::int32_t Ordered16Rows(const DitherRows& a) {
+  const Reader<kSource> read(a.src_palette);
+  const std::int32_t intensity = dither::Intensity(a.rs);
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    dither::NibbleWriter out(d, a.bit_offset);
+    for (int i = 0; i < a.width; ++i) {
+      const Rgb c = read(s, i);
+      const int index = DitherTo16ColorIndex(c.red, c.green, c.blue, a.x + i, a.y - r, intensity);
+      if constexpr (kPacked)
+        out.Put(index);
+      else
+        d[i] = static_cast<std::uint8_t>(index);
+    }
+  });
+}
+
+// The palette's lookup, attached first when it has none; null when none can be had.
+PALETTELOOKUP* LookupOf(RPALETTE* palette) {
+  if (palette == nullptr) return nullptr;
+  if (palette->lookup_kind != kPaletteLookupInverse || palette->lookup == nullptr) {
+    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return nullptr;
+  }
+  return palette->lookup;
+}
+
+template <Source kSource>
+std::int32_t OrderedLookupRows(const DitherRows& a) {
+  PALETTELOOKUP* lookup = LookupOf(a.dst_palette);
+  if (lookup == nullptr) return 0;
+  const RPALETTEENTRY* entries = a.dst_palette->entries;
+  const std::int64_t bound = GetPalLookupErrorBound(lookup, entries);
+  const std::int64_t intensity = dither::Intensity(a.rs);
+  const AlternativeTable& alternative = AlternativeEntries(*a.mode);
+  const Reader<kSource> read(a.src_palette);
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    const auto& row = Bayer8()[r & 7];
+    for (int i = 0; i < a.width; ++i) {
+      const Rgb c = read(s, i);
+      const int k = PalLookupNearestIndex(lookup, c.red, c.green, c.blue, entries);
+      const RPALETTEENTRY& e = entries[k];
+      const std::int64_t dr = e.red - c.red, dg = e.green - c.green, db = e.blue - c.blue;
+      const std::int64_t d2 = dr * dr + dg * dg + db * db;
+      const bool other = d2 * intensity * 63 > std::int64_t{row[i & 7]} * bound * 100;
+      d[i] = other ? alternative[k] : static_cast<std::uint8_t>(k);
+    }
+  });
+}
+
+template <Source kSource>
+std::int32_t OrderedBitRows(const DitherRows& a) {
+  const ORDEREDDITHER& descriptor = OrderedDescriptor(*a.mode);
+  const int side = descriptor.side;
+  const std::int32_t levels = descriptor.levels;
+  const std::int32_t intensity = dither::Intensity(a.rs);
+  // Without a render state the mode of the object picks the formula.
+  const bool ordered = a.rs != nullptr ? a.rs->render_type == kRenderTypeOrdered : a.mode->mode == 3;
+  constexpr bool kGray = kSource == Source::kGray;
+  std::array<std::int32_t, 256> thresholds{};
+  for (int k = 0; k < side * side; ++k) {
+    const std::int32_t m = descriptor.matrix[k];
+    if (ordered) {
+      thresholds[k] = kGray ? (m * intensity * 254 / levels + (100 - intensity) * 127) / 100
+                            : (m * intensity * 2540 / levels + (100 - intensity) * 1275) / 100;
+    } else {
+      thresholds[k] = kGray ? (256 / levels) * m : (2560 / levels) * m;
+    }
+  }
+  const Reader<kSource> read(a.src_palette);
+  const int mask = side - 1;
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    const std::int32_t* row = &thresholds[static_cast<std::size_t>(((r + a.y) & mask) * side)];
+    const auto white = [&](int i) {
+      const Rgb c = read(s, i);
+      const std::int32_t value = kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
+      return value > row[(a.x + i) & mask];
+    };
+    // Single bits up to the first whole byte, then whole bytes, then the bits of the last byte.
+    const int lead = std::min(a.width, (8 - (a.bit_offset & 7)) & 7);
+    dither::BitWriter head(d, a.bit_offset);
+    int i = 0;
+    for (; i < lead; ++i) head.Put(white(i));
+    std::uint8_t* byte = d + (a.bit_offset + lead) / 8;
+    // The thresholds of the whole bytes, turned to start at the first of them.
+    std::array<std::int32_t, 16> turned{};
+    for (int k = 0; k < 16; ++k) turned[static_cast<std::size_t>(k)] = row[(a.x + i + k) & mask];
+    for (int start = i; i + 8 <= a.width; i += 8) {
+      const std::int32_t* t = &turned[static_cast<std::size_t>((i - start) & 8 & mask)];
+      unsigned bits = 0;
+      for (int k = 0; k < 8; ++k) {
+        const Rgb c = read(s, i + k);
+        const std::int32_t value = kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
+        bits = bits << 1 | (value > t[k] ? 1u : 0u);
+      }
+      *byte++ = static_cast<std::uint8_t>(bits);
+    }
+    dither::BitWriter tail(byte, 0);
+    for (; i < a.width; ++i) tail.Put(white(i));
+  });
+}
+
+template <Source kSource>
+std::int32_t Nearest4Rows(const DitherRows& a) {
+  const Reader<kSource> read(a.src_palette);
+  return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
+    dither::NibbleWriter out(d, a.bit_offset);
+    for (int i = 0; i < a.width; ++i) {
+      const Rgb c = read(s, i);
+      out.Put(MapTo16ColorIndex(c.red, c.green, c.blue));
+    }
+  });
+}
+
+}  // namespace
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitOrdered) {
+  const DitherRows a = RIP_DITHER_ROWS_ARGS;
+  const OrderedTables& t = OrderedDirect(*mode);
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    const auto& slice = t[(y - r) & 7];
+    for (int i = 0; i < width; ++i) {
+      const auto& level = slice[(x + i) & 7];
+      for (int c = 0; c < 3; ++c) d[3 * i + c] = level[s[3 * i + c]];
+    }
+  });
+}
+
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitOrdered) {
+  const DitherRows a = RIP_DITHER_ROWS_ARGS;
+  const OrderedTables& t = OrderedDirect(*mode);
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    const auto& slice = t[(y - r) & 7];
+    for (int i = 0; i < width; ++i) d[i] = slice[(x + i) & 7][s[i]];
+  });
+}
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered) {
+  return OrderedCubeRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered) {
+  return OrderedCubeRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
+}
+
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered) {
+  // Grey g lies between ramp levels q and q + 1 (level k is 255 k / 19); the step up is taken
+  // where the remainder beats the matrix, so black and the ramp's own greys stay exact.
+  const DitherRows a = RIP_DITHER_ROWS_ARGS;
+  const std::int32_t intensity = dither::Intensity(rs);
+  return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
+    const auto& row = Bayer8()[(y - r) & 7];
+    for (int i = 0; i < width; ++i) {
+      const int q = s[i] * 19 / 255;
+      const int remainder = s[i] * 19 - 255 * q;
+      const bool up = q < 19 && remainder * intensity * 63 > row[(x + i) & 7] * 25500;
+      d[i] = static_cast<std::uint8_t>(216 + q + (up ? 1 : 0));
+    }
+  });
+}
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitOrdered) {
+  return Ordered16Rows<Source::kRgb, true>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitOrdered) {
+  return Ordered16Rows<Source::kGray, true>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitOrdered) {
+  return Ordered16Rows<Source::kPal, true>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered16) {
+  return Ordered16Rows<Source::kRgb, false>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered16) {
+  return Ordered16Rows<Source::kGray, false>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered16) {
+  return Ordered16Rows<Source::kPal, false>(RIP_DITHER_ROWS_ARGS);
+}
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrderedLookup) {
+  return OrderedLookupRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrderedLookup) {
+  return OrderedLookupRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrderedLookup) {
+  return OrderedLookupRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
+}
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitOrdered) {
+  return OrderedBitRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitOrdered) {
+  return OrderedBitRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
+}
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitOrdered) {
+  return OrderedBitRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
+}
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitNearest) {
+  const DitherRows a = RIP_DITHER_ROWS_ARGS;
+  const CubeIndexTables& t = CubeTables(*mode);
+  return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
+    for (int i = 0; i < width; ++i) {
+      const int b = s[3 * i], g = s[3 * i + 1], r = s[3 * i + 2];
+      d[i] = r == g && g == b ? t[3][r] : static_cast<std::uint8_t>(t[0][r] + t[1][g] + t[2][b]);
+    }
+  });
+}
+
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitNearest) {
+  const DitherRows a = RIP_DITHER_ROWS_ARGS;
+  const CubeIndexTables& t = CubeTables(*mode);
+  return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
+    for (int i = 0; i < width; ++i) d[i] = t[3][s[i]];
+  });
+}
+
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitNearest) {
+  const DitherRows a = RIP_DITHER_ROWS_ARGS;
+  const auto colors = dither::PaletteColors(src_palette);
+  std::array<std::uint8_t, 256> map{};
+  for (int k = 0; k < 256; ++k) {
+    map[k] =
+        static_cast<std::uint8_t>(MapRGBToSystemPaletteIndex(colors[k].red, colors[k].green, colors[k].blue));
+  }
+  return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
+    for (int i = 0; i < width; ++i) d[i] = map[s[i]];
+  });
+}
+
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitNearest) { return Nearest4Rows<Source::kRgb>(RIP_DITHER_ROWS_ARGS); }
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitNearest) { return Nearest4Rows<Source::kPal>(RIP_DITHER_ROWS_ARGS); }
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitNearest) {
+  return Nearest4Rows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
+}
+
+}  // namespace rip

@@ -1,0 +1,101 @@
+// The dither row kernels: each reduces a block of rows of one source kind (RGB stored blue,
+// green, red; 8-bit grey; 8-bit palette indices) to 1-bit rows, 4- or 8-bit palette indices,
+// or rows for a 15- or 16-bit display, with one calling convention so that a chooser keeps a
+// pointer and calls it once a block. They answer 1 when all rows are done and 0 when the
+// progress callback stopped them (or a palette lookup could not be had).
+//
+// 1-bit rows are packed most significant bit first from `bit_offset`; 4-bit rows put the first
+// pixel in the nibble `bit_offset` names (0 the high one, 4 the low one); the bits and nibbles
+// outside the row keep their values. `x` and `y` are the position of the first pixel, the phase
+// of the ordered matrices; rows step by the strides, which may be negative.
+#pragma once
+
+#include <cstdint>
+
+#include "color/dither_render_mode.h"
+#include "rip/palette.h"
+#include "rip/render_state.h"
+
+namespace rip {
+
+struct DitherRows {
+  const _tag_RS* rs;  // progress and intensity; null for none (intensity 100)
+  const DITHERRENDERMODE* mode;
+  std::int16_t* errors;  // error-diffusion members only: 3 width + 12 values
+  std::int32_t width;
+  std::int32_t rows;
+  std::uint8_t* dst;
+  std::int32_t dst_stride;
+  RPALETTE* dst_palette;
+  std::int32_t bit_offset;
+  const std::uint8_t* src;
+  std::int32_t src_stride;
+  const RPALETTE* src_palette;
+  std::int32_t x;
+  std::int32_t y;
+};
+
+using DitherRowKernel = std::int32_t (*)(const _tag_RS* rs, const DITHERRENDERMODE* mode,
+                                         std::int16_t* errors, std::int32_t width, std::int32_t rows,
+                                         std::uint8_t* dst, std::int32_t dst_stride, RPALETTE* dst_palette,
+                                         std::int32_t bit_offset, const std::uint8_t* src,
+                                         std::int32_t src_stride, const RPALETTE* src_palette, std::int32_t x,
+                                         std::int32_t y);
+
+#define RIP_DITHER_ROW_KERNEL(name)                                                                    \
+  std::int32_t name(const _tag_RS* rs, const DITHERRENDERMODE* mode, std::int16_t* errors,             \
+                    std::int32_t width, std::int32_t rows, std::uint8_t* dst, std::int32_t dst_stride, \
+                    RPALETTE* dst_palette, std::int32_t bit_offset, const std::uint8_t* src,           \
+                    std::int32_t src_stride, const RPALETTE* src_palette, std::int32_t x,              \
+                    std::int32_t y) noexcept
+
+// Ordered: the output depends on the colour and the position only.
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered16);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered16);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered16);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrderedLookup);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrderedLookup);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrderedLookup);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitOrdered);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitOrdered);
+
+// Error diffusion with the Floyd-Steinberg weights, carried in the error row.
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitError);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitError);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitError);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitError);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitError);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitError);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitError);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitError);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitLookup);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitLookup);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitLookup);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitError);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitError);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitError);
+
+// Without dither: each pixel takes its nearest colour of the output.
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitNearest);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitNearest);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitNearest);
+RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitNearest);
+RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitNearest);
+RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitNearest);
+
+// The 16-colour index of a colour, in both nibbles (index x 0x11): channels above 170 light
+// the bright set, channels above 85 the half-level set.
+int MapTo16ColorIndex(int red, int green, int blue) noexcept;
+// The ordered 16-colour index (0 to 15) of a colour at phase (px, py) with intensity `intensity`.
+int DitherTo16ColorIndex(int red, int green, int blue, int px, int py, std::int32_t intensity) noexcept;
+
+}  // namespace rip

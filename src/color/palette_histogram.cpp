@@ -1,0 +1,190 @@
+// Median cut and popularity over a histogram of 32768 cells, five bits a channel.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "color/palette_optimize.h"
+#include "color/palette_source_walk.h"
+#include "platform/allocation.h"
+
+namespace rip {
+namespace {
+
+constexpr int kCells = 1 << 15;
+using Histogram = std::uint64_t[kCells];
+
+inline int CellOf(int red, int green, int blue) { return (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3); }
+inline int RedLevel(int cell) { return cell >> 10; }
+inline int GreenLevel(int cell) { return (cell >> 5) & 31; }
+inline int BlueLevel(int cell) { return cell & 31; }
+
+MallocPtr<Histogram> FillHistogram(PALETTESOURCE& source) {
+  MallocPtr<Histogram> histogram(static_cast<Histogram*>(Calloc(kCells, sizeof(std::uint64_t))));
+  if (histogram == nullptr) return histogram;
+  std::uint64_t* cells = *histogram;
+  WalkPaletteSources(source, [cells](int blue, int green, int red, std::uint64_t count) {
+    cells[CellOf(red, green, blue)] += count;
+    return true;
+  });
+  return histogram;
+}
+
+// A box of the colour cube, channels red, green, blue, levels inclusive.
+struct Box {
+  std::uint64_t count = 0;
+  int lo[3] = {0, 0, 0};
+  int hi[3] = {31, 31, 31};
+  bool splittable = true;
+  RPALETTEENTRY color{};
+};
+
+template <class CellFn>
+void ForCellsIn(const Box& box, CellFn&& fn) {
+  for (int r = box.lo[0]; r <= box.hi[0]; ++r) {
+    for (int g = box.lo[1]; g <= box.hi[1]; ++g) {
+      for (int b = box.lo[2]; b <= box.hi[2]; ++b) fn(r << 10 | g << 5 | b, r, g, b);
+    }
+  }
+}
+
+// Splits the chosen box at the median of its longest channel; false when it is one cell.
+bool SplitBox(const std::uint64_t* cells, std::vector<Box>& boxes, std::size_t chosen) {
+  Box& box = boxes[chosen];
+  std::uint64_t marginal[3][32] = {};
+  ForCellsIn(box, [&](int cell, int r, int g, int b) {
+    marginal[0][r] += cells[cell];
+    marginal[1][g] += cells[cell];
+    marginal[2][b] += cells[cell];
+  });
+  int lo[3], length[3];
+  for (int c = 0; c < 3; ++c) {
+    int first = 0, last = 31;
+    while (first < 31 && marginal[c][first] == 0) ++first;
+    while (last > 0 && marginal[c][last] == 0) --last;
+    lo[c] = first;
+    length[c] = last - first;
+  }
+  if (length[0] == 0 && length[1] == 0 && length[2] == 0) {
+    box.splittable = false;
+    return false;
+  }
+  const int channel = length[0] > length[1] && length[0] > length[2] ? 0 : length[1] > length[2] ? 1 : 2;
+  const std::uint64_t half = box.count >> 1;
+  std::uint64_t sum = 0;
+  int level = lo[channel];
+  for (;; ++level) {
+    sum += marginal[channel][level];
+    if (sum >= half) break;
+  }
+  if (sum == box.count) {
+    // Everything lies at or below this level: leave it to the new box alone.
+    sum -= marginal[channel][level];
+    --level;
+  }
+  Box added = box;
+  box.hi[channel] = level;
+  added.lo[channel] = level + 1;
+  added.count = box.count - sum;
+  box.count = sum;
+  boxes.push_back(added);
+  return true;
+}
+
+void SplitMedianCutBoxes(const std::uint64_t* cells, std::vector<Box>& boxes, std::size_t n) {
+  while (boxes.size() < n) {
+    std::size_t chosen = boxes.size();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i].splittable && boxes[i].count > 0 &&
+          (chosen == boxes.size() || boxes[i].count > boxes[chosen].count)) {
+        chosen = i;
+      }
+    }
+    if (chosen == boxes.size()) return;  // every box is one cell
+    SplitBox(cells, boxes, chosen);
+  }
+}
+
+std::uint8_t MeanLevel(std::uint64_t sum, std::uint64_t count) {
+  const double v = static_cast<double>(sum) * 255.0 / (static_cast<double>(count) * 31) + 0.5;
+  return static_cast<std::uint8_t>(std::min(v, 255.0));
+}
+
+void AverageMedianCutBoxes(const std::uint64_t* cells, std::vector<Box>& boxes) {
+  for (Box& box : boxes) {
+    std::uint64_t sums[3] = {}, count = 0;
+    ForCellsIn(box, [&](int cell, int r, int g, int b) {
+      const std::uint64_t n = cells[cell];
+      count += n;
+      sums[0] += n * r, sums[1] += n * g, sums[2] += n * b;
+    });
+    if (count == 0) continue;
+    box.color =
+        RPALETTEENTRY{MeanLevel(sums[2], count), MeanLevel(sums[1], count), MeanLevel(sums[0], count)};
+  }
+}
+
+std::size_t DistinctCells(const std::uint64_t* cells) {
+  return static_cast<std::size_t>(
+      std::count_if(cells, cells + kCells, [](std::uint64_t n) { return n != 0; }));
+}
+
+}  // namespace
+
+std::int32_t OptimizePaletteMedianCut(PALETTESOURCE& source, RPALETTEENTRY* entries,
+                                      std::int32_t count) noexcept {
+  if (entries == nullptr || count < 1) return 0;
+  try {
+    const MallocPtr<Histogram> histogram = FillHistogram(source);
+    if (histogram == nullptr) return 0;
+    const std::uint64_t* cells = *histogram;
+    const std::size_t n = std::min<std::size_t>(DistinctCells(cells), static_cast<std::size_t>(count));
+    if (n == 0) return 0;
+    std::vector<Box> boxes;
+    boxes.reserve(n);
+    boxes.push_back(Box{});
+    for (int i = 0; i < kCells; ++i) boxes[0].count += cells[i];
+    SplitMedianCutBoxes(cells, boxes, n);
+    AverageMedianCutBoxes(cells, boxes);
+    const auto key = [](const Box& b) { return 30 * b.color.red + 59 * b.color.green + 11 * b.color.blue; };
+    std::stable_sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) { return key(a) > key(b); });
+    for (std::size_t i = 0; i < boxes.size(); ++i) entries[i] = boxes[i].color;
+    return static_cast<std::int32_t>(boxes.size());
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::int32_t OptimizePalettePopularity(PALETTESOURCE& source, RPALETTEENTRY* entries,
+                                       std::int32_t count) noexcept {
+  if (entries == nullptr || count < 1) return 0;
+  try {
+    const MallocPtr<Histogram> histogram = FillHistogram(source);
+    if (histogram == nullptr) return 0;
+    const std::uint64_t* cells = *histogram;
+    std::vector<std::uint64_t> sorted(cells, cells + kCells);
+    const std::size_t n = std::min<std::size_t>(DistinctCells(cells), static_cast<std::size_t>(count));
+    if (n == 0) return 0;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n - 1), sorted.end(),
+                     std::greater<>());
+    const std::uint64_t threshold = sorted[n - 1];
+    // The cells above the threshold all get an entry; ties at it go to the lower cells.
+    std::size_t above = 0;
+    for (int cell = 0; cell < kCells; ++cell) above += cells[cell] > threshold ? 1 : 0;
+    std::size_t ties = n - above, written = 0;
+    for (int cell = 0; cell < kCells && written < n; ++cell) {
+      if (cells[cell] < threshold || cells[cell] == 0) continue;
+      if (cells[cell] == threshold) {
+        if (ties == 0) continue;
+        --ties;
+      }
+      entries[written++] = RPALETTEENTRY{static_cast<std::uint8_t>(BlueLevel(cell) * 255 / 31),
+                                         static_cast<std::uint8_t>(GreenLevel(cell) * 255 / 31),
+                                         static_cast<std::uint8_t>(RedLevel(cell) * 255 / 31)};
+    }
+    return static_cast<std::int32_t>(written);
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace rip

@@ -1,0 +1,438 @@
+// The reductions into 1-bit and paletted images, chosen by the render type: a threshold or the
+// nearest entry (render type 1), or an ordered dither through a dither render mode made for the
+// piece. Error diffusion never comes here: the conversion entry runs it over whole rows.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "color/channel_converters.h"
+#include "color/converter_args.h"
+#include "color/converter_frame.h"
+#include "color/dither_render_mode.h"
+#include "color/dither_row_kernels.h"
+#include "color/paletted_rect_kernels.h"
+#include "color/row_formats.h"
+#include "core/bit_row.h"
+#include "core/palette.h"
+#include "rip/image.h"
+#include "rip/tiles.h"
+
+namespace rip {
+namespace {
+
+struct ModeDeleter {
+  void operator()(DITHERRENDERMODE* mode) const { DestroyDitherRenderMode(mode); }
+};
+
+RENDERTYPE TypeOf(const _tag_RS* rs) { return rs == nullptr ? kRenderTypeThreshold : rs->render_type; }
+
+// Where a kernel's rows go and come from, and the phase.
+struct KernelCall {
+  std::int32_t width, height;
+  std::uint8_t* dst;
+  std::int32_t dst_stride;
+  RPALETTE* dst_palette;
+  std::int32_t bit_offset;
+  const std::uint8_t* src;
+  std::int32_t src_stride;
+  const RPALETTE* src_palette;
+  std::int32_t x, y;
+};
+
+// Makes the render mode for the call, runs the kernel over every row, frees the mode.
+bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs,
+               const KernelCall& c) {
+  const std::unique_ptr<DITHERRENDERMODE, ModeDeleter> object(
+      CreateDitherRenderMode(mode, c.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
+  if (object == nullptr) return false;
+  return kernel(rs, object.get(), nullptr, c.width, c.height, c.dst, c.dst_stride, c.dst_palette,
+                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y) != 0;
+}
+
+// The 1-bit ordered matrix of a render type: the 8 x 8 ordered one for type 3.
+std::int32_t BitsMode(RENDERTYPE type) {
+  return type == kRenderTypeOrdered ? 6 : static_cast<std::int32_t>(type);
+}
+bool DithersToBits(RENDERTYPE type) {
+  return type >= kRenderTypeOrdered && type <= kRenderTypeOrdered16Colors;
+}
+
+// The ordered dither kernels into paletted images by render type, depth and palette; null where
+// the combination is not served.
+struct PalettedKernels {
+  DitherRowKernel to4, to8_16, to8_cube, to8_lookup;
+};
+constexpr PalettedKernels kRgbKernels{DitherRgbRowTo4BitOrdered, DitherRgbRowTo8BitOrdered16,
+                                      DitherRgbRowTo8BitOrdered, DitherRgbRowTo8BitOrderedLookup};
+constexpr PalettedKernels kGrayKernels{DitherGrayRowTo4BitOrdered, DitherGrayRowTo8BitOrdered16,
+                                       DitherGrayRowTo8BitOrdered, DitherGrayRowTo8BitOrderedLookup};
+constexpr PalettedKernels kPalKernels{DitherPalRowTo4BitOrdered, DitherPalRowTo8BitOrdered16,
+                                      DitherPalRowTo8BitOrdered, DitherPalRowTo8BitOrderedLookup};
+
+DitherRowKernel ChoosePalettedKernel(const PalettedKernels& k, RENDERTYPE type, std::uint32_t depth,
+                                     const RPALETTE* palette) {
+  const PALETTETYPE palette_type = palette == nullptr ? PALETTETYPE{} : palette->type;
+  if (type == kRenderTypeOrdered16Colors) return depth == 4 ? k.to4 : depth == 8 ? k.to8_16 : nullptr;
+  if (type != kRenderTypeOrdered) return nullptr;
+  if (depth == 8) return palette_type == kPaletteDisplay ? k.to8_cube : k.to8_lookup;
+  if (depth == 4 && palette_type == kPaletteStandard16) return k.to4;
+  return nullptr;
+}
+
+// Ordered 16-colour output names the standard 16 colours; into another palette each of them
+// becomes the destination's nearest entry, so that no index falls outside the palette.
+void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
+  RPALETTE* palette = c.dst_palette;
+  if (palette == nullptr || palette->type == kPaletteStandard16) return;
+  std::array<std::uint8_t, 16> map{};
+  for (int i = 0; i < 16; ++i) {
+    const RPALETTEENTRY& e = Standard16Entries()[static_cast<std::size_t>(i)];
+    map[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(RIPGetNearestPalIndex(palette, e.red, e.green, e.blue));
+  }
+  for (std::int32_t r = 0; r < c.height; ++r) {
+    std::uint8_t* row = c.dst + std::ptrdiff_t{r} * c.dst_stride;
+    for (std::int32_t i = 0; i < c.width; ++i) {
+      if (depth == 8) {
+        row[i] = map[row[i] & 15];
+        continue;
+      }
+      const std::int32_t nibble = (c.bit_offset == 4 ? 1 : 0) + i;
+      std::uint8_t& byte = row[nibble / 2];
+      if (nibble % 2 == 0)
+        byte = static_cast<std::uint8_t>((byte & 0x0F) | map[byte >> 4] << 4);
+      else
+        byte = static_cast<std::uint8_t>((byte & 0xF0) | map[byte & 15]);
+    }
+  }
+}
+
+bool RunPalettedKernel(DitherRowKernel kernel, RENDERTYPE type, std::uint32_t depth, _tag_RS* rs,
+                       const KernelCall& c) {
+  if (!RunKernel(kernel, static_cast<std::int32_t>(type), 1, rs, c)) return false;
+  if (type == kRenderTypeOrdered16Colors) RemapSixteenColors(c, depth);
+  return true;
+}
+
+// Grey of an entry of the display palette's weights: ((R + 2 G) x 3 + B) x 3277 >> 15.
+int EntryLuminance(const RPALETTEENTRY& e) { return ((e.red + 2 * e.green) * 3 + e.blue) * 3277 >> 15; }
+
+// For each index, 1 where its entry is white (luminance 128 and more); past the count, entry 0.
+std::array<std::uint8_t, 256> WhiteFlags(const RPALETTE* palette) {
+  std::array<std::uint8_t, 256> flags{};
+  if (palette == nullptr || palette->count < 1) return flags;
+  for (int i = 0; i < 256; ++i) {
+    flags[static_cast<std::size_t>(i)] =
+        EntryLuminance(palette->entries[i < palette->count ? i : 0]) >= 128 ? 1 : 0;
+  }
+  return flags;
+}
+
+// For each source index, the destination's nearest entry; past the source's count, entry 0's.
+std::array<std::uint8_t, 256> IndexMap(const RPALETTE* src, RPALETTE* dst) {
+  std::array<std::uint8_t, 256> map{};
+  if (src == nullptr || src->count < 1 || dst == nullptr) return map;
+  for (int i = 0; i < 256; ++i) {
+    const RPALETTEENTRY& e = src->entries[i < src->count ? i : 0];
+    map[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(RIPGetNearestPalIndex(dst, e.red, e.green, e.blue));
+  }
+  return map;
+}
+
+// The piece's pixels in a paletted tile: address and bit offset.
+struct PalettedPlace {
+  std::uint8_t* data;
+  std::int32_t bit_offset;
+};
+PalettedPlace PlaceIn(_rimage* image, TILE* tile, std::int32_t x_offset, std::int32_t y_offset) {
+  return PalettedPlace{
+      RIPGetTileDataPtr(image, tile, x_offset, y_offset),
+      static_cast<std::int32_t>(image->bits_per_plane * static_cast<std::uint32_t>(x_offset) % 8)};
+}
+
+// Unpacks 1- or 4-bit indices into bytes, so that the 8-bit kernels can read them.
+std::vector<std::uint8_t> UnpackIndices(const std::uint8_t* src, std::int32_t bit_offset, std::int32_t stride,
+                                        std::uint32_t bits, std::int32_t width, std::int32_t height) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::int32_t r = 0; r < height; ++r) {
+    const std::uint8_t* row = src + std::ptrdiff_t{r} * stride;
+    for (std::int32_t i = 0; i < width; ++i) {
+      const std::int64_t bit = bit_offset + std::int64_t{i} * bits;
+      const std::uint8_t byte = row[bit / 8];
+      const int shift = static_cast<int>(8 - bits - bit % 8);
+      out[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>((byte >> shift) & ((1u << bits) - 1));
+    }
+  }
+  return out;
+}
+
+// The palette's lookup for the call: kept when it had one, else made now and removed after.
+class CallLookup {
+ public:
+  explicit CallLookup(RPALETTE* palette) : palette_(palette) {
+    if (palette->lookup_kind == kPaletteLookupInverse && palette->lookup != nullptr) return;
+    made_ = RIPCreatePalLookup(palette, kPaletteLookupInverse) != 0;
+  }
+  ~CallLookup() {
+    if (made_) RIPDestroyPalLookup(palette_);
+  }
+  CallLookup(const CallLookup&) = delete;
+  CallLookup& operator=(const CallLookup&) = delete;
+  PALETTELOOKUP* get() const { return palette_->lookup; }
+
+ private:
+  RPALETTE* palette_;
+  bool made_ = false;
+};
+
+bool ConvertRgbToBWThreshold(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t bit_offset,
+                             const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                             std::int32_t height) {
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
+  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
+                    [&](std::uint8_t* d, const std::uint8_t* s) {
+                      for (std::int32_t i = 0; i < width; ++i) {
+                        const std::uint8_t* p = s + 3 * i;
+                        grey[static_cast<std::size_t>(i)] =
+                            static_cast<std::uint8_t>((3 * p[2] + 6 * p[1] + p[0]) * 3277 >> 15);
+                      }
+                      ThresholdGray8RowToBits(d, bit_offset, grey.data(), static_cast<std::uint32_t>(width));
+                    });
+}
+
+bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
+                                 std::int32_t bit_offset, const std::uint8_t* src, std::int32_t src_stride,
+                                 std::int32_t width, std::int32_t height) {
+  RPALETTE* palette = dst_image->palette;
+  if (palette == nullptr) return false;
+  const std::uint32_t depth = dst_image->bits_per_plane;
+  if (depth == 8 && palette->type == kPaletteDisplay) {
+    return NearestRgbRectToSystemPal8(rs, dst, dst_stride, src, src_stride, width, height);
+  }
+  if (depth == 4 && palette->type == kPaletteStandard16) {
+    return NearestRgbRectTo16Color4(rs, dst, bit_offset, dst_stride, src, src_stride, width, height);
+  }
+  if (depth == 8 || depth == 4) {
+    const CallLookup lookup(palette);
+    if (lookup.get() == nullptr) return false;
+    return depth == 8 ? NearestRgbRectToPal8(rs, dst, palette, dst_stride, src, src_stride, width, height,
+                                             lookup.get())
+                      : NearestRgbRectToPal4(rs, dst, bit_offset, palette, dst_stride, src, src_stride, width,
+                                             height, lookup.get());
+  }
+  if (depth != 1) return false;
+  if (palette->count < 1) return true;
+  if (palette->count == 1) {
+    return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
+                      [&](std::uint8_t* d, const std::uint8_t*) {
+                        SetBitRun(d, bit_offset, static_cast<std::uint32_t>(width), false);
+                      });
+  }
+  if (palette->count > 2) return false;
+  const RPALETTEENTRY& e0 = palette->entries[0];
+  const RPALETTEENTRY& e1 = palette->entries[1];
+  const std::uint8_t c0[3] = {e0.blue, e0.green, e0.red}, c1[3] = {e1.blue, e1.green, e1.red};
+  return NearestRgbRectToBits(rs, dst, bit_offset, dst_stride, src, src_stride, width, height, c0, c1);
+}
+
+}  // namespace
+
+bool ConvertRgbToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
+                    std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                    std::int32_t height) {
+  const RENDERTYPE type = TypeOf(rs);
+  if (type == kRenderTypeThreshold) {
+    return ConvertRgbToBWThreshold(rs, dst, dst_stride, dst_x % 8, src, src_stride, width, height);
+  }
+  if (!DithersToBits(type)) return false;
+  return RunKernel(
+      DitherRgbRowTo1BitOrdered, BitsMode(type), 0, rs,
+      KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
+}
+
+bool ConvertGrayToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
+                     std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                     std::int32_t height) {
+  const RENDERTYPE type = TypeOf(rs);
+  if (type == kRenderTypeThreshold) {
+    for (std::int32_t r = 0; r < height; ++r) {
+      ThresholdGray8RowToBits(dst + std::ptrdiff_t{r} * dst_stride, dst_x % 8,
+                              src + std::ptrdiff_t{r} * src_stride, static_cast<std::uint32_t>(width));
+    }
+    return true;
+  }
+  if (!DithersToBits(type)) return false;
+  return RunKernel(
+      DitherGrayRowTo1BitOrdered, BitsMode(type), 0, rs,
+      KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
+}
+
+bool ConvertRgbToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
+                          std::int32_t dst_x, std::int32_t dst_y, std::int32_t dst_bit_offset,
+                          const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                          std::int32_t height) {
+  if (dst_image == nullptr) return false;
+  const RENDERTYPE type = TypeOf(rs);
+  if (type == kRenderTypeThreshold) {
+    return ConvertRgbToPalettedNearest(rs, dst_image, dst, dst_stride, dst_bit_offset, src, src_stride, width,
+                                       height);
+  }
+  const std::uint32_t depth = dst_image->bits_per_plane;
+  const DitherRowKernel kernel = ChoosePalettedKernel(kRgbKernels, type, depth, dst_image->palette);
+  if (kernel == nullptr) return false;
+  return RunPalettedKernel(kernel, type, depth, rs,
+                           KernelCall{width, height, dst, dst_stride, dst_image->palette, dst_bit_offset, src,
+                                      src_stride, nullptr, dst_x, dst_y});
+}
+
+bool ConvertPalettedToBW(_tag_RS* rs, std::int32_t width, std::int32_t height, TILE* dst_tile,
+                         std::int32_t dst_x_offset, std::int32_t dst_y_offset, _rimage* src_image,
+                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset) {
+  if (dst_tile == nullptr || src_image == nullptr || src_tile == nullptr) return false;
+  std::uint8_t* dst =
+      dst_tile->data + std::ptrdiff_t{dst_y_offset} * dst_tile->bytes_per_row + dst_x_offset / 8;
+  const std::int32_t dst_bit = dst_x_offset % 8;
+  const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
+  const PalettedPlace s = PlaceIn(src_image, src_tile, src_x_offset, src_y_offset);
+  if (s.data == nullptr) return false;
+  const auto src_stride = static_cast<std::int32_t>(src_tile->bytes_per_row);
+  const std::uint32_t bits = src_image->bits_per_plane;
+  const RENDERTYPE type = TypeOf(rs);
+  if (type == kRenderTypeThreshold || bits == 1 || bits == 4) {
+    const auto flags = WhiteFlags(src_image->palette);
+    switch (bits) {
+      case 1:
+        return MapBitRectToBits(rs, dst, dst_bit, dst_stride, s.data, s.bit_offset, src_stride, width, height,
+                                flags[0], flags[1]);
+      case 4:
+        return MapPal4RectToBits(rs, dst, dst_bit, dst_stride, s.data, s.bit_offset, src_stride, width,
+                                 height, flags.data());
+      case 8:
+        return MapPal8RectToBits(rs, dst, dst_bit, dst_stride, s.data, src_stride, width, height,
+                                 flags.data());
+      default:
+        return false;
+    }
+  }
+  if (bits != 8 || !DithersToBits(type)) return false;
+  return RunKernel(
+      DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
+      KernelCall{width, height, dst, dst_stride, nullptr, dst_bit, s.data, src_stride, src_image->palette,
+                 dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+}
+
+bool ConvertPalettedToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
+                               TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                               _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
+                               std::int32_t src_y_offset) {
+  if (dst_image == nullptr || dst_tile == nullptr || src_image == nullptr || src_tile == nullptr)
+    return false;
+  RPALETTE* dst_palette = dst_image->palette;
+  RPALETTE* src_palette = src_image->palette;
+  if (dst_palette == nullptr) return false;
+  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  const PalettedPlace s = PlaceIn(src_image, src_tile, src_x_offset, src_y_offset);
+  if (d.data == nullptr || s.data == nullptr) return false;
+  const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
+  const auto src_stride = static_cast<std::int32_t>(src_tile->bytes_per_row);
+  const std::uint32_t dst_bits = dst_image->bits_per_plane, src_bits = src_image->bits_per_plane;
+  const RENDERTYPE type = TypeOf(rs);
+  const bool map = type == kRenderTypeThreshold ||
+                   (type != kRenderTypeOrdered16Colors && src_bits < dst_bits) || dst_palette == src_palette;
+  if (!map) {
+    if (type != kRenderTypeOrdered16Colors && src_bits != 8) return false;
+    const DitherRowKernel kernel = ChoosePalettedKernel(kPalKernels, type, dst_bits, dst_palette);
+    if (kernel == nullptr || (src_bits != 1 && src_bits != 4 && src_bits != 8)) return false;
+    // The kernels read one index a byte: narrower sources are unpacked first.
+    std::vector<std::uint8_t> unpacked;
+    const std::uint8_t* src = s.data;
+    std::int32_t stride = src_stride;
+    if (src_bits != 8) {
+      unpacked = UnpackIndices(s.data, s.bit_offset, src_stride, src_bits, width, height);
+      src = unpacked.data();
+      stride = width;
+    }
+    return RunPalettedKernel(
+        kernel, type, dst_bits, rs,
+        KernelCall{width, height, d.data, dst_stride, dst_palette, d.bit_offset, src, stride, src_palette,
+                   dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+  }
+  const auto m = IndexMap(src_palette, dst_palette);
+  const int src_count = src_palette == nullptr ? 0 : src_palette->count;
+  const std::uint8_t m0 = src_count > 0 ? m[0] : 0, m1 = src_count > 1 ? m[1] : m0;
+  switch (src_bits * 10 + dst_bits) {
+    case 88:
+      return MapPal8RectToPal8(rs, d.data, dst_stride, s.data, src_stride, width, height, m.data());
+    case 84:
+      return MapPal8RectToPal4(rs, d.data, d.bit_offset, dst_stride, s.data, src_stride, width, height,
+                               m.data());
+    case 81:
+      return MapPal8RectToBits(rs, d.data, d.bit_offset, dst_stride, s.data, src_stride, width, height,
+                               m.data());
+    case 48:
+      return MapPal4RectToPal8(rs, d.data, dst_stride, s.data, s.bit_offset, src_stride, width, height,
+                               m.data());
+    case 44:
+      if (src_palette == nullptr) return false;
+      return MapPal4RectToPal4(rs, d.data, d.bit_offset, dst_palette, dst_stride, s.data, s.bit_offset,
+                               src_palette, src_stride, width, height);
+    case 41:
+      return MapPal4RectToBits(rs, d.data, d.bit_offset, dst_stride, s.data, s.bit_offset, src_stride, width,
+                               height, m.data());
+    case 18:
+      return MapBitRectToPal8(rs, d.data, dst_stride, s.data, s.bit_offset, src_stride, width, height, m0,
+                              m1);
+    case 14:
+      return MapBitRectToPal4(rs, d.data, d.bit_offset, dst_stride, s.data, s.bit_offset, src_stride, width,
+                              height, m0, m1);
+    case 11:
+      return MapBitRectToBits(rs, d.data, d.bit_offset, dst_stride, s.data, s.bit_offset, src_stride, width,
+                              height, m0, m1);
+    default:
+      return false;
+  }
+}
+
+bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
+                           TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
+                           TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset) {
+  if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
+  const RENDERTYPE type = TypeOf(rs);
+  if (type == kRenderTypeThreshold) {
+    return ConvertGrayToPalettedNearest(rs, dst_image, dst_tile, dst_x_offset, dst_y_offset, src_tile,
+                                        src_x_offset, src_y_offset, width, height);
+  }
+  const std::uint32_t depth = dst_image->bits_per_plane;
+  const DitherRowKernel kernel = ChoosePalettedKernel(kGrayKernels, type, depth, dst_image->palette);
+  if (kernel == nullptr) return false;
+  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  if (d.data == nullptr) return false;
+  return RunPalettedKernel(
+      kernel, type, depth, rs,
+      KernelCall{width, height, d.data, static_cast<std::int32_t>(dst_tile->bytes_per_row),
+                 dst_image->palette, d.bit_offset, TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
+                 static_cast<std::int32_t>(src_tile->bytes_per_row), nullptr,
+                 dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+}
+
+bool ConvertGray16ToPaletted(_tag_RS* rs, _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
+                             std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
+                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
+  if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
+  const std::int32_t stride = IntermediateStride(width, 1);
+  const MallocPtr<std::uint8_t> grey = AllocateIntermediate(stride, height);
+  if (grey == nullptr) return false;
+  if (!ConvertGray16ToGray8(rs, grey.get(), stride, TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
+                            static_cast<std::int32_t>(src_tile->bytes_per_row), width, height)) {
+    return false;
+  }
+  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  if (d.data == nullptr || dst_image->palette == nullptr) return false;
+  return MapGrayRectToPaletted(
+      rs, d.data, dst_x_offset, static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
+      d.bit_offset, static_cast<std::int32_t>(dst_image->bits_per_plane), grey.get(), stride, width, height);
+}
+
+}  // namespace rip
