@@ -50,8 +50,11 @@ using Colour = std::tuple<int, int, int>;  // red, green, blue
 BufferSource FromColours(const std::vector<Colour>& colours, int repeat) {
   std::vector<std::uint8_t> p;
   for (int k = 0; k < repeat; ++k) {
-    for (const auto& [r, g, b] : colours)
-      p.insert(p.end(), {std::uint8_t(b), std::uint8_t(g), std::uint8_t(r)});
+    for (const auto& [r, g, b] : colours) {
+      p.push_back(std::uint8_t(b));
+      p.push_back(std::uint8_t(g));
+      p.push_back(std::uint8_t(r));
+    }
   }
   return BufferSource(std::move(p), static_cast<int>(colours.size()), repeat);
 }
