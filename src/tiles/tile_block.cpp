@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tiles/codec.h"
+
 namespace rip {
 namespace {
 
@@ -29,15 +31,10 @@ TileGeometry TileGeometryOf(std::int32_t type) {
 }
 
 bool CanBeSolid(std::int32_t type, std::int32_t bits_per_pixel) {
+  // The types whose one colour fills a block back exactly, and two more whose pixels are
+  // whole repeated bytes.
+  if (SolidFillRestoresType(type)) return true;
   switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
     case kImageBlackWhite1:
       return true;  // its two colours are bytes of all zeros or all ones
     case kImagePaletted:
