@@ -4,6 +4,7 @@
 
 #include "core/color_info_registry.h"
 #include "core/palette.h"
+#include "core/rgb_spec.h"
 #include "rip/color_info.h"
 
 namespace rip {
@@ -13,16 +14,6 @@ namespace {
 const RPALETTEENTRY* EntryOf(const RPALETTE& palette, int index) {
   if (palette.count < 1) return nullptr;
   return &palette.entries[index < palette.count ? index : 0];
-}
-
-CLR_COLORSPEC RgbSpec(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelRgb;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = blue;
-  spec.components.bytes[1] = green;
-  spec.components.bytes[2] = red;
-  return spec;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "core/fill_mode.h"
 #include "core/mapping.h"
+#include "core/rgb_spec.h"
 #include "rip/fill.h"
 #include "rip/rop.h"
 
@@ -11,16 +12,6 @@ namespace {
 
 constexpr std::uint8_t kOpaque = 255;
 constexpr std::uint32_t kFullDither = 100;
-
-CLR_COLORSPEC Rgb(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-  CLR_COLORSPEC color{};
-  color.model = kColorModelRgb;
-  color.format = kColorSpecFormat;
-  color.components.bytes[0] = blue;
-  color.components.bytes[1] = green;
-  color.components.bytes[2] = red;
-  return color;
-}
 
 // A fill mode that fills nothing, with one colour ready for a solid fill. A reused render
 // state's colour is red, a new one's green; hosts have seen both, so both stay.
@@ -60,19 +51,19 @@ void SetRenderStateDefaults(_tag_RS& rs, bool reused) {
   rs.logical_origin = {0, 0};
   rs.device_origin = {0, 0};
   rs.current_position = {0, 0};
-  rs.background_color = Rgb(200, 0, 0);
-  rs.outline_color = Rgb(0, 255, 255);
+  rs.background_color = RgbSpec(200, 0, 0);
+  rs.outline_color = RgbSpec(0, 255, 255);
   rs.rop = kRopCopy;
   rs.opacity = kOpaque;
   rs.antialias_mode = kAntialiasNone;
   rs.effect_brush = nullptr;
   rs.soft_brush = nullptr;
 
-  const CLR_COLORSPEC black = Rgb(0, 0, 0);
+  const CLR_COLORSPEC black = RgbSpec(0, 0, 0);
   if (reused && rs.fill_mode) {
-    InitFillMode(*rs.fill_mode, DefaultFill(Rgb(0, 0, 255), black));
+    InitFillMode(*rs.fill_mode, DefaultFill(RgbSpec(0, 0, 255), black));
   } else {
-    rs.fill_mode = CreateFillMode(DefaultFill(Rgb(0, 255, 0), black));
+    rs.fill_mode = CreateFillMode(DefaultFill(RgbSpec(0, 255, 0), black));
   }
 
   rs.stretch_mode = kStretchNearest;
