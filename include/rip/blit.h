@@ -1,4 +1,4 @@
-/* Copying pixels between images: the block copy. */
+/* Copying pixels between images: the stretch blit, the transparency blits and the block copy. */
 #ifndef RIP_BLIT_H
 #define RIP_BLIT_H
 
@@ -24,6 +24,36 @@ RIP_ENUM(FASTBLITSTATUS, int32_t){
  * other pairs are converted row by row. Pixels written before a failure stay written. */
 RIP_API int32_t RIPFastBlit(_rimage* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, _rimage* src,
                             int32_t sx, int32_t sy);
+
+/* The mode word is a BLITMODE (rip/rop.h). */
+
+/* Copies the source rectangle of src onto the destination rectangle of dst, stretching,
+ * converting between types and combining with the mode's raster operation, through the
+ * destination's clip rectangle, mask and alpha image, the source's mask and alpha when the
+ * mode asks, and the render state's opacity and stretch mode. The mapping is src_rect onto
+ * dst_rect when both are given, else (sx, sy, sw, sh) onto (dx, dy, dw, dh); the pixels
+ * written are those of (dx, dy, dw, dh). rs may be null (opacity 255, nearest stretch); src
+ * may be null (the destination is its own source). 1 when done or when there is nothing to
+ * draw, 0 on failure (pixels written by then stay). */
+RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t dw,
+                                        int32_t dh, const RRECT* dst_rect, _rimage* src, int32_t sx,
+                                        int32_t sy, int32_t sw, int32_t sh, const RRECT* src_rect,
+                                        uint32_t mode);
+
+/* Draws the w x h block of src at (sx, sy) onto dst at (dx, dy), where dst carries an 8-bit
+ * transparency image of its own size (and src, optionally, one of its own): the raster
+ * operation acts as far as the destination is opaque, the source is laid over with its own
+ * transparency as weight, and the destination's transparency becomes the combined opacity.
+ * transparency_rect must be null; `reserved` is not read. 1 when done or nothing to draw, 0
+ * on failure. */
+RIP_API int32_t RIPBlitTransEx(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                               _rimage* transparency, const RRECT* transparency_rect, _rimage* src,
+                               int32_t sx, int32_t sy, _rimage* src_transparency, uint32_t reserved,
+                               uint32_t mode);
+/* RIPBlitTransEx without a source transparency. */
+RIP_API int32_t RIPBlitTrans(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                             _rimage* transparency, const RRECT* transparency_rect, _rimage* src, int32_t sx,
+                             int32_t sy, uint32_t mode);
 
 RIP_END_DECLS
 

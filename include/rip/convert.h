@@ -44,6 +44,18 @@ RIP_API int32_t RIPScroll(_rimage* image, int32_t dx, int32_t dy);
  * and 0 when a tile cannot be locked (*empty then holds what was found so far). */
 RIP_API int32_t RIPFindEmptyCMYKChannels(_rimage* image, const RRECT* rect, uint8_t* empty);
 
+/* Copies channel `channel` of the rectangle of the multi-channel source at (sx, sy) into the
+ * 8-bit or 16-bit single-channel destination at (dx, dy), complemented when `invert` is
+ * nonzero. Nonzero on success; 0 for a null image, a pair or channel not accepted, or a
+ * failed blit. */
+RIP_API int32_t RIPSplitImage(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t width,
+                              int32_t height, _rimage* src, int32_t sx, int32_t sy, int32_t channel,
+                              int32_t invert);
+/* The reverse: the single-channel source goes into channel `channel` of the destination. */
+RIP_API int32_t RIPCombineImage(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t width,
+                                int32_t height, _rimage* src, int32_t sx, int32_t sy, int32_t channel,
+                                int32_t invert);
+
 RIP_END_DECLS
 
 #endif /* RIP_CONVERT_H */

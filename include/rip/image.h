@@ -266,6 +266,18 @@ RIP_API int32_t RIPGetImageDataEx(_rimage* image, int32_t x, int32_t y, int32_t 
  * RIPGetImageDataEx. */
 RIP_API int32_t RIPSetImageData(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                 uint32_t stride, const uint8_t* buffer, uint32_t mode);
+/* Reads one channel (a byte, or a 16-bit sample of RGB 48 and four 16-bit channels) of the
+ * rectangle of an RGB, CMYK, Lab, RGB 48 or four-16-bit image into `buffer`, one sample a
+ * pixel, rows `stride` bytes apart, bottom row first, cut to the clip rectangle. 1 once the
+ * transfer was set up, 0 for a null argument, an empty size or another type. */
+RIP_API int32_t RIPGetImageDataChannel(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                       uint8_t* buffer, uint32_t stride, int32_t channel);
+/* Writes `buffer`, laid out as RIPGetImageDataChannel reads it, into one channel of the
+ * rectangle, blitted with `mode` (its channel bits are set by the call). 1 when the blit
+ * succeeded, else 0. */
+RIP_API int32_t RIPSetImageDataChannel(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                       uint32_t stride, const uint8_t* buffer, int32_t channel,
+                                       uint32_t mode);
 
 /* Direct access to an image of one block (memory types 2, 3 and 5).
  * The address of pixel (x, y); null for other images. */

@@ -14,6 +14,7 @@
 #include "resample/resample_context.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
+#include "rip/rop.h"
 #include "rip/rows.h"
 #include "rip/tiles.h"
 #include "rop/alpha_composite.h"
@@ -21,13 +22,7 @@
 
 namespace rip {
 
-// The mode word of the stretch and transparency blits and the colour raster operations.
-inline constexpr std::uint32_t kBlitCodeMask = 0xFFFFu;
-inline constexpr std::uint32_t kBlitUseSourceMask = 0x10000u;
-inline constexpr std::uint32_t kBlitUseSourceAlpha = 0x20000u;
-inline constexpr std::uint32_t kBlitIgnoreDestinationMask = 0x40000u;
-inline constexpr std::uint32_t kBlitIgnoreDestinationAlpha = 0x80000u;
-inline constexpr std::uint32_t kBlitResampleSourceAlpha = 0x100000u;
+// Parts of the mode word (BLITMODE) that the blits take apart.
 inline constexpr std::uint32_t kBlitFlagBits = 0x1F0000u;
 inline constexpr std::uint32_t kBlitChannelBits = 0xFF000000u;
 
