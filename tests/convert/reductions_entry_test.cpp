@@ -684,5 +684,37 @@ TEST_F(ReductionEntryTest, PackedAndPalettedDestinationsRunAsOneTask) {
   RIPDestroyPalette(display);
 }
 
+// A grey image that carries a palette is grey to the direct conversions and paletted to the
+// pieces. An empty rectangle fails on the direct road and succeeds, writing nothing, on the other.
+TEST_F(ReductionEntryTest, GreyWithAPaletteAndEmptyRectanglesByRoad) {
+  RPALETTE* white = RIPCreatePalette(kPaletteColor, 256);
+  for (int i = 0; i < 256; ++i) RIPSetPaletteEntry(white, std::uint16_t(i), 255, 255, 255);
+  Image grey(RIPCreateImageEx2(kImageGray8, 16, 4, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  const std::vector<std::uint8_t> black(16 * 4, 0);
+  ASSERT_EQ(RIPSetImageData(grey.get(), 0, 0, 16, 4, 16, black.data(), kRopCopy), 1);
+  grey->palette = white;
+  grey->flags |= kImagePaletteNotOwned;
+  for (const RENDERTYPE type : {kRenderTypeFloydSteinberg, kRenderTypeThreshold}) {
+    Image bits(RIPCreateImageEx2(kImageBlackWhite1, 16, 4, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+    _tag_RS* rs = RIPCreateRS();
+    rs->render_type = type;
+    ASSERT_EQ(RIPConvertImageToImage(rs, bits.get(), 0, 0, grey.get(), 0, 0, 16, 4), 1);
+    EXPECT_EQ(grey->type, kImageGray8);
+    std::vector<std::uint8_t> out(4 * 4);
+    ASSERT_EQ(RIPGetImageData(bits.get(), 0, 0, 16, 4, out.data()), 1);
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(out[std::size_t(4 * r)], type == kRenderTypeThreshold ? 0xFF : 0x00) << int(type);
+      EXPECT_EQ(out[std::size_t(4 * r + 1)], type == kRenderTypeThreshold ? 0xFF : 0x00) << int(type);
+    }
+    EXPECT_EQ(RIPConvertImageToImage(rs, bits.get(), 0, 0, grey.get(), 0, 0, 0, 4),
+              type == kRenderTypeThreshold ? 1 : 0);
+    EXPECT_EQ(RIPConvertImageToImage(rs, bits.get(), 20, 0, grey.get(), 0, 0, 4, 4),
+              type == kRenderTypeThreshold ? 1 : 0);
+    RIPDestroyRS(rs);
+  }
+  grey->palette = nullptr;
+  RIPDestroyPalette(white);
+}
+
 }  // namespace
 }  // namespace rip
