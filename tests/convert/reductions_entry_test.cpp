@@ -716,5 +716,55 @@ TEST_F(ReductionEntryTest, GreyWithAPaletteAndEmptyRectanglesByRoad) {
   RIPDestroyPalette(white);
 }
 
+// Lab, CMYK, 48-bit RGB and 64-bit sources reach 1-bit and paletted images through 24-bit RGB:
+// converting them straight gives what converting their RGB gives (for error diffusion through a
+// temporary RGB image, or, from 64-bit sources, which have no direct conversion, as thresholds). One-block
+// images, so that both roads see the same pieces.
+TEST_F(ReductionEntryTest, OtherSourcesReduceAsTheirRgbDoes) {
+  constexpr int kSide = 120;
+  RPALETTE* display = RIPCreatePalette(kPaletteDisplay, 0);
+  RPALETTE* standard = RIPCreatePalette(kPaletteStandard16, 0);
+  const auto make = [&](int which) {
+    if (which == 0)
+      return Image(RIPCreateImageEx2(kImageBlackWhite1, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0,
+                                     nullptr));
+    return Image(RIPCreatePalettedImageEx2(which == 1 ? display : standard, kSide, kSide, which == 1 ? 8 : 4,
+                                           1, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
+  };
+  for (const IMAGETYPE type : {kImageLab24, kImageCmyk32, kImageRgb48, kImageCmyk64}) {
+    Image source(RIPCreateImageEx2(type, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
+    const std::uint32_t stride = rip_test::Stride(source->bits_per_plane, kSide);
+    const auto bytes = rip_test::RandomBytes(stride * kSide, std::uint32_t(type));
+    ASSERT_EQ(RIPSetImageData(source.get(), 0, 0, kSide, kSide, stride, bytes.data(), kRopCopy), 1);
+    Image rgb(RIPCreateImageEx2(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
+    ASSERT_EQ(RIPConvertImageToImage(nullptr, rgb.get(), 0, 0, source.get(), 0, 0, kSide, kSide), 1);
+    for (int which = 0; which < 3; ++which) {
+      const std::vector<RENDERTYPE> types =
+          which == 0 ? std::vector<RENDERTYPE>{kRenderTypeThreshold, kRenderTypeOrdered,
+                                               kRenderTypeClusteredDot8, kRenderTypeOrdered16Colors}
+          : which == 1
+              ? std::vector<RENDERTYPE>{kRenderTypeThreshold, kRenderTypeOrdered, kRenderTypeOrdered16Colors,
+                                        kRenderTypeFloydSteinberg, kRenderTypeStucki}
+              : std::vector<RENDERTYPE>{kRenderTypeThreshold, kRenderTypeOrdered, kRenderTypeOrdered16Colors};
+      for (const RENDERTYPE render : types) {
+        SCOPED_TRACE(::testing::Message()
+                     << "source " << int(type) << " into " << which << " type " << int(render));
+        Image straight = make(which), through = make(which);
+        _tag_RS* rs = RIPCreateRS();
+        rs->render_type = render;
+        ASSERT_EQ(RIPConvertImageToImage(rs, straight.get(), 0, 0, source.get(), 0, 0, kSide, kSide), 1);
+        // 64-bit sources have no direct conversion: diffusion runs as the threshold road.
+        if (type == kImageCmyk64 && (render == kRenderTypeFloydSteinberg || render == kRenderTypeStucki))
+          rs->render_type = kRenderTypeThreshold;
+        ASSERT_EQ(RIPConvertImageToImage(rs, through.get(), 0, 0, rgb.get(), 0, 0, kSide, kSide), 1);
+        RIPDestroyRS(rs);
+        EXPECT_EQ(ReadAll(straight.get()), ReadAll(through.get()));
+      }
+    }
+  }
+  RIPDestroyPalette(standard);
+  RIPDestroyPalette(display);
+}
+
 }  // namespace
 }  // namespace rip
