@@ -164,15 +164,18 @@ bool CombineSolid(std::uint32_t code, bool bits, const CLR_COLORSPEC* s, const C
   return true;
 }
 
-// The source's mask stretched onto the area's w x h pixels: decoded into a 1-bit image,
-// stretched nearest, encoded again.
+// The source's mask stretched onto the area's w x h pixels: the part under the blit decoded
+// into a 1-bit image, stretched nearest, encoded again.
 MaskHandle StretchSourceMask(const RMASK& mask, const RRECT& mask_rect, const RRECT& mapped_dst,
-                             const RRECT& source_rect, std::int32_t w, std::int32_t h) {
-  ImageHandle in(RIPCreateImageEx2(kImageBlackWhite1, mask.width, mask.height, 0, 0, kImageStorageTiled,
-                                   nullptr, 0, nullptr));
+                             const RRECT& source_rect, const RRECT& final_source, std::int32_t w,
+                             std::int32_t h) {
+  RRECT part = Moved(final_source, -mask_rect.left, -mask_rect.bottom);
+  if (!IntersectRect(part, RRECT{0, mask.height - 1, mask.width - 1, 0}, part)) return {};
+  ImageHandle in(RIPCreateImageEx2(kImageBlackWhite1, part.right - part.left + 1, part.top - part.bottom + 1,
+                                   0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   ImageHandle out(RIPCreateImageEx2(kImageBlackWhite1, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  if (!in || !out || !DecodeMaskToBWImage(&mask, nullptr, in.get())) return {};
-  const RRECT from = Moved(source_rect, -mask_rect.left, -mask_rect.bottom);
+  if (!in || !out || !DecodeMaskToBWImage(&mask, &part, in.get())) return {};
+  const RRECT from = Moved(source_rect, -(mask_rect.left + part.left), -(mask_rect.bottom + part.bottom));
   if (!RIPStretchBlitInContext(nullptr, out.get(), 0, 0, w, h, &mapped_dst, in.get(), 0, 0, 0, 0, &from,
                                kBlitIgnoreDestinationCoverage))
     return {};
@@ -280,8 +283,8 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
   MaskHandle stretched_mask;
   ImageHandle stretched_alpha;
   if (cover.source_mask) {
-    stretched_mask =
-        StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst, c.source_rect, w, h);
+    stretched_mask = StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst, c.source_rect,
+                                       c.final_source_rect, w, h);
     if (!stretched_mask) return false;
     cover.source_mask = stretched_mask.get();
     cover.source_mask_rect = area;

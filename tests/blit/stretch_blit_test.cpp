@@ -11,6 +11,7 @@
 #include "blit/blit_paths.h"
 #include "color/row_converters.h"
 #include "core/color_info_registry.h"
+#include "image/handles.h"
 #include "rip/blit.h"
 #include "rip/library.h"
 #include "rip/render_state.h"
@@ -175,6 +176,140 @@ TEST_F(StretchBlitTest, CopiesFollowTheNearestRuleAndTheRowConverters) {
                                             &m.dst, src.get(), 0, 0, 0, 0, &m.src, mode),
                     1);
           ASSERT_EQ(ReadAll(*dst), want);
+        }
+      }
+    }
+  }
+}
+
+// The sources and destinations of one pair of types in both kinds of storage, alike pixel
+// for pixel, each source with a striped mask and an alpha image.
+struct StoragePair {
+  ImageHandle src[2], dst[2], pristine[2];
+  bool Make(IMAGETYPE s, IMAGETYPE d) {
+    const IMAGESTORAGE kinds[2] = {kImageStorageTiled, kImageStorageOneBlock};
+    for (int k = 0; k < 2; ++k) {
+      src[k] = MakeImage(s, SideFor(s, true), SideFor(s, false), kinds[k]);
+      dst[k] = MakeImage(d, SideFor(d, true), SideFor(d, false), kinds[k]);
+      pristine[k] = MakeImage(d, SideFor(d, true), SideFor(d, false), kinds[k]);
+      if (!src[k] || !dst[k] || !pristine[k]) return false;
+      FillSeeded(*src[k], 11);
+      FillSeeded(*dst[k], 23);
+      FillSeeded(*pristine[k], 23);
+      if (!AttachStripedMask(*src[k], 5) || !AttachSeededAlpha(*src[k], 7)) return false;
+    }
+    return src[0]->memory_type == kMemoryTiled && src[1]->memory_type != kMemoryTiled;
+  }
+  // The destinations' window back as it was.
+  void Reset(const RRECT& w) {
+    for (int k = 0; k < 2; ++k)
+      ASSERT_EQ(RIPFastBlit(dst[k].get(), w.left, w.bottom, w.right - w.left + 1, w.top - w.bottom + 1,
+                            pristine[k].get(), w.left, w.bottom),
+                kFastBlitOk);
+  }
+};
+
+RRECT Grown(const RRECT& r, std::int32_t by, const _rimage& image) {
+  return RRECT{std::max(r.left - by, 0), std::min(r.top + by, image.height - 1),
+               std::min(r.right + by, image.width - 1), std::max(r.bottom - by, 0)};
+}
+
+constexpr std::uint32_t kCoverageVariants[] = {0, kBlitUseSourceMask, kBlitUseSourceAlpha};
+
+TEST_F(StretchBlitTest, TiledAndSingleBlockImagesGiveTheSameBytesForEveryPairAndCode) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  for (const IMAGETYPE s : kTypes) {
+    for (const IMAGETYPE d : kTypes) {
+      StoragePair images;
+      ASSERT_TRUE(images.Make(s, d)) << s << " -> " << d;
+      const ImageTypeFacts& fs = *FindImageType(s);
+      const ImageTypeFacts& fd = *FindImageType(d);
+      const RRECT dst_rect = Rect(fd.tile_width - 20, fd.tile_height - 12, 40, 30);
+      const RRECT src_rects[] = {Rect(fs.tile_width - 15, fs.tile_height - 20, 40, 30),
+                                 Rect(fs.tile_width - 11, fs.tile_height - 21, 27, 45)};
+      const RRECT window = Grown(dst_rect, 3, *images.dst[0]);
+      for (const RRECT& src_rect : src_rects) {
+        for (const STRETCHMODE stretch : {kStretchNearest, kStretchBilinear}) {
+          const bool equal = src_rect.right - src_rect.left == dst_rect.right - dst_rect.left;
+          if (equal && stretch != kStretchNearest) continue;
+          RIPSetStretchMode(rs.get(), stretch);
+          for (std::uint32_t code = 0; code < kRopNone; ++code) {
+            if (code == kRopNothing35) continue;
+            // The filtered stretch repeats what the nearest one shows for every code; a few
+            // codes cover its paths.
+            if (stretch != kStretchNearest && code != kRopCopy && code != kRopXor && code != kRopMultiply)
+              continue;
+            for (const std::uint8_t opacity : {std::uint8_t(128), std::uint8_t(255)}) {
+              RIPSetOpacity(rs.get(), opacity);
+              for (const std::uint32_t cover : kCoverageVariants) {
+                const std::uint32_t mode = code | cover;
+                std::int32_t answers[2];
+                for (int k = 0; k < 2; ++k)
+                  answers[k] =
+                      StretchBlitUnsplit(rs.get(), images.dst[k].get(), dst_rect.left, dst_rect.bottom, 40,
+                                         30, &dst_rect, images.src[k].get(), 0, 0, 0, 0, &src_rect, mode);
+                SCOPED_TRACE(::testing::Message()
+                             << "types " << s << " -> " << d << " code " << code << " opacity "
+                             << int(opacity) << " coverage " << std::hex << cover << std::dec
+                             << (equal ? " equal" : " stretched") << " mode " << stretch);
+                ASSERT_EQ(answers[0], 1);
+                ASSERT_EQ(answers[1], 1);
+                // Dissolve draws from the thread's random sequence, in another order per
+                // storage.
+                if (code != kRopDissolve) {
+                  ASSERT_EQ(ReadRect(*images.dst[0], window), ReadRect(*images.dst[1], window));
+                }
+                images.Reset(window);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Halves of a split blit map their pixels exactly as the whole does.
+TEST_F(StretchBlitTest, TwoTasksGiveTheBytesOfOne) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  struct Road {
+    std::uint32_t mode;
+    std::uint8_t opacity;
+    STRETCHMODE stretch;
+  };
+  const Road roads[] = {{kRopCopy, 255, kStretchNearest},
+                        {kRopCopy, 255, kStretchBilinear},
+                        {std::uint32_t(kRopMultiply) | kBlitUseSourceMask, 128, kStretchNearest},
+                        {std::uint32_t(kRopXor) | kBlitUseSourceAlpha, 255, kStretchBilinear},
+                        {kRopInvertDestination, 255, kStretchNearest}};
+  for (const IMAGETYPE s : kTypes) {
+    for (const IMAGETYPE d : kTypes) {
+      ImageHandle src = MakeImage(s, 420, 400, kImageStorageTiled);
+      ImageHandle pristine = MakeImage(d, 400, 380, kImageStorageTiled);
+      ASSERT_TRUE(src && pristine);
+      FillSeeded(*src, 3);
+      FillSeeded(*pristine, 4);
+      ASSERT_TRUE(AttachStripedMask(*src, 9) && AttachSeededAlpha(*src, 10));
+      // 310 x 300 destination pixels, cut into two columns; equal and stretched.
+      const RRECT dst_rect = Rect(45, 40, 310, 300);
+      for (const RRECT& src_rect : {Rect(60, 70, 310, 300), Rect(13, 21, 207, 377)}) {
+        for (const Road& road : roads) {
+          RIPSetOpacity(rs.get(), road.opacity);
+          RIPSetStretchMode(rs.get(), road.stretch);
+          ImageHandle split(RIPDuplicateImage(pristine.get())), whole(RIPDuplicateImage(pristine.get()));
+          ASSERT_TRUE(split && whole);
+          SCOPED_TRACE(::testing::Message()
+                       << "types " << s << " -> " << d << " mode " << std::hex << road.mode);
+          ASSERT_EQ(RIPStretchBlitInContext(rs.get(), split.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0,
+                                            0, 0, 0, &src_rect, road.mode),
+                    1);
+          ASSERT_EQ(StretchBlitUnsplit(rs.get(), whole.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0, 0, 0,
+                                       0, &src_rect, road.mode),
+                    1);
+          ASSERT_EQ(ReadAll(*split), ReadAll(*whole));
         }
       }
     }
