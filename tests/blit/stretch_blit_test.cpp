@@ -22,6 +22,8 @@
 namespace rip::test {
 namespace {
 
+using namespace blit_images;
+
 class StretchBlitTest : public TileStoreTest {
  protected:
   void SetUp() override {
