@@ -262,6 +262,13 @@ bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
   ScopedProgress outer(rs, 1, TileCount(destination_walk));
   for (const TilePiece& d : destination_walk) {
     c.destination_tile = d.tile;
+    if (c.source_unused) {
+      // Only the source's geometry counts: its tiles are never walked.
+      c.source_tile = nullptr;
+      if (!RunPair(cov, stages, rs, d.rect, Moved(d.rect, ox, oy), sources)) return false;
+      outer.Advance();
+      continue;
+    }
     TileWalk source_walk(*c.source, Moved(d.rect, ox, oy), SourceLockMode(c));
     ScopedProgress inner(rs, 1, TileCount(source_walk));
     for (const TilePiece& s : source_walk) {
@@ -306,8 +313,8 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
   ScopedProgress scope(rs, 1, TileCount(walk));
   for (const TilePiece& d : walk) {
     const RRECT s = Moved(d.rect, ox, oy);
-    TILE* src_tile = GetTileRecordAt(c.source, s.left, s.bottom);
-    if (!src_tile) return false;
+    TILE* src_tile = c.source_unused ? nullptr : GetTileRecordAt(c.source, s.left, s.bottom);
+    if (!src_tile && !c.source_unused) return false;
     bool done = false;
     if (SameRect(d.rect, d.tile->rect)) {
       // Both colours are read under colour locks, so that solid tiles stay solid; one tile
@@ -315,7 +322,7 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
       ScopedTileLock destination_lock(d.tile, kLockColorSpecWrite);
       if (!destination_lock) return false;
       std::optional<ScopedTileLock> source_lock;
-      if (src_tile != d.tile) {
+      if (src_tile && src_tile != d.tile) {
         source_lock.emplace(src_tile, kLockColorSpecRead);
         if (!*source_lock) return false;
       }

@@ -576,5 +576,64 @@ TEST_F(StretchBlitTest, WholeRectangleRowsMatchAByteModel) {
   }
 }
 
+// Inverting the destination never reads the source: a source without pixels serves, equal
+// in size or stretched, and through a mask of the destination too.
+TEST_F(StretchBlitTest, InvertingTheDestinationNeverReadsTheSource) {
+  ImageHandle ghost(RIPCreateImageHeader(kImageRgb24, 400, 300, 0, 0, nullptr));
+  ASSERT_TRUE(ghost);
+  for (const bool masked : {false, true}) {
+    for (const RRECT& from : {Rect(0, 0, 200, 150), Rect(10, 20, 77, 191)}) {
+      ImageHandle dst = MakeImage(kImageRgb24, 300, 250, kImageStorageTiled);
+      ASSERT_TRUE(dst);
+      FillSeeded(*dst, 61);
+      if (masked) {
+        ASSERT_TRUE(AttachStripedMask(*dst, 62));
+      }
+      auto want = ReadAll(*dst);
+      const RRECT to = Rect(30, 40, 200, 150);
+      for (std::int64_t y = 40; y < 190; ++y)
+        for (std::int64_t x = 30; x < 230; ++x)
+          if (!masked || StripeOn(x, y))
+            for (int b = 0; b < 3; ++b) want[std::size_t(y * 900 + x * 3 + b)] ^= 0xFF;
+      EXPECT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 30, 40, 200, 150, &to, ghost.get(), 0, 0, 0, 0,
+                                        &from, kRopInvertDestination),
+                1);
+      EXPECT_EQ(ReadAll(*dst), want) << masked << " " << from.right;
+    }
+  }
+}
+
+// A progress callback that answers 0 stops every path with failure.
+TEST_F(StretchBlitTest, AStoppingProgressCallbackFailsTheBlit) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  int calls = 0;
+  rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    return ++*static_cast<int*>(data) < 2;
+  };
+  rs->progress_data = &calls;
+  ImageHandle src = MakeImage(kImageRgb24, 700, 600, kImageStorageTiled);
+  ImageHandle dst = MakeImage(kImageRgb24, 700, 600, kImageStorageTiled);
+  ASSERT_TRUE(src && dst);
+  FillSeeded(*src, 71);
+  struct Case {
+    std::uint32_t mode;
+    std::uint8_t opacity;
+    RRECT from;
+  };
+  const RRECT to = Rect(0, 0, 600, 500);
+  for (const Case& k :
+       {Case{kRopCopy, 255, Rect(0, 0, 300, 250)}, Case{kRopMultiply, 128, Rect(0, 0, 600, 500)},
+        Case{kRopMultiply, 128, Rect(0, 0, 300, 250)}, Case{kRopInvertDestination, 255, to}}) {
+    calls = 0;
+    RIPSetOpacity(rs.get(), k.opacity);
+    EXPECT_EQ(
+        StretchBlitUnsplit(rs.get(), dst.get(), 0, 0, 600, 500, &to, src.get(), 0, 0, 0, 0, &k.from, k.mode),
+        0)
+        << k.mode;
+    EXPECT_GE(calls, 2);
+  }
+}
+
 }  // namespace
 }  // namespace rip::test
