@@ -287,8 +287,8 @@ std::int32_t Blit::SmoothThroughTemporary() {
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
   if (RIPResample(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                  src_, &src_rect_, cover_.source_alpha,
-                  cover_.source_alpha ? &cover_.source_alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
+                  src_, &src_rect_, ctx_->use_source_alpha ? src_->alpha : nullptr,
+                  ctx_->use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
     return 0;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
   const std::int32_t result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,
