@@ -14,49 +14,59 @@
 namespace rip {
 namespace {  // NOLINT: the unit that includes this keeps its own copy
 
-inline __m128i Load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store16(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Each of four pixels as (blue, green, red, nothing), from twelve bytes at `first`.
-inline __m128i FourPixels(__m128i bytes, int first) {
-  const auto z = static_cast<char>(0x80);
-  const auto f = static_cast<char>(first);
-  const __m128i pick = _mm_setr_epi8(f, f + 1, f + 2, z, f + 3, f + 4, f + 5, z, f + 6, f + 7, f + 8, z,
-                                     f + 9, f + 10, f + 11, z);
-  return _mm_shuffle_epi8(bytes, pick);
+// Two 16-byte loads side by side, `low` in the low half of the register.
+inline __m256i LoadHalves(const std::uint8_t* low, const std::uint8_t* high) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
 }
 
-// 3R + 6G + B of each of eight pixels, from two groups of four made by FourPixels.
-inline __m128i WeightedSums(__m128i four, __m128i next_four) {
-  const __m128i weights = _mm_setr_epi8(1, 6, 3, 0, 1, 6, 3, 0, 1, 6, 3, 0, 1, 6, 3, 0);
+// In each half, four pixels as (blue, green, red, nothing), from twelve bytes at `first`.
+inline __m256i FourPixels(__m256i bytes, char first) {
+  const char z = static_cast<char>(0x80), f = first;
+  const __m128i pick =
+      _mm_setr_epi8(f, static_cast<char>(f + 1), static_cast<char>(f + 2), z, static_cast<char>(f + 3),
+                    static_cast<char>(f + 4), static_cast<char>(f + 5), z, static_cast<char>(f + 6),
+                    static_cast<char>(f + 7), static_cast<char>(f + 8), z, static_cast<char>(f + 9),
+                    static_cast<char>(f + 10), static_cast<char>(f + 11), z);
+  return _mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(pick));
+}
+
+// In each half, 3R + 6G + B of eight pixels, from two groups of four made by FourPixels.
+inline __m256i WeightedSums(__m256i four, __m256i next_four) {
+  const __m256i weights = _mm256_set1_epi32(0x00030601);  // 1, 6, 3, 0 from the low byte up
   // B + 6G and 3R side by side (at most 1785: no saturation), then the pairs added.
-  return _mm_hadd_epi16(_mm_maddubs_epi16(four, weights), _mm_maddubs_epi16(next_four, weights));
+  return _mm256_hadd_epi16(_mm256_maddubs_epi16(four, weights), _mm256_maddubs_epi16(next_four, weights));
 }
 
 // The plain loop's sum x 3277 >> 15 is sum x 6554 >> 16: the high half of one product.
-inline __m128i GreyOfSums(__m128i sums) { return _mm_mulhi_epu16(sums, _mm_set1_epi16(6554)); }
+inline __m256i GreyOfSums(__m256i sums) { return _mm256_mulhi_epu16(sums, _mm256_set1_epi16(6554)); }
 
 void Rgb24ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   std::uint32_t i = 0;
-  for (; i + 16 <= count; i += 16, in += 48, out += 16) {
-    // Four overlapping loads, none past the 48 bytes of the sixteen pixels.
-    const __m128i low = WeightedSums(FourPixels(Load16(in), 0), FourPixels(Load16(in + 12), 0));
-    const __m128i high = WeightedSums(FourPixels(Load16(in + 24), 0), FourPixels(Load16(in + 32), 4));
-    Store16(out, _mm_packus_epi16(GreyOfSums(low), GreyOfSums(high)));
+  for (; i + 32 <= count; i += 32, in += 96, out += 32) {
+    // Pixels 0-7 and 16-23 in one register, 8-15 and 24-31 in the other, so that the pack
+    // (which works within each half) puts the 32 greys in order. The last group of each half
+    // is loaded four bytes early: no load reaches past the 96 bytes of the 32 pixels.
+    const __m256i first =
+        WeightedSums(FourPixels(LoadHalves(in, in + 48), 0), FourPixels(LoadHalves(in + 12, in + 60), 0));
+    const __m256i second = WeightedSums(FourPixels(LoadHalves(in + 24, in + 72), 0),
+                                        FourPixels(LoadHalves(in + 32, in + 80), 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_packus_epi16(GreyOfSums(first), GreyOfSums(second)));
   }
   plain::Rgb24ToGray8(count - i, out, in);
 }
 
 void Gray8ToRgb24Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
-  const __m128i first = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-  const __m128i second = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-  const __m128i third = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  // Grey byte 0 fills the first three output bytes, grey 1 the next three, and so on.
+  const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7,
+                                         7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i last = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
   std::uint32_t i = 0;
   for (; i + 16 <= count; i += 16, in += 16, out += 48) {
-    const __m128i grey = Load16(in);
-    Store16(out, _mm_shuffle_epi8(grey, first));
-    Store16(out + 16, _mm_shuffle_epi8(grey, second));
-    Store16(out + 32, _mm_shuffle_epi8(grey, third));
+    const __m128i grey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(grey), first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(grey, last));
   }
   plain::Gray8ToRgb24(count - i, out, in);
 }
