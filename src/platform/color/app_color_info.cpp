@@ -157,8 +157,11 @@ int32_t WAppColorInfo::TransformLABRowsToRGB(int32_t /*flag*/, uint8_t* destinat
 int32_t WAppColorInfo::TransformRGBRowsToLAB(int32_t /*flag*/, uint8_t* destination,
                                              int32_t destination_stride, const uint8_t* source,
                                              int32_t source_stride, int32_t width, int32_t height) {
-  return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
-                            [](const uint8_t* in, uint8_t* out) { WriteLab(ReadRgb(in), out); });
+  if (!destination || !source || width < 0 || height < 0) return 0;
+  for (int32_t y = 0; y < height; ++y)
+    LabRowFromRgb(destination + std::ptrdiff_t{y} * destination_stride,
+                  source + std::ptrdiff_t{y} * source_stride, width);
+  return 1;
 }
 
 int32_t WAppColorInfo::TestRowColors(uint32_t* flags, const uint8_t* pixels, int32_t is_lab, int32_t count,
