@@ -22,9 +22,10 @@
 namespace rip::color {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-// The single-precision values stay within some 3e-4 of the double ones; a value closer than
-// this to a half goes to the double formula.
-constexpr float kLabMargin = 1.0e-3f;
+// Over every 24-bit colour the single-precision values stay within 2e-4 of the double ones (a
+// test holds every colour); a value closer than this margin to a half goes to the double
+// formula.
+constexpr float kLabMargin = 5.0e-4f;
 
 template <class Floats, class Ints>
 struct LabLanes {

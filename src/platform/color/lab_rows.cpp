@@ -13,8 +13,10 @@ using BaseInts = std::int32_t __attribute__((vector_size(16)));
 
 }  // namespace
 
+LabRowFn LabRowOfPath(bool avx2) noexcept { return avx2 ? kAvx2LabRow : LabLanes<BaseFloats, BaseInts>::Row; }
+
 void LabRowFromRgb(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept {
-  static const LabRowFn row = ProcessorHasAvx2() ? kAvx2LabRow : LabLanes<BaseFloats, BaseInts>::Row;
+  static const LabRowFn row = LabRowOfPath(ProcessorHasAvx2());
   row(lab, bgr, count);
 }
 
