@@ -48,13 +48,6 @@ void WriteCmyk(const Cmyk& c, uint8_t* p) {
   p[3] = static_cast<uint8_t>(c.black);
 }
 
-void WriteLab(const Rgb& c, uint8_t* p) {
-  const Lab lab = LabFromRgb(c);
-  p[0] = static_cast<uint8_t>(lab.lightness);
-  p[1] = static_cast<uint8_t>(lab.a);
-  p[2] = static_cast<uint8_t>(lab.b);
-}
-
 Cmyk ReadCmyk(const uint8_t* p) { return {p[0], p[1], p[2], p[3]}; }
 
 // RGB or Lab rows to plain RGB rows.
@@ -120,11 +113,22 @@ int32_t WAppColorInfo::TransformRowsFromCMYK(int32_t target_kind, int32_t /*flag
     return ForEachPixel<4, 3>(
         destination, destination_stride, source, source_stride, width, height,
         [](const uint8_t* in, uint8_t* out) { WriteRgb(RgbFromCmyk(ReadCmyk(in)), out); });
-  if (target_kind == kRowLab)
-    return ForEachPixel<4, 3>(
-        destination, destination_stride, source, source_stride, width, height,
-        [](const uint8_t* in, uint8_t* out) { WriteLab(RgbFromCmyk(ReadCmyk(in)), out); });
-  return 0;
+  if (target_kind != kRowLab || !destination || !source || width < 0 || height < 0) return 0;
+  // Through RGB a run at a time. A run is read whole before its Lab bytes are written, and
+  // those end before the next run's source starts: a row may still be converted in place.
+  constexpr int32_t kRun = 64;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* in = source + std::ptrdiff_t{y} * source_stride;
+    uint8_t* out = destination + std::ptrdiff_t{y} * destination_stride;
+    for (int32_t x = 0; x < width; x += kRun) {
+      const int32_t n = width - x < kRun ? width - x : kRun;
+      uint8_t rgb[3 * kRun];
+      for (int32_t i = 0; i < n; ++i)
+        WriteRgb(RgbFromCmyk(ReadCmyk(in + 4 * std::ptrdiff_t{x + i})), rgb + 3 * i);
+      LabRowFromRgb(out + 3 * std::ptrdiff_t{x}, rgb, n);
+    }
+  }
+  return 1;
 }
 
 int32_t WAppColorInfo::TransformRowsToDisplayEx(int32_t /*rendering*/, int32_t source_is_lab,
