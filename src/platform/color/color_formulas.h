@@ -110,8 +110,8 @@ Rgb RgbFromLab(const Lab& c, bool* out_of_gamut = nullptr) noexcept;
 
 // The linear light of each 8-bit sRGB value, the table LabFromRgb reads.
 const std::array<double, 256>& SrgbLinearTable() noexcept;
-// The same rounded to single precision.
-const std::array<float, 256>& SrgbLinearFloats() noexcept;
+// The same rounded to single precision: 256 values.
+const float* SrgbLinearFloats() noexcept;
 
 // LabFromRgb of `count` pixels stored blue, green, red, written as lightness, a, b. The bytes
 // are those of LabFromRgb; every pixel is read before its bytes are written, so `lab` may be

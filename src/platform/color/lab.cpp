@@ -39,14 +39,14 @@ const std::array<double, 256>& SrgbLinearTable() noexcept {
   return table;
 }
 
-const std::array<float, 256>& SrgbLinearFloats() noexcept {
+const float* SrgbLinearFloats() noexcept {
   static const std::array<float, 256> table = [] {
     std::array<float, 256> t{};
     const std::array<double, 256>& exact = SrgbLinearTable();
     for (std::size_t c = 0; c < 256; ++c) t[c] = static_cast<float>(exact[c]);
     return t;
   }();
-  return table;
+  return table.data();
 }
 
 Lab LabFromRgb(const Rgb& c) noexcept {

@@ -9,7 +9,6 @@
 // linkage: the linker can never hand one unit's code to the other.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -48,8 +47,18 @@ struct LabLanes {
   // Each step below runs over kChains groups of lanes side by side: the groups do not wait on
   // one another, so their long chains of products overlap.
   static constexpr int kChains = 2;
-  using Chains = std::array<Floats, kChains>;
-  using IntChains = std::array<Ints, kChains>;
+  // Plain arrays in local structs: the unit built for AVX2 makes no copy of a library template
+  // that the linker could share with the baseline code.
+  struct Chains {
+    Floats v[kChains];
+    Floats& operator[](int j) { return v[j]; }
+    const Floats& operator[](int j) const { return v[j]; }
+  };
+  struct IntChains {
+    Ints v[kChains];
+    Ints& operator[](int j) { return v[j]; }
+    const Ints& operator[](int j) const { return v[j]; }
+  };
 
   // The cube root of t for t from the knee to a little over 1: a guess from the exponent bits
   // (a third of the exponent, negated), three Newton steps on the inverse root, which need no
@@ -130,7 +139,7 @@ struct LabLanes {
 
   // Up to a block of pixels; all are read before any is written.
   static void Block(std::uint8_t* lab, const std::uint8_t* bgr, int count) {
-    const std::array<float, 256>& lin = SrgbLinearFloats();
+    const float* lin = SrgbLinearFloats();
     std::uint8_t in[3 * kBlock];
     if (count == kBlock) {
       std::memcpy(in, bgr, sizeof in);
@@ -149,14 +158,14 @@ struct LabLanes {
     alignas(32) std::int32_t near_lanes[kBlock];
     for (int k = 0; k < kBlock; k += kLanes * kChains) {
       Chains rv, gv, bv;
-      std::memcpy(rv.data(), r + k, sizeof rv);
-      std::memcpy(gv.data(), g + k, sizeof gv);
-      std::memcpy(bv.data(), b + k, sizeof bv);
+      std::memcpy(rv.v, r + k, sizeof rv.v);
+      std::memcpy(gv.v, g + k, sizeof gv.v);
+      std::memcpy(bv.v, b + k, sizeof bv.v);
       IntChains v, group_near;
       Lab(rv, gv, bv, v, group_near);
-      std::memcpy(packed + k, v.data(), sizeof v);
-      std::memcpy(near_lanes + k, group_near.data(), sizeof group_near);
-      for (const Ints& n : group_near) near |= n;
+      std::memcpy(packed + k, v.v, sizeof v.v);
+      std::memcpy(near_lanes + k, group_near.v, sizeof group_near.v);
+      for (int j = 0; j < kChains; ++j) near |= group_near[j];
     }
     // Four bytes a pixel, the fourth overwritten by the next pixel; the last gets three.
     for (int i = 0; i + 1 < count; ++i) std::memcpy(lab + 3 * i, packed + i, 4);
