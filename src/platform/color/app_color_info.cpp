@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/color/cmyk_rows.h"
 #include "platform/color/cmyk_tables.h"
 #include "platform/color/color_formulas.h"
 #include "rip/color_info.h"
@@ -92,9 +93,13 @@ int32_t WAppColorInfo::TransformRowsToCMYK(int32_t to_cmyk, int32_t source_kind,
                                            int32_t /*flag*/) {
   if (source_kind != kRowRgb && source_kind != kRowLab) return 0;
   const std::uint8_t* ink = InkTable();
-  if (source_kind == kRowRgb && to_cmyk)
-    return ForEachPixel<3, 4>(destination, destination_stride, source, source_stride, width, height,
-                              [ink](const uint8_t* in, uint8_t* out) { CmykPixelFromRgb(ink, in, out); });
+  if (source_kind == kRowRgb && to_cmyk) {
+    if (!destination || !source || width < 0 || height < 0) return 0;
+    for (int32_t y = 0; y < height; ++y)
+      CmykRowFromRgb(destination + std::ptrdiff_t{y} * destination_stride,
+                     source + std::ptrdiff_t{y} * source_stride, width);
+    return 1;
+  }
   const std::uint8_t* light = LightTable();
   if (source_kind == kRowRgb)
     return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
