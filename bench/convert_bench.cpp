@@ -20,12 +20,11 @@ struct Image {
 
 // The same pseudo-random bytes in a rip image and an OpenCV matrix of the same layout.
 void Fill(_rimage* image, cv::Mat& mat) {
-  std::uint8_t* pixels = RIPGetRIMAGEStartBuf(image);
   const std::size_t row = std::size_t(mat.cols) * mat.elemSize();
   for (int y = 0; y < kSide; ++y) {
     std::uint8_t* out = mat.ptr(y);
     for (std::size_t i = 0; i < row; ++i) out[i] = std::uint8_t((y * 131 + i * 7) ^ (i >> 5));
-    if (pixels) std::memcpy(pixels + std::size_t(y) * RIPGetBytesPerLine(image), out, row);
+    if (image) std::memcpy(RIPGetImageDataPtr(image, 0, y), out, row);
   }
 }
 

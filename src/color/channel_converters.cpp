@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "color/byte_rows.h"
 #include "color/converter_frame.h"
 #include "color/row_converters.h"
 
@@ -45,9 +46,10 @@ bool ConvertRows(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const 
 
 bool ConvertGray16ToGray8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                           std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+  const ByteRowTable& rows = ActiveByteRows();
   return ConvertRows(
       rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::HighBytes(n, d, s); });
+      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.high_bytes(n, d, s); });
 }
 
 bool ConvertGray16ToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -58,7 +60,8 @@ bool ConvertGray16ToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 
 bool ConvertRgbToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                       std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, plain::Rgb24ToGray8);
+  const ByteRowTable& rows = ActiveByteRows();
+  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, rows.rgb24_to_gray8);
 }
 
 bool ConvertRgbToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -71,9 +74,10 @@ bool ConvertRgbToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 
 bool ConvertRgbToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                        std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+  const ByteRowTable& rows = ActiveByteRows();
   return ConvertRows(
       rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::WidenBytes(3 * n, d, s); });
+      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.widen_bytes(3 * n, d, s); });
 }
 
 bool ConvertLabToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -84,9 +88,10 @@ bool ConvertLabToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, c
 
 bool ConvertCmykToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+  const ByteRowTable& rows = ActiveByteRows();
   return ConvertRows(
       rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::WidenBytes(4 * n, d, s); });
+      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.widen_bytes(4 * n, d, s); });
 }
 
 bool ConvertRgb48ToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
@@ -98,26 +103,30 @@ bool ConvertRgb48ToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 
 bool ConvertRgb48ToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+  const ByteRowTable& rows = ActiveByteRows();
   return ConvertRows(
       rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::HighBytes(3 * n, d, s); });
+      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.high_bytes(3 * n, d, s); });
 }
 
 bool ConvertCmyk64ToCmyk32(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                            std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+  const ByteRowTable& rows = ActiveByteRows();
   return ConvertRows(
       rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { plain::HighBytes(4 * n, d, s); });
+      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.high_bytes(4 * n, d, s); });
 }
 
 bool ConvertGrayToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                       std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, plain::Gray8ToRgb24);
+  const ByteRowTable& rows = ActiveByteRows();
+  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, rows.gray8_to_rgb24);
 }
 
 bool ConvertGrayToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, plain::WidenBytes);
+  const ByteRowTable& rows = ActiveByteRows();
+  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, rows.widen_bytes);
 }
 
 bool ConvertGray16ToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,

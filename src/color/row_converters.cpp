@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "color/byte_rows.h"
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
 #include "core/image_types.h"
@@ -13,19 +14,18 @@ namespace {
 // The grey of a blue, green, red triple.
 constexpr int GrayOf(int b, int g, int r) { return ((r + g * 2) * 3 + b) * 3277 >> 15; }
 
-// The byte loops are written plainly: the compiler turns each into vector code, which
-// measured faster than hand-written lanes for these shuffles.
+// The byte loops of the widest path this processor allows.
 void Rgb24ToGray8Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  plain::Rgb24ToGray8(count, out, in);
+  ActiveByteRows().rgb24_to_gray8(count, out, in);
 }
 void Gray8ToRgb24Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  plain::Gray8ToRgb24(count, out, in);
+  ActiveByteRows().gray8_to_rgb24(count, out, in);
 }
 void WidenBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  plain::WidenBytes(count, out, in);
+  ActiveByteRows().widen_bytes(count, out, in);
 }
 void HighBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  plain::HighBytes(count, out, in);
+  ActiveByteRows().high_bytes(count, out, in);
 }
 
 // The state's colour context, else the default one the host gave, else the library's own.

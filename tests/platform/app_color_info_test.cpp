@@ -152,6 +152,20 @@ TEST(AppColorInfo, InPlaceAndOverlappingRows) {
     WClrConvert::ConvertToModel(&cmyk, kColorModelCmyk, &source, nullptr);
     ASSERT_EQ(std::memcmp(&buffer[4 * x], cmyk.components.bytes, 4), 0) << x;
   }
+
+  // CMYK to Lab in place over a row long enough to go through RGB in several runs.
+  constexpr int kLong = 150;
+  std::vector<uint8_t> cmyk_row(4 * kLong);
+  for (auto& b : cmyk_row) b = static_cast<uint8_t>(rip::NextRandom());
+  std::vector<uint8_t> lab_row = cmyk_row;
+  ASSERT_EQ(
+      info.TransformRowsFromCMYK(1, 1, lab_row.data(), 4 * kLong, lab_row.data(), 4 * kLong, kLong, 1, 1), 1);
+  for (int x = 0; x < kLong; ++x) {
+    CLR_COLORSPEC lab;
+    const CLR_COLORSPEC source = Spec(kColorModelCmyk, &cmyk_row[4 * x], 4);
+    WClrConvert::ConvertToModel(&lab, kColorModelLab, &source, nullptr);
+    ASSERT_EQ(std::memcmp(&lab_row[3 * x], lab.components.bytes, 3), 0) << x;
+  }
 }
 
 TEST(AppColorInfo, QueriesAndCopies) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/color/cmyk_rows.h"
+#include "platform/color/cmyk_tables.h"
 #include "platform/color/color_formulas.h"
 #include "rip/color_info.h"
 
@@ -32,7 +34,6 @@ int32_t ForEachPixel(uint8_t* destination, int32_t destination_stride, const uin
   return 1;
 }
 
-Rgb ReadRgb(const uint8_t* p) { return {p[2], p[1], p[0]}; }
 Rgb ReadLab(const uint8_t* p) { return RgbFromLab({p[0], p[1], p[2]}); }
 
 void WriteRgb(const Rgb& c, uint8_t* p) {
@@ -47,15 +48,6 @@ void WriteCmyk(const Cmyk& c, uint8_t* p) {
   p[2] = static_cast<uint8_t>(c.yellow);
   p[3] = static_cast<uint8_t>(c.black);
 }
-
-void WriteLab(const Rgb& c, uint8_t* p) {
-  const Lab lab = LabFromRgb(c);
-  p[0] = static_cast<uint8_t>(lab.lightness);
-  p[1] = static_cast<uint8_t>(lab.a);
-  p[2] = static_cast<uint8_t>(lab.b);
-}
-
-Cmyk ReadCmyk(const uint8_t* p) { return {p[0], p[1], p[2], p[3]}; }
 
 // RGB or Lab rows to plain RGB rows.
 int32_t RowsToRgb(int32_t source_kind, uint8_t* destination, int32_t destination_stride,
@@ -100,16 +92,29 @@ int32_t WAppColorInfo::TransformRowsToCMYK(int32_t to_cmyk, int32_t source_kind,
                                            int32_t source_stride, int32_t width, int32_t height,
                                            int32_t /*flag*/) {
   if (source_kind != kRowRgb && source_kind != kRowLab) return 0;
-  const bool lab = source_kind == kRowLab;
-  if (to_cmyk)
-    return ForEachPixel<3, 4>(destination, destination_stride, source, source_stride, width, height,
-                              [lab](const uint8_t* in, uint8_t* out) {
-                                WriteCmyk(CmykFromRgb(lab ? ReadLab(in) : ReadRgb(in)), out);
+  const std::uint8_t* ink = InkTable();
+  if (source_kind == kRowRgb && to_cmyk) {
+    if (!destination || !source || width < 0 || height < 0) return 0;
+    for (int32_t y = 0; y < height; ++y)
+      CmykRowFromRgb(destination + std::ptrdiff_t{y} * destination_stride,
+                     source + std::ptrdiff_t{y} * source_stride, width);
+    return 1;
+  }
+  const std::uint8_t* light = LightTable();
+  if (source_kind == kRowRgb)
+    return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
+                              [ink, light](const uint8_t* in, uint8_t* out) {
+                                uint8_t cmyk[4];
+                                CmykPixelFromRgb(ink, in, cmyk);
+                                RgbPixelFromCmyk(light, cmyk, out);
                               });
-  return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
-                            [lab](const uint8_t* in, uint8_t* out) {
-                              WriteRgb(RgbFromCmyk(CmykFromRgb(lab ? ReadLab(in) : ReadRgb(in))), out);
-                            });
+  if (to_cmyk)
+    return ForEachPixel<3, 4>(
+        destination, destination_stride, source, source_stride, width, height,
+        [](const uint8_t* in, uint8_t* out) { WriteCmyk(CmykFromRgb(ReadLab(in)), out); });
+  return ForEachPixel<3, 3>(
+      destination, destination_stride, source, source_stride, width, height,
+      [](const uint8_t* in, uint8_t* out) { WriteRgb(RgbFromCmyk(CmykFromRgb(ReadLab(in))), out); });
 }
 
 int32_t WAppColorInfo::TransformRowsFromCMYK(int32_t target_kind, int32_t /*flag*/, uint8_t* destination,
@@ -119,12 +124,23 @@ int32_t WAppColorInfo::TransformRowsFromCMYK(int32_t target_kind, int32_t /*flag
   if (target_kind == kRowRgb)
     return ForEachPixel<4, 3>(
         destination, destination_stride, source, source_stride, width, height,
-        [](const uint8_t* in, uint8_t* out) { WriteRgb(RgbFromCmyk(ReadCmyk(in)), out); });
-  if (target_kind == kRowLab)
-    return ForEachPixel<4, 3>(
-        destination, destination_stride, source, source_stride, width, height,
-        [](const uint8_t* in, uint8_t* out) { WriteLab(RgbFromCmyk(ReadCmyk(in)), out); });
-  return 0;
+        [light = LightTable()](const uint8_t* in, uint8_t* out) { RgbPixelFromCmyk(light, in, out); });
+  if (target_kind != kRowLab || !destination || !source || width < 0 || height < 0) return 0;
+  // Through RGB a run at a time. A run is read whole before its Lab bytes are written, and
+  // those end before the next run's source starts: a row may still be converted in place.
+  constexpr int32_t kRun = 64;
+  const std::uint8_t* light = LightTable();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* in = source + std::ptrdiff_t{y} * source_stride;
+    uint8_t* out = destination + std::ptrdiff_t{y} * destination_stride;
+    for (int32_t x = 0; x < width; x += kRun) {
+      const int32_t n = width - x < kRun ? width - x : kRun;
+      uint8_t rgb[3 * kRun];
+      for (int32_t i = 0; i < n; ++i) RgbPixelFromCmyk(light, in + 4 * std::ptrdiff_t{x + i}, rgb + 3 * i);
+      LabRowFromRgb(out + 3 * std::ptrdiff_t{x}, rgb, n);
+    }
+  }
+  return 1;
 }
 
 int32_t WAppColorInfo::TransformRowsToDisplayEx(int32_t /*rendering*/, int32_t source_is_lab,
@@ -157,8 +173,11 @@ int32_t WAppColorInfo::TransformLABRowsToRGB(int32_t /*flag*/, uint8_t* destinat
 int32_t WAppColorInfo::TransformRGBRowsToLAB(int32_t /*flag*/, uint8_t* destination,
                                              int32_t destination_stride, const uint8_t* source,
                                              int32_t source_stride, int32_t width, int32_t height) {
-  return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
-                            [](const uint8_t* in, uint8_t* out) { WriteLab(ReadRgb(in), out); });
+  if (!destination || !source || width < 0 || height < 0) return 0;
+  for (int32_t y = 0; y < height; ++y)
+    LabRowFromRgb(destination + std::ptrdiff_t{y} * destination_stride,
+                  source + std::ptrdiff_t{y} * source_stride, width);
+  return 1;
 }
 
 int32_t WAppColorInfo::TestRowColors(uint32_t* flags, const uint8_t* pixels, int32_t is_lab, int32_t count,

@@ -108,4 +108,14 @@ constexpr Rgb RgbFromHsb(const Hsb& h) {
 Lab LabFromRgb(const Rgb& c) noexcept;
 Rgb RgbFromLab(const Lab& c, bool* out_of_gamut = nullptr) noexcept;
 
+// The linear light of each 8-bit sRGB value, the table LabFromRgb reads.
+const std::array<double, 256>& SrgbLinearTable() noexcept;
+// The same rounded to single precision: 256 values.
+const float* SrgbLinearFloats() noexcept;
+
+// LabFromRgb of `count` pixels stored blue, green, red, written as lightness, a, b. The bytes
+// are those of LabFromRgb; every pixel is read before its bytes are written, so `lab` may be
+// `bgr` or start before it.
+void LabRowFromRgb(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept;
+
 }  // namespace rip::color

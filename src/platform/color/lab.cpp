@@ -15,16 +15,6 @@ double Linear(int c) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-// The sRGB curve of each 8-bit value, worked out once.
-const std::array<double, 256>& LinearTable() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = Linear(c);
-    return t;
-  }();
-  return table;
-}
-
 double F(double t) {
   return t > kDelta * kDelta * kDelta ? std::cbrt(t) : t / (3.0 * kDelta * kDelta) + 4.0 / 29.0;
 }
@@ -39,8 +29,28 @@ double Encode(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c
 
 }  // namespace
 
+// The sRGB curve of each 8-bit value, worked out once.
+const std::array<double, 256>& SrgbLinearTable() noexcept {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = Linear(c);
+    return t;
+  }();
+  return table;
+}
+
+const float* SrgbLinearFloats() noexcept {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    const std::array<double, 256>& exact = SrgbLinearTable();
+    for (std::size_t c = 0; c < 256; ++c) t[c] = static_cast<float>(exact[c]);
+    return t;
+  }();
+  return table.data();
+}
+
 Lab LabFromRgb(const Rgb& c) noexcept {
-  const std::array<double, 256>& lin = LinearTable();
+  const std::array<double, 256>& lin = SrgbLinearTable();
   const double r = lin[static_cast<std::size_t>(c.red)];
   const double g = lin[static_cast<std::size_t>(c.green)];
   const double b = lin[static_cast<std::size_t>(c.blue)];

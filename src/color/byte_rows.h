@@ -1,0 +1,33 @@
+// The byte loops under the converters between grey, RGB and their 16-bit forms, one table per
+// processor path. The types live outside the vector corner so that the AVX2 unit can hand its
+// table over as plain data.
+#pragma once
+
+#include <cstdint>
+
+#include "core/cpu_features.h"
+
+namespace rip {
+
+// Converts `count` samples (pixels for the grey and RGB loops, bytes or words for the depth
+// loops) of `in` into `out`; the two do not overlap.
+using ByteRowFn = void (*)(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+
+struct ByteRowTable {
+  ByteRowFn rgb24_to_gray8;  // blue, green, red to floor((3R + 6G + B) / 10)
+  ByteRowFn gray8_to_rgb24;  // the grey into all three
+  ByteRowFn widen_bytes;     // a byte to the word of its value x 257
+  ByteRowFn high_bytes;      // a word to its high byte
+};
+
+// The table of the AVX2 unit; read only where the processor has AVX2.
+extern const ByteRowTable kAvx2ByteRows;
+
+// The table of the widest path that the feature word allows now.
+const ByteRowTable& ActiveByteRows() noexcept;
+// The table of one path; kPlain is the reference that the others are held to. The baseline
+// processor has no byte shuffle, so its path is the plain one. The AVX2 table may be asked for
+// only where the processor has AVX2.
+const ByteRowTable& ByteRowsFor(SimdLevel level) noexcept;
+
+}  // namespace rip

@@ -1,0 +1,18 @@
+// The Lab row loop of each processor path. The type lives outside the lanes so that the AVX2
+// unit can hand its loop over as plain data.
+#pragma once
+
+#include <cstdint>
+
+namespace rip::color {
+
+using LabRowFn = void (*)(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept;
+
+// The loop of the AVX2 unit; called only where the processor has AVX2.
+extern const LabRowFn kAvx2LabRow;
+
+// The loop of the baseline processor, or of AVX2 (asked for only where the processor has it).
+// LabRowFromRgb takes the widest.
+LabRowFn LabRowOfPath(bool avx2) noexcept;
+
+}  // namespace rip::color
