@@ -1,0 +1,57 @@
+// What the vector kernels of the filtered passes are given: the taps of every output sample,
+// worked out once a pass (they are the same on every line of a pass without alpha), and the
+// table of kernels of one processor path.
+#pragma once
+
+#include <cstdint>
+
+#include "resample/resample_passes.h"
+
+namespace rip {
+
+// How an output sample is made.
+enum LaneSampleMode : std::int32_t {
+  kLaneLeave = 0,  // no sample applies: the output stays as it is
+  kLaneCopy = 1,   // one sample: the output is that sample
+  kLaneSum = 2,    // the weighted sum of the taps over the weight sum
+  kLanePlain = 3,  // left to the plain path (the kernels skip it)
+};
+
+struct LaneTap {
+  std::int32_t index;  // sample position along the line, from the span's first sample
+  float weight;
+};
+
+struct LaneSample {
+  std::int32_t mode;
+  std::int32_t first_tap, tap_count;  // into the plan's taps; for a copy, the one tap
+  float weight_sum;
+};
+
+struct LanePlan {
+  const LaneSample* samples;  // one an output sample
+  const LaneTap* taps;
+  std::int32_t lowest, highest;  // the positions the taps reach
+  // Room for the widened pixels of four lines across the taps' positions: (highest - lowest
+  // + 1) x 16 doubles.
+  void* rows;
+};
+
+// Lines run either across the samples (each line a row of pixels, out_step and in_step a
+// pixel apart) or along them (lines are neighbouring pixels and a sample is a whole row of
+// them). The filtered form sums in single precision through exact double products; the area
+// form in single precision throughout, as the plain passes do.
+using LaneKernel = void (*)(const PassLines& lines, const LanePlan& plan);
+
+// Indexed by layout class (the integer ones).
+struct ResampleLaneKernels {
+  struct LaneRow {
+    LaneKernel by_layout[kLayoutFloat];
+  };
+  LaneRow filtered_across, filtered_along, area_across, area_along;
+};
+
+extern const ResampleLaneKernels kResampleLanesSse2;
+extern const ResampleLaneKernels kResampleLanesAvx2;
+
+}  // namespace rip

@@ -1,0 +1,202 @@
+// The vector kernels of the filtered passes. Each formula is written once for a register of
+// lanes; a short tail goes through the same lanes from a zero-padded copy. This header is
+// the one corner of the resampling that knows about vector registers. It is included by the
+// baseline unit and by the AVX2 unit; everything here has internal linkage, so the linker can
+// never hand one unit's code to the other.
+//
+// The bytes are those of the plain passes: the area form repeats their single-precision
+// products and sums in the same order, and the filtered form is only given samples whose
+// running sums are exact in double precision (the plan checks that), so that rounding each
+// double sum to single precision gives what the plain path's wider sums round to. Every lane
+// of a register is worked alike, so which line or channel a lane holds does not matter: the
+// weights of a sample are the same on every line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "resample/resample_lane_table.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace rip {
+namespace {  // NOLINT: each kernel unit keeps its own copy, compiled for its own processor
+
+constexpr int kLanes = 4;
+using Singles = float __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using ByteChannels = std::uint8_t __attribute__((vector_size(4)));
+using WordChannels = std::uint16_t __attribute__((vector_size(8)));
+template <class T>
+using Channels = std::conditional_t<sizeof(T) == 1, ByteChannels, WordChannels>;
+
+template <class T>
+constexpr int kChannelMax = sizeof(T) == 1 ? 255 : 65535;
+
+template <class V>
+inline V LoadLanes(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// Four channel values into lanes.
+template <class T, class V>
+inline V LoadChannels(const std::uint8_t* p) {
+  return __builtin_convertvector(LoadLanes<Channels<T>>(p), V);
+}
+
+// The plain path's store: truncate(value + 0.5), clamped to the channel. The clamp in single
+// precision first keeps the truncation within range.
+template <class T>
+inline Channels<T> Finish(Singles sum, float weight_sum) {
+  constexpr float kAbove = float(kChannelMax<T> + 1);
+  Singles value = sum / weight_sum + 0.5f;
+  value = value < -1.0f ? Singles{} - 1.0f : value;
+  value = value > kAbove ? Singles{} + kAbove : value;
+  Ints whole = __builtin_convertvector(value, Ints);
+  whole = whole < 0 ? Ints{} : whole;
+  whole = whole > kChannelMax<T> ? Ints{} + kChannelMax<T> : whole;
+  return __builtin_convertvector(whole, Channels<T>);
+}
+
+// The filtered sum: each product is exact in double precision and the running sum is stored
+// back in single precision after every tap. Lanes hold doubles.
+struct FilteredSum {
+  using Lane = double;
+  using Sum = Doubles;
+  static Sum Add(Sum sum, float weight, Sum values) {
+    const Sum total = sum + double(weight) * values;
+    return __builtin_convertvector(__builtin_convertvector(total, Singles), Sum);
+  }
+  static Singles Result(Sum sum) { return __builtin_convertvector(sum, Singles); }
+};
+
+// The area sum: single-precision products and sums. Lanes hold floats.
+struct AreaSum {
+  using Lane = float;
+  using Sum = Singles;
+  static Sum Add(Sum sum, float weight, Sum values) { return sum + weight * values; }
+  static Singles Result(Sum sum) { return sum; }
+};
+
+// Lines are neighbouring pixels: an output sample is a run of lines x channels values, and
+// every tap a run of the same length, `step` bytes from the last. Four registers at a time
+// keep four sums in flight; the tail goes through a zero-padded copy.
+template <class T, class Form>
+void Along(const PassLines& p, const LanePlan& plan, int channels) {
+  using Sum = typename Form::Sum;
+  constexpr std::int64_t kRun = 4 * kLanes;
+  const std::int64_t values = std::int64_t(p.lines) * channels;
+  const std::int64_t bytes = values * std::int64_t(sizeof(T));
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& s = plan.samples[i];
+    std::uint8_t* out = p.out + i * p.out_step;
+    const LaneTap* taps = plan.taps + s.first_tap;
+    if (s.mode == kLaneCopy) {
+      std::memcpy(out, p.in + taps[0].index * p.in_step, std::size_t(bytes));
+      continue;
+    }
+    if (s.mode != kLaneSum) continue;
+    for (std::int64_t v = 0; v < values; v += kRun) {
+      const std::int64_t at = v * std::int64_t(sizeof(T));
+      const std::int64_t n = values - v < kRun ? values - v : kRun;
+      Sum sum[4] = {};
+      for (int k = 0; k < s.tap_count; ++k) {
+        const std::uint8_t* row = p.in + taps[k].index * p.in_step + at;
+        T padded[kRun] = {};
+        if (n < kRun) std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
+        for (int r = 0; r < 4; ++r)
+          sum[r] = Form::Add(sum[r], taps[k].weight,
+                             LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
+      }
+      T result[kRun];
+      for (int r = 0; r < 4; ++r) {
+        const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
+        std::memcpy(result + r * kLanes, &c, sizeof(c));
+      }
+      std::memcpy(out + at, result, std::size_t(n) * sizeof(T));
+    }
+  }
+}
+
+// Lines are rows of pixels. Four lines are taken together: their pixels are first widened to
+// the lanes' type once, interleaved so that the four lines' channels of one position lie in
+// kChannels registers side by side; each tap then works kChannels registers.
+template <class T, class Form, int kChannels>
+void Across(const PassLines& p, const LanePlan& plan) {
+  using Lane = typename Form::Lane;
+  using Sum = typename Form::Sum;
+  constexpr std::size_t kPixel = kChannels * sizeof(T);
+  constexpr int kGroup = 4;
+  constexpr int kWide = kGroup * kChannels;  // lanes' values of one position
+  Lane* wide = static_cast<Lane*>(plan.rows);
+  const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
+  for (std::int32_t line = 0; line < p.lines; line += kGroup) {
+    const int group = p.lines - line < kGroup ? p.lines - line : kGroup;
+    const std::uint8_t* in[kGroup];
+    for (int g = 0; g < kGroup; ++g) in[g] = p.in + (line + (g < group ? g : group - 1)) * p.in_line_stride;
+    for (std::int32_t j = 0; j < positions; ++j) {
+      Lane* to = wide + std::int64_t(j) * kWide;
+      for (int g = 0; g < kGroup; ++g) {
+        const std::uint8_t* px = in[g] + std::int64_t(low + j) * p.in_step;
+        for (int c = 0; c < kChannels; ++c) {
+          T value;
+          std::memcpy(&value, px + c * sizeof(T), sizeof(T));
+          to[g * kChannels + c] = Lane(value);
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneSample& s = plan.samples[i];
+      const LaneTap* taps = plan.taps + s.first_tap;
+      if (s.mode == kLaneCopy) {
+        for (int g = 0; g < group; ++g)
+          std::memcpy(p.out + (line + g) * p.out_line_stride + i * p.out_step, in[g] + taps[0].index * p.in_step,
+                      kPixel);
+        continue;
+      }
+      if (s.mode != kLaneSum) continue;
+      Sum sum[kChannels] = {};
+      for (int k = 0; k < s.tap_count; ++k) {
+        const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+        for (int r = 0; r < kChannels; ++r) sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
+      }
+      T result[kWide];
+      for (int r = 0; r < kChannels; ++r) {
+        const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
+        std::memcpy(result + r * kLanes, &c, sizeof(c));
+      }
+      for (int g = 0; g < group; ++g)
+        std::memcpy(p.out + (line + g) * p.out_line_stride + i * p.out_step, result + g * kChannels, kPixel);
+    }
+  }
+}
+
+template <class T, class Form, int kChannels>
+void AlongKernel(const PassLines& p, const LanePlan& plan) {
+  Along<T, Form>(p, plan, kChannels);
+}
+
+template <class Form>
+constexpr ResampleLaneKernels::LaneRow MakeAcross() {
+  return {Across<std::uint8_t, Form, 4>,  Across<std::uint8_t, Form, 3>,  Across<std::uint8_t, Form, 1>,
+          Across<std::uint16_t, Form, 4>, Across<std::uint16_t, Form, 3>, Across<std::uint16_t, Form, 1>};
+}
+
+template <class Form>
+constexpr ResampleLaneKernels::LaneRow MakeAlong() {
+  return {AlongKernel<std::uint8_t, Form, 4>,  AlongKernel<std::uint8_t, Form, 3>,
+          AlongKernel<std::uint8_t, Form, 1>,  AlongKernel<std::uint16_t, Form, 4>,
+          AlongKernel<std::uint16_t, Form, 3>, AlongKernel<std::uint16_t, Form, 1>};
+}
+
+constexpr ResampleLaneKernels MakeLaneKernels() {
+  return {MakeAcross<FilteredSum>(), MakeAlong<FilteredSum>(), MakeAcross<AreaSum>(), MakeAlong<AreaSum>()};
+}
+
+}  // namespace
+}  // namespace rip
