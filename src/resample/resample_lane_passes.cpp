@@ -20,7 +20,7 @@ struct Plan {
   std::vector<double> rows;
   std::int32_t lowest = 0, highest = 0;
   // The positions the sums reach (none when every sample is a copy or left), and room to
-  // widen four lines of them.
+  // widen a group of lines of them.
   void Finish() {
     lowest = 0, highest = -1;
     for (const LaneSample& s : samples) {
@@ -31,7 +31,7 @@ struct Plan {
         lowest = std::min(lowest, at), highest = std::max(highest, at);
       }
     }
-    rows.resize(std::size_t(highest - lowest + 1) * 16);
+    rows.resize(std::size_t(highest - lowest + 1) * kLaneRowValues);
   }
   LanePlan View() { return LanePlan{samples.data(), taps.data(), lowest, highest, rows.data()}; }
 };

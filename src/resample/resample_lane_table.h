@@ -28,12 +28,14 @@ struct LaneSample {
   float weight_sum;
 };
 
+inline constexpr std::int32_t kLaneRowValues = 32;
+
 struct LanePlan {
   const LaneSample* samples;  // one an output sample
   const LaneTap* taps;
   std::int32_t lowest, highest;  // the positions the taps reach
-  // Room for the widened pixels of four lines across the taps' positions: (highest - lowest
-  // + 1) x 16 doubles.
+  // Room for the widened pixels of a group of lines across the taps' positions: (highest -
+  // lowest + 1) x kLaneRowValues doubles.
   void* rows;
 };
 

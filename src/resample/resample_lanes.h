@@ -17,6 +17,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include <emmintrin.h>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "resample/resample_lane_table.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -43,10 +48,34 @@ inline V LoadLanes(const void* p) {
   return v;
 }
 
+// Four channel values widened to 32-bit integers.
+template <class T>
+inline Ints LoadInts(const std::uint8_t* p) {
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (sizeof(T) == 1) {
+    std::int32_t four;
+    std::memcpy(&four, p, 4);
+    const __m128i bytes = _mm_cvtsi32_si128(four);
+#if defined(__AVX2__)
+    return reinterpret_cast<Ints>(_mm_cvtepu8_epi32(bytes));
+#else
+    return reinterpret_cast<Ints>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+#endif
+  } else {
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return reinterpret_cast<Ints>(_mm_unpacklo_epi16(words, zero));
+  }
+}
+
 // Four channel values into lanes.
 template <class T, class V>
 inline V LoadChannels(const std::uint8_t* p) {
-  return __builtin_convertvector(LoadLanes<Channels<T>>(p), V);
+  const Ints whole = LoadInts<T>(p);
+#if defined(__AVX__)
+  if constexpr (std::is_same_v<V, Doubles>)
+    return reinterpret_cast<Doubles>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(whole)));
+#endif
+  return __builtin_convertvector(whole, V);
 }
 
 // The plain path's store: truncate(value + 0.5), clamped to the channel. The clamp in single
@@ -63,14 +92,23 @@ inline Channels<T> Finish(Singles sum, float weight_sum) {
   return __builtin_convertvector(whole, Channels<T>);
 }
 
+// Each lane rounded to single precision and widened back. (The compiler's generic form takes
+// the two halves apart on AVX2.)
+inline Doubles RoundToSingle(Doubles x) {
+#if defined(__AVX__)
+  return reinterpret_cast<Doubles>(_mm256_cvtps_pd(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x))));
+#else
+  return __builtin_convertvector(__builtin_convertvector(x, Singles), Doubles);
+#endif
+}
+
 // The filtered sum: each product is exact in double precision and the running sum is stored
 // back in single precision after every tap. Lanes hold doubles.
 struct FilteredSum {
   using Lane = double;
   using Sum = Doubles;
   static Sum Add(Sum sum, float weight, Sum values) {
-    const Sum total = sum + double(weight) * values;
-    return __builtin_convertvector(__builtin_convertvector(total, Singles), Sum);
+    return RoundToSingle(sum + double(weight) * values);
   }
   static Singles Result(Sum sum) { return __builtin_convertvector(sum, Singles); }
 };
@@ -84,12 +122,13 @@ struct AreaSum {
 };
 
 // Lines are neighbouring pixels: an output sample is a run of lines x channels values, and
-// every tap a run of the same length, `step` bytes from the last. Four registers at a time
-// keep four sums in flight; the tail goes through a zero-padded copy.
+// every tap a run of the same length, `step` bytes from the last. Eight registers at a time
+// keep eight sums in flight; the tail goes through a zero-padded copy.
 template <class T, class Form>
 void Along(const PassLines& p, const LanePlan& plan, int channels) {
   using Sum = typename Form::Sum;
-  constexpr std::int64_t kRun = 4 * kLanes;
+  constexpr int kRegisters = 8;
+  constexpr std::int64_t kRun = kRegisters * kLanes;
   const std::int64_t values = std::int64_t(p.lines) * channels;
   const std::int64_t bytes = values * std::int64_t(sizeof(T));
   for (std::int32_t i = 0; i < p.count; ++i) {
@@ -104,17 +143,17 @@ void Along(const PassLines& p, const LanePlan& plan, int channels) {
     for (std::int64_t v = 0; v < values; v += kRun) {
       const std::int64_t at = v * std::int64_t(sizeof(T));
       const std::int64_t n = values - v < kRun ? values - v : kRun;
-      Sum sum[4] = {};
+      Sum sum[kRegisters] = {};
       for (int k = 0; k < s.tap_count; ++k) {
         const std::uint8_t* row = p.in + taps[k].index * p.in_step + at;
         T padded[kRun] = {};
         if (n < kRun) std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
-        for (int r = 0; r < 4; ++r)
+        for (int r = 0; r < kRegisters; ++r)
           sum[r] = Form::Add(sum[r], taps[k].weight,
                              LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
       }
       T result[kRun];
-      for (int r = 0; r < 4; ++r) {
+      for (int r = 0; r < kRegisters; ++r) {
         const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
         std::memcpy(result + r * kLanes, &c, sizeof(c));
       }
@@ -123,16 +162,18 @@ void Along(const PassLines& p, const LanePlan& plan, int channels) {
   }
 }
 
-// Lines are rows of pixels. Four lines are taken together: their pixels are first widened to
-// the lanes' type once, interleaved so that the four lines' channels of one position lie in
-// kChannels registers side by side; each tap then works kChannels registers.
+// Lines are rows of pixels, taken eight registers' worth at a time (32 lines of one channel,
+// 8 of three or four): their pixels are first widened to the lanes' type once, interleaved so
+// that the group's channels of one position lie in registers side by side; each tap then
+// works those registers, whose sums are independent and so stay in flight together.
 template <class T, class Form, int kChannels>
 void Across(const PassLines& p, const LanePlan& plan) {
   using Lane = typename Form::Lane;
   using Sum = typename Form::Sum;
   constexpr std::size_t kPixel = kChannels * sizeof(T);
-  constexpr int kGroup = 4;
+  constexpr int kGroup = kChannels == 1 ? 32 : 8;
   constexpr int kWide = kGroup * kChannels;  // lanes' values of one position
+  constexpr int kRegisters = kWide / kLanes;
   Lane* wide = static_cast<Lane*>(plan.rows);
   const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
   for (std::int32_t line = 0; line < p.lines; line += kGroup) {
@@ -160,13 +201,14 @@ void Across(const PassLines& p, const LanePlan& plan) {
         continue;
       }
       if (s.mode != kLaneSum) continue;
-      Sum sum[kChannels] = {};
+      Sum sum[kRegisters] = {};
       for (int k = 0; k < s.tap_count; ++k) {
         const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
-        for (int r = 0; r < kChannels; ++r) sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
+        for (int r = 0; r < kRegisters; ++r)
+          sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
       }
       T result[kWide];
-      for (int r = 0; r < kChannels; ++r) {
+      for (int r = 0; r < kRegisters; ++r) {
         const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
         std::memcpy(result + r * kLanes, &c, sizeof(c));
       }
