@@ -14,6 +14,7 @@
 #include "platform/allocation.h"
 #include "resample/cubic_enlarge.h"
 #include "resample/read_converted.h"
+#include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
 
 namespace rip {
@@ -86,7 +87,7 @@ struct Request {
 
 // One pass along an axis between two scratch planes.
 void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, ResampleWeightFn weight,
-             float support) {
+             float support, PassWorkspace& workspace) {
   if (a.d == a.s) {
     const std::int32_t bytes = ResampleLayoutBytes(lines.layout);
     for (std::int32_t line = 0; line < lines.lines; ++line) {
@@ -103,11 +104,11 @@ void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, Resampl
     }
   } else if (filter == kFilterTriangle) {
     if (a.d < a.s)
-      ResamplePassAreaReduce(lines, a.d, a.s);
+      ResamplePassAreaReduce(lines, a.d, a.s, &workspace);
     else
       ResamplePassLinearEnlarge(lines, a.d, a.s);
   } else {
-    ResamplePassFiltered(lines, a.scale, weight, support);
+    ResamplePassFiltered(lines, a.scale, weight, support, &workspace);
   }
 }
 
@@ -174,6 +175,8 @@ std::int32_t Resample(const Request& q) {
   const std::int64_t bpp = ResampleLayoutBytes(layout);
 
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
+  PassWorkspace workspace;
+  std::vector<std::int32_t> reached_rows;
   if (!block.Reserve(bw * bh * bpp) || !block_alpha.Reserve(bw * bh) || !result.Reserve(bw * bh * bpp) ||
       !result_alpha.Reserve(bw * bh))
     return kResampleNoMemory;
@@ -248,7 +251,6 @@ std::int32_t Resample(const Request& q) {
                          valid.left - s.left,
                          valid.right - s.left,
                          layout};
-        RunPass(across, ax, q.filter, weight, support);
         PassLines up{out,
                      bpp,
                      w * bpp,
@@ -268,7 +270,12 @@ std::int32_t Resample(const Request& q) {
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};
-        RunPass(up, ay, q.filter, weight, support);
+        // Rows the vertical pass never reads need not be filtered along.
+        if (ay.d != ay.s && q.filter != kFilterTriangle &&
+            ResamplePassFilteredReach(up, ay.scale, support, reached_rows))
+          across.line_map = reached_rows.data(), across.mapped_lines = std::int32_t(reached_rows.size());
+        RunPass(across, ax, q.filter, weight, support, workspace);
+        RunPass(up, ay, q.filter, weight, support, workspace);
       }
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, working,
                                   std::int32_t(bpp * 8), working == dst.type ? dst.palette : nullptr};

@@ -14,10 +14,14 @@
 namespace rip {
 namespace {
 
+// A plan in the workspace's vectors, which keep their room from pass to pass.
 struct Plan {
-  std::vector<LaneSample> samples;
-  std::vector<LaneTap> taps;
-  std::vector<double> rows;
+  explicit Plan(PassWorkspace& w) : samples(w.samples), taps(w.taps), rows(w.rows) {
+    samples.clear(), taps.clear();
+  }
+  std::vector<LaneSample>& samples;
+  std::vector<LaneTap>& taps;
+  std::vector<double>& rows;
   std::int32_t lowest = 0, highest = 0;
   // The positions the sums reach (none when every sample is a copy or left), and room to
   // widen a group of lines of them.
@@ -31,7 +35,8 @@ struct Plan {
         lowest = std::min(lowest, at), highest = std::max(highest, at);
       }
     }
-    rows.resize(std::size_t(highest - lowest + 1) * kLaneRowValues);
+    const std::size_t room = std::size_t(highest - lowest + 1) * kLaneRowValues;
+    if (rows.size() < room) rows.resize(room);
   }
   LanePlan View() { return LanePlan{samples.data(), taps.data(), lowest, highest, rows.data()}; }
 };
@@ -81,7 +86,8 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
   for (std::int32_t i = 0; i < p.count; ++i) {
     LaneSample& s = plan.samples[std::size_t(i)];
     const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
-    std::int32_t lo = CeilToInt(static_cast<double>(c - radius)), hi = FloorToInt(static_cast<double>(c + radius));
+    std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
+                 hi = FloorToInt(static_cast<double>(c + radius));
     if (lo > hi) lo = hi;
     lo = std::max(lo, p.valid_low), hi = std::min(hi, p.valid_high);
     s.first_tap = std::int32_t(plan.taps.size());
@@ -105,8 +111,8 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
       s.weight_sum = static_cast<float>(static_cast<long double>(s.weight_sum) + w);
     }
     s.tap_count = std::int32_t(plan.taps.size()) - s.first_tap;
-    s.mode = s.weight_sum > 0.000001f && SumsExactInDouble(&plan.taps[std::size_t(s.first_tap)], s.tap_count,
-                                                           p.layout)
+    s.mode = s.weight_sum > 0.000001f &&
+                     SumsExactInDouble(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout)
                  ? kLaneSum
                  : kLanePlain;
   }
@@ -147,46 +153,73 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, Plan& pla
 
 }  // namespace
 
-void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support) noexcept {
+void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
+                          PassWorkspace* workspace) noexcept {
   const ResampleLaneKernels* kernels = LaneKernels(p);
-  Plan plan;
-  try {
-    if (kernels) BuildFilteredPlan(p, scale, weight, support, plan), plan.Finish();
-  } catch (const std::bad_alloc&) {
-    kernels = nullptr;
-  }
   if (!kernels) return ResamplePassFilteredPlain(p, scale, weight, support);
-  const LanePlan view = plan.View();
-  const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
-  row.by_layout[p.layout](p, view);
-  // The samples the lanes could not take, in runs, one sample at a time.
-  for (std::int32_t i = 0; i < p.count;) {
-    if (plan.samples[std::size_t(i)].mode != kLanePlain) {
-      ++i;
-      continue;
+  try {
+    PassWorkspace own;
+    Plan plan(workspace ? *workspace : own);
+    BuildFilteredPlan(p, scale, weight, support, plan);
+    plan.Finish();
+    const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
+    row.by_layout[p.layout](p, plan.View());
+    // The samples the lanes could not take, in runs, one sample at a time.
+    for (std::int32_t i = 0; i < p.count;) {
+      if (plan.samples[std::size_t(i)].mode != kLanePlain) {
+        ++i;
+        continue;
+      }
+      std::int32_t n = 1;
+      while (i + n < p.count && plan.samples[std::size_t(i + n)].mode == kLanePlain) ++n;
+      PassLines part = p;
+      part.out = p.out + i * p.out_step;
+      part.count = n;
+      part.first_out = p.first_out + i;
+      ResamplePassFilteredPlain(part, scale, weight, support);
+      i += n;
     }
-    std::int32_t n = 1;
-    while (i + n < p.count && plan.samples[std::size_t(i + n)].mode == kLanePlain) ++n;
-    PassLines part = p;
-    part.out = p.out + i * p.out_step;
-    part.count = n;
-    part.first_out = p.first_out + i;
-    ResamplePassFilteredPlain(part, scale, weight, support);
-    i += n;
+  } catch (const std::bad_alloc&) {
+    ResamplePassFilteredPlain(p, scale, weight, support);
   }
 }
 
-void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {
+void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
+                            PassWorkspace* workspace) noexcept {
   const ResampleLaneKernels* kernels = LaneKernels(p);
-  Plan plan;
-  try {
-    if (kernels) BuildAreaPlan(p, d, s, plan), plan.Finish();
-  } catch (const std::bad_alloc&) {
-    kernels = nullptr;
-  }
   if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
-  const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
-  row.by_layout[p.layout](p, plan.View());
+  try {
+    PassWorkspace own;
+    Plan plan(workspace ? *workspace : own);
+    BuildAreaPlan(p, d, s, plan);
+    plan.Finish();
+    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+    row.by_layout[p.layout](p, plan.View());
+  } catch (const std::bad_alloc&) {
+    ResamplePassAreaReducePlain(p, d, s);
+  }
+}
+
+bool ResamplePassFilteredReach(const PassLines& p, float scale, float support,
+                               std::vector<std::int32_t>& positions) noexcept {
+  if (!LaneKernels(p) || p.valid_low > p.valid_high) return false;
+  const float widened = scale > 1 ? scale : 1;
+  const float radius = widened * support;
+  try {
+    positions.clear();
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
+      std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
+                   hi = FloorToInt(static_cast<double>(c + radius));
+      if (lo > hi) lo = hi;
+      lo = std::max(lo, p.valid_low), hi = std::min(hi, p.valid_high);
+      if (!positions.empty()) lo = std::max(lo, positions.back() + 1);
+      for (std::int32_t j = lo; j <= hi; ++j) positions.push_back(j);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return std::int64_t(positions.size()) < std::int64_t(p.valid_high) - p.valid_low + 1;
 }
 
 }  // namespace rip

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "resample/resample_passes.h"
 
@@ -51,6 +52,12 @@ struct ResampleLaneKernels {
     LaneKernel by_layout[kLayoutFloat];
   };
   LaneRow filtered_across, filtered_along, area_across, area_along;
+};
+
+struct PassWorkspace {
+  std::vector<LaneSample> samples;
+  std::vector<LaneTap> taps;
+  std::vector<double> rows;
 };
 
 extern const ResampleLaneKernels kResampleLanesSse2;

@@ -12,12 +12,12 @@
 // weights of a sample are the same on every line.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-#include <emmintrin.h>
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -107,9 +107,7 @@ inline Doubles RoundToSingle(Doubles x) {
 struct FilteredSum {
   using Lane = double;
   using Sum = Doubles;
-  static Sum Add(Sum sum, float weight, Sum values) {
-    return RoundToSingle(sum + double(weight) * values);
-  }
+  static Sum Add(Sum sum, float weight, Sum values) { return RoundToSingle(sum + double(weight) * values); }
   static Singles Result(Sum sum) { return __builtin_convertvector(sum, Singles); }
 };
 
@@ -147,7 +145,8 @@ void Along(const PassLines& p, const LanePlan& plan, int channels) {
       for (int k = 0; k < s.tap_count; ++k) {
         const std::uint8_t* row = p.in + taps[k].index * p.in_step + at;
         T padded[kRun] = {};
-        if (n < kRun) std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
+        if (n < kRun)
+          std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
         for (int r = 0; r < kRegisters; ++r)
           sum[r] = Form::Add(sum[r], taps[k].weight,
                              LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
@@ -176,14 +175,28 @@ void Across(const PassLines& p, const LanePlan& plan) {
   constexpr int kRegisters = kWide / kLanes;
   Lane* wide = static_cast<Lane*>(plan.rows);
   const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
-  for (std::int32_t line = 0; line < p.lines; line += kGroup) {
-    const int group = p.lines - line < kGroup ? p.lines - line : kGroup;
+  const std::int32_t lines = p.line_map ? p.mapped_lines : p.lines;
+  for (std::int32_t line = 0; line < lines; line += kGroup) {
+    const int group = lines - line < kGroup ? lines - line : kGroup;
     const std::uint8_t* in[kGroup];
-    for (int g = 0; g < kGroup; ++g) in[g] = p.in + (line + (g < group ? g : group - 1)) * p.in_line_stride;
+    std::uint8_t* out[kGroup];
+    for (int g = 0; g < kGroup; ++g) {
+      const std::int32_t k = line + (g < group ? g : group - 1);
+      const std::int64_t at = p.line_map ? p.line_map[k] : k;
+      in[g] = p.in + at * p.in_line_stride, out[g] = p.out + at * p.out_line_stride;
+    }
     for (std::int32_t j = 0; j < positions; ++j) {
       Lane* to = wide + std::int64_t(j) * kWide;
       for (int g = 0; g < kGroup; ++g) {
         const std::uint8_t* px = in[g] + std::int64_t(low + j) * p.in_step;
+        // A whole register a pixel where the load stays within the line: for three channels
+        // it reads the next pixel's first channel, and its fourth lane is overwritten by the
+        // next line's pixel (or lands in the slot's spare room).
+        if (kChannels == 4 || (kChannels == 3 && j + 1 < positions)) {
+          const Sum v = LoadChannels<T, Sum>(px);
+          std::memcpy(to + g * kChannels, &v, sizeof(v));
+          continue;
+        }
         for (int c = 0; c < kChannels; ++c) {
           T value;
           std::memcpy(&value, px + c * sizeof(T), sizeof(T));
@@ -196,8 +209,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
       const LaneTap* taps = plan.taps + s.first_tap;
       if (s.mode == kLaneCopy) {
         for (int g = 0; g < group; ++g)
-          std::memcpy(p.out + (line + g) * p.out_line_stride + i * p.out_step, in[g] + taps[0].index * p.in_step,
-                      kPixel);
+          std::memcpy(out[g] + i * p.out_step, in[g] + taps[0].index * p.in_step, kPixel);
         continue;
       }
       if (s.mode != kLaneSum) continue;
@@ -212,8 +224,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
         const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
         std::memcpy(result + r * kLanes, &c, sizeof(c));
       }
-      for (int g = 0; g < group; ++g)
-        std::memcpy(p.out + (line + g) * p.out_line_stride + i * p.out_step, result + g * kChannels, kPixel);
+      for (int g = 0; g < group; ++g) std::memcpy(out[g] + i * p.out_step, result + g * kChannels, kPixel);
     }
   }
 }

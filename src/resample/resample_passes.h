@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "resample/filters.h"
 
@@ -23,12 +24,21 @@ struct PassLines {
   std::int64_t first_span;             // the span's first sample from the source rectangle's edge
   std::int32_t valid_low, valid_high;  // samples that may be read, from the span's first
   std::int32_t layout;
+  // When given, the lines that matter (ascending): the vector road across rows may work only
+  // these; the others are left undefined.
+  const std::int32_t* line_map = nullptr;
+  std::int32_t mapped_lines = 0;
 };
 
+// Room the vector road keeps from pass to pass, so that a call allocates once.
+struct PassWorkspace;
+
 // The filter of `weight` and `support` at `scale` source samples per output sample.
-void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support) noexcept;
+void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
+                          PassWorkspace* workspace = nullptr) noexcept;
 // Exact area averages for D < S.
-void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
+                            PassWorkspace* workspace = nullptr) noexcept;
 // Centre-aligned linear interpolation for D > S.
 void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
 
@@ -38,5 +48,10 @@ void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t 
 void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn weight,
                                float support) noexcept;
 void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+
+// The sample positions a filtered pass reads, ascending, into `positions`: true when the vector
+// road is on and they leave some out (the box filter reducing reads one sample in `scale`).
+bool ResamplePassFilteredReach(const PassLines& p, float scale, float support,
+                               std::vector<std::int32_t>& positions) noexcept;
 
 }  // namespace rip

@@ -66,7 +66,7 @@ std::vector<std::uint8_t> Resampled(PixelImage& src, int dw, int dh, std::int32_
 TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
   ASSERT_NE(ActiveSimdLevel(), SimdLevel::kPlain);
   std::mt19937 rng(91);
-  const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24, kImageGray8,   kImageCmyk64,
+  const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24,  kImageGray8,  kImageCmyk64,
                              kImageRgb48,  kImageGray16, kImageFloat32};
   // Reductions by a little and by a lot, enlargements, and one axis of each; sources
   // cross tile borders.
@@ -75,9 +75,11 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
     PixelImage src(type, 190, 150);
     ASSERT_TRUE(src.created);
     FillRandom(src, rng);
-    for (const std::int32_t code : {kResampleBox, kResampleTriangle, kResampleTriangleFiltered, kResampleCubic}) {
+    for (const std::int32_t code :
+         {kResampleBox, kResampleTriangle, kResampleTriangleFiltered, kResampleCubic}) {
       for (const auto& [dw, dh] : sizes) {
-        SCOPED_TRACE(::testing::Message() << "type " << type << " code " << code << " to " << dw << "x" << dh);
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " code " << code << " to " << dw << "x" << dh);
         EXPECT_EQ(Resampled(src, dw, dh, code, true), Resampled(src, dw, dh, code, false));
       }
     }
@@ -90,7 +92,7 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
 TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
   ASSERT_NE(ActiveSimdLevel(), SimdLevel::kPlain);
   std::mt19937 rng(17);
-  const std::int32_t layouts[] = {kLayoutFour8, kLayoutThree8, kLayoutOne8,
+  const std::int32_t layouts[] = {kLayoutFour8,  kLayoutThree8,  kLayoutOne8,
                                   kLayoutFour16, kLayoutThree16, kLayoutOne16};
   for (const std::int32_t layout : layouts) {
     const std::int64_t bytes = ResampleLayoutBytes(layout);
