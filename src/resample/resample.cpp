@@ -204,9 +204,7 @@ std::int32_t Resample(const Request& q) {
           (q.src_alpha &&
            (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh))))
         return kResampleNoMemory;
-      if (const std::int32_t read =
-              ReadRectConverted(src, s, working, span.Zeroed(std::int64_t(sw) * sh * bpp), sw * bpp);
-          read != kReadOk)
+      if (const std::int32_t read = ReadRectConverted(src, s, working, span.get(), sw * bpp); read != kReadOk)
         return read;
       RRECT valid = s;
       const bool any_valid = Cut(valid, readable);

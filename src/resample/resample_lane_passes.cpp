@@ -14,32 +14,43 @@
 namespace rip {
 namespace {
 
-// A plan in the workspace's vectors, which keep their room from pass to pass.
-struct Plan {
-  explicit Plan(PassWorkspace& w) : samples(w.samples), taps(w.taps), rows(w.rows) {
-    samples.clear(), taps.clear();
-  }
-  std::vector<LaneSample>& samples;
-  std::vector<LaneTap>& taps;
-  std::vector<double>& rows;
-  std::int32_t lowest = 0, highest = 0;
-  // The positions the sums reach (none when every sample is a copy or left), and room to
-  // widen a group of lines of them.
-  void Finish() {
-    lowest = 0, highest = -1;
-    for (const LaneSample& s : samples) {
-      if (s.mode != kLaneSum) continue;
-      for (std::int32_t k = s.first_tap; k < s.first_tap + s.tap_count; ++k) {
-        const std::int32_t at = taps[std::size_t(k)].index;
-        if (highest < lowest) lowest = highest = at;
-        lowest = std::min(lowest, at), highest = std::max(highest, at);
-      }
+// Plans kept in a workspace; more blocks in a row than this build theirs anew.
+constexpr std::size_t kKeptPlans = 64;
+
+// The plan of `key` in the workspace, and whether it still has to be built.
+PassPlan& PlanFor(PassWorkspace& w, const PassPlanKey& key, bool& built) {
+  for (PassPlan& plan : w.plans) {
+    if (plan.key == key) {
+      built = true;
+      return plan;
     }
-    const std::size_t room = std::size_t(highest - lowest + 1) * kLaneRowValues;
-    if (rows.size() < room) rows.resize(room);
   }
-  LanePlan View() { return LanePlan{samples.data(), taps.data(), lowest, highest, rows.data()}; }
-};
+  if (w.plans.size() >= kKeptPlans) w.plans.clear();
+  w.plans.emplace_back();
+  w.plans.back().key = key;
+  built = false;
+  return w.plans.back();
+}
+
+// The positions the sums reach (none when every sample is a copy or left).
+void FindReach(PassPlan& plan) {
+  plan.lowest = 0, plan.highest = -1;
+  for (const LaneSample& s : plan.samples) {
+    if (s.mode != kLaneSum) continue;
+    for (std::int32_t k = s.first_tap; k < s.first_tap + s.tap_count; ++k) {
+      const std::int32_t at = plan.taps[std::size_t(k)].index;
+      if (plan.highest < plan.lowest) plan.lowest = plan.highest = at;
+      plan.lowest = std::min(plan.lowest, at), plan.highest = std::max(plan.highest, at);
+    }
+  }
+}
+
+// The kernels' view of a plan, with room to widen a group of lines of its positions.
+LanePlan View(PassPlan& plan, PassWorkspace& w) {
+  const std::size_t room = std::size_t(plan.highest - plan.lowest + 1) * kLaneRowValues;
+  if (w.rows.size() < room) w.rows.resize(room);
+  return LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()};
+}
 
 const ResampleLaneKernels* LaneKernels(const PassLines& p) {
   if (p.in_alpha || p.out_alpha || p.layout < 0 || p.layout >= kLayoutFloat || p.count < 1) return nullptr;
@@ -79,7 +90,8 @@ bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
   return bound <= std::ldexp(1.0L, 53 + lowest_exponent - 24);
 }
 
-void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight, float support, Plan& plan) {
+void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight, float support,
+                       PassPlan& plan) {
   const float widened = scale > 1 ? scale : 1;
   const float radius = widened * support, inverse = 1 / widened;
   plan.samples.resize(std::size_t(p.count));
@@ -119,7 +131,7 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
 }
 
 // The positions of the plain area pass, which are the same on every line without alpha.
-void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, Plan& plan) {
+void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan& plan) {
   const std::int64_t q = s / d, r = s % d;
   plan.samples.resize(std::size_t(p.count));
   const std::int64_t t = p.first_out * s;
@@ -159,11 +171,28 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
   if (!kernels) return ResamplePassFilteredPlain(p, scale, weight, support);
   try {
     PassWorkspace own;
-    Plan plan(workspace ? *workspace : own);
-    BuildFilteredPlan(p, scale, weight, support, plan);
-    plan.Finish();
+    PassWorkspace& w = workspace ? *workspace : own;
+    const PassPlanKey key{p.first_out,
+                          p.first_span,
+                          p.count,
+                          p.valid_low,
+                          p.valid_high,
+                          p.layout,
+                          weight,
+                          scale,
+                          support,
+                          0,
+                          0};
+    bool built = false;
+    PassPlan& plan = PlanFor(w, key, built);
+    if (!built) {
+      plan.key.count = 0;  // not to be found again unless it is finished
+      BuildFilteredPlan(p, scale, weight, support, plan);
+      FindReach(plan);
+      plan.key.count = p.count;
+    }
     const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
-    row.by_layout[p.layout](p, plan.View());
+    row.by_layout[p.layout](p, View(plan, w));
     // The samples the lanes could not take, in runs, one sample at a time.
     for (std::int32_t i = 0; i < p.count;) {
       if (plan.samples[std::size_t(i)].mode != kLanePlain) {
@@ -180,6 +209,7 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
       i += n;
     }
   } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
     ResamplePassFilteredPlain(p, scale, weight, support);
   }
 }
@@ -190,12 +220,21 @@ void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
   if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
   try {
     PassWorkspace own;
-    Plan plan(workspace ? *workspace : own);
-    BuildAreaPlan(p, d, s, plan);
-    plan.Finish();
+    PassWorkspace& w = workspace ? *workspace : own;
+    const PassPlanKey key{
+        p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s};
+    bool built = false;
+    PassPlan& plan = PlanFor(w, key, built);
+    if (!built) {
+      plan.key.count = 0;
+      BuildAreaPlan(p, d, s, plan);
+      FindReach(plan);
+      plan.key.count = p.count;
+    }
     const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
-    row.by_layout[p.layout](p, plan.View());
+    row.by_layout[p.layout](p, View(plan, w));
   } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
     ResamplePassAreaReducePlain(p, d, s);
   }
 }

@@ -54,9 +54,25 @@ struct ResampleLaneKernels {
   LaneRow filtered_across, filtered_along, area_across, area_along;
 };
 
-struct PassWorkspace {
+// What a pass's taps depend on: blocks in one column (or one row) of blocks share them.
+struct PassPlanKey {
+  std::int64_t first_out, first_span;
+  std::int32_t count, valid_low, valid_high, layout;
+  ResampleWeightFn weight;  // null for the area pass
+  float scale, support;
+  std::int64_t d, s;
+  bool operator==(const PassPlanKey&) const = default;
+};
+
+struct PassPlan {
+  PassPlanKey key;
   std::vector<LaneSample> samples;
   std::vector<LaneTap> taps;
+  std::int32_t lowest = 0, highest = -1;  // the positions the sums reach
+};
+
+struct PassWorkspace {
+  std::vector<PassPlan> plans;  // the latest few
   std::vector<double> rows;
 };
 

@@ -119,12 +119,36 @@ struct AreaSum {
   static Singles Result(Sum sum) { return sum; }
 };
 
+// One run of n <= kRegisters x kLanes values of a sample; a short run goes through a
+// zero-padded copy of each tap.
+template <class T, class Form, int kRegisters>
+inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
+                     int tap_count, float weight_sum, std::int64_t n, bool short_run) {
+  using Sum = typename Form::Sum;
+  constexpr std::int64_t kRun = kRegisters * kLanes;
+  Sum sum[kRegisters] = {};
+  T padded[kRun] = {};
+  for (int k = 0; k < tap_count; ++k) {
+    const std::uint8_t* row = in + taps[k].index * step;
+    if (short_run)
+      std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
+    for (int r = 0; r < kRegisters; ++r)
+      sum[r] =
+          Form::Add(sum[r], taps[k].weight, LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
+  }
+  T result[kRun];
+  for (int r = 0; r < kRegisters; ++r) {
+    const Channels<T> c = Finish<T>(Form::Result(sum[r]), weight_sum);
+    std::memcpy(result + r * kLanes, &c, sizeof(c));
+  }
+  std::memcpy(out, result, std::size_t(n) * sizeof(T));
+}
+
 // Lines are neighbouring pixels: an output sample is a run of lines x channels values, and
 // every tap a run of the same length, `step` bytes from the last. Eight registers at a time
 // keep eight sums in flight; the tail goes through a zero-padded copy.
 template <class T, class Form>
 void Along(const PassLines& p, const LanePlan& plan, int channels) {
-  using Sum = typename Form::Sum;
   constexpr int kRegisters = 8;
   constexpr std::int64_t kRun = kRegisters * kLanes;
   const std::int64_t values = std::int64_t(p.lines) * channels;
@@ -138,25 +162,16 @@ void Along(const PassLines& p, const LanePlan& plan, int channels) {
       continue;
     }
     if (s.mode != kLaneSum) continue;
-    for (std::int64_t v = 0; v < values; v += kRun) {
+    std::int64_t v = 0;
+    for (; v + kRun <= values; v += kRun) {
       const std::int64_t at = v * std::int64_t(sizeof(T));
-      const std::int64_t n = values - v < kRun ? values - v : kRun;
-      Sum sum[kRegisters] = {};
-      for (int k = 0; k < s.tap_count; ++k) {
-        const std::uint8_t* row = p.in + taps[k].index * p.in_step + at;
-        T padded[kRun] = {};
-        if (n < kRun)
-          std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
-        for (int r = 0; r < kRegisters; ++r)
-          sum[r] = Form::Add(sum[r], taps[k].weight,
-                             LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
-      }
-      T result[kRun];
-      for (int r = 0; r < kRegisters; ++r) {
-        const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
-        std::memcpy(result + r * kLanes, &c, sizeof(c));
-      }
-      std::memcpy(out + at, result, std::size_t(n) * sizeof(T));
+      AlongRun<T, Form, kRegisters>(out + at, p.in + at, p.in_step, taps, s.tap_count, s.weight_sum, kRun,
+                                    false);
+    }
+    if (v < values) {
+      const std::int64_t at = v * std::int64_t(sizeof(T));
+      AlongRun<T, Form, kRegisters>(out + at, p.in + at, p.in_step, taps, s.tap_count, s.weight_sum,
+                                    values - v, true);
     }
   }
 }
