@@ -52,16 +52,10 @@ LanePlan View(PassPlan& plan, PassWorkspace& w) {
   return LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()};
 }
 
-const ResampleLaneKernels* LaneKernels(const PassLines& p) {
+// The kernels for a pass, or null where it takes the plain road.
+const ResampleLaneKernels* LaneKernels(const ResampleLaneKernels* kernels, const PassLines& p) {
   if (p.in_alpha || p.out_alpha || p.layout < 0 || p.layout >= kLayoutFloat || p.count < 1) return nullptr;
-  switch (ActiveSimdLevel()) {
-    case SimdLevel::kAvx2:
-      return &kResampleLanesAvx2;
-    case SimdLevel::kSse2:
-      return &kResampleLanesSse2;
-    default:
-      return nullptr;
-  }
+  return kernels;
 }
 
 // Lines that are neighbouring pixels on both sides run along the samples.
@@ -186,9 +180,30 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan&
 
 }  // namespace
 
+const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
+  switch (level) {
+    case SimdLevel::kAvx2:
+      return &kResampleLanesAvx2;
+    case SimdLevel::kSse2:
+      return &kResampleLanesSse2;
+    default:
+      return nullptr;
+  }
+}
+
 void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
                           PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(p);
+  ResamplePassFilteredOn(ResampleLanesFor(ActiveSimdLevel()), p, scale, weight, support, workspace);
+}
+
+void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
+                            PassWorkspace* workspace) noexcept {
+  ResamplePassAreaReduceOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
+}
+
+void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
+                            ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
   if (!kernels) return ResamplePassFilteredPlain(p, scale, weight, support);
   try {
     PassWorkspace own;
@@ -238,9 +253,9 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
   }
 }
 
-void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
-                            PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(p);
+void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                              std::int64_t s, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
   if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
   try {
     PassWorkspace own;
@@ -265,7 +280,7 @@ void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
 
 bool ResamplePassFilteredReach(const PassLines& p, float scale, float support,
                                std::vector<std::int32_t>& positions) noexcept {
-  if (!LaneKernels(p) || p.valid_low > p.valid_high) return false;
+  if (!LaneKernels(ResampleLanesFor(ActiveSimdLevel()), p) || p.valid_low > p.valid_high) return false;
   const float widened = scale > 1 ? scale : 1;
   const float radius = widened * support;
   try {

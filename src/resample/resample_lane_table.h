@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "resample/resample_passes.h"
 
 namespace rip {
@@ -79,5 +80,15 @@ struct PassWorkspace {
 
 extern const ResampleLaneKernels kResampleLanesSse2;
 extern const ResampleLaneKernels kResampleLanesAvx2;
+
+// The kernels of a processor path; null for the plain one.
+const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept;
+
+// The two passes on the given kernels (null: the plain road), whatever the processor path in
+// force: what tests hold each path to.
+void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
+                            ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept;
+void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                              std::int64_t s, PassWorkspace* workspace) noexcept;
 
 }  // namespace rip

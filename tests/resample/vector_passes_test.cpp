@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/cpu_features.h"
+#include "platform/processor.h"
 #include "resample/filters.h"
+#include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
 #include "rip/library.h"
 #include "rip/resample.h"
@@ -88,9 +90,10 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
 
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
-// the windows and positions far from the rectangle's edge.
+// the windows and positions far from the rectangle's edge, on each processor path.
 TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
-  ASSERT_NE(ActiveSimdLevel(), SimdLevel::kPlain);
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
   std::mt19937 rng(17);
   const std::int32_t layouts[] = {kLayoutFour8,  kLayoutThree8,  kLayoutOne8,
                                   kLayoutFour16, kLayoutThree16, kLayoutOne16};
@@ -120,6 +123,7 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
       p.valid_high = samples - 1 - std::int32_t(rng() % 4);
       std::vector<std::uint8_t> plain(std::size_t(count * lines * bytes)), lanes;
       for (auto& b : plain) b = std::uint8_t(rng());
+      const std::vector<std::uint8_t> before = plain;
       lanes = plain;
       SCOPED_TRACE(::testing::Message() << "layout " << layout << " round " << round << " code " << code);
       if (code == kFilterTriangle) {
@@ -128,8 +132,12 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
         p.first_span = p.first_out * s / d - 1;
         p.out = plain.data();
         ResamplePassAreaReducePlain(p, d, s);
-        p.out = lanes.data();
-        ResamplePassAreaReduce(p, d, s);
+        for (const ResampleLaneKernels* path : paths) {
+          p.out = lanes.data();
+          ResamplePassAreaReduceOn(path, p, d, s, nullptr);
+          ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          lanes = before;
+        }
       } else {
         float support = 0;
         ResampleWeightFn weight = nullptr;
@@ -138,10 +146,13 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
         p.first_span = std::int64_t(float(p.first_out) * scale) - 3;
         p.out = plain.data();
         ResamplePassFilteredPlain(p, scale, weight, support);
-        p.out = lanes.data();
-        ResamplePassFiltered(p, scale, weight, support);
+        for (const ResampleLaneKernels* path : paths) {
+          p.out = lanes.data();
+          ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
+          ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          lanes = before;
+        }
       }
-      ASSERT_EQ(lanes, plain);
     }
   }
 }
