@@ -146,11 +146,12 @@ inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t ste
 
 // Lines are neighbouring pixels: an output sample is a run of lines x channels values, and
 // every tap a run of the same length, `step` bytes from the last. Eight registers at a time
-// keep eight sums in flight; the tail goes through a zero-padded copy.
+// keep eight sums in flight; the last values of a short run go through a zero-padded copy.
 template <class T, class Form>
 void Along(const PassLines& p, const LanePlan& plan, int channels) {
   constexpr int kRegisters = 8;
   constexpr std::int64_t kRun = kRegisters * kLanes;
+  constexpr std::int64_t kSize = sizeof(T);
   const std::int64_t values = std::int64_t(p.lines) * channels;
   const std::int64_t bytes = values * std::int64_t(sizeof(T));
   for (std::int32_t i = 0; i < p.count; ++i) {
@@ -163,16 +164,23 @@ void Along(const PassLines& p, const LanePlan& plan, int channels) {
     }
     if (s.mode != kLaneSum) continue;
     std::int64_t v = 0;
-    for (; v + kRun <= values; v += kRun) {
-      const std::int64_t at = v * std::int64_t(sizeof(T));
-      AlongRun<T, Form, kRegisters>(out + at, p.in + at, p.in_step, taps, s.tap_count, s.weight_sum, kRun,
-                                    false);
+    for (; v + kRun <= values; v += kRun)
+      AlongRun<T, Form, kRegisters>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
+                                    s.weight_sum, kRun, false);
+    // The rest in halving runs, the last few values padded.
+    if (v + kRun / 2 <= values) {
+      AlongRun<T, Form, kRegisters / 2>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
+                                        s.weight_sum, kRun / 2, false);
+      v += kRun / 2;
     }
-    if (v < values) {
-      const std::int64_t at = v * std::int64_t(sizeof(T));
-      AlongRun<T, Form, kRegisters>(out + at, p.in + at, p.in_step, taps, s.tap_count, s.weight_sum,
-                                    values - v, true);
+    if (v + kRun / 4 <= values) {
+      AlongRun<T, Form, kRegisters / 4>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
+                                        s.weight_sum, kRun / 4, false);
+      v += kRun / 4;
     }
+    for (; v < values; v += kLanes)
+      AlongRun<T, Form, 1>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count, s.weight_sum,
+                           values - v < kLanes ? values - v : kLanes, values - v < kLanes);
   }
 }
 
