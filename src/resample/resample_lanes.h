@@ -78,18 +78,14 @@ inline V LoadChannels(const std::uint8_t* p) {
   return __builtin_convertvector(whole, V);
 }
 
-// The plain path's store: truncate(value + 0.5), clamped to the channel. The clamp in single
-// precision first keeps the truncation within range.
+// The plain path's store: truncate(value + 0.5), clamped to the channel. Clamping before the
+// truncation gives the same (truncation toward zero keeps every value of (-1, 0) at 0 and of
+// [max, max + 1) at max) and keeps it within range.
 template <class T>
 inline Channels<T> Finish(Singles sum, float weight_sum) {
-  constexpr float kAbove = float(kChannelMax<T> + 1);
-  Singles value = sum / weight_sum + 0.5f;
-  value = value < -1.0f ? Singles{} - 1.0f : value;
-  value = value > kAbove ? Singles{} + kAbove : value;
-  Ints whole = __builtin_convertvector(value, Ints);
-  whole = whole < 0 ? Ints{} : whole;
-  whole = whole > kChannelMax<T> ? Ints{} + kChannelMax<T> : whole;
-  return __builtin_convertvector(whole, Channels<T>);
+  const __m128 value = reinterpret_cast<__m128>(sum / weight_sum + 0.5f);
+  const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(float(kChannelMax<T>)));
+  return __builtin_convertvector(reinterpret_cast<Ints>(_mm_cvttps_epi32(clamped)), Channels<T>);
 }
 
 // Each lane rounded to single precision and widened back. (The compiler's generic form takes
