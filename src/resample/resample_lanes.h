@@ -85,7 +85,24 @@ template <class T>
 inline Channels<T> Finish(Singles sum, float weight_sum) {
   const __m128 value = reinterpret_cast<__m128>(sum / weight_sum + 0.5f);
   const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(float(kChannelMax<T>)));
-  return __builtin_convertvector(reinterpret_cast<Ints>(_mm_cvttps_epi32(clamped)), Channels<T>);
+  const __m128i whole = _mm_cvttps_epi32(clamped);
+  // The values lie within the channel, so the saturating packs only narrow them.
+  if constexpr (sizeof(T) == 1) {
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128());
+    Channels<T> out;
+    const std::int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(&out, &four, sizeof(out));
+    return out;
+  } else {
+#if defined(__AVX2__)
+    const __m128i words = _mm_packus_epi32(whole, whole);
+    Channels<T> out;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), words);
+    return out;
+#else
+    return __builtin_convertvector(reinterpret_cast<Ints>(whole), Channels<T>);
+#endif
+  }
 }
 
 // Each lane rounded to single precision and widened back. (The compiler's generic form takes
