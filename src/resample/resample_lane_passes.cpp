@@ -227,13 +227,14 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       FindReach(plan);
       plan.key.count = p.count;
     }
-    const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
+    const bool along = RunsAlong(p);
+    const auto& row = along ? kernels->filtered_along : kernels->filtered_across;
     row.by_layout[p.layout](p, View(plan, w));
     // The samples the lanes could not take: in extended precision from the plan's weights, or
     // through the plain pass, in runs.
     for (std::int32_t i = 0; i < p.count;) {
       const LaneSample& sample = plan.samples[std::size_t(i)];
-      if (sample.mode == kLaneWide) SumWide(p, i, sample, &plan.taps[std::size_t(sample.first_tap)]);
+      if (sample.mode == kLaneWide && along) SumWide(p, i, sample, &plan.taps[std::size_t(sample.first_tap)]);
       if (sample.mode != kLanePlain) {
         ++i;
         continue;

@@ -17,7 +17,7 @@ enum LaneSampleMode : std::int32_t {
   kLaneCopy = 1,   // one sample: the output is that sample
   kLaneSum = 2,    // the weighted sum of the taps over the weight sum
   kLanePlain = 3,  // left to the plain path (the kernels skip it)
-  kLaneWide = 4,   // sums that need the plain path's extended precision (the kernels skip it)
+  kLaneWide = 4,   // sums that may need the plain path's extended precision
 };
 
 struct LaneTap {

@@ -14,6 +14,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/saturate.h"
 #include "resample/resample_lane_table.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -120,6 +122,17 @@ inline Doubles RoundToSingle(Doubles x) {
 struct FilteredSum {
   using Lane = double;
   using Sum = Doubles;
+  using Mask = std::int64_t __attribute__((vector_size(32)));
+  static constexpr bool kCanCheck = true;
+  // The same, noting in `inexact` any lane whose double sum was rounded. A rounded sum leaves
+  // t - sum or t - product unequal to the other term (the one of smaller magnitude is then
+  // recovered exactly, so an equality on both sides means no rounding).
+  static Sum AddChecked(Sum sum, float weight, Sum values, Mask& inexact) {
+    const Sum product = double(weight) * values;
+    const Sum total = sum + product;
+    inexact |= (total - sum != product) | (total - product != sum);
+    return RoundToSingle(total);
+  }
   static Sum Add(Sum sum, float weight, Sum values) { return RoundToSingle(sum + double(weight) * values); }
   static Singles Result(Sum sum) { return __builtin_convertvector(sum, Singles); }
 };
@@ -128,9 +141,28 @@ struct FilteredSum {
 struct AreaSum {
   using Lane = float;
   using Sum = Singles;
+  using Mask = Ints;
+  static constexpr bool kCanCheck = false;
+  static Sum AddChecked(Sum sum, float weight, Sum values, Mask&) { return Add(sum, weight, values); }
   static Sum Add(Sum sum, float weight, Sum values) { return sum + weight * values; }
   static Singles Result(Sum sum) { return sum; }
 };
+
+// One channel value of a sample as the plain pass makes it, in extended precision: the value
+// of tap k lies at at + index x step.
+template <class T>
+inline void WideValue(std::uint8_t* out, const std::uint8_t* at, std::int64_t step, const LaneTap* taps,
+                      int tap_count, float weight_sum) {
+  float sum = 0;
+  for (int k = 0; k < tap_count; ++k) {
+    T v;
+    std::memcpy(&v, at + taps[k].index * step, sizeof(T));
+    sum = static_cast<float>(static_cast<long double>(sum) +
+                             static_cast<long double>(taps[k].weight) * static_cast<long double>(v));
+  }
+  const T result = T(std::clamp(TruncToInt(static_cast<double>(sum / weight_sum + 0.5f)), 0, kChannelMax<T>));
+  std::memcpy(out, &result, sizeof(T));
+}
 
 // One run of n <= kRegisters x kLanes values of a sample; a short run goes through a
 // zero-padded copy of each tap.
@@ -248,12 +280,34 @@ void Across(const PassLines& p, const LanePlan& plan) {
           std::memcpy(out[g] + i * p.out_step, in[g] + taps[0].index * p.in_step, kPixel);
         continue;
       }
-      if (s.mode != kLaneSum) continue;
+      const bool checked = Form::kCanCheck && s.mode == kLaneWide;
+      if (s.mode != kLaneSum && !checked) continue;
       Sum sum[kRegisters] = {};
-      for (int k = 0; k < s.tap_count; ++k) {
-        const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
-        for (int r = 0; r < kRegisters; ++r)
-          sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
+      if (checked) {
+        // Sums that may need more than double precision: in the lanes while they stay exact,
+        // else value by value in extended precision.
+        typename Form::Mask inexact{};
+        for (int k = 0; k < s.tap_count; ++k) {
+          const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+          for (int r = 0; r < kRegisters; ++r)
+            sum[r] = Form::AddChecked(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes), inexact);
+        }
+        bool any = false;
+        for (int lane = 0; lane < int(sizeof(inexact) / sizeof(inexact[0])); ++lane)
+          any |= inexact[lane] != 0;
+        if (any) {
+          for (int g = 0; g < group; ++g)
+            for (int c = 0; c < kChannels; ++c)
+              WideValue<T>(out[g] + i * p.out_step + c * sizeof(T), in[g] + c * sizeof(T), p.in_step, taps,
+                           s.tap_count, s.weight_sum);
+          continue;
+        }
+      } else {
+        for (int k = 0; k < s.tap_count; ++k) {
+          const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+          for (int r = 0; r < kRegisters; ++r)
+            sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
+        }
       }
       T result[kWide];
       for (int r = 0; r < kRegisters; ++r) {
