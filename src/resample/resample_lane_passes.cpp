@@ -36,7 +36,7 @@ PassPlan& PlanFor(PassWorkspace& w, const PassPlanKey& key, bool& built) {
 void FindReach(PassPlan& plan) {
   plan.lowest = 0, plan.highest = -1;
   for (const LaneSample& s : plan.samples) {
-    if (s.mode != kLaneSum) continue;
+    if (s.mode != kLaneSum && s.mode != kLaneWide) continue;
     for (std::int32_t k = s.first_tap; k < s.first_tap + s.tap_count; ++k) {
       const std::int32_t at = plan.taps[std::size_t(k)].index;
       if (plan.highest < plan.lowest) plan.lowest = plan.highest = at;
