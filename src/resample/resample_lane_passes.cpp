@@ -84,26 +84,6 @@ bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
   return bound <= std::ldexp(1.0L, 53 + lowest_exponent - 24);
 }
 
-// One output sample on every line as the plain pass makes it: single-precision sums of
-// products added in extended precision.
-void SumWide(const PassLines& p, std::int32_t i, const LaneSample& sample, const LaneTap* taps) {
-  const std::int32_t channels = ResampleLayoutChannels(p.layout);
-  for (std::int32_t line = 0; line < p.lines; ++line) {
-    const std::uint8_t* in = p.in + line * p.in_line_stride;
-    float sums[4] = {};
-    for (std::int32_t k = 0; k < sample.tap_count; ++k) {
-      const std::uint8_t* px = in + taps[k].index * p.in_step;
-      for (int c = 0; c < channels; ++c)
-        sums[c] =
-            static_cast<float>(static_cast<long double>(sums[c]) + static_cast<long double>(taps[k].weight) *
-                                                                       ReadResampleChannel(px, c, p.layout));
-    }
-    std::uint8_t* out = p.out + line * p.out_line_stride + i * p.out_step;
-    for (int c = 0; c < channels; ++c)
-      StoreResampleChannel(out, c, sums[c] / sample.weight_sum, p.layout, true, true);
-  }
-}
-
 void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight, float support,
                        PassPlan& plan) {
   const float widened = scale > 1 ? scale : 1;
@@ -227,14 +207,11 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       FindReach(plan);
       plan.key.count = p.count;
     }
-    const bool along = RunsAlong(p);
-    const auto& row = along ? kernels->filtered_along : kernels->filtered_across;
+    const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
     row.by_layout[p.layout](p, View(plan, w));
-    // The samples the lanes could not take: in extended precision from the plan's weights, or
-    // through the plain pass, in runs.
+    // The samples the lanes leave (no weight applies) go through the plain pass, in runs.
     for (std::int32_t i = 0; i < p.count;) {
       const LaneSample& sample = plan.samples[std::size_t(i)];
-      if (sample.mode == kLaneWide && along) SumWide(p, i, sample, &plan.taps[std::size_t(sample.first_tap)]);
       if (sample.mode != kLanePlain) {
         ++i;
         continue;

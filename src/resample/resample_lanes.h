@@ -5,9 +5,10 @@
 // never hand one unit's code to the other.
 //
 // The bytes are those of the plain passes: the area form repeats their single-precision
-// products and sums in the same order, and the filtered form is only given samples whose
-// running sums are exact in double precision (the plan checks that), so that rounding each
-// double sum to single precision gives what the plain path's wider sums round to. Every lane
+// products and sums in the same order. The filtered form sums in double precision and rounds
+// each running sum to single precision, which gives what the plain path's extended sums round
+// to as long as every double sum is exact: the plan proves that for most samples, and for the
+// others every sum is checked, a rounded one sending the values to extended precision. Every lane
 // of a register is worked alike, so which line or channel a lane holds does not matter: the
 // weights of a sample are the same on every line.
 #pragma once
@@ -148,6 +149,13 @@ struct AreaSum {
   static Singles Result(Sum sum) { return sum; }
 };
 
+template <class M>
+inline bool AnyLane(M mask) {
+  bool any = false;
+  for (int lane = 0; lane < int(sizeof(mask) / sizeof(mask[0])); ++lane) any |= mask[lane] != 0;
+  return any;
+}
+
 // One channel value of a sample as the plain pass makes it, in extended precision: the value
 // of tap k lies at at + index x step.
 template <class T>
@@ -168,18 +176,27 @@ inline void WideValue(std::uint8_t* out, const std::uint8_t* at, std::int64_t st
 // zero-padded copy of each tap.
 template <class T, class Form, int kRegisters>
 inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
-                     int tap_count, float weight_sum, std::int64_t n, bool short_run) {
+                     int tap_count, float weight_sum, std::int64_t n, bool short_run, bool checked) {
   using Sum = typename Form::Sum;
   constexpr std::int64_t kRun = kRegisters * kLanes;
   Sum sum[kRegisters] = {};
   T padded[kRun] = {};
+  typename Form::Mask inexact{};
   for (int k = 0; k < tap_count; ++k) {
     const std::uint8_t* row = in + taps[k].index * step;
     if (short_run)
       std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
-    for (int r = 0; r < kRegisters; ++r)
-      sum[r] =
-          Form::Add(sum[r], taps[k].weight, LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
+    for (int r = 0; r < kRegisters; ++r) {
+      const Sum values = LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T)));
+      sum[r] = checked ? Form::AddChecked(sum[r], taps[k].weight, values, inexact)
+                       : Form::Add(sum[r], taps[k].weight, values);
+    }
+  }
+  if (checked && AnyLane(inexact)) {
+    for (std::int64_t v = 0; v < n; ++v)
+      WideValue<T>(out + v * std::int64_t(sizeof(T)), in + v * std::int64_t(sizeof(T)), step, taps, tap_count,
+                   weight_sum);
+    return;
   }
   T result[kRun];
   for (int r = 0; r < kRegisters; ++r) {
@@ -207,25 +224,26 @@ void Along(const PassLines& p, const LanePlan& plan, int channels) {
       std::memcpy(out, p.in + taps[0].index * p.in_step, std::size_t(bytes));
       continue;
     }
-    if (s.mode != kLaneSum) continue;
+    const bool checked = Form::kCanCheck && s.mode == kLaneWide;
+    if (s.mode != kLaneSum && !checked) continue;
     std::int64_t v = 0;
     for (; v + kRun <= values; v += kRun)
       AlongRun<T, Form, kRegisters>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
-                                    s.weight_sum, kRun, false);
+                                    s.weight_sum, kRun, false, checked);
     // The rest in halving runs, the last few values padded.
     if (v + kRun / 2 <= values) {
       AlongRun<T, Form, kRegisters / 2>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
-                                        s.weight_sum, kRun / 2, false);
+                                        s.weight_sum, kRun / 2, false, checked);
       v += kRun / 2;
     }
     if (v + kRun / 4 <= values) {
       AlongRun<T, Form, kRegisters / 4>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
-                                        s.weight_sum, kRun / 4, false);
+                                        s.weight_sum, kRun / 4, false, checked);
       v += kRun / 4;
     }
     for (; v < values; v += kLanes)
       AlongRun<T, Form, 1>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count, s.weight_sum,
-                           values - v < kLanes ? values - v : kLanes, values - v < kLanes);
+                           values - v < kLanes ? values - v : kLanes, values - v < kLanes, checked);
   }
 }
 
@@ -292,10 +310,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
           for (int r = 0; r < kRegisters; ++r)
             sum[r] = Form::AddChecked(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes), inexact);
         }
-        bool any = false;
-        for (int lane = 0; lane < int(sizeof(inexact) / sizeof(inexact[0])); ++lane)
-          any |= inexact[lane] != 0;
-        if (any) {
+        if (AnyLane(inexact)) {
           for (int g = 0; g < group; ++g)
             for (int c = 0; c < kChannels; ++c)
               WideValue<T>(out[g] + i * p.out_step + c * sizeof(T), in[g] + c * sizeof(T), p.in_step, taps,
