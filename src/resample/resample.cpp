@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/door.h"
 #include "core/image_record.h"
 #include "core/row_progress.h"
@@ -112,6 +113,58 @@ void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, Resampl
   }
 }
 
+// The sample the box filter takes for each of `count` outputs along an axis, as the passes
+// take it, or -1 where none is valid.
+void BoxPicks(const Axis& a, std::int64_t first_out, std::int64_t first_span, std::int32_t count,
+              std::int32_t valid_low, std::int32_t valid_high, std::vector<std::int32_t>& picks) {
+  picks.resize(std::size_t(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int64_t at;
+    if (a.d == a.s) {
+      at = std::clamp<std::int64_t>(i + first_out - first_span, valid_low, valid_high);
+    } else {
+      const float c = static_cast<float>(i + first_out) * a.scale - static_cast<float>(first_span);
+      std::int32_t lo = CeilToInt(static_cast<double>(c)), hi = FloorToInt(static_cast<double>(c));
+      if (lo > hi) lo = hi;
+      lo = std::max(lo, valid_low), hi = std::min(hi, valid_high);
+      at = lo <= hi ? lo : -1;
+    }
+    picks[std::size_t(i)] = std::int32_t(at);
+  }
+}
+
+template <int kBytes>
+void PickRows(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_stride,
+              const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys) {
+  const std::int64_t out_stride = std::int64_t(xs.size()) * kBytes;
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    if (ys[r] < 0) continue;
+    const std::uint8_t* from = span + ys[r] * span_stride;
+    std::uint8_t* to = out + std::int64_t(r) * out_stride;
+    for (std::size_t x = 0; x < xs.size(); ++x)
+      if (xs[x] >= 0) std::memcpy(to + std::int64_t(x) * kBytes, from + std::int64_t(xs[x]) * kBytes, kBytes);
+  }
+}
+
+// out(x, y) = span(xs[x], ys[y]) where both are picked; other pixels stay as they are.
+void PickBlock(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_stride,
+               const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys, std::int64_t bytes) {
+  switch (bytes) {
+    case 1:
+      return PickRows<1>(out, span, span_stride, xs, ys);
+    case 2:
+      return PickRows<2>(out, span, span_stride, xs, ys);
+    case 3:
+      return PickRows<3>(out, span, span_stride, xs, ys);
+    case 4:
+      return PickRows<4>(out, span, span_stride, xs, ys);
+    case 6:
+      return PickRows<6>(out, span, span_stride, xs, ys);
+    default:
+      return PickRows<8>(out, span, span_stride, xs, ys);
+  }
+}
+
 // Lays r over b by their alphas.
 void Composite(std::uint8_t* b, std::uint8_t* ba, const std::uint8_t* r, const std::uint8_t* ra,
                std::int64_t pixels, std::int32_t layout) {
@@ -176,7 +229,10 @@ std::int32_t Resample(const Request& q) {
 
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
   PassWorkspace workspace;
-  std::vector<std::int32_t> reached_rows;
+  std::vector<std::int32_t> picks_x, picks_y;
+  // On the vector road the box filter's copies skip the two passes; the plain road keeps them.
+  const bool box_direct = q.filter == kFilterBox && !q.src_alpha && layout < kLayoutFloat &&
+                          ActiveSimdLevel() != SimdLevel::kPlain;
   if (!block.Reserve(bw * bh * bpp) || !block_alpha.Reserve(bw * bh) || !result.Reserve(bw * bh * bpp) ||
       !result_alpha.Reserve(bw * bh))
     return kResampleNoMemory;
@@ -227,9 +283,17 @@ std::int32_t Resample(const Request& q) {
       std::uint8_t* out_alpha = q.dst_alpha ? (compositing ? result_alpha.Zeroed(std::int64_t(w) * h)
                                                            : block_alpha.Zeroed(std::int64_t(w) * h))
                                             : nullptr;
-      std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);
-      std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.Zeroed(std::int64_t(w) * sh) : nullptr;
-      if (any_valid) {
+      if (box_direct) {
+        // The box filter picks one sample an axis: the block is picked from the span at once.
+        if (any_valid) {
+          BoxPicks(ax, b.left - ax.d0, s.left - ax.s0, w, valid.left - s.left, valid.right - s.left, picks_x);
+          BoxPicks(ay, b.bottom - ay.d0, s.bottom - ay.s0, h, valid.bottom - s.bottom, valid.top - s.bottom,
+                   picks_y);
+          PickBlock(out, span.get(), std::int64_t(sw) * bpp, picks_x, picks_y, bpp);
+        }
+      } else if (any_valid) {
+        std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);
+        std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.Zeroed(std::int64_t(w) * sh) : nullptr;
         PassLines across{mid,
                          w * bpp,
                          bpp,
@@ -268,10 +332,6 @@ std::int32_t Resample(const Request& q) {
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};
-        // Rows the vertical pass never reads need not be filtered along.
-        if (ay.d != ay.s && q.filter != kFilterTriangle &&
-            ResamplePassFilteredReach(up, ay.scale, support, reached_rows))
-          across.line_map = reached_rows.data(), across.mapped_lines = std::int32_t(reached_rows.size());
         RunPass(across, ax, q.filter, weight, support, workspace);
         RunPass(up, ay, q.filter, weight, support, workspace);
       }

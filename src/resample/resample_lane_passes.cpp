@@ -256,26 +256,4 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
   }
 }
 
-bool ResamplePassFilteredReach(const PassLines& p, float scale, float support,
-                               std::vector<std::int32_t>& positions) noexcept {
-  if (!LaneKernels(ResampleLanesFor(ActiveSimdLevel()), p) || p.valid_low > p.valid_high) return false;
-  const float widened = scale > 1 ? scale : 1;
-  const float radius = widened * support;
-  try {
-    positions.clear();
-    for (std::int32_t i = 0; i < p.count; ++i) {
-      const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
-      std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
-                   hi = FloorToInt(static_cast<double>(c + radius));
-      if (lo > hi) lo = hi;
-      lo = std::max(lo, p.valid_low), hi = std::min(hi, p.valid_high);
-      if (!positions.empty()) lo = std::max(lo, positions.back() + 1);
-      for (std::int32_t j = lo; j <= hi; ++j) positions.push_back(j);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return std::int64_t(positions.size()) < std::int64_t(p.valid_high) - p.valid_low + 1;
-}
-
 }  // namespace rip

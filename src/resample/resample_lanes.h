@@ -261,14 +261,12 @@ void Across(const PassLines& p, const LanePlan& plan) {
   constexpr int kRegisters = kWide / kLanes;
   Lane* wide = static_cast<Lane*>(plan.rows);
   const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
-  const std::int32_t lines = p.line_map ? p.mapped_lines : p.lines;
-  for (std::int32_t line = 0; line < lines; line += kGroup) {
-    const int group = lines - line < kGroup ? lines - line : kGroup;
+  for (std::int32_t line = 0; line < p.lines; line += kGroup) {
+    const int group = p.lines - line < kGroup ? p.lines - line : kGroup;
     const std::uint8_t* in[kGroup];
     std::uint8_t* out[kGroup];
     for (int g = 0; g < kGroup; ++g) {
-      const std::int32_t k = line + (g < group ? g : group - 1);
-      const std::int64_t at = p.line_map ? p.line_map[k] : k;
+      const std::int64_t at = line + (g < group ? g : group - 1);
       in[g] = p.in + at * p.in_line_stride, out[g] = p.out + at * p.out_line_stride;
     }
     for (std::int32_t j = 0; j < positions; ++j) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "resample/filters.h"
 
@@ -24,10 +23,6 @@ struct PassLines {
   std::int64_t first_span;             // the span's first sample from the source rectangle's edge
   std::int32_t valid_low, valid_high;  // samples that may be read, from the span's first
   std::int32_t layout;
-  // When given, the lines that matter (ascending): the vector road across rows may work only
-  // these; the others are left undefined.
-  const std::int32_t* line_map = nullptr;
-  std::int32_t mapped_lines = 0;
 };
 
 // Room the vector road keeps from pass to pass, so that a call allocates once.
@@ -48,10 +43,5 @@ void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t 
 void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn weight,
                                float support) noexcept;
 void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
-
-// The sample positions a filtered pass reads, ascending, into `positions`: true when the vector
-// road is on and they leave some out (the box filter reducing reads one sample in `scale`).
-bool ResamplePassFilteredReach(const PassLines& p, float scale, float support,
-                               std::vector<std::int32_t>& positions) noexcept;
 
 }  // namespace rip
