@@ -15,7 +15,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +23,6 @@
 #include <immintrin.h>
 #endif
 
-#include "core/saturate.h"
 #include "resample/resample_lane_table.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -168,7 +166,10 @@ inline void WideValue(std::uint8_t* out, const std::uint8_t* at, std::int64_t st
     sum = static_cast<float>(static_cast<long double>(sum) +
                              static_cast<long double>(taps[k].weight) * static_cast<long double>(v));
   }
-  const T result = T(std::clamp(TruncToInt(static_cast<double>(sum / weight_sum + 0.5f)), 0, kChannelMax<T>));
+  // truncate(value + 0.5) clamped to the channel, written here rather than through the shared
+  // helpers so that nothing of this unit is shared with the other's.
+  const float value = sum / weight_sum + 0.5f;
+  const T result = !(value > 0) ? T(0) : value >= float(kChannelMax<T>) ? T(kChannelMax<T>) : T(value);
   std::memcpy(out, &result, sizeof(T));
 }
 
