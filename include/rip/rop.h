@@ -73,12 +73,16 @@ RIP_ENUM(BLITMODE, uint32_t){
  * kBlitIgnoreDestinationMask), alpha image (not with kBlitIgnoreDestinationAlpha) and the
  * opacity of `rs` (null: opaque). With kBlitUseSourceMask `mask` limits the paint where it lies
  * (`mask_rect`, image pixels), and with kBlitUseSourceAlpha the soft mask or alpha image `alpha`
- * weighs it (`alpha_rect`). A copy that covers whole tiles makes them one colour. Answers 1 when
- * done, and for what cannot be painted: a null image or colour, a mask or alpha without its
- * rectangle, an empty rectangle, a paletted image of under 8 bits, kRopNothing35 and codes that
- * leave the image as it is. 0 for a code of kRopNone or above, a code the image type cannot
- * paint, a colour that cannot be converted, exhausted memory, a tile that cannot be locked, or a
- * progress callback that answers 0; the pixels painted until then stay painted. */
+ * weighs it (`alpha_rect`). A copy that covers whole tiles makes them one colour. A code that
+ * the image's type has no kernel for is painted in a working type, grey for 1-bit images and
+ * RGB for paletted, CMYK, Lab and 16-bit images: a pixel the code changes there is converted
+ * back, and one it leaves keeps its bytes. Answers 1 when done, and for what cannot be
+ * painted: a null image or colour, a mask or alpha without its rectangle, an empty rectangle, a
+ * paletted image of under 8 bits, kRopNothing35 and codes that leave the image as it is. 0 for
+ * a code of kRopNone or above, a code the image type cannot paint (an image of four 16-bit
+ * channels paints only copies), a colour that cannot be converted, exhausted memory, a tile
+ * that cannot be locked, or a progress callback that answers 0; the pixels painted until then
+ * stay painted. */
 RIP_API int32_t RIPScanlineROP(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w, int32_t h,
                                RMASK* mask, const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,
                                const CLR_COLORSPEC* color, uint32_t mode);

@@ -99,8 +99,19 @@ struct STRETCHBLITCONTEXT {
   std::uint8_t solid_source_pixel[8] = {};
   bool solid_source_allowed = false;
   bool source_is_destination = false;
+  // Channel mode between channels of two widths: 1 widens 8 to 16 bits, -1 keeps the high
+  // byte; the source channel goes through the source working row first.
+  std::int32_t channel_width_change = 0;
+  bool source_unused = false;           // the code never reads the source
   RESAMPLECONTEXT* resample = nullptr;  // owned
 };
+
+// Whether the image's pixels lie in storage the library owns, where the bytes between rows
+// are its own to touch (a host's buffer, or a header over one, is not).
+inline bool LibraryOwnsStorage(const _rimage& image) {
+  return image.memory_type == kMemoryTiled || image.memory_type == kMemoryOwnedBlock ||
+         image.memory_type == kMemorySharedTiles;
+}
 
 // Makes the context for a blit of `src_rect` of `src` onto `dst_rect` of `dst`; `area` is
 // clipped in place. `flags` are the mode word's bits 16 to 20. Null with *result 0 on

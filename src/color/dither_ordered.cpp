@@ -4,6 +4,8 @@
 #include <array>
 
 #include "color/dither_frame.h"
+#include "color/ordered_bit_chunks.h"
+#include "core/cpu_features.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
 
@@ -111,6 +113,21 @@ std::int32_t OrderedLookupRows(const DitherRows& a) {
   });
 }
 
+// The value that the 1-bit members compare with their thresholds: the grey, or 3R + 6G + B.
+template <Source kSource>
+std::int32_t BitValue(const Rgb& c) {
+  return kSource == Source::kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
+}
+
+constexpr OrderedBitChunks kPlainOrderedBitChunks = MakeOrderedBitChunks<false>();
+
+template <Source kSource>
+OrderedBitChunk ChooseBitChunk() {
+  const OrderedBitChunks& table =
+      ActiveSimdLevel() == SimdLevel::kAvx2 ? kAvx2OrderedBitChunks : kPlainOrderedBitChunks;
+  return kSource == Source::kRgb ? table.rgb : kSource == Source::kGray ? table.gray : table.pal;
+}
+
 template <Source kSource>
 std::int32_t OrderedBitRows(const DitherRows& a) {
   const ORDEREDDITHER& descriptor = OrderedDescriptor(*a.mode);
@@ -131,33 +148,39 @@ std::int32_t OrderedBitRows(const DitherRows& a) {
     }
   }
   const Reader<kSource> read(a.src_palette);
+  // The values lie in 0 ... 2550: a threshold held to -1 ... 2550 compares the same in 16 bits.
+  std::array<std::int16_t, 256> sums{};
+  if constexpr (kSource == Source::kPal) {
+    for (int k = 0; k < 256; ++k)
+      sums[static_cast<std::size_t>(k)] =
+          static_cast<std::int16_t>(BitValue<kSource>(read.colors[static_cast<std::size_t>(k)]));
+  }
+  std::array<std::int16_t, kOrderedBitChunk> bar;
+  const OrderedBitChunk chunk = ChooseBitChunk<kSource>();
   const int mask = side - 1;
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
     const std::int32_t* row = &thresholds[static_cast<std::size_t>(((r + a.y) & mask) * side)];
-    const auto white = [&](int i) {
-      const Rgb c = read(s, i);
-      const std::int32_t value = kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
-      return value > row[(a.x + i) & mask];
-    };
+    const auto white = [&](int i) { return BitValue<kSource>(read(s, i)) > row[(a.x + i) & mask]; };
     // Single bits up to the first whole byte, then whole bytes, then the bits of the last byte.
     const int lead = std::min(a.width, (8 - (a.bit_offset & 7)) & 7);
     dither::BitWriter head(d, a.bit_offset);
     int i = 0;
     for (; i < lead; ++i) head.Put(white(i));
     std::uint8_t* byte = d + (a.bit_offset + lead) / 8;
-    // The thresholds of the whole bytes, turned to start at the first of them.
-    std::array<std::int32_t, 16> turned{};
-    for (int k = 0; k < 16; ++k) turned[static_cast<std::size_t>(k)] = row[(a.x + i + k) & mask];
-    for (int start = i; i + 8 <= a.width; i += 8) {
-      const std::int32_t* t = &turned[static_cast<std::size_t>((i - start) & 8 & mask)];
-      unsigned bits = 0;
-      for (int k = 0; k < 8; ++k) {
-        const Rgb c = read(s, i + k);
-        const std::int32_t value = kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
-        bits = bits << 1 | (value > t[k] ? 1u : 0u);
-      }
-      *byte++ = static_cast<std::uint8_t>(bits);
+    // Chunks are a whole number of matrix widths long, so each starts at the same phase.
+    const int whole = (a.width - i) / 8 * 8;
+    for (int k = 0, laid = std::min(kOrderedBitChunk, whole); k < laid; ++k) {
+      bar[static_cast<std::size_t>(k)] =
+          static_cast<std::int16_t>(std::clamp(row[(a.x + i + k) & mask], -1, 2550));
     }
+    constexpr int kBytesPerPixel = kSource == Source::kRgb ? 3 : 1;
+    for (int done = 0; done < whole;) {
+      const int count = std::min(kOrderedBitChunk, whole - done);
+      chunk(s + std::ptrdiff_t{kBytesPerPixel} * (i + done), count, sums.data(), bar.data(), byte + done / 8);
+      done += count;
+    }
+    i += whole;
+    byte += whole / 8;
     dither::BitWriter tail(byte, 0);
     for (; i < a.width; ++i) tail.Put(white(i));
   });

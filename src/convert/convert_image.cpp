@@ -1,8 +1,12 @@
 #include "convert/convert_image.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "convert/convert_tile_task.h"
+#include "convert/dithered_conversions.h"
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/image_record.h"
@@ -10,6 +14,7 @@
 #include "rip/convert.h"
 #include "rip/render_state.h"
 #include "rip/tile_parser.h"
+#include "rip/types.h"
 
 namespace rip {
 namespace {
@@ -95,25 +100,67 @@ std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel) {
   }
 }
 
-bool ConvertImageByPieces(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
-                          std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height) {
-  if (GetConversionClass(src.type, src.bits_per_plane) < 0 ||
-      GetConversionClass(dst.type, dst.bits_per_plane) < 0) {
+namespace {
+
+// The rectangle of the call cut to both images and their clip rectangles: the destination's
+// part into `dst`, the source's matching part into `src`. False when nothing is left.
+bool ClipToBoth(_rimage& dst_image, std::int32_t dst_x, std::int32_t dst_y, _rimage& src_image,
+                std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height, RRECT& dst,
+                RRECT& src) {
+  if (width < 1 || height < 1) return false;
+  const std::int64_t top = std::int64_t{dst_y} + height - 1, right = std::int64_t{dst_x} + width - 1;
+  if (top > INT32_MAX || right > INT32_MAX) return false;
+  RRECT asked{dst_x, static_cast<std::int32_t>(top), static_cast<std::int32_t>(right), dst_y};
+  RRECT whole;
+  RIPSetDevRectFromImage(&whole, &dst_image);
+  RRECT inside;
+  if (RIPIntersectRRect(&inside, &asked, &whole) == 0 ||
+      RIPIntersectRRect(&dst, &inside, RIPGetClipRectPtr(&dst_image)) == 0) {
     return false;
   }
+  // Moved into the source with 64-bit arithmetic, so that far offsets cannot wrap.
+  const std::int64_t dx = std::int64_t{src_x} - dst_x, dy = std::int64_t{src_y} - dst_y;
+  RIPSetDevRectFromImage(&whole, &src_image);
+  const RRECT& clip = *RIPGetClipRectPtr(&src_image);
+  const std::int64_t left = std::max<std::int64_t>({dst.left + dx, whole.left, clip.left});
+  const std::int64_t bottom = std::max<std::int64_t>({dst.bottom + dy, whole.bottom, clip.bottom});
+  const std::int64_t right_s = std::min<std::int64_t>({dst.right + dx, whole.right, clip.right});
+  const std::int64_t top_s = std::min<std::int64_t>({dst.top + dy, whole.top, clip.top});
+  if (left > right_s || bottom > top_s) return false;
+  src = RRECT{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top_s),
+              static_cast<std::int32_t>(right_s), static_cast<std::int32_t>(bottom)};
+  dst = RRECT{static_cast<std::int32_t>(left - dx), static_cast<std::int32_t>(top_s - dy),
+              static_cast<std::int32_t>(right_s - dx), static_cast<std::int32_t>(bottom - dy)};
+  return true;
+}
+
+bool IsDiffusion(RENDERTYPE type) {
+  return type == kRenderTypeFloydSteinberg || type == kRenderTypeStucki ||
+         type == kRenderTypeJarvisJudiceNinke || type == kRenderTypeSubdivision;
+}
+
+}  // namespace
+
+bool ConvertImageRect(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
+                      std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height) {
+  // The classes of the types as they stand: a grey image with a palette is grey to the direct
+  // conversions and paletted to the pieces.
+  const std::int32_t src_class = GetConversionClass(src.type, src.bits_per_plane);
+  const std::int32_t dst_class = GetConversionClass(dst.type, dst.bits_per_plane);
+  if (src_class < 0 || dst_class < 0) return false;
   ConversionScope scope(rs, dst, src);
   if (scope.rs() == nullptr) return false;
-  // Error diffusion carries its state across tile borders and has no road through pieces; where
-  // no converter of whole rows serves the pair, it runs as thresholding.
-  switch (scope.rs()->render_type) {
-    case kRenderTypeFloydSteinberg:
-    case kRenderTypeStucki:
-    case kRenderTypeJarvisJudiceNinke:
-    case kRenderTypeSubdivision:
-      scope.rs()->render_type = kRenderTypeThreshold;
-      break;
-    default:
-      break;
+  // Error diffusion carries its state across tile borders: it runs over whole rows where a
+  // direct conversion serves the pair, and as thresholding through the pieces where none does.
+  if (IsDiffusion(scope.rs()->render_type)) {
+    const DITHERCONVERTER direct = FindDitherConverter(scope.rs()->render_type, src_class, dst_class);
+    if (direct != nullptr) {
+      RRECT d, s;
+      if (!ClipToBoth(dst, dst_x, dst_y, src, src_x, src_y, width, height, d, s)) return false;
+      return direct(scope.rs(), &dst, d.left, d.bottom, d.right - d.left + 1, d.top - d.bottom + 1, &src,
+                    s.left, s.bottom) != 0;
+    }
+    scope.rs()->render_type = kRenderTypeThreshold;
   }
 
   IRIPTileParser* made = nullptr;
@@ -153,8 +200,8 @@ extern "C" RIP_API int32_t RIPConvertImageToImage(_tag_RS* rs, _rimage* destinat
                  ? 1
                  : 0;
     }
-    return rip::ConvertImageByPieces(rs, *destination, destination_x, destination_y, *source, source_x,
-                                     source_y, width, height)
+    return rip::ConvertImageRect(rs, *destination, destination_x, destination_y, *source, source_x, source_y,
+                                 width, height)
                ? 1
                : 0;
   });

@@ -13,12 +13,14 @@ namespace rip {
 std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel);
 
 // The rectangle of `width` x `height` pixels whose bottom-left pixel is (src_x, src_y) in `src`
-// converted into `dst` at (dst_x, dst_y), piece by piece through the tile walk, on two tasks
-// when it is large and the destination holds whole bytes a pixel and no palette. `rs` (null:
-// one made for the call) gives the render type, progress and colour context; its render type
-// and colour context, and both images' type fields, are as before when it returns. True also
-// when nothing of the rectangle lies inside both images.
-bool ConvertImageByPieces(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
-                          std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height);
+// converted into `dst` at (dst_x, dst_y). Error diffusion and subdivision into 1-bit and 8-bit
+// paletted images run over whole rows on the calling thread (false when nothing of the
+// rectangle lies inside both images); every other conversion goes piece by piece through the
+// tile walk, on two tasks when it is large and the destination holds whole bytes a pixel and no
+// palette (true when nothing lies inside both). `rs` (null: one made for the call) gives the
+// render type, progress and colour context; its render type and colour context, and both
+// images' type fields, are as before when it returns.
+bool ConvertImageRect(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
+                      std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height);
 
 }  // namespace rip

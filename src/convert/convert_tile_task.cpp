@@ -6,6 +6,7 @@
 #include "convert/bw_sources.h"
 #include "convert/float_converters.h"
 #include "convert/paletted_sources.h"
+#include "convert/through_buffer.h"
 #include "convert/two_stage.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
@@ -75,6 +76,17 @@ bool FromPalettedData(const ConvertPiece& p, FromPalettedDataConverter convert) 
   return convert(p.rs, p.dst.data, p.dst.stride, p.src.image, p.src.data, p.src.stride, p.src.bit_offset,
                  p.width, p.height);
 }
+// Into 1 bit the converters take the bit offset from the destination x, which tiles whose
+// width is a whole number of bytes keep.
+bool IntoBits(const ConvertPiece& p, ToBitsConverter convert) {
+  if (p.dst.bit_offset != p.dst.x % 8) return false;
+  return convert(p.rs, p.dst.data, p.dst.stride, p.dst.x, p.dst.y, p.src.data, p.src.stride, p.width,
+                 p.height);
+}
+bool IntoPaletted(const ConvertPiece& p, ToPalettedConverter convert) {
+  return convert(p.rs, p.dst.image, p.dst.data, p.dst.stride, p.dst.x, p.dst.y, p.dst.bit_offset, p.src.data,
+                 p.src.stride, p.width, p.height);
+}
 
 bool FromRgb(const ConvertPiece& p, Kind to) {
   switch (to) {
@@ -94,6 +106,10 @@ bool FromRgb(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertRgbToGray16);
     case Kind::kFloat:
       return IntoFloat(p, ConvertRgbToFloat);
+    case Kind::kBW:
+      return IntoBits(p, ConvertRgbToBW);
+    case Kind::kPaletted:
+      return IntoPaletted(p, ConvertRgbToPaletted);
     default:
       return false;
   }
@@ -117,6 +133,10 @@ bool FromCmyk(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertCmykToGray16);
     case Kind::kFloat:
       return IntoFloat(p, ConvertCmykToFloat);
+    case Kind::kBW:
+      return IntoBits(p, ConvertCmykToBW);
+    case Kind::kPaletted:
+      return IntoPaletted(p, ConvertCmykToPaletted);
     default:
       return false;
   }
@@ -140,6 +160,11 @@ bool FromGray(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertGrayToGray16);
     case Kind::kFloat:
       return TilesRange(p, ConvertGrayToFloat, *p.dst.image);
+    case Kind::kBW:
+      return IntoBits(p, ConvertGrayToBW);
+    case Kind::kPaletted:
+      return ConvertGrayToPaletted(p.rs, p.width, p.height, p.dst.image, p.dst.tile, p.dst.x_offset,
+                                   p.dst.y_offset, p.src.tile, p.src.x_offset, p.src.y_offset);
     default:
       return false;
   }
@@ -164,6 +189,10 @@ bool FromBW(const ConvertPiece& p, Kind to) {
       return FromBits(p, ConvertBWToCmyk64);
     case Kind::kGray16:
       return FromBits(p, ConvertBWToGray16);
+    case Kind::kPaletted:
+      return ConvertBWToPaletted(p.rs, p.dst.image, p.dst.data, p.dst.stride, p.dst.x, p.dst.y,
+                                 p.dst.bit_offset, p.src.data, p.src.stride, p.src.bit_offset, p.width,
+                                 p.height);
     default:
       return false;
   }
@@ -185,6 +214,13 @@ bool FromPaletted(const ConvertPiece& p, Kind to) {
       return FromPalettedData(p, ConvertPalettedToCmyk64);
     case Kind::kGray16:
       return FromPalettedTile(p, ConvertPalettedToGray16);
+    case Kind::kBW:
+      return ConvertPalettedToBW(p.rs, p.width, p.height, p.dst.tile, p.dst.x_offset, p.dst.y_offset,
+                                 p.src.image, p.src.tile, p.src.x_offset, p.src.y_offset);
+    case Kind::kPaletted:
+      return ConvertPalettedToPaletted(p.rs, p.width, p.height, p.dst.image, p.dst.tile, p.dst.x_offset,
+                                       p.dst.y_offset, p.src.image, p.src.tile, p.src.x_offset,
+                                       p.src.y_offset);
     default:
       return false;
   }
@@ -208,6 +244,10 @@ bool FromLab(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertLabToGray16);
     case Kind::kFloat:
       return IntoFloat(p, ConvertLabToFloat);
+    case Kind::kBW:
+      return IntoBits(p, ConvertLabToBW);
+    case Kind::kPaletted:
+      return IntoPaletted(p, ConvertLabToPaletted);
     default:
       return false;
   }
@@ -231,6 +271,10 @@ bool FromRgb48(const ConvertPiece& p, Kind to) {
       return Tiles(p, ConvertRgb48ToGray16);
     case Kind::kFloat:
       return TilesRange(p, ConvertRgb48ToFloat, *p.dst.image);
+    case Kind::kBW:
+      return IntoBits(p, ConvertRgb48ToBW);
+    case Kind::kPaletted:
+      return IntoPaletted(p, ConvertRgb48ToPaletted);
     default:
       return false;
   }
@@ -252,6 +296,10 @@ bool FromCmyk64(const ConvertPiece& p, Kind to) {
       return Copy(p, 8);
     case Kind::kGray16:
       return Plain(p, ConvertCmyk64ToGray16);
+    case Kind::kBW:
+      return IntoBits(p, ConvertCmyk64ToBW);
+    case Kind::kPaletted:
+      return IntoPaletted(p, ConvertCmyk64ToPaletted);
     default:
       return false;
   }
@@ -275,6 +323,11 @@ bool FromGray16(const ConvertPiece& p, Kind to) {
       return Copy(p, 2);
     case Kind::kFloat:
       return TilesRange(p, ConvertGray16ToFloat, *p.dst.image);
+    case Kind::kBW:
+      return IntoBits(p, ConvertGray16ToBW);
+    case Kind::kPaletted:
+      return ConvertGray16ToPaletted(p.rs, p.dst.image, p.dst.tile, p.dst.x_offset, p.dst.y_offset,
+                                     p.src.tile, p.src.x_offset, p.src.y_offset, p.width, p.height);
     default:
       return false;
   }

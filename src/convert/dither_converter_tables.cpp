@@ -76,15 +76,9 @@ std::int32_t ViaTemporary(IMAGETYPE type, DITHERCONVERTER direct, _tag_RS* rs, _
   const std::unique_ptr<_rimage, ImageDeleter> temporary(
       RIPCreateImageEx2(type, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   if (temporary == nullptr) return 0;
-  bool converted;
-  if (rs != nullptr) {
-    const RENDERTYPE kept = rs->render_type;
-    rs->render_type = kRenderTypeThreshold;
-    converted = ConvertImageByPieces(rs, *temporary, 0, 0, *src, src_x, src_y, width, height);
-    rs->render_type = kept;
-  } else {
-    converted = ConvertImageByPieces(nullptr, *temporary, 0, 0, *src, src_x, src_y, width, height);
-  }
+  // No direct conversion has a grey or RGB destination: this runs through the pieces, as
+  // thresholding where the render type asks for diffusion.
+  const bool converted = ConvertImageRect(rs, *temporary, 0, 0, *src, src_x, src_y, width, height);
   if (!converted) return 0;
   return direct(rs, dst, dst_x, dst_y, width, height, temporary.get(), 0, 0) != 0 ? 1 : 0;
 }

@@ -160,7 +160,7 @@ RPALETTE* FromImage(_rimage& image, std::int16_t count, WAppColorInfo* color_inf
                                                                         : RIPCreateRS());
   if (copy == nullptr || rs == nullptr) return nullptr;
   rs->render_type = kRenderTypeThreshold;
-  if (!ConvertImageByPieces(rs.get(), *copy, 0, 0, image, 0, 0, image.width, image.height)) return nullptr;
+  if (!ConvertImageRect(rs.get(), *copy, 0, 0, image, 0, 0, image.width, image.height)) return nullptr;
   return FromRgbImage(*copy, method);
 }
 

@@ -187,6 +187,8 @@ class CallLookup {
   bool made_ = false;
 };
 
+// White where the grey ((3R + 6G + B) x 3277) >> 15 is above 127, that is from 3R + 6G + B = 1280;
+// the blits' row threshold (ThresholdRgbRowToBits) sets from 1275 and is not used here.
 bool ConvertRgbToBWThreshold(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t bit_offset,
                              const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
                              std::int32_t height) {

@@ -3,7 +3,6 @@
 #include "color/channel_converters.h"
 #include "color/color_managed.h"
 #include "color/converter_frame.h"
-#include "convert/float_converters.h"
 #include "core/progress_scope.h"
 
 namespace rip {
@@ -49,17 +48,5 @@ RIP_TWO_STAGE(ConvertCmyk64ToRgb, ConvertCmyk64ToCmyk32, ConvertCmykToRgb, 4)
 RIP_TWO_STAGE(ConvertCmyk64ToLab, ConvertCmyk64ToCmyk32, ConvertCmykToLab, 4)
 RIP_TWO_STAGE(ConvertCmyk64ToRgb48, ConvertCmyk64ToRgb, ConvertRgbToRgb48, 3)
 #undef RIP_TWO_STAGE
-
-bool ConvertCmykToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                        float upper) {
-  const std::int32_t stride = IntermediateStride(width, 3);
-  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
-  if (!buffer) return false;
-  RowProgress progress(rs, 2);
-  return ConvertCmykToRgb(rs, buffer.get(), stride, src, src_stride, width, height) && progress.Advance() &&
-         ConvertRgbToFloat(rs, dst, dst_stride, buffer.get(), stride, width, height, lower, upper) &&
-         progress.Advance();
-}
 
 }  // namespace rip

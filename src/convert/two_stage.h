@@ -1,6 +1,5 @@
 // Converters composed of two converters through an intermediate buffer of the whole piece: the
-// fixed stage pairs (grey, 16-bit and 64-bit sources into Lab and CMYK and back through RGB), and
-// the converters whose last stage takes more than the plain arguments.
+// fixed stage pairs (grey, 16-bit and 64-bit sources into Lab and CMYK and back through RGB).
 #pragma once
 
 #include <cstdint>
@@ -41,10 +40,5 @@ RIP_PLAIN_CONVERTER(ConvertCmyk64ToRgb);
 RIP_PLAIN_CONVERTER(ConvertCmyk64ToLab);
 RIP_PLAIN_CONVERTER(ConvertCmyk64ToRgb48);
 #undef RIP_PLAIN_CONVERTER
-
-// CMYK into a float image through RGB.
-bool ConvertCmykToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                        float upper);
 
 }  // namespace rip

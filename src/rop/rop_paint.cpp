@@ -12,69 +12,6 @@
 namespace rip {
 namespace {
 
-// 1-bit images are painted through grey: a set bit is 255, and a grey above 127 sets it.
-void BitsToGray(const RPALETTE*, std::int32_t bit_offset, std::uint32_t count, std::uint8_t* dst,
-                const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t bit = std::uint32_t(bit_offset) + i;
-    dst[i] = (src[bit >> 3] >> (7 - (bit & 7))) & 1 ? 255 : 0;
-  }
-}
-
-void GrayToBits(const RPALETTE*, std::int32_t bit_offset, std::uint32_t count, std::uint8_t* dst,
-                const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t bit = std::uint32_t(bit_offset) + i;
-    const std::uint8_t mask = std::uint8_t(0x80u >> (bit & 7));
-    dst[bit >> 3] = src[i] > 127 ? std::uint8_t(dst[bit >> 3] | mask) : std::uint8_t(dst[bit >> 3] & ~mask);
-  }
-}
-
-// Paletted images are painted through RGB: an index past the entries takes entry 0.
-void PalettedToRgb(const RPALETTE* palette, std::int32_t, std::uint32_t count, std::uint8_t* dst,
-                   const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const RPALETTEENTRY& e = palette->entries[src[i] < palette->count ? src[i] : 0];
-    dst[3 * i] = e.blue;
-    dst[3 * i + 1] = e.green;
-    dst[3 * i + 2] = e.red;
-  }
-}
-
-void RgbToPaletted(const RPALETTE* palette, std::int32_t, std::uint32_t count, std::uint8_t* dst,
-                   const std::uint8_t* src) {
-  auto* p = const_cast<RPALETTE*>(palette);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    dst[i] = std::uint8_t(RIPGetNearestPalIndex(p, src[3 * i + 2], src[3 * i + 1], src[3 * i]));
-  }
-}
-
-// Images of 16-bit channels are painted through RGB of 8 bits: the high byte of each word
-// goes, and each byte comes back as both bytes of its word.
-void Rgb48ToRgb(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
-                const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < 3 * count; ++i) dst[i] = src[2 * i + 1];
-}
-
-void RgbToRgb48(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
-                const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < 3 * count; ++i) dst[2 * i] = dst[2 * i + 1] = src[i];
-}
-
-void Gray16ToRgb(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
-                 const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < count; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[2 * i + 1];
-}
-
-// The grey of an RGB pixel: ((3 R + 6 G + B) 3277) >> 15.
-void RgbToGray16(const RPALETTE*, std::int32_t, std::uint32_t count, std::uint8_t* dst,
-                 const std::uint8_t* src) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t b = src[3 * i], g = src[3 * i + 1], r = src[3 * i + 2];
-    dst[2 * i] = dst[2 * i + 1] = std::uint8_t(((3 * r + 6 * g + b) * 3277) >> 15);
-  }
-}
-
 bool IsPaletted(IMAGETYPE type) { return type == kImagePaletted || type == kImagePalettedShared8; }
 
 CLR_COLORSPEC Spec(COLORMODEL model) {
@@ -134,6 +71,43 @@ bool HasKernels(const RopSpanKernelPair* pair, bool coverage_needed) {
   return pair && pair->solid && (!coverage_needed || pair->coverage);
 }
 
+// The working type of the image and its converters: the conversion table's record of the
+// image's class onto itself. 1-bit images work in grey, every other type with a record in
+// RGB; grey and RGB have no other type to work in. An image of four 16-bit channels keeps
+// to its own kernels, which paint full channels whatever the colour, so a code they lack is
+// refused and the image left as it was.
+bool SetUpConversion(RopPaint& paint, _rimage& image, WAppColorInfo* info) {
+  const int type_class = BlitTypeClass(&image);
+  if (type_class < 0 || image.type == kImageCmyk64) return false;
+  const BLITCONVERSION& record = FindBlitConversion(type_class, type_class);
+  if (!record.destination_to_working || !record.working_to_destination) return false;
+  // Without entries the work row would hold nothing of the image.
+  if (IsPaletted(image.type) && (!image.palette || image.palette->count <= 0)) return false;
+  paint.conversion = true;
+  paint.to_working = record.destination_to_working;
+  paint.to_image = record.working_to_destination;
+  paint.working_type = record.working_type;
+  paint.working_bits = record.working_bits;
+  for (ROWCONVERTSTATE* state : {&paint.to_working_state, &paint.to_image_state}) {
+    *state = ROWCONVERTSTATE{};
+    state->input_palette = state->output_palette = image.palette;
+    state->conversion_flag = 1;
+    state->color_info = info;  // null: the host's default context, else the library's
+  }
+  return true;
+}
+
+// The end of the stretch of pixels from `i` on that are (`changed`) or are not different in
+// the two rows of `bytes`-byte pixels.
+std::uint32_t StretchEnd(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes, std::uint32_t i,
+                         std::uint32_t count, bool changed) {
+  for (; i < count; ++i) {
+    const std::size_t at = std::size_t(i) * bytes;
+    if ((std::memcmp(a + at, b + at, bytes) != 0) != changed) break;
+  }
+  return i;
+}
+
 }  // namespace
 
 RopPaint::~RopPaint() {
@@ -142,12 +116,35 @@ RopPaint::~RopPaint() {
 }
 
 bool RopPaint::ReserveWorkRow(std::size_t count) {
-  const std::size_t bytes = std::max<std::size_t>(count * 4, 32);
+  // Four bytes a working pixel, twice.
+  const std::size_t bytes = std::max<std::size_t>(count * 8, 32);
   if (bytes <= work_row_size) return true;
   Free(work_row);
   work_row = static_cast<std::uint8_t*>(Malloc(bytes));
   work_row_size = work_row ? bytes : 0;
+  saved_row = work_row ? work_row + bytes / 2 : nullptr;
   return work_row != nullptr;
+}
+
+bool RopPaint::LoadWorkRow(const std::uint8_t* pixels, std::int32_t bit_offset, std::uint32_t count) {
+  if (!ReserveWorkRow(count)) return false;
+  to_working_state.input_bit_offset = bit_offset;
+  to_working(&to_working_state, count, work_row, pixels);
+  std::memcpy(saved_row, work_row, std::size_t(count) * std::size_t(working_bits / 8));
+  args.bit_offset = 0;
+  return true;
+}
+
+void RopPaint::StoreWorkRow(std::uint8_t* pixels, std::int32_t bit_offset, std::uint32_t count) {
+  const std::size_t bytes = std::size_t(working_bits / 8);
+  std::uint32_t i = StretchEnd(work_row, saved_row, bytes, 0, count, false);
+  while (i < count) {
+    const std::uint32_t end = StretchEnd(work_row, saved_row, bytes, i, count, true);
+    const std::int64_t d = std::int64_t(image_bits) * i + bit_offset;
+    to_image_state.output_bit_offset = std::int32_t(d & 7);
+    to_image(&to_image_state, end - i, pixels + (d >> 3), work_row + std::size_t(i) * bytes);
+    i = StretchEnd(work_row, saved_row, bytes, end, count, false);
+  }
 }
 
 PaintPlan PrepareRopPaint(RopPaint& paint, _rimage& image, const CLR_COLORSPEC& color, std::uint32_t mode,
@@ -174,31 +171,10 @@ PaintPlan PrepareRopPaint(RopPaint& paint, _rimage& image, const CLR_COLORSPEC& 
     if (image.type != kImageCmyk64 && !ColorForImage(color, image, info, paint.args.color))
       return PaintPlan::kFailed;
   } else {
-    // 1-bit images work in grey, paletted ones and those of 16-bit channels in RGB; a type
-    // without a working type (CMYK, Lab) paints only the codes it has kernels for, and a
-    // missing one leaves the image untouched.
-    paint.conversion = true;
+    if (!SetUpConversion(paint, image, info)) return PaintPlan::kFailed;
+    // The colour in RGB; a grey working type reads its first byte.
     CLR_COLORSPEC rgb;
     if (!ToRgb(color, image, info, rgb)) return PaintPlan::kFailed;
-    if (image.type == kImageBlackWhite1) {
-      paint.to_working = BitsToGray;
-      paint.to_image = GrayToBits;
-      paint.working_type = kImageGray8;
-      paint.working_bits = 8;
-    } else if (IsPaletted(image.type) && bits == 8 && image.palette && image.palette->count > 0) {
-      paint.to_working = PalettedToRgb;
-      paint.to_image = RgbToPaletted;
-      paint.working_type = kImageRgb24;
-      paint.working_bits = 24;
-    } else if (image.type == kImageRgb48 || image.type == kImageGray16) {
-      const bool rgb48 = image.type == kImageRgb48;
-      paint.to_working = rgb48 ? Rgb48ToRgb : Gray16ToRgb;
-      paint.to_image = rgb48 ? RgbToRgb48 : RgbToGray16;
-      paint.working_type = kImageRgb24;
-      paint.working_bits = 24;
-    } else {
-      return PaintPlan::kFailed;
-    }
     paint.args.color = rgb;
     paint.args.bytes_per_pixel = paint.working_bits / 8;
     pair = FindRopSpanKernels(paint.working_type, std::uint32_t(paint.working_bits)) + code;
@@ -236,11 +212,8 @@ std::int32_t PaintRopRow(void* context, std::int32_t x, std::int32_t, std::int32
   const std::int32_t bit_offset = std::int32_t(d & 7);
   std::uint8_t* target = p;
   if (paint.conversion) {
-    // A span longer than the work row was made for grows it.
-    if (!paint.ReserveWorkRow(std::size_t(count))) return 0;
-    paint.to_working(paint.args.palette, bit_offset, std::uint32_t(count), paint.work_row, p);
+    if (!paint.LoadWorkRow(p, bit_offset, std::uint32_t(count))) return 0;
     target = paint.work_row;
-    paint.args.bit_offset = 0;
   } else {
     paint.args.bit_offset = bit_offset;
   }
@@ -249,8 +222,7 @@ std::int32_t PaintRopRow(void* context, std::int32_t x, std::int32_t, std::int32
   } else {
     paint.solid(paint.args, std::uint32_t(count), target);
   }
-  if (paint.conversion)
-    paint.to_image(paint.args.palette, bit_offset, std::uint32_t(count), p, paint.work_row);
+  if (paint.conversion) paint.StoreWorkRow(p, bit_offset, std::uint32_t(count));
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "color/row_converters.h"
 #include "platform/allocation.h"
 #include "rip/color_info.h"
 #include "rip/image.h"
@@ -17,11 +18,6 @@
 #include "rop/kernel_types.h"
 
 namespace rip {
-
-// Converts `count` pixels of a run between the image's layout and the working type's;
-// `bit_offset` places the first pixel of a 1-bit run within its byte.
-using WorkingConverter = void (*)(const RPALETTE* palette, std::int32_t bit_offset, std::uint32_t count,
-                                  std::uint8_t* dst, const std::uint8_t* src);
 
 struct RopPaint {
   _rimage* image = nullptr;         // set only when there is something to paint
@@ -40,9 +36,12 @@ struct RopPaint {
   RopSpanKernel solid = nullptr;
   RopSpanCoverageKernel coverage = nullptr;
   bool conversion = false;
-  WorkingConverter to_working = nullptr;
-  WorkingConverter to_image = nullptr;
-  std::uint8_t* work_row = nullptr;  // owned
+  RowConverter to_working = nullptr;  // the image's pixels into the work row
+  RowConverter to_image = nullptr;    // and back
+  ROWCONVERTSTATE to_working_state{};
+  ROWCONVERTSTATE to_image_state{};
+  std::uint8_t* work_row = nullptr;  // owned; its second half holds the run as it was converted
+  std::uint8_t* saved_row = nullptr;
   std::size_t work_row_size = 0;
   std::int32_t working_bits = 0;
   std::int32_t image_bits = 0;
@@ -54,8 +53,16 @@ struct RopPaint {
   RopPaint(const RopPaint&) = delete;
   RopPaint& operator=(const RopPaint&) = delete;
 
-  // Makes the work row hold `count` working pixels; false when memory runs out.
+  // Makes the work row hold `count` working pixels and their copy; false when memory runs out.
   bool ReserveWorkRow(std::size_t count);
+  // Converts `count` pixels from `pixels` (the first of them `bit_offset` bits into its byte)
+  // into the work row, growing it when the run is longer than it was made for, and keeps a
+  // copy; the kernels then paint the work row from bit 0. False when memory runs out.
+  bool LoadWorkRow(const std::uint8_t* pixels, std::int32_t bit_offset, std::uint32_t count);
+  // Converts back into `pixels` the work row's pixels that painting changed. A pixel that the
+  // paint left as it was keeps its own bytes, which a trip through the working type would not
+  // always give back.
+  void StoreWorkRow(std::uint8_t* pixels, std::int32_t bit_offset, std::uint32_t count);
 };
 
 // What PrepareRopPaint found.

@@ -180,10 +180,8 @@ std::int32_t PaintScanTransRow(void* context, std::int32_t x, std::int32_t, std:
   const bool rop = paint.code != kRopCopy;
   std::uint8_t* dst = p;
   if (paint.conversion) {
-    if (!paint.ReserveWorkRow(n)) return 0;
-    paint.to_working(paint.args.palette, bit_offset, n, paint.work_row, p);
+    if (!paint.LoadWorkRow(p, bit_offset, n)) return 0;
     dst = paint.work_row;
-    paint.args.bit_offset = 0;
   } else {
     paint.args.bit_offset = bit_offset;
   }
@@ -198,7 +196,7 @@ std::int32_t PaintScanTransRow(void* context, std::int32_t x, std::int32_t, std:
     paint.pair->solid(paint.args, n, paint.rop_row);
   }
   scan.core(dst, transparency, scan.pixel, 0, nullptr, rop ? paint.rop_row : nullptr, coverage, n);
-  if (paint.conversion) paint.to_image(paint.args.palette, bit_offset, n, p, paint.work_row);
+  if (paint.conversion) paint.StoreWorkRow(p, bit_offset, n);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/palette.h"
 #include "core/random.h"
 #include "platform/allocation.h"
@@ -107,8 +108,9 @@ TEST_F(DitherKernelTest, RenderModesHoldTheirTablesAndRefuseTheRest) {
 
 // The 1-bit ordered members against the threshold formulas, for every descriptor, render type
 // and source kind, with a bit offset and a phase.
+// Rows wide enough for several runs of whole bytes, on the vector path and on the plain one.
 TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
-  const int width = 37, rows = 19, stride = 8, x = 5, y = 11, offset = 3;
+  const int width = 600, rows = 19, stride = 80, x = 5, y = 11, offset = 3;
   const auto rgb = RandomBytes(3 * width * rows);
   const auto gray = RandomBytes(width * rows);
   Palette pal(RIPCreatePalette(kPaletteColor, 200));  // indices past 199 read as entry 0
@@ -117,11 +119,13 @@ TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
                        static_cast<uint8_t>(3 * i), static_cast<uint8_t>(255 - i));
   }
   _tag_RS* rs = RIPCreateRS();
+  const std::uint32_t machine = DetectCpuFeatures(MachineCpuProbe());
   for (const int mode_number : {3, 4, 5, 6}) {
     Mode mode(CreateDitherRenderMode(mode_number, nullptr, 0, 100));
     const ORDEREDDITHER& d = OrderedDescriptor(*mode);
     for (const RENDERTYPE type : {kRenderTypeOrdered, kRenderTypeClusteredDot8}) {
-      for (const int intensity : {0, 60, 100}) {
+      for (const int intensity : {0, 60, 100, 250}) {
+        SetCpuFeatureFlags(intensity == 60 ? machine & ~kCpuSse2 : machine);
         rs->render_type = type;
         rs->dither_intensity = static_cast<uint32_t>(intensity);
         for (int kind = 0; kind < 3; ++kind) {
@@ -161,13 +165,14 @@ TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
                   << mode_number << " " << kind << " " << r << "," << i;
             }
             // The bits before the offset and after the run keep their values.
-            EXPECT_EQ(out[static_cast<std::size_t>(r * stride)] >> 5, 0xA5 >> 5);
-            EXPECT_EQ(out[static_cast<std::size_t>(r * stride + 5)] & 0x1F, 0xA5 & 0x1F);
+            for (int bit = 0; bit < 8 * stride; bit += bit + 1 == offset ? width + 1 : 1)
+              ASSERT_EQ(Bit(out, stride, r, bit), (0xA5 >> (7 - bit % 8)) & 1) << bit;
           }
         }
       }
     }
   }
+  SetCpuFeatureFlags(machine);
   RIPDestroyRS(rs);
 }
 

@@ -98,11 +98,12 @@ TEST_F(RowFormatsTest, ThresholdsSetExactlyTheBitsOfTheirRule) {
   CheckBitWriter(rng, gray, 1, ThresholdGray8RowToBits, [](const std::uint8_t* p) { return *p > 127; });
   CheckBitWriter(rng, rgb, 3, ThresholdRgbRowToBits,
                  [](const std::uint8_t* p) { return 3 * p[2] + 6 * p[1] + p[0] > 1274; });
-  // The edge of the RGB rule: 1271 stays clear, 1300 sets.
-  const std::uint8_t edge[] = {128, 127, 127, 130, 130, 130};
+  // The edge of the RGB rule: 1271 and 1274 stay clear, 1300 and 1275 set (the reductions into
+  // 1-bit images keep their own rule, white from 1280).
+  const std::uint8_t edge[] = {128, 127, 127, 130, 130, 130, 131, 127, 127, 132, 127, 127};
   std::uint8_t bits = 0;
-  ThresholdRgbRowToBits(&bits, 0, edge, 2);
-  EXPECT_EQ(bits, 0x40);
+  ThresholdRgbRowToBits(&bits, 0, edge, 4);
+  EXPECT_EQ(bits, 0x50);
 }
 
 TEST_F(RowFormatsTest, PaletteReadsClampAnIndexBeyondThePaletteToEntryZero) {

@@ -103,6 +103,35 @@ TEST_F(ScanTransTest, OpaquePixelsTakeTheCodesResult) {
   }
 }
 
+// Over opaque pixels, a code that CMYK or Lab paint through RGB gives what the colour raster
+// operation gives.
+TEST_F(ScanTransTest, OpaquePixelsThroughRgbMatchTheRasterOperation) {
+  std::mt19937 rng(47);
+  const CLR_COLORSPEC color{kColorModelRgb, kColorSpecFormat, 0, 0, {{200, 40, 120, 0}}};
+  for (const IMAGETYPE type : {kImageCmyk32, kImageLab24}) {
+    const std::int32_t bytes = FindImageType(type)->bits / 8;
+    TestImage image(type, 200, 120), expected(type, 200, 120), transparency(kImageSoftMask8, 200, 120);
+    for (TestImage* t : {&image, &expected, &transparency})
+      ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
+    std::vector<std::uint8_t> pixels(200u * 120u * std::size_t(bytes));
+    for (auto& b : pixels) b = std::uint8_t(rng());
+    for (const ROPCODE code : {kRopHueSaturation, kRopSaturation, kRopBrightness}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " code " << code);
+      WriteAll(image.image, pixels);
+      WriteAll(expected.image, pixels);
+      WriteAll(transparency.image, std::vector<std::uint8_t>(200u * 120u, 255));
+      ASSERT_EQ(RIPScanTrans(nullptr, &image.image, &transparency.image, nullptr, 0, 0, 200, 120, nullptr,
+                             nullptr, nullptr, nullptr, &color, code),
+                1);
+      ASSERT_EQ(RIPScanlineROP(nullptr, &expected.image, 0, 0, 200, 120, nullptr, nullptr, nullptr, nullptr,
+                               &color, code),
+                1);
+      EXPECT_EQ(ReadAll(image.image), ReadAll(expected.image));
+      EXPECT_NE(ReadAll(image.image), pixels);
+    }
+  }
+}
+
 TEST_F(ScanTransTest, BitImagesTakeTheColourAndBadTransparencyIsRefused) {
   TestImage bw(kImageBlackWhite1, 100, 70), transparency(kImageSoftMask8, 100, 70),
       soft(kImageSoftMask8, 100, 70);

@@ -79,7 +79,9 @@ std::vector<std::uint8_t> SoftMaskBytes(std::mt19937& rng, std::size_t n) {
 }
 
 // One pixel painted as the paint must: through the type's own kernels when it has both, else
-// through grey (1-bit) or RGB (paletted). False when the type cannot paint the code.
+// converted into its working type (grey for 1-bit images, RGB for the others, by the colour
+// layer's single-colour formulas for CMYK and Lab), painted there, and converted back when
+// painting changed it. False when the type cannot paint the code.
 struct PixelModel {
   IMAGETYPE type;
   RPALETTE* palette;
@@ -92,17 +94,59 @@ struct PixelModel {
     return (own && own->solid && own->coverage) || (working && working->solid && working->coverage);
   }
 
-  // A pixel that a working type carries there and back unpainted.
-  void RoundTrip(std::uint8_t* pixel) const {
-    if (own->solid && own->coverage) return;
-    if (type == kImageRgb48) {
-      for (int k = 0; k < 3; ++k) pixel[2 * k] = pixel[2 * k + 1];
-    } else if (type == kImageGray16) {
-      const std::uint32_t g = pixel[1];
-      pixel[0] = pixel[1] = std::uint8_t(((10 * g) * 3277) >> 15);
-    } else if (type == kImagePaletted) {
-      const RPALETTEENTRY& e = palette->entries[pixel[0] < palette->count ? pixel[0] : 0];
-      pixel[0] = std::uint8_t(RIPGetNearestPalIndex(palette, e.red, e.green, e.blue));
+  // A colour of `model` whose components are the bytes of `pixel`, converted to `to`.
+  static CLR_COLORSPEC Convert(COLORMODEL model, const std::uint8_t* pixel, int bytes, COLORMODEL to) {
+    CLR_COLORSPEC in{model, kColorSpecFormat, 0, 0, {}}, out{};
+    std::copy(pixel, pixel + bytes, in.components.bytes);
+    EXPECT_TRUE(WClrConvert::ConvertToModel(&out, to, &in, nullptr));
+    return out;
+  }
+
+  void ToWorking(const std::uint8_t* pixel, std::uint8_t* work) const {
+    switch (type) {
+      case kImageBlackWhite1:
+        work[0] = pixel[0] ? 255 : 0;
+        break;
+      case kImageRgb48:
+        work[0] = pixel[1], work[1] = pixel[3], work[2] = pixel[5];
+        break;
+      case kImageGray16:
+        work[0] = work[1] = work[2] = pixel[1];
+        break;
+      case kImageCmyk32:
+      case kImageLab24: {
+        const COLORMODEL model = type == kImageCmyk32 ? kColorModelCmyk : kColorModelLab;
+        const CLR_COLORSPEC rgb = Convert(model, pixel, type == kImageCmyk32 ? 4 : 3, kColorModelRgb);
+        std::copy(rgb.components.bytes, rgb.components.bytes + 3, work);
+        break;
+      }
+      default: {
+        const RPALETTEENTRY& e = palette->entries[pixel[0] < palette->count ? pixel[0] : 0];
+        work[0] = e.blue, work[1] = e.green, work[2] = e.red;
+      }
+    }
+  }
+
+  void FromWorking(const std::uint8_t* work, std::uint8_t* pixel) const {
+    switch (type) {
+      case kImageBlackWhite1:
+        pixel[0] = work[0] > 127;
+        break;
+      case kImageRgb48:
+        for (int k = 0; k < 3; ++k) pixel[2 * k] = pixel[2 * k + 1] = work[k];
+        break;
+      case kImageGray16:
+        pixel[0] = pixel[1] = std::uint8_t(((3 * work[2] + 6 * work[1] + work[0]) * 3277) >> 15);
+        break;
+      case kImageCmyk32:
+      case kImageLab24: {
+        const COLORMODEL model = type == kImageCmyk32 ? kColorModelCmyk : kColorModelLab;
+        const CLR_COLORSPEC back = Convert(kColorModelRgb, work, 3, model);
+        std::copy(back.components.bytes, back.components.bytes + (type == kImageCmyk32 ? 4 : 3), pixel);
+        break;
+      }
+      default:
+        pixel[0] = std::uint8_t(RIPGetNearestPalIndex(palette, work[2], work[1], work[0]));
     }
   }
 
@@ -121,28 +165,13 @@ struct PixelModel {
         std::copy(buffer, buffer + bytes, pixel);
       return;
     }
-    std::uint8_t work[3];
-    ROPSPANARGS args{palette, 0, working_color, type == kImageBlackWhite1 ? 1 : 3};
-    if (type == kImageBlackWhite1) {
-      work[0] = pixel[0] ? 255 : 0;
-    } else if (type == kImageRgb48) {
-      work[0] = pixel[1], work[1] = pixel[3], work[2] = pixel[5];
-    } else if (type == kImageGray16) {
-      work[0] = work[1] = work[2] = pixel[1];
-    } else {
-      const RPALETTEENTRY& e = palette->entries[pixel[0] < palette->count ? pixel[0] : 0];
-      work[0] = e.blue, work[1] = e.green, work[2] = e.red;
-    }
+    const std::int32_t working_bytes = type == kImageBlackWhite1 ? 1 : 3;
+    std::uint8_t work[3], before[3];
+    ToWorking(pixel, work);
+    std::copy(work, work + working_bytes, before);
+    ROPSPANARGS args{palette, 0, working_color, working_bytes};
     coverage ? working->coverage(args, 1, work, coverage) : working->solid(args, 1, work);
-    if (type == kImageBlackWhite1) {
-      pixel[0] = work[0] > 127;
-    } else if (type == kImageRgb48) {
-      for (int k = 0; k < 3; ++k) pixel[2 * k] = pixel[2 * k + 1] = work[k];
-    } else if (type == kImageGray16) {
-      pixel[0] = pixel[1] = std::uint8_t(((3 * work[2] + 6 * work[1] + work[0]) * 3277) >> 15);
-    } else {
-      pixel[0] = std::uint8_t(RIPGetNearestPalIndex(palette, work[2], work[1], work[0]));
-    }
+    if (!std::equal(work, work + working_bytes, before)) FromWorking(work, pixel);
   }
 };
 
@@ -189,7 +218,7 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
       if (type == kImageBlackWhite1) {
         model.working = FindRopSpanKernels(kImageGray8, 8) + code;
         model.working_color.components.bytes[0] = 255;
-      } else if (type == kImageRgb48 || type == kImageGray16) {
+      } else if (type == kImageRgb48 || type == kImageGray16 || type == kImageCmyk32 || type == kImageLab24) {
         // Through RGB, the colour converted by the colour layer.
         model.working = FindRopSpanKernels(kImageRgb24, 24) + code;
         ASSERT_TRUE(WClrConvert::ConvertToModel(&model.working_color, kColorModelRgb, &color, nullptr));
@@ -205,9 +234,6 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
       const bool paints = code != kRopNothing35 && model.Paints();
       ASSERT_EQ(answer, paints || code == kRopNothing35 ? 1 : 0);
       std::vector<std::uint8_t> expected = original;
-      // Dissolving draws at random, pixel by pixel, in the order of the tiles: each pixel under
-      // partial coverage either takes the colour or stays.
-      std::vector<std::uint8_t> dissolved = original;
       if (paints) {
         for (std::int32_t y = paint.bottom; y <= paint.top; ++y) {
           for (std::int32_t x = paint.left; x <= paint.right; ++x) {
@@ -220,16 +246,20 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
             const std::size_t at =
                 (std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(bytes);
             model.Paint(&expected[at], bytes, a == 255 || code == kRopDissolve ? nullptr : &a);
-            if (code == kRopDissolve && a != 255) model.RoundTrip(&dissolved[at]);
           }
         }
       }
+      // Dissolving draws at random, pixel by pixel, in the order of the tiles: each pixel under
+      // partial coverage either takes the colour or keeps its bytes.
       const std::vector<std::uint8_t> got = ReadAll(image.image);
-      for (std::size_t i = 0; i < got.size(); ++i) {
-        if (code == kRopDissolve && got[i] == dissolved[i]) continue;
-        ASSERT_EQ(got[i], expected[i])
-            << "pixel " << (i / std::size_t(bytes)) % std::size_t(width) << ", "
-            << (i / std::size_t(bytes)) / std::size_t(width) << " byte " << i % std::size_t(bytes);
+      for (std::size_t at = 0; at < got.size(); at += std::size_t(bytes)) {
+        auto same = [&](const std::vector<std::uint8_t>& v) {
+          return std::equal(&got[at], &got[at] + bytes, &v[at]);
+        };
+        if (same(expected) || (code == kRopDissolve && same(original))) continue;
+        const std::size_t pixel = at / std::size_t(bytes);
+        ADD_FAILURE() << "pixel " << pixel % std::size_t(width) << ", " << pixel / std::size_t(width);
+        break;
       }
     }
     image.image.palette = nullptr;

@@ -37,9 +37,10 @@ TEST_F(SpanPainterTest, RowsOfSpansEqualOneRectangle) {
     std::uint32_t opacity;
     bool coverage;  // the image's own mask and alpha image
   };
-  for (const Case c : {Case{kImageGray8, kRopMultiply, 150, true}, Case{kImageGray8, kRopCopy, 255, false},
-                       Case{kImageBlackWhite1, kRopMultiplyLightness, 255, false},
-                       Case{kImageRgb24, kRopScreen, 255, true}}) {
+  for (const Case c :
+       {Case{kImageGray8, kRopMultiply, 150, true}, Case{kImageGray8, kRopCopy, 255, false},
+        Case{kImageBlackWhite1, kRopMultiplyLightness, 255, false}, Case{kImageRgb24, kRopScreen, 255, true},
+        Case{kImageCmyk32, kRopHue, 150, true}, Case{kImageLab24, kRopSaturation, 255, true}}) {
     SCOPED_TRACE(::testing::Message() << c.type << " code " << c.code);
     const ImageTypeFacts& facts = *FindImageType(c.type);
     const std::int32_t width = 700, height = 40, bytes = std::max(facts.bits / 8, 1);
