@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/door.h"
 #include "core/image_record.h"
 #include "core/row_progress.h"
@@ -14,6 +15,7 @@
 #include "platform/allocation.h"
 #include "resample/cubic_enlarge.h"
 #include "resample/read_converted.h"
+#include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
 
 namespace rip {
@@ -86,7 +88,7 @@ struct Request {
 
 // One pass along an axis between two scratch planes.
 void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, ResampleWeightFn weight,
-             float support) {
+             float support, PassWorkspace& workspace) {
   if (a.d == a.s) {
     const std::int32_t bytes = ResampleLayoutBytes(lines.layout);
     for (std::int32_t line = 0; line < lines.lines; ++line) {
@@ -103,11 +105,63 @@ void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, Resampl
     }
   } else if (filter == kFilterTriangle) {
     if (a.d < a.s)
-      ResamplePassAreaReduce(lines, a.d, a.s);
+      ResamplePassAreaReduce(lines, a.d, a.s, &workspace);
     else
       ResamplePassLinearEnlarge(lines, a.d, a.s);
   } else {
-    ResamplePassFiltered(lines, a.scale, weight, support);
+    ResamplePassFiltered(lines, a.scale, weight, support, &workspace);
+  }
+}
+
+// The sample the box filter takes for each of `count` outputs along an axis, as the passes
+// take it, or -1 where none is valid.
+void BoxPicks(const Axis& a, std::int64_t first_out, std::int64_t first_span, std::int32_t count,
+              std::int32_t valid_low, std::int32_t valid_high, std::vector<std::int32_t>& picks) {
+  picks.resize(std::size_t(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int64_t at;
+    if (a.d == a.s) {
+      at = std::clamp<std::int64_t>(i + first_out - first_span, valid_low, valid_high);
+    } else {
+      const float c = static_cast<float>(i + first_out) * a.scale - static_cast<float>(first_span);
+      std::int32_t lo = CeilToInt(static_cast<double>(c)), hi = FloorToInt(static_cast<double>(c));
+      if (lo > hi) lo = hi;
+      lo = std::max(lo, valid_low), hi = std::min(hi, valid_high);
+      at = lo <= hi ? lo : -1;
+    }
+    picks[std::size_t(i)] = std::int32_t(at);
+  }
+}
+
+template <int kBytes>
+void PickRows(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_stride,
+              const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys) {
+  const std::int64_t out_stride = std::int64_t(xs.size()) * kBytes;
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    if (ys[r] < 0) continue;
+    const std::uint8_t* from = span + ys[r] * span_stride;
+    std::uint8_t* to = out + std::int64_t(r) * out_stride;
+    for (std::size_t x = 0; x < xs.size(); ++x)
+      if (xs[x] >= 0) std::memcpy(to + std::int64_t(x) * kBytes, from + std::int64_t(xs[x]) * kBytes, kBytes);
+  }
+}
+
+// out(x, y) = span(xs[x], ys[y]) where both are picked; other pixels stay as they are.
+void PickBlock(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_stride,
+               const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys, std::int64_t bytes) {
+  switch (bytes) {
+    case 1:
+      return PickRows<1>(out, span, span_stride, xs, ys);
+    case 2:
+      return PickRows<2>(out, span, span_stride, xs, ys);
+    case 3:
+      return PickRows<3>(out, span, span_stride, xs, ys);
+    case 4:
+      return PickRows<4>(out, span, span_stride, xs, ys);
+    case 6:
+      return PickRows<6>(out, span, span_stride, xs, ys);
+    default:
+      return PickRows<8>(out, span, span_stride, xs, ys);
   }
 }
 
@@ -174,6 +228,11 @@ std::int32_t Resample(const Request& q) {
   const std::int64_t bpp = ResampleLayoutBytes(layout);
 
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
+  PassWorkspace workspace;
+  std::vector<std::int32_t> picks_x, picks_y;
+  // On the vector road the box filter's copies skip the two passes; the plain road keeps them.
+  const bool box_direct = q.filter == kFilterBox && !q.src_alpha && layout < kLayoutFloat &&
+                          ActiveSimdLevel() != SimdLevel::kPlain;
   if (!block.Reserve(bw * bh * bpp) || !block_alpha.Reserve(bw * bh) || !result.Reserve(bw * bh * bpp) ||
       !result_alpha.Reserve(bw * bh))
     return kResampleNoMemory;
@@ -201,9 +260,7 @@ std::int32_t Resample(const Request& q) {
           (q.src_alpha &&
            (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh))))
         return kResampleNoMemory;
-      if (const std::int32_t read =
-              ReadRectConverted(src, s, working, span.Zeroed(std::int64_t(sw) * sh * bpp), sw * bpp);
-          read != kReadOk)
+      if (const std::int32_t read = ReadRectConverted(src, s, working, span.get(), sw * bpp); read != kReadOk)
         return read;
       RRECT valid = s;
       const bool any_valid = Cut(valid, readable);
@@ -226,9 +283,17 @@ std::int32_t Resample(const Request& q) {
       std::uint8_t* out_alpha = q.dst_alpha ? (compositing ? result_alpha.Zeroed(std::int64_t(w) * h)
                                                            : block_alpha.Zeroed(std::int64_t(w) * h))
                                             : nullptr;
-      std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);
-      std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.Zeroed(std::int64_t(w) * sh) : nullptr;
-      if (any_valid) {
+      if (box_direct) {
+        // The box filter picks one sample an axis: the block is picked from the span at once.
+        if (any_valid) {
+          BoxPicks(ax, b.left - ax.d0, s.left - ax.s0, w, valid.left - s.left, valid.right - s.left, picks_x);
+          BoxPicks(ay, b.bottom - ay.d0, s.bottom - ay.s0, h, valid.bottom - s.bottom, valid.top - s.bottom,
+                   picks_y);
+          PickBlock(out, span.get(), std::int64_t(sw) * bpp, picks_x, picks_y, bpp);
+        }
+      } else if (any_valid) {
+        std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);
+        std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.Zeroed(std::int64_t(w) * sh) : nullptr;
         PassLines across{mid,
                          w * bpp,
                          bpp,
@@ -248,7 +313,6 @@ std::int32_t Resample(const Request& q) {
                          valid.left - s.left,
                          valid.right - s.left,
                          layout};
-        RunPass(across, ax, q.filter, weight, support);
         PassLines up{out,
                      bpp,
                      w * bpp,
@@ -268,7 +332,8 @@ std::int32_t Resample(const Request& q) {
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};
-        RunPass(up, ay, q.filter, weight, support);
+        RunPass(across, ax, q.filter, weight, support, workspace);
+        RunPass(up, ay, q.filter, weight, support, workspace);
       }
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, working,
                                   std::int32_t(bpp * 8), working == dst.type ? dst.palette : nullptr};

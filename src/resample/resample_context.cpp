@@ -115,6 +115,36 @@ std::int32_t GrowLines(RESAMPLECONTEXT& c, std::int32_t nx) {
   return kResampleOk;
 }
 
+// Whether the columns kept can serve this pixel: they can while the rows filtered, the cut
+// rows, the position and the scale stay those of the pixels before. A change starts a new mark,
+// which leaves every kept column stale. False when there is no room to keep them.
+bool UseColumns(RESAMPLECONTEXT& c, const RRECT& filtered, const RRECT& cut, float y, float sy) {
+  if (!c.column_values) {
+    const std::int64_t width = std::int64_t(Width(c.sample_area));
+    c.column_values.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(width * (c.bytes_per_pixel + 1)))));
+    c.column_marks.reset(static_cast<std::uint32_t*>(Calloc(std::size_t(width), sizeof(std::uint32_t))));
+    if (!c.column_values || !c.column_marks) {
+      c.column_values.reset(), c.column_marks.reset();
+      return false;
+    }
+    c.column_mark = 0;
+  }
+  const std::int32_t rows[4] = {filtered.bottom, filtered.top, cut.bottom, cut.top};
+  // Positions and scales compare by their bits: a NaN never matches, and so never reuses.
+  const bool same = c.column_mark != 0 && std::memcmp(rows, c.column_rows, sizeof(rows)) == 0 &&
+                    std::memcmp(&y, &c.column_y, sizeof(y)) == 0 &&
+                    std::memcmp(&sy, &c.column_y_scale, sizeof(sy)) == 0 && y == y;
+  if (!same) {
+    if (++c.column_mark == 0) {
+      std::memset(c.column_marks.get(), 0, std::size_t(Width(c.sample_area)) * sizeof(std::uint32_t));
+      c.column_mark = 1;
+    }
+    std::memcpy(c.column_rows, rows, sizeof(rows));
+    c.column_y = y, c.column_y_scale = sy;
+  }
+  return true;
+}
+
 std::int32_t Sample(RESAMPLECONTEXT& c, std::uint8_t* out, std::uint8_t* out_alpha, float x_scale,
                     float y_scale, float x, float y) {
   const float sx = Widening(x_scale), sy = Widening(y_scale);
@@ -134,9 +164,22 @@ std::int32_t Sample(RESAMPLECONTEXT& c, std::uint8_t* out, std::uint8_t* out_alp
 
   const std::int64_t stride = std::int64_t(c.scratch_width) * c.bytes_per_pixel;
   if (c.alpha) std::memset(c.alpha_line.get(), 0, std::size_t(c.line_capacity));
+  const bool cached = UseColumns(c, filtered, cut, y, sy);
+  const std::int64_t column_bytes = c.bytes_per_pixel + 1;
   for (std::int32_t col = filtered.left; col <= filtered.right; ++col) {
     const std::int64_t entry = col - filtered.left;
     if (col < cut.left || col > cut.right) continue;  // transparent: alpha 0 already
+    std::uint8_t* kept = nullptr;
+    if (cached) {
+      const std::int64_t at = col - c.sample_area.left;
+      kept = c.column_values.get() + at * column_bytes;
+      if (c.column_marks.get()[at] == c.column_mark) {
+        std::memcpy(c.colour_line.get() + entry * c.bytes_per_pixel, kept, std::size_t(c.bytes_per_pixel));
+        if (c.alpha) c.alpha_line.get()[entry] = kept[c.bytes_per_pixel];
+        continue;
+      }
+      c.column_marks.get()[at] = c.column_mark;
+    }
     // Rows outside the scratch lie outside the valid range and are never read.
     const std::int64_t offset = std::int64_t(filtered.bottom - c.window.bottom) * stride +
                                 std::int64_t(col - c.window.left) * c.bytes_per_pixel;
@@ -151,8 +194,15 @@ std::int32_t Sample(RESAMPLECONTEXT& c, std::uint8_t* out, std::uint8_t* out_alp
                           cut.bottom,
                           cut.top};
     if (!FilterSample1D(c.colour_line.get() + entry * c.bytes_per_pixel,
-                        c.alpha ? c.alpha_line.get() + entry : nullptr, line, c.weight, y, 1 / sy, c.layout))
+                        c.alpha ? c.alpha_line.get() + entry : nullptr, line, c.weight, y, 1 / sy,
+                        c.layout)) {
+      if (kept) c.column_marks.get()[col - c.sample_area.left] = 0;
       return kResampleBadArgument;
+    }
+    if (kept) {
+      std::memcpy(kept, c.colour_line.get() + entry * c.bytes_per_pixel, std::size_t(c.bytes_per_pixel));
+      kept[c.bytes_per_pixel] = c.alpha ? c.alpha_line.get()[entry] : 0;
+    }
   }
   const FilterLine across{c.colour_line.get(),
                           c.bytes_per_pixel,

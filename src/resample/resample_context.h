@@ -33,6 +33,14 @@ struct RESAMPLECONTEXT {
   _rimage* template_image;
   IMAGETYPE working_type;
   bool clip;  // windows cut to the sample area before weighting; always so without alpha
+  // Columns already filtered down for the rows and position of the last pixel: pixels asked
+  // for along a row share them. Entry x - sample_area.left holds a colour and an alpha, valid
+  // when its mark equals the current one.
+  MallocPtr<std::uint8_t> column_values;
+  MallocPtr<std::uint32_t> column_marks;
+  std::uint32_t column_mark;
+  std::int32_t column_rows[4];  // filtered bottom and top, cut bottom and top, for the mark
+  float column_y, column_y_scale;
 };
 
 // 0 with a new context in *out; 6 for a null out or source, an unknown filter, a working

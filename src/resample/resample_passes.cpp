@@ -1,82 +1,21 @@
 #include "resample/resample_passes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/saturate.h"
 
 namespace rip {
-namespace {}  // namespace
 
-namespace {
-
-// The taps of one output sample: the same on every line of a pass.
-struct Taps {
-  std::int32_t lo, hi;
-  float centre;
-  std::int32_t first_weight;  // index into the pass's weights
-  float weight_sum;           // in the order the line sum takes them
-};
-
-}  // namespace
-
-void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support) noexcept {
+void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn weight,
+                               float support) noexcept {
   const float widened = scale > 1 ? scale : 1;
   const float radius = widened * support, inverse = 1 / widened;
-  const std::int32_t bytes = ResampleLayoutBytes(p.layout), channels = ResampleLayoutChannels(p.layout);
-  // Without alpha the weights of an output sample do not change from line to line: they are
-  // worked out once, exactly as the line sample would, and summed in the same order.
-  std::vector<Taps> taps;
-  std::vector<float> weights;
-  if (!p.in_alpha) {
-    taps.resize(std::size_t(p.count));
-    for (std::int32_t i = 0; i < p.count; ++i) {
-      Taps& t = taps[std::size_t(i)];
-      t.centre = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
-      t.lo = CeilToInt(static_cast<double>(t.centre - radius)),
-      t.hi = FloorToInt(static_cast<double>(t.centre + radius));
-      if (t.lo > t.hi) t.lo = t.hi;
-      t.lo = std::max(t.lo, p.valid_low), t.hi = std::min(t.hi, p.valid_high);
-      t.first_weight = std::int32_t(weights.size());
-      t.weight_sum = 0;
-      for (std::int32_t j = t.lo; j <= t.hi; ++j) {
-        const float w = static_cast<float>(weight((static_cast<float>(j) - t.centre) * inverse));
-        weights.push_back(w);
-        if (w != 0) t.weight_sum = static_cast<float>(static_cast<long double>(t.weight_sum) + w);
-      }
-    }
-  }
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* in_alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
     for (std::int32_t i = 0; i < p.count; ++i) {
       std::uint8_t* out = p.out + line * p.out_line_stride + i * p.out_step;
-      if (!in_alpha) {
-        const Taps& t = taps[std::size_t(i)];
-        if (t.lo > t.hi) continue;
-        if (t.lo == t.hi) {
-          // One sample: whatever its weight, the average is the sample itself.
-          std::memcpy(out, in + t.lo * p.in_step, std::size_t(bytes));
-          continue;
-        }
-        if (t.weight_sum > 0.000001f) {
-          float sums[4] = {};
-          const float* w = &weights[std::size_t(t.first_weight)];
-          for (std::int32_t j = t.lo; j <= t.hi; ++j, ++w) {
-            if (*w == 0) continue;
-            const std::uint8_t* px = in + j * p.in_step;
-            for (int c = 0; c < channels; ++c)
-              sums[c] =
-                  static_cast<float>(static_cast<long double>(sums[c]) +
-                                     static_cast<long double>(*w) * ReadResampleChannel(px, c, p.layout));
-          }
-          for (int c = 0; c < channels; ++c)
-            StoreResampleChannel(out, c, sums[c] / t.weight_sum, p.layout, true, true);
-          continue;
-        }
-      }
       const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
       std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
                    hi = FloorToInt(static_cast<double>(c + radius));
@@ -98,7 +37,7 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
   }
 }
 
-void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {
+void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {
   const std::int64_t q = s / d, r = s % d;
   const std::int32_t channels = ResampleLayoutChannels(p.layout);
   for (std::int32_t line = 0; line < p.lines; ++line) {

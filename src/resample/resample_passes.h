@@ -25,11 +25,23 @@ struct PassLines {
   std::int32_t layout;
 };
 
+// Room the vector road keeps from pass to pass, so that a call allocates once.
+struct PassWorkspace;
+
 // The filter of `weight` and `support` at `scale` source samples per output sample.
-void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support) noexcept;
+void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
+                          PassWorkspace* workspace = nullptr) noexcept;
 // Exact area averages for D < S.
-void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
+                            PassWorkspace* workspace = nullptr) noexcept;
 // Centre-aligned linear interpolation for D > S.
 void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+
+// The plain forms of the first two, one sample at a time: the reference that the vector
+// paths above give the bytes of, and what they fall back on (for alpha, the float layout, or
+// a processor without vectors).
+void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn weight,
+                               float support) noexcept;
+void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
 
 }  // namespace rip

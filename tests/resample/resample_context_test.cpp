@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "support/pixel_images.h"
@@ -148,6 +149,48 @@ TEST_F(ResampleContextTest, AlphaFallsOffTowardAnEdgeWithoutClipping) {
     else
       EXPECT_LT(a, 160);  // half the window lies outside: about half the alpha
     EXPECT_EQ(DestroyResampleContext(context), 0);
+  }
+}
+
+// Pixels asked for along rows reuse the columns filtered for the pixels before them; asked
+// for in a shuffled order they reuse almost nothing. Both orders give the same bytes, colour
+// and alpha, with and without an alpha image and with the clip flag set and clear.
+TEST_F(ResampleContextTest, RowOrderAndShuffledOrderGiveTheSameBytes) {
+  std::mt19937 rng(5);
+  PixelImage colour(kImageRgb24, 150, 140), alpha(kImageSoftMask8, 150, 140);
+  colour.Fill([&](int, int, int) { return std::uint8_t(rng()); });
+  alpha.Fill([&](int x, int, int) { return std::uint8_t(x % 7 == 0 ? 0 : rng()); });
+  struct Case {
+    std::int32_t filter;
+    bool with_alpha, clip;
+    float x_scale, y_scale;
+  };
+  for (const Case& k :
+       {Case{kFilterCubic, false, true, 2.7f, 2.7f}, Case{kFilterTriangle, true, false, 0.4f, 3.1f},
+        Case{kFilterCubic, true, true, 1.7f, 0.6f}, Case{kFilterTriangle, false, true, 0.3f, 0.3f}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "filter " << k.filter << " alpha " << k.with_alpha << " clip " << k.clip);
+    const int w = 60, h = 20;
+    std::vector<std::pair<int, int>> order;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) order.push_back({x, y});
+    std::vector<std::uint8_t> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) std::shuffle(order.begin(), order.end(), rng);
+      RESAMPLECONTEXT* context = nullptr;
+      ASSERT_EQ(CreateResampleContext(&context, &colour.image, nullptr, k.with_alpha ? &alpha.image : nullptr,
+                                      nullptr, k.filter, k.clip, nullptr, IMAGETYPE{}),
+                0);
+      results[pass].assign(std::size_t(w * h * 4), 0);
+      for (const auto& [x, y] : order) {
+        std::uint8_t* at = &results[pass][std::size_t((y * w + x) * 4)];
+        ASSERT_EQ(ResamplePixel(at, at + 3, k.x_scale, k.y_scale, 3.3f + float(x) * k.x_scale,
+                                1.6f + float(y) * k.y_scale, context),
+                  0);
+      }
+      EXPECT_EQ(DestroyResampleContext(context), 0);
+    }
+    EXPECT_EQ(results[0], results[1]);
   }
 }
 

@@ -1,0 +1,259 @@
+// The filtered passes' vector road: the taps of every output sample are worked out once a
+// pass, exactly as the plain passes work them out on each line, and one kernel of the
+// processor's path runs them over all lines.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "core/cpu_features.h"
+#include "core/saturate.h"
+#include "resample/resample_lane_table.h"
+#include "resample/resample_passes.h"
+
+namespace rip {
+namespace {
+
+// Plans kept in a workspace; more blocks in a row than this build theirs anew.
+constexpr std::size_t kKeptPlans = 64;
+
+// The plan of `key` in the workspace, and whether it still has to be built.
+PassPlan& PlanFor(PassWorkspace& w, const PassPlanKey& key, bool& built) {
+  for (PassPlan& plan : w.plans) {
+    if (plan.key == key) {
+      built = true;
+      return plan;
+    }
+  }
+  if (w.plans.size() >= kKeptPlans) w.plans.clear();
+  w.plans.emplace_back();
+  w.plans.back().key = key;
+  built = false;
+  return w.plans.back();
+}
+
+// The positions the sums reach (none when every sample is a copy or left).
+void FindReach(PassPlan& plan) {
+  plan.lowest = 0, plan.highest = -1;
+  for (const LaneSample& s : plan.samples) {
+    if (s.mode != kLaneSum && s.mode != kLaneWide) continue;
+    for (std::int32_t k = s.first_tap; k < s.first_tap + s.tap_count; ++k) {
+      const std::int32_t at = plan.taps[std::size_t(k)].index;
+      if (plan.highest < plan.lowest) plan.lowest = plan.highest = at;
+      plan.lowest = std::min(plan.lowest, at), plan.highest = std::max(plan.highest, at);
+    }
+  }
+}
+
+// The kernels' view of a plan, with room to widen a group of lines of its positions.
+LanePlan View(PassPlan& plan, PassWorkspace& w) {
+  const std::size_t room = std::size_t(plan.highest - plan.lowest + 1) * kLaneRowValues;
+  if (w.rows.size() < room) w.rows.resize(room);
+  return LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()};
+}
+
+// The kernels for a pass, or null where it takes the plain road.
+const ResampleLaneKernels* LaneKernels(const ResampleLaneKernels* kernels, const PassLines& p) {
+  if (p.in_alpha || p.out_alpha || p.layout < 0 || p.layout >= kLayoutFloat || p.count < 1) return nullptr;
+  return kernels;
+}
+
+// Lines that are neighbouring pixels on both sides run along the samples.
+bool RunsAlong(const PassLines& p) {
+  const std::int64_t bytes = ResampleLayoutBytes(p.layout);
+  return p.in_line_stride == bytes && p.out_line_stride == bytes;
+}
+
+// Whether every running sum of the taps is exact in double precision, so that rounding it to
+// single precision gives what the plain path's extended sum rounds to. Each product of a weight
+// and an integer channel is a multiple of the smallest weight's unit in the last place, and so
+// is every running sum; a sum is exact when its magnitude, bounded by the largest channel times
+// the sum of the weights' magnitudes (with room for the single-precision roundings), stays within
+// 2^53 such units.
+bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
+  const long double largest = ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L;
+  long double magnitude = 0;
+  int lowest_exponent = 0;
+  for (int k = 0; k < count; ++k) {
+    int exponent = 0;
+    std::frexp(taps[k].weight, &exponent);
+    lowest_exponent = k == 0 ? exponent : std::min(lowest_exponent, exponent);
+    magnitude += std::fabs(static_cast<long double>(taps[k].weight));
+  }
+  const long double bound = largest * magnitude * (1 + count * 0x1p-23L);
+  return bound <= std::ldexp(1.0L, 53 + lowest_exponent - 24);
+}
+
+void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight, float support,
+                       PassPlan& plan) {
+  const float widened = scale > 1 ? scale : 1;
+  const float radius = widened * support, inverse = 1 / widened;
+  plan.samples.resize(std::size_t(p.count));
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    LaneSample& s = plan.samples[std::size_t(i)];
+    const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
+    std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
+                 hi = FloorToInt(static_cast<double>(c + radius));
+    if (lo > hi) lo = hi;
+    lo = std::max(lo, p.valid_low), hi = std::min(hi, p.valid_high);
+    s.first_tap = std::int32_t(plan.taps.size());
+    s.tap_count = 0;
+    s.weight_sum = 0;
+    if (lo > hi) {
+      s.mode = kLaneLeave;
+      continue;
+    }
+    if (lo == hi) {
+      // One sample: whatever its weight, an integer channel comes back as it was.
+      plan.taps.push_back(LaneTap{lo, 1});
+      s.tap_count = 1;
+      s.mode = kLaneCopy;
+      continue;
+    }
+    for (std::int32_t j = lo; j <= hi; ++j) {
+      const float w = static_cast<float>(weight((static_cast<float>(j) - c) * inverse));
+      if (w == 0) continue;
+      plan.taps.push_back(LaneTap{j, w});
+      s.weight_sum = static_cast<float>(static_cast<long double>(s.weight_sum) + w);
+    }
+    s.tap_count = std::int32_t(plan.taps.size()) - s.first_tap;
+    if (s.weight_sum <= 0.000001f)
+      s.mode = kLanePlain;
+    else
+      s.mode = SumsExactInDouble(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout) ? kLaneSum
+                                                                                              : kLaneWide;
+  }
+}
+
+// The positions of the plain area pass, which are the same on every line without alpha.
+void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan& plan) {
+  const std::int64_t q = s / d, r = s % d;
+  plan.samples.resize(std::size_t(p.count));
+  const std::int64_t t = p.first_out * s;
+  std::int64_t index = t / d - p.first_span, rem = t % d;
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    LaneSample& sample = plan.samples[std::size_t(i)];
+    if (rem == d) ++index, rem = 0;
+    std::int64_t end = index + q, end_rem = rem + r;
+    if (end_rem > d) ++end, end_rem -= d;
+    if (end_rem == 0) --end, end_rem = d;
+    bool raised = false;
+    if (index < p.valid_low) index = p.valid_low, raised = true;
+    if (end > p.valid_high) end = p.valid_high;
+    sample.first_tap = std::int32_t(plan.taps.size());
+    sample.weight_sum = 0;
+    for (std::int64_t j = index; j <= end; ++j) {
+      std::int64_t w = d;
+      if (j == index)
+        w = raised ? (index == end ? end_rem : d) : d - rem;
+      else if (j == end)
+        w = end_rem;
+      const float wf = static_cast<float>(w);
+      sample.weight_sum += wf;
+      plan.taps.push_back(LaneTap{std::int32_t(j), wf});
+    }
+    sample.tap_count = std::int32_t(plan.taps.size()) - sample.first_tap;
+    sample.mode = sample.weight_sum > 0 ? kLaneSum : kLaneLeave;
+    index = end, rem = end_rem;
+  }
+}
+
+}  // namespace
+
+const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
+  switch (level) {
+    case SimdLevel::kAvx2:
+      return &kResampleLanesAvx2;
+    case SimdLevel::kSse2:
+      return &kResampleLanesSse2;
+    default:
+      return nullptr;
+  }
+}
+
+void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
+                          PassWorkspace* workspace) noexcept {
+  ResamplePassFilteredOn(ResampleLanesFor(ActiveSimdLevel()), p, scale, weight, support, workspace);
+}
+
+void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
+                            PassWorkspace* workspace) noexcept {
+  ResamplePassAreaReduceOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
+}
+
+void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
+                            ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
+  if (!kernels) return ResamplePassFilteredPlain(p, scale, weight, support);
+  try {
+    PassWorkspace own;
+    PassWorkspace& w = workspace ? *workspace : own;
+    const PassPlanKey key{p.first_out,
+                          p.first_span,
+                          p.count,
+                          p.valid_low,
+                          p.valid_high,
+                          p.layout,
+                          weight,
+                          scale,
+                          support,
+                          0,
+                          0};
+    bool built = false;
+    PassPlan& plan = PlanFor(w, key, built);
+    if (!built) {
+      plan.key.count = 0;  // not to be found again unless it is finished
+      BuildFilteredPlan(p, scale, weight, support, plan);
+      FindReach(plan);
+      plan.key.count = p.count;
+    }
+    const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
+    row.by_layout[p.layout](p, View(plan, w));
+    // The samples the lanes leave (no weight applies) go through the plain pass, in runs.
+    for (std::int32_t i = 0; i < p.count;) {
+      const LaneSample& sample = plan.samples[std::size_t(i)];
+      if (sample.mode != kLanePlain) {
+        ++i;
+        continue;
+      }
+      std::int32_t n = 1;
+      while (i + n < p.count && plan.samples[std::size_t(i + n)].mode == kLanePlain) ++n;
+      PassLines part = p;
+      part.out = p.out + i * p.out_step;
+      part.count = n;
+      part.first_out = p.first_out + i;
+      ResamplePassFilteredPlain(part, scale, weight, support);
+      i += n;
+    }
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    ResamplePassFilteredPlain(p, scale, weight, support);
+  }
+}
+
+void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                              std::int64_t s, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
+  if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
+  try {
+    PassWorkspace own;
+    PassWorkspace& w = workspace ? *workspace : own;
+    const PassPlanKey key{
+        p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s};
+    bool built = false;
+    PassPlan& plan = PlanFor(w, key, built);
+    if (!built) {
+      plan.key.count = 0;
+      BuildAreaPlan(p, d, s, plan);
+      FindReach(plan);
+      plan.key.count = p.count;
+    }
+    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+    row.by_layout[p.layout](p, View(plan, w));
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    ResamplePassAreaReducePlain(p, d, s);
+  }
+}
+
+}  // namespace rip

@@ -1,0 +1,94 @@
+// What the vector kernels of the filtered passes are given: the taps of every output sample,
+// worked out once a pass (they are the same on every line of a pass without alpha), and the
+// table of kernels of one processor path.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/cpu_features.h"
+#include "resample/resample_passes.h"
+
+namespace rip {
+
+// How an output sample is made.
+enum LaneSampleMode : std::int32_t {
+  kLaneLeave = 0,  // no sample applies: the output stays as it is
+  kLaneCopy = 1,   // one sample: the output is that sample
+  kLaneSum = 2,    // the weighted sum of the taps over the weight sum
+  kLanePlain = 3,  // left to the plain path (the kernels skip it)
+  kLaneWide = 4,   // sums that may need the plain path's extended precision
+};
+
+struct LaneTap {
+  std::int32_t index;  // sample position along the line, from the span's first sample
+  float weight;
+};
+
+struct LaneSample {
+  std::int32_t mode;
+  std::int32_t first_tap, tap_count;  // into the plan's taps; for a copy, the one tap
+  float weight_sum;
+};
+
+inline constexpr std::int32_t kLaneRowValues = 32;
+
+struct LanePlan {
+  const LaneSample* samples;  // one an output sample
+  const LaneTap* taps;
+  std::int32_t lowest, highest;  // the positions the taps reach
+  // Room for the widened pixels of a group of lines across the taps' positions: (highest -
+  // lowest + 1) x kLaneRowValues doubles.
+  void* rows;
+};
+
+// Lines run either across the samples (each line a row of pixels, out_step and in_step a
+// pixel apart) or along them (lines are neighbouring pixels and a sample is a whole row of
+// them). The filtered form sums in single precision through exact double products; the area
+// form in single precision throughout, as the plain passes do.
+using LaneKernel = void (*)(const PassLines& lines, const LanePlan& plan);
+
+// Indexed by layout class (the integer ones).
+struct ResampleLaneKernels {
+  struct LaneRow {
+    LaneKernel by_layout[kLayoutFloat];
+  };
+  LaneRow filtered_across, filtered_along, area_across, area_along;
+};
+
+// What a pass's taps depend on: blocks in one column (or one row) of blocks share them.
+struct PassPlanKey {
+  std::int64_t first_out, first_span;
+  std::int32_t count, valid_low, valid_high, layout;
+  ResampleWeightFn weight;  // null for the area pass
+  float scale, support;
+  std::int64_t d, s;
+  bool operator==(const PassPlanKey&) const = default;
+};
+
+struct PassPlan {
+  PassPlanKey key;
+  std::vector<LaneSample> samples;
+  std::vector<LaneTap> taps;
+  std::int32_t lowest = 0, highest = -1;  // the positions the sums reach
+};
+
+struct PassWorkspace {
+  std::vector<PassPlan> plans;  // the latest few
+  std::vector<double> rows;
+};
+
+extern const ResampleLaneKernels kResampleLanesSse2;
+extern const ResampleLaneKernels kResampleLanesAvx2;
+
+// The kernels of a processor path; null for the plain one.
+const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept;
+
+// The two passes on the given kernels (null: the plain road), whatever the processor path in
+// force: what tests hold each path to.
+void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
+                            ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept;
+void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                              std::int64_t s, PassWorkspace* workspace) noexcept;
+
+}  // namespace rip

@@ -1,0 +1,8 @@
+// The baseline build of the filtered passes' vector kernels.
+#include "resample/resample_lanes.h"
+
+namespace rip {
+
+const ResampleLaneKernels kResampleLanesSse2 = MakeLaneKernels();
+
+}  // namespace rip

@@ -1,0 +1,359 @@
+// The vector kernels of the filtered passes. Each formula is written once for a register of
+// lanes; a short tail goes through the same lanes from a zero-padded copy. This header is
+// the one corner of the resampling that knows about vector registers. It is included by the
+// baseline unit and by the AVX2 unit; everything here has internal linkage, so the linker can
+// never hand one unit's code to the other.
+//
+// The bytes are those of the plain passes: the area form repeats their single-precision
+// products and sums in the same order. The filtered form sums in double precision and rounds
+// each running sum to single precision, which gives what the plain path's extended sums round
+// to as long as every double sum is exact: the plan proves that for most samples, and for the
+// others every sum is checked, a rounded one sending the values to extended precision. Every lane
+// of a register is worked alike, so which line or channel a lane holds does not matter: the
+// weights of a sample are the same on every line.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+#include "resample/resample_lane_table.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace rip {
+namespace {  // NOLINT: each kernel unit keeps its own copy, compiled for its own processor
+
+constexpr int kLanes = 4;
+using Singles = float __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using ByteChannels = std::uint8_t __attribute__((vector_size(4)));
+using WordChannels = std::uint16_t __attribute__((vector_size(8)));
+template <class T>
+using Channels = std::conditional_t<sizeof(T) == 1, ByteChannels, WordChannels>;
+
+template <class T>
+constexpr int kChannelMax = sizeof(T) == 1 ? 255 : 65535;
+
+template <class V>
+inline V LoadLanes(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// Four channel values widened to 32-bit integers.
+template <class T>
+inline Ints LoadInts(const std::uint8_t* p) {
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (sizeof(T) == 1) {
+    std::int32_t four;
+    std::memcpy(&four, p, 4);
+    const __m128i bytes = _mm_cvtsi32_si128(four);
+#if defined(__AVX2__)
+    return reinterpret_cast<Ints>(_mm_cvtepu8_epi32(bytes));
+#else
+    return reinterpret_cast<Ints>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+#endif
+  } else {
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return reinterpret_cast<Ints>(_mm_unpacklo_epi16(words, zero));
+  }
+}
+
+// Four channel values into lanes.
+template <class T, class V>
+inline V LoadChannels(const std::uint8_t* p) {
+  const Ints whole = LoadInts<T>(p);
+#if defined(__AVX__)
+  if constexpr (std::is_same_v<V, Doubles>)
+    return reinterpret_cast<Doubles>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(whole)));
+#endif
+  return __builtin_convertvector(whole, V);
+}
+
+// The plain path's store: truncate(value + 0.5), clamped to the channel. Clamping before the
+// truncation gives the same (truncation toward zero keeps every value of (-1, 0) at 0 and of
+// [max, max + 1) at max) and keeps it within range.
+template <class T>
+inline Channels<T> Finish(Singles sum, float weight_sum) {
+  const __m128 value = reinterpret_cast<__m128>(sum / weight_sum + 0.5f);
+  const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(float(kChannelMax<T>)));
+  const __m128i whole = _mm_cvttps_epi32(clamped);
+  // The values lie within the channel, so the saturating packs only narrow them.
+  if constexpr (sizeof(T) == 1) {
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128());
+    Channels<T> out;
+    const std::int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(&out, &four, sizeof(out));
+    return out;
+  } else {
+#if defined(__AVX2__)
+    const __m128i words = _mm_packus_epi32(whole, whole);
+    Channels<T> out;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), words);
+    return out;
+#else
+    return __builtin_convertvector(reinterpret_cast<Ints>(whole), Channels<T>);
+#endif
+  }
+}
+
+// Each lane rounded to single precision and widened back. (The compiler's generic form takes
+// the two halves apart on AVX2.)
+inline Doubles RoundToSingle(Doubles x) {
+#if defined(__AVX__)
+  return reinterpret_cast<Doubles>(_mm256_cvtps_pd(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x))));
+#else
+  return __builtin_convertvector(__builtin_convertvector(x, Singles), Doubles);
+#endif
+}
+
+// The filtered sum: each product is exact in double precision and the running sum is stored
+// back in single precision after every tap. Lanes hold doubles.
+struct FilteredSum {
+  using Lane = double;
+  using Sum = Doubles;
+  using Mask = std::int64_t __attribute__((vector_size(32)));
+  static constexpr bool kCanCheck = true;
+  // The same, noting in `inexact` any lane whose double sum was rounded. A rounded sum leaves
+  // t - sum or t - product unequal to the other term (the one of smaller magnitude is then
+  // recovered exactly, so an equality on both sides means no rounding).
+  static Sum AddChecked(Sum sum, float weight, Sum values, Mask& inexact) {
+    const Sum product = double(weight) * values;
+    const Sum total = sum + product;
+    inexact |= (total - sum != product) | (total - product != sum);
+    return RoundToSingle(total);
+  }
+  static Sum Add(Sum sum, float weight, Sum values) { return RoundToSingle(sum + double(weight) * values); }
+  static Singles Result(Sum sum) { return __builtin_convertvector(sum, Singles); }
+};
+
+// The area sum: single-precision products and sums. Lanes hold floats.
+struct AreaSum {
+  using Lane = float;
+  using Sum = Singles;
+  using Mask = Ints;
+  static constexpr bool kCanCheck = false;
+  static Sum AddChecked(Sum sum, float weight, Sum values, Mask&) { return Add(sum, weight, values); }
+  static Sum Add(Sum sum, float weight, Sum values) { return sum + weight * values; }
+  static Singles Result(Sum sum) { return sum; }
+};
+
+template <class M>
+inline bool AnyLane(M mask) {
+  bool any = false;
+  for (int lane = 0; lane < int(sizeof(mask) / sizeof(mask[0])); ++lane) any |= mask[lane] != 0;
+  return any;
+}
+
+// One channel value of a sample as the plain pass makes it, in extended precision: the value
+// of tap k lies at at + index x step.
+template <class T>
+inline void WideValue(std::uint8_t* out, const std::uint8_t* at, std::int64_t step, const LaneTap* taps,
+                      int tap_count, float weight_sum) {
+  float sum = 0;
+  for (int k = 0; k < tap_count; ++k) {
+    T v;
+    std::memcpy(&v, at + taps[k].index * step, sizeof(T));
+    sum = static_cast<float>(static_cast<long double>(sum) +
+                             static_cast<long double>(taps[k].weight) * static_cast<long double>(v));
+  }
+  // truncate(value + 0.5) clamped to the channel, written here rather than through the shared
+  // helpers so that nothing of this unit is shared with the other's.
+  const float value = sum / weight_sum + 0.5f;
+  const T result = !(value > 0) ? T(0) : value >= float(kChannelMax<T>) ? T(kChannelMax<T>) : T(value);
+  std::memcpy(out, &result, sizeof(T));
+}
+
+// One run of n <= kRegisters x kLanes values of a sample; a short run goes through a
+// zero-padded copy of each tap.
+template <class T, class Form, int kRegisters>
+inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
+                     int tap_count, float weight_sum, std::int64_t n, bool short_run, bool checked) {
+  using Sum = typename Form::Sum;
+  constexpr std::int64_t kRun = kRegisters * kLanes;
+  Sum sum[kRegisters] = {};
+  T padded[kRun] = {};
+  typename Form::Mask inexact{};
+  for (int k = 0; k < tap_count; ++k) {
+    const std::uint8_t* row = in + taps[k].index * step;
+    if (short_run)
+      std::memcpy(padded, row, std::size_t(n) * sizeof(T)), row = reinterpret_cast<std::uint8_t*>(padded);
+    for (int r = 0; r < kRegisters; ++r) {
+      const Sum values = LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T)));
+      sum[r] = checked ? Form::AddChecked(sum[r], taps[k].weight, values, inexact)
+                       : Form::Add(sum[r], taps[k].weight, values);
+    }
+  }
+  if (checked && AnyLane(inexact)) {
+    for (std::int64_t v = 0; v < n; ++v)
+      WideValue<T>(out + v * std::int64_t(sizeof(T)), in + v * std::int64_t(sizeof(T)), step, taps, tap_count,
+                   weight_sum);
+    return;
+  }
+  T result[kRun];
+  for (int r = 0; r < kRegisters; ++r) {
+    const Channels<T> c = Finish<T>(Form::Result(sum[r]), weight_sum);
+    std::memcpy(result + r * kLanes, &c, sizeof(c));
+  }
+  std::memcpy(out, result, std::size_t(n) * sizeof(T));
+}
+
+// Lines are neighbouring pixels: an output sample is a run of lines x channels values, and
+// every tap a run of the same length, `step` bytes from the last. Eight registers at a time
+// keep eight sums in flight; the last values of a short run go through a zero-padded copy.
+template <class T, class Form>
+void Along(const PassLines& p, const LanePlan& plan, int channels) {
+  constexpr int kRegisters = 8;
+  constexpr std::int64_t kRun = kRegisters * kLanes;
+  constexpr std::int64_t kSize = sizeof(T);
+  const std::int64_t values = std::int64_t(p.lines) * channels;
+  const std::int64_t bytes = values * std::int64_t(sizeof(T));
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& s = plan.samples[i];
+    std::uint8_t* out = p.out + i * p.out_step;
+    const LaneTap* taps = plan.taps + s.first_tap;
+    if (s.mode == kLaneCopy) {
+      std::memcpy(out, p.in + taps[0].index * p.in_step, std::size_t(bytes));
+      continue;
+    }
+    const bool checked = Form::kCanCheck && s.mode == kLaneWide;
+    if (s.mode != kLaneSum && !checked) continue;
+    std::int64_t v = 0;
+    for (; v + kRun <= values; v += kRun)
+      AlongRun<T, Form, kRegisters>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
+                                    s.weight_sum, kRun, false, checked);
+    // The rest in halving runs, the last few values padded.
+    if (v + kRun / 2 <= values) {
+      AlongRun<T, Form, kRegisters / 2>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
+                                        s.weight_sum, kRun / 2, false, checked);
+      v += kRun / 2;
+    }
+    if (v + kRun / 4 <= values) {
+      AlongRun<T, Form, kRegisters / 4>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count,
+                                        s.weight_sum, kRun / 4, false, checked);
+      v += kRun / 4;
+    }
+    for (; v < values; v += kLanes)
+      AlongRun<T, Form, 1>(out + v * kSize, p.in + v * kSize, p.in_step, taps, s.tap_count, s.weight_sum,
+                           values - v < kLanes ? values - v : kLanes, values - v < kLanes, checked);
+  }
+}
+
+// Lines are rows of pixels, taken eight registers' worth at a time (32 lines of one channel,
+// 8 of three or four): their pixels are first widened to the lanes' type once, interleaved so
+// that the group's channels of one position lie in registers side by side; each tap then
+// works those registers, whose sums are independent and so stay in flight together.
+template <class T, class Form, int kChannels>
+void Across(const PassLines& p, const LanePlan& plan) {
+  using Lane = typename Form::Lane;
+  using Sum = typename Form::Sum;
+  constexpr std::size_t kPixel = kChannels * sizeof(T);
+  constexpr int kGroup = kChannels == 1 ? 32 : 8;
+  constexpr int kWide = kGroup * kChannels;  // lanes' values of one position
+  constexpr int kRegisters = kWide / kLanes;
+  Lane* wide = static_cast<Lane*>(plan.rows);
+  const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
+  for (std::int32_t line = 0; line < p.lines; line += kGroup) {
+    const int group = p.lines - line < kGroup ? p.lines - line : kGroup;
+    const std::uint8_t* in[kGroup];
+    std::uint8_t* out[kGroup];
+    for (int g = 0; g < kGroup; ++g) {
+      const std::int64_t at = line + (g < group ? g : group - 1);
+      in[g] = p.in + at * p.in_line_stride, out[g] = p.out + at * p.out_line_stride;
+    }
+    for (std::int32_t j = 0; j < positions; ++j) {
+      Lane* to = wide + std::int64_t(j) * kWide;
+      for (int g = 0; g < kGroup; ++g) {
+        const std::uint8_t* px = in[g] + std::int64_t(low + j) * p.in_step;
+        // A whole register a pixel where the load stays within the line: for three channels
+        // it reads the next pixel's first channel, and its fourth lane is overwritten by the
+        // next line's pixel (or lands in the slot's spare room).
+        if (kChannels == 4 || (kChannels == 3 && j + 1 < positions)) {
+          const Sum v = LoadChannels<T, Sum>(px);
+          std::memcpy(to + g * kChannels, &v, sizeof(v));
+          continue;
+        }
+        for (int c = 0; c < kChannels; ++c) {
+          T value;
+          std::memcpy(&value, px + c * sizeof(T), sizeof(T));
+          to[g * kChannels + c] = Lane(value);
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneSample& s = plan.samples[i];
+      const LaneTap* taps = plan.taps + s.first_tap;
+      if (s.mode == kLaneCopy) {
+        for (int g = 0; g < group; ++g)
+          std::memcpy(out[g] + i * p.out_step, in[g] + taps[0].index * p.in_step, kPixel);
+        continue;
+      }
+      const bool checked = Form::kCanCheck && s.mode == kLaneWide;
+      if (s.mode != kLaneSum && !checked) continue;
+      Sum sum[kRegisters] = {};
+      if (checked) {
+        // Sums that may need more than double precision: in the lanes while they stay exact,
+        // else value by value in extended precision.
+        typename Form::Mask inexact{};
+        for (int k = 0; k < s.tap_count; ++k) {
+          const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+          for (int r = 0; r < kRegisters; ++r)
+            sum[r] = Form::AddChecked(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes), inexact);
+        }
+        if (AnyLane(inexact)) {
+          for (int g = 0; g < group; ++g)
+            for (int c = 0; c < kChannels; ++c)
+              WideValue<T>(out[g] + i * p.out_step + c * sizeof(T), in[g] + c * sizeof(T), p.in_step, taps,
+                           s.tap_count, s.weight_sum);
+          continue;
+        }
+      } else {
+        for (int k = 0; k < s.tap_count; ++k) {
+          const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+          for (int r = 0; r < kRegisters; ++r)
+            sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
+        }
+      }
+      T result[kWide];
+      for (int r = 0; r < kRegisters; ++r) {
+        const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
+        std::memcpy(result + r * kLanes, &c, sizeof(c));
+      }
+      for (int g = 0; g < group; ++g) std::memcpy(out[g] + i * p.out_step, result + g * kChannels, kPixel);
+    }
+  }
+}
+
+template <class T, class Form, int kChannels>
+void AlongKernel(const PassLines& p, const LanePlan& plan) {
+  Along<T, Form>(p, plan, kChannels);
+}
+
+template <class Form>
+constexpr ResampleLaneKernels::LaneRow MakeAcross() {
+  return {Across<std::uint8_t, Form, 4>,  Across<std::uint8_t, Form, 3>,  Across<std::uint8_t, Form, 1>,
+          Across<std::uint16_t, Form, 4>, Across<std::uint16_t, Form, 3>, Across<std::uint16_t, Form, 1>};
+}
+
+template <class Form>
+constexpr ResampleLaneKernels::LaneRow MakeAlong() {
+  return {AlongKernel<std::uint8_t, Form, 4>,  AlongKernel<std::uint8_t, Form, 3>,
+          AlongKernel<std::uint8_t, Form, 1>,  AlongKernel<std::uint16_t, Form, 4>,
+          AlongKernel<std::uint16_t, Form, 3>, AlongKernel<std::uint16_t, Form, 1>};
+}
+
+constexpr ResampleLaneKernels MakeLaneKernels() {
+  return {MakeAcross<FilteredSum>(), MakeAlong<FilteredSum>(), MakeAcross<AreaSum>(), MakeAlong<AreaSum>()};
+}
+
+}  // namespace
+}  // namespace rip

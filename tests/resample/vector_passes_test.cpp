@@ -1,0 +1,161 @@
+// The vector road of the filtered passes against the plain road, one sample at a time: the
+// same bytes, through whole resamplings of every layout and through single passes laid both
+// ways (rows and columns).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/cpu_features.h"
+#include "platform/processor.h"
+#include "resample/filters.h"
+#include "resample/resample_lane_table.h"
+#include "resample/resample_passes.h"
+#include "rip/library.h"
+#include "rip/resample.h"
+#include "support/pixel_images.h"
+
+namespace rip::test {
+namespace {
+
+std::uint32_t MachineFlags() { return DetectCpuFeatures(MachineCpuProbe()); }
+void UsePlainPath() { SetCpuFeatureFlags(MachineFlags() & ~kCpuSse2); }
+void UseVectorPath() { SetCpuFeatureFlags(MachineFlags()); }
+
+class VectorPasses : public TileStoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RIPInitialize(), 1u);
+    ManagerOptions options;
+    options.memory_percent = 5;
+    ASSERT_TRUE(Start(options));
+  }
+  void TearDown() override {
+    UseVectorPath();
+    TileStoreTest::TearDown();
+    RIPShutdown();
+  }
+};
+
+// Random channels; float pixels are values in [0, 1) so that they stay finite.
+void FillRandom(PixelImage& image, std::mt19937& rng) {
+  std::vector<std::uint8_t> bytes(std::size_t(image.PackedRow()) * std::size_t(image.image.height));
+  for (auto& b : bytes) b = std::uint8_t(rng());
+  if (image.image.type == kImageFloat32) {
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+      const float f = float(rng() % 100000) / 100000.0f;
+      std::memcpy(&bytes[i], &f, 4);
+    }
+  }
+  const std::int64_t row = image.PackedRow();
+  const int pixel = image.PixelBytes();
+  image.Fill([&](int x, int y, int b) { return bytes[std::size_t(y * row + x * pixel + b)]; });
+}
+
+std::vector<std::uint8_t> Resampled(PixelImage& src, int dw, int dh, std::int32_t code, bool vector) {
+  vector ? UseVectorPath() : UsePlainPath();
+  PixelImage dst(src.image.type, dw, dh);
+  EXPECT_TRUE(dst.created);
+  const RRECT to{0, dh - 1, dw - 1, 0}, from{0, src.image.height - 1, src.image.width - 1, 0};
+  EXPECT_EQ(RIPResample(nullptr, &dst.image, &to, &to, nullptr, nullptr, &src.image, &from, nullptr, nullptr,
+                        code, 0),
+            0);
+  UseVectorPath();
+  return dst.Pixels();
+}
+
+TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
+  ASSERT_NE(ActiveSimdLevel(), SimdLevel::kPlain);
+  std::mt19937 rng(91);
+  const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24,  kImageGray8,  kImageCmyk64,
+                             kImageRgb48,  kImageGray16, kImageFloat32};
+  // Reductions by a little and by a lot, enlargements, and one axis of each; sources
+  // cross tile borders.
+  const std::pair<int, int> sizes[] = {{83, 67}, {131, 150}, {29, 23}, {401, 333}, {190, 97}, {377, 150}};
+  for (const IMAGETYPE type : types) {
+    PixelImage src(type, 190, 150);
+    ASSERT_TRUE(src.created);
+    FillRandom(src, rng);
+    for (const std::int32_t code :
+         {kResampleBox, kResampleTriangle, kResampleTriangleFiltered, kResampleCubic}) {
+      for (const auto& [dw, dh] : sizes) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " code " << code << " to " << dw << "x" << dh);
+        EXPECT_EQ(Resampled(src, dw, dh, code, true), Resampled(src, dw, dh, code, false));
+      }
+    }
+  }
+}
+
+// One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
+// apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
+// the windows and positions far from the rectangle's edge, on each processor path.
+TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(17);
+  const std::int32_t layouts[] = {kLayoutFour8,  kLayoutThree8,  kLayoutOne8,
+                                  kLayoutFour16, kLayoutThree16, kLayoutOne16};
+  for (const std::int32_t layout : layouts) {
+    const std::int64_t bytes = ResampleLayoutBytes(layout);
+    for (int round = 0; round < 40; ++round) {
+      const int samples = 20 + int(rng() % 60), count = 1 + int(rng() % 50), lines = 1 + int(rng() % 13);
+      const bool as_rows = round % 2 == 0;
+      const std::int32_t code = std::int32_t(1 + rng() % 4);
+      std::vector<std::uint8_t> in(std::size_t(samples * lines * bytes));
+      for (auto& b : in) b = std::uint8_t(rng());
+      // Sixteen-bit channels near their top too, where the sums need the most bits.
+      if (round % 4 == 1 && ResampleLayoutChannelBytes(layout) == 2)
+        for (std::size_t i = 1; i < in.size(); i += 2) in[i] |= 0xF0;
+      PassLines p{};
+      p.in = in.data();
+      p.in_step = as_rows ? bytes : bytes * lines;
+      p.in_line_stride = as_rows ? bytes * samples : bytes;
+      p.out_step = as_rows ? bytes : bytes * lines;
+      p.out_line_stride = as_rows ? bytes * count : bytes;
+      p.count = count;
+      p.lines = lines;
+      p.layout = layout;
+      p.first_out = std::int64_t(rng() % 3000);
+      const std::int64_t d = 1 + std::int64_t(rng() % 400), s = 1 + std::int64_t(rng() % 400);
+      p.valid_low = std::int32_t(rng() % 4);
+      p.valid_high = samples - 1 - std::int32_t(rng() % 4);
+      std::vector<std::uint8_t> plain(std::size_t(count * lines * bytes)), lanes;
+      for (auto& b : plain) b = std::uint8_t(rng());
+      const std::vector<std::uint8_t> before = plain;
+      lanes = plain;
+      SCOPED_TRACE(::testing::Message() << "layout " << layout << " round " << round << " code " << code);
+      if (code == kFilterTriangle) {
+        if (d >= s) continue;
+        // The area pass's positions start at the first output's source position.
+        p.first_span = p.first_out * s / d - 1;
+        p.out = plain.data();
+        ResamplePassAreaReducePlain(p, d, s);
+        for (const ResampleLaneKernels* path : paths) {
+          p.out = lanes.data();
+          ResamplePassAreaReduceOn(path, p, d, s, nullptr);
+          ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          lanes = before;
+        }
+      } else {
+        float support = 0;
+        ResampleWeightFn weight = nullptr;
+        ASSERT_EQ(ResampleFilterFromCode(code, &support, &weight), 0);
+        const float scale = float(s) / float(d);
+        p.first_span = std::int64_t(float(p.first_out) * scale) - 3;
+        p.out = plain.data();
+        ResamplePassFilteredPlain(p, scale, weight, support);
+        for (const ResampleLaneKernels* path : paths) {
+          p.out = lanes.data();
+          ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
+          ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          lanes = before;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rip::test
