@@ -417,5 +417,40 @@ TEST_F(TransBlitTest, ClearingCodeEmptiesTheTransparency) {
   EXPECT_EQ(ReadAll(*trans), want);
 }
 
+// 1-bit images take the code's bits whole; only their transparency is composited: 255, or
+// the source transparency's bytes.
+TEST_F(TransBlitTest, BitImagesTakeTheBitsAndTheTransparency) {
+  std::mt19937 rng(107);
+  std::vector<std::uint8_t> src_bits(kCount), dst_bits(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) src_bits[i] = rng() & 1, dst_bits[i] = rng() & 1;
+  const auto src_alpha = Random(rng, kCount);
+  ImageHandle dst = Make(kImageBlackWhite1), src = Make(kImageBlackWhite1), trans = Make(kImageSoftMask8),
+              src_trans = Make(kImageSoftMask8);
+  WriteAll(*src, src_bits);
+  WriteAll(*src_trans, src_alpha);
+  for (const bool masked : {false, true}) {
+    for (const std::uint32_t opacity : {255u, 200u}) {
+      SCOPED_TRACE(::testing::Message() << masked << " " << opacity);
+      WriteAll(*dst, dst_bits);
+      WriteAll(*trans, std::vector<std::uint8_t>(kCount, 17));
+      RenderState state(opacity);
+      ASSERT_EQ(RIPBlitTransEx(state.rs.get(), dst.get(), 3, 9, 290, 250, trans.get(), nullptr, src.get(), 5,
+                               1, masked ? src_trans.get() : nullptr, 0, kRopCopy),
+                1);
+      std::vector<std::uint8_t> bits = dst_bits, alpha(kCount, 17);
+      for (std::int32_t y = 9; y < 259; ++y) {
+        for (std::int32_t x = 3; x < 293; ++x) {
+          const std::size_t d = std::size_t(y) * kW + std::size_t(x);
+          const std::size_t s = std::size_t(y - 8) * kW + std::size_t(x + 2);
+          bits[d] = src_bits[s];
+          alpha[d] = masked ? src_alpha[s] : 255;
+        }
+      }
+      EXPECT_EQ(Difference(ReadAll(*dst), bits), "same");
+      EXPECT_EQ(Difference(ReadAll(*trans), alpha), "same");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test
