@@ -208,7 +208,11 @@ bool WalkTransparencies(_tag_RS* rs, STRETCHBLITCONTEXT& ctx, TransWalk& inner, 
     return walk.Succeeded() && ok;
   };
   if (!ctx.source_transparency) return destination_transparency(ctx.final_area);
-  TileWalk walk(*ctx.source_transparency, Moved(ctx.final_area, -ox, -oy), kLockRead);
+  // One transparency image on both sides is locked for writing twice, as the image is when
+  // it is its own source.
+  const bool shared = ctx.source_transparency == ctx.destination_transparency;
+  TileWalk walk(*ctx.source_transparency, Moved(ctx.final_area, -ox, -oy),
+                shared ? kLockReadWrite : kLockRead);
   ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   bool ok = true;
   for (const TilePiece& piece : walk) {
