@@ -162,7 +162,9 @@ std::int32_t BeginDirectRows(void* ctx, const RRECT* rect) {
   STRETCHBLITCONTEXT& c = Ctx(ctx);
   NarrowTo(c, *rect);
   const CLR_COLORSPEC* color = c.solid_source_allowed ? RIPGetTileColor(c.source_tile) : nullptr;
-  if (color) {
+  if (c.source_unused) {
+    c.source_row = nullptr;  // never locked, never read
+  } else if (color) {
     c.source_row = nullptr;
     if (!RIPGetPixelFromColorSpec(c.solid_source_pixel, color)) return 0;
   } else {
@@ -289,8 +291,8 @@ bool OneLongRow(const STRETCHBLITCONTEXT& c, std::int32_t count, std::int32_t ro
   const std::int32_t b = PixelBits(*c.destination) / 8;
   if (b < 1 || dt->bytes_per_row % b) return false;
   if (!source_too) return true;
-  return count == width(st) && c.source->memory_type != kMemoryExternalBlock &&
-         st->bytes_per_row == dt->bytes_per_row;
+  return count == width(st) && PixelBits(*c.source) == PixelBits(*c.destination) &&
+         c.source->memory_type != kMemoryExternalBlock && st->bytes_per_row == dt->bytes_per_row;
 }
 
 }  // namespace
