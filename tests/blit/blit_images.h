@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/handles.h"
 #include "core/image_types.h"
-#include "image/handles.h"
 #include "mask/rle_encode.h"
 #include "rip/image.h"
 #include "rip/palette.h"
@@ -83,7 +83,7 @@ inline std::vector<std::uint8_t> ReadRect(_rimage& image, const RRECT& r) {
   return out;
 }
 
-inline std::vector<std::uint8_t> ReadAll(_rimage& image) {
+inline std::vector<std::uint8_t> ReadWholeImage(_rimage& image) {
   return ReadRect(image, RRECT{0, image.height - 1, image.width - 1, 0});
 }
 

@@ -63,5 +63,27 @@ TEST_F(TransBlits, PalettedImagesCompositeColours) {
   EXPECT_EQ(Read(trans.get()), std::vector<uint8_t>(bytes, 255));
 }
 
+// Without any transparency image the call is the stretch blit at one size.
+TEST_F(TransBlits, WithoutTransparencyItIsTheStretchBlit) {
+  const std::size_t bytes = std::size_t(Stride(24, kW)) * kH;
+  const auto src_pixels = RandomBytes(bytes, 5), dst_pixels = RandomBytes(bytes, 6);
+  Image src = Make(kImageRgb24), by_trans = Make(kImageRgb24), by_stretch = Make(kImageRgb24);
+  ASSERT_TRUE(src && by_trans && by_stretch);
+  Fill(src.get(), src_pixels);
+  Fill(by_trans.get(), dst_pixels);
+  Fill(by_stretch.get(), dst_pixels);
+  _tag_RS* rs = RIPCreateRS();
+  RIPSetOpacity(rs, 150);
+  ASSERT_EQ(
+      RIPBlitTrans(rs, by_trans.get(), 20, 10, 250, 240, nullptr, nullptr, src.get(), 3, 7, kRopDifference),
+      1);
+  ASSERT_EQ(RIPStretchBlitInContext(rs, by_stretch.get(), 20, 10, 250, 240, nullptr, src.get(), 3, 7, 250,
+                                    240, nullptr, kRopDifference),
+            1);
+  RIPDestroyRS(rs);
+  EXPECT_EQ(Read(by_trans.get()), Read(by_stretch.get()));
+  EXPECT_NE(Read(by_trans.get()), dst_pixels);
+}
+
 }  // namespace
 }  // namespace rip_test
