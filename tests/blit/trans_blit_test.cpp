@@ -403,18 +403,32 @@ TEST_F(TransBlitTest, DissolveTakesPixelsByTheOpacity) {
 TEST_F(TransBlitTest, ClearingCodeEmptiesTheTransparency) {
   std::mt19937 rng(103);
   const auto src_pixels = Random(rng, kCount * 3), dst_pixels = Random(rng, kCount * 3);
-  ImageHandle dst = Make(kImageRgb24), src = Make(kImageRgb24), trans = Make(kImageSoftMask8);
+  const auto soft = Stretches(rng, kCount, 9, [&] { return std::uint8_t(rng()); });
+  ImageHandle dst = Make(kImageRgb24), src = Make(kImageRgb24), trans = Make(kImageSoftMask8),
+              alpha = Make(kImageSoftMask8);
   WriteAll(*src, src_pixels);
-  WriteAll(*dst, dst_pixels);
-  WriteAll(*trans, std::vector<std::uint8_t>(kCount, 200));
-  ASSERT_EQ(RIPBlitTrans(nullptr, dst.get(), 20, 10, 200, 100, trans.get(), nullptr, src.get(), 0, 0,
-                         kRopNothing35),
-            1);
-  EXPECT_EQ(ReadAll(*dst), dst_pixels);
-  std::vector<std::uint8_t> want(kCount, 200);
-  for (std::int32_t y = 10; y < 110; ++y)
-    for (std::int32_t x = 20; x < 220; ++x) want[std::size_t(y) * kW + std::size_t(x)] = 0;
-  EXPECT_EQ(ReadAll(*trans), want);
+  WriteAll(*alpha, soft);
+  // The source's alpha, in source pixels, weighs the clearing where the mode asks for it.
+  src->alpha = alpha.get(), src->alpha_rect = RRECT{0, kH - 1, kW - 1, 0};
+  for (const bool weighed : {false, true}) {
+    SCOPED_TRACE(weighed);
+    WriteAll(*dst, dst_pixels);
+    WriteAll(*trans, std::vector<std::uint8_t>(kCount, 200));
+    const std::uint32_t mode =
+        std::uint32_t{kRopNothing35} | (weighed ? std::uint32_t{kBlitUseSourceAlpha} : 0u);
+    ASSERT_EQ(RIPBlitTrans(nullptr, dst.get(), 20, 10, 200, 100, trans.get(), nullptr, src.get(), 5, 3, mode),
+              1);
+    EXPECT_EQ(ReadAll(*dst), dst_pixels);
+    std::vector<std::uint8_t> want(kCount, 200);
+    for (std::int32_t y = 10; y < 110; ++y) {
+      for (std::int32_t x = 20; x < 220; ++x) {
+        const std::uint32_t c = weighed ? soft[std::size_t(y - 7) * kW + std::size_t(x - 15)] : 255u;
+        want[std::size_t(y) * kW + std::size_t(x)] = std::uint8_t(ModelDiv255(200 * (255 - c)));
+      }
+    }
+    EXPECT_EQ(Difference(ReadAll(*trans), want), "same");
+  }
+  src->alpha = nullptr;
 }
 
 // 1-bit images take the code's bits whole; only their transparency is composited: 255, or
