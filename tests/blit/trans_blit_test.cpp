@@ -397,6 +397,28 @@ TEST_F(TransBlitTest, DissolveTakesPixelsByTheOpacity) {
   EXPECT_GT(n, mean - spread);
   EXPECT_LT(n, mean + spread);
   EXPECT_EQ(blit(128, 3), half);
+
+  // The source's alpha, placed by the blit's offset: only where it is 255 is anything taken,
+  // and there all is.
+  std::vector<std::uint8_t> stripes(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) stripes[i] = (i / 5) % 2 ? 255 : 0;
+  ImageHandle alpha = Make(kImageSoftMask8);
+  WriteAll(*alpha, stripes);
+  src->alpha = alpha.get(), src->alpha_rect = RRECT{0, kH - 1, kW - 1, 0};
+  WriteAll(*dst, dst_pixels);
+  WriteAll(*trans, std::vector<std::uint8_t>(kCount, 60));
+  ASSERT_EQ(RIPBlitTrans(nullptr, dst.get(), 10, 20, 250, 200, trans.get(), nullptr, src.get(), 3, 4,
+                         std::uint32_t{kRopDissolve} | kBlitUseSourceAlpha),
+            1);
+  src->alpha = nullptr;
+  const auto got = ReadAll(*trans);
+  for (std::int32_t y = 0; y < kH; ++y) {
+    for (std::int32_t x = 0; x < kW; ++x) {
+      const bool inside = x >= 10 && x < 260 && y >= 20 && y < 220;
+      const bool on = inside && stripes[std::size_t(y - 16) * kW + std::size_t(x - 7)] == 255;
+      ASSERT_EQ(got[std::size_t(y) * kW + std::size_t(x)], on ? 255 : 60) << x << " " << y;
+    }
+  }
 }
 
 // The clearing code empties the destination's transparency under the coverage, pixels kept.
