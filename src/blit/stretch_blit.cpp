@@ -287,8 +287,8 @@ std::int32_t Blit::SmoothThroughTemporary() {
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
   if (RIPResample(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                  src_, &src_rect_, cover_.source_alpha,
-                  cover_.source_alpha ? &cover_.source_alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
+                  src_, &src_rect_, ctx_->use_source_alpha ? src_->alpha : nullptr,
+                  ctx_->use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
     return 0;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
   const std::int32_t result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,
@@ -429,7 +429,9 @@ std::int32_t StretchBlitEntry(BlitArgs a, bool may_split) {
   if (may_split && MTGetCPUCount() > 1 && std::int64_t(a.dw) * a.dh > kSplitPixels) {
     HalfBlit halves[2] = {{a, dst_rect, src_rect}, {a, dst_rect, src_rect}};
     for (HalfBlit& half : halves) half.args.sx = half.args.sy = half.args.sw = half.args.sh = 0;
-    if (a.dw > a.dh) {
+    // Pixels of under a byte share bytes across a column cut, which two threads would both
+    // rewrite: such destinations are cut into rows.
+    if (a.dw > a.dh && PixelBits(*a.dst) >= 8) {
       halves[0].args.dw = a.dw / 2;
       halves[1].args.dx = a.dx + a.dw / 2;
       halves[1].args.dw = a.dw - a.dw / 2;

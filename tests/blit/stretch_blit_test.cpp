@@ -22,6 +22,8 @@
 namespace rip::test {
 namespace {
 
+using namespace blit_images;
+
 class StretchBlitTest : public TileStoreTest {
  protected:
   void SetUp() override {
@@ -126,8 +128,8 @@ bool StripeOn(std::int64_t x, std::int64_t y) { return ((x + 2 * y) / 7) % 3 != 
 // bottom + floor(i Hs / Hd); only pixels whose whole cell maps into the source are written,
 // and with the mask only where the mask is on at the source pixel.
 std::vector<std::uint8_t> NearestModel(_rimage& src, _rimage& dst, const Mapping& m, bool masked) {
-  const auto sp = ReadWholeImage(src);
-  auto dp = ReadWholeImage(dst);
+  const auto sp = ReadAll(src);
+  auto dp = ReadAll(dst);
   const std::int32_t sb = BitsOf(src), db = BitsOf(dst);
   const std::int64_t srow = (std::int64_t(src.width) * sb + 7) / 8,
                      drow = (std::int64_t(dst.width) * db + 7) / 8;
@@ -176,7 +178,7 @@ TEST_F(StretchBlitTest, CopiesFollowTheNearestRuleAndTheRowConverters) {
                                             m.dst.right - m.dst.left + 1, m.dst.top - m.dst.bottom + 1,
                                             &m.dst, src.get(), 0, 0, 0, 0, &m.src, mode),
                     1);
-          ASSERT_EQ(ReadWholeImage(*dst), want);
+          ASSERT_EQ(ReadAll(*dst), want);
         }
       }
     }
@@ -310,7 +312,7 @@ TEST_F(StretchBlitTest, TwoTasksGiveTheBytesOfOne) {
           ASSERT_EQ(StretchBlitUnsplit(rs.get(), whole.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0, 0, 0,
                                        0, &src_rect, road.mode),
                     1);
-          ASSERT_EQ(ReadWholeImage(*split), ReadWholeImage(*whole));
+          ASSERT_EQ(ReadAll(*split), ReadAll(*whole));
         }
       }
     }
@@ -351,7 +353,7 @@ TEST_F(StretchBlitTest, AnImageOntoItselfReadsAsFromAnUntouchedCopy) {
     ASSERT_EQ(RIPStretchBlitInContext(rs.get(), image.get(), k.dst.left, k.dst.bottom, w, h, &k.dst,
                                       image.get(), 0, 0, 0, 0, &k.src, k.mode),
               1);
-    EXPECT_EQ(ReadWholeImage(*image), ReadWholeImage(*want));
+    EXPECT_EQ(ReadAll(*image), ReadAll(*want));
   }
 }
 
@@ -364,7 +366,7 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
   ASSERT_TRUE(src && dst && grey4 && real);
   FillSeeded(*src, 1);
   FillSeeded(*dst, 2);
-  const auto before = ReadWholeImage(*dst);
+  const auto before = ReadAll(*dst);
   RenderStateHandle transparent(RIPCreateRS());
   ASSERT_TRUE(transparent);
   RIPSetOpacity(transparent.get(), 0);
@@ -402,7 +404,7 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
                                       k.src_rect, k.mode),
               k.answer)
         << k.what;
-    EXPECT_EQ(ReadWholeImage(*dst), before) << k.what;
+    EXPECT_EQ(ReadAll(*dst), before) << k.what;
   }
   // A palette of no entries is refused with failure.
   ImageHandle paletted = MakeImage(kImagePaletted, 60, 60, kImageStorageTiled);
@@ -436,8 +438,8 @@ TEST_F(StretchBlitTest, ChannelModeConvertsBetweenChannelWidths) {
       ASSERT_TRUE(src && dst);
       FillSeeded(*src, 41);
       FillSeeded(*dst, 42);
-      const auto sp = ReadWholeImage(*src);
-      auto want = ReadWholeImage(*dst);
+      const auto sp = ReadAll(*src);
+      auto want = ReadAll(*dst);
       const int sb = BitsOf(*src) / 8, db = BitsOf(*dst) / 8;
       const bool s_wide = k.src == kImageRgb48 || k.src == kImageGray16 || k.src == kImageCmyk64;
       const bool d_wide = k.dst == kImageRgb48 || k.dst == kImageGray16 || k.dst == kImageCmyk64;
@@ -463,7 +465,7 @@ TEST_F(StretchBlitTest, ChannelModeConvertsBetweenChannelWidths) {
       ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 20, 11, 200, 170, &dst_rect, src.get(), 0, 0, 0,
                                         0, &src_rect, k.channels | kBlitIgnoreDestinationCoverage),
                 1);
-      EXPECT_EQ(ReadWholeImage(*dst), want) << (stretched ? "stretched" : "equal");
+      EXPECT_EQ(ReadAll(*dst), want) << (stretched ? "stretched" : "equal");
     }
   }
 }
@@ -484,7 +486,7 @@ TEST_F(StretchBlitTest, SharedAndSolidTilesStaySharedAndSolid) {
               1);
     EXPECT_EQ(RIPGetMemUsed(dst.get(), 0), 0u);
     EXPECT_EQ(ReadRect(*dst, Rect(f.tile_width, f.tile_height, 2 * f.tile_width, 2 * f.tile_height)),
-              ReadWholeImage(*src));
+              ReadAll(*src));
   }
   const auto grey = [](std::uint8_t v) {
     CLR_COLORSPEC c{};
@@ -518,7 +520,7 @@ TEST_F(StretchBlitTest, SharedAndSolidTilesStaySharedAndSolid) {
     ASSERT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 100, 0, 500, 512, nullptr, nullptr, 0, 0, 0, 0,
                                       nullptr, kRopInvertDestination),
               1);
-    const auto pixels = ReadWholeImage(*image);
+    const auto pixels = ReadAll(*image);
     for (std::int64_t y = 0; y < 600; y += 7)
       for (std::int64_t x = 0; x < 600; x += 5)
         ASSERT_EQ(pixels[std::size_t(y * 600 + x)], x >= 100 && y < 512 ? 195 : 60) << x << "," << y;
@@ -556,8 +558,8 @@ TEST_F(StretchBlitTest, WholeRectangleRowsMatchAByteModel) {
       ASSERT_TRUE(src && dst);
       FillSeeded(*src, 51);
       FillSeeded(*dst, 52);
-      auto want = ReadWholeImage(*dst);
-      const auto s = ReadWholeImage(*src);
+      auto want = ReadAll(*dst);
+      const auto s = ReadAll(*src);
       const std::size_t pixel = std::size_t(BitsOf(*dst) / 8);
       for (std::size_t i = 0; i < want.size(); ++i) {
         if (k.code == kRopXor) {
@@ -569,8 +571,67 @@ TEST_F(StretchBlitTest, WholeRectangleRowsMatchAByteModel) {
       ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 0, 0, width, 9, nullptr, src.get(), 0, 0, width,
                                         9, nullptr, k.code),
                 1);
-      EXPECT_EQ(ReadWholeImage(*dst), want) << k.type << " width " << width;
+      EXPECT_EQ(ReadAll(*dst), want) << k.type << " width " << width;
     }
+  }
+}
+
+// Inverting the destination never reads the source: a source without pixels serves, equal
+// in size or stretched, and through a mask of the destination too.
+TEST_F(StretchBlitTest, InvertingTheDestinationNeverReadsTheSource) {
+  ImageHandle ghost(RIPCreateImageHeader(kImageRgb24, 400, 300, 0, 0, nullptr));
+  ASSERT_TRUE(ghost);
+  for (const bool masked : {false, true}) {
+    for (const RRECT& from : {Rect(0, 0, 200, 150), Rect(10, 20, 77, 191)}) {
+      ImageHandle dst = MakeImage(kImageRgb24, 300, 250, kImageStorageTiled);
+      ASSERT_TRUE(dst);
+      FillSeeded(*dst, 61);
+      if (masked) {
+        ASSERT_TRUE(AttachStripedMask(*dst, 62));
+      }
+      auto want = ReadAll(*dst);
+      const RRECT to = Rect(30, 40, 200, 150);
+      for (std::int64_t y = 40; y < 190; ++y)
+        for (std::int64_t x = 30; x < 230; ++x)
+          if (!masked || StripeOn(x, y))
+            for (int b = 0; b < 3; ++b) want[std::size_t(y * 900 + x * 3 + b)] ^= 0xFF;
+      EXPECT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 30, 40, 200, 150, &to, ghost.get(), 0, 0, 0, 0,
+                                        &from, kRopInvertDestination),
+                1);
+      EXPECT_EQ(ReadAll(*dst), want) << masked << " " << from.right;
+    }
+  }
+}
+
+// A progress callback that answers 0 stops every path with failure.
+TEST_F(StretchBlitTest, AStoppingProgressCallbackFailsTheBlit) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  int calls = 0;
+  rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    return ++*static_cast<int*>(data) < 2;
+  };
+  rs->progress_data = &calls;
+  ImageHandle src = MakeImage(kImageRgb24, 700, 600, kImageStorageTiled);
+  ImageHandle dst = MakeImage(kImageRgb24, 700, 600, kImageStorageTiled);
+  ASSERT_TRUE(src && dst);
+  FillSeeded(*src, 71);
+  struct Case {
+    std::uint32_t mode;
+    std::uint8_t opacity;
+    RRECT from;
+  };
+  const RRECT to = Rect(0, 0, 600, 500);
+  for (const Case& k :
+       {Case{kRopCopy, 255, Rect(0, 0, 300, 250)}, Case{kRopMultiply, 128, Rect(0, 0, 600, 500)},
+        Case{kRopMultiply, 128, Rect(0, 0, 300, 250)}, Case{kRopInvertDestination, 255, to}}) {
+    calls = 0;
+    RIPSetOpacity(rs.get(), k.opacity);
+    EXPECT_EQ(
+        StretchBlitUnsplit(rs.get(), dst.get(), 0, 0, 600, 500, &to, src.get(), 0, 0, 0, 0, &k.from, k.mode),
+        0)
+        << k.mode;
+    EXPECT_GE(calls, 2);
   }
 }
 
