@@ -67,13 +67,16 @@ struct TransSources {
   }
 };
 
+// A mask without run-length data has nothing to say, as in the stretch blit.
+bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
+
 TransSources CollectSources(_rimage& dst, _rimage& src, std::uint32_t mode) {
   TransSources s;
-  if (!(mode & kBlitIgnoreDestinationMask) && dst.mask)
+  if (!(mode & kBlitIgnoreDestinationMask) && HasMask(dst))
     s.dst_mask = dst.mask, s.dst_mask_rect = dst.mask_rect;
   if (!(mode & kBlitIgnoreDestinationAlpha) && dst.alpha)
     s.dst_alpha = dst.alpha, s.dst_alpha_rect = dst.alpha_rect;
-  if ((mode & kBlitUseSourceMask) && src.mask) s.src_mask = src.mask, s.src_mask_rect = src.mask_rect;
+  if ((mode & kBlitUseSourceMask) && HasMask(src)) s.src_mask = src.mask, s.src_mask_rect = src.mask_rect;
   if ((mode & kBlitUseSourceAlpha) && src.alpha) s.src_alpha = src.alpha, s.src_alpha_rect = src.alpha_rect;
   return s;
 }

@@ -217,6 +217,56 @@ TEST_F(TransBlitTest, CompositesEveryPixelAsTheModel) {
   }
 }
 
+// A mask of either image limits the blit to where it is on and changes nothing else: the
+// masked blit equals the unmasked one there, and the untouched images elsewhere.
+TEST_F(TransBlitTest, MasksLimitTheBlit) {
+  std::mt19937 rng(109);
+  const auto dst_pixels = Random(rng, kCount * 3), src_pixels = Random(rng, kCount * 3);
+  const auto dst_alpha = Transparency(rng), src_alpha = Transparency(rng);
+  std::vector<std::uint8_t> bits(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) bits[i] = ((i % kW) / 9 + (i / kW) / 5) % 3 != 0;
+  ImageHandle bit_image = Make(kImageBlackWhite1);
+  WriteAll(*bit_image, bits);
+  MaskHandle mask(MaskFrom(*bit_image));
+  ASSERT_TRUE(mask);
+  const std::int32_t dx = 12, dy = 20, w = 270, h = 230, sx = 25, sy = 6;
+  for (const bool on_source : {false, true}) {
+    for (const ROPCODE code : {kRopCopy, kRopMultiply}) {
+      SCOPED_TRACE(::testing::Message() << on_source << " " << code);
+      std::vector<std::uint8_t> pixels[2], alphas[2];
+      for (const bool masked : {false, true}) {
+        ImageHandle dst = Make(kImageRgb24), src = Make(kImageRgb24), trans = Make(kImageSoftMask8),
+                    src_trans = Make(kImageSoftMask8);
+        WriteAll(*dst, dst_pixels);
+        WriteAll(*src, src_pixels);
+        WriteAll(*trans, dst_alpha);
+        WriteAll(*src_trans, src_alpha);
+        _rimage& holder = on_source ? *src : *dst;
+        if (masked) holder.mask = mask.get(), holder.mask_rect = RRECT{0, kH - 1, kW - 1, 0};
+        const std::uint32_t mode = std::uint32_t{code} | (on_source ? std::uint32_t{kBlitUseSourceMask} : 0u);
+        const std::int32_t done =
+            RIPBlitTransEx(nullptr, dst.get(), dx, dy, w, h, trans.get(), nullptr, src.get(), sx, sy,
+                           code == kRopCopy ? nullptr : src_trans.get(), 0, mode);
+        holder.mask = nullptr;
+        ASSERT_EQ(done, 1);
+        pixels[masked] = ReadAll(*dst), alphas[masked] = ReadAll(*trans);
+      }
+      std::vector<std::uint8_t> want = dst_pixels, want_alpha = dst_alpha;
+      for (std::int32_t y = dy; y < dy + h; ++y) {
+        for (std::int32_t x = dx; x < dx + w; ++x) {
+          const std::size_t d = std::size_t(y) * kW + std::size_t(x);
+          const std::size_t at = on_source ? std::size_t(y - dy + sy) * kW + std::size_t(x - dx + sx) : d;
+          if (!bits[at]) continue;
+          std::memcpy(&want[3 * d], &pixels[0][3 * d], 3);
+          want_alpha[d] = alphas[0][d];
+        }
+      }
+      EXPECT_EQ(Difference(pixels[1], want), "same");
+      EXPECT_EQ(Difference(alphas[1], want_alpha), "same");
+    }
+  }
+}
+
 // The plain copy writes the source and makes the destination opaque, or takes the source's
 // transparency bytes; over an empty destination any code gives the source itself.
 TEST_F(TransBlitTest, CopiesAndEmptyDestinationsTakeTheSource) {
