@@ -81,28 +81,6 @@ TransSources CollectSources(_rimage& dst, _rimage& src, std::uint32_t mode) {
   return s;
 }
 
-// Lends the destination another alpha image for one call and gives its own back on every
-// exit.
-class LentAlpha {
- public:
-  LentAlpha(_rimage& image, _rimage* alpha, const RRECT& rect)
-      : image_(image), alpha_(image.alpha), rect_(image.alpha_rect) {
-    image.alpha = alpha;
-    image.alpha_rect = rect;
-  }
-  ~LentAlpha() {
-    image_.alpha = alpha_;
-    image_.alpha_rect = rect_;
-  }
-  LentAlpha(const LentAlpha&) = delete;
-  LentAlpha& operator=(const LentAlpha&) = delete;
-
- private:
-  _rimage& image_;
-  _rimage* alpha_;
-  RRECT rect_;
-};
-
 // The dissolve: a pattern of whole pixels drawn at random from the opacity and the two alpha
 // images, then a plain copy through it, lent to the destination as its alpha image.
 std::int32_t DissolveTransBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
@@ -130,7 +108,8 @@ std::int32_t DissolveTransBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, s
   if (!BuildDissolveAlpha(pattern.get(), opacity, src_alpha, -csx, -csy, src_alpha_rect, dst_alpha, -x, -y,
                           dst_alpha_rect))
     return 0;
-  LentAlpha lent(*dst, pattern.get(), area);
+  BorrowedCoverage borrowed(*dst);
+  borrowed.Alpha(pattern.get(), area);
   return RIPBlitTransEx(nullptr, dst, x, y, cw, ch, transparency, nullptr, src, csx, csy, src_transparency, 0,
                         flags & ~std::uint32_t{kBlitUseSourceAlpha | kBlitIgnoreDestinationAlpha});
 }

@@ -14,6 +14,42 @@
 
 namespace rip {
 
+// Lends an image another mask and alpha image for one call, and gives it back its own on
+// every exit, rectangles exactly as they were.
+class BorrowedCoverage {
+ public:
+  explicit BorrowedCoverage(_rimage& image)
+      : image_(image),
+        alpha_(image.alpha),
+        alpha_rect_(image.alpha_rect),
+        mask_(image.mask),
+        mask_rect_(image.mask_rect) {}
+  ~BorrowedCoverage() {
+    image_.alpha = alpha_;
+    image_.alpha_rect = alpha_rect_;
+    image_.mask = mask_;
+    image_.mask_rect = mask_rect_;
+  }
+  BorrowedCoverage(const BorrowedCoverage&) = delete;
+  BorrowedCoverage& operator=(const BorrowedCoverage&) = delete;
+
+  void Alpha(_rimage* alpha, const RRECT& rect) {
+    image_.alpha = alpha;
+    image_.alpha_rect = rect;
+  }
+  void Mask(RMASK* mask, const RRECT& rect) {
+    image_.mask = mask;
+    image_.mask_rect = rect;
+  }
+
+ private:
+  _rimage& image_;
+  _rimage* alpha_;
+  RRECT alpha_rect_;
+  RMASK* mask_;
+  RRECT mask_rect_;
+};
+
 // Fills `out` (8-bit, type 5 or 99) with a pattern of 0 and 255. Where `opacity` and the
 // two optional alpha images cover a pixel by c, it becomes 255 with probability (c + 1) / 256
 // (DissolveThreshold). An alpha image lies at its rectangle (null: its whole size) moved by
