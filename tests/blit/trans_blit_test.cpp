@@ -349,6 +349,26 @@ TEST_F(TransBlitTest, RefusedCallsDrawNothing) {
   EXPECT_NE(ReadAll(*dst), dst_pixels);
 }
 
+// A progress callback that answers 0 stops the blit with 0, and gets its render state's own
+// callback back: every scope the walks opened is closed.
+TEST_F(TransBlitTest, AStoppingProgressCallbackFailsTheBlit) {
+  ImageHandle dst = Make(kImageGray8), src = Make(kImageGray8), trans = Make(kImageSoftMask8);
+  WriteAll(*trans, std::vector<std::uint8_t>(kCount, 100));
+  RenderState state(200);
+  int calls = 0;
+  const RIPProgressFn stop = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    return ++*static_cast<int*>(data) < 3;
+  };
+  state.rs->progress = stop;
+  state.rs->progress_data = &calls;
+  EXPECT_EQ(
+      RIPBlitTrans(state.rs.get(), dst.get(), 0, 0, kW, kH, trans.get(), nullptr, src.get(), 0, 0, kRopAdd),
+      0);
+  EXPECT_GE(calls, 3);
+  EXPECT_EQ(state.rs->progress, stop);
+  EXPECT_EQ(state.rs->progress_data, &calls);
+}
+
 // A grey source onto an RGB destination goes through the working type; grey widens into RGB
 // exactly, so it must give what the same blit gives from the source widened beforehand.
 TEST_F(TransBlitTest, ConvertedSourceMatchesTheSameTypeBlit) {
