@@ -127,7 +127,7 @@ bool TileAligned(const _rimage& dst, const _rimage& src, const RRECT& dst_rect, 
 bool InvertInPlace(_tag_RS* rs, _rimage& dst, const RRECT& area) {
   const std::int64_t b = PixelBits(dst) / 8;
   // Rows run on into one another only in storage the library owns.
-  const bool owned = dst.memory_type != kMemoryExternalBlock;
+  const bool owned = LibraryOwnsStorage(dst);
   TileWalk walk(dst, area, kLockNone);
   RowProgress progress(rs, std::uint32_t(std::max<std::int32_t>(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   for (const TilePiece& piece : walk) {
