@@ -41,11 +41,27 @@ RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, i
                                         uint32_t mode);
 
 /* Draws the w x h block of src at (sx, sy) onto dst at (dx, dy), where dst carries an 8-bit
- * transparency image of its own size (and src, optionally, one of its own): the raster
- * operation acts as far as the destination is opaque, the source is laid over with its own
- * transparency as weight, and the destination's transparency becomes the combined opacity.
- * transparency_rect must be null; `reserved` is not read. 1 when done or nothing to draw, 0
- * on failure. */
+ * transparency image (grey or soft mask) of exactly its own size, and src optionally one of
+ * its own (src_transparency, at least the source's size), 0 where empty and 255 where opaque.
+ * Per pixel the mode's raster operation acts as far as the destination is opaque (over an
+ * empty destination the source is taken as it is), the result is laid over the destination
+ * with the source transparency as weight, and the destination's transparency becomes the
+ * combined opacity. The destination's mask and alpha image (unless the mode ignores them), the
+ * source's (when the mode asks) and the opacity of rs act as coverage; only the clip rectangles
+ * cut the area. A plain copy without coverage, masks or conversion replaces the pixels and
+ * sets the transparency to 255, or to the source transparency's bytes. kRopDissolve takes
+ * whole source pixels, opaque, picked at random: one draw of the library's own generator a
+ * pixel (one generator a thread, never the C library's rand()), taken when the draw's low
+ * byte is at most the pixel's coverage c, a chance of (c + 1) / 256. kRopNothing35 leaves
+ * the pixels and makes the transparency 0 where the coverage lies, blended by partial
+ * coverage. Channel mode works between channels of one width. src may be null (the
+ * destination is its own source); a source that overlaps its destination is read as it was
+ * before the call. Without any transparency image the call is RIPStretchBlitInContext at one
+ * size. transparency_rect must be null; `reserved` is not read. 1 when done or nothing to
+ * draw (also for a missing or mis-sized transparency image, a non-null transparency_rect, a
+ * code of kRopNone or above, opacity 0, a paletted image under 8 bits, a combination without
+ * kernels); 0 on failure (exhausted memory, a failed tile lock, a progress callback that
+ * answers 0, a conversion without its colour context); pixels drawn by then stay drawn. */
 RIP_API int32_t RIPBlitTransEx(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                                _rimage* transparency, const RRECT* transparency_rect, _rimage* src,
                                int32_t sx, int32_t sy, _rimage* src_transparency, uint32_t reserved,

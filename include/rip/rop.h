@@ -92,8 +92,12 @@ RIP_API int32_t RIPScanlineROP(_tag_RS* rs, _rimage* image, int32_t x, int32_t y
  * painted): the result of the code is composited over each pixel by its transparency byte,
  * which is updated (a fully covered pixel becomes opaque, 255). Always under the image's clip
  * rectangle. A 1-bit image takes the colour over every covered segment and becomes opaque
- * there. kRopDissolve and kRopNothing35 are not supported here and answer 0. `transparency_rect`
- * is not read. */
+ * there. kRopDissolve copies the colour, opaque, into whole pixels picked at random: one draw
+ * of the library's own generator a pixel (one generator a thread, never the C library's
+ * rand()), the pixel taken when the draw's low byte is at most its coverage c, a chance of
+ * (c + 1) / 256; the mask still limits it. kRopNothing35 leaves the pixels and makes the transparency 0 where
+ * the coverage lies, blended by partial coverage; `transparency_rect`, read by this code alone, places the
+ * transparency image with its pixel (0, 0) at (left, bottom) of the image (null: at 0, 0). */
 RIP_API int32_t RIPScanTrans(_tag_RS* rs, _rimage* image, _rimage* transparency,
                              const RRECT* transparency_rect, int32_t x, int32_t y, int32_t w, int32_t h,
                              RMASK* mask, const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,

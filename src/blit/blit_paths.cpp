@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/handles.h"
 #include "core/mapping.h"
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
-#include "image/handles.h"
 #include "mask/rle_encode.h"
 #include "rip/blit.h"
 #include "rip/mask.h"

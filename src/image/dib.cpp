@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/door.h"
+#include "core/handles.h"
 #include "core/image_record.h"
-#include "image/handles.h"
 #include "image/pixel_copy.h"
 #include "rip/convert.h"
 #include "rip/rop.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "image/handles.h"
+#include "core/handles.h"
 #include "rip/color.h"
 #include "rip/image.h"
 

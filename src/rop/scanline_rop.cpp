@@ -12,6 +12,7 @@
 #include "rop/alpha_composite.h"
 #include "rop/rop_paint.h"
 #include "rop/scanline_coverage.h"
+#include "rop/transparency_paths.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -200,10 +201,10 @@ std::int32_t PaintScanTransRow(void* context, std::int32_t x, std::int32_t, std:
   return 1;
 }
 
-std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency, std::int32_t x,
-                            std::int32_t y, std::int32_t w, std::int32_t h, RMASK* mask,
-                            const RRECT* mask_rect, _rimage* alpha, const RRECT* alpha_rect,
-                            const CLR_COLORSPEC* color, std::uint32_t mode) {
+std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency,
+                            const RRECT* transparency_rect, std::int32_t x, std::int32_t y, std::int32_t w,
+                            std::int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
+                            const RRECT* alpha_rect, const CLR_COLORSPEC* color, std::uint32_t mode) {
   if (!image || !transparency || !color || (mask && !mask_rect) || (alpha && !alpha_rect)) return 1;
   if (w < 1 || h < 1) return 1;
   // The transparency lies over the image pixel for pixel: one byte each, and all of them.
@@ -215,14 +216,24 @@ std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency, 
   if (!IntersectRect(rect, image->clip_rect, rect)) return 1;
   if (IsPaletted(image->type) && image->bits_per_plane != 8) return 1;
   const std::uint32_t code = mode & kBlitRopMask;
-  // Dissolving and the code that only passes transparency on belong to the transparency
-  // blit, which this floor does not reach.
-  if (code == kRopDissolve || code == kRopNothing35) return 0;
+  const CoverageSources sources = SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect);
+  const std::uint32_t flags =
+      mode & (kBlitUseSourceCoverage | kBlitIgnoreDestinationCoverage | kBlitSourceAlphaToResampler);
+  if (code == kRopDissolve) {
+    return DissolveScanTrans(image, rect, sources.alpha_a, sources.alpha_a_rect, transparency,
+                             transparency_rect, sources.mask_b, sources.mask_b_rect, sources.alpha_b,
+                             sources.alpha_b_rect, color, rs ? std::uint8_t(rs->opacity) : std::uint8_t{255},
+                             flags);
+  }
+  if (code == kRopNothing35) {
+    return ClearTransparencyThroughSource(rs, image, x, y, w, h, transparency, transparency_rect,
+                                          sources.mask_b, sources.mask_b_rect, sources.alpha_b,
+                                          sources.alpha_b_rect, flags);
+  }
 
   auto scan = TryMakeUnique<ScanTrans>();
   if (!scan) return 0;
   RopPaint& paint = scan->paint;
-  const CoverageSources sources = SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect);
   paint.coverage_needed = NeedsCoverage(sources, rs);
   paint.transparency = transparency;
   const PaintPlan plan = PrepareRopPaint(paint, *image, *color, mode, rs ? rs->color_info : nullptr);
@@ -272,9 +283,8 @@ extern "C" RIP_API int32_t RIPScanTrans(_tag_RS* rs, _rimage* image, _rimage* tr
                                         const RRECT* transparency_rect, int32_t x, int32_t y, int32_t w,
                                         int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
                                         const RRECT* alpha_rect, const CLR_COLORSPEC* color, uint32_t mode) {
-  (void)transparency_rect;  // read only by the dissolve and pass-through codes
   return rip::Door<int32_t>(0, [&] {
-    return rip::ScanTransPaint(rs, image, transparency, x, y, w, h, mask, mask_rect, alpha, alpha_rect, color,
-                               mode);
+    return rip::ScanTransPaint(rs, image, transparency, transparency_rect, x, y, w, h, mask, mask_rect, alpha,
+                               alpha_rect, color, mode);
   });
 }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/handles.h"
 #include "core/image_types.h"
-#include "image/handles.h"
 #include "mask/rle_encode.h"
 #include "rip/image.h"
 #include "rip/palette.h"

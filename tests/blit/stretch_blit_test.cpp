@@ -12,7 +12,7 @@
 #include "blit/blit_paths.h"
 #include "color/row_converters.h"
 #include "core/color_info_registry.h"
-#include "image/handles.h"
+#include "core/handles.h"
 #include "rip/blit.h"
 #include "rip/library.h"
 #include "rip/render_state.h"
