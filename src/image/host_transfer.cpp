@@ -95,9 +95,12 @@ std::int32_t GetDataChannel(_rimage* image, std::int32_t x, std::int32_t y, std:
   const std::int64_t sample_bytes = FindImageType(*type)->bits / 8;
   std::uint8_t* start = buffer + window.skipped_rows * stride + window.skipped_columns * sample_bytes;
   ImageHandle header = WrapHostBuffer(*type, start, stride, window.width, window.height);
-  if (!header) return 0;
-  return RIPSplitImage(nullptr, header.get(), 0, 0, window.width, window.height, image, window.x, window.y,
-                       channel, 0) != 0
+  // The window is cut already; the split reads through a copy of the record whose clip
+  // rectangle is the whole image, so that an image clipped to nothing still gives its pixels.
+  ImageHandle pixels(RIPDuplicateImageHeader(image));
+  if (!header || !pixels) return 0;
+  return RIPSplitImage(nullptr, header.get(), 0, 0, window.width, window.height, pixels.get(), window.x,
+                       window.y, channel, 0) != 0
              ? 1
              : 0;
 }

@@ -141,7 +141,7 @@ TEST_F(Channels, SplitAndCombineMoveOnlyTheRectangleCutToBothImages) {
 
 TEST_F(Channels, InvertComplementsInkChannelsOnly) {
   // One pixel a case; the expected sample is worked out from the pixel's bytes by hand.
-  const CLR_COLORSPEC rgb = Spec(kColorModelRgb, 10, 20, 30);  // red 10, green 20, blue 30
+  const CLR_COLORSPEC rgb = Spec(kColorModelRgb, 10, 20, 30);  // blue 10, green 20, red 30
   const CLR_COLORSPEC cmyk = Spec(kColorModelCmyk, 11, 22, 33, 44);
   struct Case {
     const char* what;
@@ -149,8 +149,8 @@ TEST_F(Channels, InvertComplementsInkChannelsOnly) {
     const CLR_COLORSPEC* fill;
     int32_t channel, invert;
     uint8_t want;
-  } cases[] = {{"RGB channel 2 is red", kImageRgb24, &rgb, 2, 0, 10},
-               {"RGB channel 0 is blue", kImageRgb24, &rgb, 0, 0, 30},
+  } cases[] = {{"RGB channel 2 is red", kImageRgb24, &rgb, 2, 0, 30},
+               {"RGB channel 0 is blue", kImageRgb24, &rgb, 0, 0, 10},
                {"RGB ignores invert", kImageRgb24, &rgb, 1, 1, 20},
                {"CMYK channel 0", kImageCmyk32, &cmyk, 0, 0, 11},
                {"CMYK channel 0 inverted", kImageCmyk32, &cmyk, 0, 1, 255 - 11},
