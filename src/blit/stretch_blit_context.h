@@ -99,6 +99,10 @@ struct STRETCHBLITCONTEXT {
   std::uint8_t solid_source_pixel[8] = {};
   bool solid_source_allowed = false;
   bool source_is_destination = false;
+  // Channel mode between channels of two widths: 1 widens 8 to 16 bits, -1 keeps the high
+  // byte; the source channel goes through the source working row first.
+  std::int32_t channel_width_change = 0;
+  bool source_unused = false;           // the code never reads the source
   RESAMPLECONTEXT* resample = nullptr;  // owned
 };
 

@@ -1,0 +1,382 @@
+// The tile-walking paths of the stretch blit, and the nearest stretch of compatible images
+// that needs no row pipeline.
+#include "blit/blit_paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "core/mapping.h"
+#include "core/progress_scope.h"
+#include "core/row_progress.h"
+#include "image/handles.h"
+#include "mask/rle_encode.h"
+#include "rip/blit.h"
+#include "rip/mask.h"
+#include "rop/scanline_coverage.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+STRETCHBLITCONTEXT& ContextOf(const ROWCALLBACKS& stages) {
+  return *static_cast<STRETCHBLITCONTEXT*>(stages.ctx);
+}
+
+std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
+
+RRECT Moved(const RRECT& r, std::int32_t dx, std::int32_t dy) {
+  return RRECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+bool SameRect(const RRECT& a, const RRECT& b) {
+  return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+}
+
+std::uint32_t TileCount(const TileWalk& walk) {
+  return std::uint32_t(std::max<std::int32_t>(RIPGetNumTilesInRegion(&walk.Region()), 1));
+}
+
+bool Paletted(const _rimage& image) {
+  return image.type == kImagePaletted || image.type == kImagePalettedShared8;
+}
+
+// Whether a solid source tile may be kept solid and read as one colour: the stage copies
+// whole rectangles or converts from the source, and the source's pixels have a colour of
+// their own (not bits, indices or four 16-bit channels).
+bool SolidSourceAllowed(const ROWCALLBACKS& stages, const STRETCHBLITCONTEXT& c) {
+  const _rimage& src = *c.source;
+  const bool stage_reads_colour =
+      stages.DoRow == BlitWholeRectCopy || (stages.DoRow == BlitConvertedRow && c.source_to_working.convert);
+  return stage_reads_colour && src.type != kImageBlackWhite1 && src.type != kImageCmyk64 && !Paletted(src);
+}
+
+std::uint32_t SourceLockMode(const STRETCHBLITCONTEXT& c) {
+  if (c.source_unused) return kLockNone;
+  // A tile held as source and as destination must be locked the same way twice.
+  if (c.source == c.destination) return kLockReadWrite;
+  return c.solid_source_allowed ? kLockColorSpecRead : kLockRead;
+}
+
+CoverageSources SourcesOf(const BlitCoverageInputs& in) {
+  CoverageSources s;
+  s.mask_a = in.destination_mask;
+  s.mask_a_rect = in.destination_mask ? &in.destination_mask_rect : nullptr;
+  s.alpha_a = in.destination_alpha;
+  s.alpha_a_rect = in.destination_alpha ? &in.destination_alpha_rect : nullptr;
+  s.mask_b = in.source_mask;
+  s.mask_b_rect = in.source_mask ? &in.source_mask_rect : nullptr;
+  s.alpha_b = in.source_alpha;
+  s.alpha_b_rect = in.source_alpha ? &in.source_alpha_rect : nullptr;
+  return s;
+}
+
+// Runs the stages over one pair of groups whose tiles the caller holds.
+bool RunPair(ScanlineCoverage& cov, const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& dst_group,
+             const RRECT& src_group, const CoverageSources& sources) {
+  STRETCHBLITCONTEXT& c = ContextOf(stages);
+  c.destination_sub_rect = dst_group;
+  c.source_sub_rect = src_group;
+  const RRECT d = dst_group, s = src_group;
+  return cov.Setup(rs, &stages, &d, &s, sources) && cov.Run(rs);
+}
+
+// A pair of tiles on one grid drawn through the stages: the source locked for reading (or
+// as the destination is), the destination for reading and writing.
+bool DrawLockedPair(ScanlineCoverage& cov, const ROWCALLBACKS& stages, _tag_RS* rs, TILE* dst_tile,
+                    const RRECT& dst_group, TILE* src_tile, const RRECT& src_group) {
+  STRETCHBLITCONTEXT& c = ContextOf(stages);
+  ScopedTileLock source_lock(src_tile, SourceLockMode(c));
+  if (SourceLockMode(c) != kLockNone && !source_lock) return false;
+  ScopedTileLock destination_lock(dst_tile, kLockReadWrite);
+  if (!destination_lock) return false;
+  c.source_tile = src_tile;
+  c.destination_tile = dst_tile;
+  if (!RunPair(cov, stages, rs, dst_group, src_group, CoverageSources{})) return false;
+  return destination_lock.Unlock() && source_lock.Unlock();
+}
+
+// What two solid one-byte or 1-bit tiles combine to under the code; false when the tile is
+// to stay as it is.
+bool CombineSolid(std::uint32_t code, bool bits, const CLR_COLORSPEC* s, const CLR_COLORSPEC* d,
+                  CLR_COLORSPEC& out) {
+  out = CLR_COLORSPEC{};
+  out.format = kColorSpecFormat;
+  if (bits) {
+    const bool sw = s && s->components.value != 0, dw = d && d->components.value != 0;
+    bool white = dw;
+    switch (code) {
+      case kRopAnd:
+        if (sw || !dw) return false;
+        white = false;
+        break;
+      case kRopXor:
+        if (!sw) return false;
+        white = !dw;
+        break;
+      case kRopInvertDestination:
+        white = !dw;
+        break;
+      case kRopInvertSource:
+        white = !sw;
+        break;
+      case kRopAdd:
+        if (!sw || dw) return false;
+        white = true;
+        break;
+      case kRopSubtract:
+        if (!sw || !dw) return false;
+        white = false;
+        break;
+      default:
+        return false;
+    }
+    out.model = kColorModelBlackWhite;
+    out.components.value = white ? 1u : 0u;
+    return true;
+  }
+  const std::int32_t sv = s ? s->components.bytes[0] : 0, dv = d ? d->components.bytes[0] : 0;
+  std::int32_t v = dv;
+  switch (code) {
+    case kRopAnd:
+      v = dv & sv;
+      break;
+    case kRopXor:
+      v = dv ^ sv;
+      break;
+    case kRopInvertDestination:
+      v = 255 - dv;
+      break;
+    case kRopInvertSource:
+      v = 255 - sv;
+      break;
+    case kRopAdd:
+      v = std::min(dv + sv, 255);
+      break;
+    case kRopSubtract:
+      v = std::max(dv - sv, 0);
+      break;
+    default:
+      return false;
+  }
+  out.model = kColorModelGray;
+  out.components.bytes[0] = std::uint8_t(v);
+  return true;
+}
+
+// The source's mask stretched onto the area's w x h pixels: decoded into a 1-bit image,
+// stretched nearest, encoded again.
+MaskHandle StretchSourceMask(const RMASK& mask, const RRECT& mask_rect, const RRECT& mapped_dst,
+                             const RRECT& source_rect, std::int32_t w, std::int32_t h) {
+  ImageHandle in(RIPCreateImageEx2(kImageBlackWhite1, mask.width, mask.height, 0, 0, kImageStorageTiled,
+                                   nullptr, 0, nullptr));
+  ImageHandle out(RIPCreateImageEx2(kImageBlackWhite1, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  if (!in || !out || !DecodeMaskToBWImage(&mask, nullptr, in.get())) return {};
+  const RRECT from = Moved(source_rect, -mask_rect.left, -mask_rect.bottom);
+  if (!RIPStretchBlitInContext(nullptr, out.get(), 0, 0, w, h, &mapped_dst, in.get(), 0, 0, 0, 0, &from,
+                               kBlitIgnoreDestinationCoverage))
+    return {};
+  MaskHandle stretched(AllocMask(w, h));
+  if (!stretched || !EncodeImageIntoMask(stretched.get(), out.get(), nullptr)) return {};
+  return stretched;
+}
+
+}  // namespace
+
+bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
+                   const BlitCoverageInputs& cover) {
+  STRETCHBLITCONTEXT& c = ContextOf(stages);
+  const std::int32_t ox = c.final_source_rect.left - area.left, oy = c.final_source_rect.bottom - area.bottom;
+  c.solid_source_allowed = SolidSourceAllowed(stages, c);
+  const CoverageSources sources = SourcesOf(cover);
+  ScanlineCoverage cov;
+  TileWalk destination_walk(*c.destination, area, kLockReadWrite);
+  ScopedProgress outer(rs, 1, TileCount(destination_walk));
+  for (const TilePiece& d : destination_walk) {
+    c.destination_tile = d.tile;
+    TileWalk source_walk(*c.source, Moved(d.rect, ox, oy), SourceLockMode(c));
+    ScopedProgress inner(rs, 1, TileCount(source_walk));
+    for (const TilePiece& s : source_walk) {
+      c.source_tile = s.tile;
+      if (!RunPair(cov, stages, rs, Moved(s.rect, -ox, -oy), s.rect, sources)) return false;
+      inner.Advance();
+    }
+    if (!source_walk.Succeeded()) return false;
+    outer.Advance();
+  }
+  return destination_walk.Succeeded();
+}
+
+bool BlitAlignedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area) {
+  STRETCHBLITCONTEXT& c = ContextOf(stages);
+  const std::int32_t ox = c.final_source_rect.left - area.left, oy = c.final_source_rect.bottom - area.bottom;
+  c.solid_source_allowed = SolidSourceAllowed(stages, c);
+  ScanlineCoverage cov;
+  TileWalk walk(*c.destination, area, kLockNone);
+  ScopedProgress scope(rs, 1, TileCount(walk));
+  for (const TilePiece& d : walk) {
+    const RRECT s = Moved(d.rect, ox, oy);
+    TILE* src_tile = GetTileRecordAt(c.source, s.left, s.bottom);
+    if (!src_tile) return false;
+    // A whole tile takes the source's block, copied only when one of the two is written.
+    const bool shared = SameRect(d.rect, d.tile->rect) && ShareTileBlock(*d.tile, *src_tile);
+    if (!shared && !DrawLockedPair(cov, stages, rs, d.tile, d.rect, src_tile, s)) return false;
+    scope.Advance();
+  }
+  return walk.Succeeded();
+}
+
+bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, std::uint32_t code) {
+  STRETCHBLITCONTEXT& c = ContextOf(stages);
+  const _rimage& src = *c.source;
+  if (src.type != kImageGray8 && src.type != kImageSoftMask8 && src.type != kImageBlackWhite1) return false;
+  const bool bits = src.type == kImageBlackWhite1;
+  const std::int32_t ox = c.final_source_rect.left - area.left, oy = c.final_source_rect.bottom - area.bottom;
+  c.solid_source_allowed = SolidSourceAllowed(stages, c);
+  ScanlineCoverage cov;
+  TileWalk walk(*c.destination, area, kLockNone);
+  ScopedProgress scope(rs, 1, TileCount(walk));
+  for (const TilePiece& d : walk) {
+    const RRECT s = Moved(d.rect, ox, oy);
+    TILE* src_tile = GetTileRecordAt(c.source, s.left, s.bottom);
+    if (!src_tile) return false;
+    bool done = false;
+    if (SameRect(d.rect, d.tile->rect)) {
+      // Both colours are read under colour locks, so that solid tiles stay solid; one tile
+      // that is source and destination at once is locked once, for writing.
+      ScopedTileLock destination_lock(d.tile, kLockColorSpecWrite);
+      if (!destination_lock) return false;
+      std::optional<ScopedTileLock> source_lock;
+      if (src_tile != d.tile) {
+        source_lock.emplace(src_tile, kLockColorSpecRead);
+        if (!*source_lock) return false;
+      }
+      const CLR_COLORSPEC* sc = code == kRopInvertDestination ? nullptr : RIPGetTileColor(src_tile);
+      const CLR_COLORSPEC* dc = code == kRopInvertSource ? nullptr : RIPGetTileColor(d.tile);
+      const bool s_ready = code == kRopInvertDestination || sc;
+      const bool d_ready = code == kRopInvertSource || dc;
+      if (s_ready && d_ready) {
+        CLR_COLORSPEC result;
+        if (CombineSolid(code, bits, sc, dc, result) && !RIPSetTileColor(d.tile, &result)) return false;
+        done = true;
+      }
+      if (!destination_lock.Unlock() || (source_lock && !source_lock->Unlock())) return false;
+    }
+    if (!done && !DrawLockedPair(cov, stages, rs, d.tile, d.rect, src_tile, s)) return false;
+    scope.Advance();
+  }
+  return walk.Succeeded();
+}
+
+bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
+                        BlitCoverageInputs cover) {
+  STRETCHBLITCONTEXT& c = ContextOf(stages);
+  c.solid_source_allowed =
+      !c.conversion && c.scaling_mode == 1 && c.source->type != kImageBlackWhite1 && !Paletted(*c.source);
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  const RRECT mapped_dst = Moved(c.destination_rect, -area.left, -area.bottom);
+  // Source coverage is brought into destination pixels first, one pixel of it for each pixel
+  // of the area.
+  MaskHandle stretched_mask;
+  ImageHandle stretched_alpha;
+  if (cover.source_mask) {
+    stretched_mask =
+        StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst, c.source_rect, w, h);
+    if (!stretched_mask) return false;
+    cover.source_mask = stretched_mask.get();
+    cover.source_mask_rect = area;
+  }
+  if (cover.source_alpha) {
+    stretched_alpha.reset(
+        RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+    if (!stretched_alpha) return false;
+    const RRECT from = Moved(c.source_rect, -cover.source_alpha_rect.left, -cover.source_alpha_rect.bottom);
+    if (!RIPStretchBlitInContext(nullptr, stretched_alpha.get(), 0, 0, w, h, &mapped_dst, cover.source_alpha,
+                                 0, 0, 0, 0, &from, kRopCopy))
+      return false;
+    cover.source_alpha = stretched_alpha.get();
+    cover.source_alpha_rect = area;
+  }
+  const CoverageSources sources = SourcesOf(cover);
+  ScanlineCoverage cov;
+  TileWalk walk(*c.destination, area, kLockReadWrite);
+  ScopedProgress scope(rs, 1, TileCount(walk));
+  for (const TilePiece& g : walk) {
+    c.destination_tile = g.tile;
+    if (!RunPair(cov, stages, rs, g.rect, g.rect, sources)) return false;
+    scope.Advance();
+  }
+  return walk.Succeeded();
+}
+
+bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, RRECT* area,
+                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect,
+                           bool use_source_alpha) {
+  if (!dst || !src || !area || !dst_rect || !src_rect) return false;
+  std::unique_ptr<STRETCHBLITCONTEXT, void (*)(STRETCHBLITCONTEXT*)> own(nullptr, DestroyStretchBlitContext);
+  if (!ctx) {
+    std::int32_t result = 0;
+    own.reset(CreateStretchBlitContext(dst, area, dst_rect, src, src_rect, 0, &result));
+    if (!own) return result != 0;
+    ctx = own.get();
+    ctx->use_source_alpha = use_source_alpha;
+  }
+  STRETCHBLITCONTEXT& c = *ctx;
+  const std::int32_t bits = PixelBits(*dst);
+  const bool smooth = rs && RIPGetStretchMode(rs) != kStretchNearest;
+  const bool differ = c.source_width != c.destination_width || c.source_height != c.destination_height;
+  c.kernel_args.source_step = c.kernel_args.destination_step = bits / 8;
+  c.scaling = differ;
+  c.scaling_mode = differ ? (smooth ? 2 : 1) : 0;
+  c.working_type = dst->type == kImagePaletted ? kImageGray8 : dst->type;
+  c.working_bits = bits;
+  switch (dst->type) {
+    case kImageRgb24:
+    case kImageLab24:
+    case kImageCmyk32:
+    case kImageGray8:
+    case kImagePaletted:
+    case kImageSoftMask8:
+    case kImageRgb48:
+    case kImageCmyk64:
+    case kImageGray16:
+      c.row_scaler = RowScalerForBits(std::uint32_t(bits));
+      break;
+    default:
+      return false;
+  }
+  if (!c.row_scaler) return false;
+  c.scaled_row =
+      RIPCreateImageEx(c.working_type, c.final_destination_width, 1, 0, 0, kImageStorageOneBlock, nullptr, 0);
+  if (!c.scaled_row) return false;
+  const std::uint8_t* scaled = c.scaled_row->tiles[0][0].data;
+  const std::int64_t b = bits / 8;
+
+  bool ok = true;
+  {
+    TileWalk walk(*dst, c.final_area, kLockWrite);
+    RowProgress progress(rs, TileCount(walk));
+    for (const TilePiece& g : walk) {
+      c.destination_sub_rect = g.rect;
+      c.cached_source_row = -1;  // the group's left edge and width change the scaled row
+      if (!LogRectToLargestDevRectRem(c.group_source_rect, nullptr, *c.own_rs, g.rect)) {
+        ok = false;
+        break;
+      }
+      const std::size_t n = std::size_t(g.Width() * b);
+      for (std::int32_t y = g.rect.bottom; ok && y <= g.rect.top; ++y) {
+        ok = ScaledSourceRow(&c, y);
+        if (ok) std::memcpy(g.Row(y), scaled, n);
+      }
+      if (!ok || !progress.Advance()) {
+        ok = false;
+        break;
+      }
+    }
+    ok = walk.Succeeded() && ok;
+  }
+  EndBlitRows(&c);
+  return ok;
+}
+
+}  // namespace rip

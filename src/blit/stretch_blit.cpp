@@ -1,0 +1,475 @@
+// The stretch blit: its entry with the two-task split, the order in which one blit decides
+// what to do, the in-place inversion and the smooth stretch through a resampled temporary.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <optional>
+
+#include "blit/blit_paths.h"
+#include "blit/stretch_blit_context.h"
+#include "core/color_info_registry.h"
+#include "core/door.h"
+#include "core/image_record.h"
+#include "core/no_op.h"
+#include "core/row_progress.h"
+#include "core/task_group.h"
+#include "image/handles.h"
+#include "rip/blit.h"
+#include "rip/mask.h"
+#include "rip/palette.h"
+#include "rip/pixels.h"
+#include "rip/resample.h"
+#include "rip/tasks.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+// Areas of more pixels than this run as two tasks on a machine of more than one processor.
+constexpr std::int64_t kSplitPixels = 90000;
+
+// Everything one blit is asked to do, as the entry receives it.
+struct BlitArgs {
+  _tag_RS* rs;
+  _rimage* dst;
+  std::int32_t dx, dy, dw, dh;
+  const RRECT* dst_rect;
+  _rimage* src;
+  std::int32_t sx, sy, sw, sh;
+  const RRECT* src_rect;
+  std::uint32_t mode;
+};
+
+struct ContextDeleter {
+  void operator()(STRETCHBLITCONTEXT* ctx) const { DestroyStretchBlitContext(ctx); }
+};
+using ContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, ContextDeleter>;
+
+std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
+std::int32_t Width(const RRECT& r) { return r.right - r.left + 1; }
+std::int32_t Height(const RRECT& r) { return r.top - r.bottom + 1; }
+bool Upright(const RRECT& r) { return r.left <= r.right && r.bottom <= r.top; }
+
+bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
+
+// A palette the blit can read: at least one entry and a known type.
+bool PaletteUsable(const _rimage* image) {
+  const RPALETTE* p = image ? image->palette : nullptr;
+  return !p || (p->count >= 1 && p->type >= kPaletteBlackWhite && p->type <= kPaletteStandard16);
+}
+
+bool PalettedOffEightBits(const _rimage& image) {
+  return image.type == kImagePaletted && PixelBits(image) != 8;
+}
+
+// {x, y + h - 1, x + w - 1, y}, in 64 bits; false when it leaves the 32-bit grid.
+bool RectFromNumbers(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, RRECT& out) {
+  const std::int64_t right = std::int64_t(x) + w - 1, top = std::int64_t(y) + h - 1;
+  if (right > INT32_MAX || top > INT32_MAX) return false;
+  out = RRECT{x, std::int32_t(top), std::int32_t(right), y};
+  return true;
+}
+
+// The mapping and the area: a rectangle the caller gives is used as it is, a missing one is
+// made from the numbers, so that a split blit and an unsplit one map alike. False for a
+// rectangle given upside down or one beyond the grid.
+bool MappingRects(const BlitArgs& a, RRECT& dst_rect, RRECT& src_rect, RRECT& area) {
+  if (!RectFromNumbers(a.dx, a.dy, a.dw, a.dh, area)) return false;
+  if (a.dst_rect) {
+    dst_rect = *a.dst_rect;
+  } else {
+    dst_rect = area;
+  }
+  if (a.src_rect) {
+    src_rect = *a.src_rect;
+  } else if (!RectFromNumbers(a.sx, a.sy, a.sw, a.sh, src_rect)) {
+    return false;
+  }
+  return Upright(dst_rect) && Upright(src_rect);
+}
+
+BlitCoverageInputs CollectCoverage(const _rimage& dst, const _rimage& src, std::uint32_t flags) {
+  BlitCoverageInputs c;
+  if (!(flags & kBlitIgnoreDestinationMask) && HasMask(dst)) {
+    c.destination_mask = dst.mask;
+    c.destination_mask_rect = dst.mask_rect;
+  }
+  if (!(flags & kBlitIgnoreDestinationAlpha) && dst.alpha) {
+    c.destination_alpha = dst.alpha;
+    c.destination_alpha_rect = dst.alpha_rect;
+  }
+  if ((flags & kBlitUseSourceMask) && HasMask(src)) {
+    c.source_mask = src.mask;
+    c.source_mask_rect = src.mask_rect;
+  }
+  if ((flags & kBlitUseSourceAlpha) && src.alpha) {
+    c.source_alpha = src.alpha;
+    c.source_alpha_rect = src.alpha_rect;
+  }
+  return c;
+}
+
+bool AnyCoverage(const BlitCoverageInputs& c) {
+  return c.destination_mask || c.destination_alpha || c.source_mask || c.source_alpha;
+}
+
+bool TileAligned(const _rimage& dst, const _rimage& src, const RRECT& dst_rect, const RRECT& src_rect) {
+  if (dst.memory_type != kMemoryTiled || src.memory_type != kMemoryTiled) return false;
+  if (dst.tile_width != src.tile_width || dst.tile_height != src.tile_height) return false;
+  if (dst.tile_width < 1 || dst.tile_height < 1) return false;
+  const std::int64_t ox = std::int64_t(dst_rect.left) - src_rect.left;
+  const std::int64_t oy = std::int64_t(dst_rect.bottom) - src_rect.bottom;
+  return ox % dst.tile_width == 0 && oy % dst.tile_height == 0;
+}
+
+// Every byte of the area complemented where it lies; a solid tile wholly inside stays solid
+// with the complement of its colour.
+bool InvertInPlace(_tag_RS* rs, _rimage& dst, const RRECT& area) {
+  const std::int64_t b = PixelBits(dst) / 8;
+  // Rows run on into one another only in storage the library owns.
+  const bool owned = dst.memory_type != kMemoryExternalBlock;
+  TileWalk walk(dst, area, kLockNone);
+  RowProgress progress(rs, std::uint32_t(std::max<std::int32_t>(RIPGetNumTilesInRegion(&walk.Region()), 1)));
+  for (const TilePiece& piece : walk) {
+    TILE* tile = piece.tile;
+    const bool full_width = piece.Width() == tile->rect.right - tile->rect.left + 1;
+    std::optional<ScopedTileLock> lock;
+    lock.emplace(tile, kLockColorSpecWrite);
+    if (!*lock) return false;
+    if (const CLR_COLORSPEC* color = RIPGetTileColor(tile)) {
+      if (full_width && piece.Height() == tile->rect.top - tile->rect.bottom + 1) {
+        CLR_COLORSPEC spec = *color;
+        std::uint8_t pixel[8] = {};
+        if (!RIPGetPixelFromColorSpec(pixel, &spec)) return false;
+        for (std::uint8_t& byte : pixel) byte = std::uint8_t(~byte);
+        if (!RIPSetColorSpecFromPixelEx(&spec, pixel, dst.type) || !RIPSetTileColor(tile, &spec))
+          return false;
+        if (!lock->Unlock() || !progress.Advance()) return false;
+        continue;
+      }
+      // Part of a solid tile changes: it needs its pixels.
+      if (!lock->Unlock()) return false;
+      lock.emplace(tile, kLockReadWrite);
+      if (!*lock) return false;
+    }
+    const std::int64_t row_bytes = tile->bytes_per_row;
+    std::uint8_t* start = piece.Row(piece.rect.bottom);
+    const auto complement = [](std::uint8_t* p, std::int64_t n) {
+      for (std::int64_t i = 0; i < n; ++i) p[i] = std::uint8_t(~p[i]);
+    };
+    if (full_width && owned) {
+      complement(start, row_bytes * piece.Height());
+    } else {
+      for (std::int32_t r = 0; r < piece.Height(); ++r) complement(start + r * row_bytes, piece.Width() * b);
+    }
+    if (!lock->Unlock() || !progress.Advance()) return false;
+  }
+  return walk.Succeeded();
+}
+
+// One blit's decisions, in order; 1 done or nothing to do, 0 failure.
+class Blit {
+ public:
+  explicit Blit(const BlitArgs& a) : a_(a) {}
+  std::int32_t Run();
+
+ private:
+  std::int32_t EqualSizes();
+  std::int32_t Stretch();
+  std::int32_t SmoothThroughTemporary();
+  std::int32_t Pipeline(bool coverage_allowed);
+
+  BlitArgs a_;
+  _rimage* dst_ = nullptr;
+  _rimage* src_ = nullptr;
+  std::uint32_t opacity_ = 255, code_ = 0, channels_ = 0, flags_ = 0;
+  RRECT dst_rect_{}, src_rect_{}, area_{};
+  ContextHandle ctx_;
+  BlitCoverageInputs cover_;
+};
+
+std::int32_t Blit::Run() {
+  opacity_ = a_.rs ? RIPGetOpacity(a_.rs) : 255;
+  code_ = a_.mode & kBlitRopMask;
+  channels_ = a_.mode & kBlitChannelBits;
+  flags_ = a_.mode & kBlitFlagBits;
+  if (!PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return 0;
+  if (a_.dw < 1 || a_.dh < 1 || opacity_ == 0 || code_ == kRopNothing35 || code_ >= kRopNone || !a_.dst)
+    return 1;
+  if (a_.src && !a_.src_rect && (a_.sw < 1 || a_.sh < 1)) return 1;
+  if (!a_.src) {
+    // The destination is its own source, pixel for pixel.
+    a_.src = a_.dst;
+    a_.sx = a_.dx, a_.sy = a_.dy, a_.sw = a_.dw, a_.sh = a_.dh;
+    a_.src_rect = a_.dst_rect;
+  }
+  dst_ = a_.dst;
+  src_ = a_.src;
+  if (PalettedOffEightBits(*src_) || PalettedOffEightBits(*dst_)) return 1;
+  if (src_->type == kImageFloat32 || dst_->type == kImageFloat32) return 0;
+  if (!MappingRects(a_, dst_rect_, src_rect_, area_)) return 1;
+  std::int32_t result = 0;
+  ctx_.reset(CreateStretchBlitContext(dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &result));
+  if (!ctx_) return result;
+  cover_ = CollectCoverage(*dst_, *src_, flags_);
+  // A code that ignores the source never reads it, whatever the mapping.
+  ctx_->source_unused = code_ == kRopInvertDestination;
+  const bool same_size = dst_rect_.right - dst_rect_.left == src_rect_.right - src_rect_.left &&
+                         dst_rect_.top - dst_rect_.bottom == src_rect_.top - src_rect_.bottom;
+  return same_size ? EqualSizes() : Stretch();
+}
+
+std::int32_t Blit::EqualSizes() {
+  const RRECT& fs = ctx_->final_source_rect;
+  if (!AnyCoverage(cover_) && opacity_ == 255) {
+    if (code_ == kRopCopy && src_ != dst_ && !channels_) {
+      const std::int32_t status =
+          RIPFastBlit(dst_, area_.left, area_.bottom, Width(area_), Height(area_), src_, fs.left, fs.bottom);
+      return status == kFastBlitOk ? 1 : 0;
+    }
+    if ((code_ == kRopInvertDestination || (code_ == kRopInvertSource && src_ == dst_)) && !channels_ &&
+        dst_->type != kImagePaletted && ImageTypesCompatible(dst_, src_) && PixelBits(*dst_) % 8 == 0)
+      return InvertInPlace(a_.rs, *dst_, area_) ? 1 : 0;
+  }
+  ctx_->scaling = false;
+  ctx_->scaling_mode = 0;
+  return Pipeline(true);
+}
+
+std::int32_t Blit::Stretch() {
+  const STRETCHMODE mode = a_.rs ? RIPGetStretchMode(a_.rs) : kStretchNearest;
+  const bool smooth = mode != kStretchNearest;
+  ctx_->use_source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler));
+  ctx_->scaling = true;
+  ctx_->scaling_mode = std::int32_t(mode);
+  if (ctx_->source_unused) {
+    // Nothing of the source is scaled: the destination pixels of the area are worked alone.
+    ctx_->scaling_mode = kStretchNearest;
+    return Pipeline(true);
+  }
+  if (ImageTypesCompatible(dst_, src_) && !AnyCoverage(cover_) && code_ == kRopCopy && !channels_ &&
+      opacity_ == 255 && src_ != dst_ && !(smooth && dst_->type == kImagePaletted)) {
+    if (smooth) {
+      const bool alpha = ctx_->use_source_alpha;
+      return RIPResample(a_.rs, dst_, &area_, &dst_rect_, nullptr, nullptr, src_, &src_rect_,
+                         alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
+                         std::int32_t(mode), 0) == 0
+                 ? 1
+                 : 0;
+    }
+    if (PixelBits(*dst_) % 8 == 0)
+      return RunStretchBlitContext(a_.rs, ctx_.get(), dst_, &area_, &dst_rect_, src_, &src_rect_,
+                                   ctx_->use_source_alpha)
+                 ? 1
+                 : 0;
+    return Pipeline(false);
+  }
+  if (!smooth || cover_.source_mask) return Pipeline(true);
+  return SmoothThroughTemporary();
+}
+
+std::int32_t Blit::SmoothThroughTemporary() {
+  const STRETCHMODE filter = RIPGetStretchMode(a_.rs);
+  const std::int32_t w = Width(area_), h = Height(area_);
+  ImageHandle temp(RIPCreateCompatibleImageEx(src_, w, h, kImageStorageTiled, nullptr, 0, nullptr));
+  if (!temp) return 0;
+  RRECT temp_rect;
+  RIPSetDevRectFromImage(&temp_rect, temp.get());
+  // A missing alpha temporary stops here, before anything is resampled or drawn.
+  ImageHandle temp_alpha;
+  if (cover_.source_alpha) {
+    CLR_COLORSPEC black{};
+    black.model = kColorModelGray;
+    black.format = kColorSpecFormat;
+    temp_alpha.reset(RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, &black, 0, nullptr));
+    if (!temp_alpha) return 0;
+  }
+  const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
+                    dst_rect_.bottom - area_.bottom};
+  if (RIPResample(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
+                  src_, &src_rect_, cover_.source_alpha,
+                  cover_.source_alpha ? &cover_.source_alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
+    return 0;
+  if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
+  const std::int32_t result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,
+                                                      temp.get(), 0, 0, w, h, nullptr, a_.mode);
+  // The alpha temporary is ours, not the image's: detached before either goes.
+  RIPSetAlpha(nullptr, nullptr, temp.get(), nullptr, nullptr);
+  return result;
+}
+
+std::int32_t Blit::Pipeline(bool coverage_allowed) {
+  STRETCHBLITCONTEXT& c = *ctx_;
+  c.coverage = coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
+  ROWCALLBACKS stages{};
+  if (!SetUpBlitPipeline(&c, &stages, code_, channels_)) return 1;
+  if (c.scaling && !c.source_unused) {
+    RRECT r{0, src_->height - 1, src_->width - 1, 0};
+    const bool alpha = c.use_source_alpha && src_->alpha;
+    if (alpha && !IntersectRect(r, src_->alpha_rect, r)) return 0;
+    if (!IntersectRect(r, src_rect_, r) || !IntersectRect(r, src_->clip_rect, r)) return 0;
+    if (CreateResampleContext(&c.resample, src_, &r, alpha ? src_->alpha : nullptr,
+                              alpha ? &src_->alpha_rect : nullptr, c.scaling_mode, true, nullptr,
+                              c.working_type) != 0)
+      return 0;
+  }
+  if (c.conversion) {
+    // Without a context of the host's the converters that need one take the library's own;
+    // grey, RGB and 1-bit conversions need none.
+    WAppColorInfo* info = a_.rs && a_.rs->color_info ? a_.rs->color_info : GetDefaultAppColorInfo();
+    const std::uint32_t flag = a_.rs ? std::uint32_t(a_.rs->cmyk_to_rgb_mode) : 1u;
+    c.kernel_args.color_info = info;
+    for (BlitConverter* conv : {&c.source_to_working, &c.destination_to_working, &c.working_to_destination}) {
+      conv->state.color_info = info;
+      conv->state.conversion_flag = flag;
+    }
+  }
+  c.source_is_destination = src_ == dst_;
+  if ((cover_.source_mask || cover_.destination_mask) && !stages.NextRow)
+    stages = ROWCALLBACKS{&c, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
+  if (c.kernel_pair->plain == NoOpSlot<RopRowKernel> &&
+      (!c.coverage || c.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
+    return 1;
+  const bool aligned = stages.DoRow == BlitWholeRectCopy && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
+  if (aligned && src_ == dst_ && dst_rect_.left == src_rect_.left && dst_rect_.bottom == src_rect_.bottom)
+    return 1;  // a copy onto itself
+  const bool solid_code = code_ == kRopAnd || code_ == kRopXor || code_ == kRopInvertDestination ||
+                          code_ == kRopInvertSource || code_ == kRopAdd || code_ == kRopSubtract;
+  const bool solid_source =
+      (src_->type == kImageGray8 || src_->type == kImageSoftMask8 || src_->type == kImageBlackWhite1) &&
+      !src_->palette;
+  const bool solid_path = !aligned && solid_code && solid_source && !cover_.source_mask &&
+                          !cover_.destination_mask && !c.scaling && !c.conversion && !c.coverage &&
+                          !channels_ && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
+  c.plain_kernel = c.kernel_pair->plain;
+  c.coverage_kernel = c.kernel_pair->coverage;
+  if (c.conversion && !c.coverage && (code_ == kRopCopy || code_ == kRopInvertSource))
+    c.destination_to_working.convert = nullptr;  // the destination is not read
+  if (c.source_unused) c.source_to_working.convert = nullptr;
+  bool ok;
+  if (aligned) {
+    ok = BlitAlignedTiles(stages, a_.rs, area_);
+  } else if (solid_path) {
+    ok = BlitSolidTiles(stages, a_.rs, area_, code_);
+  } else if (!c.scaling) {
+    ok = BlitTilePairs(stages, a_.rs, area_, cover_);
+  } else {
+    ok = BlitStretchedTiles(stages, a_.rs, area_, cover_);
+  }
+  return ok ? 1 : 0;
+}
+
+std::int32_t DoStretchBlit(const BlitArgs& a) { return Blit(a).Run(); }
+
+// One half of a split blit: the caller's arguments with the half's area and the whole mapping.
+struct HalfBlit {
+  BlitArgs args;
+  RRECT dst_rect, src_rect;
+};
+
+std::int32_t StretchBlitTask(const MTTASKFNDATA* d) {
+  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
+    HalfBlit& half = *static_cast<HalfBlit*>(d->user_data);
+    RenderStateHandle own(RIPCreateRS());
+    if (!own) {
+      MTAbortTasks(d);
+      return kTaskFailed;
+    }
+    // Every field of the caller's state that the blit reads; the mapping is the blit's own.
+    if (const _tag_RS* rs = half.args.rs) {
+      own->opacity = rs->opacity;
+      own->stretch_mode = rs->stretch_mode;
+      own->render_type = rs->render_type;
+      own->dither_intensity = rs->dither_intensity;
+      own->cmyk_to_rgb_mode = rs->cmyk_to_rgb_mode;
+      own->run_scan = rs->run_scan;
+    }
+    own->progress = d->progress;
+    own->progress_data = d->progress_data;
+    own->color_info = MTGetAppColorInfo(d);
+    BlitArgs a = half.args;
+    a.rs = own.get();
+    a.dst_rect = &half.dst_rect;
+    a.src_rect = &half.src_rect;
+    if (!DoStretchBlit(a)) {
+      MTAbortTasks(d);
+      return kTaskFailed;
+    }
+    return kTaskOk;
+  });
+}
+
+bool ReadsSource(std::uint32_t code) { return code != kRopInvertDestination; }
+
+std::int32_t StretchBlitEntry(BlitArgs a, bool may_split) {
+  if (!a.dst || a.dw < 1 || a.dh < 1) return DoStretchBlit(a);
+  if (!a.src) {
+    // The destination stands in for a missing source before any rectangle is made, so that
+    // both halves of a split map as the whole would.
+    a.src = a.dst;
+    a.sx = a.dx, a.sy = a.dy, a.sw = a.dw, a.sh = a.dh;
+    a.src_rect = a.dst_rect;
+  }
+  RRECT dst_rect, src_rect, area;
+  if (!MappingRects(a, dst_rect, src_rect, area)) return DoStretchBlit(a);
+  // An image drawn onto itself through another mapping reads from a copy taken before the
+  // first pixel changes (its tiles shared until then), so overlapping rectangles give what
+  // an untouched source would.
+  ImageHandle untouched;
+  const bool same_mapping = dst_rect.left == src_rect.left && dst_rect.right == src_rect.right &&
+                            dst_rect.top == src_rect.top && dst_rect.bottom == src_rect.bottom;
+  RRECT overlap;
+  if (a.src == a.dst && ReadsSource(a.mode & kBlitRopMask) && !same_mapping &&
+      IntersectRect(src_rect, area, overlap)) {
+    untouched.reset(RIPDuplicateImage(a.src));
+    if (!untouched) return 0;
+    untouched->clip_rect = a.src->clip_rect;
+    a.src = untouched.get();
+  }
+  if (may_split && MTGetCPUCount() > 1 && std::int64_t(a.dw) * a.dh > kSplitPixels) {
+    HalfBlit halves[2] = {{a, dst_rect, src_rect}, {a, dst_rect, src_rect}};
+    for (HalfBlit& half : halves) half.args.sx = half.args.sy = half.args.sw = half.args.sh = 0;
+    if (a.dw > a.dh) {
+      halves[0].args.dw = a.dw / 2;
+      halves[1].args.dx = a.dx + a.dw / 2;
+      halves[1].args.dw = a.dw - a.dw / 2;
+    } else {
+      halves[0].args.dh = a.dh / 2;
+      halves[1].args.dy = a.dy + a.dh / 2;
+      halves[1].args.dh = a.dh - a.dh / 2;
+    }
+    const MTTASKDESC tasks[2] = {{StretchBlitTask, &halves[0], 1}, {StretchBlitTask, &halves[1], 1}};
+    WAppColorInfo* info = a.rs && a.rs->color_info ? a.rs->color_info : GetDefaultAppColorInfo();
+    const std::int32_t status = RunTaskArray(2, tasks, a.rs ? a.rs->progress : nullptr,
+                                             a.rs ? a.rs->progress_data : nullptr, kTaskOversubscribe, info);
+    if (status != kTaskNoPool) return status == kTaskOk ? 1 : 0;
+    // Without a task pool the whole runs here.
+  }
+  a.dst_rect = &dst_rect;
+  a.src_rect = &src_rect;
+  return DoStretchBlit(a);
+}
+
+}  // namespace
+
+std::int32_t StretchBlitUnsplit(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t dw,
+                                std::int32_t dh, const RRECT* dst_rect, _rimage* src, std::int32_t sx,
+                                std::int32_t sy, std::int32_t sw, std::int32_t sh, const RRECT* src_rect,
+                                std::uint32_t mode) {
+  return Door<std::int32_t>(0, [&] {
+    return StretchBlitEntry(BlitArgs{rs, dst, dx, dy, dw, dh, dst_rect, src, sx, sy, sw, sh, src_rect, mode},
+                            false);
+  });
+}
+
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy,
+                                                   int32_t dw, int32_t dh, const RRECT* dst_rect,
+                                                   _rimage* src, int32_t sx, int32_t sy, int32_t sw,
+                                                   int32_t sh, const RRECT* src_rect, uint32_t mode) {
+  return rip::Door<int32_t>(0, [&] {
+    return rip::StretchBlitEntry(
+        rip::BlitArgs{rs, dst, dx, dy, dw, dh, dst_rect, src, sx, sy, sw, sh, src_rect, mode}, true);
+  });
+}

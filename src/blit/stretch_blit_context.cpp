@@ -1,0 +1,280 @@
+// Making, clipping and destroying the blit context, and choosing its pipeline: kernels,
+// converters, row stages and the row scaler.
+#include "blit/stretch_blit_context.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/mapping.h"
+#include "platform/allocation.h"
+#include "rip/mask.h"
+#include "rip/palette.h"
+#include "rip/pixels.h"
+#include "tiles/image_storage.h"
+#include "tiles/tile_manager.h"
+#include "tiles/tile_region.h"
+
+namespace rip {
+namespace {
+
+std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
+
+bool Wide(IMAGETYPE type) { return type == kImageRgb48 || type == kImageCmyk64 || type == kImageGray16; }
+
+bool GreyLike(IMAGETYPE type) { return type == kImageGray8 || type == kImageSoftMask8; }
+
+std::int32_t Span(std::int32_t lo, std::int32_t hi) { return std::int32_t(std::int64_t(hi) - lo + 1); }
+
+// A mask that the row iterator can read: one with run-length data.
+bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
+
+// Pixels (x0 .. x1, y) of one source tile into the working row at `out`.
+bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
+                        std::uint8_t* out) {
+  _rimage& src = *ctx.source;
+  const std::int32_t bits = PixelBits(src);
+  const std::uint32_t count = std::uint32_t(x1 - x0 + 1);
+  BlitConverter& conv = ctx.source_to_working;
+  const std::uint32_t mode = src.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead;
+  if (!LockTileWithMode(tile, mode)) return false;
+  bool ok = true;
+  if (const CLR_COLORSPEC* color = mode == kLockColorSpecRead ? RIPGetTileColor(tile) : nullptr) {
+    // One source pixel of the tile's colour through the same converter as its pixels would
+    // go, so that a solid tile reads exactly as its expanded pixels.
+    std::uint8_t pixel[8] = {};
+    if (color->model == kColorModelPaletteIndex) {
+      pixel[0] = color->components.bytes[0];
+    } else if (color->model == kColorModelBlackWhite) {
+      pixel[0] = color->components.value ? 0xFF : 0;
+    } else if (!RIPGetPixelFromColorSpec(pixel, color)) {
+      ok = false;
+    }
+    if (ok) {
+      const std::int32_t wbytes = ctx.working_bits / 8;
+      conv.state.input_bit_offset = 0;
+      conv.convert(&conv.state, 1, out, pixel);
+      for (std::uint32_t i = 1; i < count; ++i)
+        std::memcpy(out + std::int64_t(i) * wbytes, out, std::size_t(wbytes));
+    }
+  } else {
+    const std::int64_t at = std::int64_t(x0 - tile->rect.left) * bits;
+    const std::uint8_t* in = tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row + at / 8;
+    conv.state.input_bit_offset = std::int32_t(at % 8);
+    conv.convert(&conv.state, count, out, in);
+  }
+  return RIPUnlockTile(tile) != 0 && ok;
+}
+
+}  // namespace
+
+STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
+                                             const RRECT* src_rect, std::uint32_t flags,
+                                             std::int32_t* result) noexcept {
+  *result = 0;
+  std::unique_ptr<STRETCHBLITCONTEXT> ctx = TryMakeUnique<STRETCHBLITCONTEXT>();
+  if (!ctx) return nullptr;
+  ctx->source = src;
+  ctx->destination = dst;
+  ctx->own_rs = RIPCreateRS();
+  if (!ctx->own_rs) return nullptr;
+  RIPSetContextMap(ctx->own_rs, src_rect, dst_rect, 0);
+  ctx->source_rect = *src_rect;
+  ctx->destination_rect = *dst_rect;
+  ctx->source_width = Span(src_rect->left, src_rect->right);
+  ctx->source_height = Span(src_rect->bottom, src_rect->top);
+  ctx->destination_width = Span(dst_rect->left, dst_rect->right);
+  ctx->destination_height = Span(dst_rect->bottom, dst_rect->top);
+
+  auto nothing_left = [&] {
+    *result = 1;
+    DestroyStretchBlitContext(ctx.release());
+    return nullptr;
+  };
+  RRECT a = *area;
+  if (!IntersectRect(a, *dst_rect, a) || !IntersectRect(a, dst->clip_rect, a)) return nothing_left();
+  RRECT source_clip{0, src->height - 1, src->width - 1, 0};
+  if (!IntersectRect(source_clip, *src_rect, source_clip) ||
+      !IntersectRect(source_clip, src->clip_rect, source_clip))
+    return nothing_left();
+  if (!(flags & kBlitIgnoreDestinationMask) && HasMask(*dst) && !IntersectRect(a, dst->mask_rect, a))
+    return nothing_left();
+  if (!(flags & kBlitIgnoreDestinationAlpha) && dst->alpha && !IntersectRect(a, dst->alpha_rect, a))
+    return nothing_left();
+  if ((flags & kBlitUseSourceMask) && HasMask(*src) &&
+      !IntersectRect(source_clip, src->mask_rect, source_clip))
+    return nothing_left();
+  if ((flags & kBlitUseSourceAlpha) && src->alpha &&
+      !IntersectRect(source_clip, src->alpha_rect, source_clip))
+    return nothing_left();
+  RRECT inner;
+  if (!DevRectToInnerLogRect(inner, *ctx->own_rs, source_clip) || !IntersectRect(a, inner, a))
+    return nothing_left();
+  *area = a;
+  ctx->final_area = a;
+  if (!LogRectToLargestDevRectRem(ctx->final_source_rect, nullptr, *ctx->own_rs, a)) {
+    DestroyStretchBlitContext(ctx.release());
+    return nullptr;
+  }
+  ctx->final_source_width = Span(ctx->final_source_rect.left, ctx->final_source_rect.right);
+  ctx->final_destination_width = Span(a.left, a.right);
+  return ctx.release();
+}
+
+void DestroyStretchBlitContext(STRETCHBLITCONTEXT* ctx) noexcept {
+  if (!ctx) return;
+  EndBlitRows(ctx);
+  if (ctx->own_rs) RIPDestroyRS(ctx->own_rs);
+  if (ctx->resample) DestroyResampleContext(ctx->resample);
+  delete ctx;
+}
+
+const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel,
+                                          std::uint32_t code) noexcept {
+  const RopRowKernelPair* table = FindRopRowKernels(type, bits_per_pixel);
+  if (!table || code >= std::uint32_t(kRopCodeCount)) return nullptr;
+  return &table[code];
+}
+
+bool SamePaletteEntries(const RPALETTE* a, const RPALETTE* b) noexcept {
+  if (a == b) return true;
+  if (!a || !b || a->count != b->count) return false;
+  for (std::int32_t i = 0; i < a->count; ++i) {
+    const RPALETTEENTRY& x = a->entries[i];
+    const RPALETTEENTRY& y = b->entries[i];
+    if (x.red != y.red || x.green != y.green || x.blue != y.blue) return false;
+  }
+  return true;
+}
+
+bool SetUpBlitConversion(_rimage* dst, _rimage* src, STRETCHBLITCONTEXT* ctx) noexcept {
+  const int cs = BlitTypeClass(src), cd = BlitTypeClass(dst);
+  if (cs < 0 || cd < 0) return false;
+  const BLITCONVERSION& record = FindBlitConversion(cs, cd);
+  ctx->source_to_working.convert = record.source_to_working;
+  ctx->destination_to_working.convert = record.destination_to_working;
+  ctx->working_to_destination.convert = record.working_to_destination;
+  ctx->working_type = record.working_type;
+  // The two records within one class carry no bits; the working type's own serve there.
+  ctx->working_bits =
+      record.working_bits ? record.working_bits : (record.working_type == kImageGray8 ? 8 : 24);
+  ctx->destination_bits = record.destination_bits ? record.destination_bits : PixelBits(*dst);
+  ctx->source_to_working.state.input_palette = src->palette;
+  ctx->destination_to_working.state.input_palette = dst->palette;
+  ctx->working_to_destination.state.output_palette = dst->palette;
+  return true;
+}
+
+bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
+                       std::uint32_t channel_bits) noexcept {
+  _rimage& src = *ctx->source;
+  _rimage& dst = *ctx->destination;
+  const std::int32_t src_bits = PixelBits(src), dst_bits = PixelBits(dst);
+  ROPROWARGS& args = ctx->kernel_args;
+  args.source_palette = RIPGetPalette(&src);
+  args.destination_palette = RIPGetPalette(&dst);
+  args.source_step = (src_bits + 7) / 8;
+  args.destination_step = (dst_bits + 7) / 8;
+  ctx->channel_width_change = 0;
+  const RopRowKernelPair* pair = nullptr;
+  if (channel_bits) {
+    std::int32_t so = std::int32_t(channel_bits >> kBlitSourceChannelShift) - 1;
+    std::int32_t dof =
+        std::int32_t((channel_bits >> kBlitDestinationChannelShift) & kBlitChannelFieldMask) - 1;
+    const bool src_wide = Wide(src.type), dst_wide = Wide(dst.type);
+    if (src_wide) so *= 2;
+    if (dst_wide) dof *= 2;
+    // Channels are whole bytes: images of under a byte a pixel have none.
+    if (src_bits % 8 || dst_bits % 8) return false;
+    if (so < 0 || so * 8 >= src_bits || dof < 0 || dof * 8 >= dst_bits) return false;
+    ctx->source_channel_offset = so;
+    ctx->destination_channel_offset = dof;
+    ctx->conversion = false;
+    ctx->working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
+    ctx->working_bits = src_bits;
+    // A channel of the other width is widened (x 257) or narrowed (the high byte) first, and
+    // the destination's width decides the kernel, so that nothing is written past a pixel.
+    if (src_wide != dst_wide) {
+      ctx->channel_width_change = dst_wide ? 1 : -1;
+      args.source_step = dst_wide ? 2 : 1;
+    }
+    pair = &(dst_wide ? Channel16RopRowKernels() : ChannelRopRowKernels())[code];
+    args.channel_count = dst_wide ? 2 : 1;
+  } else {
+    ctx->source_channel_offset = ctx->destination_channel_offset = 0;
+    bool convert = src.type != dst.type && !(GreyLike(src.type) && GreyLike(dst.type));
+    if (dst.type == kImagePaletted && ((ctx->scaling && ctx->scaling_mode != 1) || ctx->coverage ||
+                                       !SamePaletteEntries(src.palette, dst.palette)))
+      convert = true;
+    pair = FindRopRowKernels(dst.type, std::uint32_t(dst_bits), code);
+    if (!pair || !pair->plain || (ctx->coverage && !pair->coverage)) convert = true;
+    ctx->conversion = convert;
+    if (convert) {
+      if (!SetUpBlitConversion(&dst, &src, ctx)) return false;
+      pair = FindRopRowKernels(ctx->working_type, std::uint32_t(ctx->working_bits), code);
+      args.source_step = args.destination_step = (ctx->working_bits + 7) / 8;
+    } else {
+      ctx->working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
+      ctx->working_bits = src_bits;
+    }
+    args.channel_count = ctx->working_bits / 8;
+  }
+  // A slot that is missing for the form the blit will call cannot be drawn.
+  if (!pair || !pair->plain || (ctx->coverage && !pair->coverage)) return false;
+  ctx->kernel_pair = pair;
+
+  stages->ctx = ctx;
+  if (ctx->scaling || ctx->conversion || ctx->channel_width_change || src.type == kImageBlackWhite1 ||
+      dst.type == kImageBlackWhite1) {
+    *stages = ROWCALLBACKS{ctx, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
+  } else if (ctx->coverage) {
+    *stages = ROWCALLBACKS{ctx, BeginDirectRows, NextBlitRow, BlitCoverageRow, EndBlitRows};
+  } else {
+    *stages = ROWCALLBACKS{ctx, BeginDirectRows, nullptr,
+                           code == kRopCopy && !channel_bits ? BlitWholeRectCopy : BlitWholeRectRop, nullptr};
+  }
+  if (!ctx->scaling) return true;
+  switch (ctx->working_type) {
+    case kImageRgb24:
+    case kImageLab24:
+    case kImageCmyk32:
+    case kImageGray8:
+    case kImageSoftMask8:
+    case kImageRgb48:
+    case kImageCmyk64:
+    case kImageGray16:
+      ctx->row_scaler = RowScalerForBits(std::uint32_t(ctx->working_bits));
+      break;
+    case kImageBlackWhite1:
+      ctx->row_scaler = ScaleRowNearest1;
+      ctx->scaling_mode = 1;
+      break;
+    default:
+      return false;
+  }
+  return ctx->row_scaler != nullptr;
+}
+
+bool ReadConvertedSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y, std::int32_t x0,
+                            std::int32_t x1) noexcept {
+  _rimage& src = *ctx->source;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, src.width - 1);
+  if (x0 > x1 || y < 0 || y >= src.height) return false;
+  BlitConverter& conv = ctx->source_to_working;
+  if (!conv.convert || !conv.row) return false;
+  conv.state.input_bit_offset = conv.state.output_bit_offset = 0;
+  conv.state.input_palette = src.palette;
+  conv.state.output_palette = nullptr;
+  std::uint8_t* out = conv.row;
+  for (std::int32_t x = x0; x <= x1;) {
+    TILE* tile = GetTileRecordAt(&src, x, y);
+    if (!tile) return false;
+    const std::int32_t end = std::min(x1, tile->rect.right);
+    if (!ConvertTileSegment(*ctx, tile, x, end, y, out)) return false;
+    out += std::int64_t(end - x + 1) * ctx->working_bits / 8;
+    x = end + 1;
+  }
+  return true;
+}
+
+}  // namespace rip
