@@ -65,8 +65,9 @@ Image Filled(IMAGETYPE type, int32_t w, int32_t h, IMAGESTORAGE storage, uint32_
   return image;
 }
 
-// Sizes that cross tile borders of every type here, both ways.
-constexpr int32_t kWidth = 301, kHeight = 263;
+// Sizes that cross tile borders of every type here, both ways; whole-image blits of this
+// size run as two tasks.
+constexpr int32_t kWidth = 301, kHeight = 311;
 
 TEST_F(Channels, SplitThenCombineEveryChannelGivesBackTheImage) {
   for (const MultiType& t : kMultiTypes) {
