@@ -3,8 +3,10 @@
 #include "blit/blit_paths.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "core/mapping.h"
 #include "core/progress_scope.h"
@@ -165,15 +167,81 @@ bool CombineSolid(std::uint32_t code, bool bits, const CLR_COLORSPEC* s, const C
   return true;
 }
 
-// The source's mask stretched onto the area's w x h pixels, the whole mask decoded.
+// The source's mask stretched onto the area's w x h pixels, only the part under the blit
+// decoded.
 MaskHandle StretchSourceMask(const RMASK& mask, const RRECT& mask_rect, const RRECT& mapped_dst,
-                             const RRECT& source_rect, std::int32_t w, std::int32_t h) {
+                             const RRECT& source_rect, const RRECT& final_source, std::int32_t w,
+                             std::int32_t h) {
+  RRECT part = Moved(final_source, -mask_rect.left, -mask_rect.bottom);
+  if (!IntersectRect(part, RRECT{0, mask.height - 1, mask.width - 1, 0}, part)) return {};
   MaskHandle stretched(AllocMask(w, h));
-  const RRECT whole{0, mask.height - 1, mask.width - 1, 0};
-  if (!stretched || !StretchMask(*stretched, RRECT{0, h - 1, w - 1, 0}, mapped_dst, mask, whole,
+  if (!stretched || !StretchMask(*stretched, RRECT{0, h - 1, w - 1, 0}, mapped_dst, mask, part,
                                  Moved(source_rect, -mask_rect.left, -mask_rect.bottom)))
     return {};
   return stretched;
+}
+
+// The source column of every destination column of `group` by the row scalers' stepping
+// rule, counted from the first one, which goes to `first`.
+bool NearestColumns(const STRETCHBLITCONTEXT& c, const RRECT& group, std::int32_t* columns,
+                    std::int32_t& first) {
+  std::int32_t r = 0;
+  if (!LogCoordToDevCoord(first, &r, nullptr, *c.own_rs, group.left, 0)) return false;
+  const std::int64_t d = c.destination_width, s = c.source_width;
+  std::int64_t p = d - r;
+  std::int32_t column = 0;
+  for (std::int32_t written = 0, count = group.right - group.left + 1; written < count;) {
+    if (p >= s) {
+      columns[written++] = column;
+      p -= s;
+    } else {
+      ++column;
+      p += d;
+    }
+  }
+  return true;
+}
+
+template <int kBytes>
+void GatherPixels(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* columns,
+                  std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i)
+    std::memcpy(out + std::int64_t(i) * kBytes, row + std::int64_t(columns[i]) * kBytes, kBytes);
+}
+
+// The pixels of source row sy at the given columns into `out`, when the row's part lies in
+// one tile that holds pixels; false otherwise (nothing written).
+bool GatherRow(_rimage& src, std::int32_t first, std::int32_t sy, const std::int32_t* columns,
+               std::int32_t count, std::int32_t bytes, std::uint8_t* out) {
+  TILE* tile = GetTileRecordAt(&src, first, sy);
+  if (!tile || first + columns[count - 1] > tile->rect.right) return false;
+  ScopedTileLock lock(tile, bytes == 8 ? kLockRead : kLockColorSpecRead);
+  if (!lock || RIPGetTileColor(tile)) return false;
+  const std::uint8_t* row = tile->data + std::int64_t(sy - tile->rect.bottom) * tile->bytes_per_row +
+                            std::int64_t(first - tile->rect.left) * bytes;
+  switch (bytes) {
+    case 1:
+      GatherPixels<1>(out, row, columns, count);
+      break;
+    case 2:
+      GatherPixels<2>(out, row, columns, count);
+      break;
+    case 3:
+      GatherPixels<3>(out, row, columns, count);
+      break;
+    case 4:
+      GatherPixels<4>(out, row, columns, count);
+      break;
+    case 6:
+      GatherPixels<6>(out, row, columns, count);
+      break;
+    case 8:
+      GatherPixels<8>(out, row, columns, count);
+      break;
+    default:
+      return false;
+  }
+  return lock.Unlock();
 }
 
 }  // namespace
@@ -189,6 +257,13 @@ bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
   ScopedProgress outer(rs, 1, TileCount(destination_walk));
   for (const TilePiece& d : destination_walk) {
     c.destination_tile = d.tile;
+    if (c.source_unused) {
+      // Only the source's geometry counts: its tiles are never walked.
+      c.source_tile = nullptr;
+      if (!RunPair(cov, stages, rs, d.rect, Moved(d.rect, ox, oy), sources)) return false;
+      outer.Advance();
+      continue;
+    }
     TileWalk source_walk(*c.source, Moved(d.rect, ox, oy), SourceLockMode(c));
     ScopedProgress inner(rs, 1, TileCount(source_walk));
     for (const TilePiece& s : source_walk) {
@@ -233,8 +308,8 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
   ScopedProgress scope(rs, 1, TileCount(walk));
   for (const TilePiece& d : walk) {
     const RRECT s = Moved(d.rect, ox, oy);
-    TILE* src_tile = GetTileRecordAt(c.source, s.left, s.bottom);
-    if (!src_tile) return false;
+    TILE* src_tile = c.source_unused ? nullptr : GetTileRecordAt(c.source, s.left, s.bottom);
+    if (!src_tile && !c.source_unused) return false;
     bool done = false;
     if (SameRect(d.rect, d.tile->rect)) {
       // Both colours are read under colour locks, so that solid tiles stay solid; one tile
@@ -242,7 +317,7 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
       ScopedTileLock destination_lock(d.tile, kLockColorSpecWrite);
       if (!destination_lock) return false;
       std::optional<ScopedTileLock> source_lock;
-      if (src_tile != d.tile) {
+      if (src_tile && src_tile != d.tile) {
         source_lock.emplace(src_tile, kLockColorSpecRead);
         if (!*source_lock) return false;
       }
@@ -275,8 +350,8 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
   MaskHandle stretched_mask;
   ImageHandle stretched_alpha;
   if (cover.source_mask) {
-    stretched_mask =
-        StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst, c.source_rect, w, h);
+    stretched_mask = StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst, c.source_rect,
+                                       c.final_source_rect, w, h);
     if (!stretched_mask) return false;
     cover.source_mask = stretched_mask.get();
     cover.source_mask_rect = area;
@@ -346,6 +421,7 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
   if (!c.scaled_row) return false;
   const std::uint8_t* scaled = c.scaled_row->tiles[0][0].data;
   const std::int64_t b = bits / 8;
+  std::vector<std::int32_t> columns(std::size_t(c.final_destination_width));
 
   bool ok = true;
   {
@@ -359,9 +435,24 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
         break;
       }
       const std::size_t n = std::size_t(g.Width() * b);
+      std::int32_t first = 0;
+      ok = NearestColumns(c, g.rect, columns.data(), first);
+      std::int32_t previous = INT32_MIN;
       for (std::int32_t y = g.rect.bottom; ok && y <= g.rect.top; ++y) {
-        ok = ScaledSourceRow(&c, y);
-        if (ok) std::memcpy(g.Row(y), scaled, n);
+        std::int32_t sy = 0;
+        ok = LogCoordToDevCoord(sy, nullptr, nullptr, *c.own_rs, y, 1);
+        if (!ok) break;
+        sy = std::clamp(sy, 0, src->height - 1);
+        // Rows that repeat a source row repeat the destination row below; others are gathered
+        // straight from the source row, or made through the row scaler where the row crosses
+        // tiles or is one colour.
+        if (sy == previous) {
+          std::memcpy(g.Row(y), g.Row(y - 1), n);
+        } else if (!GatherRow(*src, first, sy, columns.data(), g.Width(), std::int32_t(b), g.Row(y))) {
+          ok = ScaledSourceRow(&c, y);
+          if (ok) std::memcpy(g.Row(y), scaled, n);
+        }
+        previous = sy;
       }
       if (!ok || !progress.Advance()) {
         ok = false;

@@ -429,7 +429,9 @@ std::int32_t StretchBlitEntry(BlitArgs a, bool may_split) {
   if (may_split && MTGetCPUCount() > 1 && std::int64_t(a.dw) * a.dh > kSplitPixels) {
     HalfBlit halves[2] = {{a, dst_rect, src_rect}, {a, dst_rect, src_rect}};
     for (HalfBlit& half : halves) half.args.sx = half.args.sy = half.args.sw = half.args.sh = 0;
-    if (a.dw > a.dh) {
+    // Pixels of under a byte share bytes across a column cut, which two threads would both
+    // rewrite: such destinations are cut into rows.
+    if (a.dw > a.dh && PixelBits(*a.dst) >= 8) {
       halves[0].args.dw = a.dw / 2;
       halves[1].args.dx = a.dx + a.dw / 2;
       halves[1].args.dw = a.dw - a.dw / 2;

@@ -15,7 +15,8 @@
 #include "rip/palette.h"
 #include "tiles/tile_walk.h"
 
-namespace rip::test {
+// Their own namespace keeps these apart from the like-named helpers of other tests.
+namespace rip::test::blit_images {
 
 inline std::uint8_t SeededByte(std::uint32_t seed, std::int64_t x, std::int64_t y, int b) {
   std::uint64_t v = (std::uint64_t(seed) * 0x9E3779B97F4A7C15ull) ^
@@ -122,4 +123,4 @@ inline bool AttachSeededAlpha(_rimage& image, std::uint32_t seed) {
   return true;
 }
 
-}  // namespace rip::test
+}  // namespace rip::test::blit_images

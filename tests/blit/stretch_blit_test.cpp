@@ -4,6 +4,7 @@
 // blits of an image onto itself, shared and solid tiles, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "blit/blit_paths.h"
 #include "color/row_converters.h"
 #include "core/color_info_registry.h"
+#include "image/handles.h"
 #include "rip/blit.h"
 #include "rip/library.h"
 #include "rip/render_state.h"
@@ -19,6 +21,8 @@
 
 namespace rip::test {
 namespace {
+
+using namespace blit_images;
 
 class StretchBlitTest : public TileStoreTest {
  protected:
@@ -178,6 +182,456 @@ TEST_F(StretchBlitTest, CopiesFollowTheNearestRuleAndTheRowConverters) {
         }
       }
     }
+  }
+}
+
+// The sources and destinations of one pair of types in both kinds of storage, alike pixel
+// for pixel, each source with a striped mask and an alpha image.
+struct StoragePair {
+  ImageHandle src[2], dst[2], pristine[2];
+  bool Make(IMAGETYPE s, IMAGETYPE d) {
+    const IMAGESTORAGE kinds[2] = {kImageStorageTiled, kImageStorageOneBlock};
+    for (int k = 0; k < 2; ++k) {
+      src[k] = MakeImage(s, SideFor(s, true), SideFor(s, false), kinds[k]);
+      dst[k] = MakeImage(d, SideFor(d, true), SideFor(d, false), kinds[k]);
+      pristine[k] = MakeImage(d, SideFor(d, true), SideFor(d, false), kinds[k]);
+      if (!src[k] || !dst[k] || !pristine[k]) return false;
+      FillSeeded(*src[k], 11);
+      FillSeeded(*dst[k], 23);
+      FillSeeded(*pristine[k], 23);
+      if (!AttachStripedMask(*src[k], 5) || !AttachSeededAlpha(*src[k], 7)) return false;
+    }
+    return src[0]->memory_type == kMemoryTiled && src[1]->memory_type != kMemoryTiled;
+  }
+  // The destinations' window back as it was.
+  void Reset(const RRECT& w) {
+    for (int k = 0; k < 2; ++k)
+      ASSERT_EQ(RIPFastBlit(dst[k].get(), w.left, w.bottom, w.right - w.left + 1, w.top - w.bottom + 1,
+                            pristine[k].get(), w.left, w.bottom),
+                kFastBlitOk);
+  }
+};
+
+RRECT Grown(const RRECT& r, std::int32_t by, const _rimage& image) {
+  return RRECT{std::max(r.left - by, 0), std::min(r.top + by, image.height - 1),
+               std::min(r.right + by, image.width - 1), std::max(r.bottom - by, 0)};
+}
+
+constexpr std::uint32_t kCoverageVariants[] = {0, kBlitUseSourceMask, kBlitUseSourceAlpha};
+
+TEST_F(StretchBlitTest, TiledAndSingleBlockImagesGiveTheSameBytesForEveryPairAndCode) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  for (const IMAGETYPE s : kTypes) {
+    for (const IMAGETYPE d : kTypes) {
+      StoragePair images;
+      ASSERT_TRUE(images.Make(s, d)) << s << " -> " << d;
+      const ImageTypeFacts& fs = *FindImageType(s);
+      const ImageTypeFacts& fd = *FindImageType(d);
+      const RRECT dst_rect = Rect(fd.tile_width - 20, fd.tile_height - 12, 40, 30);
+      const RRECT src_rects[] = {Rect(fs.tile_width - 15, fs.tile_height - 20, 40, 30),
+                                 Rect(fs.tile_width - 11, fs.tile_height - 21, 27, 45)};
+      const RRECT window = Grown(dst_rect, 3, *images.dst[0]);
+      for (const RRECT& src_rect : src_rects) {
+        for (const STRETCHMODE stretch : {kStretchNearest, kStretchBilinear}) {
+          const bool equal = src_rect.right - src_rect.left == dst_rect.right - dst_rect.left;
+          if (equal && stretch != kStretchNearest) continue;
+          RIPSetStretchMode(rs.get(), stretch);
+          for (std::uint32_t code = 0; code < kRopNone; ++code) {
+            if (code == kRopNothing35) continue;
+            // The filtered stretch repeats what the nearest one shows for every code; a few
+            // codes cover its paths.
+            if (stretch != kStretchNearest && code != kRopCopy && code != kRopXor && code != kRopMultiply)
+              continue;
+            for (const std::uint8_t opacity : {std::uint8_t(128), std::uint8_t(255)}) {
+              RIPSetOpacity(rs.get(), opacity);
+              for (const std::uint32_t cover : kCoverageVariants) {
+                const std::uint32_t mode = code | cover;
+                std::int32_t answers[2];
+                for (int k = 0; k < 2; ++k)
+                  answers[k] =
+                      StretchBlitUnsplit(rs.get(), images.dst[k].get(), dst_rect.left, dst_rect.bottom, 40,
+                                         30, &dst_rect, images.src[k].get(), 0, 0, 0, 0, &src_rect, mode);
+                SCOPED_TRACE(::testing::Message()
+                             << "types " << s << " -> " << d << " code " << code << " opacity "
+                             << int(opacity) << " coverage " << std::hex << cover << std::dec
+                             << (equal ? " equal" : " stretched") << " mode " << stretch);
+                ASSERT_EQ(answers[0], 1);
+                ASSERT_EQ(answers[1], 1);
+                // Dissolve draws from the thread's random sequence, in another order per
+                // storage.
+                if (code != kRopDissolve) {
+                  ASSERT_EQ(ReadRect(*images.dst[0], window), ReadRect(*images.dst[1], window));
+                }
+                images.Reset(window);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Halves of a split blit map their pixels exactly as the whole does.
+TEST_F(StretchBlitTest, TwoTasksGiveTheBytesOfOne) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  struct Road {
+    std::uint32_t mode;
+    std::uint8_t opacity;
+    STRETCHMODE stretch;
+  };
+  const Road roads[] = {{kRopCopy, 255, kStretchNearest},
+                        {kRopCopy, 255, kStretchBilinear},
+                        {std::uint32_t(kRopMultiply) | kBlitUseSourceMask, 128, kStretchNearest},
+                        {std::uint32_t(kRopXor) | kBlitUseSourceAlpha, 255, kStretchBilinear},
+                        {kRopInvertDestination, 255, kStretchNearest}};
+  for (const IMAGETYPE s : kTypes) {
+    for (const IMAGETYPE d : kTypes) {
+      ImageHandle src = MakeImage(s, 420, 400, kImageStorageTiled);
+      ImageHandle pristine = MakeImage(d, 400, 380, kImageStorageTiled);
+      ASSERT_TRUE(src && pristine);
+      FillSeeded(*src, 3);
+      FillSeeded(*pristine, 4);
+      ASSERT_TRUE(AttachStripedMask(*src, 9) && AttachSeededAlpha(*src, 10));
+      // 310 x 300 destination pixels, cut into two columns; equal and stretched.
+      const RRECT dst_rect = Rect(45, 40, 310, 300);
+      for (const RRECT& src_rect : {Rect(60, 70, 310, 300), Rect(13, 21, 207, 377)}) {
+        for (const Road& road : roads) {
+          RIPSetOpacity(rs.get(), road.opacity);
+          RIPSetStretchMode(rs.get(), road.stretch);
+          ImageHandle split(RIPDuplicateImage(pristine.get())), whole(RIPDuplicateImage(pristine.get()));
+          ASSERT_TRUE(split && whole);
+          SCOPED_TRACE(::testing::Message()
+                       << "types " << s << " -> " << d << " mode " << std::hex << road.mode);
+          ASSERT_EQ(RIPStretchBlitInContext(rs.get(), split.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0,
+                                            0, 0, 0, &src_rect, road.mode),
+                    1);
+          ASSERT_EQ(StretchBlitUnsplit(rs.get(), whole.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0, 0, 0,
+                                       0, &src_rect, road.mode),
+                    1);
+          ASSERT_EQ(ReadAll(*split), ReadAll(*whole));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(StretchBlitTest, AnImageOntoItselfReadsAsFromAnUntouchedCopy) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  struct Case {
+    IMAGETYPE type;
+    RRECT src, dst;
+    std::uint32_t mode;
+    std::uint8_t opacity;
+    STRETCHMODE stretch;
+  };
+  const Case cases[] = {
+      {kImageRgb24, Rect(10, 20, 200, 180), Rect(47, 41, 200, 180), kRopCopy, 255, kStretchNearest},
+      {kImageRgb24, Rect(47, 41, 200, 180), Rect(10, 20, 200, 180), kRopAdd, 128, kStretchNearest},
+      {kImageGray8, Rect(100, 90, 200, 180), Rect(60, 70, 290, 230), kRopCopy, 255, kStretchNearest},
+      {kImageGray8, Rect(60, 70, 290, 230), Rect(100, 90, 200, 180), kRopMultiply, 255, kStretchBilinear},
+      {kImageBlackWhite1, Rect(5, 3, 300, 200), Rect(21, 17, 333, 190), kRopXor, 255, kStretchNearest},
+      {kImageRgb48, Rect(30, 30, 150, 150), Rect(31, 29, 150, 150), kRopDifference, 200, kStretchNearest},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << k.type << " mode " << k.mode);
+    ImageHandle image = MakeImage(k.type, 420, 330, kImageStorageTiled);
+    ASSERT_TRUE(image);
+    FillSeeded(*image, 31);
+    ImageHandle untouched(RIPDuplicateImage(image.get())), want(RIPDuplicateImage(image.get()));
+    ASSERT_TRUE(untouched && want);
+    RIPSetOpacity(rs.get(), k.opacity);
+    RIPSetStretchMode(rs.get(), k.stretch);
+    const std::int32_t w = k.dst.right - k.dst.left + 1, h = k.dst.top - k.dst.bottom + 1;
+    ASSERT_EQ(StretchBlitUnsplit(rs.get(), want.get(), k.dst.left, k.dst.bottom, w, h, &k.dst,
+                                 untouched.get(), 0, 0, 0, 0, &k.src, k.mode),
+              1);
+    ASSERT_EQ(RIPStretchBlitInContext(rs.get(), image.get(), k.dst.left, k.dst.bottom, w, h, &k.dst,
+                                      image.get(), 0, 0, 0, 0, &k.src, k.mode),
+              1);
+    EXPECT_EQ(ReadAll(*image), ReadAll(*want));
+  }
+}
+
+TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
+  ImageHandle src = MakeImage(kImageRgb24, 200, 150, kImageStorageTiled);
+  ImageHandle dst = MakeImage(kImageRgb24, 200, 150, kImageStorageTiled);
+  ImageHandle grey4(
+      RIPCreateImageEx2(kImageCreatePaletted4, 50, 50, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle real(RIPCreateImageEx2(kImageFloat32, 50, 50, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ASSERT_TRUE(src && dst && grey4 && real);
+  FillSeeded(*src, 1);
+  FillSeeded(*dst, 2);
+  const auto before = ReadAll(*dst);
+  RenderStateHandle transparent(RIPCreateRS());
+  ASSERT_TRUE(transparent);
+  RIPSetOpacity(transparent.get(), 0);
+  const RRECT upright = Rect(10, 10, 50, 40);
+  const RRECT flipped{10, 10, 59, 49};   // top below bottom
+  const RRECT mirrored{59, 49, 10, 10};  // right left of left
+  const RRECT outside = Rect(300, 10, 50, 40);
+  struct Case {
+    const char* what;
+    _tag_RS* rs;
+    _rimage* dst;
+    std::int32_t dw;
+    const RRECT* dst_rect;
+    _rimage* src;
+    const RRECT* src_rect;
+    std::uint32_t mode;
+    std::int32_t answer;
+  };
+  const Case cases[] = {
+      {"code 35", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNothing35, 1},
+      {"code 40", nullptr, dst.get(), 50, &upright, src.get(), &upright, 40, 1},
+      {"opacity 0", transparent.get(), dst.get(), 50, &upright, src.get(), &upright, kRopCopy, 1},
+      {"no width", nullptr, dst.get(), 0, &upright, src.get(), &upright, kRopCopy, 1},
+      {"upside-down destination", nullptr, dst.get(), 50, &flipped, src.get(), &upright, kRopCopy, 1},
+      {"mirrored source", nullptr, dst.get(), 50, &upright, src.get(), &mirrored, kRopAdd, 1},
+      {"outside the destination", nullptr, dst.get(), 50, &outside, src.get(), &upright, kRopCopy, 1},
+      {"no destination channel", nullptr, dst.get(), 50, &upright, src.get(), &upright, 0x10000000u, 1},
+      {"source channel past the pixel", nullptr, dst.get(), 50, &upright, src.get(), &upright, 0x41000000u,
+       1},
+      {"4-bit paletted source", nullptr, dst.get(), 50, &upright, grey4.get(), &upright, kRopCopy, 1},
+      {"float source", nullptr, dst.get(), 50, &upright, real.get(), &upright, kRopCopy, 0},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(RIPStretchBlitInContext(k.rs, k.dst, 10, 10, k.dw, 40, k.dst_rect, k.src, 0, 0, 0, 0,
+                                      k.src_rect, k.mode),
+              k.answer)
+        << k.what;
+    EXPECT_EQ(ReadAll(*dst), before) << k.what;
+  }
+  // A palette of no entries is refused with failure.
+  ImageHandle paletted = MakeImage(kImagePaletted, 60, 60, kImageStorageTiled);
+  ASSERT_TRUE(paletted);
+  const std::int16_t count = paletted->palette->count;
+  paletted->palette->count = 0;
+  EXPECT_EQ(RIPStretchBlitInContext(nullptr, paletted.get(), 0, 0, 20, 20, nullptr, src.get(), 0, 0, 20, 20,
+                                    nullptr, kRopCopy),
+            0);
+  paletted->palette->count = count;
+}
+
+// Channel mode between channels of one width copies bytes; between 8 and 16 bits it widens
+// by 257 or keeps the high byte, and the pixels' other channels stay.
+TEST_F(StretchBlitTest, ChannelModeConvertsBetweenChannelWidths) {
+  struct Case {
+    IMAGETYPE src, dst;
+    std::uint32_t channels;  // (source + 1) << 28 | (destination + 1) << 24
+    int src_channel, dst_channel;
+  };
+  const Case cases[] = {{kImageCmyk32, kImageCmyk32, 0x14000000u, 0, 3},
+                        {kImageRgb24, kImageRgb48, 0x33000000u, 2, 2},
+                        {kImageRgb48, kImageGray8, 0x21000000u, 1, 0},
+                        {kImageGray16, kImageRgb24, 0x12000000u, 0, 1},
+                        {kImageGray8, kImageCmyk64, 0x14000000u, 0, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.src << " -> " << k.dst);
+    for (const bool stretched : {false, true}) {
+      ImageHandle src = MakeImage(k.src, 230, 190, kImageStorageTiled);
+      ImageHandle dst = MakeImage(k.dst, 230, 190, kImageStorageTiled);
+      ASSERT_TRUE(src && dst);
+      FillSeeded(*src, 41);
+      FillSeeded(*dst, 42);
+      const auto sp = ReadAll(*src);
+      auto want = ReadAll(*dst);
+      const int sb = BitsOf(*src) / 8, db = BitsOf(*dst) / 8;
+      const bool s_wide = k.src == kImageRgb48 || k.src == kImageGray16 || k.src == kImageCmyk64;
+      const bool d_wide = k.dst == kImageRgb48 || k.dst == kImageGray16 || k.dst == kImageCmyk64;
+      const std::int64_t srow = (std::int64_t(src->width) * sb * 8 + 7) / 8,
+                         drow = (std::int64_t(dst->width) * db);
+      const RRECT src_rect = stretched ? Rect(3, 5, 100, 80) : Rect(7, 9, 200, 170);
+      const RRECT dst_rect = Rect(20, 11, 200, 170);
+      for (std::int64_t y = 11; y < 181; ++y)
+        for (std::int64_t x = 20; x < 220; ++x) {
+          const std::int64_t j = x - 20, i = y - 11;
+          const std::int64_t sx = stretched ? 3 + ((j + 1) * 100 + 199) / 200 - 1 : 7 + j;
+          const std::int64_t sy = stretched ? 5 + i * 80 / 170 : 9 + i;
+          const std::uint8_t* from = &sp[std::size_t(sy * srow + sx * sb + k.src_channel * (s_wide ? 2 : 1))];
+          std::uint8_t* to = &want[std::size_t(y * drow + x * db + k.dst_channel * (d_wide ? 2 : 1))];
+          if (s_wide == d_wide) {
+            std::memcpy(to, from, d_wide ? 2 : 1);
+          } else if (d_wide) {
+            to[0] = to[1] = from[0];
+          } else {
+            to[0] = from[1];
+          }
+        }
+      ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 20, 11, 200, 170, &dst_rect, src.get(), 0, 0, 0,
+                                        0, &src_rect, k.channels | kBlitIgnoreDestinationCoverage),
+                1);
+      EXPECT_EQ(ReadAll(*dst), want) << (stretched ? "stretched" : "equal");
+    }
+  }
+}
+
+// Whole tiles on one grid share the source's blocks; two solid tiles combine into a solid
+// one; inverting in place keeps a solid tile solid; a host's bytes between rows stay.
+TEST_F(StretchBlitTest, SharedAndSolidTilesStaySharedAndSolid) {
+  {
+    const ImageTypeFacts& f = *FindImageType(kImageRgb24);
+    ImageHandle src = MakeImage(kImageRgb24, 2 * f.tile_width, 2 * f.tile_height, kImageStorageTiled);
+    ImageHandle dst = MakeImage(kImageRgb24, 3 * f.tile_width, 3 * f.tile_height, kImageStorageTiled);
+    ASSERT_TRUE(src && dst);
+    FillSeeded(*src, 8);
+    ASSERT_EQ(RIPGetMemUsed(dst.get(), 0), 0u);
+    ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), f.tile_width, f.tile_height, 2 * f.tile_width,
+                                      2 * f.tile_height, nullptr, src.get(), 0, 0, 2 * f.tile_width,
+                                      2 * f.tile_height, nullptr, kRopCopy),
+              1);
+    EXPECT_EQ(RIPGetMemUsed(dst.get(), 0), 0u);
+    EXPECT_EQ(ReadRect(*dst, Rect(f.tile_width, f.tile_height, 2 * f.tile_width, 2 * f.tile_height)),
+              ReadAll(*src));
+  }
+  const auto grey = [](std::uint8_t v) {
+    CLR_COLORSPEC c{};
+    c.model = kColorModelGray;
+    c.format = kColorSpecFormat;
+    c.components.bytes[0] = v;
+    return c;
+  };
+  struct Case {
+    std::uint32_t code;
+    std::uint8_t want;
+  };
+  for (const Case& k : {Case{kRopAdd, 255}, Case{kRopSubtract, 100}, Case{kRopXor, 200 ^ 100},
+                        Case{kRopInvertSource, 155}, Case{kRopAnd, 200 & 100}}) {
+    const CLR_COLORSPEC d_color = grey(200), s_color = grey(100);
+    ImageHandle src(RIPCreateImageEx2(kImageGray8, 512, 512, 0, 0, kImageStorageTiled, &s_color, 0, nullptr));
+    ImageHandle dst(RIPCreateImageEx2(kImageGray8, 768, 512, 0, 0, kImageStorageTiled, &d_color, 0, nullptr));
+    ASSERT_TRUE(src && dst);
+    ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 256, 0, 512, 512, nullptr, src.get(), 0, 0, 512,
+                                      512, nullptr, k.code),
+              1);
+    EXPECT_EQ(RIPGetMemUsed(dst.get(), 0), 0u) << k.code;
+    const auto pixels = ReadRect(*dst, Rect(256, 0, 512, 512));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), k.want), std::ptrdiff_t(pixels.size())) << k.code;
+  }
+  {
+    const CLR_COLORSPEC color = grey(60);
+    ImageHandle image(RIPCreateImageEx2(kImageGray8, 600, 600, 0, 0, kImageStorageTiled, &color, 0, nullptr));
+    ASSERT_TRUE(image);
+    // Columns 100 .. 599, rows 0 .. 511: tiles (1, 0) and (1, 1) wholly, the others in part.
+    ASSERT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 100, 0, 500, 512, nullptr, nullptr, 0, 0, 0, 0,
+                                      nullptr, kRopInvertDestination),
+              1);
+    const auto pixels = ReadAll(*image);
+    for (std::int64_t y = 0; y < 600; y += 7)
+      for (std::int64_t x = 0; x < 600; x += 5)
+        ASSERT_EQ(pixels[std::size_t(y * 600 + x)], x >= 100 && y < 512 ? 195 : 60) << x << "," << y;
+    TILE& whole = image->tiles[0][1];
+    ASSERT_TRUE(RIPLockTileForColorSpecRead(&whole));
+    const CLR_COLORSPEC* inverted = RIPGetTileColor(&whole);
+    ASSERT_NE(inverted, nullptr);
+    EXPECT_EQ(inverted->components.bytes[0], 195);
+    RIPUnlockTile(&whole);
+  }
+  {
+    // Five RGB pixels a row take 15 of the row's 16 bytes; the sixteenth is the host's.
+    std::vector<std::uint8_t> buffer(16 * 6, 0xAA);
+    ImageHandle image(RIPCreateImageHeader(kImageRgb24, 5, 6, 0, 0, buffer.data()));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 0, 0, 5, 6, nullptr, nullptr, 0, 0, 0, 0, nullptr,
+                                      kRopInvertDestination),
+              1);
+    for (std::size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], i % 16 == 15 ? 0xAA : 0x55) << i;
+  }
+}
+
+// The whole-rectangle stage works one long row only where rows hold whole pixels: odd widths
+// of 6-byte pixels go row by row. The 16-bit types have kernels only for their channel codes.
+TEST_F(StretchBlitTest, WholeRectangleRowsMatchAByteModel) {
+  struct Case {
+    IMAGETYPE type;
+    std::uint32_t code;
+  };
+  for (const Case& k : {Case{kImageRgb24, kRopXor}, Case{kImageGray8, kRopXor},
+                        Case{kImageRgb48, kRopChannel0}, Case{kImageGray16, kRopChannel0}}) {
+    for (const std::int32_t width : {5, 7, 64}) {
+      ImageHandle src = MakeImage(k.type, width, 9, kImageStorageOneBlock);
+      ImageHandle dst = MakeImage(k.type, width, 9, kImageStorageOneBlock);
+      ASSERT_TRUE(src && dst);
+      FillSeeded(*src, 51);
+      FillSeeded(*dst, 52);
+      auto want = ReadAll(*dst);
+      const auto s = ReadAll(*src);
+      const std::size_t pixel = std::size_t(BitsOf(*dst) / 8);
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        if (k.code == kRopXor) {
+          want[i] ^= s[i];
+        } else if (i % pixel < 2) {
+          want[i] = s[i];  // the first 16-bit channel
+        }
+      }
+      ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 0, 0, width, 9, nullptr, src.get(), 0, 0, width,
+                                        9, nullptr, k.code),
+                1);
+      EXPECT_EQ(ReadAll(*dst), want) << k.type << " width " << width;
+    }
+  }
+}
+
+// Inverting the destination never reads the source: a source without pixels serves, equal
+// in size or stretched, and through a mask of the destination too.
+TEST_F(StretchBlitTest, InvertingTheDestinationNeverReadsTheSource) {
+  ImageHandle ghost(RIPCreateImageHeader(kImageRgb24, 400, 300, 0, 0, nullptr));
+  ASSERT_TRUE(ghost);
+  for (const bool masked : {false, true}) {
+    for (const RRECT& from : {Rect(0, 0, 200, 150), Rect(10, 20, 77, 191)}) {
+      ImageHandle dst = MakeImage(kImageRgb24, 300, 250, kImageStorageTiled);
+      ASSERT_TRUE(dst);
+      FillSeeded(*dst, 61);
+      if (masked) {
+        ASSERT_TRUE(AttachStripedMask(*dst, 62));
+      }
+      auto want = ReadAll(*dst);
+      const RRECT to = Rect(30, 40, 200, 150);
+      for (std::int64_t y = 40; y < 190; ++y)
+        for (std::int64_t x = 30; x < 230; ++x)
+          if (!masked || StripeOn(x, y))
+            for (int b = 0; b < 3; ++b) want[std::size_t(y * 900 + x * 3 + b)] ^= 0xFF;
+      EXPECT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 30, 40, 200, 150, &to, ghost.get(), 0, 0, 0, 0,
+                                        &from, kRopInvertDestination),
+                1);
+      EXPECT_EQ(ReadAll(*dst), want) << masked << " " << from.right;
+    }
+  }
+}
+
+// A progress callback that answers 0 stops every path with failure.
+TEST_F(StretchBlitTest, AStoppingProgressCallbackFailsTheBlit) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  int calls = 0;
+  rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    return ++*static_cast<int*>(data) < 2;
+  };
+  rs->progress_data = &calls;
+  ImageHandle src = MakeImage(kImageRgb24, 700, 600, kImageStorageTiled);
+  ImageHandle dst = MakeImage(kImageRgb24, 700, 600, kImageStorageTiled);
+  ASSERT_TRUE(src && dst);
+  FillSeeded(*src, 71);
+  struct Case {
+    std::uint32_t mode;
+    std::uint8_t opacity;
+    RRECT from;
+  };
+  const RRECT to = Rect(0, 0, 600, 500);
+  for (const Case& k :
+       {Case{kRopCopy, 255, Rect(0, 0, 300, 250)}, Case{kRopMultiply, 128, Rect(0, 0, 600, 500)},
+        Case{kRopMultiply, 128, Rect(0, 0, 300, 250)}, Case{kRopInvertDestination, 255, to}}) {
+    calls = 0;
+    RIPSetOpacity(rs.get(), k.opacity);
+    EXPECT_EQ(
+        StretchBlitUnsplit(rs.get(), dst.get(), 0, 0, 600, 500, &to, src.get(), 0, 0, 0, 0, &k.from, k.mode),
+        0)
+        << k.mode;
+    EXPECT_GE(calls, 2);
   }
 }
 

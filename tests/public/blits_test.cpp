@@ -2,6 +2,7 @@
 // by the host's creators.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "image_fixture.h"
@@ -46,6 +47,67 @@ TEST_F(Blits, CopyFlipMirrorAndResampleThroughTheLibrary) {
   EXPECT_EQ(Read(dst.get()), original);
   EXPECT_EQ(RIPFastBlit(dst.get(), 0, 0, 5, 5, dst.get(), 0, 0), kFastBlitBadArgument);
   EXPECT_EQ(RIPFlipImage(nullptr, nullptr, nullptr), 0);
+}
+
+// A nearest 2x-and-a-bit enlargement large enough to run as two tasks, against the nearest
+// rule: destination column j of D takes source column ceil((j + 1) S / D) - 1, row i source
+// row floor(i Hs / Hd).
+TEST_F(Blits, NearestStretchFollowsTheRuleThroughTheLibrary) {
+  Image src(RIPCreateImageEx2(kImageRgb24, 230, 170, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  Image dst(RIPCreateImageEx2(kImageRgb24, 520, 400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ASSERT_TRUE(src && dst);
+  const uint32_t sstride = Stride(24, 230), dstride = Stride(24, 520);
+  const std::vector<uint8_t> pixels = RandomBytes(std::size_t(sstride) * 170, 8);
+  ASSERT_EQ(RIPSetImageData(src.get(), 0, 0, 230, 170, sstride, pixels.data(), 0), 1);
+  const std::vector<uint8_t> before = Read(dst.get());
+  // 200 x 150 source pixels from (20, 10) onto 500 x 380 from (7, 11).
+  const RRECT from{20, 159, 219, 10}, to{7, 390, 506, 11};
+  ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), 7, 11, 500, 380, &to, src.get(), 0, 0, 0, 0, &from,
+                                    kBlitIgnoreDestinationCoverage),
+            1);
+  std::vector<uint8_t> want = before;
+  for (int64_t i = 0; i < 380; ++i)
+    for (int64_t j = 0; j < 500; ++j) {
+      const int64_t sx = 20 + ((j + 1) * 200 + 499) / 500 - 1, sy = 10 + i * 150 / 380;
+      std::memcpy(&want[std::size_t((11 + i) * dstride + (7 + j) * 3)],
+                  &pixels[std::size_t(sy * sstride + sx * 3)], 3);
+    }
+  EXPECT_EQ(Read(dst.get()), want);
+}
+
+TEST_F(Blits, StretchBlitRefusalsAndSelfOverlap) {
+  Image image(RIPCreateImageEx2(kImageGray8, 300, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  Image real(RIPCreateImageEx2(kImageFloat32, 30, 30, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ASSERT_TRUE(image && real);
+  const uint32_t stride = Stride(8, 300);
+  const std::vector<uint8_t> pixels = RandomBytes(std::size_t(stride) * 300, 9);
+  ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, 300, 300, stride, pixels.data(), 0), 1);
+  const RRECT upside_down{0, 0, 99, 99};
+  EXPECT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 0, 0, 100, 100, &upside_down, real.get(), 0, 0, 0,
+                                    0, &upside_down, kRopCopy),
+            0);  // the float image is refused before the rectangles are read
+  Image copy(RIPDuplicateImage(image.get()));
+  ASSERT_TRUE(copy);
+  const RRECT upright{0, 99, 99, 0};
+  EXPECT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 0, 0, 100, 100, &upside_down, copy.get(), 0, 0, 0,
+                                    0, &upright, kRopCopy),
+            1);
+  EXPECT_EQ(RIPStretchBlitInContext(nullptr, nullptr, 0, 0, 100, 100, nullptr, copy.get(), 0, 0, 100, 100,
+                                    nullptr, kRopCopy),
+            1);
+  EXPECT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 0, 0, 100, 100, nullptr, copy.get(), 0, 0, 100, 100,
+                                    nullptr, 40),
+            1);
+  EXPECT_EQ(Read(image.get()), pixels);
+
+  // Onto itself, 40 pixels right and 30 up, added: as if read from an untouched copy.
+  ASSERT_EQ(RIPStretchBlitInContext(nullptr, copy.get(), 40, 30, 250, 250, nullptr, image.get(), 0, 0, 250,
+                                    250, nullptr, kRopAdd),
+            1);
+  ASSERT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 40, 30, 250, 250, nullptr, image.get(), 0, 0, 250,
+                                    250, nullptr, kRopAdd),
+            1);
+  EXPECT_EQ(Read(image.get()), Read(copy.get()));
 }
 
 }  // namespace

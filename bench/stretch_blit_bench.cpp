@@ -1,0 +1,94 @@
+// The stretch blit's own entry on a 4096 x 4096 RGB image: a nearest enlargement, a copy of
+// one type and a conversion to grey, against OpenCV and memcpy on the same pixels.
+#include <cstring>
+#include <memory>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "bench_pairs.h"
+#include "rip/rip.h"
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+
+struct ImageDeleter {
+  void operator()(_rimage* image) const { RIPDestroyImage(image); }
+};
+using Image = std::unique_ptr<_rimage, ImageDeleter>;
+
+Image Make(IMAGETYPE type, int32_t width, int32_t height) {
+  return Image(RIPCreateImageEx2(type, width, height, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
+}
+
+struct Pictures {
+  Image source = Make(kImageRgb24, kSide, kSide);
+  cv::Mat mat = cv::Mat(kSide, kSide, CV_8UC3);
+  Pictures() {
+    for (int32_t y = 0; y < kSide; ++y) {
+      uint8_t* row = static_cast<uint8_t*>(RIPGetImageDataPtr(source.get(), 0, y));
+      for (int32_t x = 0; x < kSide * 3; ++x)
+        row[x] = static_cast<uint8_t>((x * 5) ^ (y * 9) ^ (x * y >> 10));
+      std::memcpy(mat.ptr(y), row, std::size_t(kSide) * 3);
+    }
+  }
+};
+
+Pictures& Shared() {
+  static Pictures pictures;
+  return pictures;
+}
+
+// The whole source onto the whole of `dst`, by the mapping of the two sizes.
+void StretchBlit(benchmark::State& state, IMAGETYPE type, int32_t width, int32_t height) {
+  Image dst = Make(type, width, height);
+  for (auto _ : state) {
+    RIPStretchBlitInContext(nullptr, dst.get(), 0, 0, width, height, nullptr, Shared().source.get(), 0, 0,
+                            kSide, kSide, nullptr, kBlitIgnoreDestinationCoverage);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Register() {
+  static bool started = RIPInitialize() == 1;
+  (void)started;
+  const int64_t bytes = int64_t{kSide} * kSide * 3;
+  rip_bench::RegisterPair(
+      "nearest 2x up 4096 RGB, stretch blit", 1.0, "OpenCV INTER_NEAREST",
+      [](benchmark::State& s) { StretchBlit(s, kImageRgb24, 2 * kSide, 2 * kSide); },
+      [](benchmark::State& s) {
+        cv::Mat out;
+        for (auto _ : s) {
+          cv::resize(Shared().mat, out, cv::Size(2 * kSide, 2 * kSide), 0, 0, cv::INTER_NEAREST);
+          benchmark::ClobberMemory();
+        }
+      },
+      4 * bytes);
+  rip_bench::RegisterPair(
+      "copy 4096 RGB, stretch blit", 1.2, "memcpy",
+      [](benchmark::State& s) { StretchBlit(s, kImageRgb24, kSide, kSide); },
+      [bytes](benchmark::State& s) {
+        std::vector<uint8_t> dst(static_cast<std::size_t>(bytes));
+        const uint8_t* src = static_cast<uint8_t*>(RIPGetImageDataPtr(Shared().source.get(), 0, 0));
+        for (auto _ : s) {
+          std::memcpy(dst.data(), src, dst.size());
+          benchmark::ClobberMemory();
+        }
+      },
+      bytes);
+  rip_bench::RegisterPair(
+      "4096 RGB to grey, stretch blit", 1.0, "OpenCV cvtColor",
+      [](benchmark::State& s) { StretchBlit(s, kImageGray8, kSide, kSide); },
+      [](benchmark::State& s) {
+        cv::Mat out;
+        for (auto _ : s) {
+          cv::cvtColor(Shared().mat, out, cv::COLOR_BGR2GRAY);
+          benchmark::ClobberMemory();
+        }
+      },
+      bytes);
+}
+
+const rip_bench::Registrar registrar(&Register);
+
+}  // namespace
