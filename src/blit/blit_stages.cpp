@@ -287,12 +287,12 @@ bool OneLongRow(const STRETCHBLITCONTEXT& c, std::int32_t count, std::int32_t ro
   const TILE* dt = c.destination_tile;
   const auto width = [](const TILE* t) { return t->rect.right - t->rect.left + 1; };
   if (rows < 2 || count != width(dt)) return false;
-  if (c.destination->memory_type == kMemoryExternalBlock) return false;
+  if (!LibraryOwnsStorage(*c.destination)) return false;
   const std::int32_t b = PixelBits(*c.destination) / 8;
   if (b < 1 || dt->bytes_per_row % b) return false;
   if (!source_too) return true;
   return count == width(st) && PixelBits(*c.source) == PixelBits(*c.destination) &&
-         c.source->memory_type != kMemoryExternalBlock && st->bytes_per_row == dt->bytes_per_row;
+         LibraryOwnsStorage(*c.source) && st->bytes_per_row == dt->bytes_per_row;
 }
 
 }  // namespace

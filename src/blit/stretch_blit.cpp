@@ -127,7 +127,7 @@ bool TileAligned(const _rimage& dst, const _rimage& src, const RRECT& dst_rect, 
 bool InvertInPlace(_tag_RS* rs, _rimage& dst, const RRECT& area) {
   const std::int64_t b = PixelBits(dst) / 8;
   // Rows run on into one another only in storage the library owns.
-  const bool owned = dst.memory_type != kMemoryExternalBlock;
+  const bool owned = LibraryOwnsStorage(dst);
   TileWalk walk(dst, area, kLockNone);
   RowProgress progress(rs, std::uint32_t(std::max<std::int32_t>(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   for (const TilePiece& piece : walk) {
@@ -287,8 +287,8 @@ std::int32_t Blit::SmoothThroughTemporary() {
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
   if (RIPResample(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                  src_, &src_rect_, cover_.source_alpha,
-                  cover_.source_alpha ? &cover_.source_alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
+                  src_, &src_rect_, ctx_->use_source_alpha ? src_->alpha : nullptr,
+                  ctx_->use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
     return 0;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
   const std::int32_t result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,

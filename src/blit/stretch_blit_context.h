@@ -106,6 +106,13 @@ struct STRETCHBLITCONTEXT {
   RESAMPLECONTEXT* resample = nullptr;  // owned
 };
 
+// Whether the image's pixels lie in storage the library owns, where the bytes between rows
+// are its own to touch (a host's buffer, or a header over one, is not).
+inline bool LibraryOwnsStorage(const _rimage& image) {
+  return image.memory_type == kMemoryTiled || image.memory_type == kMemoryOwnedBlock ||
+         image.memory_type == kMemorySharedTiles;
+}
+
 // Makes the context for a blit of `src_rect` of `src` onto `dst_rect` of `dst`; `area` is
 // clipped in place. `flags` are the mode word's bits 16 to 20. Null with *result 0 on
 // failure, or 1 when nothing is left to draw.
