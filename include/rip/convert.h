@@ -45,13 +45,19 @@ RIP_API int32_t RIPScroll(_rimage* image, int32_t dx, int32_t dy);
 RIP_API int32_t RIPFindEmptyCMYKChannels(_rimage* image, const RRECT* rect, uint8_t* empty);
 
 /* Copies channel `channel` of the rectangle of the multi-channel source at (sx, sy) into the
- * 8-bit or 16-bit single-channel destination at (dx, dy), complemented when `invert` is
- * nonzero. Nonzero on success; 0 for a null image, a pair or channel not accepted, or a
- * failed blit. */
+ * single-channel destination at (dx, dy), as one stretch blit that ignores the destination's
+ * mask and alpha. The pairs are a grey 8 destination for RGB (channel 0 blue, 2 red), CMYK
+ * and Lab sources, and a grey 16 destination for RGB 48 and four-16-bit sources; the channel
+ * must be below the source's channel count. A CMYK source is complemented when `invert` is
+ * nonzero (255 - ink: white is no ink); other sources ignore it. Nonzero on success (also
+ * when nothing lies inside); 0 for a null image, a pair or channel not accepted (nothing
+ * written), or a failed blit. */
 RIP_API int32_t RIPSplitImage(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t width,
                               int32_t height, _rimage* src, int32_t sx, int32_t sy, int32_t channel,
                               int32_t invert);
-/* The reverse: the single-channel source goes into channel `channel` of the destination. */
+/* The reverse: the single-channel source goes into channel `channel` of the multi-channel
+ * destination, the other channels untouched; complemented when `invert` is nonzero and the
+ * destination is CMYK. */
 RIP_API int32_t RIPCombineImage(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t width,
                                 int32_t height, _rimage* src, int32_t sx, int32_t sy, int32_t channel,
                                 int32_t invert);

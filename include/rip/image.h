@@ -259,22 +259,25 @@ RIP_API int32_t RIPGetImageData(_rimage* image, int32_t x, int32_t y, int32_t wi
                                 uint8_t* buffer);
 RIP_API int32_t RIPGetImageDataEx(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                   uint32_t stride, uint8_t* buffer);
-/* Writes `buffer` into the rectangle at (x, y), within the clip rectangle. `mode` is a
- * BLITMODE word: the pixels are copied when its code is kRopCopy and neither the image's
- * mask nor its alpha image takes part (or for types 15 and 17 and paletted images of under
- * 8 bits, always). Any other mode is refused with 0 in this version. 1 on success; 0 as for
- * RIPGetImageDataEx. */
+/* Writes `buffer` into the rectangle at (x, y). `mode` is a BLITMODE word. When its code is
+ * kRopCopy and neither the image's mask nor its alpha image takes part (and always for types
+ * 15 and 17 and paletted images of under 8 bits) the pixels are copied within the clip
+ * rectangle; otherwise the buffer is drawn as RIPStretchBlitInContext draws an image of the
+ * same type and size. 1 on success; 0 as for RIPGetImageDataEx or when the blit fails. */
 RIP_API int32_t RIPSetImageData(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                 uint32_t stride, const uint8_t* buffer, uint32_t mode);
-/* Reads one channel (a byte, or a 16-bit sample of RGB 48 and four 16-bit channels) of the
- * rectangle of an RGB, CMYK, Lab, RGB 48 or four-16-bit image into `buffer`, one sample a
- * pixel, rows `stride` bytes apart, bottom row first, cut to the clip rectangle. 1 once the
- * transfer was set up, 0 for a null argument, an empty size or another type. */
+/* Reads channel `channel` (a byte of RGB, CMYK and Lab, a 16-bit sample of RGB 48 and four
+ * 16-bit channels) of the rectangle into `buffer`, one sample a pixel, rows `stride` bytes
+ * apart, bottom row first. The rectangle is cut to the clip rectangle (to the whole image when
+ * the clip rectangle lies outside it); samples cut off keep their places in the buffer and are
+ * not written. 1 on success; 0 for a null argument, an empty size, another type, a channel
+ * beyond the image's, a rectangle with nothing inside, or a failed split. */
 RIP_API int32_t RIPGetImageDataChannel(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                        uint8_t* buffer, uint32_t stride, int32_t channel);
 /* Writes `buffer`, laid out as RIPGetImageDataChannel reads it, into one channel of the
- * rectangle, blitted with `mode` (its channel bits are set by the call). 1 when the blit
- * succeeded, else 0. */
+ * rectangle, blitted with `mode` (RIPStretchBlitInContext; the call sets the channel fields of
+ * the mode word). 1 when the blit succeeded; 0 for a null argument, an empty size, another
+ * type, a channel beyond the image's or a failed blit. */
 RIP_API int32_t RIPSetImageDataChannel(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                        uint32_t stride, const uint8_t* buffer, int32_t channel,
                                        uint32_t mode);

@@ -13,6 +13,7 @@
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
 #include "mask/rle_encode.h"
+#include "mask/stretch_mask.h"
 #include "rip/blit.h"
 #include "rip/mask.h"
 #include "rop/scanline_coverage.h"
@@ -166,23 +167,17 @@ bool CombineSolid(std::uint32_t code, bool bits, const CLR_COLORSPEC* s, const C
   return true;
 }
 
-// The source's mask stretched onto the area's w x h pixels: the part under the blit decoded
-// into a 1-bit image, stretched nearest, encoded again.
+// The source's mask stretched onto the area's w x h pixels, only the part under the blit
+// decoded.
 MaskHandle StretchSourceMask(const RMASK& mask, const RRECT& mask_rect, const RRECT& mapped_dst,
                              const RRECT& source_rect, const RRECT& final_source, std::int32_t w,
                              std::int32_t h) {
   RRECT part = Moved(final_source, -mask_rect.left, -mask_rect.bottom);
   if (!IntersectRect(part, RRECT{0, mask.height - 1, mask.width - 1, 0}, part)) return {};
-  ImageHandle in(RIPCreateImageEx2(kImageBlackWhite1, part.right - part.left + 1, part.top - part.bottom + 1,
-                                   0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  ImageHandle out(RIPCreateImageEx2(kImageBlackWhite1, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  if (!in || !out || !DecodeMaskToBWImage(&mask, &part, in.get())) return {};
-  const RRECT from = Moved(source_rect, -(mask_rect.left + part.left), -(mask_rect.bottom + part.bottom));
-  if (!RIPStretchBlitInContext(nullptr, out.get(), 0, 0, w, h, &mapped_dst, in.get(), 0, 0, 0, 0, &from,
-                               kBlitIgnoreDestinationCoverage))
-    return {};
   MaskHandle stretched(AllocMask(w, h));
-  if (!stretched || !EncodeImageIntoMask(stretched.get(), out.get(), nullptr)) return {};
+  if (!stretched || !StretchMask(*stretched, RRECT{0, h - 1, w - 1, 0}, mapped_dst, mask, part,
+                                 Moved(source_rect, -mask_rect.left, -mask_rect.bottom)))
+    return {};
   return stretched;
 }
 

@@ -67,6 +67,23 @@ constexpr std::int32_t ImageTypeClass(std::int32_t type) {
   return type == kImageSoftMask8 ? kImageGray8 : type;
 }
 
+// The single-channel type that one channel of a multi-channel type moves to and from when
+// channels are split, combined or transferred alone: grey 8 for RGB, CMYK and Lab, grey 16
+// for their 16-bit forms. Nothing for any other type.
+constexpr std::optional<IMAGETYPE> ChannelSampleType(std::int32_t type) {
+  switch (type) {
+    case kImageRgb24:
+    case kImageCmyk32:
+    case kImageLab24:
+      return kImageGray8;
+    case kImageRgb48:
+    case kImageCmyk64:
+      return kImageGray16;
+    default:
+      return std::nullopt;
+  }
+}
+
 // Bytes of one row of `width` pixels of `bits` each, rounded up to a multiple of 4. In 64
 // bits, so that the caller can refuse what does not fit its record.
 constexpr std::int64_t BytesPerLine(std::int64_t bits, std::int64_t width) {

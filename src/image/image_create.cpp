@@ -136,22 +136,42 @@ _rimage* CreateCompatibleImageOfSize(const _rimage* image, std::int32_t width, s
                      kImageStorageTiled, nullptr, 0, nullptr);
 }
 
-ImageHandle WrapHostBuffer(const _rimage& like, std::uint8_t* buffer, std::uint32_t stride,
-                           std::int32_t width, std::int32_t height) {
-  const std::uint32_t bits = like.planes * like.bits_per_plane;
-  ImageHandle header = NewImageRecord(like.type, width, height, bits, 0, 0);
+namespace {
+
+// A header of `bits_per_plane` x `planes` pixels of `type` over a host buffer, the palette shared.
+ImageHandle WrapBuffer(IMAGETYPE type, std::uint32_t planes, std::uint32_t bits_per_plane, RPALETTE* palette,
+                       std::uint8_t* buffer, std::uint32_t stride, std::int32_t width, std::int32_t height) {
+  const std::uint32_t bits = planes * bits_per_plane;
+  ImageHandle header = NewImageRecord(type, width, height, bits, 0, 0);
   if (!header || stride < (std::int64_t{bits} * width + 7) / 8) return nullptr;
   if (std::int64_t{stride} * height > INT32_MAX) return nullptr;
-  header->planes = like.planes;
-  header->bits_per_plane = like.bits_per_plane;
-  header->palette = like.palette;
+  header->planes = planes;
+  header->bits_per_plane = bits_per_plane;
+  header->palette = palette;
   header->flags = kImagePaletteNotOwned;
   header->bytes_per_line = stride;
   header->data_size = stride * std::uint32_t(height);
-  header->min_value = like.min_value;
-  header->max_value = like.max_value;
   if (!AttachImageBuffer(*header, buffer, false)) return nullptr;
   return header;
+}
+
+}  // namespace
+
+ImageHandle WrapHostBuffer(const _rimage& like, std::uint8_t* buffer, std::uint32_t stride,
+                           std::int32_t width, std::int32_t height) {
+  ImageHandle header =
+      WrapBuffer(like.type, like.planes, like.bits_per_plane, like.palette, buffer, stride, width, height);
+  if (!header) return nullptr;
+  header->min_value = like.min_value;
+  header->max_value = like.max_value;
+  return header;
+}
+
+ImageHandle WrapHostBuffer(IMAGETYPE type, std::uint8_t* buffer, std::uint32_t stride, std::int32_t width,
+                           std::int32_t height) {
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (!facts || !facts->in_records || type == kImagePaletted || type == kImagePalettedShared8) return nullptr;
+  return WrapBuffer(type, 1, std::uint32_t(facts->bits), nullptr, buffer, stride, width, height);
 }
 
 }  // namespace rip

@@ -20,5 +20,8 @@ _rimage* CreateCompatibleImageOfSize(const _rimage* image, std::int32_t width, s
 // width x height pixels. Null when the stride is shorter than a row.
 ImageHandle WrapHostBuffer(const _rimage& like, std::uint8_t* buffer, std::uint32_t stride,
                            std::int32_t width, std::int32_t height);
+// The same over a buffer of `type`, which has no palette; null for a paletted type.
+ImageHandle WrapHostBuffer(IMAGETYPE type, std::uint8_t* buffer, std::uint32_t stride, std::int32_t width,
+                           std::int32_t height);
 
 }  // namespace rip

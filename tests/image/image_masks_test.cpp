@@ -2,6 +2,8 @@
 // duplicates and freed with their image.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "mask/rle_encode.h"
 #include "rip/rip.h"
 
@@ -71,6 +73,29 @@ TEST(ImageMasks, PixelsFollowTheMaskAndDuplicatesCarryIt) {
   RIPDestroyRS(rs);
   RIPDestroyImage(copy);
   RIPDestroyImage(image);  // the masks go with their images
+  RIPShutdown();
+}
+
+TEST(ImageMasks, HostWritesGoThroughTheMaskUnlessTheModeIgnoresIt) {
+  ASSERT_EQ(RIPInitialize(), 1u);
+  std::vector<std::uint8_t> ink(40 * 30, 200);
+  // The mask covers the bottom-left 20 x 10 pixels and is on in their left half; a write
+  // through it changes only those pixels.
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore ? "mask ignored" : "through the mask");
+    _rimage* image = RIPCreateImageEx(kImageGray8, 40, 30, 0, 0, kImageStorageOneBlock, nullptr, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(RIPSetMask(image, LeftHalfMask(20, 10)), nullptr);
+    const std::uint32_t mode = ignore ? std::uint32_t{kBlitIgnoreDestinationMask} : std::uint32_t{kRopCopy};
+    ASSERT_EQ(RIPSetImageData(image, 0, 0, 40, 30, 40, ink.data(), mode), 1);
+    std::vector<std::uint8_t> got(40 * 30);
+    ASSERT_EQ(RIPGetImageDataEx(image, 0, 0, 40, 30, 40, got.data()), 1);
+    for (std::int32_t y = 0; y < 30; ++y)
+      for (std::int32_t x = 0; x < 40; ++x)
+        ASSERT_EQ(got[std::size_t(y) * 40 + std::size_t(x)], ignore || (x < 10 && y < 10) ? 200 : 0)
+            << x << ", " << y;
+    RIPDestroyImage(image);
+  }
   RIPShutdown();
 }
 

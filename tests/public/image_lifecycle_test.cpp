@@ -1,5 +1,7 @@
 // Creating, copying and destroying images, and their pixels through host buffers.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "image_fixture.h"
 
@@ -245,6 +247,58 @@ TEST_F(Lifecycle, AttachmentRectanglesAreCutToTheAttachment) {
   EXPECT_EQ(got.right, 199);
   EXPECT_EQ(RIPSetAlphaRect(nullptr, image.get(), &wide), 0);
   RIPDestroyImage(alpha);
+}
+
+TEST_F(Lifecycle, BlendedWritesGoThroughTheRasterOperationAndTheAlphaImage) {
+  // An alpha image of whole 0 and 255 blocks keeps the model exact: a pixel under 255 takes
+  // the operation's result, one under 0 stays. The rectangle runs past the image's right edge.
+  const int32_t width = 301, height = 263, x0 = 120, y0 = 30, w = 250, h = 200;
+  for (const TypeCase& t : {TypeCase{kImageRgb24, 24}, TypeCase{kImageGray8, 8}}) {
+    SCOPED_TRACE(testing::Message() << "type " << t.type);
+    const uint32_t bytes = t.bits / 8, image_stride = Stride(t.bits, width), stride = w * bytes + 5;
+    const std::vector<uint8_t> start = RandomBytes(std::size_t(image_stride) * height, 21);
+    const std::vector<uint8_t> buffer = RandomBytes(std::size_t(stride) * h, 22);
+    std::vector<uint8_t> cover(std::size_t(Stride(8, width)) * height);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        cover[std::size_t(y) * Stride(8, width) + x] = ((x / 13 + y / 7) % 3) ? 255 : 0;
+    struct Case {
+      const char* what;
+      uint32_t mode;
+      bool alpha;  // whether the alpha image weighs the write
+      bool add;    // saturating add, else copy
+    } cases[] = {
+        {"copy through the alpha image", kRopCopy, true, false},
+        {"add through the alpha image", kRopAdd, true, true},
+        {"add, the alpha image ignored", uint32_t{kRopAdd} | kBlitIgnoreDestinationAlpha, false, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Image image(RIPCreateImageEx(t.type, width, height, 0, 0, kImageStorageTiled, nullptr, 0));
+      _rimage* alpha = RIPCreateImageEx(kImageSoftMask8, width, height, 0, 0, kImageStorageTiled, nullptr, 0);
+      ASSERT_TRUE(image && alpha);
+      ASSERT_EQ(RIPSetImageData(alpha, 0, 0, width, height, Stride(8, width), cover.data(), kRopCopy), 1);
+      ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, width, height, image_stride, start.data(), kRopCopy), 1);
+      RIPSetAlpha(nullptr, nullptr, image.get(), alpha, nullptr);
+      std::vector<uint8_t> want = start;
+      for (int32_t y = y0; y < y0 + h; ++y) {
+        for (int32_t x = x0; x < std::min(x0 + w, width); ++x) {
+          if (c.alpha && cover[std::size_t(y) * Stride(8, width) + x] == 0) continue;
+          for (uint32_t b = 0; b < bytes; ++b) {
+            uint8_t& d = want[std::size_t(y) * image_stride + std::size_t(x) * bytes + b];
+            const uint8_t s = buffer[std::size_t(y - y0) * stride + std::size_t(x - x0) * bytes + b];
+            d = c.add ? uint8_t(std::min(d + s, 255)) : s;
+          }
+        }
+      }
+      ASSERT_EQ(RIPSetImageData(image.get(), x0, y0, w, h, stride, buffer.data(), c.mode), 1);
+      std::vector<uint8_t> got(want.size());
+      ASSERT_EQ(RIPGetImageData(image.get(), 0, 0, width, height, got.data()), 1);
+      for (int32_t y = 0; y < height; ++y) {
+        const std::size_t row = std::size_t(y) * image_stride;
+        ASSERT_EQ(std::memcmp(got.data() + row, want.data() + row, width * bytes), 0) << "row " << y;
+      }
+    }
+  }
 }
 
 TEST_F(Lifecycle, DirectAccessOnlyForSingleBlocks) {
