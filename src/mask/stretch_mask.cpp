@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "image/handles.h"
+#include "core/handles.h"
 #include "mask/rle_encode.h"
 #include "rip/blit.h"
 #include "rip/image.h"
