@@ -26,8 +26,6 @@ STRETCHBLITCONTEXT& ContextOf(const ROWCALLBACKS& stages) {
   return *static_cast<STRETCHBLITCONTEXT*>(stages.ctx);
 }
 
-std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
-
 RRECT Moved(const RRECT& r, std::int32_t dx, std::int32_t dy) {
   return RRECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }

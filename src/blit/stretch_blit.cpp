@@ -45,7 +45,6 @@ struct ContextDeleter {
 };
 using ContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, ContextDeleter>;
 
-std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
 std::int32_t Width(const RRECT& r) { return r.right - r.left + 1; }
 std::int32_t Height(const RRECT& r) { return r.top - r.bottom + 1; }
 bool Upright(const RRECT& r) { return r.left <= r.right && r.bottom <= r.top; }

@@ -17,8 +17,6 @@
 namespace rip {
 namespace {
 
-std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
-
 bool Wide(IMAGETYPE type) { return type == kImageRgb48 || type == kImageCmyk64 || type == kImageGray16; }
 
 bool GreyLike(IMAGETYPE type) { return type == kImageGray8 || type == kImageSoftMask8; }

@@ -11,6 +11,7 @@
 
 #include "blit/row_scalers.h"
 #include "color/row_converters.h"
+#include "core/image_types.h"
 #include "resample/resample_context.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
@@ -151,5 +152,21 @@ std::int32_t BlitWholeRectRop(void* ctx, std::int32_t x, std::int32_t y, std::in
 std::int32_t BlitWholeRectCopy(void* ctx, std::int32_t x, std::int32_t y, std::int32_t count,
                                const std::uint8_t* coverage);
 void EndBlitRows(void* ctx);
+
+// The context behind the opaque pointer that the row iterator hands every stage.
+inline STRETCHBLITCONTEXT& Ctx(void* ctx) { return *static_cast<STRETCHBLITCONTEXT*>(ctx); }
+
+// The start of row y of a tile at its left edge; null for a tile without pixels (a solid
+// tile locked for its colour).
+inline std::uint8_t* RowAt(const TILE* tile, std::int32_t y) {
+  if (!tile || !tile->data) return nullptr;
+  return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row;
+}
+
+// The byte holding pixel (x, y) of a tile whose pixels have `bits` each.
+inline std::uint8_t* PixelAt(const TILE* tile, std::int32_t bits, std::int32_t x, std::int32_t y) {
+  std::uint8_t* row = RowAt(tile, y);
+  return row ? row + std::int64_t(x - tile->rect.left) * bits / 8 : nullptr;
+}
 
 }  // namespace rip

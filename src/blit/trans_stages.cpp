@@ -9,21 +9,6 @@
 namespace rip {
 namespace {
 
-STRETCHBLITCONTEXT& Ctx(void* ctx) { return *static_cast<STRETCHBLITCONTEXT*>(ctx); }
-
-std::int32_t PixelBits(const _rimage& image) { return std::int32_t(image.planes * image.bits_per_plane); }
-
-// Row y of a tile at its left edge; null for a tile without pixels.
-std::uint8_t* RowAt(const TILE* tile, std::int32_t y) {
-  if (!tile || !tile->data) return nullptr;
-  return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row;
-}
-
-std::uint8_t* PixelAt(const TILE* tile, std::int32_t bits, std::int32_t x, std::int32_t y) {
-  std::uint8_t* row = RowAt(tile, y);
-  return row ? row + std::int64_t(x - tile->rect.left) * bits / 8 : nullptr;
-}
-
 void Advance(std::uint8_t*& row, const TILE* tile) {
   if (row && tile) row += tile->bytes_per_row;
 }

@@ -84,6 +84,11 @@ constexpr std::optional<IMAGETYPE> ChannelSampleType(std::int32_t type) {
   }
 }
 
+// Bits of one pixel of an image, all planes together.
+constexpr std::int32_t PixelBits(const _rimage& image) {
+  return std::int32_t(image.planes * image.bits_per_plane);
+}
+
 // Bytes of one row of `width` pixels of `bits` each, rounded up to a multiple of 4. In 64
 // bits, so that the caller can refuse what does not fit its record.
 constexpr std::int64_t BytesPerLine(std::int64_t bits, std::int64_t width) {
