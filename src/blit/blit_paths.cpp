@@ -421,6 +421,9 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
   gather.row.count = c.final_destination_width;
   gather.chunks.resize(NearestChunkCount(gather.row));
   gather.row.chunks = gather.chunks.data();
+  const NearestRepeatFn repeat =
+      NearestRepeatFor(ActiveSimdLevel(), std::int64_t(c.final_destination_width) * b *
+                                              (c.final_area.top - c.final_area.bottom + 1));
 
   bool ok = true;
   {
@@ -448,7 +451,7 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
         // straight from the source row, or made through the row scaler where the row crosses
         // tiles or is one colour.
         if (sy == previous) {
-          std::memcpy(g.Row(y), g.Row(y - 1), n);
+          repeat(g.Row(y), g.Row(y - 1), n);
         } else if (!GatherRow(*src, first, sy, gather, g.Row(y))) {
           ok = ScaledSourceRow(&c, y);
           if (ok) std::memcpy(g.Row(y), scaled, n);

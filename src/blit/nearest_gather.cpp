@@ -36,6 +36,11 @@ NearestGatherFn NearestGatherFor(SimdLevel level) noexcept {
   return level == SimdLevel::kAvx2 ? kAvx2NearestGather : &GatherPlain;
 }
 
+NearestRepeatFn NearestRepeatFor(SimdLevel level, std::int64_t destination_bytes) noexcept {
+  return level == SimdLevel::kAvx2 && destination_bytes > kNearestStreamedBytes ? kAvx2NearestRepeatStreamed
+                                                                                : &RepeatPlain;
+}
+
 NearestGatherFn ActiveNearestGather() noexcept { return NearestGatherFor(ActiveSimdLevel()); }
 
 }  // namespace rip

@@ -45,6 +45,15 @@ using NearestGatherFn = void (*)(std::uint8_t* out, const std::uint8_t* source, 
 // The gather of the AVX2 unit; used only where the processor has AVX2.
 extern const NearestGatherFn kAvx2NearestGather;
 
+// A destination row that repeats the one before: n bytes from `from` to `to`, which do not
+// overlap. The AVX2 form writes past the caches, for destinations far larger than they are,
+// and leaves its stores ordered before it returns.
+using NearestRepeatFn = void (*)(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
+extern const NearestRepeatFn kAvx2NearestRepeatStreamed;
+// Destinations of more bytes than this repeat their rows past the caches, where AVX2 runs.
+inline constexpr std::int64_t kNearestStreamedBytes = std::int64_t{32} << 20;
+NearestRepeatFn NearestRepeatFor(SimdLevel level, std::int64_t destination_bytes) noexcept;
+
 // The gather of one path (kPlain is the reference; baseline SSE2 has no byte shuffle and
 // takes it too); the AVX2 one may be asked for only where the processor has AVX2.
 NearestGatherFn NearestGatherFor(SimdLevel level) noexcept;

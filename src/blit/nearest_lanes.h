@@ -69,7 +69,26 @@ inline void GatherShuffled(std::uint8_t* out, const std::uint8_t* source, const 
   GatherBytes(out, source, row, std::int64_t(chunks) * kNearestChunkBytes,
               std::int64_t(row.count) * row.bytes);
 }
+
+inline void RepeatStreamed(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  constexpr std::size_t kLane = sizeof(__m256i);
+  std::size_t i = 0;
+  const std::size_t head = (kLane - reinterpret_cast<std::uintptr_t>(to) % kLane) % kLane;
+  if (head >= n) return void(std::memcpy(to, from, n));
+  std::memcpy(to, from, head);
+  for (i = head; i + kLane <= n; i += kLane) {
+    __m256i v;
+    std::memcpy(&v, from + i, sizeof v);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), v);
+  }
+  std::memcpy(to + i, from + i, n - i);
+  _mm_sfence();
+}
 #endif
+
+inline void RepeatPlain(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  std::memcpy(to, from, n);
+}
 
 }  // namespace
 }  // namespace rip

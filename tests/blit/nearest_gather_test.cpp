@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -79,6 +80,28 @@ TEST(NearestGatherTest, WindowsStayInsideTheReadableBytesAndEnlargementsUseThem)
   NearestChunk one{};
   PlanNearestChunks(narrow, 2, &one);
   EXPECT_EQ(one.from, kNearestNoWindow);
+}
+
+TEST(NearestGatherTest, RepeatedRowsPastTheCachesCopyEveryByteAndNoMore) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  const NearestRepeatFn repeat = NearestRepeatFor(SimdLevel::kAvx2, kNearestStreamedBytes + 1);
+  ASSERT_NE(repeat, NearestRepeatFor(SimdLevel::kAvx2, kNearestStreamedBytes));
+  std::mt19937 rng(9);
+  std::vector<std::uint8_t> from(300);
+  for (auto& v : from) v = std::uint8_t(rng());
+  // Starts on and off the lane boundary, and lengths shorter than the way to it.
+  for (const std::size_t offset : {0u, 1u, 7u, 31u}) {
+    for (const std::size_t n : {0u, 3u, 31u, 32u, 33u, 95u, 257u}) {
+      alignas(32) std::uint8_t to[384];
+      std::memset(to, 0x5A, sizeof to);
+      repeat(to + offset, from.data(), n);
+      for (std::size_t i = 0; i < sizeof to; ++i) {
+        const bool inside = i >= offset && i < offset + n;
+        ASSERT_EQ(to[i], inside ? from[i - offset] : 0x5A)
+            << "offset " << offset << " n " << n << " at " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
