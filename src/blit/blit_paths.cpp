@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "blit/nearest_gather.h"
 #include "core/handles.h"
 #include "core/mapping.h"
 #include "core/progress_scope.h"
@@ -200,45 +201,32 @@ bool NearestColumns(const STRETCHBLITCONTEXT& c, const RRECT& group, std::int32_
   return true;
 }
 
-template <int kBytes>
-void GatherPixels(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* columns,
-                  std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i)
-    std::memcpy(out + std::int64_t(i) * kBytes, row + std::int64_t(columns[i]) * kBytes, kBytes);
-}
+// The gather of one tile group: its columns, and the windows of the vector path worked out
+// for the readable bytes of the source rows it last read.
+struct GroupGather {
+  NearestRow row{};
+  std::vector<NearestChunk> chunks;
+  std::int64_t planned_for = -1;  // readable bytes the chunks were made for
+  NearestGatherFn gather = ActiveNearestGather();
+};
 
-// The pixels of source row sy at the given columns into `out`, when the row's part lies in
+// The pixels of source row sy at the group's columns into `out`, when the row's part lies in
 // one tile that holds pixels; false otherwise (nothing written).
-bool GatherRow(_rimage& src, std::int32_t first, std::int32_t sy, const std::int32_t* columns,
-               std::int32_t count, std::int32_t bytes, std::uint8_t* out) {
+bool GatherRow(_rimage& src, std::int32_t first, std::int32_t sy, GroupGather& group, std::uint8_t* out) {
+  const NearestRow& row = group.row;
   TILE* tile = GetTileRecordAt(&src, first, sy);
-  if (!tile || first + columns[count - 1] > tile->rect.right) return false;
-  ScopedTileLock lock(tile, bytes == 8 ? kLockRead : kLockColorSpecRead);
+  if (!tile || first + row.columns[row.count - 1] > tile->rect.right) return false;
+  ScopedTileLock lock(tile, row.bytes == 8 ? kLockRead : kLockColorSpecRead);
   if (!lock || RIPGetTileColor(tile)) return false;
-  const std::uint8_t* row = tile->data + std::int64_t(sy - tile->rect.bottom) * tile->bytes_per_row +
-                            std::int64_t(first - tile->rect.left) * bytes;
-  switch (bytes) {
-    case 1:
-      GatherPixels<1>(out, row, columns, count);
-      break;
-    case 2:
-      GatherPixels<2>(out, row, columns, count);
-      break;
-    case 3:
-      GatherPixels<3>(out, row, columns, count);
-      break;
-    case 4:
-      GatherPixels<4>(out, row, columns, count);
-      break;
-    case 6:
-      GatherPixels<6>(out, row, columns, count);
-      break;
-    case 8:
-      GatherPixels<8>(out, row, columns, count);
-      break;
-    default:
-      return false;
+  const std::uint8_t* source = tile->data + std::int64_t(sy - tile->rect.bottom) * tile->bytes_per_row +
+                               std::int64_t(first - tile->rect.left) * row.bytes;
+  // Tiles of one column share their right edge, so the plan is made once a group.
+  const std::int64_t readable = std::int64_t(tile->rect.right - first + 1) * row.bytes;
+  if (readable != group.planned_for) {
+    PlanNearestChunks(row, readable, group.chunks.data());
+    group.planned_for = readable;
   }
+  group.gather(out, source, row);
   return lock.Unlock();
 }
 
@@ -420,6 +408,15 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
   const std::uint8_t* scaled = c.scaled_row->tiles[0][0].data;
   const std::int64_t b = bits / 8;
   std::vector<std::int32_t> columns(std::size_t(c.final_destination_width));
+  GroupGather gather;
+  gather.row.columns = columns.data();
+  gather.row.bytes = std::int32_t(b);
+  gather.row.count = c.final_destination_width;
+  gather.chunks.resize(NearestChunkCount(gather.row));
+  gather.row.chunks = gather.chunks.data();
+  const NearestRepeatFn repeat =
+      NearestRepeatFor(ActiveSimdLevel(), std::int64_t(c.final_destination_width) * b *
+                                              (c.final_area.top - c.final_area.bottom + 1));
 
   bool ok = true;
   {
@@ -435,6 +432,8 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
       const std::size_t n = std::size_t(g.Width() * b);
       std::int32_t first = 0;
       ok = NearestColumns(c, g.rect, columns.data(), first);
+      gather.row.count = g.Width();
+      gather.planned_for = -1;
       std::int32_t previous = INT32_MIN;
       for (std::int32_t y = g.rect.bottom; ok && y <= g.rect.top; ++y) {
         std::int32_t sy = 0;
@@ -445,8 +444,8 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
         // straight from the source row, or made through the row scaler where the row crosses
         // tiles or is one colour.
         if (sy == previous) {
-          std::memcpy(g.Row(y), g.Row(y - 1), n);
-        } else if (!GatherRow(*src, first, sy, columns.data(), g.Width(), std::int32_t(b), g.Row(y))) {
+          repeat(g.Row(y), g.Row(y - 1), n);
+        } else if (!GatherRow(*src, first, sy, gather, g.Row(y))) {
           ok = ScaledSourceRow(&c, y);
           if (ok) std::memcpy(g.Row(y), scaled, n);
         }

@@ -9,6 +9,8 @@ namespace {
 // Negative: no failure armed. Otherwise the number of allocations still allowed.
 std::atomic<std::int64_t> allowed_allocations{-1};
 std::atomic<std::int64_t> allocation_count{0};
+// Set: the refused allocation disarms the failure, so that only that one is refused.
+std::atomic<bool> refuse_only_one{false};
 
 }  // namespace
 
@@ -16,7 +18,11 @@ bool AllocationAllowed() noexcept {
   allocation_count.fetch_add(1, std::memory_order_relaxed);
   std::int64_t left = allowed_allocations.load(std::memory_order_relaxed);
   while (left >= 0) {
-    if (left == 0) return false;
+    if (left == 0) {
+      if (refuse_only_one.load(std::memory_order_relaxed))
+        allowed_allocations.store(-1, std::memory_order_relaxed);
+      return false;
+    }
     if (allowed_allocations.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
   }
   return true;
@@ -37,6 +43,12 @@ void Free(void* block) noexcept { std::free(block); }
 namespace testing {
 
 void FailAllocationsAfter(std::int64_t allowed) noexcept {
+  refuse_only_one.store(false, std::memory_order_relaxed);
+  allowed_allocations.store(allowed < 0 ? 0 : allowed, std::memory_order_relaxed);
+}
+
+void FailOneAllocationAfter(std::int64_t allowed) noexcept {
+  refuse_only_one.store(true, std::memory_order_relaxed);
   allowed_allocations.store(allowed < 0 ? 0 : allowed, std::memory_order_relaxed);
 }
 

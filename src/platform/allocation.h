@@ -46,6 +46,8 @@ namespace testing {
 
 // Lets `allowed` further allocations through and refuses every one after them.
 void FailAllocationsAfter(std::int64_t allowed) noexcept;
+// Lets `allowed` further allocations through, refuses the next one and lets the rest through.
+void FailOneAllocationAfter(std::int64_t allowed) noexcept;
 // Lets every allocation through again.
 void StopFailingAllocations() noexcept;
 // Allocations made through the seam since the last reset.

@@ -635,5 +635,45 @@ TEST_F(StretchBlitTest, AStoppingProgressCallbackFailsTheBlit) {
   }
 }
 
+// The filtered stretch that goes through temporaries (here: the source's alpha as coverage)
+// with one allocation refused, each in turn: it answers 0 and draws nothing, or, where the
+// refusal is recovered from, draws what an unhindered blit does. The alpha temporary's
+// refusal among them must not draw without the alpha.
+TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) {
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  RIPSetStretchMode(rs.get(), kStretchBilinear);
+  ImageHandle src = MakeImage(kImageRgb24, 120, 90, kImageStorageTiled);
+  ASSERT_TRUE(src);
+  FillSeeded(*src, 5);
+  ASSERT_TRUE(AttachSeededAlpha(*src, 7));
+  const RRECT from = Rect(3, 4, 50, 40), to = Rect(10, 12, 97, 71);
+  const std::uint32_t mode = std::uint32_t(kRopCopy) | kBlitUseSourceAlpha;
+  auto blit = [&](_rimage* onto) {
+    return StretchBlitUnsplit(rs.get(), onto, to.left, to.bottom, 97, 71, &to, src.get(), 0, 0, 0, 0, &from,
+                              mode);
+  };
+  ImageHandle dst = MakeImage(kImageRgb24, 150, 110, kImageStorageTiled);
+  ASSERT_TRUE(dst);
+  FillSeeded(*dst, 6);
+  const std::vector<std::uint8_t> before = ReadAll(*dst);
+  testing::ResetAllocationCount();
+  ASSERT_EQ(blit(dst.get()), 1);
+  const std::int64_t allocations = testing::AllocationCount();
+  const std::vector<std::uint8_t> want = ReadAll(*dst);
+  ASSERT_NE(want, before);
+  int refused = 0;
+  for (std::int64_t n = 0; n < allocations; ++n) {
+    FillSeeded(*dst, 6);
+    testing::FailOneAllocationAfter(n);
+    const std::int32_t answer = blit(dst.get());
+    testing::StopFailingAllocations();
+    ASSERT_EQ(ReadAll(*dst), answer == 1 ? want : before)
+        << "allocation " << n << " refused, answer " << answer;
+    refused += answer == 0;
+  }
+  EXPECT_GE(refused, 3);  // the context, the temporary and its alpha, at least
+}
+
 }  // namespace
 }  // namespace rip::test
