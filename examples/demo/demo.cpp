@@ -4,8 +4,9 @@
 //
 // The top band holds every raster operation, one column each, painted in one colour over a
 // striped rainbow through a soft mask that fades from nothing at the bottom to full at the
-// top. Below it sit images of other types, read back pixel by pixel and shown in RGB: a grey
-// ripple, a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
+// top. Below it sit images of other types, each drawn into the RGB picture by the stretch
+// blit, which converts as it copies: a small grey ripple enlarged with the cubic filter, the
+// corner of a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
 // bounding box the library found, a paletted ramp, and a 16-bit-per-channel gradient.
 #include <png.h>
 
@@ -24,6 +25,7 @@ constexpr int32_t kWidth = 1110;  // 37 columns of 30 pixels
 constexpr int32_t kHeight = 560;
 constexpr int32_t kBandBottom = 250;  // the raster operations fill the rows above
 constexpr int32_t kPanel = 190;
+constexpr int32_t kRipple = 48;  // the ripple is drawn this small and enlarged
 
 WAppColorInfo* ColorInfo() {
   static WAppColorInfo info;
@@ -98,33 +100,26 @@ bool PaintOperations(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
-// Shows `image` in the picture at (left, bottom), each pixel read back as a colour.
-bool ShowPanel(_rimage* picture, _rimage* image, int32_t left, int32_t bottom) {
-  const int32_t w = RIPGetWidth(image), h = RIPGetHeight(image);
-  const uint32_t stride = Stride(24, w);
-  std::vector<uint8_t> rows(std::size_t(stride) * h);
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      CLR_COLORSPEC c{}, rgb{};
-      if (!RIPGetPixelAt(&c, nullptr, image, x, y)) return false;
-      if (!WClrConvert::ConvertToModel(&rgb, kColorModelRgb, &c, ColorInfo())) return false;
-      std::memcpy(rows.data() + std::size_t(y) * stride + 3 * std::size_t(x), rgb.components.bytes, 3);
-    }
-  }
-  return RIPSetImageData(picture, left, bottom, w, h, stride, rows.data(), kRopCopy) == 1;
+// Draws the lower-left w x h of `image` over the panel at (left, bottom), converted into the
+// picture's type and stretched to the panel's size with the render state's filter.
+bool ShowPanel(_tag_RS* rs, _rimage* picture, _rimage* image, int32_t w, int32_t h, int32_t left,
+               int32_t bottom) {
+  return RIPStretchBlitInContext(rs, picture, left, bottom, kPanel, kPanel, nullptr, image, 0, 0, w, h,
+                                 nullptr, kRopCopy) == 1;
 }
 
 _rimage* GreyRipple() {
-  _rimage* image = RIPCreateImageEx(kImageGray8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
-  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
-  for (int32_t y = 0; y < kPanel; ++y) {
-    for (int32_t x = 0; x < kPanel; ++x) {
-      const double r = std::hypot(x - kPanel / 2.0, y - kPanel / 2.0);
-      rows[std::size_t(y) * Stride(8, kPanel) + x] =
+  _rimage* image = RIPCreateImageEx(kImageGray8, kRipple, kRipple, 0, 0, kImageStorageTiled, nullptr, 0);
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kRipple)) * kRipple);
+  const double scale = double(kPanel) / kRipple;
+  for (int32_t y = 0; y < kRipple; ++y) {
+    for (int32_t x = 0; x < kRipple; ++x) {
+      const double r = scale * std::hypot(x + 0.5 - kRipple / 2.0, y + 0.5 - kRipple / 2.0);
+      rows[std::size_t(y) * Stride(8, kRipple) + x] =
           uint8_t(127.5 + 127.5 * std::cos(r * 0.25) * std::exp(-r / 120));
     }
   }
-  RIPSetImageData(image, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy);
+  RIPSetImageData(image, 0, 0, kRipple, kRipple, Stride(8, kRipple), rows.data(), kRopCopy);
   return image;
 }
 
@@ -214,27 +209,21 @@ bool DrawBox(_rimage* picture, const RRECT& box, int32_t left, int32_t bottom) {
   return ok;
 }
 
-bool DrawPanels(_rimage* picture) {
+bool DrawPanels(_tag_RS* rs, _rimage* picture) {
   RRECT box{};
   _rimage* panels[5] = {GreyRipple(), CmykMosaic(), Target(box), PalettedRamp(), DeepGradient()};
   bool ok = true;
-  // The mosaic is much larger than its panel: show its lower-left corner.
   for (int i = 0; i < 5 && ok; ++i) {
     ok = panels[i] != nullptr;
     if (!ok) break;
-    _rimage* shown = panels[i];
-    _rimage* corner = nullptr;
-    if (i == 1) {
-      corner = RIPCreateImageEx(kImageCmyk32, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
-      std::vector<uint8_t> rows(std::size_t(Stride(32, kPanel)) * kPanel);
-      ok = corner && RIPGetImageData(panels[i], 0, 0, kPanel, kPanel, rows.data()) == 1 &&
-           RIPSetImageData(corner, 0, 0, kPanel, kPanel, Stride(32, kPanel), rows.data(), kRopCopy) == 1;
-      shown = corner;
-    }
+    // The ripple is enlarged smoothly; the mosaic is much larger than its panel, so only its
+    // lower-left corner shows; the others fill their panels one to one.
+    const int32_t side = i == 0 ? kRipple : kPanel;
+    const STRETCHMODE before = RIPSetStretchMode(rs, i == 0 ? kStretchCubic : kStretchNearest);
     const int32_t left = 20 + i * (kPanel + 28);
-    ok = ok && ShowPanel(picture, shown, left, 30);
+    ok = ShowPanel(rs, picture, panels[i], side, side, left, 30);
+    RIPSetStretchMode(rs, before);
     if (i == 2) ok = ok && DrawBox(picture, box, left, 30);
-    RIPDestroyImage(corner);
   }
   for (_rimage* p : panels) RIPDestroyImage(p);
   return ok;
@@ -301,7 +290,8 @@ int main(int argc, char** argv) {
   _rimage* picture =
       RIPCreateImageEx(kImageRgb24, kWidth, kHeight, 3780, 3780, kImageStorageTiled, nullptr, 0);
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
-  bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) && DrawPanels(picture);
+  bool ok =
+      picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) && DrawPanels(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp);
   RIPDestroyRS(rs);
