@@ -54,7 +54,8 @@ RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, i
  * pixel (one generator a thread, never the C library's rand()), taken when the draw's low
  * byte is at most the pixel's coverage c, a chance of (c + 1) / 256. kRopNothing35 leaves
  * the pixels and makes the transparency 0 where the coverage lies, blended by partial
- * coverage. Channel mode works between channels of one width. src may be null (the
+ * coverage. In channel mode a sample moves into a channel of another width widened by
+ * repeating its byte, or cut to its high byte. src may be null (the
  * destination is its own source); a source that overlaps its destination is read as it was
  * before the call. Without any transparency image the call is RIPStretchBlitInContext at one
  * size. transparency_rect must be null; `reserved` is not read. 1 when done or nothing to

@@ -27,19 +27,6 @@ void NarrowTo(STRETCHBLITCONTEXT& c, const RRECT& rect) {
 
 std::uint8_t* AllocRow(std::int64_t bytes) { return static_cast<std::uint8_t*>(Malloc(std::size_t(bytes))); }
 
-// One channel of `count` samples `step` bytes apart, widened or narrowed into a packed row.
-void ChangeChannelWidth(std::int32_t change, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in,
-                        std::int32_t step) {
-  for (std::uint32_t i = 0; i < count; ++i, in += step) {
-    if (change > 0) {
-      out[2 * i] = in[0];
-      out[2 * i + 1] = in[0];
-    } else {
-      out[i] = in[1];  // little-endian: the high byte
-    }
-  }
-}
-
 // Resampled source pixels for `count` destination pixels from x into the scaled row.
 bool ResampleSegment(STRETCHBLITCONTEXT& c, std::int32_t x, std::int32_t y, std::int32_t count) {
   const RRECT& sr = c.source_rect;
@@ -59,6 +46,18 @@ bool ResampleSegment(STRETCHBLITCONTEXT& c, std::int32_t x, std::int32_t y, std:
 }
 
 }  // namespace
+
+void ChangeChannelWidth(std::int32_t change, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in,
+                        std::int32_t step) {
+  for (std::uint32_t i = 0; i < count; ++i, in += step) {
+    if (change > 0) {
+      out[2 * i] = in[0];
+      out[2 * i + 1] = in[0];
+    } else {
+      out[i] = in[1];  // little-endian: the high byte
+    }
+  }
+}
 
 bool ScaledSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y) noexcept {
   STRETCHBLITCONTEXT& c = *ctx;

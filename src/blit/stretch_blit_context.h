@@ -153,6 +153,11 @@ std::int32_t BlitWholeRectCopy(void* ctx, std::int32_t x, std::int32_t y, std::i
                                const std::uint8_t* coverage);
 void EndBlitRows(void* ctx);
 
+// One channel of `count` pixels, `step` bytes apart, into a packed row of the other width:
+// widened by repeating the byte (x257) when `change` is positive, else cut to the high byte.
+void ChangeChannelWidth(std::int32_t change, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in,
+                        std::int32_t step);
+
 // The context behind the opaque pointer that the row iterator hands every stage.
 inline STRETCHBLITCONTEXT& Ctx(void* ctx) { return *static_cast<STRETCHBLITCONTEXT*>(ctx); }
 

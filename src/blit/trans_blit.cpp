@@ -242,7 +242,6 @@ std::int32_t BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::
                   dst->type == kImagePalettedShared8;
   ROWCALLBACKS stages{};
   if (!SetUpBlitPipeline(ctx.get(), &stages, code, channel_bits)) return 1;
-  if (ctx->channel_width_change) return 1;  // a channel is composited in its own width only
   if (ctx->conversion) {
     WAppColorInfo* info = rs && rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
     if (!info && (NeedsColorContext(src->type) || NeedsColorContext(dst->type) ||

@@ -23,7 +23,7 @@ std::uint8_t* AllocRow(std::int64_t bytes) {
 // never passes one destination tile, nor the final area.
 bool ReserveRows(STRETCHBLITCONTEXT& c) {
   const std::int64_t width = std::max(c.final_destination_width, c.final_source_width);
-  if (c.conversion && !c.source_to_working.row) {
+  if ((c.conversion || c.channel_width_change) && !c.source_to_working.row) {
     c.working_buffer_size = std::int32_t(std::min<std::int64_t>(8 * width + 16, INT32_MAX));
     c.source_to_working.row = AllocRow(c.working_buffer_size);
     c.destination_to_working.row = AllocRow(c.working_buffer_size);
@@ -214,7 +214,12 @@ std::int32_t BlitTransChannelRow(void* ctx, std::int32_t x, std::int32_t, std::i
   std::uint8_t* x_row = c.second_source;
   std::memcpy(x_row, p.destination, std::size_t(n) * std::size_t(PixelBits(*c.destination) / 8));
   c.kernel_args.source_bit_offset = c.kernel_args.destination_bit_offset = 0;
-  c.plain_kernel(c.kernel_args, n, x_row + c.destination_channel_offset, p.source + c.source_channel_offset);
+  const std::uint8_t* source = p.source + c.source_channel_offset;
+  if (c.channel_width_change) {
+    ChangeChannelWidth(c.channel_width_change, n, c.source_to_working.row, source, PixelBits(*c.source) / 8);
+    source = c.source_to_working.row;
+  }
+  c.plain_kernel(c.kernel_args, n, x_row + c.destination_channel_offset, source);
   Composite(c, p.destination, nullptr, x_row, p, n, coverage);
   return 1;
 }

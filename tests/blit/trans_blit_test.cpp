@@ -433,6 +433,34 @@ TEST_F(TransBlitTest, ChannelModeChangesOneChannel) {
   }
 }
 
+// Between channels of different widths the sample is widened by repeating its byte, or cut
+// to its high byte, before it is laid over the destination.
+TEST_F(TransBlitTest, ChannelModeConvertsBetweenChannelWidths) {
+  std::mt19937 rng(98);
+  const auto narrow = Random(rng, kCount * 3), wide = Random(rng, kCount * 6);
+  ImageHandle rgb24 = Make(kImageRgb24), rgb48 = Make(kImageRgb48), trans = Make(kImageSoftMask8);
+  // Source channel 1 into destination channel 0, both ways.
+  const std::uint32_t mode = (2u << kBlitSourceChannelShift) | (1u << kBlitDestinationChannelShift);
+  for (const std::uint8_t empty : {std::uint8_t{0}, std::uint8_t{255}}) {
+    WriteAll(*rgb24, narrow);
+    WriteAll(*rgb48, wide);
+    WriteAll(*trans, std::vector<std::uint8_t>(kCount, empty));
+    ASSERT_EQ(RIPBlitTrans(nullptr, rgb48.get(), 0, 0, kW, kH, trans.get(), nullptr, rgb24.get(), 0, 0, mode),
+              1);
+    std::vector<std::uint8_t> want = wide;
+    for (std::size_t i = 0; i < kCount; ++i) want[6 * i] = want[6 * i + 1] = narrow[3 * i + 1];
+    EXPECT_EQ(ReadAll(*rgb48), want);
+
+    WriteAll(*rgb48, wide);
+    WriteAll(*trans, std::vector<std::uint8_t>(kCount, empty));
+    ASSERT_EQ(RIPBlitTrans(nullptr, rgb24.get(), 0, 0, kW, kH, trans.get(), nullptr, rgb48.get(), 0, 0, mode),
+              1);
+    want = narrow;
+    for (std::size_t i = 0; i < kCount; ++i) want[3 * i] = wide[6 * i + 3];
+    EXPECT_EQ(ReadAll(*rgb24), want);
+  }
+}
+
 // The dissolve takes whole source pixels, opaque, by one draw of the thread's generator each.
 TEST_F(TransBlitTest, DissolveTakesPixelsByTheOpacity) {
   std::mt19937 rng(101);
