@@ -260,8 +260,8 @@ RIP_API int32_t RIPGetImageData(_rimage* image, int32_t x, int32_t y, int32_t wi
 RIP_API int32_t RIPGetImageDataEx(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                   uint32_t stride, uint8_t* buffer);
 /* Writes `buffer` into the rectangle at (x, y). `mode` is a BLITMODE word. When its code is
- * kRopCopy and neither the image's mask nor its alpha image takes part (and always for types
- * 15 and 17 and paletted images of under 8 bits) the pixels are copied within the clip
+ * kRopCopy and neither the image's mask nor its alpha image takes part (and always for
+ * kImageFloat32, kImageValue32 and paletted images of under 8 bits) the pixels are copied within the clip
  * rectangle; otherwise the buffer is drawn as RIPStretchBlitInContext draws an image of the
  * same type and size. 1 on success; 0 as for RIPGetImageDataEx or when the blit fails. */
 RIP_API int32_t RIPSetImageData(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
