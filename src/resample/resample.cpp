@@ -189,7 +189,14 @@ bool PickFromImage(std::uint8_t* out, _rimage& image, const RRECT& span, const s
       if (ys[r] < bottom || ys[r] > top) continue;
       const std::uint8_t* from = piece.Row(span.bottom + ys[r]);
       std::uint8_t* to = out + std::int64_t(r) * out_stride;
-      for (std::size_t x = x0; x < x1; ++x)
+      std::size_t x = x0;
+      if constexpr (kBytes == 3) {
+        // Four bytes at a time where the fourth stays within the piece's row and is overwritten
+        // by the next pick.
+        for (; x + 1 < x1 && xs[x] < right; ++x)
+          std::memcpy(to + std::int64_t(x) * 3, from + std::int64_t(xs[x] - left) * 3, 4);
+      }
+      for (; x < x1; ++x)
         std::memcpy(to + std::int64_t(x) * kBytes, from + std::int64_t(xs[x] - left) * kBytes, kBytes);
     }
   }
