@@ -17,6 +17,7 @@
 #include "resample/read_converted.h"
 #include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
+#include "tiles/tile_walk.h"
 
 namespace rip {
 namespace {
@@ -48,6 +49,10 @@ class Scratch {
   MallocPtr<std::uint8_t> data_;
   std::int64_t size_ = 0;
 };
+
+// The blocks of the box filter's picks from the image.
+constexpr std::int64_t kPickBlockWidth = 2048;
+constexpr std::int32_t kPickBlockRows = 16;
 
 struct Axis {
   std::int64_t d, s;    // destination and source sizes of the mapping
@@ -165,6 +170,58 @@ void PickBlock(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_st
   }
 }
 
+// The same, picked straight from the image's tiles over `span` (pixels of the working type as
+// they are stored), which saves copying the whole span for the few samples the box takes.
+template <int kBytes>
+bool PickFromImage(std::uint8_t* out, _rimage& image, const RRECT& span, const std::vector<std::int32_t>& xs,
+                   const std::vector<std::int32_t>& ys) {
+  const std::int64_t out_stride = std::int64_t(xs.size()) * kBytes;
+  TileWalk walk(image, span, kLockRead);
+  for (const TilePiece& piece : walk) {
+    const std::int32_t left = piece.rect.left - span.left, right = piece.rect.right - span.left;
+    const std::int32_t bottom = piece.rect.bottom - span.bottom, top = piece.rect.top - span.bottom;
+    // The picks rise along each axis, so those inside the piece form one run.
+    std::size_t x0 = 0, x1 = xs.size();
+    while (x0 < x1 && xs[x0] < left) ++x0;
+    while (x1 > x0 && (xs[x1 - 1] > right || xs[x1 - 1] < left)) --x1;
+    if (x0 == x1) continue;
+    for (std::size_t r = 0; r < ys.size(); ++r) {
+      if (ys[r] < bottom || ys[r] > top) continue;
+      const std::uint8_t* from = piece.Row(span.bottom + ys[r]);
+      std::uint8_t* to = out + std::int64_t(r) * out_stride;
+      std::size_t x = x0;
+      if constexpr (kBytes == 3) {
+        // Four bytes at a time where the fourth stays within the piece's row and is overwritten
+        // by the next pick.
+        for (; x + 1 < x1 && xs[x] < right; ++x)
+          std::memcpy(to + std::int64_t(x) * 3, from + std::int64_t(xs[x] - left) * 3, 4);
+      }
+      for (; x < x1; ++x)
+        std::memcpy(to + std::int64_t(x) * kBytes, from + std::int64_t(xs[x] - left) * kBytes, kBytes);
+    }
+  }
+  return walk.Succeeded();
+}
+
+bool PickBlockFromImage(std::uint8_t* out, _rimage& image, const RRECT& span,
+                        const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys,
+                        std::int64_t bytes) {
+  switch (bytes) {
+    case 1:
+      return PickFromImage<1>(out, image, span, xs, ys);
+    case 2:
+      return PickFromImage<2>(out, image, span, xs, ys);
+    case 3:
+      return PickFromImage<3>(out, image, span, xs, ys);
+    case 4:
+      return PickFromImage<4>(out, image, span, xs, ys);
+    case 6:
+      return PickFromImage<6>(out, image, span, xs, ys);
+    default:
+      return PickFromImage<8>(out, image, span, xs, ys);
+  }
+}
+
 // Lays r over b by their alphas.
 void Composite(std::uint8_t* b, std::uint8_t* ba, const std::uint8_t* r, const std::uint8_t* ra,
                std::int64_t pixels, std::int32_t layout) {
@@ -223,8 +280,8 @@ std::int32_t Resample(const Request& q) {
       ResampleLayoutIs8Bit(layout) && ax.d >= ax.s && ay.d >= ay.s && !q.dst_alpha && !q.src_alpha)
     return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect);
   const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
-  const std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
-  const std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
+  std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
+  std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
   const std::int64_t bpp = ResampleLayoutBytes(layout);
 
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
@@ -233,8 +290,17 @@ std::int32_t Resample(const Request& q) {
   // On the vector road the box filter's copies skip the two passes; the plain road keeps them.
   const bool box_direct = q.filter == kFilterBox && !q.src_alpha && layout < kLayoutFloat &&
                           ActiveSimdLevel() != SimdLevel::kPlain;
-  if (!block.Reserve(bw * bh * bpp) || !block_alpha.Reserve(bw * bh) || !result.Reserve(bw * bh * bpp) ||
-      !result_alpha.Reserve(bw * bh))
+  // Pixels stored as the working type need no conversion: the picks are taken from the tiles.
+  const bool pick_from_image = box_direct && src.type == working && PackedBitsOf(src.type) == bpp * 8 &&
+                               std::int64_t(src.planes) * src.bits_per_plane == bpp * 8;
+  // Each pick depends on its position alone, so the blocks can be any shape: long rows let the
+  // reads run along the source's rows.
+  if (pick_from_image) {
+    bw = std::int32_t(std::min<std::int64_t>(size(area.left, area.right), kPickBlockWidth));
+    bh = kPickBlockRows;
+  }
+  if (!block.Reserve(std::int64_t(bw) * bh * bpp) || !block_alpha.Reserve(bw * bh) ||
+      !result.Reserve(bw * bh * bpp) || !result_alpha.Reserve(bw * bh))
     return kResampleNoMemory;
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
@@ -256,12 +322,15 @@ std::int32_t Resample(const Request& q) {
               std::int32_t(std::max<std::int64_t>(lo, INT32_MIN))};
       if (!Cut(s, Whole(src)) || !Cut(s, q.src_rect)) return kResampleEmptyWindow;
       const std::int32_t sw = s.right - s.left + 1, sh = s.top - s.bottom + 1;
-      if (!span.Reserve(std::int64_t(sw) * sh * bpp) || !middle.Reserve(std::int64_t(w) * sh * bpp) ||
-          (q.src_alpha &&
-           (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh))))
+      if (!pick_from_image &&
+          (!span.Reserve(std::int64_t(sw) * sh * bpp) || !middle.Reserve(std::int64_t(w) * sh * bpp) ||
+           (q.src_alpha &&
+            (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh)))))
         return kResampleNoMemory;
-      if (const std::int32_t read = ReadRectConverted(src, s, working, span.get(), sw * bpp); read != kReadOk)
-        return read;
+      if (!pick_from_image)
+        if (const std::int32_t read = ReadRectConverted(src, s, working, span.get(), sw * bpp);
+            read != kReadOk)
+          return read;
       RRECT valid = s;
       const bool any_valid = Cut(valid, readable);
       if (q.src_alpha) {
@@ -289,7 +358,10 @@ std::int32_t Resample(const Request& q) {
           BoxPicks(ax, b.left - ax.d0, s.left - ax.s0, w, valid.left - s.left, valid.right - s.left, picks_x);
           BoxPicks(ay, b.bottom - ay.d0, s.bottom - ay.s0, h, valid.bottom - s.bottom, valid.top - s.bottom,
                    picks_y);
-          PickBlock(out, span.get(), std::int64_t(sw) * bpp, picks_x, picks_y, bpp);
+          if (!pick_from_image)
+            PickBlock(out, span.get(), std::int64_t(sw) * bpp, picks_x, picks_y, bpp);
+          else if (!PickBlockFromImage(out, src, s, picks_x, picks_y, bpp))
+            return kReadLockFailed;
         }
       } else if (any_valid) {
         std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);

@@ -262,6 +262,8 @@ void Across(const PassLines& p, const LanePlan& plan) {
   constexpr int kRegisters = kWide / kLanes;
   Lane* wide = static_cast<Lane*>(plan.rows);
   const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
+  // Kept in locals: the stores through the widened rows could otherwise alias them.
+  const std::int64_t in_step = p.in_step, out_step = p.out_step;
   for (std::int32_t line = 0; line < p.lines; line += kGroup) {
     const int group = p.lines - line < kGroup ? p.lines - line : kGroup;
     const std::uint8_t* in[kGroup];
@@ -273,7 +275,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
     for (std::int32_t j = 0; j < positions; ++j) {
       Lane* to = wide + std::int64_t(j) * kWide;
       for (int g = 0; g < kGroup; ++g) {
-        const std::uint8_t* px = in[g] + std::int64_t(low + j) * p.in_step;
+        const std::uint8_t* px = in[g] + std::int64_t(low + j) * in_step;
         // A whole register a pixel where the load stays within the line: for three channels
         // it reads the next pixel's first channel, and its fourth lane is overwritten by the
         // next line's pixel (or lands in the slot's spare room).
@@ -294,7 +296,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
       const LaneTap* taps = plan.taps + s.first_tap;
       if (s.mode == kLaneCopy) {
         for (int g = 0; g < group; ++g)
-          std::memcpy(out[g] + i * p.out_step, in[g] + taps[0].index * p.in_step, kPixel);
+          std::memcpy(out[g] + i * out_step, in[g] + taps[0].index * in_step, kPixel);
         continue;
       }
       const bool checked = Form::kCanCheck && s.mode == kLaneWide;
@@ -312,7 +314,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
         if (AnyLane(inexact)) {
           for (int g = 0; g < group; ++g)
             for (int c = 0; c < kChannels; ++c)
-              WideValue<T>(out[g] + i * p.out_step + c * sizeof(T), in[g] + c * sizeof(T), p.in_step, taps,
+              WideValue<T>(out[g] + i * out_step + c * sizeof(T), in[g] + c * sizeof(T), in_step, taps,
                            s.tap_count, s.weight_sum);
           continue;
         }
@@ -328,7 +330,7 @@ void Across(const PassLines& p, const LanePlan& plan) {
         const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
         std::memcpy(result + r * kLanes, &c, sizeof(c));
       }
-      for (int g = 0; g < group; ++g) std::memcpy(out[g] + i * p.out_step, result + g * kChannels, kPixel);
+      for (int g = 0; g < group; ++g) std::memcpy(out[g] + i * out_step, result + g * kChannels, kPixel);
     }
   }
 }

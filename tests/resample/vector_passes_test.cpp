@@ -88,6 +88,43 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
   }
 }
 
+// The box filter's picks with rectangles that do not cover the images: a source rectangle
+// inside the image, one that runs past its edges (samples outside it are never picked), and a
+// clip that cuts the destination; paletted pixels stay indices.
+TEST_F(VectorPasses, BoxPicksGiveThePlainBytesForPartRectangles) {
+  std::mt19937 rng(17);
+  struct Case {
+    RRECT dst_rect, clip, src_rect;
+  };
+  const Case cases[] = {
+      {{0, 99, 119, 0}, {0, 99, 119, 0}, {13, 140, 170, 9}},
+      {{5, 90, 110, 3}, {20, 70, 90, 10}, {-20, 180, 230, -15}},
+      {{0, 149, 189, 0}, {0, 149, 189, 0}, {40, 60, 70, 30}},
+  };
+  for (const IMAGETYPE type : {kImageRgb24, kImageCmyk64, kImagePaletted}) {
+    PixelImage src(type, 190, 150);
+    ASSERT_TRUE(src.created);
+    FillRandom(src, rng);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " source left " << c.src_rect.left);
+      std::vector<std::uint8_t> got[2];
+      for (const bool vector : {true, false}) {
+        vector ? UseVectorPath() : UsePlainPath();
+        PixelImage dst(type, 120, 100);
+        ASSERT_TRUE(dst.created);
+        std::mt19937 same(5);  // both roads start from the same destination
+        FillRandom(dst, same);
+        EXPECT_EQ(RIPResample(nullptr, &dst.image, &c.clip, &c.dst_rect, nullptr, nullptr, &src.image,
+                              &c.src_rect, nullptr, nullptr, kResampleBox, 0),
+                  0);
+        got[vector] = dst.Pixels();
+      }
+      UseVectorPath();
+      EXPECT_EQ(got[1], got[0]);
+    }
+  }
+}
+
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
 // the windows and positions far from the rectangle's edge, on each processor path.
