@@ -38,11 +38,10 @@ struct LabLanes {
   [[gnu::always_inline]] static Floats Splat(float v) { return Floats{} + v; }
   [[gnu::always_inline]] static Ints SplatInt(std::int32_t v) { return Ints{} + v; }
 
-  // cond ? a : b in each lane, for a mask of all ones or all zeros.
-  [[gnu::always_inline]] static Floats Select(Ints cond, Floats a, Floats b) {
-    return reinterpret_cast<Floats>((reinterpret_cast<Ints>(a) & cond) | (reinterpret_cast<Ints>(b) & ~cond));
-  }
-  [[gnu::always_inline]] static Ints SelectInt(Ints cond, Ints a, Ints b) { return (a & cond) | (b & ~cond); }
+  // cond ? a : b in each lane, for a mask of all ones or all zeros: one blend, or a minimum
+  // or maximum where the choice follows a comparison of the two.
+  [[gnu::always_inline]] static Floats Select(Ints cond, Floats a, Floats b) { return cond ? a : b; }
+  [[gnu::always_inline]] static Ints SelectInt(Ints cond, Ints a, Ints b) { return cond ? a : b; }
 
   // Each step below runs over kChains groups of lanes side by side: the groups do not wait on
   // one another, so their long chains of products overlap.
@@ -147,6 +146,7 @@ struct LabLanes {
       std::memset(in, 0, sizeof in);
       std::memcpy(in, bgr, static_cast<std::size_t>(3 * count));
     }
+    // Plain loads from the table: a gather of eight lanes measured slower than these.
     alignas(32) float r[kBlock], g[kBlock], b[kBlock];
     for (int i = 0; i < kBlock; ++i) {
       b[i] = lin[in[3 * i]];
@@ -167,9 +167,30 @@ struct LabLanes {
       std::memcpy(near_lanes + k, group_near.v, sizeof group_near.v);
       for (int j = 0; j < kChains; ++j) near |= group_near[j];
     }
-    // Four bytes a pixel, the fourth overwritten by the next pixel; the last gets three.
-    for (int i = 0; i + 1 < count; ++i) std::memcpy(lab + 3 * i, packed + i, 4);
-    if (count > 0) std::memcpy(lab + 3 * (count - 1), packed + count - 1, 3);
+    // The block's bytes gather in a buffer of their own, then go out in one copy.
+    alignas(32) std::uint8_t out[3 * kBlock + 16];
+    if constexpr (kLanes == 8) {
+      // Each half of the register holds four pixels; a byte shuffle within each half drops
+      // their fourth bytes, and each half is stored whole, its last four bytes overwritten by
+      // the next store.
+      using Bytes = std::uint8_t __attribute__((vector_size(32)));
+      constexpr Bytes kPack = {0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 0,  0,  0,  0,
+                               16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16};
+      for (int k = 0; k < kBlock; k += kLanes) {
+        Ints words;
+        std::memcpy(&words, packed + k, sizeof words);
+        const Bytes bytes = __builtin_shuffle(reinterpret_cast<Bytes>(words), kPack);
+        std::memcpy(out + 3 * k, &bytes, 16);
+        std::memcpy(out + 3 * k + 12, reinterpret_cast<const std::uint8_t*>(&bytes) + 16, 16);
+      }
+    } else {
+      // Four bytes a pixel, the fourth overwritten by the next pixel.
+      for (int i = 0; i < kBlock; ++i) std::memcpy(out + 3 * i, packed + i, 4);
+    }
+    if (count == kBlock)
+      std::memcpy(lab, out, 3 * kBlock);  // a copy of known size, made without a call
+    else
+      std::memcpy(lab, out, static_cast<std::size_t>(3 * count));
     bool any = false;
     for (int i = 0; i < kLanes; ++i) any = any || near[i] != 0;
     if (!any) return;
