@@ -101,10 +101,10 @@ struct LabLanes {
     return root;
   }
 
-  // floor(v + 0.5) held to 0..255 in each lane, and whether v + 0.5 lies within the margin of
-  // an integer.
-  [[gnu::always_inline]] static Ints Round(Floats v, Ints& near) {
-    const Floats w = v + Splat(0.5f);  // never negative: no lane needs a floor below zero
+  // floor(w) held to 0..255 in each lane, for w = v + 0.5 (the half folded into the constants
+  // of each value), and whether w lies within the margin of an integer.
+  [[gnu::always_inline]] static Ints Round(Floats w, Ints& near) {
+    // w is never negative: no lane needs a floor below zero
     const Ints n = __builtin_convertvector(w, Ints);
     const Floats fraction = w - __builtin_convertvector(n, Floats);
     near |= (fraction < Splat(kLabMargin)) | (fraction > Splat(1.0f - kLabMargin));
@@ -119,19 +119,21 @@ struct LabLanes {
     Chains tx, ty, tz;
 #pragma GCC unroll 4
     for (int j = 0; j < kChains; ++j) {
-      const Floats x = Splat(0.4124564f) * r[j] + Splat(0.3575761f) * g[j] + Splat(0.1804375f) * b[j];
+      // X and Z come already divided by the white point's.
+      tx[j] = Splat(0.4124564f / 0.95047f) * r[j] + Splat(0.3575761f / 0.95047f) * g[j] +
+              Splat(0.1804375f / 0.95047f) * b[j];
       ty[j] = Splat(0.2126729f) * r[j] + Splat(0.7151522f) * g[j] + Splat(0.0721750f) * b[j];
-      const Floats z = Splat(0.0193339f) * r[j] + Splat(0.1191920f) * g[j] + Splat(0.9503041f) * b[j];
-      tx[j] = x * Splat(1.0f / 0.95047f);
-      tz[j] = z * Splat(1.0f / 1.08883f);
+      tz[j] = Splat(0.0193339f / 1.08883f) * r[j] + Splat(0.1191920f / 1.08883f) * g[j] +
+              Splat(0.9503041f / 1.08883f) * b[j];
     }
     const Chains fx = F(tx), fy = F(ty), fz = F(tz);
 #pragma GCC unroll 4
     for (int j = 0; j < kChains; ++j) {
       near[j] = Ints{};
-      const Ints l = Round((Splat(116.0f) * fy[j] - Splat(16.0f)) * Splat(2.55f), near[j]);
-      const Ints a = Round(Splat(500.0f) * (fx[j] - fy[j]) + Splat(128.0f), near[j]);
-      const Ints bb = Round(Splat(200.0f) * (fy[j] - fz[j]) + Splat(128.0f), near[j]);
+      // (116 fy - 16) 2.55 + 0.5, 500 (fx - fy) + 128.5 and 200 (fy - fz) + 128.5.
+      const Ints l = Round(Splat(116.0f * 2.55f) * fy[j] - Splat(16.0f * 2.55f - 0.5f), near[j]);
+      const Ints a = Round(Splat(500.0f) * (fx[j] - fy[j]) + Splat(128.5f), near[j]);
+      const Ints bb = Round(Splat(200.0f) * (fy[j] - fz[j]) + Splat(128.5f), near[j]);
       packed[j] = l | (a << 8) | (bb << 16);
     }
   }
