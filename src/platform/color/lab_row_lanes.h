@@ -38,11 +38,10 @@ struct LabLanes {
   [[gnu::always_inline]] static Floats Splat(float v) { return Floats{} + v; }
   [[gnu::always_inline]] static Ints SplatInt(std::int32_t v) { return Ints{} + v; }
 
-  // cond ? a : b in each lane, for a mask of all ones or all zeros.
-  [[gnu::always_inline]] static Floats Select(Ints cond, Floats a, Floats b) {
-    return reinterpret_cast<Floats>((reinterpret_cast<Ints>(a) & cond) | (reinterpret_cast<Ints>(b) & ~cond));
-  }
-  [[gnu::always_inline]] static Ints SelectInt(Ints cond, Ints a, Ints b) { return (a & cond) | (b & ~cond); }
+  // cond ? a : b in each lane, for a mask of all ones or all zeros: one blend, or a minimum
+  // or maximum where the choice follows a comparison of the two.
+  [[gnu::always_inline]] static Floats Select(Ints cond, Floats a, Floats b) { return cond ? a : b; }
+  [[gnu::always_inline]] static Ints SelectInt(Ints cond, Ints a, Ints b) { return cond ? a : b; }
 
   // Each step below runs over kChains groups of lanes side by side: the groups do not wait on
   // one another, so their long chains of products overlap.
@@ -102,10 +101,10 @@ struct LabLanes {
     return root;
   }
 
-  // floor(v + 0.5) held to 0..255 in each lane, and whether v + 0.5 lies within the margin of
-  // an integer.
-  [[gnu::always_inline]] static Ints Round(Floats v, Ints& near) {
-    const Floats w = v + Splat(0.5f);  // never negative: no lane needs a floor below zero
+  // floor(w) held to 0..255 in each lane, for w = v + 0.5 (the half folded into the constants
+  // of each value), and whether w lies within the margin of an integer.
+  [[gnu::always_inline]] static Ints Round(Floats w, Ints& near) {
+    // w is never negative: no lane needs a floor below zero
     const Ints n = __builtin_convertvector(w, Ints);
     const Floats fraction = w - __builtin_convertvector(n, Floats);
     near |= (fraction < Splat(kLabMargin)) | (fraction > Splat(1.0f - kLabMargin));
@@ -120,19 +119,21 @@ struct LabLanes {
     Chains tx, ty, tz;
 #pragma GCC unroll 4
     for (int j = 0; j < kChains; ++j) {
-      const Floats x = Splat(0.4124564f) * r[j] + Splat(0.3575761f) * g[j] + Splat(0.1804375f) * b[j];
+      // X and Z come already divided by the white point's.
+      tx[j] = Splat(0.4124564f / 0.95047f) * r[j] + Splat(0.3575761f / 0.95047f) * g[j] +
+              Splat(0.1804375f / 0.95047f) * b[j];
       ty[j] = Splat(0.2126729f) * r[j] + Splat(0.7151522f) * g[j] + Splat(0.0721750f) * b[j];
-      const Floats z = Splat(0.0193339f) * r[j] + Splat(0.1191920f) * g[j] + Splat(0.9503041f) * b[j];
-      tx[j] = x * Splat(1.0f / 0.95047f);
-      tz[j] = z * Splat(1.0f / 1.08883f);
+      tz[j] = Splat(0.0193339f / 1.08883f) * r[j] + Splat(0.1191920f / 1.08883f) * g[j] +
+              Splat(0.9503041f / 1.08883f) * b[j];
     }
     const Chains fx = F(tx), fy = F(ty), fz = F(tz);
 #pragma GCC unroll 4
     for (int j = 0; j < kChains; ++j) {
       near[j] = Ints{};
-      const Ints l = Round((Splat(116.0f) * fy[j] - Splat(16.0f)) * Splat(2.55f), near[j]);
-      const Ints a = Round(Splat(500.0f) * (fx[j] - fy[j]) + Splat(128.0f), near[j]);
-      const Ints bb = Round(Splat(200.0f) * (fy[j] - fz[j]) + Splat(128.0f), near[j]);
+      // (116 fy - 16) 2.55 + 0.5, 500 (fx - fy) + 128.5 and 200 (fy - fz) + 128.5.
+      const Ints l = Round(Splat(116.0f * 2.55f) * fy[j] - Splat(16.0f * 2.55f - 0.5f), near[j]);
+      const Ints a = Round(Splat(500.0f) * (fx[j] - fy[j]) + Splat(128.5f), near[j]);
+      const Ints bb = Round(Splat(200.0f) * (fy[j] - fz[j]) + Splat(128.5f), near[j]);
       packed[j] = l | (a << 8) | (bb << 16);
     }
   }
@@ -147,6 +148,7 @@ struct LabLanes {
       std::memset(in, 0, sizeof in);
       std::memcpy(in, bgr, static_cast<std::size_t>(3 * count));
     }
+    // Plain loads from the table: a gather of eight lanes measured slower than these.
     alignas(32) float r[kBlock], g[kBlock], b[kBlock];
     for (int i = 0; i < kBlock; ++i) {
       b[i] = lin[in[3 * i]];
@@ -167,9 +169,30 @@ struct LabLanes {
       std::memcpy(near_lanes + k, group_near.v, sizeof group_near.v);
       for (int j = 0; j < kChains; ++j) near |= group_near[j];
     }
-    // Four bytes a pixel, the fourth overwritten by the next pixel; the last gets three.
-    for (int i = 0; i + 1 < count; ++i) std::memcpy(lab + 3 * i, packed + i, 4);
-    if (count > 0) std::memcpy(lab + 3 * (count - 1), packed + count - 1, 3);
+    // The block's bytes gather in a buffer of their own, then go out in one copy.
+    alignas(32) std::uint8_t out[3 * kBlock + 16];
+    if constexpr (kLanes == 8) {
+      // Each half of the register holds four pixels; a byte shuffle within each half drops
+      // their fourth bytes, and each half is stored whole, its last four bytes overwritten by
+      // the next store.
+      using Bytes = std::uint8_t __attribute__((vector_size(32)));
+      constexpr Bytes kPack = {0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 0,  0,  0,  0,
+                               16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16};
+      for (int k = 0; k < kBlock; k += kLanes) {
+        Ints words;
+        std::memcpy(&words, packed + k, sizeof words);
+        const Bytes bytes = __builtin_shuffle(reinterpret_cast<Bytes>(words), kPack);
+        std::memcpy(out + 3 * k, &bytes, 16);
+        std::memcpy(out + 3 * k + 12, reinterpret_cast<const std::uint8_t*>(&bytes) + 16, 16);
+      }
+    } else {
+      // Four bytes a pixel, the fourth overwritten by the next pixel.
+      for (int i = 0; i < kBlock; ++i) std::memcpy(out + 3 * i, packed + i, 4);
+    }
+    if (count == kBlock)
+      std::memcpy(lab, out, 3 * kBlock);  // a copy of known size, made without a call
+    else
+      std::memcpy(lab, out, static_cast<std::size_t>(3 * count));
     bool any = false;
     for (int i = 0; i < kLanes; ++i) any = any || near[i] != 0;
     if (!any) return;
