@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/cpu_features.h"
@@ -151,23 +152,30 @@ void PickRows(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_str
   }
 }
 
+// Calls body(std::integral_constant<int, N>{}) for a pixel of N = `bytes` bytes (1, 2, 3, 4, 6
+// or 8; any other size is taken as 8), so that one call site makes every pixel size's loop.
+template <class Body>
+auto WithPixelBytes(std::int64_t bytes, Body&& body) {
+  switch (bytes) {
+    case 1:
+      return body(std::integral_constant<int, 1>{});
+    case 2:
+      return body(std::integral_constant<int, 2>{});
+    case 3:
+      return body(std::integral_constant<int, 3>{});
+    case 4:
+      return body(std::integral_constant<int, 4>{});
+    case 6:
+      return body(std::integral_constant<int, 6>{});
+    default:
+      return body(std::integral_constant<int, 8>{});
+  }
+}
+
 // out(x, y) = span(xs[x], ys[y]) where both are picked; other pixels stay as they are.
 void PickBlock(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_stride,
                const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys, std::int64_t bytes) {
-  switch (bytes) {
-    case 1:
-      return PickRows<1>(out, span, span_stride, xs, ys);
-    case 2:
-      return PickRows<2>(out, span, span_stride, xs, ys);
-    case 3:
-      return PickRows<3>(out, span, span_stride, xs, ys);
-    case 4:
-      return PickRows<4>(out, span, span_stride, xs, ys);
-    case 6:
-      return PickRows<6>(out, span, span_stride, xs, ys);
-    default:
-      return PickRows<8>(out, span, span_stride, xs, ys);
-  }
+  WithPixelBytes(bytes, [&](auto n) { PickRows<n.value>(out, span, span_stride, xs, ys); });
 }
 
 // The same, picked straight from the image's tiles over `span` (pixels of the working type as
@@ -206,20 +214,7 @@ bool PickFromImage(std::uint8_t* out, _rimage& image, const RRECT& span, const s
 bool PickBlockFromImage(std::uint8_t* out, _rimage& image, const RRECT& span,
                         const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys,
                         std::int64_t bytes) {
-  switch (bytes) {
-    case 1:
-      return PickFromImage<1>(out, image, span, xs, ys);
-    case 2:
-      return PickFromImage<2>(out, image, span, xs, ys);
-    case 3:
-      return PickFromImage<3>(out, image, span, xs, ys);
-    case 4:
-      return PickFromImage<4>(out, image, span, xs, ys);
-    case 6:
-      return PickFromImage<6>(out, image, span, xs, ys);
-    default:
-      return PickFromImage<8>(out, image, span, xs, ys);
-  }
+  return WithPixelBytes(bytes, [&](auto n) { return PickFromImage<n.value>(out, image, span, xs, ys); });
 }
 
 // Lays r over b by their alphas.
