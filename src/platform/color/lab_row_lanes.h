@@ -176,12 +176,13 @@ struct LabLanes {
       // their fourth bytes, and each half is stored whole, its last four bytes overwritten by
       // the next store.
       using Bytes = std::uint8_t __attribute__((vector_size(32)));
-      constexpr Bytes kPack = {0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 0,  0,  0,  0,
-                               16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16};
       for (int k = 0; k < kBlock; k += kLanes) {
         Ints words;
         std::memcpy(&words, packed + k, sizeof words);
-        const Bytes bytes = __builtin_shuffle(reinterpret_cast<Bytes>(words), kPack);
+        const Bytes all = reinterpret_cast<Bytes>(words);
+        const Bytes bytes =
+            __builtin_shufflevector(all, all, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0, 16, 17, 18,
+                                    20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
         std::memcpy(out + 3 * k, &bytes, 16);
         std::memcpy(out + 3 * k + 12, reinterpret_cast<const std::uint8_t*>(&bytes) + 16, 16);
       }
