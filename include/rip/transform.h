@@ -49,8 +49,40 @@ RIP_API void RIPCalcRotationImageSize(int32_t* out_width, int32_t* out_height, i
  * made, or a failed distortion. */
 RIP_API _rimage* RIPRotateImageWithClr(_tag_RS* rs, _rimage* src, int32_t angle, int32_t keep_size,
                                        const CLR_COLORSPEC* color);
+/* As RIPRotateImageWithClr into `dst`, which must have exactly the size that
+ * RIPCalcRotationImageSize gives (else 0, nothing written); it is filled with the colour first.
+ * 1 on success; 0 on failure (the colour and what the distortion wrote stay). */
+RIP_API int32_t RIPRotateImageToImageWithClr(_tag_RS* rs, _rimage* dst, _rimage* src, int32_t angle,
+                                             int32_t keep_size, const CLR_COLORSPEC* color);
 /* RIPRotateImageWithClr by whole degrees onto black. */
 RIP_API _rimage* RIPRotateImage(_tag_RS* rs, _rimage* src, int32_t degrees, int32_t keep_size);
+
+/* Four-corner distortion. Lays the source rectangle `src_rect` of `src` onto the quadrilateral
+ * whose corner pixels are `points` (x0, y0 .. x3, y3; y upward), which receive the
+ * rectangle's top-left, top-right, bottom-right and bottom-left corners. Without a destination
+ * a new one (the caller's) is made of the quadrilateral's bounding size, the quadrilateral
+ * moved to touch its left and bottom edges; a given one has the source's type (and palette).
+ * The destination is first filled with the render state's background colour (its alpha image,
+ * made when the source has one, with 0). An upright rectangle is a stretch blit; with `flag`
+ * 1 two 1-bit images take the 1-bit form (white source pixels laid on black); otherwise every
+ * source pixel is mapped forward, sampled smoothly when `flag` is not 1, the stretch mode is
+ * kStretchBilinear and the source is not paletted. The render state's background colour is
+ * the caller's again afterwards, and a destination alpha image taken off for the call (the
+ * source having none) is put back. Answers the destination, or null for a null render state,
+ * image, rectangle or points, a colour that cannot be converted, a destination of another
+ * type or palette, a type without a pixel writer (float, 32-bit values, 1- and 4-bit paletted
+ * images), or a failed lock, allocation or progress callback (a made destination is freed). */
+RIP_API _rimage* RIPMasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RRECT* src_rect,
+                                        const int32_t* points, int32_t flag);
+/* RIPMasterLinearDistort with flag 0. */
+RIP_API _rimage* RIPLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RRECT* src_rect,
+                                  const int32_t* points);
+/* The corners of `rect` ((left, top), (right, top), (right, bottom), (left, bottom)) through the
+ * bilinear map that sends `reference` onto the quadrilateral `quad` (its corners in that
+ * order), truncated toward zero into `out`. 1; 0 for a null pointer or a reference without
+ * width or height. */
+RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const int32_t* quad,
+                                       const RRECT* reference);
 
 RIP_END_DECLS
 

@@ -7,20 +7,17 @@
 #include <cstring>
 #include <vector>
 
-#include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
-#include "image/color_spec.h"
 #include "rip/blit.h"
-#include "rip/color_info.h"
 #include "rip/palette.h"
-#include "rip/pixels.h"
 #include "rip/transform.h"
 #include "tiles/tile_region.h"
 #include "transform/affine_geometry.h"
 #include "transform/affine_kernels.h"
 #include "transform/axis_aligned.h"
+#include "transform/background_pixel.h"
 #include "transform/turns.h"
 
 namespace rip {
@@ -104,36 +101,11 @@ void AddEdgeToSpanTable(AFFINESPANTABLE& table, const DPOINT& p, const DPOINT& q
 // negative step stays exact).
 std::int64_t Fixed(double v) { return std::int64_t(std::floor(v * kAffineUnit + 0.5)); }
 
-// The background as pixel bytes of the destination's type.
-bool BackgroundPixel(const _tag_RS& rs, const _rimage& destination, std::uint8_t (&pixel)[8]) {
-  std::memset(pixel, 0, sizeof pixel);
-  WAppColorInfo* info = rs.color_info ? rs.color_info : GetDefaultAppColorInfo();
-  CLR_COLORSPEC spec;
-  if (destination.type == kImagePaletted) {
-    if (!info && rs.background_color.model != kColorModelRgb) return false;
-    return ConvertToImageModel(info, spec, destination, rs.background_color) &&
-           RIPGetPixelFromColorSpec(pixel, &spec) != 0;
-  }
-  if (destination.type == kImageCmyk64) {
-    // Four 16-bit inks from the CMYK bytes, each byte repeated.
-    if (!WClrConvert::ConvertToModel(&spec, kColorModelCmyk, &rs.background_color, info)) return false;
-    std::uint8_t inks[4];
-    if (!RIPGetPixelFromColorSpec(inks, &spec)) return false;
-    for (int k = 0; k < 4; ++k) {
-      const auto word = std::uint16_t(inks[k] * 257);
-      std::memcpy(pixel + 2 * k, &word, 2);
-    }
-    return true;
-  }
-  return ConvertColorSpecForImage(info, spec, destination, rs.background_color) &&
-         RIPGetPixelFromColorSpec(pixel, &spec) != 0;
-}
-
 bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const RRECT& destination_rect,
                        const RRECT& source_rect, const MATRIX& m, bool bilinear) {
   if (!rs) return false;
   std::uint8_t background[8];
-  if (!BackgroundPixel(*rs, destination, background)) return false;
+  if (!BackgroundPixel(rs->color_info, rs->background_color, destination, background)) return false;
   if (source.palette && (source.palette->lookup_kind != kPaletteLookupInverse || !source.palette->lookup))
     RIPCreatePalLookup(source.palette, kPaletteLookupInverse);
   const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];

@@ -5,6 +5,7 @@
 #include "core/handles.h"
 #include "image/color_spec.h"
 #include "rip/color.h"
+#include "rip/draw.h"
 #include "rip/pixels.h"
 #include "rip/transform.h"
 #include "transform/affine_geometry.h"
@@ -64,6 +65,25 @@ _rimage* RotateImageWithClr(_tag_RS* rs, _rimage* source, std::int32_t angle, bo
   return result.release();
 }
 
+std::int32_t RotateImageToImageWithClr(_tag_RS* rs, _rimage* destination, _rimage* source, std::int32_t angle,
+                                       bool keep_size, const CLR_COLORSPEC* color) {
+  if (!rs || !destination || !source || source->type == kImageCreatePaletted4) return 0;
+  CLR_COLORSPEC ready;
+  if (!RotationColor(*rs, *source, color, ready)) return 0;
+  BackgroundGuard background(*rs, ready);
+  std::int32_t width, height;
+  MATRIX m;
+  BuildRotationTransform(width, height, m, source->width, source->height, angle, keep_size);
+  if (destination->width != width || destination->height != height) return 0;
+  {
+    RenderStateHandle fill(RIPCreateRS());
+    if (!fill) return 0;
+    const CLR_COLORSPEC black = MakeColorSpec(kColorModelRgb);
+    RIPSolidRectangle(fill.get(), destination, 0, 0, width, height, color ? color : &black);
+  }
+  return RIPAffineDistort(rs, source, destination, nullptr, m) ? 1 : 0;
+}
+
 }  // namespace
 }  // namespace rip
 
@@ -87,4 +107,12 @@ extern "C" RIP_API _rimage* RIPRotateImage(_tag_RS* rs, _rimage* source, int32_t
   const int32_t angle = (degrees % 360) * 1000000;
   return rip::Door<_rimage*>(
       nullptr, [&] { return rip::RotateImageWithClr(rs, source, angle, keep_size != 0, nullptr); });
+}
+
+extern "C" RIP_API int32_t RIPRotateImageToImageWithClr(_tag_RS* rs, _rimage* destination, _rimage* source,
+                                                        int32_t angle, int32_t keep_size,
+                                                        const CLR_COLORSPEC* color) {
+  return rip::Door<int32_t>(0, [&] {
+    return rip::RotateImageToImageWithClr(rs, destination, source, angle, keep_size != 0, color);
+  });
 }

@@ -12,30 +12,13 @@
 #include "rip/pixels.h"
 #include "rip/render_state.h"
 #include "rip/transform.h"
-#include "support/pixel_images.h"
 #include "tiles/image_storage.h"
+#include "transform/transform_fixture.h"
 
 namespace rip::test {
 namespace {
 
-WAppColorInfo* ColorInfo() {
-  static WAppColorInfo info;
-  return &info;
-}
-
-class AffineTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitializeEx(&ColorInfo), 1u);
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using AffineTest = TransformTest;
 
 std::uint8_t Pattern(int x, int y, int b) { return std::uint8_t(x * 7 + y * 3 + b * 40 + (x * y >> 4)); }
 std::uint8_t Old(int x, int y, int b) { return std::uint8_t(x + 5 * y + 11 * b + 1); }
