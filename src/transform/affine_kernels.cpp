@@ -206,10 +206,11 @@ class BilinearRow {
     if (!out) return false;
     std::int32_t values[4] = {};
     if (!alpha_) {
-      if (all && InOneTile(*a_.source, ix, iy)) {
-        const std::uint8_t* p00 = source_.At(ix, iy);
-        if (!p00) return false;
-        Interior(n, fx, fy, values);
+      const std::uint8_t* p00 = all ? source_.At(ix, iy) : nullptr;
+      if (all && !p00) return false;
+      const TILE* tile = source_.Held();
+      if (all && ix + 1 <= tile->rect.right && iy + 1 <= tile->rect.top) {
+        Interior(p00, tile->bytes_per_row, fx, fy, values);
       } else if (!Edge(n, out, values)) {
         return true;  // a neighbour could not be read: the column keeps what it has
       }
@@ -236,9 +237,10 @@ class BilinearRow {
     return true;
   }
 
-  void Interior(const Neighbourhood& n, std::int32_t fx, std::int32_t fy, std::int32_t* values) {
-    const std::uint8_t* p[4];
-    for (int k = 0; k < 4; ++k) p[k] = source_.At(n.x[k], n.y[k]);
+  // All four neighbours in the held tile: the lower-left one at p00, the row above a row on.
+  void Interior(const std::uint8_t* p00, std::uint32_t row_bytes, std::int32_t fx, std::int32_t fy,
+                std::int32_t* values) {
+    const std::uint8_t* p[4] = {p00, p00 + Layout::kBytes, p00 + row_bytes, p00 + row_bytes + Layout::kBytes};
     for (int ch = 0; ch < kN; ++ch) {
       const std::int32_t a = layout_.Value(p[0], ch) * (kAffineUnit - fy) + layout_.Value(p[2], ch) * fy;
       const std::int32_t b = layout_.Value(p[1], ch) * (kAffineUnit - fy) + layout_.Value(p[3], ch) * fy;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
@@ -142,6 +143,8 @@ struct QUADDISTORTCONTEXT {
   std::uint8_t background[8]{};
   RRECT target{};  // where the destination may be written
   bool target_empty = true;
+  std::vector<QUADLINE> columns;
+  std::vector<FPoint> column_points;
 };
 
 void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
@@ -151,11 +154,31 @@ void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line,
   line = LineThroughPoints(left, right);
 }
 
-void ColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
+void BuildColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
   const float u = Corrected(float(boundary - q.rect.left) / float(q.width), q.len_left, q.len_right);
   bottom = Along(q.corner[3], q.corner[2], u);
   const FPoint top = Along(q.corner[0], q.corner[1], u);
   line = LineThroughPoints(bottom, top);
+}
+
+// The column lines depend on the column alone: they are made once a call, for the boundaries
+// from one left of the rectangle to two right of it, which both passes reach.
+void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
+  const std::int64_t i = std::int64_t(boundary) - (q.rect.left - 1);
+  if (i < 0 || i >= std::int64_t(q.columns.size())) {
+    BuildColumnLine(q, boundary, line, bottom);
+    return;
+  }
+  line = q.columns[std::size_t(i)];
+  bottom = q.column_points[std::size_t(i)];
+}
+
+void BuildColumnLines(QUADDISTORTCONTEXT& q) {
+  const std::size_t count = std::size_t(q.width) + 3;
+  q.columns.resize(count);
+  q.column_points.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), q.columns[i], q.column_points[i]);
 }
 
 void BuildTarget(QUADDISTORTCONTEXT& q) {
@@ -496,6 +519,7 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   q.len_top = EdgeLength(q.corner[0], q.corner[1]);
   q.len_left = EdgeLength(q.corner[3], q.corner[0]);
   q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+  BuildColumnLines(q);
   if (smooth && source.type != kImageBlackWhite1) return SmoothPass(q);
   return PlainPass(q);
 }
