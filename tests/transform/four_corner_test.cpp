@@ -133,6 +133,11 @@ TEST_F(FourCornerTest, AlphaImagesAreMadeForTheDestinationAndKeptWhenTheSourceHa
   EXPECT_EQ(ByteAt(plain.image.alpha, 12, 12), 255);
   EXPECT_EQ(ByteAt(plain.image.alpha, 28, 28), 0);
   RIPDestroyRS(rs);
+  for (_rimage* image : {&dst.image, &source.image, &plain.image}) {
+    _rimage* held = nullptr;
+    RIPSetAlpha(&held, nullptr, image, nullptr, nullptr);
+    RIPDestroyImage(held);
+  }
 }
 
 TEST_F(FourCornerTest, CornerPointsFollowTheBilinearMap) {
