@@ -269,29 +269,60 @@ TEST_F(AffineTest, ContinuousQuarterTurnsOfLongImagesEqualTheExactTurns) {
     ASSERT_TRUE(image.created);
     image.Fill(Pattern);
     for (const bool bilinear : {false, true}) {
-      _tag_RS* rs = RIPCreateRS();
-      RIPSetStretchMode(rs, bilinear ? kStretchBilinear : kStretchNearest);
-      std::int32_t tw = 0, th = 0;
-      RIPCalcRotationImageSize(&tw, &th, w, h, 90000000, 0);
-      EXPECT_EQ(tw, h);
-      EXPECT_EQ(th, w);
-      _rimage* turned = RIPRotateImageWithClr(rs, &image.image, 90000000, 0, nullptr);
-      ASSERT_NE(turned, nullptr);
-      PixelImage exact(kImageGray8, h, w);
-      ASSERT_EQ(RIPAffineDistort(nullptr, &image.image, &exact.image, nullptr, Matrix(0, -1, h - 1, 1, 0, 0)),
-                1);
-      const std::vector<std::uint8_t> want = exact.Pixels();
-      int wrong = 0;
-      for (int y = 0; y < w; ++y) {
-        for (int x = 0; x < h; ++x) {
-          wrong += ByteAt(turned, x, y) != want[std::size_t(y * exact.PackedRow() + x)];
+      for (const bool clockwise : {false, true}) {
+        _tag_RS* rs = RIPCreateRS();
+        RIPSetStretchMode(rs, bilinear ? kStretchBilinear : kStretchNearest);
+        std::int32_t tw = 0, th = 0;
+        RIPCalcRotationImageSize(&tw, &th, w, h, 90000000, 0);
+        EXPECT_EQ(tw, h);
+        EXPECT_EQ(th, w);
+        _rimage* turned = RIPRotateImageWithClr(rs, &image.image, 90000000, 0, nullptr);
+        ASSERT_NE(turned, nullptr);
+        PixelImage exact(kImageGray8, h, w);
+        ASSERT_EQ(
+            RIPAffineDistort(nullptr, &image.image, &exact.image, nullptr, Matrix(0, -1, h - 1, 1, 0, 0)), 1);
+        const std::vector<std::uint8_t> want = exact.Pixels();
+        int wrong = 0;
+        for (int y = 0; y < w; ++y) {
+          for (int x = 0; x < h; ++x) {
+            wrong += ByteAt(turned, x, y) != want[std::size_t(y * exact.PackedRow() + x)];
+          }
         }
+        EXPECT_EQ(wrong, 0) << w << " x " << h << " bilinear " << bilinear << " clockwise " << clockwise;
+        RIPDestroyImage(turned);
+        RIPDestroyRS(rs);
       }
-      EXPECT_EQ(wrong, 0) << w << " x " << h << " bilinear " << bilinear;
-      RIPDestroyImage(turned);
-      RIPDestroyRS(rs);
     }
   }
+}
+
+// Nearest sampling takes the source pixel under the exact inverse map of each destination
+// centre, wherever that centre is not within rounding of a pixel edge.
+TEST_F(AffineTest, NearestSamplesAgreeWithTheDoubleInverseMap) {
+  PixelImage source(kImageRgb24, 200, 150);
+  source.Fill([](int x, int y, int b) { return std::uint8_t(b == 0 ? x : b == 1 ? y : 7); });
+  PixelImage dst(kImageRgb24, 260, 260);
+  _tag_RS* rs = RIPCreateRS();
+  const MATRIX m = Rotation(17, 1.2, 60, 5);
+  ASSERT_EQ(RIPAffineDistort(rs, &source.image, &dst.image, nullptr, m), 1);
+  const std::vector<std::uint8_t> out = dst.Pixels();
+  const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];
+  int checked = 0;
+  for (int y = 0; y < 260; ++y) {
+    for (int x = 0; x < 260; ++x) {
+      const double cx = x + 0.5 - m.m[2], cy = y + 0.5 - m.m[5];
+      const double sx = (m.m[4] * cx - m.m[1] * cy) / det, sy = (m.m[0] * cy - m.m[3] * cx) / det;
+      const double fx = sx - std::floor(sx), fy = sy - std::floor(sy);
+      if (sx < 0 || sy < 0 || sx >= 200 || sy >= 150 || fx < 0.01 || fx > 0.99 || fy < 0.01 || fy > 0.99)
+        continue;
+      const std::uint8_t* p = &out[std::size_t(y * dst.PackedRow() + x * 3)];
+      ASSERT_EQ(p[0], int(sx)) << x << "," << y;
+      ASSERT_EQ(p[1], int(sy)) << x << "," << y;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20000);
+  RIPDestroyRS(rs);
 }
 
 TEST_F(AffineTest, AxisAlignedMapsScaleMirrorAndFlipThroughTheBlit) {
