@@ -19,15 +19,33 @@
 namespace rip {
 namespace {
 
-// Puts back on every way out what a call changes for its length: the images' type fields, and
-// the render state (made for the call, or lent a colour context).
+// The record a conversion reads an image through: the image itself, or a copy of its header
+// where a grey image carries a palette and so converts as a paletted one. The caller's record is
+// never written, so another thread may read it meanwhile.
+class ConversionView {
+ public:
+  explicit ConversionView(_rimage& image) : image_(&image) {
+    if (image.type == kImageGray8 && image.palette != nullptr) {
+      copy_ = image;
+      copy_.type = kImagePaletted;
+      image_ = &copy_;
+    }
+  }
+  ConversionView(const ConversionView&) = delete;
+  ConversionView& operator=(const ConversionView&) = delete;
+
+  _rimage& operator*() const { return *image_; }
+
+ private:
+  _rimage copy_{};
+  _rimage* image_;
+};
+
+// Puts back on every way out what a call changes of the render state for its length (made for
+// the call, or lent a colour context), and holds the views of both images.
 class ConversionScope {
  public:
-  ConversionScope(_tag_RS* rs, _rimage& dst, _rimage& src)
-      : dst_(dst), src_(src), dst_type_(dst.type), src_type_(src.type), rs_(rs) {
-    // A grey image that carries a palette converts as a paletted one.
-    if (dst.type == kImageGray8 && dst.palette != nullptr) dst.type = kImagePaletted;
-    if (src.type == kImageGray8 && src.palette != nullptr) src.type = kImagePaletted;
+  ConversionScope(_tag_RS* rs, _rimage& dst, _rimage& src) : dst_(dst), src_(src), rs_(rs) {
     if (rs_ == nullptr) {
       rs_ = RIPCreateRS();
       made_ = true;
@@ -46,19 +64,17 @@ class ConversionScope {
       if (lent_color_info_) rs_->color_info = nullptr;
     }
     if (made_) RIPDestroyRS(rs_);
-    src_.type = src_type_;
-    dst_.type = dst_type_;
   }
   ConversionScope(const ConversionScope&) = delete;
   ConversionScope& operator=(const ConversionScope&) = delete;
 
   _tag_RS* rs() const { return rs_; }
+  _rimage& dst() const { return *dst_; }
+  _rimage& src() const { return *src_; }
 
  private:
-  _rimage& dst_;
-  _rimage& src_;
-  IMAGETYPE dst_type_;
-  IMAGETYPE src_type_;
+  ConversionView dst_;
+  ConversionView src_;
   _tag_RS* rs_;
   bool made_ = false;
   bool lent_color_info_ = false;
@@ -141,15 +157,18 @@ bool IsDiffusion(RENDERTYPE type) {
 
 }  // namespace
 
-bool ConvertImageRect(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
-                      std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height) {
+bool ConvertImageRect(_tag_RS* rs, _rimage& dst_image, std::int32_t dst_x, std::int32_t dst_y,
+                      _rimage& src_image, std::int32_t src_x, std::int32_t src_y, std::int32_t width,
+                      std::int32_t height) {
   // The classes of the types as they stand: a grey image with a palette is grey to the direct
   // conversions and paletted to the pieces.
-  const std::int32_t src_class = GetConversionClass(src.type, src.bits_per_plane);
-  const std::int32_t dst_class = GetConversionClass(dst.type, dst.bits_per_plane);
+  const std::int32_t src_class = GetConversionClass(src_image.type, src_image.bits_per_plane);
+  const std::int32_t dst_class = GetConversionClass(dst_image.type, dst_image.bits_per_plane);
   if (src_class < 0 || dst_class < 0) return false;
-  ConversionScope scope(rs, dst, src);
+  const ConversionScope scope(rs, dst_image, src_image);
   if (scope.rs() == nullptr) return false;
+  _rimage& dst = scope.dst();
+  _rimage& src = scope.src();
   // Error diffusion carries its state across tile borders: it runs over whole rows where a
   // direct conversion serves the pair, and as thresholding through the pieces where none does.
   if (IsDiffusion(scope.rs()->render_type)) {

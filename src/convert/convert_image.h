@@ -18,8 +18,9 @@ std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel);
 // rectangle lies inside both images); every other conversion goes piece by piece through the
 // tile walk, on two tasks when it is large and the destination holds whole bytes a pixel and no
 // palette (true when nothing lies inside both). `rs` (null: one made for the call) gives the
-// render type, progress and colour context; its render type and colour context, and both
-// images' type fields, are as before when it returns.
+// render type, progress and colour context; its render type and colour context are as before
+// when it returns. Neither image record is written (a grey image with a palette is read
+// through a copy of its header that names it paletted).
 bool ConvertImageRect(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
                       std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height);
 
