@@ -2,14 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "core/image_types.h"
 #include "rip/forward.h"
 #include "rip/image.h"
 
 namespace rip {
 
-// The conversion class of an image type (with the bits a pixel for paletted types): 0 to 10, or
-// -1 for a type that cannot be converted.
+// The family of an image type that converts, or nothing for one that cannot be converted.
+std::optional<PixelFamily> ConversionFamily(IMAGETYPE type);
+
+// The family of an image type as a conversion class number (with the bits a pixel for paletted
+// types): 0 RGB, 1 CMYK, 2 grey, 3 1-bit, 4 8-bit paletted, 5 Lab, 6 paletted of fewer bits,
+// 7 RGB 48, 8 grey 16, 9 float, 10 four 16-bit channels; -1 for a type that cannot be converted.
+// Nothing inside the library indexes by it: the matrices are indexed by the family.
 std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel);
 
 // The rectangle of `width` x `height` pixels whose bottom-left pixel is (src_x, src_y) in `src`

@@ -1,5 +1,7 @@
 #include "convert/convert_tile_task.h"
 
+#include <optional>
+
 #include "color/channel_converters.h"
 #include "color/color_managed.h"
 #include "color/paletted_rect_kernels.h"
@@ -8,43 +10,14 @@
 #include "convert/paletted_sources.h"
 #include "convert/through_buffer.h"
 #include "convert/two_stage.h"
+#include "core/image_types.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
 
 namespace rip {
 namespace {
 
-// The rows and columns of the matrix: types that convert alike share one.
-enum class Kind { kRgb, kCmyk, kGray, kBW, kPaletted, kLab, kRgb48, kCmyk64, kGray16, kFloat, kNone };
-
-Kind KindOf(IMAGETYPE type) {
-  switch (type) {
-    case kImageRgb24:
-      return Kind::kRgb;
-    case kImageCmyk32:
-      return Kind::kCmyk;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return Kind::kGray;
-    case kImageBlackWhite1:
-      return Kind::kBW;
-    case kImagePaletted:
-    case kImagePalettedShared8:
-      return Kind::kPaletted;
-    case kImageLab24:
-      return Kind::kLab;
-    case kImageRgb48:
-      return Kind::kRgb48;
-    case kImageCmyk64:
-      return Kind::kCmyk64;
-    case kImageGray16:
-      return Kind::kGray16;
-    case kImageFloat32:
-      return Kind::kFloat;
-    default:
-      return Kind::kNone;
-  }
-}
+using Kind = PixelFamily;
 
 bool Plain(const ConvertPiece& p, PlainConverter convert) {
   return convert(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width, p.height);
@@ -106,7 +79,7 @@ bool FromRgb(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertRgbToGray16);
     case Kind::kFloat:
       return IntoFloat(p, ConvertRgbToFloat);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertRgbToBW);
     case Kind::kPaletted:
       return IntoPaletted(p, ConvertRgbToPaletted);
@@ -133,7 +106,7 @@ bool FromCmyk(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertCmykToGray16);
     case Kind::kFloat:
       return IntoFloat(p, ConvertCmykToFloat);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertCmykToBW);
     case Kind::kPaletted:
       return IntoPaletted(p, ConvertCmykToPaletted);
@@ -160,7 +133,7 @@ bool FromGray(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertGrayToGray16);
     case Kind::kFloat:
       return TilesRange(p, ConvertGrayToFloat, *p.dst.image);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertGrayToBW);
     case Kind::kPaletted:
       return ConvertGrayToPaletted(p.rs, p.width, p.height, p.dst.image, p.dst.tile, p.dst.x_offset,
@@ -178,7 +151,7 @@ bool FromBW(const ConvertPiece& p, Kind to) {
       return FromBits(p, ConvertBWToCmyk);
     case Kind::kGray:
       return FromBits(p, ConvertBWToGray);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return CopyBWRect(p.rs, p.dst.data, p.dst.stride, p.dst.bit_offset, p.src.data, p.src.stride,
                         p.src.bit_offset, p.width, p.height);
     case Kind::kLab:
@@ -214,7 +187,7 @@ bool FromPaletted(const ConvertPiece& p, Kind to) {
       return FromPalettedData(p, ConvertPalettedToCmyk64);
     case Kind::kGray16:
       return FromPalettedTile(p, ConvertPalettedToGray16);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return ConvertPalettedToBW(p.rs, p.width, p.height, p.dst.tile, p.dst.x_offset, p.dst.y_offset,
                                  p.src.image, p.src.tile, p.src.x_offset, p.src.y_offset);
     case Kind::kPaletted:
@@ -244,7 +217,7 @@ bool FromLab(const ConvertPiece& p, Kind to) {
       return Plain(p, ConvertLabToGray16);
     case Kind::kFloat:
       return IntoFloat(p, ConvertLabToFloat);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertLabToBW);
     case Kind::kPaletted:
       return IntoPaletted(p, ConvertLabToPaletted);
@@ -271,7 +244,7 @@ bool FromRgb48(const ConvertPiece& p, Kind to) {
       return Tiles(p, ConvertRgb48ToGray16);
     case Kind::kFloat:
       return TilesRange(p, ConvertRgb48ToFloat, *p.dst.image);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertRgb48ToBW);
     case Kind::kPaletted:
       return IntoPaletted(p, ConvertRgb48ToPaletted);
@@ -296,7 +269,7 @@ bool FromCmyk64(const ConvertPiece& p, Kind to) {
       return Copy(p, 8);
     case Kind::kGray16:
       return Plain(p, ConvertCmyk64ToGray16);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertCmyk64ToBW);
     case Kind::kPaletted:
       return IntoPaletted(p, ConvertCmyk64ToPaletted);
@@ -323,7 +296,7 @@ bool FromGray16(const ConvertPiece& p, Kind to) {
       return Copy(p, 2);
     case Kind::kFloat:
       return TilesRange(p, ConvertGray16ToFloat, *p.dst.image);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return IntoBits(p, ConvertGray16ToBW);
     case Kind::kPaletted:
       return ConvertGray16ToPaletted(p.rs, p.dst.image, p.dst.tile, p.dst.x_offset, p.dst.y_offset,
@@ -370,15 +343,18 @@ bool ReadSide(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info, std::uin
 }  // namespace
 
 bool ConvertPieceByPair(const ConvertPiece& piece) {
-  const Kind to = KindOf(piece.dst.image->type);
-  switch (KindOf(piece.src.image->type)) {
+  const std::optional<PixelFamily> from = FamilyOf(piece.src.image->type);
+  const std::optional<PixelFamily> into = FamilyOf(piece.dst.image->type);
+  if (!from || !into) return false;
+  const Kind to = *into;
+  switch (*from) {
     case Kind::kRgb:
       return FromRgb(piece, to);
     case Kind::kCmyk:
       return FromCmyk(piece, to);
     case Kind::kGray:
       return FromGray(piece, to);
-    case Kind::kBW:
+    case Kind::kBlackWhite:
       return FromBW(piece, to);
     case Kind::kPaletted:
       return FromPaletted(piece, to);

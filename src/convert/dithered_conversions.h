@@ -57,9 +57,9 @@ RIP_DITHER_CONVERTER(DitherConvertViaRgbToPalettedStucki);
 RIP_DITHER_CONVERTER(DitherConvertViaRgbToPalettedJarvis);
 RIP_DITHER_CONVERTER(DitherConvertViaGrayToBWSubdivide);
 
-// The direct conversion for a render type (error diffusion or subdivision) from a source class
-// into a destination class (the conversion classes of the image types); null where there is
-// none and the conversion takes the general road.
-DITHERCONVERTER FindDitherConverter(RENDERTYPE type, std::int32_t src_class, std::int32_t dst_class) noexcept;
+// The direct conversion for a render type (error diffusion or subdivision) from the source's
+// family into the destination's (1-bit or 8-bit paletted; a paletted image of fewer bits has
+// none either way); null where there is none and the conversion takes the general road.
+DITHERCONVERTER FindDitherConverter(RENDERTYPE type, const _rimage& src, const _rimage& dst) noexcept;
 
 }  // namespace rip
