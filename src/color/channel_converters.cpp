@@ -5,12 +5,10 @@
 #include "color/byte_rows.h"
 #include "color/converter_frame.h"
 #include "color/row_converters.h"
+#include "core/tables.h"
 
 namespace rip {
 namespace {
-
-// The grey of 3R + 6G + B (0 to 2550); the multiply-shift equals floor(sum / 10) over that range.
-constexpr std::uint8_t GreyOfSum(std::uint32_t sum) { return static_cast<std::uint8_t>((sum * 3277) >> 15); }
 
 // Runs `pixel(dst, src)` over every pixel of the piece, `In` and `Out` bytes a pixel.
 template <int In, int Out, class Pixel>
@@ -96,9 +94,10 @@ bool ConvertCmykToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride
 
 bool ConvertRgb48ToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                         std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<6, 1>(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint8_t* d, const std::uint8_t* s) { d[0] = GreyOfSum(3u * s[5] + 6u * s[3] + s[1]); });
+  return ConvertPixels<6, 1>(rs, dst, dst_stride, src, src_stride, width, height,
+                             [](std::uint8_t* d, const std::uint8_t* s) {
+                               d[0] = static_cast<std::uint8_t>(GreyOf(s[5], s[3], s[1]));
+                             });
 }
 
 bool ConvertRgb48ToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,

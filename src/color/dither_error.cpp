@@ -9,6 +9,7 @@
 #include "color/dither_frame.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
+#include "core/tables.h"
 
 namespace rip {
 
@@ -211,7 +212,7 @@ std::int32_t BitErrorRows(const DitherRows& a) {
   const auto value = [&read](const std::uint8_t* s) {
     return [&read, s](int i, int) {
       const Rgb c = read(s, i);
-      return (3 * c.red + 6 * c.green + c.blue) / 10;
+      return GreyOf(c.red, c.green, c.blue);
     };
   };
   const auto quantise = [](int, const std::array<std::int32_t, 1>& v, std::array<std::int32_t, 1>& err) {

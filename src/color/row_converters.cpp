@@ -7,12 +7,10 @@
 #include "core/color_info_registry.h"
 #include "core/image_types.h"
 #include "core/no_op.h"
+#include "core/tables.h"
 
 namespace rip {
 namespace {
-
-// The grey of a blue, green, red triple.
-constexpr int GrayOf(int b, int g, int r) { return ((r + g * 2) * 3 + b) * 3277 >> 15; }
 
 // The byte loops of the widest path this processor allows.
 void Rgb24ToGray8Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
@@ -57,7 +55,7 @@ namespace plain {
 
 void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   for (std::uint32_t i = 0; i < count; ++i, in += 3)
-    out[i] = static_cast<std::uint8_t>(GrayOf(in[0], in[1], in[2]));
+    out[i] = static_cast<std::uint8_t>(GreyOf(in[2], in[1], in[0]));
 }
 
 void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {

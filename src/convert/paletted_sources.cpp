@@ -8,6 +8,7 @@
 #include "color/converter_frame.h"
 #include "color/paletted_rect_kernels.h"
 #include "color/row_formats.h"
+#include "core/tables.h"
 #include "rip/image.h"
 #include "rip/palette.h"
 
@@ -24,7 +25,7 @@ std::array<std::uint8_t, 256> GreyTable(const RPALETTE& palette) {
   std::array<std::uint8_t, 256> table;
   for (unsigned i = 0; i < 256; ++i) {
     const RPALETTEENTRY& e = ClampedEntry(palette, i);
-    table[i] = static_cast<std::uint8_t>(RowLuminance(e.red, e.green, e.blue));
+    table[i] = static_cast<std::uint8_t>(GreyOf(e.red, e.green, e.blue));
   }
   return table;
 }

@@ -14,6 +14,7 @@
 #include "color/row_formats.h"
 #include "core/bit_row.h"
 #include "core/palette.h"
+#include "core/tables.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
 
@@ -114,8 +115,8 @@ bool RunPalettedKernel(DitherRowKernel kernel, RENDERTYPE type, std::uint32_t de
   return true;
 }
 
-// Grey of an entry of the display palette's weights: ((R + 2 G) x 3 + B) x 3277 >> 15.
-int EntryLuminance(const RPALETTEENTRY& e) { return ((e.red + 2 * e.green) * 3 + e.blue) * 3277 >> 15; }
+// The grey of a palette entry.
+int EntryLuminance(const RPALETTEENTRY& e) { return GreyOf(e.red, e.green, e.blue); }
 
 // For each index, 1 where its entry is white (luminance 128 and more); past the count, entry 0.
 std::array<std::uint8_t, 256> WhiteFlags(const RPALETTE* palette) {
@@ -187,21 +188,20 @@ class CallLookup {
   bool made_ = false;
 };
 
-// White where the grey ((3R + 6G + B) x 3277) >> 15 is above 127, that is from 3R + 6G + B = 1280;
+// White where the grey is above 127, that is from 3R + 6G + B = 1280;
 // the blits' row threshold (ThresholdRgbRowToBits) sets from 1275 and is not used here.
 bool ConvertRgbToBWThreshold(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t bit_offset,
                              const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
                              std::int32_t height) {
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t* s) {
-                      for (std::int32_t i = 0; i < width; ++i) {
-                        const std::uint8_t* p = s + 3 * i;
-                        grey[static_cast<std::size_t>(i)] =
-                            static_cast<std::uint8_t>((3 * p[2] + 6 * p[1] + p[0]) * 3277 >> 15);
-                      }
-                      ThresholdGray8RowToBits(d, bit_offset, grey.data(), static_cast<std::uint32_t>(width));
-                    });
+  return ForEachRow(
+      rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        for (std::int32_t i = 0; i < width; ++i) {
+          const std::uint8_t* p = s + 3 * i;
+          grey[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(GreyOf(p[2], p[1], p[0]));
+        }
+        ThresholdGray8RowToBits(d, bit_offset, grey.data(), static_cast<std::uint32_t>(width));
+      });
 }
 
 bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
