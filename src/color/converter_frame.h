@@ -67,8 +67,10 @@ inline MallocPtr<std::uint8_t> AllocateIntermediate(std::int32_t stride, std::in
   return MallocPtr<std::uint8_t>(static_cast<std::uint8_t*>(Malloc(bytes > 0 ? bytes : 1)));
 }
 
-// The colour context of a conversion: the render state's, else the calling thread's default,
-// else the library's own, which converts by the colour layer's formulas. Never null.
+// The colour context of a conversion: `chosen`, else the calling thread's default, else the
+// library's own, which converts by the colour layer's formulas. Never null. The blits' row
+// converters choose their state's context, the rectangle converters their render state's.
+WAppColorInfo& ConversionColorInfo(WAppColorInfo* chosen) noexcept;
 WAppColorInfo& ConversionColorInfo(const _tag_RS* rs) noexcept;
 
 // Loads and stores of little-endian 16-bit words at any alignment.

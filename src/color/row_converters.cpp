@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "color/byte_rows.h"
+#include "color/converter_frame.h"
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
 #include "core/image_types.h"
@@ -28,10 +29,7 @@ void HighBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in
 
 // The state's colour context, else the default one the host gave, else the library's own.
 WAppColorInfo& ColorInfo(const ROWCONVERTSTATE* state) {
-  if (state && state->color_info) return *state->color_info;
-  if (WAppColorInfo* info = GetDefaultAppColorInfo()) return *info;
-  static WAppColorInfo library_default;
-  return library_default;
+  return ConversionColorInfo(state != nullptr ? state->color_info : nullptr);
 }
 
 std::int32_t Bytes(std::uint32_t count, int per_pixel) {
@@ -118,6 +116,16 @@ void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t count, std::u
     Gray8ToRgb24Any(n, out, gray);
     count -= n, in += 2 * n, out += 3 * n;
   }
+}
+
+void ConvertRowGray8ToGray16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+                             const std::uint8_t* in) {
+  WidenBytesAny(count, out, in);
+}
+
+void ConvertRowGray16ToGray8(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+                             const std::uint8_t* in) {
+  HighBytesAny(count, out, in);
 }
 
 void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,

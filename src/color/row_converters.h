@@ -69,6 +69,8 @@ void ConvertRowRgb24ToRgb48(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*
 void ConvertRowRgb48ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowRgb24ToGray16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray8ToGray16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray16ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRow4x16ToCmyk32(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRow4x16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);

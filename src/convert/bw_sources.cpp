@@ -32,50 +32,71 @@ constexpr std::uint8_t kOnes[8] = {255, 255, 255, 255, 255, 255, 255, 255};
 
 }  // namespace
 
-bool ConvertBWToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                     std::int32_t height) {
+bool ConvertBWToGray(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
                     [&](std::uint8_t* d, const std::uint8_t* s) {
                       ExpandBitRowToGray8(d, s, src_bit_offset, static_cast<std::uint32_t>(width));
                     });
 }
 
-bool ConvertBWToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                       std::int32_t height) {
+bool ConvertBWToGray16(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   return ExpandBits<2>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kZeros, kOnes);
 }
 
-bool ConvertBWToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                    std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                    std::int32_t height) {
+bool ConvertBWToRgb(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   return ExpandBits<3>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kZeros, kOnes);
 }
 
-bool ConvertBWToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                      std::int32_t height) {
+bool ConvertBWToRgb48(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   return ExpandBits<6>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kZeros, kOnes);
 }
 
-bool ConvertBWToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                       std::int32_t height) {
+bool ConvertBWToCmyk64(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   return ExpandBits<8>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kOnes, kZeros);
 }
 
-bool ConvertBWToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                    std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                    std::int32_t height) {
+bool ConvertBWToLab(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   std::uint8_t lab[8] = {};
   if (ConversionColorInfo(rs).TransformRGBRowsToLAB(1, lab, 8, kRgbBlackWhite, 8, 2, 1) == 0) return false;
   return ExpandBits<3>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, lab, lab + 3);
 }
 
-bool ConvertBWToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                     std::int32_t height) {
+bool ConvertBWToCmyk(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   std::uint8_t cmyk[8] = {};
   if (ConversionColorInfo(rs).TransformRowsToCMYK(1, 0, cmyk, 8, kRgbBlackWhite, 8, 2, 1, 1) == 0)
     return false;
@@ -83,9 +104,13 @@ bool ConvertBWToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, co
                                cmyk + 4);
 }
 
-bool CopyBWRect(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_bit_offset,
-                const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                std::int32_t width, std::int32_t height) {
+bool CopyBWRect(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const std::int32_t dst_bit_offset = p.dst.bit_offset;
   if (std::int64_t{width} == std::int64_t{dst_stride} * 8 && src_stride == dst_stride &&
       dst_bit_offset == 0 && src_bit_offset == 0) {
     return AsOneUnit(rs, [&] {

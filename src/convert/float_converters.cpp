@@ -52,23 +52,34 @@ inline float Scaled(float f, float lower, float scale, float top) {
 
 }  // namespace
 
-bool ConvertRgbToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                       float upper) {
+bool ConvertRgbToFloat(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
+  const float lower = p.dst.image->min_value, upper = p.dst.image->max_value;
   return ToFloat<3>(rs, dst, dst_stride, src, src_stride, width, height, lower, (upper - lower) * k65535,
                     [](const std::uint8_t* s) { return 77u * s[2] + 154u * s[1] + 26u * s[0]; });
 }
 
-bool ConvertLabToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                       float upper) {
+bool ConvertLabToFloat(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
+  const float lower = p.dst.image->min_value, upper = p.dst.image->max_value;
   return ToFloat<3>(rs, dst, dst_stride, src, src_stride, width, height, lower, (upper - lower) * k255,
                     [](const std::uint8_t* s) { return std::uint32_t{s[0]}; });
 }
 
-bool ConvertGrayToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertGrayToFloat(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const float lower = p.dst.image->min_value, upper = p.dst.image->max_value;
   return ToFloat<1>(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 4),
                     static_cast<std::int32_t>(dst_tile->bytes_per_row),
                     TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
@@ -76,9 +87,14 @@ bool ConvertGrayToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, 
                     (upper - lower) * k255, [](const std::uint8_t* s) { return std::uint32_t{s[0]}; });
 }
 
-bool ConvertGray16ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertGray16ToFloat(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const float lower = p.dst.image->min_value, upper = p.dst.image->max_value;
   return ToFloat<2>(
       rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 4),
       static_cast<std::int32_t>(dst_tile->bytes_per_row), TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
@@ -86,9 +102,14 @@ bool ConvertGray16ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset
       [](const std::uint8_t* s) { return std::uint32_t{LoadWord(s)}; });
 }
 
-bool ConvertRgb48ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                         std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertRgb48ToFloat(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const float lower = p.dst.image->min_value, upper = p.dst.image->max_value;
   return ToFloat<6>(
       rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 4),
       static_cast<std::int32_t>(dst_tile->bytes_per_row), TilePixel(*src_tile, src_x_offset, src_y_offset, 6),
@@ -96,9 +117,14 @@ bool ConvertRgb48ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
       [](const std::uint8_t* s) { return 3u * LoadWord(s + 4) + 6u * LoadWord(s + 2) + LoadWord(s); });
 }
 
-bool ConvertFloatToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertFloatToGray(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const float lower = p.src.image->min_value, upper = p.src.image->max_value;
   const float scale = upper > lower ? 255.0f / (upper - lower) : 0.0f;
   return TileRows<4, 1>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset, src_y_offset,
                         height, [&](std::uint8_t* d, const std::uint8_t* s) {
@@ -110,9 +136,14 @@ bool ConvertFloatToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, 
                         });
 }
 
-bool ConvertFloatToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertFloatToGray16(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const float lower = p.src.image->min_value, upper = p.src.image->max_value;
   const float scale = upper > lower ? 65535.0f / (upper - lower) : 0.0f;
   return TileRows<4, 2>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset, src_y_offset,
                         height, [&](std::uint8_t* d, const std::uint8_t* s) {
@@ -124,10 +155,15 @@ bool ConvertFloatToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset
                         });
 }
 
-bool ConvertFloatToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                         std::int32_t width, std::int32_t height, float dst_lower, float dst_upper,
-                         float src_lower, float src_upper) {
+bool ConvertFloatToFloat(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const float dst_lower = p.dst.image->min_value, dst_upper = p.dst.image->max_value;
+  const float src_lower = p.src.image->min_value, src_upper = p.src.image->max_value;
   const bool same = dst_lower == src_lower && dst_upper == src_upper;
   const float scale = src_upper > src_lower ? (dst_upper - dst_lower) / (src_upper - src_lower) : 0.0f;
   return TileRows<4, 4>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset, src_y_offset,

@@ -81,20 +81,26 @@ bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_
   }
 }
 
-bool ConvertPalettedToRgb(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
-  const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
+bool ConvertPalettedToRgb(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  _rimage* src_image = p.src.image;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   return ExpandPalettedRectToRgb24(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
                                    static_cast<std::int32_t>(dst_tile->bytes_per_row), src_image, src.data,
                                    src.stride, src.bit_offset, width, height);
 }
 
-bool ConvertPalettedToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                            _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                            std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
-  const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
+bool ConvertPalettedToRgb48(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  _rimage* src_image = p.src.image;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const RPALETTE& palette = *src_image->palette;
   std::uint8_t* dst = TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 6);
@@ -113,10 +119,13 @@ bool ConvertPalettedToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offs
   }
 }
 
-bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                           std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
-  const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
+bool ConvertPalettedToGray(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  _rimage* src_image = p.src.image;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::array<std::uint8_t, 256> grey = GreyTable(*src_image->palette);
   std::uint8_t* dst = TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 1);
@@ -135,11 +144,13 @@ bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offse
   }
 }
 
-bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
-                             std::int32_t dst_y_offset, _rimage* src_image, TILE* src_tile,
-                             std::int32_t src_x_offset, std::int32_t src_y_offset, std::int32_t width,
-                             std::int32_t height) {
-  const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
+bool ConvertPalettedToGray16(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  _rimage* src_image = p.src.image;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   if (src.bits != 1 && src.bits != 4 && src.bits != 8) return false;
   return ExpandIndicesToGray16(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 2),
@@ -147,10 +158,13 @@ bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_off
                                GreyTable(*src_image->palette));
 }
 
-bool ConvertPalettedToLab(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
-  const PalettedPiece src = LocatePaletted(src_image, src_tile, src_x_offset, src_y_offset);
+bool ConvertPalettedToLab(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  _rimage* src_image = p.src.image;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::int32_t stride = IntermediateStride(width, 3);
   MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
@@ -161,15 +175,18 @@ bool ConvertPalettedToLab(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset
       !progress.Advance()) {
     return false;
   }
-  return ConvertRgbToLab(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
-                         static_cast<std::int32_t>(dst_tile->bytes_per_row), buffer.get(), stride, width,
-                         height) &&
-         progress.Advance();
+  const PieceSide dst = BufferSide(TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
+                                   static_cast<std::int32_t>(dst_tile->bytes_per_row));
+  return ConvertRgbToLab(WithSides(p, dst, BufferSide(buffer.get(), stride))) && progress.Advance();
 }
 
-bool ConvertPalettedToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
-                           const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                           std::int32_t width, std::int32_t height) {
+bool ConvertPalettedToCmyk(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  _rimage* src_image = p.src.image;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
+  const std::int32_t width = p.width, height = p.height;
   const RPALETTE* palette = src_image->palette;
   if (palette == nullptr) return false;
   // The entries as one row of RGB pixels, then the CMYK pixel of every index.
@@ -198,19 +215,14 @@ bool ConvertPalettedToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stri
       });
 }
 
-bool ConvertPalettedToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
-                             const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                             std::int32_t width, std::int32_t height) {
-  const std::int32_t stride = IntermediateStride(width, 4);
-  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
+bool ConvertPalettedToCmyk64(const ConvertPiece& p) {
+  const std::int32_t stride = IntermediateStride(p.width, 4);
+  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, p.height);
   if (!buffer) return false;
-  RowProgress progress(rs, 2);
-  if (!ConvertPalettedToCmyk(rs, buffer.get(), stride, src_image, src, src_stride, src_bit_offset, width,
-                             height) ||
-      !progress.Advance()) {
-    return false;
-  }
-  return ConvertCmykToCmyk64(rs, dst, dst_stride, buffer.get(), stride, width, height) && progress.Advance();
+  const PieceSide between = BufferSide(buffer.get(), stride);
+  RowProgress progress(p.rs, 2);
+  if (!ConvertPalettedToCmyk(WithSides(p, between, p.src)) || !progress.Advance()) return false;
+  return ConvertCmykToCmyk64(WithSides(p, p.dst, between)) && progress.Advance();
 }
 
 }  // namespace rip

@@ -241,9 +241,12 @@ bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* 
 
 }  // namespace
 
-bool ConvertRgbToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                    std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                    std::int32_t height) {
+bool ConvertRgbToBW(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
+  const std::int32_t dst_x = p.dst.x, dst_y = p.dst.y;
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold) {
     return ConvertRgbToBWThreshold(rs, dst, dst_stride, dst_x % 8, src, src_stride, width, height);
@@ -254,9 +257,12 @@ bool ConvertRgbToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std
       KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
 }
 
-bool ConvertGrayToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                     std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                     std::int32_t height) {
+bool ConvertGrayToBW(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
+  const std::int32_t dst_x = p.dst.x, dst_y = p.dst.y;
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold) {
     for (std::int32_t r = 0; r < height; ++r) {
@@ -271,10 +277,14 @@ bool ConvertGrayToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, st
       KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
 }
 
-bool ConvertRgbToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
-                          std::int32_t dst_x, std::int32_t dst_y, std::int32_t dst_bit_offset,
-                          const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                          std::int32_t height) {
+bool ConvertRgbToPaletted(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
+  const std::int32_t dst_x = p.dst.x, dst_y = p.dst.y;
+  _rimage* dst_image = p.dst.image;
+  const std::int32_t dst_bit_offset = p.dst.bit_offset;
   if (dst_image == nullptr) return false;
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold) {
@@ -289,9 +299,14 @@ bool ConvertRgbToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, st
                                       src_stride, nullptr, dst_x, dst_y});
 }
 
-bool ConvertPalettedToBW(_tag_RS* rs, std::int32_t width, std::int32_t height, TILE* dst_tile,
-                         std::int32_t dst_x_offset, std::int32_t dst_y_offset, _rimage* src_image,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset) {
+bool ConvertPalettedToBW(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* src_image = p.src.image;
   if (dst_tile == nullptr || src_image == nullptr || src_tile == nullptr) return false;
   std::uint8_t* dst =
       dst_tile->data + std::ptrdiff_t{dst_y_offset} * dst_tile->bytes_per_row + dst_x_offset / 8;
@@ -325,10 +340,15 @@ bool ConvertPalettedToBW(_tag_RS* rs, std::int32_t width, std::int32_t height, T
                  dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
 }
 
-bool ConvertPalettedToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
-                               TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                               _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                               std::int32_t src_y_offset) {
+bool ConvertPalettedToPaletted(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* dst_image = p.dst.image;
+  _rimage* src_image = p.src.image;
   if (dst_image == nullptr || dst_tile == nullptr || src_image == nullptr || src_tile == nullptr)
     return false;
   RPALETTE* dst_palette = dst_image->palette;
@@ -397,9 +417,14 @@ bool ConvertPalettedToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t hei
   }
 }
 
-bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
-                           TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset) {
+bool ConvertGrayToPaletted(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* dst_image = p.dst.image;
   if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold) {
@@ -419,17 +444,21 @@ bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height,
                  dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
 }
 
-bool ConvertGray16ToPaletted(_tag_RS* rs, _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
-                             std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
+bool ConvertGray16ToPaletted(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* dst_image = p.dst.image;
   if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
   const std::int32_t stride = IntermediateStride(width, 1);
   const MallocPtr<std::uint8_t> grey = AllocateIntermediate(stride, height);
   if (grey == nullptr) return false;
-  if (!ConvertGray16ToGray8(rs, grey.get(), stride, TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
-                            static_cast<std::int32_t>(src_tile->bytes_per_row), width, height)) {
-    return false;
-  }
+  const PieceSide src = BufferSide(TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
+                                   static_cast<std::int32_t>(src_tile->bytes_per_row));
+  if (!ConvertGray16ToGray8(WithSides(p, BufferSide(grey.get(), stride), src))) return false;
   const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
   if (d.data == nullptr || dst_image->palette == nullptr) return false;
   return MapGrayRectToPaletted(
