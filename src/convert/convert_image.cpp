@@ -164,7 +164,7 @@ bool ConvertImageRect(_tag_RS* rs, _rimage& dst_image, std::int32_t dst_x, std::
       RRECT d, s;
       if (!ClipToBoth(dst, dst_x, dst_y, src, src_x, src_y, width, height, d, s)) return false;
       return direct(scope.rs(), &dst, d.left, d.bottom, d.right - d.left + 1, d.top - d.bottom + 1, &src,
-                    s.left, s.bottom) != 0;
+                    s.left, s.bottom);
     }
     scope.rs()->render_type = kRenderTypeThreshold;
   }

@@ -82,18 +82,18 @@ struct ImageDeleter {
 
 // Converts the source rectangle into a new image of `type` without dither, then runs `direct`
 // from it. The destination is untouched when the first step fails.
-std::int32_t ViaTemporary(IMAGETYPE type, DITHERCONVERTER direct, _tag_RS* rs, _rimage* dst,
-                          std::int32_t dst_x, std::int32_t dst_y, std::int32_t width, std::int32_t height,
-                          _rimage* src, std::int32_t src_x, std::int32_t src_y) {
-  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return 0;
+bool ViaTemporary(IMAGETYPE type, DITHERCONVERTER direct, _tag_RS* rs, _rimage* dst, std::int32_t dst_x,
+                  std::int32_t dst_y, std::int32_t width, std::int32_t height, _rimage* src,
+                  std::int32_t src_x, std::int32_t src_y) {
+  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return false;
   const std::unique_ptr<_rimage, ImageDeleter> temporary(
       RIPCreateImageEx2(type, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  if (temporary == nullptr) return 0;
+  if (temporary == nullptr) return false;
   // No direct conversion has a grey or RGB destination: this runs through the pieces, as
   // thresholding where the render type asks for diffusion.
   const bool converted = ConvertImageRect(rs, *temporary, 0, 0, *src, src_x, src_y, width, height);
-  if (!converted) return 0;
-  return direct(rs, dst, dst_x, dst_y, width, height, temporary.get(), 0, 0) != 0 ? 1 : 0;
+  if (!converted) return false;
+  return direct(rs, dst, dst_x, dst_y, width, height, temporary.get(), 0, 0);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _ta
       CreateDitherRenderMode(mode, c.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
   if (object == nullptr) return false;
   return kernel(rs, object.get(), nullptr, c.width, c.height, c.dst, c.dst_stride, c.dst_palette,
-                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y) != 0;
+                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y);
 }
 
 // The 1-bit ordered matrix of a render type: the 8 x 8 ordered one for type 3.
