@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "color/converter_args.h"
 #include "core/row_progress.h"
 #include "platform/allocation.h"
 #include "rip/color_info.h"
@@ -37,6 +38,13 @@ bool ForEachRowStepFirst(_tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* sr
     row(dst + std::ptrdiff_t{y} * dst_stride, src + std::ptrdiff_t{y} * src_stride);
   }
   return true;
+}
+
+// ForEachRow over the data of a piece's two sides.
+template <class Row>
+bool ForEachPieceRow(const ConvertPiece& p, Row row) {
+  return ForEachRow(p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data),
+                    p.src.stride, p.height, row);
 }
 
 // One piece of work reported as one unit: (0, 1) before it, (1, 1) after. The work's answer

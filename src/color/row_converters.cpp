@@ -28,7 +28,7 @@ void HighBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in
 }
 
 // The state's colour context, else the default one the host gave, else the library's own.
-WAppColorInfo& ColorInfo(const ROWCONVERTSTATE* state) {
+WAppColorInfo& ContextOf(const ROWCONVERTSTATE* state) {
   return ConversionColorInfo(state != nullptr ? state->color_info : nullptr);
 }
 
@@ -37,13 +37,13 @@ std::int32_t Bytes(std::uint32_t count, int per_pixel) {
 }
 
 void RgbToCmyk(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  ColorInfo(state).TransformRowsToCMYK(1, 0, out, Bytes(count, 4), in, Bytes(count, 3),
+  ContextOf(state).TransformRowsToCMYK(1, 0, out, Bytes(count, 4), in, Bytes(count, 3),
                                        static_cast<std::int32_t>(count), 1, 1);
 }
 
 void CmykToRgb(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
   const std::uint32_t flag = state ? state->conversion_flag : 1;
-  ColorInfo(state).TransformRowsFromCMYK(0, static_cast<std::int32_t>(flag), out, Bytes(count, 3), in,
+  ContextOf(state).TransformRowsFromCMYK(0, static_cast<std::int32_t>(flag), out, Bytes(count, 3), in,
                                          Bytes(count, 4), static_cast<std::int32_t>(count), 1, 1);
 }
 
@@ -162,13 +162,13 @@ void ConvertRowCmyk32ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, 
 
 void ConvertRowRgb24ToLab24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  ColorInfo(state).TransformRGBRowsToLAB(1, out, Bytes(count, 3), in, Bytes(count, 3),
+  ContextOf(state).TransformRGBRowsToLAB(1, out, Bytes(count, 3), in, Bytes(count, 3),
                                          static_cast<std::int32_t>(count), 1);
 }
 
 void ConvertRowLab24ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  ColorInfo(state).TransformLABRowsToRGB(1, out, Bytes(count, 3), in, Bytes(count, 3),
+  ContextOf(state).TransformLABRowsToRGB(1, out, Bytes(count, 3), in, Bytes(count, 3),
                                          static_cast<std::int32_t>(count), 1);
 }
 

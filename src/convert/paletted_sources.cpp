@@ -38,11 +38,20 @@ struct PalettedPiece {
   std::int32_t bits;
 };
 
-PalettedPiece LocatePaletted(_rimage* image, TILE* tile, std::int32_t x_offset, std::int32_t y_offset) {
-  const auto bits = static_cast<std::int32_t>(image->bits_per_plane);
-  return {RIPGetTileDataPtr(image, tile, x_offset, y_offset),
-          static_cast<std::int32_t>((std::int64_t{bits} * x_offset) % 8),
-          static_cast<std::int32_t>(tile->bytes_per_row), bits};
+PalettedPiece LocatePaletted(const PieceSide& side) {
+  const auto bits = static_cast<std::int32_t>(side.image->bits_per_plane);
+  return {RIPGetTileDataPtr(side.image, side.tile, side.x_offset, side.y_offset),
+          static_cast<std::int32_t>((std::int64_t{bits} * side.x_offset) % 8),
+          static_cast<std::int32_t>(side.tile->bytes_per_row), bits};
+}
+
+// The first destination pixel of a piece in its locked tile, `bytes` a pixel, and the tile's
+// row stride.
+std::uint8_t* DestinationPixel(const ConvertPiece& p, std::int32_t bytes) {
+  return TilePixel(*p.dst.tile, p.dst.x_offset, p.dst.y_offset, bytes);
+}
+std::int32_t DestinationStride(const ConvertPiece& p) {
+  return static_cast<std::int32_t>(p.dst.tile->bytes_per_row);
 }
 
 // 16-bit grey from indices through the grey table, each byte in both halves of its word.
@@ -83,28 +92,23 @@ bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_
 
 bool ConvertPalettedToRgb(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
-  TILE* dst_tile = p.dst.tile;
   _rimage* src_image = p.src.image;
-  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
+  const PalettedPiece src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
-  return ExpandPalettedRectToRgb24(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
-                                   static_cast<std::int32_t>(dst_tile->bytes_per_row), src_image, src.data,
+  return ExpandPalettedRectToRgb24(rs, DestinationPixel(p, 3), DestinationStride(p), src_image, src.data,
                                    src.stride, src.bit_offset, width, height);
 }
 
 bool ConvertPalettedToRgb48(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
-  TILE* dst_tile = p.dst.tile;
   _rimage* src_image = p.src.image;
-  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
+  const PalettedPiece src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const RPALETTE& palette = *src_image->palette;
-  std::uint8_t* dst = TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 6);
-  const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
+  std::uint8_t* dst = DestinationPixel(p, 6);
+  const auto dst_stride = DestinationStride(p);
   switch (src.bits) {
     case 1:
       return ExpandBitRectToRgb48(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
@@ -121,15 +125,13 @@ bool ConvertPalettedToRgb48(const ConvertPiece& p) {
 
 bool ConvertPalettedToGray(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
-  TILE* dst_tile = p.dst.tile;
   _rimage* src_image = p.src.image;
-  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
+  const PalettedPiece src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::array<std::uint8_t, 256> grey = GreyTable(*src_image->palette);
-  std::uint8_t* dst = TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 1);
-  const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
+  std::uint8_t* dst = DestinationPixel(p, 1);
+  const auto dst_stride = DestinationStride(p);
   switch (src.bits) {
     case 1:
       return MapBitRectToPal8(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
@@ -146,25 +148,20 @@ bool ConvertPalettedToGray(const ConvertPiece& p) {
 
 bool ConvertPalettedToGray16(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
-  TILE* dst_tile = p.dst.tile;
   _rimage* src_image = p.src.image;
-  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
+  const PalettedPiece src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   if (src.bits != 1 && src.bits != 4 && src.bits != 8) return false;
-  return ExpandIndicesToGray16(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 2),
-                               static_cast<std::int32_t>(dst_tile->bytes_per_row), src, width, height,
+  return ExpandIndicesToGray16(rs, DestinationPixel(p, 2), DestinationStride(p), src, width, height,
                                GreyTable(*src_image->palette));
 }
 
 bool ConvertPalettedToLab(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
-  TILE* dst_tile = p.dst.tile;
   _rimage* src_image = p.src.image;
-  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(src_image, p.src.tile, p.src.x_offset, p.src.y_offset);
+  const PalettedPiece src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::int32_t stride = IntermediateStride(width, 3);
   MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
@@ -175,40 +172,34 @@ bool ConvertPalettedToLab(const ConvertPiece& p) {
       !progress.Advance()) {
     return false;
   }
-  const PieceSide dst = BufferSide(TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 3),
-                                   static_cast<std::int32_t>(dst_tile->bytes_per_row));
+  const PieceSide dst = BufferSide(DestinationPixel(p, 3), DestinationStride(p));
   return ConvertRgbToLab(WithSides(p, dst, BufferSide(buffer.get(), stride))) && progress.Advance();
 }
 
 bool ConvertPalettedToCmyk(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  std::uint8_t* dst = p.dst.data;
-  _rimage* src_image = p.src.image;
-  const std::uint8_t* src = p.src.data;
-  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, src_bit_offset = p.src.bit_offset;
-  const std::int32_t width = p.width, height = p.height;
-  const RPALETTE* palette = src_image->palette;
+  const RPALETTE* palette = p.src.image->palette;
   if (palette == nullptr) return false;
   // The entries as one row of RGB pixels, then the CMYK pixel of every index.
   const int count = std::clamp<int>(palette->count, 1, 256);
   std::array<std::uint8_t, 256 * 3> rgb;
   for (int i = 0; i < count; ++i) std::copy_n(EntryBytes(*palette, unsigned(i)), 3, rgb.begin() + 3 * i);
   std::array<std::uint8_t, 256 * 4> table;
-  if (ConversionColorInfo(rs).TransformRowsToCMYK(1, 0, table.data(), 1024, rgb.data(), 3 * count, count, 1,
-                                                  1) == 0) {
+  if (ConversionColorInfo(p.rs).TransformRowsToCMYK(1, 0, table.data(), 1024, rgb.data(), 3 * count, count, 1,
+                                                    1) == 0) {
     return false;
   }
   for (int i = count; i < 256; ++i) std::copy_n(table.begin(), 4, table.begin() + 4 * i);
-  const std::int32_t bits = static_cast<std::int32_t>(src_image->bits_per_plane);
+  const std::int32_t bits = static_cast<std::int32_t>(p.src.image->bits_per_plane);
   if (bits == 1) {
-    return ExpandBitRectToCmyk32(rs, dst, dst_stride, src_bit_offset, src, src_stride, width, height,
-                                 &table[0], &table[4]);
+    return ExpandBitRectToCmyk32(p.rs, p.dst.data, p.dst.stride, p.src.bit_offset, p.src.data, p.src.stride,
+                                 p.width, p.height, &table[0], &table[4]);
   }
   if (bits != 4 && bits != 8) return false;
   return ForEachRowStepFirst(
-      rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
-        for (std::int32_t x = 0; x < width; ++x) {
-          const std::int64_t n = src_bit_offset / 4 + std::int64_t{x};
+      p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data), p.src.stride, p.height,
+      [&](std::uint8_t* d, const std::uint8_t* s) {
+        for (std::int32_t x = 0; x < p.width; ++x) {
+          const std::int64_t n = p.src.bit_offset / 4 + std::int64_t{x};
           const unsigned index = bits == 8 ? s[x] : (n & 1) ? s[n >> 1] & 0x0Fu : s[n >> 1] >> 4u;
           std::copy_n(table.begin() + 4 * index, 4, d + std::ptrdiff_t{x} * 4);
         }

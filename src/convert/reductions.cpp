@@ -40,6 +40,12 @@ struct KernelCall {
   std::int32_t x, y;
 };
 
+// The call over the data of a piece's two sides, at the destination's position.
+KernelCall CallOn(const ConvertPiece& p, RPALETTE* dst_palette, std::int32_t bit_offset) {
+  return KernelCall{p.width,    p.height,     p.dst.data, p.dst.stride, dst_palette, bit_offset,
+                    p.src.data, p.src.stride, nullptr,    p.dst.x,      p.dst.y};
+}
+
 // Makes the render mode for the call, runs the kernel over every row, frees the mode.
 bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs,
                const KernelCall& c) {
@@ -146,10 +152,10 @@ struct PalettedPlace {
   std::uint8_t* data;
   std::int32_t bit_offset;
 };
-PalettedPlace PlaceIn(_rimage* image, TILE* tile, std::int32_t x_offset, std::int32_t y_offset) {
+PalettedPlace PlaceIn(const PieceSide& side) {
   return PalettedPlace{
-      RIPGetTileDataPtr(image, tile, x_offset, y_offset),
-      static_cast<std::int32_t>(image->bits_per_plane * static_cast<std::uint32_t>(x_offset) % 8)};
+      RIPGetTileDataPtr(side.image, side.tile, side.x_offset, side.y_offset),
+      static_cast<std::int32_t>(side.image->bits_per_plane * static_cast<std::uint32_t>(side.x_offset) % 8)};
 }
 
 // Unpacks 1- or 4-bit indices into bytes, so that the 8-bit kernels can read them.
@@ -242,61 +248,41 @@ bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* 
 }  // namespace
 
 bool ConvertRgbToBW(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  std::uint8_t* dst = p.dst.data;
-  const std::uint8_t* src = p.src.data;
-  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
-  const std::int32_t dst_x = p.dst.x, dst_y = p.dst.y;
-  const RENDERTYPE type = TypeOf(rs);
+  const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    return ConvertRgbToBWThreshold(rs, dst, dst_stride, dst_x % 8, src, src_stride, width, height);
+    return ConvertRgbToBWThreshold(p.rs, p.dst.data, p.dst.stride, p.dst.x % 8, p.src.data, p.src.stride,
+                                   p.width, p.height);
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(
-      DitherRgbRowTo1BitOrdered, BitsMode(type), 0, rs,
-      KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
+  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
 }
 
 bool ConvertGrayToBW(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  std::uint8_t* dst = p.dst.data;
-  const std::uint8_t* src = p.src.data;
-  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
-  const std::int32_t dst_x = p.dst.x, dst_y = p.dst.y;
-  const RENDERTYPE type = TypeOf(rs);
+  const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    for (std::int32_t r = 0; r < height; ++r) {
-      ThresholdGray8RowToBits(dst + std::ptrdiff_t{r} * dst_stride, dst_x % 8,
-                              src + std::ptrdiff_t{r} * src_stride, static_cast<std::uint32_t>(width));
+    for (std::int32_t r = 0; r < p.height; ++r) {
+      ThresholdGray8RowToBits(p.dst.data + std::ptrdiff_t{r} * p.dst.stride, p.dst.x % 8,
+                              p.src.data + std::ptrdiff_t{r} * p.src.stride,
+                              static_cast<std::uint32_t>(p.width));
     }
     return true;
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(
-      DitherGrayRowTo1BitOrdered, BitsMode(type), 0, rs,
-      KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
+  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
 }
 
 bool ConvertRgbToPaletted(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  std::uint8_t* dst = p.dst.data;
-  const std::uint8_t* src = p.src.data;
-  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
-  const std::int32_t dst_x = p.dst.x, dst_y = p.dst.y;
   _rimage* dst_image = p.dst.image;
-  const std::int32_t dst_bit_offset = p.dst.bit_offset;
   if (dst_image == nullptr) return false;
-  const RENDERTYPE type = TypeOf(rs);
+  const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    return ConvertRgbToPalettedNearest(rs, dst_image, dst, dst_stride, dst_bit_offset, src, src_stride, width,
-                                       height);
+    return ConvertRgbToPalettedNearest(p.rs, dst_image, p.dst.data, p.dst.stride, p.dst.bit_offset,
+                                       p.src.data, p.src.stride, p.width, p.height);
   }
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kRgbKernels, type, depth, dst_image->palette);
   if (kernel == nullptr) return false;
-  return RunPalettedKernel(kernel, type, depth, rs,
-                           KernelCall{width, height, dst, dst_stride, dst_image->palette, dst_bit_offset, src,
-                                      src_stride, nullptr, dst_x, dst_y});
+  return RunPalettedKernel(kernel, type, depth, p.rs, CallOn(p, dst_image->palette, p.dst.bit_offset));
 }
 
 bool ConvertPalettedToBW(const ConvertPiece& p) {
@@ -304,7 +290,6 @@ bool ConvertPalettedToBW(const ConvertPiece& p) {
   TILE* dst_tile = p.dst.tile;
   TILE* src_tile = p.src.tile;
   const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
-  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
   const std::int32_t width = p.width, height = p.height;
   _rimage* src_image = p.src.image;
   if (dst_tile == nullptr || src_image == nullptr || src_tile == nullptr) return false;
@@ -312,7 +297,7 @@ bool ConvertPalettedToBW(const ConvertPiece& p) {
       dst_tile->data + std::ptrdiff_t{dst_y_offset} * dst_tile->bytes_per_row + dst_x_offset / 8;
   const std::int32_t dst_bit = dst_x_offset % 8;
   const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
-  const PalettedPlace s = PlaceIn(src_image, src_tile, src_x_offset, src_y_offset);
+  const PalettedPlace s = PlaceIn(p.src);
   if (s.data == nullptr) return false;
   const auto src_stride = static_cast<std::int32_t>(src_tile->bytes_per_row);
   const std::uint32_t bits = src_image->bits_per_plane;
@@ -345,7 +330,6 @@ bool ConvertPalettedToPaletted(const ConvertPiece& p) {
   TILE* dst_tile = p.dst.tile;
   TILE* src_tile = p.src.tile;
   const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
-  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
   const std::int32_t width = p.width, height = p.height;
   _rimage* dst_image = p.dst.image;
   _rimage* src_image = p.src.image;
@@ -354,8 +338,8 @@ bool ConvertPalettedToPaletted(const ConvertPiece& p) {
   RPALETTE* dst_palette = dst_image->palette;
   RPALETTE* src_palette = src_image->palette;
   if (dst_palette == nullptr) return false;
-  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
-  const PalettedPlace s = PlaceIn(src_image, src_tile, src_x_offset, src_y_offset);
+  const PalettedPlace d = PlaceIn(p.dst);
+  const PalettedPlace s = PlaceIn(p.src);
   if (d.data == nullptr || s.data == nullptr) return false;
   const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
   const auto src_stride = static_cast<std::int32_t>(src_tile->bytes_per_row);
@@ -434,7 +418,7 @@ bool ConvertGrayToPaletted(const ConvertPiece& p) {
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kGrayKernels, type, depth, dst_image->palette);
   if (kernel == nullptr) return false;
-  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  const PalettedPlace d = PlaceIn(p.dst);
   if (d.data == nullptr) return false;
   return RunPalettedKernel(
       kernel, type, depth, rs,
@@ -445,25 +429,22 @@ bool ConvertGrayToPaletted(const ConvertPiece& p) {
 }
 
 bool ConvertGray16ToPaletted(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
+  _rimage* dst_image = p.dst.image;
   TILE* dst_tile = p.dst.tile;
   TILE* src_tile = p.src.tile;
-  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
-  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
-  const std::int32_t width = p.width, height = p.height;
-  _rimage* dst_image = p.dst.image;
   if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
-  const std::int32_t stride = IntermediateStride(width, 1);
-  const MallocPtr<std::uint8_t> grey = AllocateIntermediate(stride, height);
+  const std::int32_t stride = IntermediateStride(p.width, 1);
+  const MallocPtr<std::uint8_t> grey = AllocateIntermediate(stride, p.height);
   if (grey == nullptr) return false;
-  const PieceSide src = BufferSide(TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
+  const PieceSide src = BufferSide(TilePixel(*src_tile, p.src.x_offset, p.src.y_offset, 2),
                                    static_cast<std::int32_t>(src_tile->bytes_per_row));
   if (!ConvertGray16ToGray8(WithSides(p, BufferSide(grey.get(), stride), src))) return false;
-  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  const PalettedPlace d = PlaceIn(p.dst);
   if (d.data == nullptr || dst_image->palette == nullptr) return false;
-  return MapGrayRectToPaletted(
-      rs, d.data, dst_x_offset, static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
-      d.bit_offset, static_cast<std::int32_t>(dst_image->bits_per_plane), grey.get(), stride, width, height);
+  return MapGrayRectToPaletted(p.rs, d.data, p.dst.x_offset,
+                               static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
+                               d.bit_offset, static_cast<std::int32_t>(dst_image->bits_per_plane), grey.get(),
+                               stride, p.width, p.height);
 }
 
 }  // namespace rip
