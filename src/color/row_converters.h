@@ -32,6 +32,7 @@ using RowConverter = void (*)(const ROWCONVERTSTATE* state, std::uint32_t count,
 // The families of the conversion table: the first nine pixel families (RGB 24, grey 8 with the
 // soft masks, CMYK 32, 1-bit, paletted, Lab, RGB 48, grey 16, four 16-bit channels).
 inline constexpr int kBlitFamilyCount = 9;
+static_assert(static_cast<int>(PixelFamily::kCmyk64) == kBlitFamilyCount - 1);
 // The family of a type in the table, or nothing when the type converts to nothing. The row
 // converters read an image's own palette: 8-bit indices into a shared palette have none.
 constexpr std::optional<PixelFamily> BlitFamily(std::int32_t type) noexcept {
