@@ -1,5 +1,5 @@
 // The conversion task: one per-pair converter call for every pair of tile pieces that the tile
-// parser hands over, chosen by the source's and the destination's image type.
+// parser hands over, chosen by the source's and the destination's pixel family.
 #pragma once
 
 #include <cstdint>
