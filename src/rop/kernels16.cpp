@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {

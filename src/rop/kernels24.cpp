@@ -6,9 +6,9 @@
 
 #include "core/tables.h"
 #include "rip/color_info.h"
-#include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {

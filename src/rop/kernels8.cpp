@@ -4,9 +4,9 @@
 
 #include "core/palette.h"
 #include "core/palette_lookup.h"
-#include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {
