@@ -128,16 +128,17 @@ void SteppedDissolve16(const ROPROWARGS& args, std::uint32_t count, std::uint8_t
       if ((NextRandom() & 255) <= coverage[i]) std::memcpy(dst + 2 * k, src + 2 * k, 2);
 }
 
+// The codes of the channel layouts, as on bytes.
 template <int kCode>
 constexpr RopRowKernelPair Channel16Slot() {
-  if constexpr (kCode == kRopCopy || kCode == kRopChannel0)
-    return Stepped16<Copy16>::kRow;
+  if constexpr (ChannelOperation(kCode) < 0)
+    return kRowNothing;  // the colour codes and the empty ones
   else if constexpr (kCode == kRopDissolve)
     return {Stepped16<Copy16>::kRow.plain, &SteppedDissolve16};
+  else if constexpr (ChannelOperation(kCode) == kRopCopy)
+    return Stepped16<Copy16>::kRow;
   else if constexpr (kCode == kRopCopyInvertedCoverage)
     return CoverOnly(Stepped16<Op16<kCode>>::kRow);
-  else if constexpr ((kCode >= kRopHueSaturation && kCode <= kRopNothing23) || kCode == kRopNothing35)
-    return kRowNothing;
   else
     return Stepped16<Op16<kCode>>::kRow;
 }
