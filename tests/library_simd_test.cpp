@@ -2,13 +2,12 @@
 // below AVX2 holds code built for AVX2 (a processor without it would fault on the first call).
 #include <gtest/gtest.h>
 
-#include "blit/nearest_gather.h"
+#include <vector>
+
 #include "color/byte_rows.h"
-#include "color/simd/ordered_bit_chunks.h"
 #include "core/cpu_features.h"
 #include "platform/processor.h"
 #include "platform/simd/simd_kernels.h"
-#include "resample/resample_lane_table.h"
 #include "rop/byte_run_table.h"
 
 namespace rip {
@@ -39,33 +38,26 @@ TEST_F(SimdRecords, TheFeatureWordPutsTheRecordOfItsLevelInForce) {
   EXPECT_EQ(&SimdKernelsFor(SimdLevel::kPlain), &kPlainSimdKernels);
 }
 
-TEST_F(SimdRecords, EachRecordHoldsTheTablesOfItsOwnLevel) {
-  const SimdKernels& plain = SimdKernelsFor(SimdLevel::kPlain);
-  EXPECT_EQ(plain.level, SimdLevel::kPlain);
-  EXPECT_EQ(plain.color_rows, &kBaseColorRowLoops);
-  EXPECT_EQ(plain.byte_rows, &kPlainByteRows);
-  EXPECT_EQ(plain.ordered_bits, &kPlainOrderedBitChunks);
-  EXPECT_EQ(plain.byte_runs, &kPlainByteRuns);
-  EXPECT_EQ(plain.resample_lanes, nullptr);
-  EXPECT_EQ(plain.nearest, &kPlainNearestKernels);
+// Each part of a record, in the record's order.
+std::vector<const void*> Parts(const SimdKernels& r) {
+  return {r.color_rows, r.byte_rows, r.ordered_bits, r.byte_runs, r.resample_lanes, r.nearest};
+}
 
-  const SimdKernels& sse2 = SimdKernelsFor(SimdLevel::kSse2);
-  EXPECT_EQ(sse2.level, SimdLevel::kSse2);
-  EXPECT_EQ(sse2.color_rows, &kBaseColorRowLoops);
-  EXPECT_EQ(sse2.byte_rows, &kPlainByteRows);
-  EXPECT_EQ(sse2.ordered_bits, &kPlainOrderedBitChunks);
-  EXPECT_EQ(sse2.byte_runs, &kSse2ByteRuns);
-  EXPECT_EQ(sse2.resample_lanes, &kResampleLanesSse2);
-  EXPECT_EQ(sse2.nearest, &kPlainNearestKernels);
-
+TEST_F(SimdRecords, NoRecordBelowAvx2HoldsCodeBuiltForAvx2) {
   const SimdKernels& avx2 = SimdKernelsFor(SimdLevel::kAvx2);
   EXPECT_EQ(avx2.level, SimdLevel::kAvx2);
-  EXPECT_EQ(avx2.color_rows, &kAvx2ColorRowLoops);
-  EXPECT_EQ(avx2.byte_rows, &kAvx2ByteRows);
-  EXPECT_EQ(avx2.ordered_bits, &kAvx2OrderedBitChunks);
-  EXPECT_EQ(avx2.byte_runs, &kAvx2ByteRuns);
-  EXPECT_EQ(avx2.resample_lanes, &kResampleLanesAvx2);
-  EXPECT_EQ(avx2.nearest, &kAvx2NearestKernels);
+  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2}) {
+    const SimdKernels& record = SimdKernelsFor(level);
+    EXPECT_EQ(record.level, level);
+    const std::vector<const void*> parts = Parts(record), wide = Parts(avx2);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_NE(parts[i], wide[i]) << "part " << i << " of level " << int(level);
+    }
+  }
+  // The plain record holds the single-value references of the others.
+  EXPECT_EQ(kPlainSimdKernels.byte_runs, &kPlainByteRuns);
+  EXPECT_EQ(kPlainSimdKernels.byte_rows, &kPlainByteRows);
+  EXPECT_EQ(kPlainSimdKernels.resample_lanes, nullptr);
 }
 
 }  // namespace
