@@ -167,4 +167,11 @@ class PixelCursor {
   TILE* tile_ = nullptr;
 };
 
+// Releases both cursors, whatever the first answers; false when either unlock failed.
+inline bool ReleaseBoth(PixelCursor& a, PixelCursor& b) {
+  const bool first = a.Release();
+  const bool second = b.Release();
+  return first && second;
+}
+
 }  // namespace rip

@@ -74,7 +74,7 @@ bool NearestBytes(const AFFINEROWARGS& a) {
     if (!from || !to) return false;
     std::memcpy(to, from, kBytes);
   }
-  return source.Release() & destination.Release();
+  return ReleaseBoth(source, destination);
 }
 
 // Nearest neighbour over bits, most significant first; used in both samplings.
@@ -99,7 +99,7 @@ bool NearestBits(const AFFINEROWARGS& a) {
     const bool set = (*from >> from_bit) & 1;
     *to = std::uint8_t(set ? *to | (1 << to_bit) : *to & ~(1 << to_bit));
   }
-  return source.Release() & destination.Release();
+  return ReleaseBoth(source, destination);
 }
 
 // Channel values of plain pixels: bytes or 16-bit words.

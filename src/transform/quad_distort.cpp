@@ -259,7 +259,7 @@ class Writer {
     return true;
   }
 
-  bool Release() { return pixels_.Release() & alpha_.Release(); }
+  bool Release() { return ReleaseBoth(pixels_, alpha_); }
 
  private:
   void Store(std::uint8_t* d, std::int32_t x, std::int32_t y, const std::uint8_t* value) {
@@ -321,7 +321,8 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
       }
     }
   }
-  return in.Release() & out.Release();
+  const bool released = in.Release();
+  return out.Release() && released;
 }
 
 void BuildQuadWeightTable(QUADDISTORTCONTEXT& q) {
@@ -602,7 +603,7 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
     }
     lower = upper;
   }
-  return in.Release() & out.Release();
+  return ReleaseBoth(in, out);
 }
 
 }  // namespace rip

@@ -122,7 +122,7 @@ bool FillTurnedBytes(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn) {
     }
     if (!progress.Advance(std::uint32_t(y1 - y0))) return false;
   }
-  return in.Release() & out.Release();
+  return ReleaseBoth(in, out);
 }
 
 // Pixels of under 8 bits, one at a time.
