@@ -59,9 +59,10 @@ bool TrimToSource(const AFFINEROWARGS& a, std::int32_t& first, std::int32_t& las
   return first <= last;
 }
 
-// Nearest neighbour over whole bytes: a copy of the source pixel at each position.
-template <int kBytes>
-bool NearestBytes(const AFFINEROWARGS& a) {
+// Nearest neighbour: each column inside the source takes the pixel under its position, moved
+// by `copy`(destination byte, its column, source byte, its column).
+template <class Copy>
+bool Nearest(const AFFINEROWARGS& a, Copy copy) {
   std::int32_t first, last;
   if (!TrimToSource(a, first, last)) return true;
   PixelCursor source(*a.source, kLockRead);
@@ -69,37 +70,31 @@ bool NearestBytes(const AFFINEROWARGS& a) {
   std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
   std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
   for (std::int32_t c = first; c <= last; ++c, x += a.dx, y += a.dy) {
-    const std::uint8_t* from = source.At(IntegerPart(x), IntegerPart(y));
-    std::uint8_t* to = destination.At(c + a.column_offset, a.row);
+    const std::int32_t sx = IntegerPart(x), dx = c + a.column_offset;
+    const std::uint8_t* from = source.At(sx, IntegerPart(y));
+    std::uint8_t* to = destination.At(dx, a.row);
     if (!from || !to) return false;
-    std::memcpy(to, from, kBytes);
+    copy(to, dx - destination.Held()->rect.left, from, sx - source.Held()->rect.left);
   }
   return ReleaseBoth(source, destination);
 }
 
-// Nearest neighbour over bits, most significant first; used in both samplings.
+template <int kBytes>
+bool NearestBytes(const AFFINEROWARGS& a) {
+  return Nearest(a, [](std::uint8_t* to, std::int32_t, const std::uint8_t* from, std::int32_t) {
+    std::memcpy(to, from, kBytes);
+  });
+}
+
+// Bits, most significant first; used in both samplings. A cursor points at the byte that holds
+// a pixel, and the column within its tile tells the bit.
 bool NearestBits(const AFFINEROWARGS& a) {
-  std::int32_t first, last;
-  if (!TrimToSource(a, first, last)) return true;
-  PixelCursor source(*a.source, kLockRead);
-  PixelCursor destination(*a.destination, kLockReadWrite);
-  std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
-  std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
-  for (std::int32_t c = first; c <= last; ++c, x += a.dx, y += a.dy) {
-    const std::int32_t sx = IntegerPart(x);
-    const std::int32_t dxp = c + a.column_offset;
-    const std::uint8_t* from = source.At(sx, IntegerPart(y));
-    std::uint8_t* to = destination.At(dxp, a.row);
-    if (!from || !to) return false;
-    // At() points at the byte holding the pixel; the bit within it follows the column.
-    const TILE* from_tile = GetTileRecordAt(a.source, sx, IntegerPart(y));
-    const TILE* to_tile = GetTileRecordAt(a.destination, dxp, a.row);
-    const int from_bit = 7 - (sx - from_tile->rect.left) % 8;
-    const int to_bit = 7 - (dxp - to_tile->rect.left) % 8;
-    const bool set = (*from >> from_bit) & 1;
-    *to = std::uint8_t(set ? *to | (1 << to_bit) : *to & ~(1 << to_bit));
-  }
-  return ReleaseBoth(source, destination);
+  return Nearest(
+      a, [](std::uint8_t* to, std::int32_t to_column, const std::uint8_t* from, std::int32_t from_column) {
+        const bool set = (*from >> (7 - from_column % 8)) & 1;
+        const auto mask = std::uint8_t(0x80 >> (to_column % 8));
+        *to = std::uint8_t(set ? *to | mask : *to & ~mask);
+      });
 }
 
 // Channel values of plain pixels: bytes or 16-bit words.
