@@ -7,6 +7,7 @@
 #include "rip/color_info.h"
 #include "rip/convert.h"
 #include "rip/dib.h"
+#include "rip/effects.h"
 #include "rip/display.h"
 #include "rip/fill.h"
 #include "rip/host_buffers.h"
