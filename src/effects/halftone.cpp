@@ -1,0 +1,118 @@
+// Halftone screening of a grey image into a 1-bit image through a turned threshold cell.
+#include <cmath>
+
+#include "core/block_clip.h"
+#include "core/door.h"
+#include "core/saturate.h"
+#include "effects/halftone_cell.h"
+#include "rip/effects.h"
+#include "rip/pixels.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+constexpr std::int64_t kOne = 16384;  // the screen position's fixed-point unit
+
+// Where the cell lies under destination pixel (x, y): the cell's column u and row v, in
+// fixed point, both taken from the pixel's own coordinates so that every piece of the
+// destination meets the screen where any other walk would.
+class ScreenPosition {
+ public:
+  ScreenPosition(std::int32_t angle, std::int32_t side) : wrap_(side * kOne) {
+    const double a = angle * 3.14159265 * 0.005555555555555556;
+    cos_ = TruncToInt(double(kOne) * std::cos(a));
+    sin_ = TruncToInt(-double(kOne) * std::sin(a));
+  }
+  void Start(std::int32_t x, std::int32_t y) {
+    u_ = Wrap(std::int64_t{x} * cos_ - std::int64_t{y} * sin_);
+    v_ = Wrap(std::int64_t{x} * sin_ + std::int64_t{y} * cos_);
+  }
+  void Next() {
+    u_ = Step(u_ + cos_);
+    v_ = Step(v_ + sin_);
+  }
+  std::int32_t Row() const { return std::int32_t(v_ / kOne); }
+  std::int32_t Column() const { return std::int32_t(u_ / kOne); }
+
+ private:
+  std::int64_t Wrap(std::int64_t value) const {
+    const std::int64_t r = value % wrap_;
+    return r < 0 ? r + wrap_ : r;
+  }
+  std::int64_t Step(std::int64_t value) const {
+    if (value < 0) return value + wrap_;
+    if (value >= wrap_) return value - wrap_;
+    return value;
+  }
+  std::int64_t wrap_;
+  std::int64_t cos_ = kOne, sin_ = 0;
+  std::int64_t u_ = 0, v_ = 0;
+};
+
+struct Screen {
+  const HalftoneCell& cell;
+  ScreenPosition origin;  // the turn, worked out once a call
+};
+
+// One row of `width` pixels from destination pixel (x, y): a bit is set where the grey is
+// above the threshold under it. `grey` is null for a solid source of value `solid`.
+void ScreenRow(const Screen& screen, std::uint8_t* bits, int bit, const std::uint8_t* grey, std::uint8_t solid,
+               std::int32_t x, std::int32_t y, std::int32_t width) {
+  ScreenPosition at = screen.origin;
+  at.Start(x, y);
+  for (std::int32_t i = 0; i < width; ++i, at.Next()) {
+    const std::uint8_t value = grey ? grey[i] : solid;
+    const int b = bit + i;
+    const auto mask = std::uint8_t(0x80u >> (b & 7));
+    std::uint8_t& byte = bits[b >> 3];
+    byte = value > screen.cell.At(at.Row(), at.Column()) ? std::uint8_t(byte | mask) : std::uint8_t(byte & ~mask);
+  }
+}
+
+bool ScreenInto(_rimage& dst, _rimage& src, const ClippedPair& clip, const Screen& screen) {
+  const std::int32_t shift_x = clip.src_x - clip.dst.left, shift_y = clip.src_y - clip.dst.bottom;
+  TileWalk dst_walk(dst, clip.dst, kLockReadWrite);
+  for (const TilePiece& dst_piece : dst_walk) {
+    const RRECT src_area{dst_piece.rect.left + shift_x, dst_piece.rect.top + shift_y,
+                         dst_piece.rect.right + shift_x, dst_piece.rect.bottom + shift_y};
+    TileWalk src_walk(src, src_area, kLockColorSpecRead);
+    for (const TilePiece& src_piece : src_walk) {
+      const std::int32_t left = src_piece.rect.left - shift_x;
+      std::uint8_t solid = 0;
+      const CLR_COLORSPEC* color = RIPGetTileColor(src_piece.tile);
+      if (color != nullptr) {
+        std::uint8_t pixel[8] = {};
+        RIPGetPixelFromColorSpec(pixel, color);
+        solid = pixel[0];
+      }
+      for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
+        const std::int32_t dst_y = y - shift_y;
+        ScreenRow(screen, dst_piece.At(left, dst_y), dst_piece.BitOffset(left),
+                  color ? nullptr : src_piece.Row(y), solid, left, dst_y, src_piece.Width());
+      }
+    }
+    if (!src_walk.Succeeded()) return false;
+  }
+  return dst_walk.Succeeded();
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, int32_t dx, int32_t dy,
+                                                        _rimage* source, int32_t sx, int32_t sy, int32_t width,
+                                                        int32_t height, HALFTONESCREEN screen, int32_t angle_degrees,
+                                                        int32_t cell_size) {
+  return rip::Door<int32_t>(0, [&]() -> int32_t {
+    if (destination == nullptr || source == nullptr || destination->type != kImageBlackWhite1 ||
+        (source->type != kImageGray8 && source->type != kImageSoftMask8)) {
+      return 0;
+    }
+    const rip::HalftoneCell cell = rip::BuildHalftoneCell(screen, cell_size);
+    if (cell.side == 0) return 0;
+    rip::ClippedPair clip;
+    if (!rip::ClipToBoth(*destination, dx, dy, *source, sx, sy, width, height, clip)) return 1;
+    return rip::ScreenInto(*destination, *source, clip, {cell, rip::ScreenPosition(angle_degrees, cell.side)}) ? 1 : 0;
+  });
+}
