@@ -15,7 +15,7 @@ RIP_ENUM(EFFECTSTATUS, int32_t){
     kEffectNoMemory = 5,         /* a working image, a mask or the tile parser could not be made */
     kEffectBadArgument = 6,      /* a null or mismatched image, an unknown code, a colour of no pixel form */
     kEffectConversionFailed = 9, /* a conversion to or from a working image failed */
-    /* any other value is the tile parser's status (TILEPARSERSTATUS) */
+                                 /* any other value is the tile parser's status (TILEPARSERSTATUS) */
 };
 
 /* ---- Histograms ----
@@ -49,15 +49,15 @@ RIP_API int32_t RIPHistogram(_rimage* image, RRECT rect, _rimage* coverage1, RRE
  * blocks 0 to 3 become the sums of 256 / levels fine counters each; the counters above keep their
  * fine counts and block 4 is untouched. */
 RIP_API int32_t RIPHistogramEx(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
-                               _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram, uint32_t* count,
-                               int32_t levels);
+                               _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
+                               uint32_t* count, int32_t levels);
 /* The HSB blocks: any 3-byte pixel is read as B, G, R; a CMYK pixel is turned into RGB by the
  * colour context (`color_info`, else the default one); 8-bit and paletted pixels (1, 4 and 8
  * bits) are read as their grey or palette colour. 0 with nothing written for the 16-bit types
  * (12, 13, 14) and the null arguments; otherwise as RIPHistogram. */
 RIP_API int32_t RIPHistogramHSB(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
-                                _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram, uint32_t* count,
-                                WAppColorInfo* color_info);
+                                _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
+                                uint32_t* count, WAppColorInfo* color_info);
 /* The blocks of the image converted to Lab (type 11): 0 L, 1 a, 2 b. 0 also when the
  * conversion fails. */
 RIP_API int32_t RIPHistogramLAB(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
@@ -67,20 +67,11 @@ RIP_API int32_t RIPHistogramLAB(_rimage* image, RRECT rect, _rimage* coverage1, 
 /* ---- Porter-Duff compositing ---- */
 
 RIP_ENUM(PORTERDUFFOP, int32_t){
-    kPorterDuffClear = 0,
-    kPorterDuffSource = 1,
-    kPorterDuffDestination = 2,
-    kPorterDuffSourceOver = 3,
-    kPorterDuffDestinationOver = 4,
-    kPorterDuffSourceIn = 5,
-    kPorterDuffDestinationIn = 6,
-    kPorterDuffSourceOut = 7,
-    kPorterDuffDestinationOut = 8,
-    kPorterDuffSourceAtop = 9,
-    kPorterDuffDestinationAtop = 10,
-    kPorterDuffXor = 11,
-    kPorterDuffPlus = 12,
-    kPorterDuffOperators = 13, /* the number of operators; not an operator */
+    kPorterDuffClear = 0,         kPorterDuffSource = 1,           kPorterDuffDestination = 2,
+    kPorterDuffSourceOver = 3,    kPorterDuffDestinationOver = 4,  kPorterDuffSourceIn = 5,
+    kPorterDuffDestinationIn = 6, kPorterDuffSourceOut = 7,        kPorterDuffDestinationOut = 8,
+    kPorterDuffSourceAtop = 9,    kPorterDuffDestinationAtop = 10, kPorterDuffXor = 11,
+    kPorterDuffPlus = 12,         kPorterDuffOperators = 13, /* the number of operators; not an operator */
 };
 
 /* Composites the width x height block of `source` at (sx, sy), whose opacity is the 8-bit image
@@ -174,9 +165,10 @@ RIP_API int32_t RIPExtractColour(_tag_RS* rs, _rimage* image, const RRECT* rect,
  * colour, a grey image that is not 8-bit grey, a colour that cannot be converted, no render state
  * for a strength below 255, or a failed paint. The render state (or null) gives the colour
  * context. */
-RIP_API int32_t RIPTintImageWithGRAYImage(_tag_RS* rs, _rimage* destination, int32_t x, int32_t y, _rimage* grey,
-                                          int32_t gx, int32_t gy, int32_t width, int32_t height,
-                                          const CLR_COLORSPEC* color, uint8_t strength, int32_t direct);
+RIP_API int32_t RIPTintImageWithGRAYImage(_tag_RS* rs, _rimage* destination, int32_t x, int32_t y,
+                                          _rimage* grey, int32_t gx, int32_t gy, int32_t width,
+                                          int32_t height, const CLR_COLORSPEC* color, uint8_t strength,
+                                          int32_t direct);
 
 /* Keeps the channels chosen by `channel_mask` (bit n: byte n of RGB, Lab and CMYK, 16-bit word n
  * of 48-bit RGB) of the pixels inside the clip rectangle, and sets the others to 0. Other types,

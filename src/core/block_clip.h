@@ -10,14 +10,15 @@
 namespace rip {
 
 struct ClippedPair {
-  RRECT dst;  // destination pixels, inclusive
+  RRECT dst;                  // destination pixels, inclusive
   std::int32_t src_x, src_y;  // the source pixel under dst's bottom-left corner
 };
 
 // The width x height block at (dx, dy) of dst and (sx, sy) of src cut to both images; false
 // when nothing is left.
-inline bool ClipToBoth(const _rimage& dst, std::int32_t dx, std::int32_t dy, const _rimage& src, std::int32_t sx,
-                       std::int32_t sy, std::int32_t width, std::int32_t height, ClippedPair& out) {
+inline bool ClipToBoth(const _rimage& dst, std::int32_t dx, std::int32_t dy, const _rimage& src,
+                       std::int32_t sx, std::int32_t sy, std::int32_t width, std::int32_t height,
+                       ClippedPair& out) {
   const std::int64_t cut_left = std::max<std::int64_t>({0, -std::int64_t{dx}, -std::int64_t{sx}});
   const std::int64_t cut_bottom = std::max<std::int64_t>({0, -std::int64_t{dy}, -std::int64_t{sy}});
   const std::int64_t right = std::min<std::int64_t>(

@@ -42,8 +42,8 @@ void CompositeRow(const RowPointers& row, std::int32_t width, const std::uint8_t
   std::uint8_t* d = row.destination;
   const std::uint8_t* s = row.source;
   const std::uint8_t* sa = row.source_alpha;
-  for (std::int32_t x = 0; x < width; ++x, d += sizeof(Sample) * kChannels, s += row.source_step,
-                    sa += row.source_alpha_step) {
+  for (std::int32_t x = 0; x < width;
+       ++x, d += sizeof(Sample) * kChannels, s += row.source_step, sa += row.source_alpha_step) {
     Weights w;
     const std::uint32_t alpha = Op::Alpha(table, row.destination_alpha[x], sa[0], w);
     row.destination_alpha[x] = std::uint8_t(alpha);
@@ -123,8 +123,8 @@ std::int32_t CompositeCell(IRIPTileParser* parser, IRIPTileParserCallbackInfo* i
   }
   // A solid tile or an absent alpha image has no rows: its one pixel is read again and again.
   const auto step = [&](Entry i) -> std::size_t { return stride[i] == 0 ? 0 : bits[i] / 8; };
-  RowPointers row{data[kDestination], data[kDestinationAlpha], data[kSource], step(kSource), data[kSourceAlpha],
-                  step(kSourceAlpha)};
+  RowPointers row{data[kDestination], data[kDestinationAlpha], data[kSource],
+                  step(kSource),      data[kSourceAlpha],      step(kSourceAlpha)};
   RowProgress progress(rs, std::uint32_t(height));
   for (std::int32_t y = 0; y < height; ++y) {
     context.row(row, width, context.table);
@@ -197,8 +197,10 @@ std::int32_t Walk(const CompositeCall& call, const CompositeContext& context) {
   parser->SetUserValue(reinterpret_cast<uintptr_t>(&context));
   for (std::uint32_t i = 0; i < kEntries; ++i) {
     parser->SetImage(i, call.entries[i].image);
-    parser->SetOffsetX(i, SaturateCast<std::int32_t>(std::int64_t{call.area.left} + call.entries[i].offset_x));
-    parser->SetOffsetY(i, SaturateCast<std::int32_t>(std::int64_t{call.area.bottom} + call.entries[i].offset_y));
+    parser->SetOffsetX(i,
+                       SaturateCast<std::int32_t>(std::int64_t{call.area.left} + call.entries[i].offset_x));
+    parser->SetOffsetY(i,
+                       SaturateCast<std::int32_t>(std::int64_t{call.area.bottom} + call.entries[i].offset_y));
   }
   for (std::uint32_t i : {std::uint32_t{kSource}, std::uint32_t{kSourceAlpha}}) {
     parser->SetReadOnly(i, 1);
@@ -224,8 +226,8 @@ std::int32_t CompositeThroughCopies(CompositeCall call, IMAGETYPE working) {
   if (!dst_copy || !src_copy) return kEffectNoMemory;
   if (RIPConvertImageToImage(nullptr, src_copy.get(), 0, 0, src.image, call.area.left + src.offset_x,
                              call.area.bottom + src.offset_y, width, height) == 0 ||
-      RIPConvertImageToImage(nullptr, dst_copy.get(), 0, 0, dst.image, call.area.left, call.area.bottom, width,
-                             height) == 0) {
+      RIPConvertImageToImage(nullptr, dst_copy.get(), 0, 0, dst.image, call.area.left, call.area.bottom,
+                             width, height) == 0) {
     return kEffectConversionFailed;
   }
   _rimage* destination = dst.image;
@@ -248,7 +250,8 @@ std::int32_t Composite(CompositeCall call) {
   const _rimage* src_alpha = call.entries[kSourceAlpha].image;
   if (dst == nullptr || src == nullptr || dst_alpha == nullptr) return kEffectBadArgument;
   if (dst->type != src->type || !IsCompositeType(dst->type) || !IsAlphaType(dst_alpha->type) ||
-      (src_alpha != nullptr && !IsAlphaType(src_alpha->type)) || call.op < 0 || call.op >= kPorterDuffOperators) {
+      (src_alpha != nullptr && !IsAlphaType(src_alpha->type)) || call.op < 0 ||
+      call.op >= kPorterDuffOperators) {
     return kEffectBadArgument;
   }
   const std::uint8_t* table = Div255Table();
@@ -273,15 +276,15 @@ extern "C" RIP_API int32_t RIPCompositeImages(_tag_RS* rs, _rimage* destination,
   return rip::Door<int32_t>(kEffectNoMemory, [&]() -> int32_t {
     using rip::SaturateCast;
     const std::int64_t to_source_x = std::int64_t{sx} - dx, to_source_y = std::int64_t{sy} - dy;
-    rip::CompositeCall call{rs,
-                            {{destination, 0, 0},
-                             {destination_alpha, SaturateCast<int32_t>(-std::int64_t{dax}),
-                              SaturateCast<int32_t>(-std::int64_t{day})},
-                             {source, SaturateCast<int32_t>(to_source_x), SaturateCast<int32_t>(to_source_y)},
-                             {source_alpha, SaturateCast<int32_t>(to_source_x - sax),
-                              SaturateCast<int32_t>(to_source_y - say)}},
-                            rip::kEmptyArea,
-                            op};
+    rip::CompositeCall call{
+        rs,
+        {{destination, 0, 0},
+         {destination_alpha, SaturateCast<int32_t>(-std::int64_t{dax}),
+          SaturateCast<int32_t>(-std::int64_t{day})},
+         {source, SaturateCast<int32_t>(to_source_x), SaturateCast<int32_t>(to_source_y)},
+         {source_alpha, SaturateCast<int32_t>(to_source_x - sax), SaturateCast<int32_t>(to_source_y - say)}},
+        rip::kEmptyArea,
+        op};
     if (width >= 1 && height >= 1) {
       call.area = RRECT{dx, SaturateCast<int32_t>(std::int64_t{dy} + height - 1),
                         SaturateCast<int32_t>(std::int64_t{dx} + width - 1), dy};

@@ -16,8 +16,7 @@ namespace {
 // One pixel of the image at a time, through one held tile; a 1-bit pixel is its bit.
 class ImagePixels {
  public:
-  explicit ImagePixels(_rimage& image)
-      : cursor_(image, kLockReadWrite), bits_(PixelBits(image)) {}
+  explicit ImagePixels(_rimage& image) : cursor_(image, kLockReadWrite), bits_(PixelBits(image)) {}
   bool Copy(std::int32_t from_x, std::int32_t from_y, std::int32_t to_x, std::int32_t to_y) {
     std::uint8_t pixel[8];
     const std::uint8_t* from = cursor_.At(from_x, from_y);
@@ -117,8 +116,8 @@ bool FillBand(ImagePixels& pixels, std::vector<std::uint8_t>& values, const Line
 // Each stretch's first band takes the colour of the clean pixel after it, and its last band
 // (ending the stretch) that of the clean pixel before it; bands whose neighbour is not clean
 // wait for a later pass.
-bool FillLine(ImagePixels& pixels, std::vector<std::uint8_t>& values, const Line& line, std::uint8_t first_flag,
-              std::uint8_t last_flag) {
+bool FillLine(ImagePixels& pixels, std::vector<std::uint8_t>& values, const Line& line,
+              std::uint8_t first_flag, std::uint8_t last_flag) {
   const auto n = std::int32_t(values.size());
   for (std::int32_t start = 0; start < n;) {
     if (values[std::size_t(start)] == 0) {
@@ -227,7 +226,8 @@ bool DefringeableType(const _rimage& image) {
 }
 
 int32_t Defringe(_rimage* image, RMASK* mask, std::uint8_t band) {
-  if (image == nullptr || mask == nullptr || band == 0 || !DefringeableType(*image) || image->tiles == nullptr) {
+  if (image == nullptr || mask == nullptr || band == 0 || !DefringeableType(*image) ||
+      image->tiles == nullptr) {
     return 0;
   }
   const std::int32_t width = std::min(mask->width, image->width);

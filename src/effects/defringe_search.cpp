@@ -46,7 +46,8 @@ struct LineSearch {
     if (along <= first) return first;
     std::int32_t below = along - 1;
     while (below > first && !Clean(line, below) && !failed) --below;
-    for (std::int32_t above = along + 1; above < Length() && above - along < along - below && !failed; ++above) {
+    for (std::int32_t above = along + 1; above < Length() && above - along < along - below && !failed;
+         ++above) {
       if (Clean(line, above)) return above;
     }
     return below;

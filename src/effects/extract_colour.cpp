@@ -76,7 +76,8 @@ std::int32_t ExtractCell(IRIPTileParser* parser, IRIPTileParserCallbackInfo* inf
   info->GetBytesPerRow(0, &pixel_stride);
   info->GetBytesPerRow(1, &mask_stride);
   for (std::int32_t y = 0; y < height; ++y, pixels += pixel_stride, mask += mask_stride) {
-    for (std::int32_t x = 0; x < width; ++x) mask[x] = ExtractPixel<kChannels>(pixels + x * kChannels, target);
+    for (std::int32_t x = 0; x < width; ++x)
+      mask[x] = ExtractPixel<kChannels>(pixels + x * kChannels, target);
   }
   return 0;
 }
@@ -147,8 +148,8 @@ std::int32_t Extract(_tag_RS* rs, _rimage* image, const RRECT* rect, _rimage** m
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API int32_t RIPExtractColour(_tag_RS* rs, _rimage* image, const RRECT* rect, _rimage** mask_out,
-                                            RRECT* rect_out, const CLR_COLORSPEC* target,
+extern "C" RIP_API int32_t RIPExtractColour(_tag_RS* rs, _rimage* image, const RRECT* rect,
+                                            _rimage** mask_out, RRECT* rect_out, const CLR_COLORSPEC* target,
                                             int32_t tolerance_percent) {
   return rip::Door<int32_t>(kEffectNoMemory, [&] {
     const int32_t answer = rip::Extract(rs, image, rect, mask_out, rect_out, target, tolerance_percent);

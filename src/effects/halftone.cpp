@@ -57,8 +57,8 @@ struct Screen {
 
 // One row of `width` pixels from destination pixel (x, y): a bit is set where the grey is
 // above the threshold under it. `grey` is null for a solid source of value `solid`.
-void ScreenRow(const Screen& screen, std::uint8_t* bits, int bit, const std::uint8_t* grey, std::uint8_t solid,
-               std::int32_t x, std::int32_t y, std::int32_t width) {
+void ScreenRow(const Screen& screen, std::uint8_t* bits, int bit, const std::uint8_t* grey,
+               std::uint8_t solid, std::int32_t x, std::int32_t y, std::int32_t width) {
   ScreenPosition at = screen.origin;
   at.Start(x, y);
   for (std::int32_t i = 0; i < width; ++i, at.Next()) {
@@ -66,7 +66,8 @@ void ScreenRow(const Screen& screen, std::uint8_t* bits, int bit, const std::uin
     const int b = bit + i;
     const auto mask = std::uint8_t(0x80u >> (b & 7));
     std::uint8_t& byte = bits[b >> 3];
-    byte = value > screen.cell.At(at.Row(), at.Column()) ? std::uint8_t(byte | mask) : std::uint8_t(byte & ~mask);
+    byte = value > screen.cell.At(at.Row(), at.Column()) ? std::uint8_t(byte | mask)
+                                                         : std::uint8_t(byte & ~mask);
   }
 }
 
@@ -101,9 +102,9 @@ bool ScreenInto(_rimage& dst, _rimage& src, const ClippedPair& clip, const Scree
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, int32_t dx, int32_t dy,
-                                                        _rimage* source, int32_t sx, int32_t sy, int32_t width,
-                                                        int32_t height, HALFTONESCREEN screen, int32_t angle_degrees,
-                                                        int32_t cell_size) {
+                                                        _rimage* source, int32_t sx, int32_t sy,
+                                                        int32_t width, int32_t height, HALFTONESCREEN screen,
+                                                        int32_t angle_degrees, int32_t cell_size) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (destination == nullptr || source == nullptr || destination->type != kImageBlackWhite1 ||
         (source->type != kImageGray8 && source->type != kImageSoftMask8)) {
@@ -113,6 +114,8 @@ extern "C" RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, in
     if (cell.side == 0) return 0;
     rip::ClippedPair clip;
     if (!rip::ClipToBoth(*destination, dx, dy, *source, sx, sy, width, height, clip)) return 1;
-    return rip::ScreenInto(*destination, *source, clip, {cell, rip::ScreenPosition(angle_degrees, cell.side)}) ? 1 : 0;
+    return rip::ScreenInto(*destination, *source, clip, {cell, rip::ScreenPosition(angle_degrees, cell.side)})
+               ? 1
+               : 0;
   });
 }

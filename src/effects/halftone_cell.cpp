@@ -123,7 +123,8 @@ void FillLines(BaseCellFiller& fill, std::int32_t n) {
 
 HalftoneCell BuildHalftoneCell(std::int32_t screen, std::int32_t n) {
   HalftoneCell cell;
-  if (n < 2 || n > RIP_HALFTONE_MAX_CELL || screen < kHalftoneSquareDot || screen > kHalftoneEdgeDot) return cell;
+  if (n < 2 || n > RIP_HALFTONE_MAX_CELL || screen < kHalftoneSquareDot || screen > kHalftoneEdgeDot)
+    return cell;
   std::int32_t m = 1;
   while (m < 8 && std::int64_t{m} * n * m * n < 257) m *= 2;
   cell.side = m * n;
@@ -151,7 +152,8 @@ HalftoneCell BuildHalftoneCell(std::int32_t screen, std::int32_t n) {
   const std::int64_t q = 255 / (std::int64_t{n} * n);
   for (std::int32_t i = 0; i < m; ++i) {
     for (std::int32_t j = 0; j < m; ++j) {
-      const auto offset = std::uint8_t((kBayer8[std::size_t(i * f)][std::size_t(j * f)] * f * f * q + 32) / 64);
+      const auto offset =
+          std::uint8_t((kBayer8[std::size_t(i * f)][std::size_t(j * f)] * f * f * q + 32) / 64);
       for (std::int32_t r = 0; r < n; ++r) {
         for (std::int32_t k = 0; k < n; ++k) {
           const std::uint8_t base = cell.At(r, k);

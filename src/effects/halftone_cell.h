@@ -8,7 +8,7 @@
 namespace rip {
 
 struct HalftoneCell {
-  std::int32_t side = 0;              // N: the supercell's side
+  std::int32_t side = 0;                 // N: the supercell's side
   std::vector<std::uint8_t> thresholds;  // N x N, row r at r * side
   std::uint8_t At(std::int32_t row, std::int32_t column) const {
     return thresholds[std::size_t(row) * std::size_t(side) + std::size_t(column)];

@@ -198,7 +198,8 @@ bool CountedArea(const _rimage& image, const RRECT& rect, const _rimage* coverag
     if (!IntersectRect(area, place, area)) return false;
     const RRECT held{place.left, place.bottom + coverage->height - 1, place.left + coverage->width - 1,
                      place.bottom};
-    if (area.left < held.left || area.right > held.right || area.bottom < held.bottom || area.top > held.top) {
+    if (area.left < held.left || area.right > held.right || area.bottom < held.bottom ||
+        area.top > held.top) {
       return false;
     }
   }
@@ -404,13 +405,14 @@ extern "C" RIP_API int32_t RIPHistogram(_rimage* image, RRECT rect, _rimage* cov
                                         _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
                                         uint32_t* count) {
   return rip::Door<int32_t>(0, [&] {
-    return rip::Histogram({image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count});
+    return rip::Histogram(
+        {image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count});
   });
 }
 
-extern "C" RIP_API int32_t RIPHistogramEx(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
-                                          _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
-                                          uint32_t* count, int32_t levels) {
+extern "C" RIP_API int32_t RIPHistogramEx(_rimage* image, RRECT rect, _rimage* coverage1,
+                                          RRECT coverage1_rect, _rimage* coverage2, RRECT coverage2_rect,
+                                          HISTOGRAM* histogram, uint32_t* count, int32_t levels) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     const int32_t answer =
         rip::Histogram({image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count});
@@ -421,19 +423,20 @@ extern "C" RIP_API int32_t RIPHistogramEx(_rimage* image, RRECT rect, _rimage* c
   });
 }
 
-extern "C" RIP_API int32_t RIPHistogramHSB(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
-                                           _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
-                                           uint32_t* count, WAppColorInfo* color_info) {
+extern "C" RIP_API int32_t RIPHistogramHSB(_rimage* image, RRECT rect, _rimage* coverage1,
+                                           RRECT coverage1_rect, _rimage* coverage2, RRECT coverage2_rect,
+                                           HISTOGRAM* histogram, uint32_t* count, WAppColorInfo* color_info) {
   return rip::Door<int32_t>(0, [&] {
-    return rip::HistogramHsb({image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count},
-                             color_info);
+    return rip::HistogramHsb(
+        {image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count}, color_info);
   });
 }
 
-extern "C" RIP_API int32_t RIPHistogramLAB(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
-                                           _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
-                                           uint32_t* count) {
+extern "C" RIP_API int32_t RIPHistogramLAB(_rimage* image, RRECT rect, _rimage* coverage1,
+                                           RRECT coverage1_rect, _rimage* coverage2, RRECT coverage2_rect,
+                                           HISTOGRAM* histogram, uint32_t* count) {
   return rip::Door<int32_t>(0, [&] {
-    return rip::HistogramLab({image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count});
+    return rip::HistogramLab(
+        {image, rect, coverage1, coverage1_rect, coverage2, coverage2_rect, histogram, count});
   });
 }

@@ -46,8 +46,8 @@ int32_t ObjectMatte(_rimage* image, _rimage* mask, bool multiply) {
   _rimage* source = mask;
   ImageHandle widened;
   if (IsWide(image->type)) {
-    widened.reset(RIPCreateImageEx2(kImageGray16, mask->width, mask->height, 0, 0, kImageStorageTiled, nullptr,
-                                    0, nullptr));
+    widened.reset(RIPCreateImageEx2(kImageGray16, mask->width, mask->height, 0, 0, kImageStorageTiled,
+                                    nullptr, 0, nullptr));
     const RenderStateHandle rs(RIPCreateRS());
     if (!widened || !rs ||
         RIPConvertImageToImage(rs.get(), widened.get(), area.left, area.bottom, mask, area.left, area.bottom,
@@ -59,8 +59,8 @@ int32_t ObjectMatte(_rimage* image, _rimage* mask, bool multiply) {
   const std::int32_t width = area.right - area.left + 1, height = area.top - area.bottom + 1;
   for (int channel = channels - 1; channel >= 0; --channel) {
     const std::uint32_t channel_mode = mode | (std::uint32_t(channel + 1) << kBlitDestinationChannelShift);
-    if (RIPStretchBlitInContext(nullptr, image, area.left, area.bottom, width, height, &area, source, area.left,
-                                area.bottom, width, height, &area, channel_mode) == 0) {
+    if (RIPStretchBlitInContext(nullptr, image, area.left, area.bottom, width, height, &area, source,
+                                area.left, area.bottom, width, height, &area, channel_mode) == 0) {
       return 0;
     }
   }

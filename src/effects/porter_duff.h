@@ -118,20 +118,47 @@ template <class Body>
 bool DispatchPorterDuff(std::int32_t op, Body&& body) {
   using namespace porter_duff;
   switch (op) {
-    case kPorterDuffClear: body(Clear{}); return true;
-    case kPorterDuffSource: body(Source{}); return true;
-    case kPorterDuffDestination: body(Destination{}); return true;
-    case kPorterDuffSourceOver: body(SourceOver{}); return true;
-    case kPorterDuffDestinationOver: body(DestinationOver{}); return true;
-    case kPorterDuffSourceIn: body(SourceIn{}); return true;
-    case kPorterDuffDestinationIn: body(DestinationIn{}); return true;
-    case kPorterDuffSourceOut: body(SourceOut{}); return true;
-    case kPorterDuffDestinationOut: body(DestinationOut{}); return true;
-    case kPorterDuffSourceAtop: body(SourceAtop{}); return true;
-    case kPorterDuffDestinationAtop: body(DestinationAtop{}); return true;
-    case kPorterDuffXor: body(Xor{}); return true;
-    case kPorterDuffPlus: body(Plus{}); return true;
-    default: return false;
+    case kPorterDuffClear:
+      body(Clear{});
+      return true;
+    case kPorterDuffSource:
+      body(Source{});
+      return true;
+    case kPorterDuffDestination:
+      body(Destination{});
+      return true;
+    case kPorterDuffSourceOver:
+      body(SourceOver{});
+      return true;
+    case kPorterDuffDestinationOver:
+      body(DestinationOver{});
+      return true;
+    case kPorterDuffSourceIn:
+      body(SourceIn{});
+      return true;
+    case kPorterDuffDestinationIn:
+      body(DestinationIn{});
+      return true;
+    case kPorterDuffSourceOut:
+      body(SourceOut{});
+      return true;
+    case kPorterDuffDestinationOut:
+      body(DestinationOut{});
+      return true;
+    case kPorterDuffSourceAtop:
+      body(SourceAtop{});
+      return true;
+    case kPorterDuffDestinationAtop:
+      body(DestinationAtop{});
+      return true;
+    case kPorterDuffXor:
+      body(Xor{});
+      return true;
+    case kPorterDuffPlus:
+      body(Plus{});
+      return true;
+    default:
+      return false;
   }
 }
 

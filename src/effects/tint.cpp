@@ -68,8 +68,8 @@ void TintPixel(std::uint8_t* pixel, const TintColor& color, std::uint32_t t, con
 }
 
 struct TintBlock {
-  RRECT area;                        // destination pixels
-  std::int32_t grey_dx, grey_dy;     // grey pixel = destination pixel + (grey_dx, grey_dy)
+  RRECT area;                     // destination pixels
+  std::int32_t grey_dx, grey_dy;  // grey pixel = destination pixel + (grey_dx, grey_dy)
 };
 
 bool TintDirect(_rimage& dst, _rimage& grey, const TintBlock& block, const TintColor& color,
@@ -125,8 +125,9 @@ int32_t Tint(_tag_RS* rs, _rimage* dst, std::int64_t x, std::int64_t y, _rimage*
       if (!owned) return 0;
       RIPSetOpacity(owned.get(), strength);
     }
-    const RRECT grey_place{SaturateCast<std::int32_t>(x - gx), SaturateCast<std::int32_t>(y - gy + grey->height - 1),
-                           SaturateCast<std::int32_t>(x - gx + grey->width - 1), SaturateCast<std::int32_t>(y - gy)};
+    const RRECT grey_place{
+        SaturateCast<std::int32_t>(x - gx), SaturateCast<std::int32_t>(y - gy + grey->height - 1),
+        SaturateCast<std::int32_t>(x - gx + grey->width - 1), SaturateCast<std::int32_t>(y - gy)};
     return RIPScanlineROP(owned.get(), dst, area.left, area.bottom, area.right - area.left + 1,
                           area.top - area.bottom + 1, nullptr, nullptr, grey, &grey_place, color,
                           std::uint32_t{kRopCopy} | kBlitUseSourceAlpha | kBlitIgnoreDestinationAlpha);
@@ -181,8 +182,8 @@ bool ChannelMaskCoversAll(const _rimage& image, std::uint32_t channel_mask) {
 
 extern "C" RIP_API int32_t RIPTintImageWithGRAYImage(_tag_RS* rs, _rimage* destination, int32_t x, int32_t y,
                                                      _rimage* grey, int32_t gx, int32_t gy, int32_t width,
-                                                     int32_t height, const CLR_COLORSPEC* color, uint8_t strength,
-                                                     int32_t direct) {
+                                                     int32_t height, const CLR_COLORSPEC* color,
+                                                     uint8_t strength, int32_t direct) {
   return rip::Door<int32_t>(0, [&] {
     return rip::Tint(rs, destination, x, y, grey, gx, gy, width, height, color, strength, direct != 0);
   });

@@ -22,12 +22,14 @@ using Mask = std::unique_ptr<RMASK, MaskRelease>;
 
 // The mask of `inside` over a width x height grid, through a 1-bit image.
 Mask MakeMask(int width, int height, const std::vector<bool>& inside) {
-  Image bits(RIPCreateImageEx2(kImageBlackWhite1, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  Image bits(
+      RIPCreateImageEx2(kImageBlackWhite1, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   const std::uint32_t stride = rip_test::Stride(1, width);
   std::vector<std::uint8_t> bytes(std::size_t(stride) * std::size_t(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (inside[std::size_t(y * width + x)]) bytes[std::size_t(y) * stride + std::size_t(x / 8)] |= 0x80 >> (x % 8);
+      if (inside[std::size_t(y * width + x)])
+        bytes[std::size_t(y) * stride + std::size_t(x / 8)] |= 0x80 >> (x % 8);
     }
   }
   EXPECT_EQ(RIPSetImageData(bits.get(), 0, 0, width, height, stride, bytes.data(), kRopCopy), 1);
@@ -105,7 +107,8 @@ TEST_F(DefringeTest, EveryFringePixelOfADiscTakesAnInsideColourAndNothingElseCha
         const std::size_t i = std::size_t(y * kWidth + x);
         const std::uint32_t colour = std::uint32_t(after[at] | after[at + 1] << 8 | after[at + 2] << 16);
         if (marked[i] ? clean_colours.count(colour) == 0 : std::memcmp(&after[at], &before[at], 3) != 0) {
-          ++faults, ADD_FAILURE() << "pixel " << x << ", " << y << (marked[i] ? " kept the fringe" : " changed");
+          ++faults,
+              ADD_FAILURE() << "pixel " << x << ", " << y << (marked[i] ? " kept the fringe" : " changed");
         }
       }
     }
@@ -123,7 +126,8 @@ TEST_F(DefringeTest, SmallObjectsKeepTheirColoursAndALargerMaskIsCutToTheImage) 
   std::vector<bool> inside(std::size_t(400) * 400);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 400; ++x) {
-      inside[std::size_t(y * 400 + x)] = (x >= 10 && x < 12 && y >= 10 && y < 12) || (x >= 270 && x < 310 && y >= 260 && y < 300);
+      inside[std::size_t(y * 400 + x)] =
+          (x >= 10 && x < 12 && y >= 10 && y < 12) || (x >= 270 && x < 310 && y >= 260 && y < 300);
     }
   }
   const Mask mask = MakeMask(400, 400, inside);

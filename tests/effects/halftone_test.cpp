@@ -27,7 +27,8 @@ TEST(HalftoneCellTest, CellsOfEveryScreenMatchTheirMatrices) {
     int side;
     std::vector<std::uint8_t> base;  // rows 0 up
   };
-  const std::vector<std::uint8_t> square4 = {44, 164, 134, 14, 104, 224, 194, 74, 89, 209, 239, 119, 29, 149, 179, 59};
+  const std::vector<std::uint8_t> square4 = {44, 164, 134, 14,  104, 224, 194, 74,
+                                             89, 209, 239, 119, 29,  149, 179, 59};
   const Case cases[] = {
       {kHalftoneSquareDot, 4, 32, square4},
       {kHalftoneCircularDot, 4, 32, square4},
@@ -54,7 +55,8 @@ TEST(HalftoneCellTest, SupercellsGrowUntilTheyHoldEnoughLevelsAndSizesAreBounded
   EXPECT_EQ(BuildHalftoneCell(kHalftoneSquareDot, 16).side, 32);
   EXPECT_EQ(BuildHalftoneCell(kHalftoneSquareDot, 17).side, 17);
   EXPECT_EQ(BuildHalftoneCell(kHalftoneLine, RIP_HALFTONE_MAX_CELL).side, RIP_HALFTONE_MAX_CELL);
-  for (int size : {0, 1, RIP_HALFTONE_MAX_CELL + 1, 46341, 65536}) EXPECT_EQ(BuildHalftoneCell(1, size).side, 0);
+  for (int size : {0, 1, RIP_HALFTONE_MAX_CELL + 1, 46341, 65536})
+    EXPECT_EQ(BuildHalftoneCell(1, size).side, 0);
   for (int screen : {0, 5, -1}) EXPECT_EQ(BuildHalftoneCell(screen, 8).side, 0);
 }
 
@@ -76,12 +78,14 @@ TEST_F(HalftoneScreenTest, UnturnedScreensThresholdEachPixelByTheCellUnderItAndT
     const std::uint32_t stride = rip_test::Stride(8, kWidth);
     std::vector<std::uint8_t> ramp(std::size_t(stride) * 300);
     for (int y = 0; y < 300; ++y) {
-      for (int x = 0; x < kWidth; ++x) ramp[std::size_t(y) * stride + std::size_t(x)] = std::uint8_t((x + 3 * y) % 256);
+      for (int x = 0; x < kWidth; ++x)
+        ramp[std::size_t(y) * stride + std::size_t(x)] = std::uint8_t((x + 3 * y) % 256);
     }
     ASSERT_EQ(RIPSetImageData(grey.get(), 0, 0, kWidth, 300, stride, ramp.data(), kRopCopy), 1);
-    Image bw(RIPCreateImageEx2(kImageBlackWhite1, kWidth + 10, kHeight + 10, 0, 0, storage, nullptr, 0, nullptr));
-    ASSERT_EQ(RIPSetBWFromGrayWithHalftone(bw.get(), 10, 5, grey.get(), 0, 0, kWidth, kHeight, kHalftoneCircularDot,
-                                           0, 6),
+    Image bw(
+        RIPCreateImageEx2(kImageBlackWhite1, kWidth + 10, kHeight + 10, 0, 0, storage, nullptr, 0, nullptr));
+    ASSERT_EQ(RIPSetBWFromGrayWithHalftone(bw.get(), 10, 5, grey.get(), 0, 0, kWidth, kHeight,
+                                           kHalftoneCircularDot, 0, 6),
               1);
     const HalftoneCell cell = BuildHalftoneCell(kHalftoneCircularDot, 6);
     const std::vector<std::uint8_t> bits = Bits(bw.get());
@@ -111,8 +115,8 @@ TEST_F(HalftoneScreenTest, TurnedScreensRunOnWithoutSeamsAcrossTiles) {
     const std::vector<std::uint8_t> bytes = rip_test::RandomBytes(std::size_t(stride) * kHeight, 3);
     ASSERT_EQ(RIPSetImageData(grey.get(), 0, 0, kWidth, kHeight, stride, bytes.data(), kRopCopy), 1);
     Image bw(RIPCreateImageEx2(kImageBlackWhite1, kWidth, kHeight, 0, 0, storage, nullptr, 0, nullptr));
-    ASSERT_EQ(RIPSetBWFromGrayWithHalftone(bw.get(), 0, 0, grey.get(), 0, 0, kWidth, kHeight, kHalftoneSquareDot,
-                                           37, 9),
+    ASSERT_EQ(RIPSetBWFromGrayWithHalftone(bw.get(), 0, 0, grey.get(), 0, 0, kWidth, kHeight,
+                                           kHalftoneSquareDot, 37, 9),
               1);
     results.push_back(Bits(bw.get()));
   }

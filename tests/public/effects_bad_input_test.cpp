@@ -46,47 +46,144 @@ TEST_F(EffectsBadInput, EveryEffectAnswersItsFailureAndWritesNothing) {
     std::function<int32_t()> answer;
     int32_t failure;
   } cases[] = {
-      {"histogram of null", [&] { return RIPHistogram(nullptr, some, nullptr, none, nullptr, none, &h, &count); }, 0},
-      {"histogram without counters", [&] { return RIPHistogram(d, some, nullptr, none, nullptr, none, nullptr, &count); }, 0},
-      {"histogram without count", [&] { return RIPHistogram(d, some, nullptr, none, nullptr, none, &h, nullptr); }, 0},
-      {"histogram of float", [&] { return RIPHistogram(floats.get(), some, nullptr, none, nullptr, none, &h, &count); }, 0},
-      {"histogram of nothing", [&] { return RIPHistogram(d, none, nullptr, none, nullptr, none, &h, &count); }, 0},
-      {"coarse histogram of null", [&] { return RIPHistogramEx(nullptr, some, nullptr, none, nullptr, none, &h, &count, 64); }, 0},
-      {"HSB histogram of 1-bit", [&] { return RIPHistogramHSB(bits.get(), some, nullptr, none, nullptr, none, &h, &count, nullptr); }, 0},
-      {"Lab histogram of null", [&] { return RIPHistogramLAB(nullptr, some, nullptr, none, nullptr, none, &h, &count); }, 0},
-      {"composite without destination", [&] { return RIPCompositeImages(nullptr, nullptr, 0, 0, a, 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10, kPorterDuffSource); }, kEffectBadArgument},
-      {"composite without destination alpha", [&] { return RIPCompositeImages(nullptr, d, 0, 0, nullptr, 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10, kPorterDuffSource); }, kEffectBadArgument},
-      {"composite without source", [&] { return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, nullptr, 0, 0, nullptr, 0, 0, 10, 10, kPorterDuffSource); }, kEffectBadArgument},
-      {"composite of two types", [&] { return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, cmyk.get(), 0, 0, nullptr, 0, 0, 10, 10, kPorterDuffSource); }, kEffectBadArgument},
-      {"composite of float", [&] { return RIPCompositeImages(nullptr, floats.get(), 0, 0, a, 0, 0, floats.get(), 0, 0, nullptr, 0, 0, 10, 10, kPorterDuffSource); }, kEffectBadArgument},
-      {"composite with an RGB alpha", [&] { return RIPCompositeImages(nullptr, d, 0, 0, lab.get(), 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10, kPorterDuffSource); }, kEffectBadArgument},
-      {"composite by operator 13", [&] { return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, a, 0, 0, 10, 10, PORTERDUFFOP(13)); }, kEffectBadArgument},
-      {"composite by operator -1", [&] { return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, a, 0, 0, 10, 10, PORTERDUFFOP(-1)); }, kEffectBadArgument},
-      {"composite of size 0 by operator 99", [&] { return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, a, 0, 0, 0, 0, PORTERDUFFOP(99)); }, kEffectBadArgument},
+      {"histogram of null",
+       [&] { return RIPHistogram(nullptr, some, nullptr, none, nullptr, none, &h, &count); }, 0},
+      {"histogram without counters",
+       [&] { return RIPHistogram(d, some, nullptr, none, nullptr, none, nullptr, &count); }, 0},
+      {"histogram without count",
+       [&] { return RIPHistogram(d, some, nullptr, none, nullptr, none, &h, nullptr); }, 0},
+      {"histogram of float",
+       [&] { return RIPHistogram(floats.get(), some, nullptr, none, nullptr, none, &h, &count); }, 0},
+      {"histogram of nothing",
+       [&] { return RIPHistogram(d, none, nullptr, none, nullptr, none, &h, &count); }, 0},
+      {"coarse histogram of null",
+       [&] { return RIPHistogramEx(nullptr, some, nullptr, none, nullptr, none, &h, &count, 64); }, 0},
+      {"HSB histogram of 1-bit",
+       [&] { return RIPHistogramHSB(bits.get(), some, nullptr, none, nullptr, none, &h, &count, nullptr); },
+       0},
+      {"Lab histogram of null",
+       [&] { return RIPHistogramLAB(nullptr, some, nullptr, none, nullptr, none, &h, &count); }, 0},
+      {"composite without destination",
+       [&] {
+         return RIPCompositeImages(nullptr, nullptr, 0, 0, a, 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10,
+                                   kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite without destination alpha",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, nullptr, 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10,
+                                   kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite without source",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, nullptr, 0, 0, nullptr, 0, 0, 10, 10,
+                                   kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite of two types",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, cmyk.get(), 0, 0, nullptr, 0, 0, 10, 10,
+                                   kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite of float",
+       [&] {
+         return RIPCompositeImages(nullptr, floats.get(), 0, 0, a, 0, 0, floats.get(), 0, 0, nullptr, 0, 0,
+                                   10, 10, kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite with an RGB alpha",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, lab.get(), 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10,
+                                   kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite by operator 13",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, a, 0, 0, 10, 10, PORTERDUFFOP(13));
+       },
+       kEffectBadArgument},
+      {"composite by operator -1",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, a, 0, 0, 10, 10, PORTERDUFFOP(-1));
+       },
+       kEffectBadArgument},
+      {"composite of size 0 by operator 99",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, a, 0, 0, 0, 0, PORTERDUFFOP(99));
+       },
+       kEffectBadArgument},
       {"matte of null", [&] { return RIPObjectMatte(nullptr, a, 1); }, 0},
       {"matte by a grey image", [&] { return RIPObjectMatte(d, grey.get(), 1); }, 0},
       {"matte of 1-bit", [&] { return RIPObjectMatte(bits.get(), a, 1); }, 0},
       {"defringe of null", [&] { return RIPDefringe(nullptr, no_mask, 3); }, 0},
       {"defringe without mask", [&] { return RIPDefringe(d, nullptr, 3); }, 0},
       {"defringe of float", [&] { return RIPDefringe(floats.get(), nullptr, 3); }, 0},
-      {"halftone of null", [&] { return RIPSetBWFromGrayWithHalftone(nullptr, 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot, 0, 8); }, 0},
-      {"halftone into RGB", [&] { return RIPSetBWFromGrayWithHalftone(d, 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot, 0, 8); }, 0},
-      {"halftone from RGB", [&] { return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, s, 0, 0, 10, 10, kHalftoneSquareDot, 0, 8); }, 0},
-      {"halftone of screen 5", [&] { return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, HALFTONESCREEN(5), 0, 8); }, 0},
-      {"halftone of cell 65536", [&] { return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot, 0, 65536); }, 0},
-      {"halftone of cell 1", [&] { return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot, 0, 1); }, 0},
-      {"extract without out mask", [&] { return RIPExtractColour(nullptr, d, nullptr, nullptr, &out_rect, &rgb, 50); }, kEffectBadArgument},
-      {"extract of null", [&] { return RIPExtractColour(nullptr, nullptr, nullptr, &out_mask, &out_rect, &rgb, 50); }, kEffectBadArgument},
-      {"extract without target", [&] { return RIPExtractColour(nullptr, d, nullptr, &out_mask, &out_rect, nullptr, 50); }, kEffectBadArgument},
-      {"extract of 1-bit", [&] { return RIPExtractColour(nullptr, bits.get(), nullptr, &out_mask, &out_rect, &rgb, 50); }, kEffectBadArgument},
-      {"extract of a palette index", [&] {
+      {"halftone of null",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(nullptr, 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot, 0,
+                                             8);
+       },
+       0},
+      {"halftone into RGB",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(d, 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot, 0, 8);
+       },
+       0},
+      {"halftone from RGB",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, s, 0, 0, 10, 10, kHalftoneSquareDot, 0, 8);
+       },
+       0},
+      {"halftone of screen 5",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, HALFTONESCREEN(5), 0,
+                                             8);
+       },
+       0},
+      {"halftone of cell 65536",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot,
+                                             0, 65536);
+       },
+       0},
+      {"halftone of cell 1",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, kHalftoneSquareDot,
+                                             0, 1);
+       },
+       0},
+      {"extract without out mask",
+       [&] { return RIPExtractColour(nullptr, d, nullptr, nullptr, &out_rect, &rgb, 50); },
+       kEffectBadArgument},
+      {"extract of null",
+       [&] { return RIPExtractColour(nullptr, nullptr, nullptr, &out_mask, &out_rect, &rgb, 50); },
+       kEffectBadArgument},
+      {"extract without target",
+       [&] { return RIPExtractColour(nullptr, d, nullptr, &out_mask, &out_rect, nullptr, 50); },
+       kEffectBadArgument},
+      {"extract of 1-bit",
+       [&] { return RIPExtractColour(nullptr, bits.get(), nullptr, &out_mask, &out_rect, &rgb, 50); },
+       kEffectBadArgument},
+      {"extract of a palette index",
+       [&] {
          CLR_COLORSPEC index = Spec(kColorModelPaletteIndex);
          return RIPExtractColour(nullptr, d, nullptr, &out_mask, &out_rect, &index, 50);
-       }, kEffectBadArgument},
-      {"tint of null", [&] { return RIPTintImageWithGRAYImage(nullptr, nullptr, 0, 0, grey.get(), 0, 0, 10, 10, &rgb, 255, 1); }, 0},
-      {"tint by null", [&] { return RIPTintImageWithGRAYImage(nullptr, d, 0, 0, nullptr, 0, 0, 10, 10, &rgb, 255, 1); }, 0},
-      {"tint by RGB", [&] { return RIPTintImageWithGRAYImage(nullptr, d, 0, 0, s, 0, 0, 10, 10, &rgb, 255, 1); }, 0},
-      {"tint without colour", [&] { return RIPTintImageWithGRAYImage(nullptr, d, 0, 0, grey.get(), 0, 0, 10, 10, nullptr, 255, 0); }, 0},
+       },
+       kEffectBadArgument},
+      {"tint of null",
+       [&] {
+         return RIPTintImageWithGRAYImage(nullptr, nullptr, 0, 0, grey.get(), 0, 0, 10, 10, &rgb, 255, 1);
+       },
+       0},
+      {"tint by null",
+       [&] { return RIPTintImageWithGRAYImage(nullptr, d, 0, 0, nullptr, 0, 0, 10, 10, &rgb, 255, 1); }, 0},
+      {"tint by RGB",
+       [&] { return RIPTintImageWithGRAYImage(nullptr, d, 0, 0, s, 0, 0, 10, 10, &rgb, 255, 1); }, 0},
+      {"tint without colour",
+       [&] { return RIPTintImageWithGRAYImage(nullptr, d, 0, 0, grey.get(), 0, 0, 10, 10, nullptr, 255, 0); },
+       0},
       {"tint in place of null", [&] { return RIPTintInPlace(nullptr, 1); }, 0},
   };
   for (const auto& c : cases) {

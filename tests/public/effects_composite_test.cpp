@@ -26,15 +26,23 @@ const Published kOperators[] = {
     {kPorterDuffClear, [](uint32_t, uint32_t) { return 0u; }, [](uint32_t, uint32_t) { return 0u; }},
     {kPorterDuffSource, [](uint32_t, uint32_t) { return 255u; }, [](uint32_t, uint32_t) { return 0u; }},
     {kPorterDuffDestination, [](uint32_t, uint32_t) { return 0u; }, [](uint32_t, uint32_t) { return 255u; }},
-    {kPorterDuffSourceOver, [](uint32_t, uint32_t) { return 255u; }, [](uint32_t, uint32_t as) { return 255 - as; }},
-    {kPorterDuffDestinationOver, [](uint32_t ad, uint32_t) { return 255 - ad; }, [](uint32_t, uint32_t) { return 255u; }},
+    {kPorterDuffSourceOver, [](uint32_t, uint32_t) { return 255u; },
+     [](uint32_t, uint32_t as) { return 255 - as; }},
+    {kPorterDuffDestinationOver, [](uint32_t ad, uint32_t) { return 255 - ad; },
+     [](uint32_t, uint32_t) { return 255u; }},
     {kPorterDuffSourceIn, [](uint32_t ad, uint32_t) { return ad; }, [](uint32_t, uint32_t) { return 0u; }},
-    {kPorterDuffDestinationIn, [](uint32_t, uint32_t) { return 0u; }, [](uint32_t, uint32_t as) { return as; }},
-    {kPorterDuffSourceOut, [](uint32_t ad, uint32_t) { return 255 - ad; }, [](uint32_t, uint32_t) { return 0u; }},
-    {kPorterDuffDestinationOut, [](uint32_t, uint32_t) { return 0u; }, [](uint32_t, uint32_t as) { return 255 - as; }},
-    {kPorterDuffSourceAtop, [](uint32_t ad, uint32_t) { return ad; }, [](uint32_t, uint32_t as) { return 255 - as; }},
-    {kPorterDuffDestinationAtop, [](uint32_t ad, uint32_t) { return 255 - ad; }, [](uint32_t, uint32_t as) { return as; }},
-    {kPorterDuffXor, [](uint32_t ad, uint32_t) { return 255 - ad; }, [](uint32_t, uint32_t as) { return 255 - as; }},
+    {kPorterDuffDestinationIn, [](uint32_t, uint32_t) { return 0u; },
+     [](uint32_t, uint32_t as) { return as; }},
+    {kPorterDuffSourceOut, [](uint32_t ad, uint32_t) { return 255 - ad; },
+     [](uint32_t, uint32_t) { return 0u; }},
+    {kPorterDuffDestinationOut, [](uint32_t, uint32_t) { return 0u; },
+     [](uint32_t, uint32_t as) { return 255 - as; }},
+    {kPorterDuffSourceAtop, [](uint32_t ad, uint32_t) { return ad; },
+     [](uint32_t, uint32_t as) { return 255 - as; }},
+    {kPorterDuffDestinationAtop, [](uint32_t ad, uint32_t) { return 255 - ad; },
+     [](uint32_t, uint32_t as) { return as; }},
+    {kPorterDuffXor, [](uint32_t ad, uint32_t) { return 255 - ad; },
+     [](uint32_t, uint32_t as) { return 255 - as; }},
     {kPorterDuffPlus, [](uint32_t, uint32_t) { return 255u; }, [](uint32_t, uint32_t) { return 255u; }},
 };
 
@@ -69,7 +77,8 @@ constexpr int32_t kSide = 256;
 Image MakeImage(IMAGETYPE type, IMAGESTORAGE storage, const std::vector<uint8_t>& pixels, uint32_t bits) {
   Image image(RIPCreateImageEx2(type, kSide, kSide, 0, 0, storage, nullptr, 0, nullptr));
   EXPECT_NE(image, nullptr);
-  EXPECT_EQ(RIPSetImageData(image.get(), 0, 0, kSide, kSide, rip_test::Stride(bits, kSide), pixels.data(), kRopCopy),
+  EXPECT_EQ(RIPSetImageData(image.get(), 0, 0, kSide, kSide, rip_test::Stride(bits, kSide), pixels.data(),
+                            kRopCopy),
             1);
   return image;
 }
@@ -120,8 +129,8 @@ void CheckEveryPair(const Case& c, IMAGESTORAGE storage) {
     Image src = MakeImage(c.type, storage, src_pixels, bits);
     Image da = MakeImage(kImageSoftMask8, storage, dst_alpha, 8);
     Image sa = MakeImage(kImageSoftMask8, storage, src_alpha, 8);
-    ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 0, 0, da.get(), 0, 0, src.get(), 0, 0, sa.get(), 0, 0, kSide,
-                                 kSide, p.op),
+    ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 0, 0, da.get(), 0, 0, src.get(), 0, 0, sa.get(), 0, 0,
+                                 kSide, kSide, p.op),
               kEffectOk);
     const std::vector<uint8_t> got = Read(dst.get(), bits), got_alpha = Read(da.get(), 8);
     int faults = 0;
@@ -133,7 +142,8 @@ void CheckEveryPair(const Case& c, IMAGESTORAGE storage) {
           ++faults;
         }
         for (int ch = 0; ch < 3; ++ch) {
-          const uint32_t want = ModelColor(p, e, get(sample(dst_pixels, x, y, ch)), get(sample(src_pixels, x, y, ch)), max);
+          const uint32_t want =
+              ModelColor(p, e, get(sample(dst_pixels, x, y, ch)), get(sample(src_pixels, x, y, ch)), max);
           const uint32_t have = get(&got[size_t(y) * stride + size_t(x * 3 + ch) * size_t(c.sample_bytes)]);
           if (have != want) {
             ADD_FAILURE() << "colour at ad " << x << " as " << y << ": " << have << " not " << want;
@@ -164,8 +174,8 @@ TEST_F(CompositeTest, PlusOfBlackAndWhiteGivesMiddleGreyAndASolidSourceAlphaActs
     Image da(RIPCreateImageEx2(kImageSoftMask8, 600, 400, 0, 0, kImageStorageTiled, &opaque, 0, nullptr));
     const CLR_COLORSPEC sa_color = Spec(kColorModelGray, uint8_t(src_alpha_value));
     Image sa(RIPCreateImageEx2(kImageSoftMask8, 600, 400, 0, 0, kImageStorageTiled, &sa_color, 0, nullptr));
-    ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 0, 0, da.get(), 0, 0, src.get(), 0, 0, sa.get(), 0, 0, 600,
-                                 400, op),
+    ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 0, 0, da.get(), 0, 0, src.get(), 0, 0, sa.get(), 0, 0,
+                                 600, 400, op),
               kEffectOk);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{599, 399}, std::pair{300, 257}}) {
       uint8_t colour = 0, alpha = 0;
@@ -184,8 +194,8 @@ TEST_F(CompositeTest, AMissingSourceAlphaIsOpaqueAndPlacesAreHonoured) {
   Image da(RIPCreateImageEx2(kImageSoftMask8, 100, 100, 0, 0, kImageStorageTiled, &clear, 0, nullptr));
   Image src(RIPCreateImageEx2(kImageRgb24, 50, 50, 0, 0, kImageStorageTiled, &red, 0, nullptr));
   // The destination alpha lies at (150, 50) of the destination; the 50 x 50 source goes to (160, 60).
-  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 160, 60, da.get(), 150, 50, src.get(), 0, 0, nullptr, 0, 0, 80,
-                               80, kPorterDuffSourceOver),
+  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 160, 60, da.get(), 150, 50, src.get(), 0, 0, nullptr, 0, 0,
+                               80, 80, kPorterDuffSourceOver),
             kEffectOk);
   uint8_t pixel[3], alpha = 0;
   ASSERT_EQ(RIPGetImageData(dst.get(), 160, 60, 1, 1, pixel), 1);
@@ -209,13 +219,14 @@ TEST_F(CompositeTest, PalettedAndOneBitDestinationsChangeOnlyWhereCompositedAndK
     return s;
   }();
   const CLR_COLORSPEC opaque = Spec(kColorModelGray, 255), white = Spec(kColorModelRgb, 255, 255, 255);
-  Image dst(RIPCreatePalettedImageEx2(palette, 400, 300, 8, 1, 0, 0, kImageStorageTiled, &index3, 0, nullptr));
+  Image dst(
+      RIPCreatePalettedImageEx2(palette, 400, 300, 8, 1, 0, 0, kImageStorageTiled, &index3, 0, nullptr));
   Image src(RIPCreatePalettedImageEx2(palette, 400, 300, 8, 1, 0, 0, kImageStorageTiled, &white, 0, nullptr));
   Image da(RIPCreateImageEx2(kImageSoftMask8, 400, 300, 0, 0, kImageStorageTiled, &opaque, 0, nullptr));
   const RRECT clip{0, 299, 199, 0};
   ASSERT_EQ(RIPSetClipRect(nullptr, dst.get(), &clip), 1);
-  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 100, 100, da.get(), 0, 0, src.get(), 100, 100, nullptr, 0, 0,
-                               200, 100, kPorterDuffSource),
+  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 100, 100, da.get(), 0, 0, src.get(), 100, 100, nullptr, 0,
+                               0, 200, 100, kPorterDuffSource),
             kEffectOk);
   uint8_t index = 0;
   const uint8_t white_index = uint8_t(RIPGetNearestPalIndex(palette, 255, 255, 255));

@@ -50,7 +50,8 @@ TEST_F(ExtractColourTest, GreyCasesWorkedByHand) {
     Image grey(RIPCreateImageEx2(kImageGray8, 20, 10, 0, 0, kImageStorageTiled, &fill, 0, nullptr));
     _rimage* mask = nullptr;
     RRECT worked{};
-    ASSERT_EQ(RIPExtractColour(nullptr, grey.get(), nullptr, &mask, &worked, &target, c.tolerance), kEffectOk);
+    ASSERT_EQ(RIPExtractColour(nullptr, grey.get(), nullptr, &mask, &worked, &target, c.tolerance),
+              kEffectOk);
     Image owned(mask);
     ASSERT_NE(mask, nullptr);
     uint8_t value = 0, after = 0;
@@ -114,7 +115,8 @@ TEST_F(ExtractColourTest, NothingInsideGivesNoMaskAndPalettedImagesAreRefused) {
   const RRECT beyond{30, 40, 50, 20};
   EXPECT_EQ(RIPExtractColour(nullptr, grey.get(), &beyond, &mask, &worked, &target, 50), kEffectOk);
   EXPECT_EQ(mask, nullptr);
-  Image paletted(RIPCreateImageEx2(kImageCreatePaletted8, 20, 10, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  Image paletted(
+      RIPCreateImageEx2(kImageCreatePaletted8, 20, 10, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   Image bits(RIPCreateImageEx2(kImageBlackWhite1, 20, 10, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   for (_rimage* refused : {paletted.get(), bits.get()}) {
     mask = grey.get();
@@ -196,7 +198,8 @@ TEST_F(TintTest, ThePaintedRoadUsesTheGreyAsCoverageAndCutsToTheGreyImage) {
   Image image(RIPCreateImageEx2(kImageRgb24, 300, 200, 0, 0, kImageStorageTiled, &white, 0, nullptr));
   Image grey(RIPCreateImageEx2(kImageGray8, 50, 40, 0, 0, kImageStorageTiled, &full, 0, nullptr));
   // A negative grey x moves the block right: grey pixel 0 meets destination x 10 + 5.
-  ASSERT_EQ(RIPTintImageWithGRAYImage(nullptr, image.get(), 10, 10, grey.get(), -5, 0, 500, 500, &red, 255, 0), 1);
+  ASSERT_EQ(
+      RIPTintImageWithGRAYImage(nullptr, image.get(), 10, 10, grey.get(), -5, 0, 500, 500, &red, 255, 0), 1);
   uint8_t pixel[3];
   ASSERT_EQ(RIPGetImageData(image.get(), 15, 10, 1, 1, pixel), 1);
   EXPECT_EQ(pixel[2], 255);

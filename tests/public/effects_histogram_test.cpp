@@ -102,7 +102,8 @@ TEST_F(HistogramTest, ASolidImageGivesItsOnePixelByTheArea) {
   ASSERT_EQ(RIPClearImage(nullptr, rgb.get(), &color), 1);
   HISTOGRAM h;
   uint32_t count = 0;
-  ASSERT_EQ(RIPHistogram(rgb.get(), RRECT{100, 249, 199, 200}, nullptr, kNone, nullptr, kNone, &h, &count), 1);
+  ASSERT_EQ(RIPHistogram(rgb.get(), RRECT{100, 249, 199, 200}, nullptr, kNone, nullptr, kNone, &h, &count),
+            1);
   EXPECT_EQ(count, 5000u);
   EXPECT_EQ(h.counts[21], 5000u);
   EXPECT_EQ(h.counts[256 + 30], 5000u);
@@ -160,9 +161,9 @@ TEST_F(HistogramTest, PalettedImagesOfEveryDepthCountTheirColoursAndIndices) {
 
 TEST_F(HistogramTest, HsbAndLabBlocksSumToTheCountOfEveryKindOfImage) {
   const RRECT rect{0, 329, 419, 0};
-  for (const auto& [type, bits, fill] :
-       {std::tuple{kImageRgb24, 24u, Spec(kColorModelRgb, 1, 2, 3)}, std::tuple{kImageCmyk32, 32u, Spec(kColorModelCmyk, 9)},
-        std::tuple{kImageGray8, 8u, Spec(kColorModelGray, 40)}}) {
+  for (const auto& [type, bits, fill] : {std::tuple{kImageRgb24, 24u, Spec(kColorModelRgb, 1, 2, 3)},
+                                         std::tuple{kImageCmyk32, 32u, Spec(kColorModelCmyk, 9)},
+                                         std::tuple{kImageGray8, 8u, Spec(kColorModelGray, 40)}}) {
     SCOPED_TRACE(type);
     Image image = PartlySolid(type, bits, fill, kImageStorageTiled);
     HISTOGRAM h;
@@ -180,7 +181,8 @@ TEST_F(HistogramTest, HsbAndLabBlocksSumToTheCountOfEveryKindOfImage) {
   ASSERT_EQ(RIPSetClipRect(nullptr, grey.get(), &clip), 1);
   HISTOGRAM h;
   uint32_t count = 0;
-  ASSERT_EQ(RIPHistogramLAB(grey.get(), RRECT{0, 299, 299, 0}, nullptr, kNone, nullptr, kNone, &h, &count), 1);
+  ASSERT_EQ(RIPHistogramLAB(grey.get(), RRECT{0, 299, 299, 0}, nullptr, kNone, nullptr, kNone, &h, &count),
+            1);
   EXPECT_EQ(count, 100u);
   EXPECT_EQ(BlockSum(h, 0), 100u);
 }
@@ -191,8 +193,8 @@ TEST_F(HistogramTest, CoverageRectanglesNarrowTheAreaAndTheCoarseCountsSumTheFin
   HISTOGRAM h;
   uint32_t count = 0;
   // All zeros, still counted: only its place matters.
-  ASSERT_EQ(RIPHistogram(image.get(), RRECT{0, 329, 419, 0}, zeros.get(), RRECT{180, 179, 229, 140}, nullptr, kNone,
-                         &h, &count),
+  ASSERT_EQ(RIPHistogram(image.get(), RRECT{0, 329, 419, 0}, zeros.get(), RRECT{180, 179, 229, 140}, nullptr,
+                         kNone, &h, &count),
             1);
   EXPECT_EQ(count, 2000u);
   const HISTOGRAM under_coverage = Counted(image.get(), RRECT{180, 179, 229, 140});
@@ -226,7 +228,8 @@ TEST_F(HistogramTest, TypesWithoutAHistogramAnswerZero) {
   EXPECT_EQ(RIPHistogram(bits.get(), RRECT{0, 9, 9, 0}, nullptr, kNone, nullptr, kNone, &h, &count), 0);
   EXPECT_EQ(BlockSum(h, 0), 0u) << "zeroed";
   std::memset(&h, 0xAB, sizeof h);
-  EXPECT_EQ(RIPHistogramHSB(wide.get(), RRECT{0, 9, 9, 0}, nullptr, kNone, nullptr, kNone, &h, &count, nullptr), 0);
+  EXPECT_EQ(
+      RIPHistogramHSB(wide.get(), RRECT{0, 9, 9, 0}, nullptr, kNone, nullptr, kNone, &h, &count, nullptr), 0);
   EXPECT_EQ(h.counts[0], 0xABABABABu) << "untouched";
 }
 
