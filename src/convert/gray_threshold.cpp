@@ -24,29 +24,24 @@ void PackRow(std::uint8_t* bits, const std::uint8_t* grey, std::int32_t width, s
 bool ThresholdInto(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uint8_t threshold,
                    std::uint8_t* bits) {
   const std::int32_t shift_x = clip.src_x - clip.dst.left, shift_y = clip.src_y - clip.dst.bottom;
-  TileWalk dst_walk(dst, clip.dst, kLockWrite);
-  for (const TilePiece& dst_piece : dst_walk) {
-    const RRECT src_area{dst_piece.rect.left + shift_x, dst_piece.rect.top + shift_y,
-                         dst_piece.rect.right + shift_x, dst_piece.rect.bottom + shift_y};
-    TileWalk src_walk(src, src_area, kLockColorSpecRead);
-    for (const TilePiece& src_piece : src_walk) {
-      const std::int32_t left = src_piece.rect.left - shift_x;
-      const std::int32_t width = src_piece.Width();
-      const CLR_COLORSPEC* solid = RIPGetTileColor(src_piece.tile);
-      for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
-        std::uint8_t* row = dst_piece.At(left, y - shift_y);
-        const int bit = dst_piece.BitOffset(left);
-        if (solid != nullptr) {
-          SetBitRun(row, bit, std::uint32_t(width), solid->components.bytes[0] >= threshold);
-        } else {
-          PackRow(bits, src_piece.At(src_piece.rect.left, y), width, threshold);
-          CopyBitRow(row, bit, bits, 0, std::uint32_t(width));
-        }
-      }
-    }
-    if (!src_walk.Succeeded()) return false;
-  }
-  return dst_walk.Succeeded();
+  return WalkTilePairs(dst, clip.dst, kLockWrite, src, shift_x, shift_y,
+                       [&](const TilePiece& dst_piece, const TilePiece& src_piece) {
+                         const std::int32_t left = src_piece.rect.left - shift_x;
+                         const std::int32_t width = src_piece.Width();
+                         const CLR_COLORSPEC* solid = RIPGetTileColor(src_piece.tile);
+                         for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
+                           std::uint8_t* row = dst_piece.At(left, y - shift_y);
+                           const int bit = dst_piece.BitOffset(left);
+                           if (solid != nullptr) {
+                             SetBitRun(row, bit, std::uint32_t(width),
+                                       solid->components.bytes[0] >= threshold);
+                           } else {
+                             PackRow(bits, src_piece.At(src_piece.rect.left, y), width, threshold);
+                             CopyBitRow(row, bit, bits, 0, std::uint32_t(width));
+                           }
+                         }
+                         return true;
+                       });
 }
 
 }  // namespace

@@ -73,29 +73,20 @@ void ScreenRow(const Screen& screen, std::uint8_t* bits, int bit, const std::uin
 
 bool ScreenInto(_rimage& dst, _rimage& src, const ClippedPair& clip, const Screen& screen) {
   const std::int32_t shift_x = clip.src_x - clip.dst.left, shift_y = clip.src_y - clip.dst.bottom;
-  TileWalk dst_walk(dst, clip.dst, kLockReadWrite);
-  for (const TilePiece& dst_piece : dst_walk) {
-    const RRECT src_area{dst_piece.rect.left + shift_x, dst_piece.rect.top + shift_y,
-                         dst_piece.rect.right + shift_x, dst_piece.rect.bottom + shift_y};
-    TileWalk src_walk(src, src_area, kLockColorSpecRead);
-    for (const TilePiece& src_piece : src_walk) {
-      const std::int32_t left = src_piece.rect.left - shift_x;
-      std::uint8_t solid = 0;
-      const CLR_COLORSPEC* color = RIPGetTileColor(src_piece.tile);
-      if (color != nullptr) {
-        std::uint8_t pixel[8] = {};
-        RIPGetPixelFromColorSpec(pixel, color);
-        solid = pixel[0];
-      }
-      for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
-        const std::int32_t dst_y = y - shift_y;
-        ScreenRow(screen, dst_piece.At(left, dst_y), dst_piece.BitOffset(left),
-                  color ? nullptr : src_piece.Row(y), solid, left, dst_y, src_piece.Width());
-      }
-    }
-    if (!src_walk.Succeeded()) return false;
-  }
-  return dst_walk.Succeeded();
+  return WalkTilePairs(dst, clip.dst, kLockReadWrite, src, shift_x, shift_y,
+                       [&](const TilePiece& dst_piece, const TilePiece& src_piece) {
+                         const std::int32_t left = src_piece.rect.left - shift_x;
+                         std::uint8_t solid[8] = {};
+                         const CLR_COLORSPEC* color = RIPGetTileColor(src_piece.tile);
+                         if (color != nullptr) RIPGetPixelFromColorSpec(solid, color);
+                         for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
+                           const std::int32_t dst_y = y - shift_y;
+                           ScreenRow(screen, dst_piece.At(left, dst_y), dst_piece.BitOffset(left),
+                                     color ? nullptr : src_piece.Row(y), solid[0], left, dst_y,
+                                     src_piece.Width());
+                         }
+                         return true;
+                       });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/rgb_spec.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
 #include "rip/effects.h"
@@ -129,12 +130,7 @@ struct Hsb {
   std::uint32_t hue, saturation, brightness;
 };
 Hsb HsbOf(std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-  CLR_COLORSPEC in{};
-  in.model = kColorModelRgb;
-  in.format = kColorSpecFormat;
-  in.components.bytes[0] = b;
-  in.components.bytes[1] = g;
-  in.components.bytes[2] = r;
+  const CLR_COLORSPEC in = RgbSpec(b, g, r);
   CLR_COLORSPEC out{};
   WClrConvert::ConvertRGBToHSB(&out, &in);
   return {out.components.hsb.hue, out.components.hsb.saturation, out.components.hsb.brightness};

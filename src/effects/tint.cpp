@@ -77,26 +77,21 @@ bool TintDirect(_rimage& dst, _rimage& grey, const TintBlock& block, const TintC
   const std::uint8_t* table = Div255Table();
   if (table == nullptr) return false;
   const std::int32_t pixel_bytes = PixelBits(dst) / 8;
-  TileWalk dst_walk(dst, block.area, kLockReadWrite);
-  for (const TilePiece& dst_piece : dst_walk) {
-    const RRECT grey_area{dst_piece.rect.left + block.grey_dx, dst_piece.rect.top + block.grey_dy,
-                          dst_piece.rect.right + block.grey_dx, dst_piece.rect.bottom + block.grey_dy};
-    TileWalk grey_walk(grey, grey_area, kLockColorSpecRead);
-    for (const TilePiece& grey_piece : grey_walk) {
-      std::uint8_t solid[8] = {};
-      const CLR_COLORSPEC* spec = RIPGetTileColor(grey_piece.tile);
-      if (spec != nullptr) RIPGetPixelFromColorSpec(solid, spec);
-      for (std::int32_t y = grey_piece.rect.bottom; y <= grey_piece.rect.top; ++y) {
-        const std::uint8_t* g = spec ? nullptr : grey_piece.Row(y);
-        std::uint8_t* pixel = dst_piece.At(grey_piece.rect.left - block.grey_dx, y - block.grey_dy);
-        for (std::int32_t i = 0; i < grey_piece.Width(); ++i, pixel += pixel_bytes) {
-          TintPixel(pixel, color, TintWeight(table, g ? g[i] : solid[0], strength), table);
-        }
-      }
-    }
-    if (!grey_walk.Succeeded()) return false;
-  }
-  return dst_walk.Succeeded();
+  return WalkTilePairs(dst, block.area, kLockReadWrite, grey, block.grey_dx, block.grey_dy,
+                       [&](const TilePiece& dst_piece, const TilePiece& grey_piece) {
+                         std::uint8_t solid[8] = {};
+                         const CLR_COLORSPEC* spec = RIPGetTileColor(grey_piece.tile);
+                         if (spec != nullptr) RIPGetPixelFromColorSpec(solid, spec);
+                         for (std::int32_t y = grey_piece.rect.bottom; y <= grey_piece.rect.top; ++y) {
+                           const std::uint8_t* g = spec ? nullptr : grey_piece.Row(y);
+                           std::uint8_t* pixel =
+                               dst_piece.At(grey_piece.rect.left - block.grey_dx, y - block.grey_dy);
+                           for (std::int32_t i = 0; i < grey_piece.Width(); ++i, pixel += pixel_bytes) {
+                             TintPixel(pixel, color, TintWeight(table, g ? g[i] : solid[0], strength), table);
+                           }
+                         }
+                         return true;
+                       });
 }
 
 int32_t Tint(_tag_RS* rs, _rimage* dst, std::int64_t x, std::int64_t y, _rimage* grey, std::int64_t gx,
