@@ -19,10 +19,6 @@
 namespace rip {
 namespace {
 
-struct ParserRelease {
-  void operator()(IRIPTileParser* parser) const { parser->Release(); }
-};
-
 // One row of a piece: the destination and its alpha are written, the source and its alpha
 // read; a step of 0 repeats one pixel (a solid tile or an absent alpha image).
 struct RowPointers {
@@ -190,7 +186,7 @@ struct CompositeCall {
 std::int32_t Walk(const CompositeCall& call, const CompositeContext& context) {
   IRIPTileParser* made = nullptr;
   if (RIPCreateTileParser2(&made, kEntries) != 0) return kEffectNoMemory;
-  const std::unique_ptr<IRIPTileParser, ParserRelease> parser(made);
+  const TileParserHandle parser(made);
   parser->SetWidth(call.area.right - call.area.left + 1);
   parser->SetHeight(call.area.top - call.area.bottom + 1);
   parser->SetCallback(CompositeCell);

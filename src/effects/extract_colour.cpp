@@ -17,10 +17,6 @@
 namespace rip {
 namespace {
 
-struct ParserRelease {
-  void operator()(IRIPTileParser* parser) const { parser->Release(); }
-};
-
 struct ExtractTarget {
   std::uint32_t tolerance;  // 0 to 255
   std::uint8_t color[4];    // the target's pixel bytes
@@ -128,7 +124,7 @@ std::int32_t Extract(_tag_RS* rs, _rimage* image, const RRECT* rect, _rimage** m
   if (!mask) return kEffectNoMemory;
   IRIPTileParser* made = nullptr;
   if (RIPCreateTileParser2(&made, 2) != 0) return kEffectNoMemory;
-  const std::unique_ptr<IRIPTileParser, ParserRelease> parser(made);
+  const TileParserHandle parser(made);
   parser->SetWidth(width);
   parser->SetHeight(height);
   parser->SetCallback(cell);
