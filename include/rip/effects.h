@@ -53,8 +53,8 @@ RIP_API int32_t RIPHistogramEx(_rimage* image, RRECT rect, _rimage* coverage1, R
                                uint32_t* count, int32_t levels);
 /* The HSB blocks: any 3-byte pixel is read as B, G, R; a CMYK pixel is turned into RGB by the
  * colour context (`color_info`, else the default one); 8-bit and paletted pixels (1, 4 and 8
- * bits) are read as their grey or palette colour. 0 with nothing written for the 16-bit types
- * (12, 13, 14) and the null arguments; otherwise as RIPHistogram. */
+ * bits) are read as their grey or palette colour. 0 with nothing written for the null arguments,
+ * the 16-bit types (12, 13, 14), 1-bit, float and value images; otherwise as RIPHistogram. */
 RIP_API int32_t RIPHistogramHSB(_rimage* image, RRECT rect, _rimage* coverage1, RRECT coverage1_rect,
                                 _rimage* coverage2, RRECT coverage2_rect, HISTOGRAM* histogram,
                                 uint32_t* count, WAppColorInfo* color_info);
@@ -124,7 +124,7 @@ RIP_ENUM(HALFTONESCREEN, int32_t){
 /* The largest cell side of a screen. */
 #define RIP_HALFTONE_MAX_CELL 2048
 
-/* Screens the width x height block of an 8-bit grey image at (sx, sy) into the 1-bit image
+/* Screens the width x height block of an 8-bit grey image or soft mask at (sx, sy) into the 1-bit image
  * `destination` at (dx, dy): a pixel becomes white (set) where its grey value is strictly above
  * the threshold under it, black elsewhere. The cell of `cell_size` thresholds a side (2 to
  * RIP_HALFTONE_MAX_CELL) is enlarged to a supercell of at least 257 thresholds whose copies are

@@ -33,7 +33,9 @@ class BaseCellFiller {
     step_ = TruncToInt(double(254 - q) / double(area) * 16384.0);
   }
 
+  // Positions beyond the base cell, which the circles' outer rings reach, are skipped.
   void Place(std::int32_t row, std::int32_t column) {
+    if (row < 0 || row >= n_ || column < 0 || column >= n_) return;
     std::uint8_t& slot = cell_.thresholds[std::size_t(row) * std::size_t(cell_.side) + std::size_t(column)];
     if (slot != kUnassigned) return;
     slot = std::uint8_t(threshold_ / 16384);

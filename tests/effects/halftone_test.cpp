@@ -58,6 +58,11 @@ TEST(HalftoneCellTest, SupercellsGrowUntilTheyHoldEnoughLevelsAndSizesAreBounded
   for (int size : {0, 1, RIP_HALFTONE_MAX_CELL + 1, 46341, 65536})
     EXPECT_EQ(BuildHalftoneCell(1, size).side, 0);
   for (int screen : {0, 5, -1}) EXPECT_EQ(BuildHalftoneCell(screen, 8).side, 0);
+  // The outer rings of the circles reach past the cell's edges; nothing lands outside it.
+  for (int size = 2; size <= 70; ++size) {
+    const HalftoneCell cell = BuildHalftoneCell(kHalftoneCircularDot, size);
+    EXPECT_EQ(cell.side % size, 0) << size;
+  }
 }
 
 class HalftoneScreenTest : public rip_test::ImageLibrary {};
