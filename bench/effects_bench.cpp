@@ -35,7 +35,8 @@ Image Painted(IMAGETYPE type, int32_t bytes, F f, std::vector<uint8_t>* packed =
   for (int32_t y = 0; y < kSide; ++y) {
     uint8_t* row = RIPGetImageDataPtr(image.get(), 0, y);
     for (int32_t x = 0; x < kSide * bytes; ++x) row[x] = f(x / bytes, y, x % bytes);
-    if (packed) std::memcpy(packed->data() + size_t(y) * kSide * size_t(bytes), row, size_t(kSide) * size_t(bytes));
+    if (packed)
+      std::memcpy(packed->data() + size_t(y) * kSide * size_t(bytes), row, size_t(kSide) * size_t(bytes));
   }
   return image;
 }
@@ -51,7 +52,8 @@ void HistogramPair() {
         uint32_t count = 0;
         const RRECT all{0, kSide - 1, kSide - 1, 0}, none{0, -1, -1, 0};
         for (auto _ : state) {
-          if (!RIPHistogram(image.get(), all, nullptr, none, nullptr, none, &h, &count)) state.SkipWithError("failed");
+          if (!RIPHistogram(image.get(), all, nullptr, none, nullptr, none, &h, &count))
+            state.SkipWithError("failed");
           benchmark::DoNotOptimize(h);
         }
       },
@@ -77,14 +79,14 @@ void CompositePair() {
   rip_bench::RegisterPair(
       "Porter-Duff over, 4096^2 RGB with alpha", 1.0, "pixman OVER a8r8g8b8",
       [](benchmark::State& state) {
-        Image dst = Painted(kImageRgb24, 3, Byte), src = Painted(kImageRgb24, 3, [](int32_t x, int32_t y, int32_t c) {
-          return Byte(y, x, c);
-        });
+        Image dst = Painted(kImageRgb24, 3, Byte),
+              src = Painted(kImageRgb24, 3, [](int32_t x, int32_t y, int32_t c) { return Byte(y, x, c); });
         Image dst_alpha = Painted(kImageSoftMask8, 1, AlphaOf);
-        Image src_alpha = Painted(kImageSoftMask8, 1, [](int32_t x, int32_t y, int32_t c) { return AlphaOf(y, x, c); });
+        Image src_alpha =
+            Painted(kImageSoftMask8, 1, [](int32_t x, int32_t y, int32_t c) { return AlphaOf(y, x, c); });
         for (auto _ : state) {
-          if (RIPCompositeImages(nullptr, dst.get(), 0, 0, dst_alpha.get(), 0, 0, src.get(), 0, 0, src_alpha.get(), 0,
-                                 0, kSide, kSide, kPorterDuffSourceOver) != kEffectOk)
+          if (RIPCompositeImages(nullptr, dst.get(), 0, 0, dst_alpha.get(), 0, 0, src.get(), 0, 0,
+                                 src_alpha.get(), 0, 0, kSide, kSide, kPorterDuffSourceOver) != kEffectOk)
             state.SkipWithError("failed");
         }
       },
@@ -95,8 +97,10 @@ void CompositePair() {
             const auto premultiplied = [](uint32_t a, uint8_t r, uint8_t g, uint8_t b) {
               return a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
             };
-            dst[size_t(y) * kSide + size_t(x)] = premultiplied(AlphaOf(x, y, 0), Byte(x, y, 2), Byte(x, y, 1), Byte(x, y, 0));
-            src[size_t(y) * kSide + size_t(x)] = premultiplied(AlphaOf(y, x, 0), Byte(y, x, 2), Byte(y, x, 1), Byte(y, x, 0));
+            dst[size_t(y) * kSide + size_t(x)] =
+                premultiplied(AlphaOf(x, y, 0), Byte(x, y, 2), Byte(x, y, 1), Byte(x, y, 0));
+            src[size_t(y) * kSide + size_t(x)] =
+                premultiplied(AlphaOf(y, x, 0), Byte(y, x, 2), Byte(y, x, 1), Byte(y, x, 0));
           }
         }
         pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, dst.data(), kSide * 4);
@@ -118,7 +122,8 @@ void TintPair() {
         Image grey = Painted(kImageGray8, 1, AlphaOf);
         CLR_COLORSPEC color{kColorModelRgb, kColorSpecFormat, 0, 0, {{40, 150, 230, 0}}};
         for (auto _ : state) {
-          if (!RIPTintImageWithGRAYImage(nullptr, image.get(), 0, 0, grey.get(), 0, 0, kSide, kSide, &color, 255, 1))
+          if (!RIPTintImageWithGRAYImage(nullptr, image.get(), 0, 0, grey.get(), 0, 0, kSide, kSide, &color,
+                                         255, 1))
             state.SkipWithError("failed");
         }
       },
@@ -127,7 +132,8 @@ void TintPair() {
         std::vector<uint32_t> pixels(size_t(stride) * kSide / 4), mask(size_t(kSide) * kSide / 4);
         auto* bytes = reinterpret_cast<uint8_t*>(mask.data());
         for (int32_t y = 0; y < kSide; ++y) {
-          for (int32_t x = 0; x < kSide; ++x) bytes[size_t(y) * kSide + size_t(x)] = uint8_t(255 - AlphaOf(x, y, 0));
+          for (int32_t x = 0; x < kSide; ++x)
+            bytes[size_t(y) * kSide + size_t(x)] = uint8_t(255 - AlphaOf(x, y, 0));
         }
         pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r8g8b8, kSide, kSide, pixels.data(), stride);
         pixman_image_t* alpha = pixman_image_create_bits(PIXMAN_a8, kSide, kSide, mask.data(), kSide);
@@ -150,8 +156,8 @@ void HalftonePair() {
         Image grey = Painted(kImageGray8, 1, Byte);
         Image bits = Make(kImageBlackWhite1);
         for (auto _ : state) {
-          if (!RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, kSide, kSide, kHalftoneSquareDot, 0,
-                                            8))
+          if (!RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, kSide, kSide,
+                                            kHalftoneSquareDot, 0, 8))
             state.SkipWithError("failed");
         }
       },
