@@ -1,6 +1,8 @@
 // Halftone screening of a grey image into a 1-bit image through a turned threshold cell.
 #include <cmath>
+#include <vector>
 
+#include "core/bit_row.h"
 #include "core/block_clip.h"
 #include "core/door.h"
 #include "core/saturate.h"
@@ -32,6 +34,8 @@ class ScreenPosition {
     u_ = Step(u_ + cos_);
     v_ = Step(v_ + sin_);
   }
+  // Whether the fixed-point steps leave the cell square to the grid: no turn at all.
+  bool Unturned() const { return cos_ == kOne && sin_ == 0; }
   std::int32_t Row() const { return std::int32_t(v_ / kOne); }
   std::int32_t Column() const { return std::int32_t(u_ / kOne); }
 
@@ -53,37 +57,69 @@ class ScreenPosition {
 struct Screen {
   const HalftoneCell& cell;
   ScreenPosition origin;  // the turn, worked out once a call
+  bool unturned;          // the cell's rows lie along the destination's rows
 };
 
-// One row of `width` pixels from destination pixel (x, y): a bit is set where the grey is
-// above the threshold under it. `grey` is null for a solid source of value `solid`.
-void ScreenRow(const Screen& screen, std::uint8_t* bits, int bit, const std::uint8_t* grey,
-               std::uint8_t solid, std::int32_t x, std::int32_t y, std::int32_t width) {
+// Packs `width` results of above(i) into bits from the top bit of `out` on.
+template <class Above>
+void PackBits(std::uint8_t* out, std::int32_t width, Above&& above) {
+  std::int32_t i = 0;
+  for (; i + 8 <= width; i += 8) {
+    unsigned byte = 0;
+    for (int b = 0; b < 8; ++b) byte = byte << 1 | unsigned(above(i + b));
+    out[i >> 3] = std::uint8_t(byte);
+  }
+  if (i < width) {
+    unsigned byte = 0;
+    for (int b = 0; b < 8; ++b) byte = byte << 1 | unsigned(i + b < width && above(i + b));
+    out[i >> 3] = std::uint8_t(byte);
+  }
+}
+
+// One row of `width` pixels from destination pixel (x, y) into `packed`: a bit is set where
+// the grey is above the threshold under it. `grey` is null for a solid source of value `solid`.
+void ScreenRow(const Screen& screen, std::uint8_t* packed, const std::uint8_t* grey, std::uint8_t solid,
+               std::int32_t x, std::int32_t y, std::int32_t width) {
+  const HalftoneCell& cell = screen.cell;
+  const auto value = [&](std::int32_t i) { return grey ? grey[i] : solid; };
+  if (screen.unturned) {
+    // The row of the cell stays; its column steps one a pixel.
+    const std::int32_t side = cell.side;
+    const std::uint8_t* thresholds =
+        &cell.thresholds[std::size_t((y % side + side) % side) * std::size_t(side)];
+    std::int32_t column = (x % side + side) % side;
+    PackBits(packed, width, [&](std::int32_t i) {
+      const bool above = value(i) > thresholds[column];
+      column = column + 1 == side ? 0 : column + 1;
+      return above;
+    });
+    return;
+  }
   ScreenPosition at = screen.origin;
   at.Start(x, y);
-  for (std::int32_t i = 0; i < width; ++i, at.Next()) {
-    const std::uint8_t value = grey ? grey[i] : solid;
-    const int b = bit + i;
-    const auto mask = std::uint8_t(0x80u >> (b & 7));
-    std::uint8_t& byte = bits[b >> 3];
-    byte = value > screen.cell.At(at.Row(), at.Column()) ? std::uint8_t(byte | mask)
-                                                         : std::uint8_t(byte & ~mask);
-  }
+  PackBits(packed, width, [&](std::int32_t i) {
+    const bool above = value(i) > cell.At(at.Row(), at.Column());
+    at.Next();
+    return above;
+  });
 }
 
 bool ScreenInto(_rimage& dst, _rimage& src, const ClippedPair& clip, const Screen& screen) {
   const std::int32_t shift_x = clip.src_x - clip.dst.left, shift_y = clip.src_y - clip.dst.bottom;
+  std::vector<std::uint8_t> packed(std::size_t(clip.dst.right - clip.dst.left + 1) / 8 + 2);
   return WalkTilePairs(dst, clip.dst, kLockReadWrite, src, shift_x, shift_y,
                        [&](const TilePiece& dst_piece, const TilePiece& src_piece) {
                          const std::int32_t left = src_piece.rect.left - shift_x;
+                         const std::int32_t width = src_piece.Width();
                          std::uint8_t solid[8] = {};
                          const CLR_COLORSPEC* color = RIPGetTileColor(src_piece.tile);
                          if (color != nullptr) RIPGetPixelFromColorSpec(solid, color);
                          for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
                            const std::int32_t dst_y = y - shift_y;
-                           ScreenRow(screen, dst_piece.At(left, dst_y), dst_piece.BitOffset(left),
-                                     color ? nullptr : src_piece.Row(y), solid[0], left, dst_y,
-                                     src_piece.Width());
+                           ScreenRow(screen, packed.data(), color ? nullptr : src_piece.Row(y), solid[0],
+                                     left, dst_y, width);
+                           CopyBitRow(dst_piece.At(left, dst_y), dst_piece.BitOffset(left), packed.data(), 0,
+                                      std::uint32_t(width));
                          }
                          return true;
                        });
@@ -105,8 +141,7 @@ extern "C" RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, in
     if (cell.side == 0) return 0;
     rip::ClippedPair clip;
     if (!rip::ClipToBoth(*destination, dx, dy, *source, sx, sy, width, height, clip)) return 1;
-    return rip::ScreenInto(*destination, *source, clip, {cell, rip::ScreenPosition(angle_degrees, cell.side)})
-               ? 1
-               : 0;
+    const rip::ScreenPosition origin(angle_degrees, cell.side);
+    return rip::ScreenInto(*destination, *source, clip, {cell, origin, origin.Unturned()}) ? 1 : 0;
   });
 }
