@@ -267,4 +267,34 @@ TEST_F(CompositeTest, ObjectMatteMultipliesEveryChannelAndDividesInk) {
   }
 }
 
+TEST_F(CompositeTest, ObjectMatteOfTiledImagesMatchesOneBlock) {
+  constexpr int32_t kWidth = 420, kHeight = 330;
+  const std::vector<uint8_t> mask_bytes =
+      rip_test::RandomBytes(size_t(rip_test::Stride(8, kWidth)) * kHeight, 21);
+  for (const auto& [type, bits] : {std::pair{kImageRgb24, 24u}, std::pair{kImageRgb48, 48u}}) {
+    SCOPED_TRACE(type);
+    const std::vector<uint8_t> pixels =
+        rip_test::RandomBytes(size_t(rip_test::Stride(bits, kWidth)) * kHeight, 22);
+    std::vector<std::vector<uint8_t>> results;
+    for (IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      Image image(RIPCreateImageEx2(type, kWidth, kHeight, 0, 0, storage, nullptr, 0, nullptr));
+      Image mask(RIPCreateImageEx2(kImageSoftMask8, kWidth, kHeight, 0, 0, storage, nullptr, 0, nullptr));
+      ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kWidth, kHeight, rip_test::Stride(bits, kWidth),
+                                pixels.data(), kRopCopy),
+                1);
+      ASSERT_EQ(RIPSetImageData(mask.get(), 0, 0, kWidth, kHeight, rip_test::Stride(8, kWidth),
+                                mask_bytes.data(), kRopCopy),
+                1);
+      ASSERT_EQ(RIPObjectMatte(image.get(), mask.get(), 1), 1);
+      std::vector<uint8_t> after(pixels.size());
+      ASSERT_EQ(
+          RIPGetImageDataEx(image.get(), 0, 0, kWidth, kHeight, rip_test::Stride(bits, kWidth), after.data()),
+          1);
+      results.push_back(after);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(results[0], pixels);
+  }
+}
+
 }  // namespace
