@@ -46,8 +46,13 @@ inline ::testing::AssertionResult SamePicture(const Picture& got, const Picture&
 
 class SoftMaskTest : public ::testing::Test {
  protected:
+  // The default colour context, for the conversions that need one.
+  static WAppColorInfo* ColorInfo() {
+    static WAppColorInfo info;
+    return &info;
+  }
   void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
+    ASSERT_EQ(RIPInitializeEx(&ColorInfo), 1u);
     ASSERT_EQ(RIPInitializeTileManager(10, 0, 65536, 1, 0, swap_.path().c_str(), nullptr, nullptr), 1u);
   }
   void TearDown() override {
