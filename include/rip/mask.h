@@ -79,12 +79,9 @@ RIP_API int32_t RIPInvertMask(RMASK* mask);
 
 /* How a feathered edge falls off with distance; any other value is linear. */
 RIP_ENUM(FEATHERKIND, int32_t){
-    kFeatherLinear = 0,
-    kFeatherSCurve = 1, /* two quadratic halves */
-    kFeatherFlat = 2,   /* full strength to the end: a plain grow or shrink */
-    kFeatherQuadratic = 3,
-    kFeatherFourthPower = 4,
-    kFeatherGaussian = 5,
+    kFeatherLinear = 0,    kFeatherSCurve = 1, /* two quadratic halves */
+    kFeatherFlat = 2,                          /* full strength to the end: a plain grow or shrink */
+    kFeatherQuadratic = 3, kFeatherFourthPower = 4, kFeatherGaussian = 5,
 };
 
 /* Which way a feathered edge moves. */
@@ -172,11 +169,11 @@ RIP_API _rimage* RIPCreateRangedMergeSoftmask(_tag_RS* rs, _rimage* a, int32_t x
  * kEdgeOuterRingAlt and kEdgeCloseBorders that is set chooses the operator; none of them is
  * the corner operator. Pixels outside the source count as clear (black). */
 RIP_ENUM(EDGEDETECTFLAGS, uint8_t){
-    kEdgeCorner = 0,       /* a pixel that differs from its right, lower or lower-right neighbour */
-    kEdgeAnyNeighbour = 1, /* a pixel that differs from any of its eight neighbours */
-    kEdgeReplace = 2,      /* the marks replace the destination's bits; else they are OR-ed on */
-    kEdgeUpsideDown = 4,   /* the rectangle's bottom row goes to the placed top row */
-    kEdgeOuterRing = 8,    /* a clear pixel with a set neighbour among its eight */
+    kEdgeCorner = 0,        /* a pixel that differs from its right, lower or lower-right neighbour */
+    kEdgeAnyNeighbour = 1,  /* a pixel that differs from any of its eight neighbours */
+    kEdgeReplace = 2,       /* the marks replace the destination's bits; else they are OR-ed on */
+    kEdgeUpsideDown = 4,    /* the rectangle's bottom row goes to the placed top row */
+    kEdgeOuterRing = 8,     /* a clear pixel with a set neighbour among its eight */
     kEdgeOuterRingAlt = 16, /* as kEdgeOuterRing */
     kEdgeCloseBorders = 32, /* the corner operator, closing shapes at the left and top edges */
 };

@@ -64,15 +64,15 @@ void MarkRow(EdgeOperator op, const RowWindow& rows, std::int32_t count, std::ui
     if (op == EdgeOperator::kCorner) {
       marks = std::uint8_t((c ^ right) | (c ^ below) | (c ^ below_right));
     } else {
-      const std::uint8_t around = std::uint8_t(rows.current.Window(k) | right | rows.below.Window(k) | below |
-                                               below_right | rows.above.Window(k) | rows.above.Window(k + 1) |
-                                               rows.above.Window(k + 2));
+      const std::uint8_t around =
+          std::uint8_t(rows.current.Window(k) | right | rows.below.Window(k) | below | below_right |
+                       rows.above.Window(k) | rows.above.Window(k + 1) | rows.above.Window(k + 2));
       switch (op) {
         case EdgeOperator::kAnyNeighbour: {
           // Some neighbour differs unless all eight equal the pixel.
-          const std::uint8_t all_set = std::uint8_t(rows.current.Window(k) & right & rows.below.Window(k) & below &
-                                                    below_right & rows.above.Window(k) &
-                                                    rows.above.Window(k + 1) & rows.above.Window(k + 2));
+          const std::uint8_t all_set =
+              std::uint8_t(rows.current.Window(k) & right & rows.below.Window(k) & below & below_right &
+                           rows.above.Window(k) & rows.above.Window(k + 1) & rows.above.Window(k + 2));
           marks = std::uint8_t((c & ~all_set) | (~c & around));
           break;
         }
@@ -89,8 +89,8 @@ void MarkRow(EdgeOperator op, const RowWindow& rows, std::int32_t count, std::ui
 }
 
 struct Placement {
-  RRECT source;             // the pixels that are marked, within the source
-  std::int32_t dx, dy;      // where source.left and the first row go
+  RRECT source;         // the pixels that are marked, within the source
+  std::int32_t dx, dy;  // where source.left and the first row go
   bool upside_down;
 };
 
@@ -105,7 +105,8 @@ bool Place(const _rimage& source, const _rimage& destination, const RRECT* rect,
   // Destination column of source column x: dx + x - r.left; its row: dy + y - r.bottom, or
   // dy + r.top - y upside down.
   std::int64_t left = std::max<std::int64_t>({r.left, 0, r.left - dx});
-  std::int64_t right = std::min<std::int64_t>({r.right, source.width - 1, r.left - dx + destination.width - 1});
+  std::int64_t right =
+      std::min<std::int64_t>({r.right, source.width - 1, r.left - dx + destination.width - 1});
   std::int64_t bottom, top;
   if (upside_down) {
     bottom = std::max<std::int64_t>({r.bottom, 0, r.top + dy - (destination.height - 1)});
@@ -130,7 +131,8 @@ EdgeOperator OperatorOf(std::uint8_t flags) {
 
 }  // namespace
 
-bool DetectEdges(_rimage& source, _rimage& destination, const RRECT* rect, const POINT* at, std::uint8_t flags) {
+bool DetectEdges(_rimage& source, _rimage& destination, const RRECT* rect, const POINT* at,
+                 std::uint8_t flags) {
   Placement place;
   if (!Place(source, destination, rect, at, (flags & kEdgeUpsideDown) != 0, place)) return false;
   const EdgeOperator op = OperatorOf(flags);
@@ -141,7 +143,8 @@ bool DetectEdges(_rimage& source, _rimage& destination, const RRECT* rect, const
   const std::int32_t first = r.left - 1, pixels = count + 2;
   RowWindow rows(pixels);
   std::vector<std::uint8_t> marks(std::size_t(count + 7) / 8 + 1), old(marks.size());
-  if (!rows.current.Read(source, first, pixels, r.bottom - 1) || !rows.above.Read(source, first, pixels, r.bottom))
+  if (!rows.current.Read(source, first, pixels, r.bottom - 1) ||
+      !rows.above.Read(source, first, pixels, r.bottom))
     return false;
   for (std::int32_t y = r.bottom; y <= r.top; ++y) {
     rows.Roll();
@@ -153,7 +156,8 @@ bool DetectEdges(_rimage& source, _rimage& destination, const RRECT* rect, const
       // The virtual row above the image: a pixel is marked where it or its right neighbour
       // is set.
       for (std::int32_t j = 0; j * 8 < count; ++j)
-        marks[std::size_t(j)] |= std::uint8_t(rows.current.Window(j * 8 + 1) | rows.current.Window(j * 8 + 2));
+        marks[std::size_t(j)] |=
+            std::uint8_t(rows.current.Window(j * 8 + 1) | rows.current.Window(j * 8 + 2));
     }
     const std::int32_t dy = place.upside_down ? place.dy + (r.top - y) : place.dy + (y - r.bottom);
     if (!replace) {
@@ -191,7 +195,7 @@ bool ThickenEdges(_rimage& edge, _rimage& shape) {
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPEdgeDetectBWImage(_rimage* source, _rimage* destination, const RRECT* rect,
-                                          const POINT* at, uint8_t flags) {
+                                                const POINT* at, uint8_t flags) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (!rip::IsBitImage(source) || !rip::IsBitImage(destination)) return 0;
     return rip::DetectEdges(*source, *destination, rect, at, flags) ? 1 : 0;

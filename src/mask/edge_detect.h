@@ -12,7 +12,8 @@ namespace rip {
 bool IsBitImage(const _rimage* image);
 
 // The work of RIPEdgeDetectBWImage on two 1-bit images.
-bool DetectEdges(_rimage& source, _rimage& destination, const RRECT* rect, const POINT* at, std::uint8_t flags);
+bool DetectEdges(_rimage& source, _rimage& destination, const RRECT* rect, const POINT* at,
+                 std::uint8_t flags);
 // The work of RIPThickenEdgeImage on two 1-bit images of one size.
 bool ThickenEdges(_rimage& edge, _rimage& shape);
 

@@ -115,7 +115,8 @@ bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t c
   return AccessPixelRow<false>(image, x, y, count, row, first_bit);
 }
 
-bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* row) {
+bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
+                   const std::uint8_t* row) {
   return AccessPixelRow<true>(image, x, y, count, row, 0);
 }
 

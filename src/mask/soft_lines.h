@@ -35,7 +35,8 @@ bool ReadPaddedSoftRow(_rimage& image, std::int32_t y, std::int32_t x, std::int3
 // pixels of whole bytes), for pixels of any size; the other bits of `row` are left alone.
 bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, std::uint8_t* row,
                   std::int32_t first_bit = 0);
-bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* row);
+bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
+                   const std::uint8_t* row);
 
 // Builds the soft mask's encoding anew when it carries one. On failure the encoding is freed,
 // since a stale one would skip changed runs, and the answer is false.

@@ -32,7 +32,8 @@ bool ComparableType(std::int32_t type) {
 }
 
 // The rectangle at (x, y) cut to the image and its clip rectangle.
-bool CutToImage(const _rimage& image, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, RRECT& out) {
+bool CutToImage(const _rimage& image, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                RRECT& out) {
   if (w < 1 || h < 1) return false;
   const std::int64_t right = x + w - 1, top = y + h - 1;
   RRECT cut;
@@ -52,10 +53,11 @@ bool PixelDiffers(const std::uint8_t* a, const std::uint8_t* b, std::int64_t i, 
   return ((a[at / 8] >> shift) & mask) != ((b[at / 8] >> shift) & mask);
 }
 
-_rimage* DifferenceSoftMask(_rimage& first, std::int32_t x1, std::int32_t y1, _rimage& second, std::int32_t x2,
-                            std::int32_t y2, std::int32_t width, std::int32_t height) {
+_rimage* DifferenceSoftMask(_rimage& first, std::int32_t x1, std::int32_t y1, _rimage& second,
+                            std::int32_t x2, std::int32_t y2, std::int32_t width, std::int32_t height) {
   RRECT one, two;
-  if (!CutToImage(first, x1, y1, width, height, one) || !CutToImage(second, x2, y2, width, height, two)) return nullptr;
+  if (!CutToImage(first, x1, y1, width, height, one) || !CutToImage(second, x2, y2, width, height, two))
+    return nullptr;
   const std::int64_t dx = std::int64_t(x2) - x1, dy = std::int64_t(y2) - y1;
   const std::int64_t left = std::max<std::int64_t>(one.left, two.left - dx);
   const std::int64_t right = std::min<std::int64_t>(one.right, two.right - dx);
@@ -73,7 +75,8 @@ _rimage* DifferenceSoftMask(_rimage& first, std::int32_t x1, std::int32_t y1, _r
     if (!ReadPixelRow(first, std::int32_t(left), y_first, w, a.data()) ||
         !ReadPixelRow(second, std::int32_t(left + dx), std::int32_t(y_first + dy), w, b.data()))
       return nullptr;
-    for (std::int32_t x = 0; x < w; ++x) line[std::size_t(x)] = PixelDiffers(a.data(), b.data(), x, bits) ? 255 : 0;
+    for (std::int32_t x = 0; x < w; ++x)
+      line[std::size_t(x)] = PixelDiffers(a.data(), b.data(), x, bits) ? 255 : 0;
     if (!WriteSoftLine(*out, 0, y, w, false, line.data())) return nullptr;
   }
   return out.release();
@@ -82,8 +85,9 @@ _rimage* DifferenceSoftMask(_rimage& first, std::int32_t x1, std::int32_t y1, _r
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API _rimage* RIPConstructDifferenceSoftmask(_rimage* first, int32_t x1, int32_t y1, _rimage* second,
-                                                           int32_t x2, int32_t y2, int32_t width, int32_t height) {
+extern "C" RIP_API _rimage* RIPConstructDifferenceSoftmask(_rimage* first, int32_t x1, int32_t y1,
+                                                           _rimage* second, int32_t x2, int32_t y2,
+                                                           int32_t width, int32_t height) {
   return rip::Door<_rimage*>(nullptr, [&]() -> _rimage* {
     if (!first || !second || first->type != second->type || !rip::ComparableType(first->type)) return nullptr;
     if (rip::PixelBits(*first) != rip::PixelBits(*second) || rip::PixelBits(*first) < 1) return nullptr;

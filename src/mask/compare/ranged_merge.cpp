@@ -69,7 +69,10 @@ std::int32_t Membership(std::int32_t v, const MERGERANGETRAPEZOID& t, const std:
 class ChannelReader {
  public:
   ChannelReader(const _rimage& image, WAppColorInfo*& color_info)
-      : image_(image), bytes_(PixelBits(image) / 8), channels_(ChannelCount(image)), color_info_(color_info) {}
+      : image_(image),
+        bytes_(PixelBits(image) / 8),
+        channels_(ChannelCount(image)),
+        color_info_(color_info) {}
   std::int32_t Channels() const { return channels_; }
   // The bytes of pixel i of `row` into values[0] (luminance) .. values[channels]; false for a
   // palette index beyond the palette or a luminance that cannot be worked out.
@@ -115,7 +118,8 @@ struct MergePlace {
 bool Inside(std::int64_t at, std::int64_t size, std::int64_t limit) { return at >= 0 && at + size <= limit; }
 
 bool Acceptable(const _rimage& a, const _rimage& b, const _rimage& c, const MergePlace& m) {
-  if (a.type != b.type || !MergeableType(a.type) || PixelBits(a) != PixelBits(b) || !IsSoftMaskImage(&c)) return false;
+  if (a.type != b.type || !MergeableType(a.type) || PixelBits(a) != PixelBits(b) || !IsSoftMaskImage(&c))
+    return false;
   if (a.type == kImagePaletted && (PixelBits(a) != 8 || !a.palette || !b.palette)) return false;
   if (m.width < 1 || m.height < 1) return false;
   if (!Inside(m.x, m.width, a.width) || !Inside(m.y, m.height, a.height)) return false;
@@ -127,7 +131,8 @@ bool Acceptable(const _rimage& a, const _rimage& b, const _rimage& c, const Merg
 _rimage* RangedMerge(_tag_RS* rs, _rimage& a, _rimage& b, _rimage& c, const MergePlace& m,
                      const MERGERANGE* ranges) {
   WAppColorInfo* color_info = rs ? rs->color_info : nullptr;
-  if (!color_info && b.type != kImageGray8 && b.type != kImageSoftMask8 && !(color_info = GetDefaultAppColorInfo()))
+  if (!color_info && b.type != kImageGray8 && b.type != kImageSoftMask8 &&
+      !(color_info = GetDefaultAppColorInfo()))
     return nullptr;
   const std::uint8_t* div255 = Div255Table();
   if (!div255) return nullptr;
@@ -148,7 +153,8 @@ _rimage* RangedMerge(_tag_RS* rs, _rimage& a, _rimage& b, _rimage& c, const Merg
     for (std::int32_t k = 0; k < m.width; ++k) {
       std::uint32_t value = row_c[std::size_t(k)];
       if (value == 0) continue;
-      if (!read_a.Read(row_a.data(), k, va.data()) || !read_b.Read(row_b.data(), k, vb.data())) return nullptr;
+      if (!read_a.Read(row_a.data(), k, va.data()) || !read_b.Read(row_b.data(), k, vb.data()))
+        return nullptr;
       for (std::int32_t ch = 0; ch <= channels; ++ch) {
         const MERGERANGE& range = ranges[ch];
         const std::int32_t fa = Membership(va[std::size_t(ch)], range.first, div255);
@@ -166,9 +172,9 @@ _rimage* RangedMerge(_tag_RS* rs, _rimage& a, _rimage& b, _rimage& c, const Merg
 }  // namespace rip
 
 extern "C" RIP_API _rimage* RIPCreateRangedMergeSoftmask(_tag_RS* rs, _rimage* a, int32_t x, int32_t y,
-                                                         int32_t width, int32_t height, _rimage* b, int32_t xb,
-                                                         int32_t yb, _rimage* c, int32_t xc, int32_t yc,
-                                                         const MERGERANGE* ranges) {
+                                                         int32_t width, int32_t height, _rimage* b,
+                                                         int32_t xb, int32_t yb, _rimage* c, int32_t xc,
+                                                         int32_t yc, const MERGERANGE* ranges) {
   return rip::Door<_rimage*>(nullptr, [&]() -> _rimage* {
     if (!a || !b || !c || !ranges) return nullptr;
     const rip::MergePlace place{x, y, width, height, xb, yb, xc, yc};

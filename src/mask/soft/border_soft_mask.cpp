@@ -85,7 +85,8 @@ bool CreateBorderSoftMask(_tag_RS* rs, _rimage& soft_mask, const RMASK& mask, st
 extern "C" RIP_API int32_t RIPCreateBorderSoftMask(_tag_RS* rs, _rimage* soft_mask, const RMASK* mask,
                                                    int32_t width, FEATHERKIND kind) {
   return rip::Door<int32_t>(0, [&] {
-    if (!rip::IsSoftMaskImage(soft_mask) || !mask || !mask->data || mask->width < 1 || mask->height < 1) return 0;
+    if (!rip::IsSoftMaskImage(soft_mask) || !mask || !mask->data || mask->width < 1 || mask->height < 1)
+      return 0;
     if (width < 1) return 1;
     return rip::CreateBorderSoftMask(rs, *soft_mask, *mask, width, kind) ? 1 : 0;
   });

@@ -62,8 +62,9 @@ FalloffTable::FalloffTable(bool spread_value, std::int32_t kind, std::int64_t r,
     std::uint8_t* row = &bytes_[std::size_t(v * count)];
     for (std::int64_t k = 0; k < count; ++k) {
       const std::int64_t w = p[std::size_t(k)];
-      row[k] = std::uint8_t(spread_value ? (std::int64_t(v) * w) >> 13
-                                         : (255 * std::int64_t(kFalloffScale) - w * (255 - std::int64_t(v))) >> 13);
+      row[k] = std::uint8_t(spread_value
+                                ? (std::int64_t(v) * w) >> 13
+                                : (255 * std::int64_t(kFalloffScale) - w * (255 - std::int64_t(v))) >> 13);
     }
   }
 }

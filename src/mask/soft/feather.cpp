@@ -1,4 +1,6 @@
 // Feathering: the edges of a soft mask softened inwards, outwards, both ways or by a blur.
+#include "mask/soft/feather.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -7,7 +9,6 @@
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
 #include "mask/soft/box_average.h"
-#include "mask/soft/feather.h"
 #include "mask/soft/spread.h"
 #include "mask/soft_lines.h"
 #include "rip/blit.h"
@@ -21,7 +22,8 @@ namespace {
 // a uniform area keeps its value.
 bool Box3x3SoftMask(_tag_RS* rs, _rimage& soft_mask, const RRECT& area) {
   const std::int32_t w = area.right - area.left + 1;
-  std::vector<std::uint8_t> below(std::size_t(w) + 2), current(below.size()), above(below.size()), out(static_cast<std::size_t>(w));
+  std::vector<std::uint8_t> below(std::size_t(w) + 2), current(below.size()), above(below.size()),
+      out(static_cast<std::size_t>(w));
   auto read = [&](std::vector<std::uint8_t>& line, std::int32_t y) {
     return ReadPaddedSoftRow(soft_mask, std::clamp(y, area.bottom, area.top), area.left, w, 1, line.data());
   };
@@ -36,8 +38,8 @@ bool Box3x3SoftMask(_tag_RS* rs, _rimage& soft_mask, const RRECT& area) {
       below = current;
     }
     for (std::int32_t x = 0; x < w; ++x) {
-      const std::uint32_t sum = std::uint32_t(below[x]) + below[x + 1] + below[x + 2] + current[x] + current[x + 1] +
-                                current[x + 2] + above[x] + above[x + 1] + above[x + 2];
+      const std::uint32_t sum = std::uint32_t(below[x]) + below[x + 1] + below[x + 2] + current[x] +
+                                current[x + 1] + current[x + 2] + above[x] + above[x + 1] + above[x + 2];
       out[std::size_t(x)] = std::uint8_t(((sum + 1) * 455) >> 12);
     }
     if (!WriteSoftLine(soft_mask, area.left, y, w, false, out.data()) || !progress.Advance()) return false;
@@ -65,16 +67,18 @@ bool FeatherBothWays(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
   if (kind == kFeatherSCurve) kind = kFeatherQuadratic;
   constexpr std::uint8_t kHalfCovered = 127;
   ScopedProgress scope(scratch.get(), 45, 100);
-  if (!RunSpreadPass(scratch.get(), *eroded, SpreadPass{false, width / 2 + 1, kind, border, kHalfCovered, 0}, area))
+  if (!RunSpreadPass(scratch.get(), *eroded, SpreadPass{false, width / 2 + 1, kind, border, kHalfCovered, 0},
+                     area))
     return false;
   scope.Advance(45);
-  if (!RunSpreadPass(scratch.get(), soft_mask, SpreadPass{true, width / 2, kind, border, kHalfCovered, 1}, area))
+  if (!RunSpreadPass(scratch.get(), soft_mask, SpreadPass{true, width / 2, kind, border, kHalfCovered, 1},
+                     area))
     return false;
   scope.Finish();
   RIPSetOpacity(scratch.get(), 128);
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  return RIPStretchBlitInContext(scratch.get(), &soft_mask, area.left, area.bottom, w, h, nullptr, eroded.get(),
-                                 area.left, area.bottom, w, h, nullptr,
+  return RIPStretchBlitInContext(scratch.get(), &soft_mask, area.left, area.bottom, w, h, nullptr,
+                                 eroded.get(), area.left, area.bottom, w, h, nullptr,
                                  std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) != 0;
 }
 
@@ -91,8 +95,9 @@ bool FeatherInwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::in
   // The blur may raise a pixel next to a higher one; the smaller of before and after keeps
   // every pixel at most what it was.
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  return RIPStretchBlitInContext(nullptr, &soft_mask, area.left, area.bottom, w, h, nullptr, before.get(), area.left,
-                                 area.bottom, w, h, nullptr, std::uint32_t{kRopDarken} | kBlitIgnoreDestinationCoverage) != 0;
+  return RIPStretchBlitInContext(nullptr, &soft_mask, area.left, area.bottom, w, h, nullptr, before.get(),
+                                 area.left, area.bottom, w, h, nullptr,
+                                 std::uint32_t{kRopDarken} | kBlitIgnoreDestinationCoverage) != 0;
 }
 
 bool FeatherOutwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
@@ -108,8 +113,8 @@ bool FeatherOutwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
 
 }  // namespace
 
-bool FeatherSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t mode, std::int32_t kind,
-                     bool border, const RRECT* rect) {
+bool FeatherSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t mode,
+                     std::int32_t kind, bool border, const RRECT* rect) {
   if (width <= 0) return true;
   const std::int64_t w = width;
   RRECT area = rect ? *rect : WholeImageRect(soft_mask);
@@ -139,8 +144,9 @@ bool FeatherSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
 
 }  // namespace rip
 
-extern "C" RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t width, FEATHERMODE mode,
-                                              FEATHERKIND kind, int32_t border, const RRECT* rect) {
+extern "C" RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t width,
+                                              FEATHERMODE mode, FEATHERKIND kind, int32_t border,
+                                              const RRECT* rect) {
   return rip::Door<int32_t>(0, [&] {
     if (!rip::IsSoftMaskImage(soft_mask) || mode < kFeatherInwards || mode > kFeatherBlur) return 0;
     if (width <= 0) return 1;

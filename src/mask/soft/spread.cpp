@@ -45,7 +45,8 @@ class LineSpreader {
     return pass_.spread_value ? candidate > held : candidate < held;
   }
   // Distances 1 .. steps from `from`, going `step` places each time.
-  void SpreadFrom(std::uint8_t* work, std::uint8_t v, std::int64_t from, std::int64_t step, std::int64_t steps) {
+  void SpreadFrom(std::uint8_t* work, std::uint8_t v, std::int64_t from, std::int64_t step,
+                  std::int64_t steps) {
     for (std::int64_t k = 1; k <= steps; ++k) {
       std::uint8_t& held = work[from + step * k];
       const std::uint8_t t = table_.At(v, k);

@@ -10,12 +10,12 @@
 namespace rip {
 
 struct SpreadPass {
-  bool spread_value;        // true: the larger value wins (dilation); false: the smaller
-  std::int64_t radius;      // at least 0
-  std::int32_t kind;        // FEATHERKIND
-  bool border;              // the image's edges act as a source of border_value
+  bool spread_value;    // true: the larger value wins (dilation); false: the smaller
+  std::int64_t radius;  // at least 0
+  std::int32_t kind;    // FEATHERKIND
+  bool border;          // the image's edges act as a source of border_value
   std::uint8_t border_value;
-  std::int64_t flat;        // weights at full strength before the curve begins
+  std::int64_t flat;  // weights at full strength before the curve begins
 };
 
 // Runs the pass over `area` (inside the image) of the soft mask: rows bottom to top, then

@@ -11,7 +11,8 @@ namespace {
 
 using CompareTest = SoftMaskTest;
 
-ImageHandle MakeTyped(IMAGETYPE type, std::int32_t w, std::int32_t h, const std::vector<std::uint8_t>& pixels) {
+ImageHandle MakeTyped(IMAGETYPE type, std::int32_t w, std::int32_t h,
+                      const std::vector<std::uint8_t>& pixels) {
   ImageHandle image(RIPCreateImageEx2(type, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   if (image) WriteAll(*image, pixels);
   return image;
@@ -22,15 +23,17 @@ TEST_F(CompareTest, DifferenceMarksThePixelsThatDiffer) {
     IMAGETYPE type;
     int bytes;  // of ReadAll's layout
   };
-  const TypeCase types[] = {{kImageRgb24, 3},   {kImageCmyk32, 4}, {kImageGray8, 1},     {kImageBlackWhite1, 1},
-                            {kImageCreatePaletted8, 1}, {kImageLab24, 3}, {kImageRgb48, 6}, {kImageCmyk64, 8},
-                            {kImageGray16, 2},  {kImageSoftMask8, 1}};
+  const TypeCase types[] = {{kImageRgb24, 3},       {kImageCmyk32, 4},          {kImageGray8, 1},
+                            {kImageBlackWhite1, 1}, {kImageCreatePaletted8, 1}, {kImageLab24, 3},
+                            {kImageRgb48, 6},       {kImageCmyk64, 8},          {kImageGray16, 2},
+                            {kImageSoftMask8, 1}};
   const std::int32_t w = 600, h = 300;
   for (const TypeCase& t : types) {
     SCOPED_TRACE(int(t.type));
     std::mt19937 rng(11);
     std::vector<std::uint8_t> a(std::size_t(w) * h * t.bytes);
-    for (std::uint8_t& v : a) v = t.type == kImageBlackWhite1 ? std::uint8_t(rng() & 1) : std::uint8_t(rng() % 3);
+    for (std::uint8_t& v : a)
+      v = t.type == kImageBlackWhite1 ? std::uint8_t(rng() & 1) : std::uint8_t(rng() % 3);
     // B is A moved right by 7 and up by 5, with some pixels changed in one byte.
     std::vector<std::uint8_t> b(a.size());
     for (int y = 0; y < h; ++y) {
@@ -54,7 +57,8 @@ TEST_F(CompareTest, DifferenceMarksThePixelsThatDiffer) {
     Picture want(593, 200);
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 593; ++x) {
-        const std::size_t pa = (std::size_t(y + 20) * w + x) * t.bytes, pb = (std::size_t(y + 25) * w + x + 7) * t.bytes;
+        const std::size_t pa = (std::size_t(y + 20) * w + x) * t.bytes,
+                          pb = (std::size_t(y + 25) * w + x + 7) * t.bytes;
         want.at(x, y) = std::equal(a.begin() + std::ptrdiff_t(pa), a.begin() + std::ptrdiff_t(pa + t.bytes),
                                    b.begin() + std::ptrdiff_t(pb))
                             ? 0
@@ -88,7 +92,8 @@ TEST_F(CompareTest, RangedMergeWeighsTheSoftMaskByTheRanges) {
   // Grey images: A a ramp over x, B a ramp over y; C a soft picture larger than B's part.
   std::vector<std::uint8_t> a(std::size_t(w) * h), b(a.size());
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) a[std::size_t(y) * w + x] = std::uint8_t(x % 256), b[std::size_t(y) * w + x] = std::uint8_t(y);
+    for (int x = 0; x < w; ++x)
+      a[std::size_t(y) * w + x] = std::uint8_t(x % 256), b[std::size_t(y) * w + x] = std::uint8_t(y);
   }
   ImageHandle ia = MakeTyped(kImageGray8, w, h, a), ib = MakeTyped(kImageGray8, w, h, b);
   const Picture c = Shapes(560, 280);
@@ -100,8 +105,8 @@ TEST_F(CompareTest, RangedMergeWeighsTheSoftMaskByTheRanges) {
   for (const RangeCase& rc : {RangeCase{all, all}, RangeCase{normal, all}, RangeCase{wrapped, normal}}) {
     const MERGERANGE ranges[2] = {{rc.for_b, rc.for_a}, {rc.for_b, rc.for_a}};
     // A's part at (20, 10), B's at (30, 15), C at (5, 2) of B: C covers B's part.
-    ImageHandle out(RIPCreateRangedMergeSoftmask(nullptr, ia.get(), 20, 10, 500, 250, ib.get(), 30, 15, ic.get(), 5, 2,
-                                                 ranges));
+    ImageHandle out(RIPCreateRangedMergeSoftmask(nullptr, ia.get(), 20, 10, 500, 250, ib.get(), 30, 15,
+                                                 ic.get(), 5, 2, ranges));
     ASSERT_TRUE(out);
     Picture want(560, 280);
     for (int i = 0; i < 250; ++i) {
@@ -110,7 +115,8 @@ TEST_F(CompareTest, RangedMergeWeighsTheSoftMaskByTheRanges) {
         std::uint32_t v = c.at(cx, cy);
         const int va = a[std::size_t(10 + i) * w + 20 + k], vb = b[std::size_t(15 + i) * w + 30 + k];
         for (int pass = 0; pass < 2 && v; ++pass) {
-          const int f = int(ModelDiv255(std::uint32_t(ModelMembership(va, rc.for_a) * ModelMembership(vb, rc.for_b))));
+          const int f =
+              int(ModelDiv255(std::uint32_t(ModelMembership(va, rc.for_a) * ModelMembership(vb, rc.for_b))));
           v = ModelDiv255(std::uint32_t(f) * v);
         }
         want.at(cx, cy) = std::uint8_t(v);
@@ -123,10 +129,12 @@ TEST_F(CompareTest, RangedMergeWeighsTheSoftMaskByTheRanges) {
     const int bytes = type == kImageCreatePaletted8 ? 1 : 3;
     std::vector<std::uint8_t> pixels(std::size_t(w) * h * bytes);
     std::mt19937 rng(2);
-    for (std::uint8_t& v : pixels) v = type == kImageCreatePaletted8 ? std::uint8_t(rng() % 200) : std::uint8_t(rng());
+    for (std::uint8_t& v : pixels)
+      v = type == kImageCreatePaletted8 ? std::uint8_t(rng() % 200) : std::uint8_t(rng());
     ImageHandle ta = MakeTyped(type, w, h, pixels), tb = MakeTyped(type, w, h, pixels);
     const MERGERANGE pass[4] = {{all, all}, {all, all}, {all, all}, {all, all}};
-    ImageHandle out(RIPCreateRangedMergeSoftmask(nullptr, ta.get(), 0, 0, 500, 250, tb.get(), 30, 15, ic.get(), 5, 2, pass));
+    ImageHandle out(RIPCreateRangedMergeSoftmask(nullptr, ta.get(), 0, 0, 500, 250, tb.get(), 30, 15,
+                                                 ic.get(), 5, 2, pass));
     ASSERT_TRUE(out) << int(type);
     Picture want(560, 280);
     for (int y = 13; y < 13 + 250; ++y) {

@@ -23,7 +23,7 @@ Picture Blobs(std::int32_t w, std::int32_t h, std::uint32_t seed) {
       }
     }
   }
-  for (int y = 0; y < h; ++y) p.at(0, y) = y % 50 < 20;  // the left column
+  for (int y = 0; y < h; ++y) p.at(0, y) = y % 50 < 20;                     // the left column
   for (int x = 0; x < w; ++x) p.at(x, h - 1) |= std::uint8_t(x % 70 < 30);  // the top row
   for (int i = 0; i < 300; ++i) p.at(int(rng() % unsigned(w)), int(rng() % unsigned(h))) ^= 1;  // specks
   return p;
@@ -33,8 +33,8 @@ class BitImages : public EdgeTest {
  protected:
   // A 1-bit image made black, its set bits written one by one: the tiles without any stay solid.
   static ImageHandle MakeBits(const Picture& p) {
-    ImageHandle image(
-        RIPCreateImageEx2(kImageBlackWhite1, p.width, p.height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+    ImageHandle image(RIPCreateImageEx2(kImageBlackWhite1, p.width, p.height, 0, 0, kImageStorageTiled,
+                                        nullptr, 0, nullptr));
     if (!image) return image;
     PixelCursor cursor(*image, kLockReadWrite);
     for (int y = 0; y < p.height; ++y) {
@@ -49,7 +49,9 @@ class BitImages : public EdgeTest {
   }
 };
 
-bool Px(const Picture& p, int x, int y) { return x >= 0 && y >= 0 && x < p.width && y < p.height && p.at(x, y); }
+bool Px(const Picture& p, int x, int y) {
+  return x >= 0 && y >= 0 && x < p.width && y < p.height && p.at(x, y);
+}
 
 bool ModelMark(const Picture& p, int x, int y, std::uint8_t flags, bool starts_at_left) {
   const bool c = Px(p, x, y);
@@ -92,16 +94,16 @@ TEST_F(BitImages, EdgeDetectionMatchesTheOperators) {
       {kEdgeOuterRing | kEdgeReplace, false, {}, false, {}},
       {kEdgeOuterRing | kEdgeUpsideDown, true, {200, 500, 777, 100}, true, {101, 90}},
       {kEdgeOuterRingAlt | kEdgeReplace | kEdgeUpsideDown, false, {}, true, {-15, -7}},
-      {kEdgeCorner | kEdgeUpsideDown, true, {-20, 800, 990, -10}, true, {-3, 40}},  // beyond the source
+      {kEdgeCorner | kEdgeUpsideDown, true, {-20, 800, 990, -10}, true, {-3, 40}},     // beyond the source
       {kEdgeAnyNeighbour | kEdgeReplace, true, {500, 699, 999, 0}, true, {700, 500}},  // cut at the far side
   };
   for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "flags " << int(c.flags) << " rect " << c.has_rect << " at " << c.at.x << ","
-                                      << c.at.y);
+    SCOPED_TRACE(::testing::Message()
+                 << "flags " << int(c.flags) << " rect " << c.has_rect << " at " << c.at.x << "," << c.at.y);
     ImageHandle src = MakeBits(source), dst = MakeBits(before);
     ASSERT_TRUE(src && dst);
-    ASSERT_EQ(RIPEdgeDetectBWImage(src.get(), dst.get(), c.has_rect ? &c.rect : nullptr, c.has_at ? &c.at : nullptr,
-                                   c.flags),
+    ASSERT_EQ(RIPEdgeDetectBWImage(src.get(), dst.get(), c.has_rect ? &c.rect : nullptr,
+                                   c.has_at ? &c.at : nullptr, c.flags),
               1);
     RRECT r = c.has_rect ? c.rect : RRECT{0, 699, 999, 0};
     if (r.left > r.right) std::swap(r.left, r.right);
@@ -129,9 +131,18 @@ TEST_F(BitImages, SinglePixelMarksByOperator) {
     std::vector<POINT> marked;
   };
   const Want wants[] = {
-      {kEdgeOuterRing, {{499, 299}, {500, 299}, {501, 299}, {499, 300}, {501, 300}, {499, 301}, {500, 301}, {501, 301}}},
+      {kEdgeOuterRing,
+       {{499, 299}, {500, 299}, {501, 299}, {499, 300}, {501, 300}, {499, 301}, {500, 301}, {501, 301}}},
       {kEdgeAnyNeighbour,
-       {{499, 299}, {500, 299}, {501, 299}, {499, 300}, {500, 300}, {501, 300}, {499, 301}, {500, 301}, {501, 301}}},
+       {{499, 299},
+        {500, 299},
+        {501, 299},
+        {499, 300},
+        {500, 300},
+        {501, 300},
+        {499, 301},
+        {500, 301},
+        {501, 301}}},
       {kEdgeCorner, {{500, 300}, {499, 300}, {500, 301}, {499, 301}}},
   };
   for (const Want& w : wants) {
@@ -192,7 +203,8 @@ TEST_F(BitImages, BorderSoftMaskFeathersTheRingOfTheMask) {
       --feather;
     }
     ImageHandle want = MakeImage(ring);
-    ASSERT_EQ(RIPFeatherSoftMask(nullptr, want.get(), feather, kFeatherOutwards, kFeatherQuadratic, 0, nullptr), 1);
+    ASSERT_EQ(
+        RIPFeatherSoftMask(nullptr, want.get(), feather, kFeatherOutwards, kFeatherQuadratic, 0, nullptr), 1);
     ImageHandle soft = MakeImage(Shapes(600, 300));
     ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
     ASSERT_EQ(RIPCreateBorderSoftMask(nullptr, soft.get(), mask.get(), width, kFeatherQuadratic), 1);

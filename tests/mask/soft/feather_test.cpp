@@ -118,7 +118,8 @@ void ModelBoxAverage(Picture& p, std::int64_t r, const RRECT& a) {
     const std::int64_t n = std::int64_t(in.size());
     for (std::int64_t i = 0; i < n; ++i) {
       std::int64_t sum = 0;
-      for (std::int64_t j = std::max<std::int64_t>(0, i - r); j <= std::min(n - 1, i + r); ++j) sum += in[std::size_t(j)];
+      for (std::int64_t j = std::max<std::int64_t>(0, i - r); j <= std::min(n - 1, i + r); ++j)
+        sum += in[std::size_t(j)];
       line[std::size_t(i)] = int(sum / (2 * r + 1));
     }
   };
@@ -132,15 +133,17 @@ void ModelBoxAverage(Picture& p, std::int64_t r, const RRECT& a) {
     std::vector<int> line;
     for (std::int32_t y = a.bottom; y <= a.top; ++y) line.push_back(p.at(x, y));
     filter(line);
-    for (std::int32_t y = a.bottom; y <= a.top; ++y) p.at(x, y) = std::uint8_t(line[std::size_t(y - a.bottom)]);
+    for (std::int32_t y = a.bottom; y <= a.top; ++y)
+      p.at(x, y) = std::uint8_t(line[std::size_t(y - a.bottom)]);
   }
 }
 
 int ModelDiv255Entry(int x) { return x == 0 ? 0 : std::min((x - 1) / 254, 255); }
 
 RRECT Widen(const Picture& p, RRECT a, std::int64_t by) {
-  return RRECT{int(std::max<std::int64_t>(0, a.left - by)), int(std::min<std::int64_t>(p.height - 1, a.top + by)),
-               int(std::min<std::int64_t>(p.width - 1, a.right + by)), int(std::max<std::int64_t>(0, a.bottom - by))};
+  return RRECT{
+      int(std::max<std::int64_t>(0, a.left - by)), int(std::min<std::int64_t>(p.height - 1, a.top + by)),
+      int(std::min<std::int64_t>(p.width - 1, a.right + by)), int(std::max<std::int64_t>(0, a.bottom - by))};
 }
 
 void ModelFeather(Picture& p, int width, int mode, int kind, bool border, const RRECT* rect) {
@@ -196,13 +199,13 @@ TEST_F(FeatherTest, EveryModeKindAndWidthMatchesTheModel) {
       for (int width : {1, 2, 7, 40}) {
         for (int border = 0; border <= 1; ++border) {
           for (const RRECT* rect : {static_cast<const RRECT*>(nullptr), &part}) {
-            SCOPED_TRACE(::testing::Message() << "mode " << mode << " kind " << kind << " width " << width << " border "
-                                            << border << (rect ? " part" : " whole"));
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " kind " << kind << " width " << width
+                                              << " border " << border << (rect ? " part" : " whole"));
             ImageHandle soft = MakeImage(shapes);
             ASSERT_TRUE(soft);
             ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
-            ASSERT_EQ(RIPFeatherSoftMask(nullptr, soft.get(), width, FEATHERMODE(mode), FEATHERKIND(kind), border,
-                                         rect),
+            ASSERT_EQ(RIPFeatherSoftMask(nullptr, soft.get(), width, FEATHERMODE(mode), FEATHERKIND(kind),
+                                         border, rect),
                       1);
             Picture want = shapes;
             ModelFeather(want, width, mode, kind, border != 0, rect);
@@ -247,7 +250,8 @@ TEST_F(FeatherTest, FlatSpreadIsASeparableMaxAndMin) {
       for (std::int32_t y = 0; y < 300; ++y) {
         for (std::int32_t x = 0; x < 600; ++x) {
           std::uint8_t v = shapes.at(x, y);
-          for (std::int64_t k = std::max<std::int64_t>(0, x - r); k <= std::min<std::int64_t>(599, x + r); ++k)
+          for (std::int64_t k = std::max<std::int64_t>(0, x - r); k <= std::min<std::int64_t>(599, x + r);
+               ++k)
             v = max ? std::max(v, shapes.at(std::int32_t(k), y)) : std::min(v, shapes.at(std::int32_t(k), y));
           rows.at(x, y) = v;
         }
@@ -255,7 +259,8 @@ TEST_F(FeatherTest, FlatSpreadIsASeparableMaxAndMin) {
       for (std::int32_t y = 0; y < 300; ++y) {
         for (std::int32_t x = 0; x < 600; ++x) {
           std::uint8_t v = rows.at(x, y);
-          for (std::int64_t k = std::max<std::int64_t>(0, y - r); k <= std::min<std::int64_t>(299, y + r); ++k)
+          for (std::int64_t k = std::max<std::int64_t>(0, y - r); k <= std::min<std::int64_t>(299, y + r);
+               ++k)
             v = max ? std::max(v, rows.at(x, std::int32_t(k))) : std::min(v, rows.at(x, std::int32_t(k)));
           want.at(x, y) = v;
         }

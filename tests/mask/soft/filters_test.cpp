@@ -118,13 +118,15 @@ TEST_F(SoftFilterTest, AverageMatchesTheBoxSums) {
       std::vector<int> line;
       for (int x = clip.left; x <= clip.right; ++x) line.push_back(want.at(x, y));
       line = filter(line);
-      for (int x = clip.left; x <= clip.right; ++x) want.at(x, y) = std::uint8_t(line[std::size_t(x - clip.left)]);
+      for (int x = clip.left; x <= clip.right; ++x)
+        want.at(x, y) = std::uint8_t(line[std::size_t(x - clip.left)]);
     }
     for (int x = clip.left; x <= clip.right; ++x) {
       std::vector<int> line;
       for (int y = clip.bottom; y <= clip.top; ++y) line.push_back(want.at(x, y));
       line = filter(line);
-      for (int y = clip.bottom; y <= clip.top; ++y) want.at(x, y) = std::uint8_t(line[std::size_t(y - clip.bottom)]);
+      for (int y = clip.bottom; y <= clip.top; ++y)
+        want.at(x, y) = std::uint8_t(line[std::size_t(y - clip.bottom)]);
     }
     ASSERT_TRUE(SamePicture(Read(*soft), want));
     ExpectEncodingMatches(*soft);
@@ -144,7 +146,8 @@ TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
   Picture noisy(300, 270);
   std::mt19937 rng(5);
   const Picture shapes = Shapes(300, 270);
-  for (std::size_t i = 0; i < noisy.v.size(); ++i) noisy.v[i] = rng() % 7 == 0 ? std::uint8_t(rng()) : shapes.v[i];
+  for (std::size_t i = 0; i < noisy.v.size(); ++i)
+    noisy.v[i] = rng() % 7 == 0 ? std::uint8_t(rng()) : shapes.v[i];
   for (std::int32_t r : {1, 2, 5, 8}) {
     SCOPED_TRACE(r);
     ImageHandle soft = MakeImage(noisy);
@@ -161,7 +164,8 @@ TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
         window.clear();
         for (int dy = -r; dy <= r; ++dy) {
           const int h = hw[std::size_t(dy + r)];
-          for (int dx = -h; dx <= h; ++dx) window.push_back(noisy.at(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, 269)));
+          for (int dx = -h; dx <= h; ++dx)
+            window.push_back(noisy.at(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, 269)));
         }
         std::sort(window.begin(), window.end());
         want.at(x, y) = window[window.size() / 2];

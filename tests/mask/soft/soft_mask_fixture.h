@@ -24,7 +24,9 @@ struct Picture {
   Picture() = default;
   Picture(std::int32_t w, std::int32_t h, std::uint8_t fill = 0)
       : width(w), height(h), v(std::size_t(w) * std::size_t(h), fill) {}
-  std::uint8_t& at(std::int32_t x, std::int32_t y) { return v[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  std::uint8_t& at(std::int32_t x, std::int32_t y) {
+    return v[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+  }
   std::uint8_t at(std::int32_t x, std::int32_t y) const {
     return v[std::size_t(y) * std::size_t(width) + std::size_t(x)];
   }
@@ -33,12 +35,13 @@ struct Picture {
 
 // Prints the first place where two pictures differ.
 inline ::testing::AssertionResult SamePicture(const Picture& got, const Picture& want) {
-  if (got.width != want.width || got.height != want.height) return ::testing::AssertionFailure() << "sizes differ";
+  if (got.width != want.width || got.height != want.height)
+    return ::testing::AssertionFailure() << "sizes differ";
   for (std::int32_t y = 0; y < got.height; ++y) {
     for (std::int32_t x = 0; x < got.width; ++x) {
       if (got.at(x, y) != want.at(x, y))
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << int(got.at(x, y)) << " against "
-                                             << int(want.at(x, y));
+        return ::testing::AssertionFailure()
+               << "at (" << x << ", " << y << "): " << int(got.at(x, y)) << " against " << int(want.at(x, y));
     }
   }
   return ::testing::AssertionSuccess();
@@ -68,8 +71,8 @@ class SoftMaskTest : public ::testing::Test {
     fill.model = kColorModelGray;
     fill.format = kColorSpecFormat;
     fill.components.bytes[0] = background;
-    ImageHandle image(RIPCreateImageEx2(type, picture.width, picture.height, 0, 0, kImageStorageTiled, &fill, 0,
-                                        nullptr));
+    ImageHandle image(
+        RIPCreateImageEx2(type, picture.width, picture.height, 0, 0, kImageStorageTiled, &fill, 0, nullptr));
     if (!image) return image;
     PixelCursor cursor(*image, kLockReadWrite);
     for (std::int32_t y = 0; y < picture.height; ++y) {
@@ -131,10 +134,10 @@ inline Picture Shapes(std::int32_t w, std::int32_t h) {
       const std::int32_t dx = x - 150, dy = y - 120;
       std::uint8_t v = 0;
       if (dx * dx + dy * dy < 70 * 70) v = 255;
-      if (dx * dx + dy * dy < 20 * 20) v = 0;                             // a hole
-      if (x < 120 && y >= 20 && y < 40) v = std::uint8_t(x * 2);         // a ramp from the edge
-      if (x >= 280 && x < 330 && y >= 200 && y < 270) v = 200;           // across a tile row
-      if ((x * 7 + y * 13) % 97 == 0 && x < 400 && y < 250) v = 255;    // specks
+      if (dx * dx + dy * dy < 20 * 20) v = 0;                         // a hole
+      if (x < 120 && y >= 20 && y < 40) v = std::uint8_t(x * 2);      // a ramp from the edge
+      if (x >= 280 && x < 330 && y >= 200 && y < 270) v = 200;        // across a tile row
+      if ((x * 7 + y * 13) % 97 == 0 && x < 400 && y < 250) v = 255;  // specks
       p.at(x, y) = v;
     }
   }
