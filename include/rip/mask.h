@@ -74,6 +74,43 @@ RIP_API int32_t RIPIsMaskPixelON(const RMASK* mask, int32_t x, int32_t y);
  * pixel is on; 0 (out untouched) for a null pointer or a mask without data. */
 RIP_API int32_t RIPGetMaskBBox(RRECT* out, const RMASK* mask);
 
+/* Combines the w x h block of `src` at (sx, sy) into `dst` at (x, y) by the raster
+ * operation and flags of the BLITMODE word `mode`, as the stretch blit combines two 1-bit
+ * images (AND, OR, XOR and the other bitwise codes are the useful ones); the block is cut to
+ * both masks. 1 when done or when nothing of the block lies in both; 0 for a null mask, one
+ * without data, a code of kRopNone or above, or a failed step (dst is then as it was). */
+RIP_API int32_t RIPMergeMask(RMASK* dst, int32_t x, int32_t y, int32_t w, int32_t h, RMASK* src, int32_t sx,
+                             int32_t sy, uint32_t mode);
+/* A new mask of the image's clip rectangle (its pixel (0, 0) at the clip rectangle's
+ * bottom-left): on where the pixel is white once converted to 1 bit as the blits convert. Null
+ * for a null image, an empty clip rectangle or a failed step. */
+RIP_API RMASK* RIPCreateMaskFromImage(_rimage* image);
+/* A new mask of the 1-bit image's size, on where its bits are set; null unless the image is
+ * 1-bit (type 6), or on failure. */
+RIP_API RMASK* RIPCreateMaskFromBWImage(_rimage* image);
+/* A new 1-bit image of the mask's size, its bits set where the mask is on, owned by the
+ * caller (RIPDestroyImage); null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateBWImageFromMask(const RMASK* mask);
+/* The smallest rectangle holding every set bit of the 1-bit image within its clip rectangle,
+ * into `out`: 1, or 0 when no bit is set (out: an empty rectangle), for a null pointer or an
+ * image that is not 1-bit. */
+RIP_API int32_t RIPGetBWImageBoundingRect(RRECT* out, _rimage* image);
+/* Paints `color` into the w x h block at (x, y) of the image where the same block of the
+ * 1-bit stencil at (sx, sy) is set, with the render state's raster operation and its opacity
+ * weakened by `percent` (0 to 99) of transparency, under the image's clip rectangle, mask and
+ * alpha image. A null render state paints as a fresh one: a copy at full opacity. The render
+ * state is left as it was. 1 when painted, and when the block misses the stencil; 0 for a null
+ * image or colour, a stencil that is not 1-bit, a percent outside 0 to 99, an opacity that
+ * comes to 0 (nothing painted), or a failed paint. */
+RIP_API int32_t RIPStencilArea(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                               _rimage* stencil, int32_t sx, int32_t sy, const CLR_COLORSPEC* color,
+                               int32_t percent);
+/* Re-encodes the part `mask_rect` (null: all) of the mask from the block of its size at
+ * (x, y) of the 1-bit image; the rest of the mask stays. 1, or 0 for a mask without data, an
+ * image that is not 1-bit, a part that is empty or reaches beyond the mask, a block that
+ * reaches beyond the image, or exhausted memory (the mask is then as it was). */
+RIP_API int32_t RIPEncodeMask(RMASK* mask, const RRECT* mask_rect, _rimage* image, int32_t x, int32_t y);
+
 /* ---- Soft-mask values ----
  * A soft mask is an image of type 99 (a grey image of type 5 serves as well): one byte a
  * pixel, 0 not covered, 255 fully covered. Where it carries an encoding, every operation
