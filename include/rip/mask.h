@@ -127,6 +127,51 @@ RIP_API int32_t RIPSetValueToSoftMask(_rimage* soft_mask, uint8_t value);
 RIP_API int32_t RIPSetSoftMaskRect(_rimage* soft_mask, int32_t x, int32_t y, int32_t w, int32_t h,
                                    uint8_t value);
 
+/* Paints `value` where the mask (its pixel (0, 0) on the soft mask's) is on, within the
+ * w x h rectangle at (x, y) cut to the image and under the soft mask's clip rectangle and
+ * alpha image; with `clear` nonzero the rectangle is first made 0 (under the soft mask's own
+ * mask too). The soft mask's own mask keeps its place. 1 when painted, and when the rectangle
+ * misses the image; 0 for a null mask or one without data, an image that is not a soft mask,
+ * or a failed step. */
+RIP_API int32_t RIPSetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t value, int32_t clear);
+/* A new soft mask (type 99) of the mask's size: `value` where the mask is on, 0 elsewhere;
+ * the caller's (RIPDestroyImage). Null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateSoftMaskFromMask(RMASK* mask, uint8_t value);
+/* Within the w x h rectangle at (x, y), cut to the image and its clip rectangle, values of at
+ * least `threshold` become 255 and the others 0. Reports progress through the render state
+ * (null: none). 1, also when the rectangle holds nothing; 0 for an image that is not a soft
+ * mask, a failed tile lock or a progress callback that answers 0 (the rows done stay done). */
+RIP_API int32_t RIPSoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t threshold);
+/* Multiplies the w x h block of `dst` at (x, y) by the block of `src` at (sx, sy), d s / 255,
+ * or with `inverse` nonzero by its complement, d (255 - s) / 255; the blocks are cut to both
+ * images, and dst's clip rectangle, mask and alpha image apply. `rs` is not read. 1 when done;
+ * 0 for an image that is not a soft mask, blocks with nothing in both images, or a failed
+ * blit. */
+RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _rimage* src, int32_t sx,
+                                  int32_t sy, int32_t w, int32_t h, int32_t inverse);
+
+/* ---- Soft-mask queries ---- */
+
+/* 1 when pixel (x, y) of the soft mask (or grey image) is above `threshold`; 0 when it is not,
+ * outside the image, for another image type or a failed tile lock. */
+RIP_API int32_t RIPIsSoftMaskPixelON(_rimage* image, int32_t x, int32_t y, uint8_t threshold);
+/* The smallest rectangle holding every nonzero pixel within the clip rectangle, into `out`:
+ * 1, or 0 when there is none (out: an empty rectangle), for a null pointer or an image that is
+ * not a soft mask. */
+RIP_API int32_t RIPGetSoftMaskBBox(RRECT* out, _rimage* soft_mask);
+/* A new mask of the soft mask's clip rectangle cut to `rect` (null: the clip rectangle), its
+ * pixel (0, 0) at that area's bottom-left: on where the value is at least `threshold` (all on
+ * for 0). Null for an image that is not a soft mask, an empty area, or on failure. */
+RIP_API RMASK* RIPCreateMaskFromSoftMask(_rimage* soft_mask, const RRECT* rect, uint8_t threshold);
+/* 1 when some plane pixel of `area` (null: anywhere) holds a value above 0 in both soft masks,
+ * each laid with its pixel (0, 0) at the bottom-left of its rectangle and seen only inside it
+ * (null: at the origin, whole). 0 when none does, for an image that is not a soft mask, or a
+ * failed tile lock. */
+RIP_API int32_t RIPDoSoftmasksIntersect(_rimage* first, const RRECT* first_rect, _rimage* second,
+                                        const RRECT* second_rect, const RRECT* area);
+
 /* ---- Soft-mask encodings ----
  * The run-length encoding a soft mask may carry beside its pixels lets readers skip runs of
  * 0 and 255. The image owns it; its partial runs point into the image's tiles. */
