@@ -58,6 +58,140 @@ struct RLEMASK {
   RLEROW* row_data;  /* the first row, right after this header */
 };
 
+/* ---- Masks ----
+ * A mask made here is the caller's, freed with RIPDestroyMask unless an image takes it over
+ * (RIPSetMask). Pixel (0, 0) is the bottom-left one. */
+
+/* A new mask of width x height with every pixel on; null for a size below 1, a width beyond
+ * 32,767 or exhausted memory. */
+RIP_API RMASK* RIPCreateMask(int32_t width, int32_t height);
+/* Fresh data for the mask: every pixel on. 0 for a null mask or exhausted memory (the mask
+ * then has no data). */
+RIP_API int32_t RIPClearMask(RMASK* mask);
+/* 1 when pixel (x, y) of the mask is on; 0 when it is off, outside the mask, or for a null
+ * mask or one without data. */
+RIP_API int32_t RIPIsMaskPixelON(const RMASK* mask, int32_t x, int32_t y);
+/* The smallest rectangle holding every on pixel into `out`: 1, or 0 with {0, 0, -1, 0} when no
+ * pixel is on; 0 (out untouched) for a null pointer or a mask without data. */
+RIP_API int32_t RIPGetMaskBBox(RRECT* out, const RMASK* mask);
+
+/* Combines the w x h block of `src` at (sx, sy) into `dst` at (x, y) by the raster
+ * operation and flags of the BLITMODE word `mode`, as the stretch blit combines two 1-bit
+ * images (AND, OR, XOR and the other bitwise codes are the useful ones); the block is cut to
+ * both masks. 1 when done or when nothing of the block lies in both; 0 for a null mask, one
+ * without data, a code of kRopNone or above, or a failed step (dst is then as it was). */
+RIP_API int32_t RIPMergeMask(RMASK* dst, int32_t x, int32_t y, int32_t w, int32_t h, RMASK* src, int32_t sx,
+                             int32_t sy, uint32_t mode);
+/* A new mask of the image's clip rectangle (its pixel (0, 0) at the clip rectangle's
+ * bottom-left): on where the pixel is white once converted to 1 bit as the blits convert. Null
+ * for a null image, an empty clip rectangle or a failed step. */
+RIP_API RMASK* RIPCreateMaskFromImage(_rimage* image);
+/* A new mask of the 1-bit image's size, on where its bits are set; null unless the image is
+ * 1-bit (type 6), or on failure. */
+RIP_API RMASK* RIPCreateMaskFromBWImage(_rimage* image);
+/* A new 1-bit image of the mask's size, its bits set where the mask is on, owned by the
+ * caller (RIPDestroyImage); null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateBWImageFromMask(const RMASK* mask);
+/* The smallest rectangle holding every set bit of the 1-bit image within its clip rectangle,
+ * into `out`: 1, or 0 when no bit is set (out: an empty rectangle), for a null pointer or an
+ * image that is not 1-bit. */
+RIP_API int32_t RIPGetBWImageBoundingRect(RRECT* out, _rimage* image);
+/* Paints `color` into the w x h block at (x, y) of the image where the same block of the
+ * 1-bit stencil at (sx, sy) is set, with the render state's raster operation and its opacity
+ * weakened by `percent` (0 to 99) of transparency, under the image's clip rectangle, mask and
+ * alpha image. A null render state paints as a fresh one: a copy at full opacity. The render
+ * state is left as it was. 1 when painted, and when the block misses the stencil; 0 for a null
+ * image or colour, a stencil that is not 1-bit, a percent outside 0 to 99, an opacity that
+ * comes to 0 (nothing painted), or a failed paint. */
+RIP_API int32_t RIPStencilArea(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                               _rimage* stencil, int32_t sx, int32_t sy, const CLR_COLORSPEC* color,
+                               int32_t percent);
+/* Re-encodes the part `mask_rect` (null: all) of the mask from the block of its size at
+ * (x, y) of the 1-bit image; the rest of the mask stays. 1, or 0 for a mask without data, an
+ * image that is not 1-bit, a part that is empty or reaches beyond the mask, a block that
+ * reaches beyond the image, or exhausted memory (the mask is then as it was). */
+RIP_API int32_t RIPEncodeMask(RMASK* mask, const RRECT* mask_rect, _rimage* image, int32_t x, int32_t y);
+
+/* ---- Soft-mask values ----
+ * A soft mask is an image of type 99 (a grey image of type 5 serves as well): one byte a
+ * pixel, 0 not covered, 255 fully covered. Where it carries an encoding, every operation
+ * below that changes pixels brings the encoding up to date; an encoding that cannot be
+ * brought up to date is freed (the soft mask then has none) and the operation answers 0. */
+
+/* Every pixel becomes `value`, whatever the clip rectangle; whole tiles become one colour.
+ * 1, or 0 for a null image, an image that is not a soft mask, or a failed fill. */
+RIP_API int32_t RIPSetValueToSoftMask(_rimage* soft_mask, uint8_t value);
+/* The w x h rectangle at (x, y) (its bottom-left pixel), cut to the image, becomes `value`
+ * under the soft mask's clip rectangle, mask and alpha image. 1 when painted, and when nothing
+ * of the rectangle lies in the image (w or h below 1 included); 0 for a null image, an image
+ * that is not a soft mask, or a failed paint. */
+RIP_API int32_t RIPSetSoftMaskRect(_rimage* soft_mask, int32_t x, int32_t y, int32_t w, int32_t h,
+                                   uint8_t value);
+
+/* Paints `value` where the mask (its pixel (0, 0) on the soft mask's) is on, within the
+ * w x h rectangle at (x, y) cut to the image and under the soft mask's clip rectangle and
+ * alpha image; with `clear` nonzero the rectangle is first made 0 (under the soft mask's own
+ * mask too). The soft mask's own mask keeps its place. 1 when painted, and when the rectangle
+ * misses the image; 0 for a null mask or one without data, an image that is not a soft mask,
+ * or a failed step. */
+RIP_API int32_t RIPSetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t value, int32_t clear);
+/* A new soft mask (type 99) of the mask's size: `value` where the mask is on, 0 elsewhere;
+ * the caller's (RIPDestroyImage). Null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateSoftMaskFromMask(RMASK* mask, uint8_t value);
+/* Within the w x h rectangle at (x, y), cut to the image and its clip rectangle, values of at
+ * least `threshold` become 255 and the others 0. Reports progress through the render state
+ * (null: none). 1, also when the rectangle holds nothing; 0 for an image that is not a soft
+ * mask, a failed tile lock or a progress callback that answers 0 (the rows done stay done). */
+RIP_API int32_t RIPSoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t threshold);
+/* Multiplies the w x h block of `dst` at (x, y) by the block of `src` at (sx, sy), d s / 255,
+ * or with `inverse` nonzero by its complement, d (255 - s) / 255; the blocks are cut to both
+ * images, and dst's clip rectangle, mask and alpha image apply. `rs` is not read. 1 when done;
+ * 0 for an image that is not a soft mask, blocks with nothing in both images, or a failed
+ * blit. */
+RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _rimage* src, int32_t sx,
+                                  int32_t sy, int32_t w, int32_t h, int32_t inverse);
+
+/* ---- Soft-mask queries ---- */
+
+/* 1 when pixel (x, y) of the soft mask (or grey image) is above `threshold`; 0 when it is not,
+ * outside the image, for another image type or a failed tile lock. */
+RIP_API int32_t RIPIsSoftMaskPixelON(_rimage* image, int32_t x, int32_t y, uint8_t threshold);
+/* The smallest rectangle holding every nonzero pixel within the clip rectangle, into `out`:
+ * 1, or 0 when there is none (out: an empty rectangle), for a null pointer or an image that is
+ * not a soft mask. */
+RIP_API int32_t RIPGetSoftMaskBBox(RRECT* out, _rimage* soft_mask);
+/* A new mask of the soft mask's clip rectangle cut to `rect` (null: the clip rectangle), its
+ * pixel (0, 0) at that area's bottom-left: on where the value is at least `threshold` (all on
+ * for 0). Null for an image that is not a soft mask, an empty area, or on failure. */
+RIP_API RMASK* RIPCreateMaskFromSoftMask(_rimage* soft_mask, const RRECT* rect, uint8_t threshold);
+/* 1 when some plane pixel of `area` (null: anywhere) holds a value above 0 in both soft masks,
+ * each laid with its pixel (0, 0) at the bottom-left of its rectangle and seen only inside it
+ * (null: at the origin, whole). 0 when none does, for an image that is not a soft mask, or a
+ * failed tile lock. */
+RIP_API int32_t RIPDoSoftmasksIntersect(_rimage* first, const RRECT* first_rect, _rimage* second,
+                                        const RRECT* second_rect, const RRECT* area);
+
+/* ---- Soft-mask encodings ----
+ * The run-length encoding a soft mask may carry beside its pixels lets readers skip runs of
+ * 0 and 255. The image owns it; its partial runs point into the image's tiles. */
+
+/* Builds the encoding (all of the image when it has none yet) or brings the part of it over
+ * `rect` (cut to the image; null: all) up to date. 1, or 0 for a null image, an image that is
+ * not a soft mask, a rectangle with nothing in the image, or exhausted memory or a failed tile
+ * lock (the soft mask then has no encoding). */
+RIP_API int32_t RIPEncodeSoftMask(_rimage* soft_mask, const RRECT* rect);
+/* Gives the soft mask `encoding` (null: none) and answers the one it held, which the caller
+ * owns from then on. An encoding that does not describe this soft mask (another size or kind,
+ * rows that do not cover the width, partial runs that do not name the tile of their pixels) is
+ * refused: nothing changes, the caller keeps it, and the answer is null. Null for a null
+ * image. */
+RIP_API RLEMASK* RIPSetSoftMaskEncoding(_rimage* soft_mask, RLEMASK* encoding);
+/* Frees the soft mask's encoding (detaching it) and `encoding` unless it was that one. 1, or 0
+ * when both are null. */
+RIP_API int32_t RIPFreeSoftMaskEncoding(_rimage* soft_mask, RLEMASK* encoding);
+
 /* Frees the mask with its encoding. A null mask is accepted. Always 1. */
 RIP_API int32_t RIPDestroyMask(RMASK* mask);
 /* A new mask of the same size holding a copy of the runs, owned by the caller (free it with

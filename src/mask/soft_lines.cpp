@@ -5,7 +5,6 @@
 
 #include "core/bit_row.h"
 #include "core/image_types.h"
-#include "mask/rle_encode.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -73,11 +72,6 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
 
 }  // namespace
 
-bool IsSoftMaskImage(const _rimage* image) {
-  return image && (image->type == kImageSoftMask8 || image->type == kImageGray8) && PixelBits(*image) == 8 &&
-         image->width > 0 && image->height > 0;
-}
-
 bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {
   auto cut = [](std::int64_t v, std::int64_t low, std::int64_t high) {
     return std::int32_t(std::clamp(v, low, high));
@@ -118,13 +112,6 @@ bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t c
 bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
                    const std::uint8_t* row) {
   return AccessPixelRow<true>(image, x, y, count, row, 0);
-}
-
-bool RefreshSoftMaskEncoding(_rimage& soft_mask) {
-  if (!soft_mask.rle_mask) return true;
-  if (EncodeImageRLEMask(&soft_mask)) return true;
-  FreeImageRLEMask(&soft_mask);
-  return false;
 }
 
 }  // namespace rip

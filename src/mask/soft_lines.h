@@ -1,19 +1,17 @@
 // Lines of pixels through the tiles: the rows and columns that the soft-mask filters read and
-// write one at a time, the rows of 1-bit images that the edge operators work on, and the
-// encoding that a filtered soft mask carries.
+// write one at a time, and the rows of 1-bit images that the edge operators work on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "core/row_progress.h"
+#include "mask/soft_mask.h"
 #include "rip/image.h"
 #include "rip/types.h"
 
 namespace rip {
-
-// An image the soft-mask filters work on: one byte a pixel, a soft mask or grey.
-bool IsSoftMaskImage(const _rimage* image);
-
-inline RRECT WholeImageRect(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
 
 // `rect` widened by `by` on every side (in 64 bits, so that a huge width cannot wrap) and cut
 // to the image; false when nothing is left.
@@ -38,8 +36,28 @@ bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t c
 bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
                    const std::uint8_t* row);
 
-// Builds the soft mask's encoding anew when it carries one. On failure the encoding is freed,
-// since a stale one would skip changed runs, and the answer is false.
-bool RefreshSoftMaskEncoding(_rimage& soft_mask);
+// Runs filter(in, out, n, vertical) over every row of `area` (inside the image), bottom to top,
+// and then over every column, left to right, each read bottom up: n bytes of the line in `in`
+// become the n bytes of `out` written back. One progress step a line; false when a line access
+// fails or the callback stops the work.
+template <class Filter>
+bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, Filter&& filter) {
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  const std::size_t longest = std::size_t(std::max(w, h));
+  std::vector<std::uint8_t> in(longest), out(longest);
+  RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
+  auto one = [&](std::int32_t x, std::int32_t y, std::int32_t n, bool vertical) {
+    if (!ReadSoftLine(soft_mask, x, y, n, vertical, in.data())) return false;
+    filter(in.data(), out.data(), std::int64_t{n}, vertical);
+    return WriteSoftLine(soft_mask, x, y, n, vertical, out.data()) && progress.Advance();
+  };
+  for (std::int32_t y = area.bottom; y <= area.top; ++y) {
+    if (!one(area.left, y, w, false)) return false;
+  }
+  for (std::int32_t x = area.left; x <= area.right; ++x) {
+    if (!one(x, area.bottom, h, true)) return false;
+  }
+  return true;
+}
 
 }  // namespace rip

@@ -6,6 +6,7 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/image_types.h"
+#include "mask/mask_images.h"
 #include "mask/soft_lines.h"
 #include "rip/mask.h"
 #include "tiles/tile_region.h"
@@ -65,7 +66,7 @@ _rimage* DifferenceSoftMask(_rimage& first, std::int32_t x1, std::int32_t y1, _r
   const std::int64_t top = std::min<std::int64_t>(one.top, two.top - dy);
   if (left > right || bottom > top) return nullptr;
   const auto w = std::int32_t(right - left + 1), h = std::int32_t(top - bottom + 1);
-  ImageHandle out(RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle out = NewScratchImage(kImageSoftMask8, w, h);
   if (!out) return nullptr;
   const std::int32_t bits = PixelBits(first);
   const std::size_t row_bytes = std::size_t((std::int64_t(w) * bits + 7) / 8);

@@ -9,6 +9,7 @@
 #include "core/handles.h"
 #include "core/image_types.h"
 #include "core/tables.h"
+#include "mask/mask_images.h"
 #include "mask/soft_lines.h"
 #include "rip/color_info.h"
 #include "rip/mask.h"
@@ -118,7 +119,7 @@ struct MergePlace {
 bool Inside(std::int64_t at, std::int64_t size, std::int64_t limit) { return at >= 0 && at + size <= limit; }
 
 bool Acceptable(const _rimage& a, const _rimage& b, const _rimage& c, const MergePlace& m) {
-  if (a.type != b.type || !MergeableType(a.type) || PixelBits(a) != PixelBits(b) || !IsSoftMaskImage(&c))
+  if (a.type != b.type || !MergeableType(a.type) || PixelBits(a) != PixelBits(b) || !IsByteMask(&c))
     return false;
   if (a.type == kImagePaletted && (PixelBits(a) != 8 || !a.palette || !b.palette)) return false;
   if (m.width < 1 || m.height < 1) return false;
@@ -136,8 +137,7 @@ _rimage* RangedMerge(_tag_RS* rs, _rimage& a, _rimage& b, _rimage& c, const Merg
     return nullptr;
   const std::uint8_t* div255 = Div255Table();
   if (!div255) return nullptr;
-  ImageHandle out(RIPCreateImageEx2(kImageSoftMask8, c.width, c.height, 0, 0, kImageStorageTiled, nullptr, 0,
-                                    color_info));
+  ImageHandle out = NewScratchImage(kImageSoftMask8, c.width, c.height);
   if (!out) return nullptr;
   ChannelReader read_a(a, color_info), read_b(b, color_info);
   const std::int32_t channels = read_a.Channels();

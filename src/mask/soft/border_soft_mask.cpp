@@ -7,6 +7,7 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "mask/edge_detect.h"
+#include "mask/mask_images.h"
 #include "mask/rle_encode.h"
 #include "mask/soft/feather.h"
 #include "mask/soft_lines.h"
@@ -14,11 +15,6 @@
 
 namespace rip {
 namespace {
-
-ImageHandle BlankBitImage(std::int32_t width, std::int32_t height) {
-  return ImageHandle(
-      RIPCreateImageEx2(kImageBlackWhite1, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-}
 
 // The soft mask becomes 255 where the 1-bit image (at its origin) is set, 0 elsewhere.
 bool PaintBitsIntoSoftMask(_rimage& soft_mask, _rimage& bits) {
@@ -54,7 +50,7 @@ class DetachedEncoding {
   bool Restore() {
     soft_mask_.rle_mask = kept_;
     kept_ = nullptr;
-    return RefreshSoftMaskEncoding(soft_mask_);
+    return RefreshSoftMaskEncoding(soft_mask_, nullptr);
   }
 
  private:
@@ -65,8 +61,8 @@ class DetachedEncoding {
 bool CreateBorderSoftMask(_tag_RS* rs, _rimage& soft_mask, const RMASK& mask, std::int32_t width,
                           std::int32_t kind) {
   DetachedEncoding encoding(soft_mask);
-  ImageHandle shape = BlankBitImage(mask.width, mask.height);
-  ImageHandle edge = BlankBitImage(mask.width, mask.height);
+  ImageHandle shape = NewScratchImage(kImageBlackWhite1, mask.width, mask.height);
+  ImageHandle edge = NewScratchImage(kImageBlackWhite1, mask.width, mask.height);
   if (!shape || !edge || !DecodeMaskToBWImage(&mask, nullptr, shape.get())) return false;
   if (!DetectEdges(*shape, *edge, nullptr, nullptr, kEdgeOuterRing | kEdgeReplace)) return false;
   // An even width feathers a line two pixels wide over one pixel less.
@@ -85,8 +81,7 @@ bool CreateBorderSoftMask(_tag_RS* rs, _rimage& soft_mask, const RMASK& mask, st
 extern "C" RIP_API int32_t RIPCreateBorderSoftMask(_tag_RS* rs, _rimage* soft_mask, const RMASK* mask,
                                                    int32_t width, FEATHERKIND kind) {
   return rip::Door<int32_t>(0, [&] {
-    if (!rip::IsSoftMaskImage(soft_mask) || !mask || !mask->data || mask->width < 1 || mask->height < 1)
-      return 0;
+    if (!rip::IsByteMask(soft_mask) || !mask || !mask->data || mask->width < 1 || mask->height < 1) return 0;
     if (width < 1) return 1;
     return rip::CreateBorderSoftMask(rs, *soft_mask, *mask, width, kind) ? 1 : 0;
   });

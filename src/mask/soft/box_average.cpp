@@ -1,10 +1,8 @@
 #include "mask/soft/box_average.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "core/door.h"
-#include "core/row_progress.h"
 #include "mask/soft_lines.h"
 #include "rip/mask.h"
 #include "tiles/tile_region.h"
@@ -32,30 +30,18 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
   if (!IntersectRect(WholeImageRect(soft_mask), soft_mask.clip_rect, area)) return true;
   if (rect && !IntersectRect(*rect, area, area)) return true;
   if (radius <= 0) return true;
-  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  const std::size_t longest = std::size_t(std::max(w, h));
-  std::vector<std::uint8_t> in(longest), out(longest);
-  RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
-  auto filter = [&](std::int32_t x, std::int32_t y, std::int32_t n, bool vertical) {
-    if (!ReadSoftLine(soft_mask, x, y, n, vertical, in.data())) return false;
-    BoxFilterLine(in.data(), out.data(), n, radius);
-    return WriteSoftLine(soft_mask, x, y, n, vertical, out.data()) && progress.Advance();
-  };
-  for (std::int32_t y = area.bottom; y <= area.top; ++y) {
-    if (!filter(area.left, y, w, false)) return false;
-  }
-  for (std::int32_t x = area.left; x <= area.right; ++x) {
-    if (!filter(x, area.bottom, h, true)) return false;
-  }
-  return true;
+  return FilterRowsThenColumns(rs, soft_mask, area,
+                               [radius](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool) {
+                                 BoxFilterLine(in, out, n, radius);
+                               });
 }
 
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPAverageSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t radius) {
   return rip::Door<int32_t>(0, [&] {
-    if (!rip::IsSoftMaskImage(soft_mask)) return 0;
+    if (!rip::IsByteMask(soft_mask)) return 0;
     if (!rip::BoxAverageSoftMask(rs, *soft_mask, radius, nullptr)) return 0;
-    return rip::RefreshSoftMaskEncoding(*soft_mask) ? 1 : 0;
+    return rip::RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
   });
 }

@@ -148,9 +148,9 @@ extern "C" RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, i
                                               FEATHERMODE mode, FEATHERKIND kind, int32_t border,
                                               const RRECT* rect) {
   return rip::Door<int32_t>(0, [&] {
-    if (!rip::IsSoftMaskImage(soft_mask) || mode < kFeatherInwards || mode > kFeatherBlur) return 0;
+    if (!rip::IsByteMask(soft_mask) || mode < kFeatherInwards || mode > kFeatherBlur) return 0;
     if (width <= 0) return 1;
     if (!rip::FeatherSoftMask(rs, *soft_mask, width, mode, kind, border != 0, rect)) return 0;
-    return rip::RefreshSoftMaskEncoding(*soft_mask) ? 1 : 0;
+    return rip::RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
   });
 }

@@ -1,10 +1,8 @@
 // Growing and shrinking the covered areas of a soft mask by moving the flanks of every hump
 // of every row, then of every column.
 #include <algorithm>
-#include <vector>
 
 #include "core/door.h"
-#include "core/row_progress.h"
 #include "mask/soft_lines.h"
 #include "rip/mask.h"
 
@@ -142,29 +140,13 @@ void ShrinkLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std
 
 using LineFilter = void (*)(const std::uint8_t*, std::uint8_t*, std::int64_t, std::int64_t);
 
-bool FilterLines(_tag_RS* rs, _rimage& soft_mask, std::int64_t d, LineFilter filter) {
-  const std::int32_t w = soft_mask.width, h = soft_mask.height;
-  const std::size_t longest = std::size_t(std::max(w, h));
-  std::vector<std::uint8_t> line(longest), out(longest);
-  RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
-  auto one = [&](std::int32_t x, std::int32_t y, std::int32_t n, bool vertical) {
-    if (!ReadSoftLine(soft_mask, x, y, n, vertical, line.data())) return false;
-    filter(line.data(), out.data(), n, d);
-    return WriteSoftLine(soft_mask, x, y, n, vertical, out.data()) && progress.Advance();
-  };
-  for (std::int32_t y = 0; y < h; ++y) {
-    if (!one(0, y, w, false)) return false;
-  }
-  for (std::int32_t x = 0; x < w; ++x) {
-    if (!one(x, 0, h, true)) return false;
-  }
-  return true;
-}
-
 std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, LineFilter filter) {
-  if (!IsSoftMaskImage(soft_mask)) return 0;
-  if (distance >= 1 && !FilterLines(rs, *soft_mask, distance, filter)) return 0;
-  return RefreshSoftMaskEncoding(*soft_mask) ? 1 : 0;
+  if (!IsByteMask(soft_mask)) return 0;
+  const auto move = [distance, filter](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool) {
+    filter(in, out, n, distance);
+  };
+  if (distance >= 1 && !FilterRowsThenColumns(rs, *soft_mask, WholeImageRect(*soft_mask), move)) return 0;
+  return RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/row_progress.h"
 #include "mask/soft/falloff.h"
 #include "mask/soft_lines.h"
 
@@ -63,25 +62,19 @@ class LineSpreader {
 }  // namespace
 
 bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area) {
-  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  const std::int64_t longest = std::max(w, h);
+  const std::int64_t longest = std::max(area.right - area.left, area.top - area.bottom) + 1;
   LineSpreader spreader(pass, longest);
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(longest));
-  RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
-  for (std::int32_t y = area.bottom; y <= area.top; ++y) {
-    if (!ReadSoftLine(soft_mask, area.left, y, w, false, line.data())) return false;
-    spreader.Spread(line.data(), w);
-    if (!WriteSoftLine(soft_mask, area.left, y, w, false, line.data()) || !progress.Advance()) return false;
-  }
   // A column is a row turned: its top is the row's left.
-  for (std::int32_t x = area.left; x <= area.right; ++x) {
-    if (!ReadSoftLine(soft_mask, x, area.bottom, h, true, line.data())) return false;
-    std::reverse(line.begin(), line.begin() + h);
-    spreader.Spread(line.data(), h);
-    std::reverse(line.begin(), line.begin() + h);
-    if (!WriteSoftLine(soft_mask, x, area.bottom, h, true, line.data()) || !progress.Advance()) return false;
-  }
-  return true;
+  return FilterRowsThenColumns(rs, soft_mask, area,
+                               [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool vertical) {
+                                 if (vertical) {
+                                   std::reverse_copy(in, in + n, out);
+                                 } else {
+                                   std::copy(in, in + n, out);
+                                 }
+                                 spreader.Spread(out, n);
+                                 if (vertical) std::reverse(out, out + n);
+                               });
 }
 
 }  // namespace rip

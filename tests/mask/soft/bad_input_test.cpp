@@ -17,10 +17,14 @@ using SoftMaskBadInputTest = SoftMaskTest;
 TEST_F(SoftMaskBadInputTest, RefusedOrEmptyCallsWriteNothing) {
   const Picture shapes = Shapes(600, 300);
   ImageHandle soft = MakeImage(shapes);
-  ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, 1000, 700, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  ImageHandle grey16(RIPCreateImageEx2(kImageGray16, 600, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  ImageHandle small_bits(RIPCreateImageEx2(kImageBlackWhite1, 50, 50, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  ImageHandle floats(RIPCreateImageEx2(kImageFloat32, 600, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle bits(
+      RIPCreateImageEx2(kImageBlackWhite1, 1000, 700, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle grey16(
+      RIPCreateImageEx2(kImageGray16, 600, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle small_bits(
+      RIPCreateImageEx2(kImageBlackWhite1, 50, 50, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle floats(
+      RIPCreateImageEx2(kImageFloat32, 600, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   MaskHandle mask(MaskFrom(*bits));
   ASSERT_TRUE(soft && bits && grey16 && small_bits && floats && mask);
   const Picture bits_before = Read(*bits);
@@ -38,21 +42,44 @@ TEST_F(SoftMaskBadInputTest, RefusedOrEmptyCallsWriteNothing) {
     return std::intptr_t(image != nullptr);
   };
   const std::vector<Case> cases = {
-      {"feather null", [&] { return RIPFeatherSoftMask(nullptr, nullptr, 5, kFeatherInwards, kFeatherLinear, 0, nullptr); }, 0},
-      {"feather 1-bit", [&] { return RIPFeatherSoftMask(nullptr, bits.get(), 5, kFeatherOutwards, kFeatherLinear, 0, nullptr); }, 0},
-      {"feather 16-bit", [&] { return RIPFeatherSoftMask(nullptr, grey16.get(), 5, kFeatherOutwards, kFeatherLinear, 0, nullptr); }, 0},
-      {"feather mode 4", [&] { return RIPFeatherSoftMask(nullptr, s, 5, FEATHERMODE(4), kFeatherLinear, 0, nullptr); }, 0},
-      {"feather mode -1", [&] { return RIPFeatherSoftMask(nullptr, s, 5, FEATHERMODE(-1), kFeatherLinear, 0, nullptr); }, 0},
-      {"feather width 0", [&] { return RIPFeatherSoftMask(nullptr, s, 0, kFeatherBothWays, kFeatherLinear, 1, nullptr); }, 1},
-      {"feather negative width", [&] { return RIPFeatherSoftMask(nullptr, s, -40, kFeatherOutwards, kFeatherLinear, 1, nullptr); }, 1},
-      {"feather outside", [&] { return RIPFeatherSoftMask(nullptr, s, 5, kFeatherInwards, kFeatherLinear, 0, &outside); }, 1},
-      {"feather upside down", [&] { return RIPFeatherSoftMask(nullptr, s, 5, kFeatherBlur, kFeatherLinear, 0, &upside_down); }, 1},
-      {"feather empty", [&] { return RIPFeatherSoftMask(nullptr, s, 5, kFeatherOutwards, kFeatherLinear, 0, &empty_rect); }, 1},
-      {"border null mask", [&] { return RIPCreateBorderSoftMask(nullptr, s, nullptr, 5, kFeatherLinear); }, 0},
-      {"border null soft", [&] { return RIPCreateBorderSoftMask(nullptr, nullptr, mask.get(), 5, kFeatherLinear); }, 0},
-      {"border into 1-bit", [&] { return RIPCreateBorderSoftMask(nullptr, bits.get(), mask.get(), 5, kFeatherLinear); }, 0},
-      {"border width 0", [&] { return RIPCreateBorderSoftMask(nullptr, s, mask.get(), 0, kFeatherLinear); }, 1},
-      {"border negative width", [&] { return RIPCreateBorderSoftMask(nullptr, s, mask.get(), -3, kFeatherLinear); }, 1},
+      {"feather null",
+       [&] { return RIPFeatherSoftMask(nullptr, nullptr, 5, kFeatherInwards, kFeatherLinear, 0, nullptr); },
+       0},
+      {"feather 1-bit",
+       [&] {
+         return RIPFeatherSoftMask(nullptr, bits.get(), 5, kFeatherOutwards, kFeatherLinear, 0, nullptr);
+       },
+       0},
+      {"feather 16-bit",
+       [&] {
+         return RIPFeatherSoftMask(nullptr, grey16.get(), 5, kFeatherOutwards, kFeatherLinear, 0, nullptr);
+       },
+       0},
+      {"feather mode 4",
+       [&] { return RIPFeatherSoftMask(nullptr, s, 5, FEATHERMODE(4), kFeatherLinear, 0, nullptr); }, 0},
+      {"feather mode -1",
+       [&] { return RIPFeatherSoftMask(nullptr, s, 5, FEATHERMODE(-1), kFeatherLinear, 0, nullptr); }, 0},
+      {"feather width 0",
+       [&] { return RIPFeatherSoftMask(nullptr, s, 0, kFeatherBothWays, kFeatherLinear, 1, nullptr); }, 1},
+      {"feather negative width",
+       [&] { return RIPFeatherSoftMask(nullptr, s, -40, kFeatherOutwards, kFeatherLinear, 1, nullptr); }, 1},
+      {"feather outside",
+       [&] { return RIPFeatherSoftMask(nullptr, s, 5, kFeatherInwards, kFeatherLinear, 0, &outside); }, 1},
+      {"feather upside down",
+       [&] { return RIPFeatherSoftMask(nullptr, s, 5, kFeatherBlur, kFeatherLinear, 0, &upside_down); }, 1},
+      {"feather empty",
+       [&] { return RIPFeatherSoftMask(nullptr, s, 5, kFeatherOutwards, kFeatherLinear, 0, &empty_rect); },
+       1},
+      {"border null mask", [&] { return RIPCreateBorderSoftMask(nullptr, s, nullptr, 5, kFeatherLinear); },
+       0},
+      {"border null soft",
+       [&] { return RIPCreateBorderSoftMask(nullptr, nullptr, mask.get(), 5, kFeatherLinear); }, 0},
+      {"border into 1-bit",
+       [&] { return RIPCreateBorderSoftMask(nullptr, bits.get(), mask.get(), 5, kFeatherLinear); }, 0},
+      {"border width 0", [&] { return RIPCreateBorderSoftMask(nullptr, s, mask.get(), 0, kFeatherLinear); },
+       1},
+      {"border negative width",
+       [&] { return RIPCreateBorderSoftMask(nullptr, s, mask.get(), -3, kFeatherLinear); }, 1},
       {"expand null", [&] { return RIPExpandSoftMaskBorder(nullptr, nullptr, 3); }, 0},
       {"expand 1-bit", [&] { return RIPExpandSoftMaskBorder(nullptr, bits.get(), 3); }, 0},
       {"expand negative", [&] { return RIPExpandSoftMaskBorder(nullptr, s, -3); }, 1},
@@ -65,24 +92,69 @@ TEST_F(SoftMaskBadInputTest, RefusedOrEmptyCallsWriteNothing) {
       {"smooth 1-bit", [&] { return RIPSmoothSoftMask(nullptr, bits.get(), 2); }, 0},
       {"holes null", [&] { return RIPRemoveSoftMaskHoles(nullptr, nullptr, 10); }, 0},
       {"holes 16-bit", [&] { return RIPRemoveSoftMaskHoles(nullptr, grey16.get(), 10); }, 0},
-      {"difference null", [&] { return image_answer(RIPConstructDifferenceSoftmask(nullptr, 0, 0, s, 0, 0, 10, 10)); }, 0},
-      {"difference types", [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 0, 0, bits.get(), 0, 0, 10, 10)); }, 0},
-      {"difference float", [&] { return image_answer(RIPConstructDifferenceSoftmask(floats.get(), 0, 0, floats.get(), 0, 0, 10, 10)); }, 0},
-      {"difference outside", [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 700, 0, s, 0, 0, 10, 10)); }, 0},
-      {"difference partly outside", [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 0, 0, s, 590, 0, 20, 10)); }, 1},
-      {"difference empty", [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 0, 0, s, 0, 0, 0, 10)); }, 0},
-      {"difference huge", [&] { return image_answer(RIPConstructDifferenceSoftmask(s, INT_MIN, INT_MIN, s, 0, 0, INT_MAX, INT_MAX)); }, 0},
-      {"merge null ranges", [&] { return image_answer(RIPCreateRangedMergeSoftmask(nullptr, s, 0, 0, 10, 10, s, 0, 0, s, 0, 0, nullptr)); }, 0},
-      {"merge 1-bit", [&] { return image_answer(RIPCreateRangedMergeSoftmask(nullptr, bits.get(), 0, 0, 10, 10, bits.get(), 0, 0, s, 0, 0, ranges)); }, 0},
-      {"merge outside A", [&] { return image_answer(RIPCreateRangedMergeSoftmask(nullptr, s, 595, 0, 10, 10, s, 0, 0, s, 0, 0, ranges)); }, 0},
-      {"merge C short", [&] { return image_answer(RIPCreateRangedMergeSoftmask(nullptr, s, 0, 0, 10, 10, s, 0, 0, s, 1, 0, ranges)); }, 0},
-      {"merge empty", [&] { return image_answer(RIPCreateRangedMergeSoftmask(nullptr, s, 0, 0, 0, 10, s, 0, 0, s, 0, 0, ranges)); }, 0},
-      {"edges null", [&] { return RIPEdgeDetectBWImage(nullptr, bits.get(), nullptr, nullptr, kEdgeOuterRing); }, 0},
-      {"edges soft source", [&] { return RIPEdgeDetectBWImage(s, bits.get(), nullptr, nullptr, kEdgeOuterRing); }, 0},
-      {"edges into soft", [&] { return RIPEdgeDetectBWImage(small_bits.get(), s, nullptr, nullptr, kEdgeOuterRing); }, 0},
-      {"edges placed outside", [&] { return RIPEdgeDetectBWImage(small_bits.get(), bits.get(), nullptr, &far_away, kEdgeReplace); }, 0},
-      {"edges placed below", [&] { return RIPEdgeDetectBWImage(small_bits.get(), bits.get(), nullptr, &below, kEdgeReplace); }, 0},
-      {"edges rect outside", [&] { return RIPEdgeDetectBWImage(small_bits.get(), bits.get(), &outside, nullptr, kEdgeReplace); }, 0},
+      {"difference null",
+       [&] { return image_answer(RIPConstructDifferenceSoftmask(nullptr, 0, 0, s, 0, 0, 10, 10)); }, 0},
+      {"difference types",
+       [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 0, 0, bits.get(), 0, 0, 10, 10)); }, 0},
+      {"difference float",
+       [&] {
+         return image_answer(RIPConstructDifferenceSoftmask(floats.get(), 0, 0, floats.get(), 0, 0, 10, 10));
+       },
+       0},
+      {"difference outside",
+       [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 700, 0, s, 0, 0, 10, 10)); }, 0},
+      {"difference partly outside",
+       [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 0, 0, s, 590, 0, 20, 10)); }, 1},
+      {"difference empty",
+       [&] { return image_answer(RIPConstructDifferenceSoftmask(s, 0, 0, s, 0, 0, 0, 10)); }, 0},
+      {"difference huge",
+       [&] {
+         return image_answer(RIPConstructDifferenceSoftmask(s, INT_MIN, INT_MIN, s, 0, 0, INT_MAX, INT_MAX));
+       },
+       0},
+      {"merge null ranges",
+       [&] {
+         return image_answer(
+             RIPCreateRangedMergeSoftmask(nullptr, s, 0, 0, 10, 10, s, 0, 0, s, 0, 0, nullptr));
+       },
+       0},
+      {"merge 1-bit",
+       [&] {
+         return image_answer(RIPCreateRangedMergeSoftmask(nullptr, bits.get(), 0, 0, 10, 10, bits.get(), 0, 0,
+                                                          s, 0, 0, ranges));
+       },
+       0},
+      {"merge outside A",
+       [&] {
+         return image_answer(
+             RIPCreateRangedMergeSoftmask(nullptr, s, 595, 0, 10, 10, s, 0, 0, s, 0, 0, ranges));
+       },
+       0},
+      {"merge C short",
+       [&] {
+         return image_answer(
+             RIPCreateRangedMergeSoftmask(nullptr, s, 0, 0, 10, 10, s, 0, 0, s, 1, 0, ranges));
+       },
+       0},
+      {"merge empty",
+       [&] {
+         return image_answer(RIPCreateRangedMergeSoftmask(nullptr, s, 0, 0, 0, 10, s, 0, 0, s, 0, 0, ranges));
+       },
+       0},
+      {"edges null",
+       [&] { return RIPEdgeDetectBWImage(nullptr, bits.get(), nullptr, nullptr, kEdgeOuterRing); }, 0},
+      {"edges soft source",
+       [&] { return RIPEdgeDetectBWImage(s, bits.get(), nullptr, nullptr, kEdgeOuterRing); }, 0},
+      {"edges into soft",
+       [&] { return RIPEdgeDetectBWImage(small_bits.get(), s, nullptr, nullptr, kEdgeOuterRing); }, 0},
+      {"edges placed outside",
+       [&] { return RIPEdgeDetectBWImage(small_bits.get(), bits.get(), nullptr, &far_away, kEdgeReplace); },
+       0},
+      {"edges placed below",
+       [&] { return RIPEdgeDetectBWImage(small_bits.get(), bits.get(), nullptr, &below, kEdgeReplace); }, 0},
+      {"edges rect outside",
+       [&] { return RIPEdgeDetectBWImage(small_bits.get(), bits.get(), &outside, nullptr, kEdgeReplace); },
+       0},
       {"thicken null", [&] { return RIPThickenEdgeImage(nullptr, bits.get()); }, 0},
       {"thicken sizes", [&] { return RIPThickenEdgeImage(bits.get(), small_bits.get()); }, 0},
       {"thicken soft", [&] { return RIPThickenEdgeImage(s, s); }, 0},
@@ -103,7 +175,8 @@ TEST_F(SoftMaskBadInputTest, HugeWidthsAreBoundedByTheImage) {
   ASSERT_EQ(RIPFeatherSoftMask(nullptr, soft.get(), INT_MAX, kFeatherInwards, kFeatherFlat, 1, nullptr), 1);
   EXPECT_TRUE(SamePicture(Read(*soft), Picture(600, 300, 0)));
   ImageHandle other = MakeImage(shapes);
-  ASSERT_EQ(RIPFeatherSoftMask(nullptr, other.get(), INT_MAX, kFeatherBothWays, kFeatherGaussian, 1, nullptr), 1);
+  ASSERT_EQ(RIPFeatherSoftMask(nullptr, other.get(), INT_MAX, kFeatherBothWays, kFeatherGaussian, 1, nullptr),
+            1);
   ASSERT_EQ(RIPFeatherSoftMask(nullptr, other.get(), INT_MAX, kFeatherBlur, kFeatherLinear, 0, nullptr), 1);
   ASSERT_EQ(RIPAverageSoftMask(nullptr, other.get(), INT_MAX), 1);
   EXPECT_TRUE(SamePicture(Read(*other), Picture(600, 300, 0)));
