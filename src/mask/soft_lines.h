@@ -36,6 +36,13 @@ bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t c
 bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
                    const std::uint8_t* row);
 
+// The answer of a filter export: the encoding is rebuilt whether or not the filter got through,
+// since a filter stopped half-way has changed some lines already.
+inline std::int32_t FilterAnswer(_rimage& soft_mask, bool filtered) {
+  const bool encoded = RefreshSoftMaskEncoding(soft_mask, nullptr);
+  return filtered && encoded ? 1 : 0;
+}
+
 // Runs filter(in, out, n, vertical) over every row of `area` (inside the image), bottom to top,
 // and then over every column, left to right, each read bottom up: n bytes of the line in `in`
 // become the n bytes of `out` written back. One progress step a line; false when a line access

@@ -41,7 +41,6 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
 extern "C" RIP_API int32_t RIPAverageSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t radius) {
   return rip::Door<int32_t>(0, [&] {
     if (!rip::IsByteMask(soft_mask)) return 0;
-    if (!rip::BoxAverageSoftMask(rs, *soft_mask, radius, nullptr)) return 0;
-    return rip::RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
+    return rip::FilterAnswer(*soft_mask, rip::BoxAverageSoftMask(rs, *soft_mask, radius, nullptr));
   });
 }

@@ -150,7 +150,7 @@ extern "C" RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, i
   return rip::Door<int32_t>(0, [&] {
     if (!rip::IsByteMask(soft_mask) || mode < kFeatherInwards || mode > kFeatherBlur) return 0;
     if (width <= 0) return 1;
-    if (!rip::FeatherSoftMask(rs, *soft_mask, width, mode, kind, border != 0, rect)) return 0;
-    return rip::RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
+    return rip::FilterAnswer(*soft_mask,
+                             rip::FeatherSoftMask(rs, *soft_mask, width, mode, kind, border != 0, rect));
   });
 }

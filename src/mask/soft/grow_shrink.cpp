@@ -145,8 +145,8 @@ std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, 
   const auto move = [distance, filter](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool) {
     filter(in, out, n, distance);
   };
-  if (distance >= 1 && !FilterRowsThenColumns(rs, *soft_mask, WholeImageRect(*soft_mask), move)) return 0;
-  return RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
+  return FilterAnswer(
+      *soft_mask, distance < 1 || FilterRowsThenColumns(rs, *soft_mask, WholeImageRect(*soft_mask), move));
 }
 
 }  // namespace

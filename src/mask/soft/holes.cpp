@@ -90,7 +90,6 @@ bool RemoveHoles(_tag_RS* rs, _rimage& soft_mask, std::uint8_t threshold) {
 extern "C" RIP_API int32_t RIPRemoveSoftMaskHoles(_tag_RS* rs, _rimage* soft_mask, uint8_t threshold) {
   return rip::Door<int32_t>(0, [&] {
     if (!rip::IsByteMask(soft_mask)) return 0;
-    if (!rip::RemoveHoles(rs, *soft_mask, threshold)) return 0;
-    return rip::RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
+    return rip::FilterAnswer(*soft_mask, rip::RemoveHoles(rs, *soft_mask, threshold));
   });
 }

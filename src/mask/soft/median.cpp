@@ -101,7 +101,6 @@ bool MedianSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int32_t radius) {
 extern "C" RIP_API int32_t RIPSmoothSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t radius) {
   return rip::Door<int32_t>(0, [&] {
     if (!rip::IsByteMask(soft_mask)) return 0;
-    if (!rip::MedianSoftMask(rs, *soft_mask, radius)) return 0;
-    return rip::RefreshSoftMaskEncoding(*soft_mask, nullptr) ? 1 : 0;
+    return rip::FilterAnswer(*soft_mask, rip::MedianSoftMask(rs, *soft_mask, radius));
   });
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "soft_mask_fixture.h"
@@ -163,6 +164,42 @@ TEST_F(SoftMaskBadInputTest, RefusedOrEmptyCallsWriteNothing) {
     EXPECT_EQ(c.call(), c.answer) << c.name;
     EXPECT_TRUE(SamePicture(Read(*soft), shapes)) << c.name;
     EXPECT_TRUE(SamePicture(Read(*bits), bits_before)) << c.name;
+  }
+}
+
+// A progress callback that answers 0 stops every filter, which then answers 0.
+TEST_F(SoftMaskBadInputTest, StoppedProgressAnswersZero) {
+  const Picture shapes = Shapes(600, 300);
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  rs->progress = [](std::uint32_t done, std::uint32_t, void*) -> std::int32_t { return done == 0 ? 1 : 0; };
+  ImageHandle bits = MakeImage(Picture(600, 300, 0));
+  ImageHandle bw(
+      RIPCreateImageEx2(kImageBlackWhite1, 600, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  MaskHandle mask(MaskFrom(*bw));
+  _tag_RS* r = rs.get();
+  const std::vector<std::pair<std::string, std::function<std::int32_t(_rimage*)>>> calls = {
+      {"inwards",
+       [&](_rimage* s) { return RIPFeatherSoftMask(r, s, 5, kFeatherInwards, kFeatherLinear, 0, nullptr); }},
+      {"both ways",
+       [&](_rimage* s) { return RIPFeatherSoftMask(r, s, 5, kFeatherBothWays, kFeatherLinear, 1, nullptr); }},
+      {"outwards",
+       [&](_rimage* s) { return RIPFeatherSoftMask(r, s, 5, kFeatherOutwards, kFeatherLinear, 0, nullptr); }},
+      {"blur",
+       [&](_rimage* s) { return RIPFeatherSoftMask(r, s, 5, kFeatherBlur, kFeatherLinear, 0, nullptr); }},
+      {"border", [&](_rimage* s) { return RIPCreateBorderSoftMask(r, s, mask.get(), 4, kFeatherLinear); }},
+      {"expand", [&](_rimage* s) { return RIPExpandSoftMaskBorder(r, s, 3); }},
+      {"reduce", [&](_rimage* s) { return RIPReduceSoftMaskBorder(r, s, 3); }},
+      {"average", [&](_rimage* s) { return RIPAverageSoftMask(r, s, 3); }},
+      {"smooth", [&](_rimage* s) { return RIPSmoothSoftMask(r, s, 3); }},
+      {"holes", [&](_rimage* s) { return RIPRemoveSoftMaskHoles(r, s, 100); }},
+  };
+  for (const auto& [name, call] : calls) {
+    ImageHandle soft = MakeImage(shapes);
+    ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+    EXPECT_EQ(call(soft.get()), 0) << name;
+    // Whatever was written by then, the encoding still tells the pixels.
+    if (soft->rle_mask) ExpectEncodingMatches(*soft);
   }
 }
 
