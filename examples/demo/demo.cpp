@@ -7,7 +7,9 @@
 // top. Below it sit images of other types, each drawn into the RGB picture by the stretch
 // blit, which converts as it copies: a small grey ripple enlarged with the cubic filter, the
 // corner of a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
-// bounding box the library found, a paletted ramp, and a 16-bit-per-channel gradient.
+// bounding box the library found, a paletted ramp, a 16-bit-per-channel gradient, and a
+// selection with hard edges (a star and a ring) in a soft mask, feathered both ways with a
+// Gaussian falloff and painted through onto a dark square.
 #include <png.h>
 
 #include <cmath>
@@ -24,7 +26,8 @@ namespace {
 constexpr int32_t kWidth = 1110;  // 37 columns of 30 pixels
 constexpr int32_t kHeight = 560;
 constexpr int32_t kBandBottom = 250;  // the raster operations fill the rows above
-constexpr int32_t kPanel = 190;
+constexpr int32_t kPanel = 160;
+constexpr int32_t kPanelGap = 21;
 constexpr int32_t kRipple = 48;  // the ripple is drawn this small and enlarged
 
 WAppColorInfo* ColorInfo() {
@@ -154,8 +157,8 @@ _rimage* Target(RRECT& box) {
   const CLR_COLORSPEC black = Gray(0);
   for (int32_t y = 0; y < kPanel; ++y) {
     for (int32_t x = 0; x < kPanel; ++x) {
-      const double r = std::hypot(x - 100.0, y - 85.0);
-      if (r < 70 && int(r / 9) % 2 == 0) RIPSetPixelAt(rs, image, &black, x, y);
+      const double r = std::hypot(x - 0.53 * kPanel, y - 0.45 * kPanel);
+      if (r < 0.37 * kPanel && int(r / (kPanel / 21.0)) % 2 == 0) RIPSetPixelAt(rs, image, &black, x, y);
     }
   }
   RIPDestroyRS(rs);
@@ -209,6 +212,33 @@ bool DrawBox(_rimage* picture, const RRECT& box, int32_t left, int32_t bottom) {
   return ok;
 }
 
+// A star and a ring, hard-edged in a soft mask, feathered both ways and painted through in a
+// warm white over a dark square at (left, bottom).
+bool DrawFeatheredPanel(_rimage* picture, int32_t left, int32_t bottom) {
+  _rimage* soft = RIPCreateImageEx(kImageSoftMask8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  if (!soft) return false;
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
+  const double c = kPanel / 2.0;
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      const double dx = x + 0.5 - c, dy = y + 0.5 - c, r = std::hypot(dx, dy);
+      const double star = 28 + 16 * std::cos(5 * std::atan2(dy, dx));
+      const bool on = r < star || (r > 58 && r < 68);
+      rows[std::size_t(y) * Stride(8, kPanel) + x] = on ? 255 : 0;
+    }
+  }
+  bool ok = RIPSetImageData(soft, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy) == 1;
+  ok = ok && RIPFeatherSoftMask(nullptr, soft, 14, kFeatherBothWays, kFeatherGaussian, 0, nullptr) == 1;
+  const CLR_COLORSPEC dark = Rgb(25, 30, 45), light = Rgb(255, 240, 210);
+  const RRECT where = {left, bottom + kPanel - 1, left + kPanel - 1, bottom};
+  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, nullptr, nullptr, &dark,
+                            kRopCopy) == 1;
+  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, soft, &where, &light,
+                            std::uint32_t{kRopCopy} | kBlitUseSourceAlpha) == 1;
+  RIPDestroyImage(soft);
+  return ok;
+}
+
 bool DrawPanels(_tag_RS* rs, _rimage* picture) {
   RRECT box{};
   _rimage* panels[5] = {GreyRipple(), CmykMosaic(), Target(box), PalettedRamp(), DeepGradient()};
@@ -220,13 +250,13 @@ bool DrawPanels(_tag_RS* rs, _rimage* picture) {
     // lower-left corner shows; the others fill their panels one to one.
     const int32_t side = i == 0 ? kRipple : kPanel;
     const STRETCHMODE before = RIPSetStretchMode(rs, i == 0 ? kStretchCubic : kStretchNearest);
-    const int32_t left = 20 + i * (kPanel + 28);
+    const int32_t left = kPanelGap + i * (kPanel + kPanelGap);
     ok = ShowPanel(rs, picture, panels[i], side, side, left, 30);
     RIPSetStretchMode(rs, before);
     if (i == 2) ok = ok && DrawBox(picture, box, left, 30);
   }
   for (_rimage* p : panels) RIPDestroyImage(p);
-  return ok;
+  return ok && DrawFeatheredPanel(picture, kPanelGap + 5 * (kPanel + kPanelGap), 30);
 }
 
 bool WritePng(_rimage* picture, const std::string& path) {
