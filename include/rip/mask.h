@@ -213,9 +213,12 @@ RIP_API int32_t RIPInvertMask(RMASK* mask);
 
 /* How a feathered edge falls off with distance; any other value is linear. */
 RIP_ENUM(FEATHERKIND, int32_t){
-    kFeatherLinear = 0,    kFeatherSCurve = 1, /* two quadratic halves */
-    kFeatherFlat = 2,                          /* full strength to the end: a plain grow or shrink */
-    kFeatherQuadratic = 3, kFeatherFourthPower = 4, kFeatherGaussian = 5,
+    kFeatherLinear = 0,      /* straight down to nothing */
+    kFeatherSCurve = 1,      /* two quadratic halves */
+    kFeatherFlat = 2,        /* full strength to the end: a plain grow or shrink */
+    kFeatherQuadratic = 3,   /* the square of the distance left */
+    kFeatherFourthPower = 4, /* its fourth power */
+    kFeatherGaussian = 5,    /* a bell, down to about 2 % at the width */
 };
 
 /* Which way a feathered edge moves. */
@@ -248,8 +251,8 @@ RIP_API int32_t RIPCreateBorderSoftMask(_tag_RS* rs, _rimage* soft_mask, const R
 RIP_API int32_t RIPExpandSoftMaskBorder(_tag_RS* rs, _rimage* soft_mask, int32_t distance);
 RIP_API int32_t RIPReduceSoftMaskBorder(_tag_RS* rs, _rimage* soft_mask, int32_t distance);
 
-/* The box average of radius `radius` (rows, then columns; pixels beyond the image count as 0,
- * so values fall off near its edges), within the clip rectangle. */
+/* The box average of radius `radius` within the clip rectangle: rows, then columns, the pixels
+ * beyond the clip rectangle counting as 0, so that values fall off near its edges. */
 RIP_API int32_t RIPAverageSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t radius);
 /* The median over a disc of radius `radius` (taken within 1 .. 1023), the image's edge
  * pixels repeated outwards: removes specks and rounds corners without blurring edges. */
@@ -291,8 +294,10 @@ struct MERGERANGE {
  * then one for each channel of the type (3 for paletted images, whose entries' bytes are
  * taken), each channel's memberships multiplied in. c lies at (xc, yc) of B and must cover
  * B's width x height rectangle at (xb, yb), which meets A's at (x, y); both rectangles must lie
- * inside their images. A and B are of one type (not 1-bit). The luminance needs a colour
- * context: the render state's, else the thread's default. Null on any refusal or failure. */
+ * inside their images. A and B are of one type: RGB, CMYK, grey, 8-bit paletted (both with
+ * palettes), Lab, 48-bit RGB, 16-bit grey or a soft mask; c is a soft mask. The luminance of
+ * other than grey pixels needs a colour context: the render state's, else the thread's
+ * default. Null on any refusal or failure. */
 RIP_API _rimage* RIPCreateRangedMergeSoftmask(_tag_RS* rs, _rimage* a, int32_t x, int32_t y, int32_t width,
                                               int32_t height, _rimage* b, int32_t xb, int32_t yb, _rimage* c,
                                               int32_t xc, int32_t yc, const MERGERANGE* ranges);
@@ -322,7 +327,8 @@ RIP_API int32_t RIPEdgeDetectBWImage(_rimage* source, _rimage* destination, cons
 /* Widens the edge line of the 1-bit `edge` by one pixel all round (its eight neighbours) and
  * then keeps only the pixels where the 1-bit `shape`, of the same size, is clear: a ring just
  * outside the shape becomes two pixels wide. 1, or 0 for null or non-1-bit images, images of
- * two sizes or any failure (the edge image then stays as it was). */
+ * two sizes (nothing written), exhausted memory or a failed tile lock (the rows done by then
+ * stay done). */
 RIP_API int32_t RIPThickenEdgeImage(_rimage* edge, const _rimage* shape);
 
 RIP_END_DECLS

@@ -70,7 +70,45 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
   return walk.Succeeded();
 }
 
+template <bool kWrite, class Bytes>
+bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, Bytes* bytes) {
+  const std::int64_t w = block.right - block.left + 1, h = block.top - block.bottom + 1;
+  TileWalk walk(image, block, kWrite ? kLockReadWrite : kLockRead);
+  for (const TilePiece& piece : walk) {
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+      std::uint8_t* pixels = piece.Row(y);
+      const std::int64_t x0 = piece.rect.left - block.left, y0 = y - block.bottom;
+      if (!by_columns) {
+        Bytes* line = bytes + y0 * w + x0;
+        if constexpr (kWrite) {
+          std::memcpy(pixels, line, std::size_t(piece.Width()));
+        } else {
+          std::memcpy(line, pixels, std::size_t(piece.Width()));
+        }
+        continue;
+      }
+      for (std::int32_t i = 0; i < piece.Width(); ++i) {
+        Bytes& at = bytes[(x0 + i) * h + y0];
+        if constexpr (kWrite) {
+          pixels[i] = at;
+        } else {
+          at = pixels[i];
+        }
+      }
+    }
+  }
+  return walk.Succeeded();
+}
+
 }  // namespace
+
+bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::uint8_t* bytes) {
+  return AccessSoftBlock<false>(image, block, by_columns, bytes);
+}
+
+bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, const std::uint8_t* bytes) {
+  return AccessSoftBlock<true>(image, block, by_columns, bytes);
+}
 
 bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {
   auto cut = [](std::int64_t v, std::int64_t low, std::int64_t high) {

@@ -43,28 +43,41 @@ inline std::int32_t FilterAnswer(_rimage& soft_mask, bool filtered) {
   return filtered && encoded ? 1 : 0;
 }
 
-// Runs filter(in, out, n, vertical) over every row of `area` (inside the image), bottom to top,
-// and then over every column, left to right, each read bottom up: n bytes of the line in `in`
-// become the n bytes of `out` written back. One progress step a line; false when a line access
-// fails or the callback stops the work.
+// Copies the pixels of `block` (inside the image) between the image and `bytes`: row after row
+// from the bottom, or with `by_columns` column after column from the left, each bottom up. One
+// lock a tile. False when a tile lock fails.
+bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::uint8_t* bytes);
+bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, const std::uint8_t* bytes);
+
+// Lines moved between the image and the filters in bands of this many, so that a tile is
+// locked once a band rather than once a line.
+inline constexpr std::int32_t kLineBand = 32;
+
+// Runs filter(line, n, vertical) over every row of `area` (inside the image), bottom to top,
+// and then over every column, left to right, each read bottom up; the filter changes the n
+// bytes of the line in place. One progress step a line; false when a tile lock fails or the
+// callback stops the work.
 template <class Filter>
 bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, Filter&& filter) {
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  const std::size_t longest = std::size_t(std::max(w, h));
-  std::vector<std::uint8_t> in(longest), out(longest);
+  std::vector<std::uint8_t> band(std::size_t(std::max(w, h)) * std::size_t(kLineBand));
   RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
-  auto one = [&](std::int32_t x, std::int32_t y, std::int32_t n, bool vertical) {
-    if (!ReadSoftLine(soft_mask, x, y, n, vertical, in.data())) return false;
-    filter(in.data(), out.data(), std::int64_t{n}, vertical);
-    return WriteSoftLine(soft_mask, x, y, n, vertical, out.data()) && progress.Advance();
+  auto pass = [&](bool vertical) {
+    const std::int32_t first = vertical ? area.left : area.bottom, last = vertical ? area.right : area.top;
+    const std::int32_t n = vertical ? h : w;
+    for (std::int32_t at = first; at <= last; at += kLineBand) {
+      const std::int32_t lines = std::min(kLineBand, last - at + 1);
+      const RRECT block = vertical ? RRECT{at, area.top, at + lines - 1, area.bottom}
+                                   : RRECT{area.left, at + lines - 1, area.right, at};
+      if (!ReadSoftBlock(soft_mask, block, vertical, band.data())) return false;
+      for (std::int32_t i = 0; i < lines; ++i)
+        filter(band.data() + std::size_t(i) * std::size_t(n), std::int64_t{n}, vertical);
+      if (!WriteSoftBlock(soft_mask, block, vertical, band.data()) || !progress.Advance(std::uint32_t(lines)))
+        return false;
+    }
+    return true;
   };
-  for (std::int32_t y = area.bottom; y <= area.top; ++y) {
-    if (!one(area.left, y, w, false)) return false;
-  }
-  for (std::int32_t x = area.left; x <= area.right; ++x) {
-    if (!one(x, area.bottom, h, true)) return false;
-  }
-  return true;
+  return pass(false) && pass(true);
 }
 
 }  // namespace rip

@@ -1,6 +1,7 @@
 #include "mask/soft/box_average.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/door.h"
 #include "mask/soft_lines.h"
@@ -30,10 +31,11 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
   if (!IntersectRect(WholeImageRect(soft_mask), soft_mask.clip_rect, area)) return true;
   if (rect && !IntersectRect(*rect, area, area)) return true;
   if (radius <= 0) return true;
-  return FilterRowsThenColumns(rs, soft_mask, area,
-                               [radius](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool) {
-                                 BoxFilterLine(in, out, n, radius);
-                               });
+  std::vector<std::uint8_t> in(std::size_t(std::max(area.right - area.left, area.top - area.bottom) + 1));
+  return FilterRowsThenColumns(rs, soft_mask, area, [&](std::uint8_t* line, std::int64_t n, bool) {
+    std::copy(line, line + n, in.begin());
+    BoxFilterLine(in.data(), line, n, radius);
+  });
 }
 
 }  // namespace rip

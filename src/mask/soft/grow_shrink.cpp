@@ -1,6 +1,7 @@
 // Growing and shrinking the covered areas of a soft mask by moving the flanks of every hump
 // of every row, then of every column.
 #include <algorithm>
+#include <vector>
 
 #include "core/door.h"
 #include "mask/soft_lines.h"
@@ -142,8 +143,10 @@ using LineFilter = void (*)(const std::uint8_t*, std::uint8_t*, std::int64_t, st
 
 std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, LineFilter filter) {
   if (!IsByteMask(soft_mask)) return 0;
-  const auto move = [distance, filter](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool) {
-    filter(in, out, n, distance);
+  std::vector<std::uint8_t> in(std::size_t(std::max(soft_mask->width, soft_mask->height)));
+  const auto move = [&](std::uint8_t* line, std::int64_t n, bool) {
+    std::copy(line, line + n, in.begin());
+    filter(in.data(), line, n, distance);
   };
   return FilterAnswer(
       *soft_mask, distance < 1 || FilterRowsThenColumns(rs, *soft_mask, WholeImageRect(*soft_mask), move));

@@ -65,16 +65,11 @@ bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, cons
   const std::int64_t longest = std::max(area.right - area.left, area.top - area.bottom) + 1;
   LineSpreader spreader(pass, longest);
   // A column is a row turned: its top is the row's left.
-  return FilterRowsThenColumns(rs, soft_mask, area,
-                               [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t n, bool vertical) {
-                                 if (vertical) {
-                                   std::reverse_copy(in, in + n, out);
-                                 } else {
-                                   std::copy(in, in + n, out);
-                                 }
-                                 spreader.Spread(out, n);
-                                 if (vertical) std::reverse(out, out + n);
-                               });
+  return FilterRowsThenColumns(rs, soft_mask, area, [&](std::uint8_t* line, std::int64_t n, bool vertical) {
+    if (vertical) std::reverse(line, line + n);
+    spreader.Spread(line, n);
+    if (vertical) std::reverse(line, line + n);
+  });
 }
 
 }  // namespace rip
