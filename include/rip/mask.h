@@ -233,7 +233,8 @@ RIP_ENUM(FEATHERMODE, int32_t){
  * `border` nonzero the image's edges count as edges too (inwards: the outside is uncovered;
  * outwards: covered; both ways: half covered, and the whole image is worked on). `rect`
  * (null: the whole image) limits the work; it is widened by the reach of the filter and cut to
- * the image. Width 0 changes nothing and answers 1; a mode beyond kFeatherBlur answers 0. */
+ * the image and its clip rectangle. Width 0 changes nothing and answers 1; a mode beyond kFeatherBlur answers
+ * 0. */
 RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t width, FEATHERMODE mode,
                                    FEATHERKIND kind, int32_t border, const RRECT* rect);
 /* Makes the soft mask a soft band along the outline of `mask` (placed at the soft mask's

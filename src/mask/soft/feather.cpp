@@ -14,6 +14,7 @@
 #include "rip/blit.h"
 #include "rip/mask.h"
 #include "rip/rop.h"
+#include "tiles/tile_region.h"
 
 namespace rip {
 namespace {
@@ -111,6 +112,11 @@ bool FeatherOutwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
   return Box3x3SoftMask(rs, soft_mask, area);
 }
 
+// The work area widened by the filter's reach and cut to the pixels that may change.
+bool WidenInClip(const _rimage& soft_mask, const RRECT& rect, std::int64_t by, RRECT& out) {
+  return WidenInImage(soft_mask, rect, by, out) && IntersectRect(out, soft_mask.clip_rect, out);
+}
+
 }  // namespace
 
 bool FeatherSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t mode,
@@ -121,18 +127,18 @@ bool FeatherSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
   bool ok = true;
   switch (mode) {
     case kFeatherInwards:
-      if (!WidenInImage(soft_mask, area, 2, area)) return true;
+      if (!WidenInClip(soft_mask, area, 2, area)) return true;
       ok = FeatherInwards(rs, soft_mask, w, kind, border, area);
       break;
     case kFeatherBothWays:
     case kFeatherOutwards:
       if (border) area = WholeImageRect(soft_mask);
-      if (!WidenInImage(soft_mask, area, w + 2, area)) return true;
+      if (!WidenInClip(soft_mask, area, w + 2, area)) return true;
       ok = FeatherOutwards(rs, soft_mask, w, kind, border, mode == kFeatherBothWays, area);
       break;
     case kFeatherBlur: {
       const std::int64_t half = (w + 1) / 2;
-      if (!WidenInImage(soft_mask, area, half, area)) return true;
+      if (!WidenInClip(soft_mask, area, half, area)) return true;
       ok = BoxAverageSoftMask(rs, soft_mask, half, &area);
       break;
     }

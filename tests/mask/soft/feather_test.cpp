@@ -140,14 +140,24 @@ void ModelBoxAverage(Picture& p, std::int64_t r, const RRECT& a) {
 
 int ModelDiv255Entry(int x) { return x == 0 ? 0 : std::min((x - 1) / 254, 255); }
 
-RRECT Widen(const Picture& p, RRECT a, std::int64_t by) {
+RRECT WidenInPicture(const Picture& p, RRECT a, std::int64_t by) {
   return RRECT{
       int(std::max<std::int64_t>(0, a.left - by)), int(std::min<std::int64_t>(p.height - 1, a.top + by)),
       int(std::min<std::int64_t>(p.width - 1, a.right + by)), int(std::max<std::int64_t>(0, a.bottom - by))};
 }
 
-void ModelFeather(Picture& p, int width, int mode, int kind, bool border, const RRECT* rect) {
+// `clip` (null: none) cuts the widened work area.
+void ModelFeather(Picture& p, int width, int mode, int kind, bool border, const RRECT* rect,
+                  const RRECT* clip = nullptr) {
   RRECT a = rect ? *rect : RRECT{0, p.height - 1, p.width - 1, 0};
+  auto Widen = [&](const Picture& picture, const RRECT& r, std::int64_t by) {
+    RRECT w = WidenInPicture(picture, r, by);
+    if (clip) {
+      w = RRECT{std::max(w.left, clip->left), std::min(w.top, clip->top), std::min(w.right, clip->right),
+                std::max(w.bottom, clip->bottom)};
+    }
+    return w;
+  };
   switch (mode) {
     case 0: {
       a = Widen(p, a, 2);
@@ -267,6 +277,24 @@ TEST_F(FeatherTest, FlatSpreadIsASeparableMaxAndMin) {
       }
       ASSERT_TRUE(SamePicture(Read(*soft), want));
     }
+  }
+}
+
+// The clip rectangle holds every mode: no pixel outside it changes, and inwards still never
+// raises a pixel.
+TEST_F(FeatherTest, WorkStaysWithinTheClipRectangle) {
+  const Picture shapes = Shapes(600, 300);
+  const RRECT clip{130, 250, 470, 30};
+  for (int mode = 0; mode <= 3; ++mode) {
+    ImageHandle soft = MakeImage(shapes);
+    ASSERT_EQ(RIPSetClipRect(nullptr, soft.get(), &clip), 1);
+    ASSERT_EQ(RIPFeatherSoftMask(nullptr, soft.get(), 9, FEATHERMODE(mode), kFeatherLinear, 1, nullptr), 1);
+    Picture want = shapes;
+    ModelFeather(want, 9, mode, kFeatherLinear, true, nullptr, &clip);
+    ASSERT_TRUE(SamePicture(Read(*soft), want)) << mode;
+    if (mode != 0) continue;
+    const Picture got = Read(*soft);
+    for (std::size_t i = 0; i < got.v.size(); ++i) ASSERT_LE(got.v[i], shapes.v[i]);
   }
 }
 
