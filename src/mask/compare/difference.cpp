@@ -1,6 +1,7 @@
 // A soft mask of where two images differ.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/door.h"
@@ -15,21 +16,10 @@ namespace rip {
 namespace {
 
 bool ComparableType(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageBlackWhite1:
-    case kImagePaletted:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
-    default:
-      return false;
-  }
+  constexpr IMAGETYPE kTypes[] = {kImageRgb24,    kImageCmyk32,   kImageGray8, kImageBlackWhite1,
+                                  kImagePaletted, kImageLab24,    kImageRgb48, kImageCmyk64,
+                                  kImageGray16,   kImageSoftMask8};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
 // The rectangle at (x, y) cut to the image and its clip rectangle.

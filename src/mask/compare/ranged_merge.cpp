@@ -2,6 +2,7 @@
 // channels and their luminance.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/color_info_registry.h"
@@ -21,19 +22,9 @@ namespace {
 // The types whose channels and luminance can be read: those with a colour model of their own
 // and paletted images, whose entries are read.
 bool MergeableType(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImagePaletted:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
-    default:
-      return false;
-  }
+  constexpr IMAGETYPE kTypes[] = {kImageRgb24, kImageCmyk32, kImageGray8,  kImagePaletted,
+                                  kImageLab24, kImageRgb48,  kImageGray16, kImageSoftMask8};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
 std::int32_t ChannelCount(const _rimage& image) {
