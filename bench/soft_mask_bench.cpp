@@ -43,7 +43,8 @@ const Input& Shared() {
     RIPInitializeTileManager(20, 0, 65536, 16, 0, swap.c_str(), nullptr, nullptr);
     in.bytes.resize(std::size_t(kSide) * kSide);
     for (std::int32_t y = 0; y < kSide; ++y)
-      for (std::int32_t x = 0; x < kSide; ++x) in.bytes[std::size_t(y) * kSide + std::size_t(x)] = InputByte(x, y);
+      for (std::int32_t x = 0; x < kSide; ++x)
+        in.bytes[std::size_t(y) * kSide + std::size_t(x)] = InputByte(x, y);
     in.soft = RIPCreateImageEx(kImageSoftMask8, kSide, kSide, 0, 0, kImageStorageTiled, nullptr, 0);
     if (in.soft) RIPSetImageData(in.soft, 0, 0, kSide, kSide, kSide, in.bytes.data(), kRopCopy);
     return in;
@@ -93,7 +94,8 @@ void Register() {
       const Input& in = Shared();
       PIX* pix = pixCreate(kSide, kSide, 8);
       for (std::int32_t y = 0; y < kSide; ++y)
-        for (std::int32_t x = 0; x < kSide; ++x) pixSetPixel(pix, x, y, in.bytes[std::size_t(y) * kSide + std::size_t(x)]);
+        for (std::int32_t x = 0; x < kSide; ++x)
+          pixSetPixel(pix, x, y, in.bytes[std::size_t(y) * kSide + std::size_t(x)]);
       for (auto _ : s) {
         PIX* out = pixDilateGray(pix, 2 * r + 1, 2 * r + 1);
         if (!out) s.SkipWithError("leptonica failed");
@@ -104,7 +106,9 @@ void Register() {
   }
   rip_bench::RegisterPair(
       "box average r=8 4096^2", 1.0, "opencv",
-      [](benchmark::State& s) { RipFilter(s, [](_rimage* soft) { return RIPAverageSoftMask(nullptr, soft, 8); }); },
+      [](benchmark::State& s) {
+        RipFilter(s, [](_rimage* soft) { return RIPAverageSoftMask(nullptr, soft, 8); });
+      },
       [](benchmark::State& s) {
         OpenCvFilter(s, [](const cv::Mat& src, cv::Mat& out) {
           cv::blur(src, out, cv::Size(17, 17), cv::Point(-1, -1), cv::BORDER_CONSTANT);
@@ -113,7 +117,9 @@ void Register() {
   for (const std::int32_t r : {1, 8}) {
     rip_bench::RegisterPair(
         "median r=" + std::to_string(r) + " 4096^2", r == 1 ? 1.0 : 1.5, "opencv",
-        [r](benchmark::State& s) { RipFilter(s, [r](_rimage* soft) { return RIPSmoothSoftMask(nullptr, soft, r); }); },
+        [r](benchmark::State& s) {
+          RipFilter(s, [r](_rimage* soft) { return RIPSmoothSoftMask(nullptr, soft, r); });
+        },
         [r](benchmark::State& s) {
           OpenCvFilter(s, [r](const cv::Mat& src, cv::Mat& out) { cv::medianBlur(src, out, 2 * r + 1); });
         });

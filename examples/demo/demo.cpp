@@ -231,10 +231,10 @@ bool DrawFeatheredPanel(_rimage* picture, int32_t left, int32_t bottom) {
   ok = ok && RIPFeatherSoftMask(nullptr, soft, 14, kFeatherBothWays, kFeatherGaussian, 0, nullptr) == 1;
   const CLR_COLORSPEC dark = Rgb(25, 30, 45), light = Rgb(255, 240, 210);
   const RRECT where = {left, bottom + kPanel - 1, left + kPanel - 1, bottom};
-  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, nullptr, nullptr, &dark,
-                            kRopCopy) == 1;
-  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, soft, &where, &light,
-                            std::uint32_t{kRopCopy} | kBlitUseSourceAlpha) == 1;
+  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, nullptr,
+                            nullptr, &dark, kRopCopy) == 1;
+  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, soft, &where,
+                            &light, std::uint32_t{kRopCopy} | kBlitUseSourceAlpha) == 1;
   RIPDestroyImage(soft);
   return ok;
 }
