@@ -22,6 +22,8 @@ class FalloffTable {
  public:
   FalloffTable(bool spread_value, std::int32_t kind, std::int64_t r, std::int64_t flat, std::int64_t count);
   std::uint8_t At(std::uint32_t v, std::int64_t k) const { return bytes_[std::size_t(v * count_ + k)]; }
+  // The rows of the 256 values one after another, Count() bytes each.
+  const std::uint8_t* Data() const { return bytes_.data(); }
   // Distances the table holds: 0 .. Count() - 1.
   std::int64_t Count() const { return count_; }
 
