@@ -71,15 +71,14 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
 }
 
 template <bool kWrite, class Bytes>
-bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, Bytes* bytes) {
-  const std::int64_t w = block.right - block.left + 1, h = block.top - block.bottom + 1;
+bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes) {
   TileWalk walk(image, block, kWrite ? kLockReadWrite : kLockRead);
   for (const TilePiece& piece : walk) {
     for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
       std::uint8_t* pixels = piece.Row(y);
       const std::int64_t x0 = piece.rect.left - block.left, y0 = y - block.bottom;
       if (!by_columns) {
-        Bytes* line = bytes + y0 * w + x0;
+        Bytes* line = bytes + y0 * stride + x0;
         if constexpr (kWrite) {
           std::memcpy(pixels, line, std::size_t(piece.Width()));
         } else {
@@ -88,7 +87,7 @@ bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, Bytes*
         continue;
       }
       for (std::int32_t i = 0; i < piece.Width(); ++i) {
-        Bytes& at = bytes[(x0 + i) * h + y0];
+        Bytes& at = bytes[(x0 + i) * stride + y0];
         if constexpr (kWrite) {
           pixels[i] = at;
         } else {
@@ -102,12 +101,14 @@ bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, Bytes*
 
 }  // namespace
 
-bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::uint8_t* bytes) {
-  return AccessSoftBlock<false>(image, block, by_columns, bytes);
+bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                   std::uint8_t* bytes) {
+  return AccessSoftBlock<false>(image, block, by_columns, stride, bytes);
 }
 
-bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, const std::uint8_t* bytes) {
-  return AccessSoftBlock<true>(image, block, by_columns, bytes);
+bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                    const std::uint8_t* bytes) {
+  return AccessSoftBlock<true>(image, block, by_columns, stride, bytes);
 }
 
 bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {

@@ -44,10 +44,12 @@ inline std::int32_t FilterAnswer(_rimage& soft_mask, bool filtered) {
 }
 
 // Copies the pixels of `block` (inside the image) between the image and `bytes`: row after row
-// from the bottom, or with `by_columns` column after column from the left, each bottom up. One
-// lock a tile. False when a tile lock fails.
-bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::uint8_t* bytes);
-bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, const std::uint8_t* bytes);
+// from the bottom, or with `by_columns` column after column from the left, each bottom up, the
+// lines `stride` bytes apart. One lock a tile. False when a tile lock fails.
+bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                   std::uint8_t* bytes);
+bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                    const std::uint8_t* bytes);
 
 // Lines moved between the image and the filters in bands of this many, so that a tile is
 // locked once a band rather than once a line.
@@ -60,7 +62,10 @@ inline constexpr std::int32_t kLineBand = 32;
 template <class Filter>
 bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, Filter&& filter) {
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  std::vector<std::uint8_t> band(std::size_t(std::max(w, h)) * std::size_t(kLineBand));
+  // Lines a whole number of pages apart would all fall on one cache set while a band of
+  // columns is gathered; an odd number of cache lines apart they do not.
+  const std::int64_t stride = ((std::int64_t{std::max(w, h)} + 63) / 64 | 1) * 64;
+  std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
   RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
   auto pass = [&](bool vertical) {
     const std::int32_t first = vertical ? area.left : area.bottom, last = vertical ? area.right : area.top;
@@ -69,10 +74,11 @@ bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, F
       const std::int32_t lines = std::min(kLineBand, last - at + 1);
       const RRECT block = vertical ? RRECT{at, area.top, at + lines - 1, area.bottom}
                                    : RRECT{area.left, at + lines - 1, area.right, at};
-      if (!ReadSoftBlock(soft_mask, block, vertical, band.data())) return false;
+      if (!ReadSoftBlock(soft_mask, block, vertical, stride, band.data())) return false;
       for (std::int32_t i = 0; i < lines; ++i)
-        filter(band.data() + std::size_t(i) * std::size_t(n), std::int64_t{n}, vertical);
-      if (!WriteSoftBlock(soft_mask, block, vertical, band.data()) || !progress.Advance(std::uint32_t(lines)))
+        filter(band.data() + std::size_t(i * stride), std::int64_t{n}, vertical);
+      if (!WriteSoftBlock(soft_mask, block, vertical, stride, band.data()) ||
+          !progress.Advance(std::uint32_t(lines)))
         return false;
     }
     return true;
