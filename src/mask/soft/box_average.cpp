@@ -1,6 +1,7 @@
 #include "mask/soft/box_average.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/door.h"
@@ -12,15 +13,25 @@ namespace rip {
 namespace {
 
 // out[i] = (in[i - r] + ... + in[i + r]) / (2r + 1), samples beyond the line being 0, through
-// one running sum.
-void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
-  const std::int64_t size = 2 * r + 1;
-  std::int64_t sum = 0;
+// one running sum, in the narrowest integers that hold it.
+template <class Sum>
+void BoxFilterLineIn(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
+  const auto size = Sum(2 * r + 1);
+  Sum sum = 0;
   for (std::int64_t j = 0; j < std::min(r, n); ++j) sum += in[j];
   for (std::int64_t i = 0; i < n; ++i) {
     if (i + r < n) sum += in[i + r];
     if (i - r - 1 >= 0) sum -= in[i - r - 1];
     out[i] = std::uint8_t(sum / size);
+  }
+}
+
+void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
+  // A sum is at most 255 times the samples of one window.
+  if (255 * std::min(n, 2 * r + 1) <= std::int64_t{UINT32_MAX} && 2 * r + 1 <= std::int64_t{UINT32_MAX}) {
+    BoxFilterLineIn<std::uint32_t>(in, out, n, r);
+  } else {
+    BoxFilterLineIn<std::uint64_t>(in, out, n, r);
   }
 }
 
