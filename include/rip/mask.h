@@ -3,6 +3,7 @@
 #define RIP_MASK_H
 
 #include "rip/forward.h"
+#include "rip/types.h"
 
 RIP_BEGIN_DECLS
 
@@ -74,6 +75,43 @@ RIP_API int32_t RIPIsMaskPixelON(const RMASK* mask, int32_t x, int32_t y);
  * pixel is on; 0 (out untouched) for a null pointer or a mask without data. */
 RIP_API int32_t RIPGetMaskBBox(RRECT* out, const RMASK* mask);
 
+/* Combines the w x h block of `src` at (sx, sy) into `dst` at (x, y) by the raster
+ * operation and flags of the BLITMODE word `mode`, as the stretch blit combines two 1-bit
+ * images (AND, OR, XOR and the other bitwise codes are the useful ones); the block is cut to
+ * both masks. 1 when done or when nothing of the block lies in both; 0 for a null mask, one
+ * without data, a code of kRopNone or above, or a failed step (dst is then as it was). */
+RIP_API int32_t RIPMergeMask(RMASK* dst, int32_t x, int32_t y, int32_t w, int32_t h, RMASK* src, int32_t sx,
+                             int32_t sy, uint32_t mode);
+/* A new mask of the image's clip rectangle (its pixel (0, 0) at the clip rectangle's
+ * bottom-left): on where the pixel is white once converted to 1 bit as the blits convert. Null
+ * for a null image, an empty clip rectangle or a failed step. */
+RIP_API RMASK* RIPCreateMaskFromImage(_rimage* image);
+/* A new mask of the 1-bit image's size, on where its bits are set; null unless the image is
+ * 1-bit (type 6), or on failure. */
+RIP_API RMASK* RIPCreateMaskFromBWImage(_rimage* image);
+/* A new 1-bit image of the mask's size, its bits set where the mask is on, owned by the
+ * caller (RIPDestroyImage); null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateBWImageFromMask(const RMASK* mask);
+/* The smallest rectangle holding every set bit of the 1-bit image within its clip rectangle,
+ * into `out`: 1, or 0 when no bit is set (out: an empty rectangle), for a null pointer or an
+ * image that is not 1-bit. */
+RIP_API int32_t RIPGetBWImageBoundingRect(RRECT* out, _rimage* image);
+/* Paints `color` into the w x h block at (x, y) of the image where the same block of the
+ * 1-bit stencil at (sx, sy) is set, with the render state's raster operation and its opacity
+ * weakened by `percent` (0 to 99) of transparency, under the image's clip rectangle, mask and
+ * alpha image. A null render state paints as a fresh one: a copy at full opacity. The render
+ * state is left as it was. 1 when painted, and when the block misses the stencil; 0 for a null
+ * image or colour, a stencil that is not 1-bit, a percent outside 0 to 99, an opacity that
+ * comes to 0 (nothing painted), or a failed paint. */
+RIP_API int32_t RIPStencilArea(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                               _rimage* stencil, int32_t sx, int32_t sy, const CLR_COLORSPEC* color,
+                               int32_t percent);
+/* Re-encodes the part `mask_rect` (null: all) of the mask from the block of its size at
+ * (x, y) of the 1-bit image; the rest of the mask stays. 1, or 0 for a mask without data, an
+ * image that is not 1-bit, a part that is empty or reaches beyond the mask, a block that
+ * reaches beyond the image, or exhausted memory (the mask is then as it was). */
+RIP_API int32_t RIPEncodeMask(RMASK* mask, const RRECT* mask_rect, _rimage* image, int32_t x, int32_t y);
+
 /* ---- Soft-mask values ----
  * A soft mask is an image of type 99 (a grey image of type 5 serves as well): one byte a
  * pixel, 0 not covered, 255 fully covered. Where it carries an encoding, every operation
@@ -89,6 +127,51 @@ RIP_API int32_t RIPSetValueToSoftMask(_rimage* soft_mask, uint8_t value);
  * that is not a soft mask, or a failed paint. */
 RIP_API int32_t RIPSetSoftMaskRect(_rimage* soft_mask, int32_t x, int32_t y, int32_t w, int32_t h,
                                    uint8_t value);
+
+/* Paints `value` where the mask (its pixel (0, 0) on the soft mask's) is on, within the
+ * w x h rectangle at (x, y) cut to the image and under the soft mask's clip rectangle and
+ * alpha image; with `clear` nonzero the rectangle is first made 0 (under the soft mask's own
+ * mask too). The soft mask's own mask keeps its place. 1 when painted, and when the rectangle
+ * misses the image; 0 for a null mask or one without data, an image that is not a soft mask,
+ * or a failed step. */
+RIP_API int32_t RIPSetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t value, int32_t clear);
+/* A new soft mask (type 99) of the mask's size: `value` where the mask is on, 0 elsewhere;
+ * the caller's (RIPDestroyImage). Null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateSoftMaskFromMask(RMASK* mask, uint8_t value);
+/* Within the w x h rectangle at (x, y), cut to the image and its clip rectangle, values of at
+ * least `threshold` become 255 and the others 0. Reports progress through the render state
+ * (null: none). 1, also when the rectangle holds nothing; 0 for an image that is not a soft
+ * mask, a failed tile lock or a progress callback that answers 0 (the rows done stay done). */
+RIP_API int32_t RIPSoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t threshold);
+/* Multiplies the w x h block of `dst` at (x, y) by the block of `src` at (sx, sy), d s / 255,
+ * or with `inverse` nonzero by its complement, d (255 - s) / 255; the blocks are cut to both
+ * images, and dst's clip rectangle, mask and alpha image apply. `rs` is not read. 1 when done;
+ * 0 for an image that is not a soft mask, blocks with nothing in both images, or a failed
+ * blit. */
+RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _rimage* src, int32_t sx,
+                                  int32_t sy, int32_t w, int32_t h, int32_t inverse);
+
+/* ---- Soft-mask queries ---- */
+
+/* 1 when pixel (x, y) of the soft mask (or grey image) is above `threshold`; 0 when it is not,
+ * outside the image, for another image type or a failed tile lock. */
+RIP_API int32_t RIPIsSoftMaskPixelON(_rimage* image, int32_t x, int32_t y, uint8_t threshold);
+/* The smallest rectangle holding every nonzero pixel within the clip rectangle, into `out`:
+ * 1, or 0 when there is none (out: an empty rectangle), for a null pointer or an image that is
+ * not a soft mask. */
+RIP_API int32_t RIPGetSoftMaskBBox(RRECT* out, _rimage* soft_mask);
+/* A new mask of the soft mask's clip rectangle cut to `rect` (null: the clip rectangle), its
+ * pixel (0, 0) at that area's bottom-left: on where the value is at least `threshold` (all on
+ * for 0). Null for an image that is not a soft mask, an empty area, or on failure. */
+RIP_API RMASK* RIPCreateMaskFromSoftMask(_rimage* soft_mask, const RRECT* rect, uint8_t threshold);
+/* 1 when some plane pixel of `area` (null: anywhere) holds a value above 0 in both soft masks,
+ * each laid with its pixel (0, 0) at the bottom-left of its rectangle and seen only inside it
+ * (null: at the origin, whole). 0 when none does, for an image that is not a soft mask, or a
+ * failed tile lock. */
+RIP_API int32_t RIPDoSoftmasksIntersect(_rimage* first, const RRECT* first_rect, _rimage* second,
+                                        const RRECT* second_rect, const RRECT* area);
 
 /* ---- Soft-mask encodings ----
  * The run-length encoding a soft mask may carry beside its pixels lets readers skip runs of
@@ -117,6 +200,137 @@ RIP_API RMASK* RIPDuplicateMask(const RMASK* mask);
 /* Turns every off run on and every on run off. 0 (nothing changed) for a null mask, one
  * without data or rows, or a soft-mask encoding; else 1. */
 RIP_API int32_t RIPInvertMask(RMASK* mask);
+
+/* ---- Soft-mask filters ----
+ * A soft mask here is an 8-bit image (kImageSoftMask8 or kImageGray8): 0 not covered, 255
+ * fully covered. Each filter works in place, one row or column at a time through the tiles,
+ * reports progress through `rs` (null: none; a zero answer of its callback stops the filter
+ * with 0, leaving the lines done so far) and, when the soft mask carries a run-length
+ * encoding, builds it anew from the result (a soft mask whose encoding cannot be rebuilt has
+ * none afterwards). They answer 1, or 0 for a null soft mask, an image of another type, a
+ * refused argument, exhausted memory or a failed tile lock. Negative widths and radii act as
+ * 0; widths beyond the image reach no further than its far edge. */
+
+/* How a feathered edge falls off with distance; any other value is linear. */
+RIP_ENUM(FEATHERKIND, int32_t){
+    kFeatherLinear = 0,      /* straight down to nothing */
+    kFeatherSCurve = 1,      /* two quadratic halves */
+    kFeatherFlat = 2,        /* full strength to the end: a plain grow or shrink */
+    kFeatherQuadratic = 3,   /* the square of the distance left */
+    kFeatherFourthPower = 4, /* its fourth power */
+    kFeatherGaussian = 5,    /* a bell, down to about 2 % at the width */
+};
+
+/* Which way a feathered edge moves. */
+RIP_ENUM(FEATHERMODE, int32_t){
+    kFeatherInwards = 0,  /* fades the covered side; no pixel grows */
+    kFeatherBothWays = 1, /* half inwards, half outwards */
+    kFeatherOutwards = 2, /* spreads coverage outwards; no pixel shrinks */
+    kFeatherBlur = 3,     /* a box average of radius (width + 1) / 2 */
+};
+
+/* Softens the edges of the soft mask over `width` pixels, rows first, then columns. With
+ * `border` nonzero the image's edges count as edges too (inwards: the outside is uncovered;
+ * outwards: covered; both ways: half covered, and the whole image is worked on). `rect`
+ * (null: the whole image) limits the work; it is widened by the reach of the filter and cut to
+ * the image and its clip rectangle. Width 0 changes nothing and answers 1; a mode beyond kFeatherBlur answers
+ * 0. */
+RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t width, FEATHERMODE mode,
+                                   FEATHERKIND kind, int32_t border, const RRECT* rect);
+/* Makes the soft mask a soft band along the outline of `mask` (placed at the soft mask's
+ * origin; the caller keeps it): 255 on the ring of pixels just outside the mask's on areas
+ * (two pixels wide for an even width, which then shrinks by one), 0 elsewhere, feathered
+ * outwards over `width` with falloff `kind`. 1 with nothing done for a width below 1; 0 for
+ * a null argument or any failure. */
+RIP_API int32_t RIPCreateBorderSoftMask(_tag_RS* rs, _rimage* soft_mask, const RMASK* mask, int32_t width,
+                                        FEATHERKIND kind);
+
+/* Grows (expand) or shrinks (reduce) every covered area by `distance` pixels, keeping the
+ * shape of its soft flanks: along each row, then each column, the rising flank of every hump
+ * moves out (in) by the distance and the falling flank likewise, the space between taking the
+ * peak value. Shrinking also clears a band of `distance` pixels along the image's edges. */
+RIP_API int32_t RIPExpandSoftMaskBorder(_tag_RS* rs, _rimage* soft_mask, int32_t distance);
+RIP_API int32_t RIPReduceSoftMaskBorder(_tag_RS* rs, _rimage* soft_mask, int32_t distance);
+
+/* The box average of radius `radius` within the clip rectangle: rows, then columns, the pixels
+ * beyond the clip rectangle counting as 0, so that values fall off near its edges. */
+RIP_API int32_t RIPAverageSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t radius);
+/* The median over a disc of radius `radius` (taken within 1 .. 1023), the image's edge
+ * pixels repeated outwards: removes specks and rounds corners without blurring edges. */
+RIP_API int32_t RIPSmoothSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t radius);
+/* Makes the soft mask hard: 0 on every area of pixels below `threshold` that reaches the
+ * image's edge (4-connected), 255 everywhere else, the enclosed low areas (holes) included. */
+RIP_API int32_t RIPRemoveSoftMaskHoles(_tag_RS* rs, _rimage* soft_mask, uint8_t threshold);
+
+/* ---- Soft masks from comparing images ---- */
+
+/* A new soft mask (owned by the caller) of the part that the width x height rectangles at
+ * (x1, y1) of `first` and (x2, y2) of `second` have in common once each is cut to its image
+ * and clip rectangle: 255 where the pixels differ, 0 where they are equal. Its pixel (0, 0)
+ * lies at the common part's lower-left corner in `first`. Both images must be of one type:
+ * RGB, CMYK, grey, 1-bit, paletted (the indices are compared), Lab, their 16-bit forms or a
+ * soft mask. Null for other types, an empty common part, or any failure. */
+RIP_API _rimage* RIPConstructDifferenceSoftmask(_rimage* first, int32_t x1, int32_t y1, _rimage* second,
+                                                int32_t x2, int32_t y2, int32_t width, int32_t height);
+
+/* A trapezoid of byte values: 0 below rise_start, climbing to 255 at top_start, 255 to
+ * top_end, falling to 0 at fall_end. With fall_end below rise_start the top wraps past 255 to
+ * 0: 255 from top_start up and up to top_end. */
+typedef struct MERGERANGETRAPEZOID MERGERANGETRAPEZOID;
+typedef struct MERGERANGE MERGERANGE;
+struct MERGERANGETRAPEZOID {
+  uint8_t rise_start;
+  uint8_t top_start;
+  uint8_t fall_end;
+  uint8_t top_end;
+};
+/* The ranges of one channel for RIPCreateRangedMergeSoftmask. */
+struct MERGERANGE {
+  MERGERANGETRAPEZOID second; /* for the value of image B */
+  MERGERANGETRAPEZOID first;  /* for the value of image A */
+};
+
+/* A new soft mask (owned by the caller) of the size of `c`: each pixel of c weighted by how
+ * well the matching pixels of A and B fall into `ranges`, one record for the luminance and
+ * then one for each channel of the type (3 for paletted images, whose entries' bytes are
+ * taken), each channel's memberships multiplied in. c lies at (xc, yc) of B and must cover
+ * B's width x height rectangle at (xb, yb), which meets A's at (x, y); both rectangles must lie
+ * inside their images. A and B are of one type: RGB, CMYK, grey, 8-bit paletted (both with
+ * palettes), Lab, 48-bit RGB, 16-bit grey or a soft mask; c is a soft mask. The luminance of
+ * other than grey pixels needs a colour context: the render state's, else the thread's
+ * default. Null on any refusal or failure. */
+RIP_API _rimage* RIPCreateRangedMergeSoftmask(_tag_RS* rs, _rimage* a, int32_t x, int32_t y, int32_t width,
+                                              int32_t height, _rimage* b, int32_t xb, int32_t yb, _rimage* c,
+                                              int32_t xc, int32_t yc, const MERGERANGE* ranges);
+
+/* ---- Edges of 1-bit images ---- */
+
+/* What RIPEdgeDetectBWImage marks, and how. The first of kEdgeAnyNeighbour, kEdgeOuterRing,
+ * kEdgeOuterRingAlt and kEdgeCloseBorders that is set chooses the operator; none of them is
+ * the corner operator. Pixels outside the source count as clear (black). */
+RIP_ENUM(EDGEDETECTFLAGS, uint8_t){
+    kEdgeCorner = 0,        /* a pixel that differs from its right, lower or lower-right neighbour */
+    kEdgeAnyNeighbour = 1,  /* a pixel that differs from any of its eight neighbours */
+    kEdgeReplace = 2,       /* the marks replace the destination's bits; else they are OR-ed on */
+    kEdgeUpsideDown = 4,    /* the rectangle's bottom row goes to the placed top row */
+    kEdgeOuterRing = 8,     /* a clear pixel with a set neighbour among its eight */
+    kEdgeOuterRingAlt = 16, /* as kEdgeOuterRing */
+    kEdgeCloseBorders = 32, /* the corner operator, closing shapes at the left and top edges */
+};
+
+/* Marks the edges of the shapes within `rect` (null: the whole source; put in order first,
+ * cut to the source) of the 1-bit `source` into the 1-bit `destination`, placed with the
+ * rectangle's lower-left pixel at `at` (null: (0, 0)); a placement that reaches beyond the
+ * destination is cut. 1 on success; 0 for null or non-1-bit images, nothing left to mark, a
+ * failed tile lock or exhausted memory. */
+RIP_API int32_t RIPEdgeDetectBWImage(_rimage* source, _rimage* destination, const RRECT* rect,
+                                     const POINT* at, uint8_t flags);
+/* Widens the edge line of the 1-bit `edge` by one pixel all round (its eight neighbours) and
+ * then keeps only the pixels where the 1-bit `shape`, of the same size, is clear: a ring just
+ * outside the shape becomes two pixels wide. 1, or 0 for null or non-1-bit images, images of
+ * two sizes (nothing written), exhausted memory or a failed tile lock (the rows done by then
+ * stay done). */
+RIP_API int32_t RIPThickenEdgeImage(_rimage* edge, const _rimage* shape);
 
 RIP_END_DECLS
 
