@@ -8,24 +8,14 @@
 #include "rip/blit.h"
 #include "rip/library.h"
 #include "rip/palette.h"
+#include "support/blit_modes.h"
 #include "support/pixel_images.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
 
-class StretchBlitContextTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using StretchBlitContextTest = StartedLibraryTest<5>;
 
 struct ContextDeleter {
   void operator()(STRETCHBLITCONTEXT* ctx) const { DestroyStretchBlitContext(ctx); }
@@ -87,9 +77,9 @@ TEST_F(StretchBlitContextTest, PicksKernelsConvertersAndStagesForEachPair) {
       {kImageCmyk32, kImageCmyk32, kRopHue, 0, true, true, kImageRgb24},
       {kImageBlackWhite1, kImageBlackWhite1, kRopCopy, 0, true, false, kImageBlackWhite1},
       {kImageBlackWhite1, kImageRgb24, kRopCopy, 0, true, true, kImageRgb24},
-      {kImageRgb24, kImageRgb24, kRopCopy, 0x21000000u, true, false, kImageRgb24},
-      {kImageRgb24, kImageRgb24, kRopCopy, 0x30000000u, false, false, kImageRgb24},
-      {kImageRgb24, kImageRgb24, kRopCopy, 0x40000000u | (1u << 24), false, false, kImageRgb24},
+      {kImageRgb24, kImageRgb24, kRopCopy, ChannelBits(1, 0), true, false, kImageRgb24},
+      {kImageRgb24, kImageRgb24, kRopCopy, ChannelBits(2, -1), false, false, kImageRgb24},
+      {kImageRgb24, kImageRgb24, kRopCopy, ChannelBits(3, 0), false, false, kImageRgb24},
       {kImageValue32, kImageRgb24, kRopCopy, 0, false, false, kImageRgb24},
   };
   for (const PipelineCase& k : cases) {
