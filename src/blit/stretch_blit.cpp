@@ -292,6 +292,7 @@ bool Blit::Pipeline(bool coverage_allowed) {
   STRETCHBLITCONTEXT& c = *ctx_;
   BlitPlan& plan = c.plan;
   plan.coverage = coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
+  plan.masked = cover_.source_mask || cover_.destination_mask;
   ROWCALLBACKS stages{};
   if (!SetUpBlitPipeline(&c, &stages, code_, channels_)) return true;
   if (plan.Scaled() && !plan.source_unused) {
@@ -311,8 +312,6 @@ bool Blit::Pipeline(bool coverage_allowed) {
   // converters that would read it.
   if (plan.conversion) SetBlitColorContext(plan, a_.rs);
   plan.source_is_destination = src_ == dst_;
-  if ((cover_.source_mask || cover_.destination_mask) && !stages.NextRow)
-    stages = ROWCALLBACKS{&c, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
   if (plan.kernel_pair->plain == NoOpSlot<RopRowKernel> &&
       (!plan.coverage || plan.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
     return true;

@@ -286,8 +286,10 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   if (!pair || !pair->plain || (plan.coverage && !pair->coverage)) return false;
   plan.kernel_pair = pair;
 
+  // Segments that a mask cuts out of a rectangle without a coverage row take the converting
+  // stage too, which works segment by segment.
   if (plan.Scaled() || plan.conversion || plan.channel_width != ChannelWidth::kSame ||
-      src.type == kImageBlackWhite1 || dst.type == kImageBlackWhite1) {
+      src.type == kImageBlackWhite1 || dst.type == kImageBlackWhite1 || (plan.masked && !plan.coverage)) {
     *stages = ROWCALLBACKS{ctx, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
   } else if (plan.coverage) {
     *stages = ROWCALLBACKS{ctx, BeginDirectRows, NextBlitRow, BlitCoverageRow, EndBlitRows};

@@ -124,6 +124,7 @@ struct BlitPlan {
 
   bool use_source_alpha = false;
   bool coverage = false;
+  bool masked = false;         // a mask lends coverage: the row iterator hands over segments one by one
   bool source_unused = false;  // the code never reads the source
   bool source_is_destination = false;
   bool solid_source_allowed = false;
@@ -201,8 +202,8 @@ struct BlitContextDeleter {
 using BlitContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, BlitContextDeleter>;
 
 // Picks kernels, converters, stages and the converting stage's source reader for `code`
-// (and channel mode); the scaling, whether the source is read and the coverage flag are set
-// before. False when the combination cannot be drawn.
+// (and channel mode); the scaling, whether the source is read, the coverage flag and whether
+// a mask lends coverage are set before. False when the combination cannot be drawn.
 bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
                        std::uint32_t channel_bits) noexcept;
 // Hands the kernels and converters the colour context of `rs` (null, or without one of its
