@@ -126,6 +126,13 @@ bool BlitBuffers::ReserveWorkingRows(std::int64_t size) noexcept {
   return source_working && destination_working;
 }
 
+bool BlitBuffers::ReserveSecondSource(std::int64_t size) noexcept {
+  if (second_source) return true;
+  if (size < 1 || size > INT32_MAX) return false;
+  second_source.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(size))));
+  return second_source != nullptr;
+}
+
 void BlitBuffers::Free() noexcept {
   scaled_row.reset();
   source_working.reset();

@@ -170,6 +170,9 @@ struct BlitBuffers {
 
   // The working rows of `size` bytes unless they are there; false without memory.
   bool ReserveWorkingRows(std::int64_t size) noexcept;
+  // The second source of `size` bytes unless it is there; false without memory or for a
+  // size past 2^31 - 1.
+  bool ReserveSecondSource(std::int64_t size) noexcept;
   void Free() noexcept;
 };
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "blit/stretch_blit_context.h"
-#include "platform/allocation.h"
 
 namespace rip {
 namespace {
@@ -23,11 +22,9 @@ bool ReserveRows(STRETCHBLITCONTEXT& c) {
   if ((plan.conversion || plan.channel_width != ChannelWidth::kSame) &&
       !buffers.ReserveWorkingRows(8 * width + 16))
     return false;
-  if (plan.plain_kernel && plan.working_type != kImageBlackWhite1 && !buffers.second_source) {
+  if (plan.plain_kernel && plan.working_type != kImageBlackWhite1) {
     const std::int32_t bits = std::max(plan.working_bits, PixelBits(*plan.destination));
-    buffers.second_source.reset(static_cast<std::uint8_t*>(
-        Malloc(std::size_t((std::int64_t(bits) * plan.final_destination_width + 7) / 8 + 8))));
-    if (!buffers.second_source) return false;
+    return buffers.ReserveSecondSource((std::int64_t(bits) * plan.final_destination_width + 7) / 8 + 8);
   }
   return true;
 }
