@@ -4,7 +4,7 @@
 #include <array>
 
 #include "color/dither_frame.h"
-#include "color/ordered_bit_chunks.h"
+#include "color/simd/ordered_bit_chunks.h"
 #include "core/cpu_features.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
@@ -119,12 +119,9 @@ std::int32_t BitValue(const Rgb& c) {
   return kSource == Source::kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
 }
 
-constexpr OrderedBitChunks kPlainOrderedBitChunks = MakeOrderedBitChunks<false>();
-
 template <Source kSource>
 OrderedBitChunk ChooseBitChunk() {
-  const OrderedBitChunks& table =
-      ActiveSimdLevel() == SimdLevel::kAvx2 ? kAvx2OrderedBitChunks : kPlainOrderedBitChunks;
+  const OrderedBitChunks& table = *ActiveSimd().ordered_bits;
   return kSource == Source::kRgb ? table.rgb : kSource == Source::kGray ? table.gray : table.pal;
 }
 
