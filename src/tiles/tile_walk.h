@@ -132,6 +132,10 @@ class PixelCursor {
   // The byte holding pixel (x, y), or null outside the image or when its tile cannot be
   // locked.
   std::uint8_t* At(std::int32_t x, std::int32_t y) {
+    if (tile_ && x >= tile_->rect.left && x <= tile_->rect.right && y >= tile_->rect.bottom &&
+        y <= tile_->rect.top) {
+      return Address(tile_, x, y);
+    }
     TILE* tile = GetTileRecordAt(&image_, x, y);
     if (!tile) return nullptr;
     if (tile != tile_) {
@@ -139,9 +143,10 @@ class PixelCursor {
       if (!LockTileWithMode(tile, mode_)) return nullptr;
       tile_ = tile;
     }
-    return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row +
-           std::int64_t(x - tile->rect.left) * bits_per_pixel_ / 8;
+    return Address(tile, x, y);
   }
+  // The tile that the last pixel lies in, held locked; null before the first or after a release.
+  const TILE* Held() const { return tile_; }
   // Unlocks the held tile; false when that failed.
   bool Release() {
     if (!tile_) return true;
@@ -151,10 +156,22 @@ class PixelCursor {
   }
 
  private:
+  std::uint8_t* Address(const TILE* tile, std::int32_t x, std::int32_t y) const {
+    return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row +
+           std::int64_t(x - tile->rect.left) * bits_per_pixel_ / 8;
+  }
+
   _rimage& image_;
   std::uint32_t mode_;
   std::int32_t bits_per_pixel_;
   TILE* tile_ = nullptr;
 };
+
+// Releases both cursors, whatever the first answers; false when either unlock failed.
+inline bool ReleaseBoth(PixelCursor& a, PixelCursor& b) {
+  const bool first = a.Release();
+  const bool second = b.Release();
+  return first && second;
+}
 
 }  // namespace rip
