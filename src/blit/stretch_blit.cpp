@@ -192,9 +192,8 @@ std::int32_t Blit::Run() {
   code_ = a_.mode & kBlitRopMask;
   channels_ = a_.mode & kBlitChannelBits;
   flags_ = a_.mode & kBlitFlagBits;
-  if (!PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return 0;
-  if (a_.dw < 1 || a_.dh < 1 || opacity_ == 0 || code_ == kRopNothing35 || code_ >= kRopNone || !a_.dst)
-    return 1;
+  if (code_ >= kRopNone || !PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return 0;  // no such code
+  if (a_.dw < 1 || a_.dh < 1 || opacity_ == 0 || code_ == kRopNothing35 || !a_.dst) return 1;
   if (a_.src && !a_.src_rect && (a_.sw < 1 || a_.sh < 1)) return 1;
   if (!a_.src) {
     // The destination is its own source, pixel for pixel.
