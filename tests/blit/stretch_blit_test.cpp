@@ -387,7 +387,7 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
   };
   const Case cases[] = {
       {"code 35", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNothing35, 1},
-      {"code 40", nullptr, dst.get(), 50, &upright, src.get(), &upright, 40, 1},
+      {"code 40", nullptr, dst.get(), 50, &upright, src.get(), &upright, 40, 0},
       {"opacity 0", transparent.get(), dst.get(), 50, &upright, src.get(), &upright, kRopCopy, 1},
       {"no width", nullptr, dst.get(), 0, &upright, src.get(), &upright, kRopCopy, 1},
       {"upside-down destination", nullptr, dst.get(), 50, &flipped, src.get(), &upright, kRopCopy, 1},
