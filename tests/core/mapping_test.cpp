@@ -254,6 +254,20 @@ TEST(Mapping, InnerRectangleAtTheEndsOfThePlane) {
   }
 }
 
+// A mapping that fuzzing found: the top edge lies on the plane's lowest row, part of a cell
+// is covered, and stepping inward would leave the plane.
+TEST(Mapping, InnerRectangleRefusesAnEdgeSteppedOffThePlane) {
+  RsPtr rs = MakeRs(-8355841, 1, -1526726672, 1330604801);
+  const POINT log_origin{8388608, -2147483647}, dev_origin{1526726670, -1330602240};
+  RIPSetLogOriginPoint(nullptr, rs.get(), &log_origin);
+  RIPSetDevOriginPoint(nullptr, rs.get(), &dev_origin);
+  const RRECT dev_rect = {8388608, -2147483647, 32768, -2147483647};
+  RRECT largest{}, out{};
+  ASSERT_EQ(RIPDevRectToLargestLogRect(&largest, rs.get(), &dev_rect), 1);
+  ASSERT_EQ(largest.top, INT32_MIN);
+  EXPECT_FALSE(DevRectToInnerLogRect(out, *rs, dev_rect));
+}
+
 // Products of coordinates and extents beyond 32 bits are exact, and an answer beyond the
 // range is refused rather than wrapped.
 TEST(Mapping, WideProducts) {
