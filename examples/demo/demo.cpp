@@ -1,6 +1,6 @@
 // The demo: a host that draws one picture with what the library does, through the public
 // headers only, and saves it as out/demo.png (libpng) and out/demo.bmp (a DIB the library
-// fills).
+// fills), with out/demo-key.txt naming the column of each raster operation.
 //
 // The top band holds every raster operation, one column each, painted in one colour over a
 // striped rainbow through a soft mask that fades from nothing at the bottom to full at the
@@ -83,6 +83,58 @@ bool PaintBackground(_rimage* picture) {
     }
   }
   return RIPSetImageData(picture, 0, 0, kWidth, kHeight, stride, rows.data(), kRopCopy) == 1;
+}
+
+// The names of the raster operations, in code order, for the key of the top band.
+constexpr const char* kRopNames[kRopNone] = {
+    "copy",
+    "and",
+    "or",
+    "xor",
+    "and not",
+    "invert destination",
+    "invert source",
+    "add",
+    "add - 255",
+    "multiply",
+    "divide",
+    "lighten",
+    "darken",
+    "multiply lightness",
+    "hue and saturation",
+    "hue",
+    "saturation",
+    "brightness",
+    "channel 0 (blue)",
+    "channel 1 (green)",
+    "channel 2 (red)",
+    "channel 3",
+    "nothing (22)",
+    "nothing (23)",
+    "difference",
+    "subtract",
+    "multiply inverted",
+    "copy by inverted coverage",
+    "screen",
+    "overlay",
+    "soft light",
+    "hard light",
+    "dissolve",
+    "colour dodge",
+    "colour burn",
+    "nothing (35)",
+    "exclusion",
+};
+
+// The key beside the picture: which column of the top band holds which raster operation.
+bool WriteKey(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  std::fprintf(file,
+               "The top band of demo.png, one raster operation a column of 30 pixels, from the left:\n");
+  for (uint32_t code = 0; code < kRopNone; ++code)
+    std::fprintf(file, "  x %4u-%4u  code %2u  %s\n", code * 30, code * 30 + 29, code, kRopNames[code]);
+  return std::fclose(file) == 0;
 }
 
 // Every raster operation in its own column, through a soft mask that fades in upwards.
@@ -445,8 +497,8 @@ int main(int argc, char** argv) {
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture);
-  const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp";
-  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp);
+  const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
+  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key);
   RIPDestroyRS(rs);
   RIPDestroyImage(picture);
   RIPShutdownTileManager();
@@ -456,6 +508,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: drawing failed\n");
     return 1;
   }
-  std::printf("%s\n%s\n", png.c_str(), bmp.c_str());
+  std::printf("%s\n%s\n%s\n", png.c_str(), bmp.c_str(), key.c_str());
   return 0;
 }
