@@ -2,6 +2,7 @@
 // palette and a render state each go back the way the host would give them back.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "rip/image.h"
@@ -28,5 +29,23 @@ using ImageHandle = std::unique_ptr<_rimage, ImageDeleter>;
 using PaletteHandle = std::unique_ptr<RPALETTE, PaletteDeleter>;
 using MaskHandle = std::unique_ptr<RMASK, MaskDeleter>;
 using RenderStateHandle = std::unique_ptr<_tag_RS, RenderStateDeleter>;
+
+// Puts a render state's raster operation and opacity back when it goes out of scope, however
+// the work between ends. Null is allowed.
+class RenderStateSettingsGuard {
+ public:
+  explicit RenderStateSettingsGuard(_tag_RS* rs) noexcept
+      : rs_(rs), rop_(rs ? rs->rop : 0), opacity_(rs ? rs->opacity : 255) {}
+  ~RenderStateSettingsGuard() {
+    if (rs_) rs_->rop = rop_, rs_->opacity = opacity_;
+  }
+  RenderStateSettingsGuard(const RenderStateSettingsGuard&) = delete;
+  RenderStateSettingsGuard& operator=(const RenderStateSettingsGuard&) = delete;
+
+ private:
+  _tag_RS* rs_;
+  std::uint32_t rop_;
+  std::uint32_t opacity_;
+};
 
 }  // namespace rip
