@@ -17,7 +17,8 @@ inline constexpr std::int32_t kQuarterTurn = 5760;
 inline const std::array<std::uint16_t, 2049>& AtanTable() {
   static const std::array<std::uint16_t, 2049> table = [] {
     std::array<std::uint16_t, 2049> t{};
-    for (std::int32_t i = 0; i <= 2048; ++i) t[std::size_t(i)] = std::uint16_t(std::atan(i / 2048.0) * 3666.929888358467);
+    for (std::int32_t i = 0; i <= 2048; ++i)
+      t[std::size_t(i)] = std::uint16_t(std::atan(i / 2048.0) * 3666.929888358467);
     return t;
   }();
   return table;
@@ -29,7 +30,8 @@ inline std::int32_t TableDirection(std::int64_t dx, std::int64_t dy) {
   const std::array<std::uint16_t, 2049>& t = AtanTable();
   if (dx == 0) return dy >= 1 ? kQuarterTurn : kQuarterTurn * 3;
   const std::int64_t ax = std::llabs(dx), ay = std::llabs(dy);
-  const std::int32_t alpha = ay > ax ? kQuarterTurn - t[std::size_t(ax * 2048 / ay)] : t[std::size_t(ay * 2048 / ax)];
+  const std::int32_t alpha =
+      ay > ax ? kQuarterTurn - t[std::size_t(ax * 2048 / ay)] : t[std::size_t(ay * 2048 / ax)];
   if (dx > 0) return dy >= 0 ? alpha : kFullTurn - alpha;
   return dy >= 0 ? kHalfTurn - alpha : kHalfTurn + alpha;
 }

@@ -30,8 +30,9 @@ std::int32_t SolidFill(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t
   if (rs->fill_mode->color_count == 0) return 0;
   if (width < 1 || height < 1) return 1;
   CLR_COLORSPEC color = rs->fill_mode->colors[0];
-  return RIPScanlineROP(rs, image, x, y, SaturateCast<std::int32_t>(width), SaturateCast<std::int32_t>(height),
-                        nullptr, nullptr, nullptr, nullptr, &color, rs->rop & kBlitRopMask);
+  return RIPScanlineROP(rs, image, x, y, SaturateCast<std::int32_t>(width),
+                        SaturateCast<std::int32_t>(height), nullptr, nullptr, nullptr, nullptr, &color,
+                        rs->rop & kBlitRopMask);
 }
 
 // Repeats the pattern from the area's lower-left corner to the right and upwards, each copy
@@ -78,8 +79,8 @@ std::int32_t TileImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std::int
 
 // Asks the host for the pattern. The fill mode serves as a tiled-image fill mode for the
 // time of one tiling and is put back whatever the tiling answers.
-std::int32_t CallbackImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t y, std::int64_t width,
-                               std::int64_t height) {
+std::int32_t CallbackImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t y,
+                               std::int64_t width, std::int64_t height) {
   FILLMODE& fill = *rs->fill_mode;
   if (!fill.callback) return 0;
   _rimage* answer = fill.callback(fill.user_data, rs, image, SaturateCast<std::int32_t>(width),
@@ -131,7 +132,8 @@ bool ShapeIsSound(const FILLSHAPE& shape) {
 }
 
 std::int32_t DrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const RRECT* draw_rect,
-                      const POINT* centre, const double* extent1, const double* extent2, const double* angle) {
+                      const POINT* centre, const double* extent1, const double* extent2,
+                      const double* angle) {
   if (!rs || !image || !rs->fill_mode) return 0;
   const RRECT whole{0, image->height - 1, image->width - 1, 0};
   const RRECT fill = fill_rect ? *fill_rect : whole;
@@ -170,7 +172,8 @@ extern "C" {
 RIP_API int32_t RIPDrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const RRECT* draw_rect,
                             const POINT* centre, const double* extent1, const double* extent2,
                             const double* angle) {
-  return rip::Door(0, [&] { return rip::DrawFill(rs, image, fill_rect, draw_rect, centre, extent1, extent2, angle); });
+  return rip::Door(
+      0, [&] { return rip::DrawFill(rs, image, fill_rect, draw_rect, centre, extent1, extent2, angle); });
 }
 
 RIP_API int32_t RIPImageFill(_tag_RS* rs, _rimage* image) {

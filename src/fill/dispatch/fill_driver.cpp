@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "color/row_formats.h"
 #include "core/color_info_registry.h"
 #include "core/image_types.h"
 #include "core/progress_scope.h"
@@ -45,6 +46,42 @@ bool WorkingModelOf(IMAGETYPE type, Working& out) {
       return true;
     default:
       return false;
+  }
+}
+
+// Paletted rows of 1 or 4 bits: indices unpacked into bytes and packed back, through the
+// palette's RGB, a stretch of pixels at a time. Bits outside the run keep their values.
+constexpr std::uint32_t kIndexChunk = 256;
+
+template <int kBits>
+void PackedIndicesToRgb(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                        const std::uint8_t* in) {
+  std::uint8_t indices[kIndexChunk];
+  std::int64_t bit = state->input_bit_offset;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(count - done, kIndexChunk);
+    for (std::uint32_t i = 0; i < n; ++i, bit += kBits)
+      indices[i] = std::uint8_t((in[bit >> 3] >> (8 - kBits - (bit & 7))) & ((1 << kBits) - 1));
+    ExpandPal8RowToRgb24(out + std::size_t(done) * 3, indices, *state->input_palette, n);
+    done += n;
+  }
+}
+
+template <int kBits>
+void RgbToPackedIndices(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                        const std::uint8_t* in) {
+  std::uint8_t indices[kIndexChunk];
+  std::int64_t bit = state->output_bit_offset;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(count - done, kIndexChunk);
+    MapRgbRowToPal8(indices, *state->output_palette, in + std::size_t(done) * 3, n);
+    for (std::uint32_t i = 0; i < n; ++i, bit += kBits) {
+      const int shift = 8 - kBits - int(bit & 7);
+      const std::uint8_t field = std::uint8_t(((1 << kBits) - 1) << shift);
+      std::uint8_t& b = out[bit >> 3];
+      b = std::uint8_t((b & ~field) | ((indices[i] << shift) & field));
+    }
+    done += n;
   }
 }
 
@@ -97,7 +134,13 @@ bool ChooseWriters(FillContext& ctx) {
     ctx.working_type = record.working_type;
     ctx.to_working = record.destination_to_working;
     ctx.to_image = record.working_to_destination;
-    const RopRowKernelPair* table = FindRopRowKernels(record.working_type, std::uint32_t(record.working_bits));
+    if (image.type == kImagePaletted && bits < 8) {
+      ctx.working_type = kImageRgb24;
+      ctx.to_working = bits == 4 ? PackedIndicesToRgb<4> : PackedIndicesToRgb<1>;
+      ctx.to_image = bits == 4 ? RgbToPackedIndices<4> : RgbToPackedIndices<1>;
+    }
+    const std::int32_t working_bits = image.type == kImagePaletted && bits < 8 ? 24 : record.working_bits;
+    const RopRowKernelPair* table = FindRopRowKernels(ctx.working_type, std::uint32_t(working_bits));
     ctx.kernels = table ? table + ctx.code : nullptr;
     if (!HasKernels(ctx.kernels, coverage)) return false;
     for (ROWCONVERTSTATE* state : {&ctx.to_working_state, &ctx.to_image_state}) {
@@ -139,7 +182,8 @@ void BuildPixelRamp(FillContext& ctx) {
   }
 }
 
-void IndicesToPixels(const FillContext& ctx, const std::uint16_t* indices, std::int32_t count, std::uint8_t* out) {
+void IndicesToPixels(const FillContext& ctx, const std::uint16_t* indices, std::int32_t count,
+                     std::uint8_t* out) {
   const std::size_t last = ctx.ramp.size() - 1;
   const std::uint8_t* ramp = ctx.pixel_ramp.data();
   switch (ctx.working_bytes) {
@@ -147,16 +191,20 @@ void IndicesToPixels(const FillContext& ctx, const std::uint16_t* indices, std::
       for (std::int32_t i = 0; i < count; ++i) out[i] = ramp[std::min<std::size_t>(indices[i], last)];
       break;
     case 2:
-      for (std::int32_t i = 0; i < count; ++i) std::memcpy(out + 2 * i, ramp + 2 * std::min<std::size_t>(indices[i], last), 2);
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 2 * i, ramp + 2 * std::min<std::size_t>(indices[i], last), 2);
       break;
     case 3:
-      for (std::int32_t i = 0; i < count; ++i) std::memcpy(out + 3 * i, ramp + 3 * std::min<std::size_t>(indices[i], last), 3);
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 3 * i, ramp + 3 * std::min<std::size_t>(indices[i], last), 3);
       break;
     case 4:
-      for (std::int32_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, ramp + 4 * std::min<std::size_t>(indices[i], last), 4);
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 4 * i, ramp + 4 * std::min<std::size_t>(indices[i], last), 4);
       break;
     default:
-      for (std::int32_t i = 0; i < count; ++i) std::memcpy(out + 6 * i, ramp + 6 * std::min<std::size_t>(indices[i], last), 6);
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 6 * i, ramp + 6 * std::min<std::size_t>(indices[i], last), 6);
   }
 }
 
@@ -164,7 +212,8 @@ std::int32_t BeginFillRows(void*, const RRECT*) { return 1; }
 void NextFillRow(void*) {}
 void EndFillRows(void*) {}
 
-std::int32_t DoFillRow(void* context, std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage) {
+std::int32_t DoFillRow(void* context, std::int32_t x, std::int32_t y, std::int32_t count,
+                       const std::uint8_t* coverage) {
   FillContext& ctx = *static_cast<FillContext*>(context);
   if (count <= 0) return 1;
   if (!ctx.locked) {
@@ -213,8 +262,8 @@ std::int32_t DoFillRow(void* context, std::int32_t x, std::int32_t y, std::int32
   return 1;
 }
 
-bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& area,
-                      const POINT* centre, const FILLSHAPE* shape) {
+bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT& fill_rect,
+                      const RRECT& area, const POINT* centre, const FILLSHAPE* shape) {
   const FILLMODE& fill = *rs->fill_mode;
   ctx.rs = rs;
   ctx.image = image;
@@ -279,7 +328,8 @@ bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT
   if (!ok) return false;
   if (ctx.ramp.empty() && !BuildFillRamp(ctx, false)) return false;
   BuildPixelRamp(ctx);
-  const std::size_t n = std::size_t(std::min<std::int64_t>(std::int64_t(area.right) - area.left + 1, ctx.tile_width));
+  const std::size_t n =
+      std::size_t(std::min<std::int64_t>(std::int64_t(area.right) - area.left + 1, ctx.tile_width));
   ctx.index_row.assign(n, 0);
   ctx.working_row.assign(n * std::size_t(ctx.working_bytes), 0);
   if (ctx.conversion) {
@@ -361,7 +411,8 @@ bool SetTileToFillColor(FillContext& ctx, std::uint32_t index) {
   if (!ctx.plain_rop || ctx.ramp.empty()) return false;
   const std::size_t bytes = std::size_t(ctx.working_bytes);
   std::uint8_t pixel[8] = {};
-  std::memcpy(pixel, ctx.pixel_ramp.data() + std::min<std::size_t>(index, ctx.ramp.size() - 1) * bytes, bytes);
+  std::memcpy(pixel, ctx.pixel_ramp.data() + std::min<std::size_t>(index, ctx.ramp.size() - 1) * bytes,
+              bytes);
   if (ctx.code != kRopCopy) {
     std::uint8_t out[8] = {};
     ctx.kernels->plain(ctx.args, 1, out, pixel);

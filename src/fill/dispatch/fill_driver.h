@@ -73,8 +73,8 @@ struct FillContext {
   ROWCONVERTSTATE to_working_state{};
   const RopRowKernelPair* kernels = nullptr;
   ROPROWARGS args{};
-  bool direct = false;      // working pixels land in the tile: copy, opaque, no conversion
-  bool no_read = false;     // the destination need not be read before the kernel
+  bool direct = false;   // working pixels land in the tile: copy, opaque, no conversion
+  bool no_read = false;  // the destination need not be read before the kernel
 
   std::unique_ptr<FountainKind> fountain;
 

@@ -158,7 +158,8 @@ RampColors PaddedRampColors(const FILLMODE& fill_mode, FILLKIND kind, bool& even
   padded.midpoint = fill_mode.midpoint;
   if (evenly && t + 1 <= RIP_FILL_MAX_COLORS) {
     padded.colors.assign(std::size_t(q), list.colors[0]);
-    for (std::uint32_t i = 0; i < n; ++i) padded.colors.insert(padded.colors.end(), std::size_t(r), list.colors[i]);
+    for (std::uint32_t i = 0; i < n; ++i)
+      padded.colors.insert(padded.colors.end(), std::size_t(r), list.colors[i]);
     if (ends) padded.colors.insert(padded.colors.end(), std::size_t(q), list.colors[n - 1]);
     for (std::size_t i = 0; i < padded.colors.size(); ++i) padded.positions.push_back(std::uint32_t(i));
     padded.steps = std::uint32_t(padded.colors.size());
@@ -295,7 +296,8 @@ void SmoothRamp(std::span<RampEntry> entries, std::int32_t substeps, std::int32_
       sum += std::int64_t(entries[std::size_t(i + s)].c[ch]) - entries[std::size_t(i)].c[ch];
       scratch[std::size_t(i)] = std::uint16_t(sum / s);
     }
-    for (std::int64_t i = 0; i < total - s; ++i) entries[std::size_t(s / 2 + 1 + i)].c[ch] = scratch[std::size_t(i)];
+    for (std::int64_t i = 0; i < total - s; ++i)
+      entries[std::size_t(s / 2 + 1 + i)].c[ch] = scratch[std::size_t(i)];
   }
 }
 

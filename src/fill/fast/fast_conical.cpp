@@ -24,7 +24,8 @@ class ConicalKind final : public FastFountainKind {
     double a = direction - fountain_angle;
     while (a > kHalfTurn) a -= kFullTurn;
     while (a <= -kHalfTurn) a += kFullTurn;
-    return std::clamp<std::int64_t>(RoundAway(std::fabs(a) * double(entries - 1) / kHalfTurn), 0, entries - 1);
+    return std::clamp<std::int64_t>(RoundAway(std::fabs(a) * double(entries - 1) / kHalfTurn), 0,
+                                    entries - 1);
   }
   static double Direction(double dx, double dy) {
     if (dx == 0 && dy == 0) return kCentreDirection;
@@ -32,7 +33,8 @@ class ConicalKind final : public FastFountainKind {
     return d < 0 ? d + kFullTurn : d;
   }
 
-  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p, std::int64_t stride) const override {
+  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p,
+                   std::int64_t stride) const override {
     const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
     for (std::int32_t y = g.bottom; y <= g.top; ++y, p += stride) {
       const double dy = double(y) - ctx.centre_y;
@@ -48,7 +50,8 @@ class ConicalKind final : public FastFountainKind {
         for (int sy = 0; sy < 4; ++sy) {
           for (int sx = 0; sx < 4; ++sx) {
             const std::uint8_t* e =
-                ramp.data() + std::size_t(EntryOf(Direction(dx + (sx - 1.5) / 4, dy + (sy - 1.5) / 4))) * bytes;
+                ramp.data() +
+                std::size_t(EntryOf(Direction(dx + (sx - 1.5) / 4, dy + (sy - 1.5) / 4))) * bytes;
             for (std::size_t c = 0; c < bytes / (ctx.wide ? 2 : 1); ++c) {
               std::uint16_t v = e[c];
               if (ctx.wide) std::memcpy(&v, e + 2 * c, 2);
@@ -97,7 +100,8 @@ bool SetUpFastConicalFountain(FountainContext& ctx) {
   auto kind = std::make_unique<ConicalKind>();
   kind->entries = e;
   kind->ramp.resize(std::size_t(e) * std::size_t(ctx.bytes_per_pixel));
-  if (!BuildFountainRamp(ctx, double(e), 0, double(e), std::uint32_t(e), kind->ramp.data(), false, false)) return false;
+  if (!BuildFountainRamp(ctx, double(e), 0, double(e), std::uint32_t(e), kind->ramp.data(), false, false))
+    return false;
   double fountain = std::trunc(angle * kHalfTurn / M_PI);
   while (fountain > kHalfTurn) fountain -= kFullTurn;
   kind->fountain_angle = fountain;

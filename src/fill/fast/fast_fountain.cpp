@@ -20,9 +20,9 @@ struct Served {
 };
 
 constexpr Served kServed[] = {
-    {kImageRgb24, kColorModelRgb, 3, false},   {kImageCmyk32, kColorModelCmyk, 4, false},
-    {kImageGray8, kColorModelGray, 1, false},  {kImageSoftMask8, kColorModelGray, 1, false},
-    {kImageLab24, kColorModelLab, 3, false},   {kImageRgb48, kColorModelRgb48, 6, true},
+    {kImageRgb24, kColorModelRgb, 3, false},    {kImageCmyk32, kColorModelCmyk, 4, false},
+    {kImageGray8, kColorModelGray, 1, false},   {kImageSoftMask8, kColorModelGray, 1, false},
+    {kImageLab24, kColorModelLab, 3, false},    {kImageRgb48, kColorModelRgb48, 6, true},
     {kImageGray16, kColorModelGray16, 2, true},
 };
 
@@ -37,7 +37,8 @@ bool RenderFountainTiles(FountainContext& ctx) {
   return walk.Succeeded();
 }
 
-bool Refused(_tag_RS* rs, const QDV_FOUNTAINFILL* fill, _rimage* image, const RRECT* object, const RRECT* clip) {
+bool Refused(_tag_RS* rs, const QDV_FOUNTAINFILL* fill, _rimage* image, const RRECT* object,
+             const RRECT* clip) {
   if (!fill || !image || !object || !clip) return true;
   if (image->mask || image->alpha) return true;
   if (rs && ((rs->rop & kBlitRopMask) != kRopCopy || (rs->opacity & 255) < 255)) return true;
@@ -100,7 +101,8 @@ std::int32_t RoundAway(double v) { return RoundHalfAwayToInt(v); }
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPFastFountainFill(_tag_RS* rs, QDV_FOUNTAINFILL* fill, _rimage* image,
-                                               const RRECT* object_rect, const RRECT* clip_rect, uint32_t flags,
-                                               WAppColorInfo* color_info) {
-  return rip::Door(0, [&] { return rip::FastFountainFill(rs, fill, image, object_rect, clip_rect, flags, color_info); });
+                                               const RRECT* object_rect, const RRECT* clip_rect,
+                                               uint32_t flags, WAppColorInfo* color_info) {
+  return rip::Door(
+      0, [&] { return rip::FastFountainFill(rs, fill, image, object_rect, clip_rect, flags, color_info); });
 }

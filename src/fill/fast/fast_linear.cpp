@@ -20,13 +20,16 @@ class LinearKind final : public FastFountainKind {
   std::size_t entries = 0;
 
   const std::uint8_t* LineAt(const FountainContext& ctx, double position, std::int32_t run) const {
-    const std::size_t phase = lines.size() > 1 ? std::size_t((position - std::floor(position)) * double(ctx.subsamples)) : 0;
+    const std::size_t phase =
+        lines.size() > 1 ? std::size_t((position - std::floor(position)) * double(ctx.subsamples)) : 0;
     const std::vector<std::uint8_t>& line = lines[std::min(phase, lines.size() - 1)];
-    const std::size_t first = std::min<std::size_t>(std::size_t(std::max(position, 0.0)), entries - std::size_t(run));
+    const std::size_t first =
+        std::min<std::size_t>(std::size_t(std::max(position, 0.0)), entries - std::size_t(run));
     return line.data() + first * std::size_t(ctx.bytes_per_pixel);
   }
 
-  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p, std::int64_t stride) const override {
+  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p,
+                   std::int64_t stride) const override {
     const std::int32_t w = g.right - g.left + 1, h = g.top - g.bottom + 1;
     const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
     const double rows = double(g.bottom - ctx.draw.bottom), columns = double(g.left - ctx.draw.left);

@@ -17,7 +17,8 @@ class RadialKind final : public FastFountainKind {
   std::vector<std::uint8_t> ramp;
   std::int64_t entries = 1, dmin = 0, n = 1;
 
-  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p, std::int64_t stride) const override {
+  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p,
+                   std::int64_t stride) const override {
     const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
     const unsigned __int128 scale = std::uint64_t(n * n);
     for (std::int32_t y = g.bottom; y <= g.top; ++y, p += stride) {
@@ -56,7 +57,8 @@ void GetRadialGeometry(const QDV_FOUNTAINFILL& fill, const RRECT& o, FountainCon
   ctx.start_x = double((std::int64_t(o.left) + o.right) / 2 + dx);
   ctx.start_y = double((std::int64_t(o.top) + o.bottom) / 2 + dy);
   ctx.angle = 0;
-  double radius = std::trunc(std::hypot(double(std::llabs(dx)) + 0.5 * double(w), double(std::llabs(dy)) + 0.5 * double(h)));
+  double radius = std::trunc(
+      std::hypot(double(std::llabs(dx)) + 0.5 * double(w), double(std::llabs(dy)) + 0.5 * double(h)));
   if (fill.edge_pad > 0) radius = std::trunc(radius * std::clamp(1 - 2 * fill.edge_pad * 0.01, 0.0, 1.0));
   ctx.length = radius;
 }
@@ -89,7 +91,8 @@ bool SetUpFastRadialFountain(FountainContext& ctx) {
   if (!(entries <= double(1 << 26))) return false;
   kind->entries = std::int64_t(entries);
   kind->ramp.resize(std::size_t(kind->entries) * std::size_t(ctx.bytes_per_pixel));
-  if (!BuildFountainRamp(ctx, ctx.length, dmin, dmax, std::uint32_t(kind->entries), kind->ramp.data(), true, false))
+  if (!BuildFountainRamp(ctx, ctx.length, dmin, dmax, std::uint32_t(kind->entries), kind->ramp.data(), true,
+                         false))
     return false;
   ctx.kind = std::move(kind);
   return true;

@@ -30,7 +30,8 @@ class SquareKind final : public FastFountainKind {
     return fx + fy * tangent;
   }
 
-  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p, std::int64_t stride) const override {
+  void RenderBlock(const FountainContext& ctx, const RRECT& g, std::uint8_t* p,
+                   std::int64_t stride) const override {
     const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
     for (std::int32_t y = g.bottom; y <= g.top; ++y, p += stride) {
       std::uint8_t* q = p;
@@ -44,7 +45,9 @@ class SquareKind final : public FastFountainKind {
         const double whole = std::trunc(position);
         const std::int64_t index = std::clamp<std::int64_t>(std::int64_t(whole) - base, 0, entries - 1);
         std::size_t phase = 0;
-        if (lines.size() > 1) phase = std::min(lines.size() - 1, std::size_t(std::max(0.0, (position - whole) * double(lines.size()))));
+        if (lines.size() > 1)
+          phase = std::min(lines.size() - 1,
+                           std::size_t(std::max(0.0, (position - whole) * double(lines.size()))));
         std::memcpy(q, lines[phase].data() + std::size_t(index) * bytes, bytes);
       }
     }
@@ -135,7 +138,8 @@ bool SetUpFastSquareFountain(FountainContext& ctx) {
   kind->upper = std::fabs(std::tan(t + M_PI / 4));
   if (kind->lower == 0) kind->tangent = 1.0;
   std::vector<std::uint8_t> line(std::size_t(kind->entries) * std::size_t(ctx.bytes_per_pixel));
-  if (!BuildFountainRamp(ctx, ctx.length, a, b, std::uint32_t(kind->entries), line.data(), true, false)) return false;
+  if (!BuildFountainRamp(ctx, ctx.length, a, b, std::uint32_t(kind->entries), line.data(), true, false))
+    return false;
   if (ctx.smooth) {
     SetAngleSubsamples(ctx, t);
     if (ctx.subsamples == 1) ctx.smooth = false;

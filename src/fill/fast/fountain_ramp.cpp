@@ -80,7 +80,8 @@ bool MakeTwoColorRamp(const QDV_FOUNTAINFILL& fill, std::int64_t steps, std::vec
   return true;
 }
 
-std::uint32_t PackHsb(std::int32_t hue, std::int32_t saturation, std::int32_t brightness, WAppColorInfo* info) {
+std::uint32_t PackHsb(std::int32_t hue, std::int32_t saturation, std::int32_t brightness,
+                      WAppColorInfo* info) {
   CLR_COLORSPEC spec = SpecOf(kColorModelHsb);
   spec.components.hsb.hue = std::uint16_t(hue);
   spec.components.hsb.saturation = std::uint8_t(std::clamp(saturation, 0, 255));
@@ -101,7 +102,9 @@ bool MakeHueWheelRamp(const QDV_FOUNTAINFILL& fill, std::int64_t steps, bool inc
   if (increasing && h0 >= h1) h1 += 360;
   auto wrap = [](std::int32_t hue) { return hue >= 360 ? hue - 360 : hue < 0 ? hue + 360 : hue; };
   colors[0] = PackHsb(wrap(std::int32_t(h0)), std::int32_t(s0), std::int32_t(b0), info);
-  if (steps >= 2) colors[std::size_t(steps - 1)] = PackHsb(wrap(std::int32_t(h1)), std::int32_t(s1), std::int32_t(b1), info);
+  if (steps >= 2)
+    colors[std::size_t(steps - 1)] =
+        PackHsb(wrap(std::int32_t(h1)), std::int32_t(s1), std::int32_t(b1), info);
   if (steps < 3) return true;
   const MidpointSplit split(steps, Midpoint(fill));
   for (std::int64_t k = 1; k < steps - 1; ++k) {
@@ -188,7 +191,8 @@ void SmoothPixelRamp(std::uint8_t* ramp, std::uint32_t count, std::int32_t chann
   for (std::int32_t ch = 0; ch < channels; ++ch) {
     auto at = [&](std::int64_t k) {
       T v;
-      std::memcpy(&v, ramp + (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T), sizeof(T));
+      std::memcpy(&v, ramp + (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T),
+                  sizeof(T));
       return std::int64_t(v);
     };
     for (std::int64_t k = 0; k < count; ++k) {
@@ -200,7 +204,8 @@ void SmoothPixelRamp(std::uint8_t* ramp, std::uint32_t count, std::int32_t chann
       scratch[std::size_t(k)] = T(inside ? sum >> log2 : sum / (hi - lo + 1));
     }
     for (std::uint32_t k = 0; k < count; ++k)
-      std::memcpy(ramp + (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T), &scratch[k], sizeof(T));
+      std::memcpy(ramp + (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T), &scratch[k],
+                  sizeof(T));
   }
 }
 
@@ -213,10 +218,11 @@ struct StepsGuard {
 
 }  // namespace
 
-bool MakeInterColorSpecs(const QDV_FOUNTAINFILL& fill, std::int32_t steps_given, std::vector<CLR_COLORSPEC>& specs,
-                         const COLORMODEL* model, WAppColorInfo* info) {
+bool MakeInterColorSpecs(const QDV_FOUNTAINFILL& fill, std::int32_t steps_given,
+                         std::vector<CLR_COLORSPEC>& specs, const COLORMODEL* model, WAppColorInfo* info) {
   const std::int64_t steps = fill.steps > 0 ? fill.steps : steps_given;
-  if (steps <= 0 || fill.color_count <= 0 || fill.color_count > RIP_FOUNTAIN_MAX_COLORS || !info) return false;
+  if (steps <= 0 || fill.color_count <= 0 || fill.color_count > RIP_FOUNTAIN_MAX_COLORS || !info)
+    return false;
   std::vector<std::uint32_t> colors(static_cast<std::size_t>(steps));
   bool ok = false;
   switch (fill.blend) {
@@ -243,7 +249,8 @@ bool MakeInterColorSpecs(const QDV_FOUNTAINFILL& fill, std::int32_t steps_given,
     if (target == kColorModelLayer14 || target == kColorModelLayer22) target = kColorModelRgb;
     if (target == kColorModelLayer1 || target == kColorModelLayer25) target = kColorModelFourChannel;
   }
-  const bool four = (fill.blend == kFountainBlendTwoColors || fill.blend == kFountainBlendCustom) && FourChannel(first);
+  const bool four =
+      (fill.blend == kFountainBlendTwoColors || fill.blend == kFountainBlendCustom) && FourChannel(first);
   const bool hue = fill.blend == kFountainBlendHueDown || fill.blend == kFountainBlendHueUp;
   specs.resize(std::size_t(steps));
   for (std::size_t i = 0; i < std::size_t(steps); ++i) {
@@ -271,13 +278,15 @@ bool BuildFountainRamp(FountainContext& ctx, double length, double from, double 
                        std::uint8_t* ramp, bool reverse, bool backwards) {
   QDV_FOUNTAINFILL& fill = *ctx.fill;
   std::int64_t steps = fill.steps > 0 ? fill.steps : 256;
-  const std::int64_t pixels = std::max<std::int64_t>(1, std::int64_t(std::min(std::ceil(length), 2147483647.0)));
+  const std::int64_t pixels =
+      std::max<std::int64_t>(1, std::int64_t(std::min(std::ceil(length), 2147483647.0)));
   if (steps > pixels) steps = std::max<std::int64_t>(pixels, fill.color_count);
   StepsGuard guard{fill, fill.steps};
   fill.steps = std::int16_t(steps);
   const bool managed = ctx.model == kColorModelRgb && ctx.info->IsColorManaged();
   std::vector<CLR_COLORSPEC> specs;
-  if (!MakeInterColorSpecs(fill, std::int32_t(steps), specs, managed ? nullptr : &ctx.model, ctx.info)) return false;
+  if (!MakeInterColorSpecs(fill, std::int32_t(steps), specs, managed ? nullptr : &ctx.model, ctx.info))
+    return false;
   const bool direct = (ctx.flags & kFountainConvertDirect) != 0;
   for (CLR_COLORSPEC& spec : specs) {
     const CLR_COLORSPEC in = spec;
@@ -331,7 +340,8 @@ void SetAngleSubsamples(FountainContext& ctx, double a) {
   RoundSubsamplesToPow2(ctx, t >= 64 ? 64u : std::max(2u, std::uint32_t(std::ceil(t))));
 }
 
-std::vector<std::vector<std::uint8_t>> BuildPhaseRows(const FountainContext& ctx, std::vector<std::uint8_t> line) {
+std::vector<std::vector<std::uint8_t>> BuildPhaseRows(const FountainContext& ctx,
+                                                      std::vector<std::uint8_t> line) {
   const std::uint32_t n = ctx.subsamples;
   const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
   const std::size_t entries = line.size() / bytes;
@@ -345,14 +355,15 @@ std::vector<std::vector<std::uint8_t>> BuildPhaseRows(const FountainContext& ctx
           std::uint16_t a, b;
           std::memcpy(&a, &line[k * bytes + c], 2);
           std::memcpy(&b, &line[(k + 1) * bytes + c], 2);
-          const std::uint16_t v = std::uint16_t((std::uint32_t(a) * (n - i) + std::uint32_t(b) * i) >> ctx.subsample_log2);
+          const std::uint16_t v =
+              std::uint16_t((std::uint32_t(a) * (n - i) + std::uint32_t(b) * i) >> ctx.subsample_log2);
           std::memcpy(&row[k * bytes + c], &v, 2);
         }
       } else {
         for (std::size_t c = 0; c < bytes; ++c)
-          row[k * bytes + c] =
-              std::uint8_t((std::uint32_t(line[k * bytes + c]) * (n - i) + std::uint32_t(line[(k + 1) * bytes + c]) * i) >>
-                           ctx.subsample_log2);
+          row[k * bytes + c] = std::uint8_t(
+              (std::uint32_t(line[k * bytes + c]) * (n - i) + std::uint32_t(line[(k + 1) * bytes + c]) * i) >>
+              ctx.subsample_log2);
       }
     }
   }
@@ -360,8 +371,10 @@ std::vector<std::vector<std::uint8_t>> BuildPhaseRows(const FountainContext& ctx
   return rows;
 }
 
-void WriteColumn(std::uint8_t* p, std::int64_t stride, const std::uint8_t* line, std::int32_t bytes, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i, p += stride) std::memcpy(p, line + std::size_t(i) * std::size_t(bytes), std::size_t(bytes));
+void WriteColumn(std::uint8_t* p, std::int64_t stride, const std::uint8_t* line, std::int32_t bytes,
+                 std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i, p += stride)
+    std::memcpy(p, line + std::size_t(i) * std::size_t(bytes), std::size_t(bytes));
 }
 
 }  // namespace rip

@@ -17,13 +17,15 @@ class ConicalFountain final : public FountainKind {
   std::vector<std::uint16_t> angles;  // kFullTurn + 1 entries, the last equal to the first
   std::int32_t units_per_step = 1;
 
-  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count,
+                    std::uint16_t* indices) override {
     const std::int64_t dy = std::int64_t(y) - ctx.centre.y;
     for (std::int32_t i = 0; i < count; ++i)
       indices[i] = angles[std::size_t(TableDirection(std::int64_t(x) + i - ctx.centre.x, dy))];
   }
 
-  void WritePixels(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count, std::uint8_t* pixels) override {
+  void WritePixels(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count,
+                   std::uint8_t* pixels) override {
     const std::int64_t yy = 2 * (std::int64_t(y) - ctx.centre.y);
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int64_t xx = 2 * (std::int64_t(x) + i - ctx.centre.x);
@@ -56,7 +58,8 @@ class ConicalFountain final : public FountainKind {
   }
 
  private:
-  void Sample(FillContext& ctx, std::int32_t start, std::int32_t n, std::int64_t* sum, std::int64_t& samples) {
+  void Sample(FillContext& ctx, std::int32_t start, std::int32_t n, std::int64_t* sum,
+              std::int64_t& samples) {
     std::int32_t count, spacing;
     if (n < 32) {
       count = std::max(n, 1), spacing = 1;
@@ -101,7 +104,8 @@ bool SetUpConicalFountain(FillContext& ctx) {
   f->angles.resize(kFullTurn + 1);
   const std::uint64_t steps = ctx.steps;
   for (std::int64_t k = 0; k < kHalfTurn; ++k) {
-    const std::uint16_t v = std::uint16_t(std::min<std::uint64_t>(((steps - 1) * std::uint64_t(k) + 5760) / 11519, steps - 1));
+    const std::uint16_t v =
+        std::uint16_t(std::min<std::uint64_t>(((steps - 1) * std::uint64_t(k) + 5760) / 11519, steps - 1));
     f->angles[std::size_t((start + k) % kFullTurn)] = v;
     f->angles[std::size_t(((start - 1 - k) % kFullTurn + kFullTurn) % kFullTurn)] = v;
   }

@@ -73,7 +73,8 @@ class BandFountain final : public FountainKind {
     if (double(ctx.rect.right) < xmin) index = rising ? 0 : last;
     return index < 0 || !SetTileToFillColor(ctx, std::uint32_t(index));
   }
-  void WriteIndices(FillContext&, std::int32_t x, std::int32_t y, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext&, std::int32_t x, std::int32_t y, std::int32_t count,
+                    std::uint16_t* indices) override {
     double left, right;
     Ends(y, left, right);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -111,7 +112,8 @@ class RowBandFountain final : public FountainKind {
     return index < 0 || !SetTileToFillColor(ctx, std::uint32_t(index));
   }
   void BeginRow(FillContext&, std::int32_t y) override { row_index_ = IndexOfRow(y); }
-  void WriteIndices(FillContext&, std::int32_t, std::int32_t, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext&, std::int32_t, std::int32_t, std::int32_t count,
+                    std::uint16_t* indices) override {
     std::fill(indices, indices + count, row_index_);
   }
 

@@ -18,13 +18,15 @@ class CircleFountain final : public FountainKind {
  public:
   std::int64_t n = 1, k = 1, s = 1;
 
-  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count,
+                    std::uint16_t* indices) override {
     const std::int64_t dy = std::int64_t(y) - ctx.centre.y;
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int64_t dx = std::int64_t(x) + i - ctx.centre.x;
       const unsigned __int128 ax = std::uint64_t(std::llabs(dx)), ay = std::uint64_t(std::llabs(dy));
       const unsigned __int128 d2 = ax * ax + ay * ay;
-      const std::int64_t q = std::min<std::int64_t>(std::int64_t(IntegerRoot(d2 * std::uint64_t(s * s))), n - 1);
+      const std::int64_t q =
+          std::min<std::int64_t>(std::int64_t(IntegerRoot(d2 * std::uint64_t(s * s))), n - 1);
       indices[i] = std::uint16_t(std::clamp<std::int64_t>((n - 1 - q) * k / n, 0, k - 1));
     }
   }
@@ -37,13 +39,15 @@ class EllipseFountain final : public FountainKind {
   double a = 0, b = 0, c = 0;
   std::int64_t last = 0;
 
-  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t y, std::int32_t count,
+                    std::uint16_t* indices) override {
     const double v = double(y) - ctx.centre.y;
     for (std::int32_t i = 0; i < count; ++i) {
       const double u = double(x) + i - ctx.centre.x;
       const double q = std::max(a * u * u + b * u * v + c * v * v, 0.0);
-      indices[i] = q >= double(last) * double(last) ? std::uint16_t(last)
-                                                    : std::uint16_t(std::min<std::int64_t>(FloorRoot(q), last));
+      indices[i] = q >= double(last) * double(last)
+                       ? std::uint16_t(last)
+                       : std::uint16_t(std::min<std::int64_t>(FloorRoot(q), last));
     }
   }
 };

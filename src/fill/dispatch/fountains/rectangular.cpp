@@ -42,7 +42,8 @@ class RectFountain final : public FountainKind {
     band_last_ = last - ctx.area.left;
     row_value_ = rows[std::size_t(yy - ctx.area.bottom)];
   }
-  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t, std::int32_t count,
+                    std::uint16_t* indices) override {
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int64_t c = std::int64_t(x) + i - ctx.area.left;
       const std::uint16_t h = columns[std::size_t(c)];
@@ -63,7 +64,9 @@ class RectFountain final : public FountainKind {
   std::uint16_t row_value_ = 0;
 };
 
-std::uint16_t Clamp16(std::int64_t v, std::int64_t last) { return std::uint16_t(std::clamp<std::int64_t>(v, 0, last)); }
+std::uint16_t Clamp16(std::int64_t v, std::int64_t last) {
+  return std::uint16_t(std::clamp<std::int64_t>(v, 0, last));
+}
 
 // One axis of the kind scaled to each edge: the two halves about the centre.
 void EdgeHalves(std::int64_t c, std::int64_t size, std::int64_t& low, std::int64_t& high) {
@@ -75,8 +78,8 @@ void EdgeHalves(std::int64_t c, std::int64_t size, std::int64_t& low, std::int64
 }
 
 // One axis of the kind scaled to each edge: the value at offset p from the fill's corner.
-std::uint16_t EdgeValue(std::int64_t p, std::int64_t c, std::int64_t size, std::int64_t low, std::int64_t high,
-                        std::int64_t k) {
+std::uint16_t EdgeValue(std::int64_t p, std::int64_t c, std::int64_t size, std::int64_t low,
+                        std::int64_t high, std::int64_t k) {
   const std::int64_t v = p <= c ? k * p / (low + 1) : (size - p - 1) * k / (high + 1);
   return Clamp16(v, k - 1);
 }
@@ -92,7 +95,8 @@ class RotatedRectFountain final : public FountainKind {
   double a = 1, b = 1, cos_t = 1, sin_t = 0, cx = 0, cy = 0;
   std::int64_t last = 0;
 
-  void WriteIndices(FillContext&, std::int32_t x, std::int32_t y, std::int32_t count, std::uint16_t* indices) override {
+  void WriteIndices(FillContext&, std::int32_t x, std::int32_t y, std::int32_t count,
+                    std::uint16_t* indices) override {
     const double v0 = double(y) - cy;
     for (std::int32_t i = 0; i < count; ++i) {
       const double u0 = double(x) + i - cx;
@@ -148,7 +152,8 @@ bool SetUpRectTables(FillContext& ctx, bool centred) {
     EdgeHalves(cyr, h, hb, ht);
     for (std::size_t i = 0; i < f->columns.size(); ++i)
       f->columns[i] = EdgeValue(x0 + std::int64_t(i), cxr, w, f->hl, f->hr, k);
-    for (std::size_t i = 0; i < f->rows.size(); ++i) f->rows[i] = EdgeValue(y0 + std::int64_t(i), cyr, h, hb, ht, k);
+    for (std::size_t i = 0; i < f->rows.size(); ++i)
+      f->rows[i] = EdgeValue(y0 + std::int64_t(i), cyr, h, hb, ht, k);
     f->hb = std::max<std::int64_t>(hb, 1), f->ht = std::max<std::int64_t>(ht, 1);
   }
   ctx.fountain = std::move(f);

@@ -18,8 +18,12 @@
 namespace rip {
 namespace {
 
-std::int32_t RectWidth(const RRECT& r) { return SaturateCast<std::int32_t>(std::int64_t(r.right) - r.left + 1); }
-std::int32_t RectHeight(const RRECT& r) { return SaturateCast<std::int32_t>(std::int64_t(r.top) - r.bottom + 1); }
+std::int32_t RectWidth(const RRECT& r) {
+  return SaturateCast<std::int32_t>(std::int64_t(r.right) - r.left + 1);
+}
+std::int32_t RectHeight(const RRECT& r) {
+  return SaturateCast<std::int32_t>(std::int64_t(r.top) - r.bottom + 1);
+}
 
 bool FillScratch(_tag_RS* rs, _rimage* scratch) {
   RenderStateSettingsGuard guard(rs);
@@ -30,11 +34,12 @@ bool FillScratch(_tag_RS* rs, _rimage* scratch) {
 
 // Blits `source` of the scratch onto `dest` of the target through the scratch's mask and
 // alpha image, which are detached again before the scratch goes.
-std::int32_t BlitThroughStencil(_tag_RS* rs, _rimage* image, const RRECT& dest, _rimage* scratch, const RRECT& source) {
+std::int32_t BlitThroughStencil(_tag_RS* rs, _rimage* image, const RRECT& dest, _rimage* scratch,
+                                const RRECT& source) {
   const std::uint32_t mode = (rs->rop & kBlitRopMask) | kBlitUseSourceCoverage;
-  return RIPStretchBlitInContext(rs, image, dest.left, dest.bottom, RectWidth(dest), RectHeight(dest), nullptr,
-                                 scratch, source.left, source.bottom, RectWidth(source), RectHeight(source),
-                                 nullptr, mode);
+  return RIPStretchBlitInContext(rs, image, dest.left, dest.bottom, RectWidth(dest), RectHeight(dest),
+                                 nullptr, scratch, source.left, source.bottom, RectWidth(source),
+                                 RectHeight(source), nullptr, mode);
 }
 
 struct StencilDetach {
@@ -56,8 +61,8 @@ std::int32_t FillWithBWImage(_tag_RS* rs, _rimage* image, _rimage* stencil, cons
   const RRECT target{0, image->height - 1, image->width - 1, 0};
   const RRECT whole{0, stencil->height - 1, stencil->width - 1, 0};
   RRECT source, dest;
-  if (!ClipSrcDstRects(target, corner->x, corner->y, RectWidth(*stencil_rect), RectHeight(*stencil_rect), whole, 0,
-                       0, source, dest))
+  if (!ClipSrcDstRects(target, corner->x, corner->y, RectWidth(*stencil_rect), RectHeight(*stencil_rect),
+                       whole, 0, 0, source, dest))
     return 0;
   if (!FillScratch(rs, scratch.get())) return 0;
   StencilDetach detach{scratch.get()};
@@ -88,7 +93,8 @@ std::int32_t FillWithMask(_tag_RS* rs, _rimage* image, RMASK* mask, _rimage* sof
   StencilDetach detach{scratch.get()};
   if (mask) {
     scratch->mask = mask;
-    scratch->mask_rect = RRECT{-source.left, mask->height - 1 - source.bottom, mask->width - 1 - source.left, -source.bottom};
+    scratch->mask_rect =
+        RRECT{-source.left, mask->height - 1 - source.bottom, mask->width - 1 - source.left, -source.bottom};
   }
   if (soft_mask) {
     scratch->alpha = soft_mask;
@@ -109,8 +115,8 @@ RIP_API int32_t RIPFillWithBWImage(_tag_RS* rs, _rimage* image, _rimage* stencil
   return rip::Door(0, [&] { return rip::FillWithBWImage(rs, image, stencil, corner, stencil_rect); });
 }
 
-RIP_API int32_t RIPFillWithMask(_tag_RS* rs, _rimage* image, RMASK* mask, _rimage* soft_mask, const POINT* corner,
-                                const RRECT* mask_rect) {
+RIP_API int32_t RIPFillWithMask(_tag_RS* rs, _rimage* image, RMASK* mask, _rimage* soft_mask,
+                                const POINT* corner, const RRECT* mask_rect) {
   return rip::Door(0, [&] { return rip::FillWithMask(rs, image, mask, soft_mask, corner, mask_rect); });
 }
 
