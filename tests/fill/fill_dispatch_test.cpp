@@ -30,10 +30,11 @@ std::uint64_t PixelOf(IMAGETYPE type, const CLR_COLORSPEC& color) {
 // every other type shows the same index in its own pixels.
 TEST_F(FillDispatch, EveryTypeTakesTheColourOfEachIndex) {
   const std::vector<CLR_COLORSPEC> colors = Greys();
-  const IMAGETYPE types[] = {kImageRgb24,       kImageCmyk32,          kImageBlackWhite1, kImageCreatePaletted8,
-                             kImageCreatePaletted4, kImageLab24,       kImageRgb48,       kImageGray16,
-                             kImageSoftMask8};
-  for (FILLKIND kind : {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindRectCentred, kFillKindConical}) {
+  const IMAGETYPE types[] = {kImageRgb24,           kImageCmyk32,          kImageBlackWhite1,
+                             kImageCreatePaletted8, kImageCreatePaletted4, kImageLab24,
+                             kImageRgb48,           kImageGray16,          kImageSoftMask8};
+  for (FILLKIND kind :
+       {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindRectCentred, kFillKindConical}) {
     RenderStateHandle rs(RIPCreateRS());
     SetFill(rs.get(), kind, 4, colors, {0, 1, 2, 3}, 30, 20, -10);
     ImageHandle grey = RandomImage(kImageGray8, 300, 170, 1);
@@ -51,7 +52,9 @@ TEST_F(FillDispatch, EveryTypeTakesTheColourOfEachIndex) {
       ASSERT_NE(image, nullptr);
       ASSERT_EQ(RIPImageFill(rs.get(), image.get()), 1) << kind << " type " << type;
       std::uint64_t expected[4];
-      for (int i = 0; i < 4; ++i) expected[i] = PixelOf(IMAGETYPE(image->type == kImagePaletted ? type : image->type), colors[std::size_t(i)]);
+      for (int i = 0; i < 4; ++i)
+        expected[i] =
+            PixelOf(IMAGETYPE(image->type == kImagePaletted ? type : image->type), colors[std::size_t(i)]);
       for (std::int32_t y = 0; y < 170; y += 3) {
         for (std::int32_t x = 0; x < 300; ++x) {
           ASSERT_EQ(PixelValue(*image, x, y), expected[index[std::size_t(y) * 300 + std::size_t(x)]])
@@ -68,10 +71,12 @@ TEST_F(FillDispatch, ThroughCoverageAsAPlainFillBlitted) {
   const std::int32_t w = 290, h = 200;
   std::mt19937 rng(7);
   ImageHandle bits(RIPCreateImageEx(kImageBlackWhite1, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
-  std::vector<std::uint8_t> on = Stretches(rng, std::size_t(w) * h, 40, [&] { return std::uint8_t(rng() & 1); });
+  std::vector<std::uint8_t> on =
+      Stretches(rng, std::size_t(w) * h, 40, [&] { return std::uint8_t(rng() & 1); });
   WriteAll(*bits, on);
   ImageHandle alpha = RandomImage(kImageSoftMask8, w, h, 9);
-  const std::vector<CLR_COLORSPEC> colors = {RgbSpec(200, 10, 30), RgbSpec(20, 240, 90), RgbSpec(40, 50, 250)};
+  const std::vector<CLR_COLORSPEC> colors = {RgbSpec(200, 10, 30), RgbSpec(20, 240, 90),
+                                             RgbSpec(40, 50, 250)};
   for (IMAGETYPE type : {kImageRgb24, kImageGray8, kImageLab24}) {
     for (std::uint32_t code : {0u, 3u, 6u}) {
       for (FILLKIND kind : {kFillKindLinear, kFillKindRadial, kFillKindConical}) {
@@ -91,10 +96,11 @@ TEST_F(FillDispatch, ThroughCoverageAsAPlainFillBlitted) {
         RIPSetROP(rs.get(), code);
         RIPSetOpacity(rs.get(), 128);
         ASSERT_EQ(RIPImageFill(rs.get(), filled.get()), 1);
-        ASSERT_EQ(RIPStretchBlitInContext(rs.get(), blitted.get(), 0, 0, w, h, nullptr, scratch.get(), 0, 0, w, h,
-                                          nullptr, code),
+        ASSERT_EQ(RIPStretchBlitInContext(rs.get(), blitted.get(), 0, 0, w, h, nullptr, scratch.get(), 0, 0,
+                                          w, h, nullptr, code),
                   1);
-        EXPECT_EQ(AllValues(*filled), AllValues(*blitted)) << "type " << type << " code " << code << " kind " << kind;
+        EXPECT_EQ(AllValues(*filled), AllValues(*blitted))
+            << "type " << type << " code " << code << " kind " << kind;
       }
     }
   }
@@ -107,7 +113,8 @@ TEST_F(FillDispatch, PartsAndTilesAgreeWithTheWhole) {
   const RRECT fill{-20, 180, 330, -7};
   const POINT centre{140, 70};
   const double extent1 = 90, extent2 = 40, angle = 33.5;
-  for (FILLKIND kind : {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindRectCentred, kFillKindConical}) {
+  for (FILLKIND kind :
+       {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindRectCentred, kFillKindConical}) {
     for (bool shaped : {false, true}) {
       for (std::int32_t aa : {0, 1}) {
         RenderStateHandle rs(RIPCreateRS());
@@ -126,7 +133,8 @@ TEST_F(FillDispatch, PartsAndTilesAgreeWithTheWhole) {
         ASSERT_EQ(draw(halves.get(), &left), 1);
         ASSERT_EQ(draw(halves.get(), &right), 1);
         const std::vector<std::uint64_t> expected = AllValues(*whole);
-        EXPECT_EQ(AllValues(*halves), expected) << "kind " << kind << " shaped " << shaped << " smooth " << aa;
+        EXPECT_EQ(AllValues(*halves), expected)
+            << "kind " << kind << " shaped " << shaped << " smooth " << aa;
         EXPECT_EQ(AllValues(*block), expected) << "kind " << kind << " shaped " << shaped << " smooth " << aa;
       }
     }
@@ -247,7 +255,8 @@ TEST_F(FillDispatch, BadInputIsRefused) {
     rs->fill_mode->kind = c.kind;
     rs->fill_mode->steps = c.steps;
     rs->fill_mode->color_count = c.colors;
-    EXPECT_EQ(RIPDrawFill(rs.get(), image.get(), nullptr, nullptr, nullptr, c.extent, nullptr, c.angle), 0) << c.what;
+    EXPECT_EQ(RIPDrawFill(rs.get(), image.get(), nullptr, nullptr, nullptr, c.extent, nullptr, c.angle), 0)
+        << c.what;
     EXPECT_EQ(AllValues(*image), before) << c.what;
   }
   EXPECT_EQ(RIPDrawFill(nullptr, image.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);

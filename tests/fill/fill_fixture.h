@@ -81,8 +81,8 @@ inline void SetFill(_tag_RS* rs, FILLKIND kind, std::uint32_t steps, const std::
                     const std::vector<std::uint32_t>& positions, std::int32_t angle = 0, std::int32_t cx = 0,
                     std::int32_t cy = 0, std::uint32_t pad = 0) {
   FILLMODE* fill = RIPCreateFillMode(kind, steps, std::uint32_t(colors.size()), colors.data(),
-                                     positions.empty() ? nullptr : positions.data(), nullptr, nullptr, angle, cx,
-                                     cy, pad, nullptr, nullptr, kFillFourConnected);
+                                     positions.empty() ? nullptr : positions.data(), nullptr, nullptr, angle,
+                                     cx, cy, pad, nullptr, nullptr, kFillFourConnected);
   ASSERT_NE(fill, nullptr);
   RIPDestroyFillMode(RIPSetFillMode(rs, fill));
 }

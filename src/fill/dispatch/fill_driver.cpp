@@ -262,6 +262,8 @@ std::int32_t DoFillRow(void* context, std::int32_t x, std::int32_t y, std::int32
   return 1;
 }
 
+}  // namespace
+
 bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT& fill_rect,
                       const RRECT& area, const POINT* centre, const FILLSHAPE* shape) {
   const FILLMODE& fill = *rs->fill_mode;
@@ -343,6 +345,8 @@ bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT
   }
   return true;
 }
+
+namespace {
 
 bool SameRect(const RRECT& a, const RRECT& b) {
   return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;

@@ -110,6 +110,11 @@ bool SetUpRectCentredFountain(FillContext& ctx);
 bool SetUpRadialFountain(FillContext& ctx);
 bool SetUpConicalFountain(FillContext& ctx);
 
+// Fills the context for a fountain of the render state's fill mode over `area`, which lies
+// inside `fill_rect`: the ramp, the writers and the kind. False refuses the fill.
+bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT& fill_rect,
+                      const RRECT& area, const POINT* centre, const FILLSHAPE* shape);
+
 // Paints the fountain of the render state's fill mode over `draw_rect` ∩ `fill_rect` ∩ the
 // image and its clip rectangle. 1 on success or when nothing is to be painted, 0 on refusal,
 // failure or abort.
