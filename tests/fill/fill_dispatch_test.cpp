@@ -19,8 +19,7 @@ std::vector<CLR_COLORSPEC> Greys() {
 
 // A colour as one pixel of `type`: the value of a 1 x 1 image made in that colour.
 std::uint64_t PixelOf(IMAGETYPE type, const CLR_COLORSPEC& color) {
-  static WAppColorInfo info;
-  ImageHandle one(RIPCreateImageEx2(type, 1, 1, 0, 0, kImageStorageTiled, &color, 0, &info));
+  ImageHandle one(RIPCreateImageEx2(type, 1, 1, 0, 0, kImageStorageTiled, &color, 0, TestInfo()));
   EXPECT_NE(one, nullptr);
   return one ? PixelValue(*one, 0, 0) : ~0ull;
 }
@@ -219,6 +218,62 @@ TEST_F(FillDispatch, PatternsRepeatFromTheCorner) {
   EXPECT_EQ(fill->kind, kFillKindCallbackImage);
   EXPECT_EQ(fill->image, pattern.get());
   EXPECT_EQ(PixelValue(*pattern, 3, 3), PixelValue(*pattern, 3, 3));
+}
+
+// A solid fill through a 1-bit stencil paints exactly its set pixels, from the stencil column
+// that lands on the target's first; through a mask and a soft mask it paints where both let it,
+// also when the target's clip rectangle does not start at the stencil's corner.
+TEST_F(FillDispatch, StencilsLetTheFillThrough) {
+  std::mt19937 rng(21);
+  const std::int32_t sw = 170, sh = 90;
+  ImageHandle stencil(RIPCreateImageEx(kImageBlackWhite1, sw, sh, 0, 0, kImageStorageTiled, nullptr, 0));
+  const std::vector<std::uint8_t> on =
+      Stretches(rng, std::size_t(sw) * sh, 30, [&] { return std::uint8_t(rng() & 1); });
+  WriteAll(*stencil, on);
+  RenderStateHandle rs(RIPCreateRS());
+  const CLR_COLORSPEC ink = RgbSpec(9, 99, 199);
+  SetFill(rs.get(), kFillKindSolid, 1, {ink}, {});
+  ImageHandle image = RandomImage(kImageRgb24, 200, 120, 22);
+  const std::vector<std::uint64_t> before = AllValues(*image);
+  const POINT corner{-20, 15};
+  const RRECT part{0, sh - 1, sw - 1, 0};
+  ASSERT_EQ(RIPFillWithBWImage(rs.get(), image.get(), stencil.get(), &corner, &part), 1);
+  const std::uint64_t painted = 0x0963C7u;  // blue 199 in the first byte
+  for (std::int32_t y = 0; y < 120; ++y) {
+    for (std::int32_t x = 0; x < 200; ++x) {
+      const std::int32_t sx = x - corner.x, sy = y - corner.y;
+      const bool set = sx >= 0 && sx < sw && sy >= 0 && sy < sh && on[std::size_t(sy) * sw + std::size_t(sx)];
+      ASSERT_EQ(PixelValue(*image, x, y), set ? painted : before[std::size_t(y) * 200 + std::size_t(x)])
+          << x << ", " << y;
+    }
+  }
+
+  ImageHandle target = RandomImage(kImageRgb24, 200, 120, 23);
+  const std::vector<std::uint64_t> old = AllValues(*target);
+  const RRECT clip{60, 100, 190, 30};
+  RIPSetClipRect(nullptr, target.get(), &clip);
+  RMASK* mask = MaskFrom(*stencil);
+  ImageHandle soft(RIPCreateImageEx(kImageSoftMask8, sw, sh, 0, 0, kImageStorageTiled, nullptr, 0));
+  std::vector<std::uint8_t> levels(std::size_t(sw) * sh);
+  for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = i % 7 ? 255 : 0;
+  WriteAll(*soft, levels);
+  const POINT at{10, 5};
+  ASSERT_EQ(RIPFillWithMask(rs.get(), target.get(), mask, soft.get(), &at, &part), 1);
+  for (std::int32_t y = 0; y < 120; ++y) {
+    for (std::int32_t x = 0; x < 200; ++x) {
+      const std::int32_t sx = x - at.x, sy = y - at.y;
+      const bool inside = x >= clip.left && x <= clip.right && y >= clip.bottom && y <= clip.top && sx >= 0 &&
+                          sx < sw && sy >= 0 && sy < sh;
+      const std::size_t i = std::size_t(sy) * sw + std::size_t(sx);
+      const bool set = inside && on[i] && levels[i] == 255;
+      ASSERT_EQ(PixelValue(*target, x, y), set ? painted : old[std::size_t(y) * 200 + std::size_t(x)])
+          << x << ", " << y;
+    }
+  }
+  RIPDestroyMask(mask);
+  EXPECT_EQ(RIPFillWithMask(rs.get(), target.get(), nullptr, nullptr, &at, &part), 0);
+  EXPECT_EQ(RIPFillWithBWImage(rs.get(), target.get(), soft.get(), &at, &part), 0);
+  EXPECT_EQ(RIPFillWithBWImage(rs.get(), target.get(), stencil.get(), nullptr, &part), 0);
 }
 
 // Bad input answers 0 and writes nothing.

@@ -28,6 +28,12 @@ class FillTest : public PaintTest {
   }
 };
 
+// A colour context of the library's own formulas.
+inline WAppColorInfo* TestInfo() {
+  static WAppColorInfo info;
+  return &info;
+}
+
 inline CLR_COLORSPEC RgbSpec(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   CLR_COLORSPEC spec{};
   spec.model = kColorModelRgb;

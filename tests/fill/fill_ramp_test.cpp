@@ -1,11 +1,12 @@
 // The colour ramps of the tile-walking fountains against models: the edge pad's colour
 // lists, the integral of the colour function over equal windows, the midpoint colour and
 // the box filter of smooth ramps.
+#include "fill/dispatch/fill_ramp.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "fill/dispatch/fill_ramp.h"
 #include "fill/fill_fixture.h"
 
 namespace rip::test {
@@ -56,11 +57,13 @@ TEST_F(FillRamp, EdgePadLaysTheEndColoursOn) {
   // A core that passes the most entries a ramp holds takes no pad.
   FILLMODE wide = MakeFill(kFillKindLinear, 50, {0, 255}, {0, 70000}, 10);
   evenly = false;
-  EXPECT_EQ(PaddedRampColors(wide, kFillKindLinear, evenly).positions, (std::vector<std::uint32_t>{0, 70000}));
+  EXPECT_EQ(PaddedRampColors(wide, kFillKindLinear, evenly).positions,
+            (std::vector<std::uint32_t>{0, 70000}));
 }
 
 // The mean of the piecewise-linear colour function over each window, truncated.
-std::vector<std::int64_t> ModelRamp(const std::vector<double>& c, const std::vector<double>& p, std::uint32_t m) {
+std::vector<std::int64_t> ModelRamp(const std::vector<double>& c, const std::vector<double>& p,
+                                    std::uint32_t m) {
   std::vector<std::int64_t> out(m);
   out[0] = std::int64_t(c.front());
   out[m - 1] = std::int64_t(c.back());
@@ -99,7 +102,8 @@ TEST_F(FillRamp, EntriesAreMeansOverEqualWindows) {
     std::vector<double> values(c.greys.begin(), c.greys.end()), pos(c.positions.begin(), c.positions.end());
     const std::vector<std::int64_t> want = ModelRamp(values, pos, c.steps);
     ASSERT_EQ(ramp.size(), want.size());
-    for (std::size_t j = 0; j < want.size(); ++j) EXPECT_EQ(ramp[j].c[0], want[j]) << c.steps << " entry " << j;
+    for (std::size_t j = 0; j < want.size(); ++j)
+      EXPECT_EQ(ramp[j].c[0], want[j]) << c.steps << " entry " << j;
     // Reversed, and asked for more entries than steps: the nearest lower entry repeats.
     const std::vector<RampEntry> back = InterpolateRamp(list, c.steps, kColorModelGray, true, nullptr);
     for (std::size_t j = 0; j < want.size(); ++j) EXPECT_EQ(back[want.size() - 1 - j].c[0], want[j]);
@@ -111,12 +115,14 @@ TEST_F(FillRamp, EntriesAreMeansOverEqualWindows) {
   // One colour is that colour everywhere; evenly spaced colours are the ramp itself.
   const FILLMODE one = MakeFill(kFillKindLinear, 5, {77}, {30});
   bool evenly = false;
-  for (const RampEntry& e : InterpolateRamp(PaddedRampColors(one, kFillKindLinear, evenly), 5, kColorModelGray, false, nullptr))
+  for (const RampEntry& e :
+       InterpolateRamp(PaddedRampColors(one, kFillKindLinear, evenly), 5, kColorModelGray, false, nullptr))
     EXPECT_EQ(e.c[0], 77);
   const FILLMODE even = MakeFill(kFillKindLinear, 3, {9, 200, 4}, {0, 5, 10});
   EXPECT_TRUE(IsEvenlySpacedRamp(even));
   evenly = true;
-  const std::vector<RampEntry> copied = InterpolateRamp(PaddedRampColors(even, kFillKindLinear, evenly), 3, kColorModelGray, false, nullptr);
+  const std::vector<RampEntry> copied =
+      InterpolateRamp(PaddedRampColors(even, kFillKindLinear, evenly), 3, kColorModelGray, false, nullptr);
   EXPECT_EQ(copied[1].c[0], 200);
 }
 
