@@ -29,8 +29,8 @@ std::int64_t StepGrey(std::int64_t i, std::int64_t s) {
 }
 
 // The steps that a ramp of `count` entries from `from` to `to` reaches entry by entry.
-std::vector<std::int64_t> SampledSteps(std::int64_t s, double length, double from, double to, std::int64_t count,
-                                       bool reverse) {
+std::vector<std::int64_t> SampledSteps(std::int64_t s, double length, double from, double to,
+                                       std::int64_t count, bool reverse) {
   std::vector<std::int64_t> out;
   const double k = double(s) / length;
   double p = k * from;
@@ -52,7 +52,8 @@ TEST_F(FastFountain, LinearAlongAnAxis) {
     EXPECT_EQ(fill.steps, 100);
     const std::vector<std::int64_t> steps = SampledSteps(100, 100, -10, 290, 300, false);
     for (std::int32_t y = 0; y < 280; y += 7)
-      for (std::int32_t x = 0; x < 300; ++x) ASSERT_EQ(PixelValue(*image, x, y), StepGrey(steps[std::size_t(x)], 100)) << x << ", " << y;
+      for (std::int32_t x = 0; x < 300; ++x)
+        ASSERT_EQ(PixelValue(*image, x, y), StepGrey(steps[std::size_t(x)], 100)) << x << ", " << y;
     EXPECT_EQ(PixelValue(*image, 5, 3), 0u);
     EXPECT_EQ(PixelValue(*image, 150, 3), 255u);
   }
@@ -70,13 +71,15 @@ TEST_F(FastFountain, RadialByExactDistance) {
   const double radius = std::trunc(std::hypot(120.0, 85.0));
   const std::int64_t s = std::min<std::int64_t>(256, std::int64_t(std::ceil(radius)));
   const double dmin = 0, dmax = std::ceil(std::hypot(259.0 - cx, 199.0 - cy));
-  const std::vector<std::int64_t> steps = SampledSteps(s, radius, dmin, dmax, std::int64_t(dmax - dmin), true);
+  const std::vector<std::int64_t> steps =
+      SampledSteps(s, radius, dmin, dmax, std::int64_t(dmax - dmin), true);
   for (std::int32_t y = 0; y < 200; ++y) {
     for (std::int32_t x = 0; x < 260; ++x) {
       const std::int64_t d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
       std::int64_t d = 0;
       while ((d + 1) * (d + 1) <= d2) ++d;
-      const std::int64_t grey = StepGrey(steps[std::size_t(std::min<std::int64_t>(d, std::int64_t(steps.size()) - 1))], s);
+      const std::int64_t grey =
+          StepGrey(steps[std::size_t(std::min<std::int64_t>(d, std::int64_t(steps.size()) - 1))], s);
       ASSERT_EQ(PixelValue(*image, x, y), std::uint64_t(grey * 257)) << x << ", " << y;
     }
   }
@@ -97,11 +100,45 @@ TEST_F(FastFountain, SquareAndConeAboutTheCentre) {
   // Two steps: the first colour on the side opposite to the angle, the last along it.
   EXPECT_EQ(PixelValue(*image, 10, 115), 0u);
   EXPECT_EQ(PixelValue(*image, 200, 115), 0xFFFFFFu);
+  // Smooth, the centre pixel takes the mean of the ramp round the circle.
+  ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &all, kFountainSmooth, TestInfo()), 1);
+  EXPECT_EQ(PixelValue(*image, 71, 115), 0x7F7F7Fu);
+}
+
+// Every kind, plain and smooth, paints a tiled image as it paints one block; the radial and
+// conical kinds paint a clip rectangle as the same part of the whole.
+TEST_F(FastFountain, TilesAndClipsAgreeWithOneBlock) {
+  for (FOUNTAINKIND kind : {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare}) {
+    for (std::uint32_t flags : {0u, std::uint32_t{kFountainSmooth}}) {
+      for (std::int32_t angle : {0, 30000000, 44000000, -60000000}) {
+        QDV_FOUNTAINFILL fill = TwoGreys(kind, 0, angle);
+        fill.center_x_offset = -15;
+        fill.center_y_offset = 20;
+        fill.edge_pad = 10;
+        const RRECT object{-30, 250, 280, 40}, all{0, 299, 339, 0}, part{100, 210, 250, 60};
+        ImageHandle tiled = RandomImage(kImageRgb24, 340, 300, 8),
+                    block = RandomImage(kImageRgb24, 340, 300, 8, kImageStorageOneBlock);
+        ImageHandle clipped = RandomImage(kImageRgb24, 340, 300, 8);
+        ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, tiled.get(), &object, &all, flags, TestInfo()), 1);
+        ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, block.get(), &object, &all, flags, TestInfo()), 1);
+        ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, clipped.get(), &object, &part, flags, TestInfo()), 1);
+        const std::vector<std::uint64_t> whole = AllValues(*tiled);
+        EXPECT_EQ(AllValues(*block), whole) << kind << " flags " << flags << " angle " << angle;
+        // The linear and square ramps are laid over the clip rectangle itself.
+        if (kind == kFountainLinear || kind == kFountainSquare) continue;
+        for (std::int32_t y = part.bottom; y <= part.top; y += 5)
+          for (std::int32_t x = part.left; x <= part.right; ++x)
+            ASSERT_EQ(PixelValue(*clipped, x, y), whole[std::size_t(y) * 340 + std::size_t(x)])
+                << kind << " at " << x << ", " << y;
+      }
+    }
+  }
 }
 
 // Every served type shows the grey of each step in its own pixels.
 TEST_F(FastFountain, EveryServedType) {
-  for (IMAGETYPE type : {kImageRgb24, kImageCmyk32, kImageGray8, kImageSoftMask8, kImageLab24, kImageRgb48, kImageGray16}) {
+  for (IMAGETYPE type :
+       {kImageRgb24, kImageCmyk32, kImageGray8, kImageSoftMask8, kImageLab24, kImageRgb48, kImageGray16}) {
     ImageHandle image = RandomImage(type, 200, 40, 4);
     QDV_FOUNTAINFILL fill = TwoGreys(kFountainLinear, 5);
     const RRECT object{0, 39, 200, 0}, all{0, 39, 199, 0};
@@ -148,7 +185,8 @@ TEST_F(FastFountain, RefusesWhatItDoesNotServe) {
   RIPSetROP(rs.get(), kRopCopy);
   RIPSetOpacity(rs.get(), 254);
   EXPECT_EQ(RIPFastFountainFill(rs.get(), &fill, image.get(), &object, &object, 0, TestInfo()), 0);
-  RIPSetAlpha(nullptr, nullptr, image.get(), RIPCreateImageEx(kImageSoftMask8, 100, 80, 0, 0, kImageStorageTiled, nullptr, 0), nullptr);
+  RIPSetAlpha(nullptr, nullptr, image.get(),
+              RIPCreateImageEx(kImageSoftMask8, 100, 80, 0, 0, kImageStorageTiled, nullptr, 0), nullptr);
   EXPECT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &object, 0, TestInfo()), 0);
   _rimage* alpha = nullptr;
   RIPSetAlpha(&alpha, nullptr, image.get(), nullptr, nullptr);

@@ -18,7 +18,8 @@ class ConicalKind final : public FastFountainKind {
  public:
   std::vector<std::uint8_t> ramp;
   std::int64_t entries = 1;
-  double fountain_angle = 0;  // 1/64 degree, in (-11520, 11520]
+  double fountain_angle = 0;         // 1/64 degree, in (-11520, 11520]
+  std::vector<std::uint8_t> centre;  // smooth: the mean of the ramp round the whole circle
 
   std::int64_t EntryOf(double direction) const {
     double a = direction - fountain_angle;
@@ -41,7 +42,11 @@ class ConicalKind final : public FastFountainKind {
       std::uint8_t* q = p;
       for (std::int32_t x = g.left; x <= g.right; ++x, q += bytes) {
         const double dx = double(x) - ctx.centre_x;
-        if (!ctx.smooth || (dx == 0 && dy == 0)) {
+        if (ctx.smooth && dx == 0 && dy == 0) {
+          std::memcpy(q, centre.data(), bytes);
+          continue;
+        }
+        if (!ctx.smooth) {
           std::memcpy(q, ramp.data() + std::size_t(EntryOf(Direction(dx, dy))) * bytes, bytes);
           continue;
         }
@@ -105,6 +110,27 @@ bool SetUpFastConicalFountain(FountainContext& ctx) {
   double fountain = std::trunc(angle * kHalfTurn / M_PI);
   while (fountain > kHalfTurn) fountain -= kFullTurn;
   kind->fountain_angle = fountain;
+  if (ctx.smooth) {
+    // Round the circle each entry but the two ends is met twice.
+    const std::size_t channels = std::size_t(ctx.bytes_per_pixel / (ctx.wide ? 2 : 1));
+    kind->centre.assign(std::size_t(ctx.bytes_per_pixel), 0);
+    for (std::size_t c = 0; c < channels; ++c) {
+      std::uint64_t sum = 0, count = 0;
+      for (std::int64_t j = 0; j < e; ++j) {
+        std::uint16_t v = kind->ramp[std::size_t(j) * std::size_t(ctx.bytes_per_pixel) + c];
+        if (ctx.wide)
+          std::memcpy(&v, &kind->ramp[std::size_t(j) * std::size_t(ctx.bytes_per_pixel) + 2 * c], 2);
+        const std::uint64_t weight = j == 0 || j == e - 1 ? 1 : 2;
+        sum += weight * v, count += weight;
+      }
+      const std::uint16_t mean = std::uint16_t(count ? sum / count : 0);
+      if (ctx.wide) {
+        std::memcpy(&kind->centre[2 * c], &mean, 2);
+      } else {
+        kind->centre[c] = std::uint8_t(mean);
+      }
+    }
+  }
   ctx.kind = std::move(kind);
   return true;
 }

@@ -19,12 +19,14 @@ class LinearKind final : public FastFountainKind {
   std::vector<std::vector<std::uint8_t>> lines;  // the line, or its phase rows
   std::size_t entries = 0;
 
-  const std::uint8_t* LineAt(const FountainContext& ctx, double position, std::int32_t run) const {
+  // The line for a position and the first entry of a run `offset` whole entries further on.
+  const std::uint8_t* LineAt(const FountainContext& ctx, double position, std::int64_t offset,
+                             std::int32_t run) const {
     const std::size_t phase =
         lines.size() > 1 ? std::size_t((position - std::floor(position)) * double(ctx.subsamples)) : 0;
     const std::vector<std::uint8_t>& line = lines[std::min(phase, lines.size() - 1)];
-    const std::size_t first =
-        std::min<std::size_t>(std::size_t(std::max(position, 0.0)), entries - std::size_t(run));
+    const std::int64_t entry = std::int64_t(std::max(position, 0.0)) + offset;
+    const std::size_t first = std::size_t(std::clamp<std::int64_t>(entry, 0, std::int64_t(entries) - run));
     return line.data() + first * std::size_t(ctx.bytes_per_pixel);
   }
 
@@ -32,15 +34,19 @@ class LinearKind final : public FastFountainKind {
                    std::int64_t stride) const override {
     const std::int32_t w = g.right - g.left + 1, h = g.top - g.bottom + 1;
     const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
-    const double rows = double(g.bottom - ctx.draw.bottom), columns = double(g.left - ctx.draw.left);
+    // The slope's part of a position is worked out from the drawing rectangle's corner, and
+    // whole entries are added to it, so that every block gives the pixels of one big block.
+    const std::int64_t rows = g.bottom - ctx.draw.bottom, columns = g.left - ctx.draw.left;
     if (!steep) {
-      double position = start_offset + rows * slope + columns;
-      for (std::int32_t y = 0; y < h; ++y, p += stride, position += slope)
-        std::memcpy(p, LineAt(ctx, position, w), std::size_t(w) * bytes);
+      for (std::int32_t y = 0; y < h; ++y, p += stride) {
+        const double position = start_offset + double(rows + y) * slope;
+        std::memcpy(p, LineAt(ctx, position, columns, w), std::size_t(w) * bytes);
+      }
     } else {
-      double position = start_offset + columns * slope + rows;
-      for (std::int32_t x = 0; x < w; ++x, p += bytes, position += slope)
-        WriteColumn(p, stride, LineAt(ctx, position, h), ctx.bytes_per_pixel, h);
+      for (std::int32_t x = 0; x < w; ++x, p += bytes) {
+        const double position = start_offset + double(columns + x) * slope;
+        WriteColumn(p, stride, LineAt(ctx, position, rows, h), ctx.bytes_per_pixel, h);
+      }
     }
   }
 };
