@@ -157,7 +157,7 @@ TEST_F(FillDispatch, SolidTilesStaySolid) {
         continue;
       const CLR_COLORSPEC* color = RIPGetTileColor(tile);
       ASSERT_NE(color, nullptr) << column << ", " << row;
-      EXPECT_EQ(color->components.bytes[2], 10);
+      EXPECT_EQ(color->components.bytes[0], 10);
     }
   }
   SetFill(rs.get(), kFillKindLinear, 50, {RgbSpec(0, 0, 0), RgbSpec(255, 255, 255)}, {0, 1});
@@ -238,7 +238,7 @@ TEST_F(FillDispatch, StencilsLetTheFillThrough) {
   const POINT corner{-20, 15};
   const RRECT part{0, sh - 1, sw - 1, 0};
   ASSERT_EQ(RIPFillWithBWImage(rs.get(), image.get(), stencil.get(), &corner, &part), 1);
-  const std::uint64_t painted = 0x0963C7u;  // blue 199 in the first byte
+  const std::uint64_t painted = 0xC76309u;  // blue 9 in the first byte
   for (std::int32_t y = 0; y < 120; ++y) {
     for (std::int32_t x = 0; x < 200; ++x) {
       const std::int32_t sx = x - corner.x, sy = y - corner.y;

@@ -11,6 +11,7 @@
 
 #include "core/handles.h"
 #include "core/image_types.h"
+#include "core/rgb_spec.h"
 #include "rip/rip.h"
 #include "support/paint_fixture.h"
 
@@ -32,16 +33,6 @@ class FillTest : public PaintTest {
 inline WAppColorInfo* TestInfo() {
   static WAppColorInfo info;
   return &info;
-}
-
-inline CLR_COLORSPEC RgbSpec(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelRgb;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = blue;
-  spec.components.bytes[1] = green;
-  spec.components.bytes[2] = red;
-  return spec;
 }
 
 // The value of pixel (x, y) as a number: its bytes, or its bits for pixels under a byte.

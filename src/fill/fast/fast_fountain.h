@@ -59,9 +59,10 @@ bool BuildFountainRamp(FountainContext& ctx, double length, double from, double 
 void SetAngleSubsamples(FountainContext& ctx, double angle);
 void RoundSubsamplesToPow2(FountainContext& ctx, std::uint32_t count);
 
-// Copies of the ramp line shifted by i / n of an entry, row 0 the line itself.
-std::vector<std::vector<std::uint8_t>> BuildPhaseRows(const FountainContext& ctx,
-                                                      std::vector<std::uint8_t> line);
+// The lines a linear or square fountain copies from: in smooth mode, when the angle asks for
+// sub-samples, the ramp line and its copies shifted by i / n of an entry; else the line alone.
+std::vector<std::vector<std::uint8_t>> PhaseRows(FountainContext& ctx, double angle,
+                                                 std::vector<std::uint8_t> line);
 
 // Writes `count` pixels of `bytes` each from `line` at entry `first` upwards through a column.
 void WriteColumn(std::uint8_t* p, std::int64_t stride, const std::uint8_t* line, std::int32_t bytes,

@@ -126,15 +126,7 @@ bool SetUpFastLinearFountain(FountainContext& ctx) {
   std::vector<std::uint8_t> line(kind->entries * std::size_t(ctx.bytes_per_pixel));
   if (!BuildFountainRamp(ctx, ctx.length, lo, hi, std::uint32_t(kind->entries), line.data(), false, flip))
     return false;
-  if (ctx.smooth) {
-    SetAngleSubsamples(ctx, a);
-    if (ctx.subsamples == 1) ctx.smooth = false;
-  }
-  if (ctx.smooth) {
-    kind->lines = BuildPhaseRows(ctx, std::move(line));
-  } else {
-    kind->lines.push_back(std::move(line));
-  }
+  kind->lines = PhaseRows(ctx, a, std::move(line));
   ctx.kind = std::move(kind);
   return true;
 }

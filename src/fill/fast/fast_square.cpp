@@ -140,15 +140,7 @@ bool SetUpFastSquareFountain(FountainContext& ctx) {
   std::vector<std::uint8_t> line(std::size_t(kind->entries) * std::size_t(ctx.bytes_per_pixel));
   if (!BuildFountainRamp(ctx, ctx.length, a, b, std::uint32_t(kind->entries), line.data(), true, false))
     return false;
-  if (ctx.smooth) {
-    SetAngleSubsamples(ctx, t);
-    if (ctx.subsamples == 1) ctx.smooth = false;
-  }
-  if (ctx.smooth) {
-    kind->lines = BuildPhaseRows(ctx, std::move(line));
-  } else {
-    kind->lines.push_back(std::move(line));
-  }
+  kind->lines = PhaseRows(ctx, t, std::move(line));
   ctx.kind = std::move(kind);
   return true;
 }

@@ -340,8 +340,15 @@ void SetAngleSubsamples(FountainContext& ctx, double a) {
   RoundSubsamplesToPow2(ctx, t >= 64 ? 64u : std::max(2u, std::uint32_t(std::ceil(t))));
 }
 
-std::vector<std::vector<std::uint8_t>> BuildPhaseRows(const FountainContext& ctx,
-                                                      std::vector<std::uint8_t> line) {
+std::vector<std::vector<std::uint8_t>> PhaseRows(FountainContext& ctx, double angle,
+                                                 std::vector<std::uint8_t> line) {
+  if (ctx.smooth) SetAngleSubsamples(ctx, angle);
+  if (!ctx.smooth || ctx.subsamples == 1) {
+    ctx.smooth = false;
+    std::vector<std::vector<std::uint8_t>> one;
+    one.push_back(std::move(line));
+    return one;
+  }
   const std::uint32_t n = ctx.subsamples;
   const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
   const std::size_t entries = line.size() / bytes;
