@@ -24,14 +24,32 @@ std::uint64_t PixelOf(IMAGETYPE type, const CLR_COLORSPEC& color) {
   return one ? PixelValue(*one, 0, 0) : ~0ull;
 }
 
+// Stands for a paletted image of 1 bit over a palette of black and white.
+constexpr IMAGETYPE kOneBitPaletted = IMAGETYPE(1001);
+
+ImageHandle OneBitPaletted(RPALETTE* palette, std::int32_t width, std::int32_t height,
+                           const CLR_COLORSPEC* color) {
+  ImageHandle image(
+      RIPCreatePalettedImageEx(palette, width, height, 1, 1, 0, 0, kImageStorageTiled, color, 0));
+  EXPECT_NE(image, nullptr);
+  if (image && !color) {
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> all = ReadAll(*image);
+    for (std::uint8_t& b : all) b = std::uint8_t(rng() & 1);
+    WriteAll(*image, all);
+  }
+  return image;
+}
+
 // Every fountain kind over an area that crosses tile borders; four evenly spaced colours,
 // so that each pixel shows its ramp index. The grey image says which index each pixel has;
 // every other type shows the same index in its own pixels.
 TEST_F(FillDispatch, EveryTypeTakesTheColourOfEachIndex) {
   const std::vector<CLR_COLORSPEC> colors = Greys();
-  const IMAGETYPE types[] = {kImageRgb24,           kImageCmyk32,          kImageBlackWhite1,
-                             kImageCreatePaletted8, kImageCreatePaletted4, kImageLab24,
-                             kImageRgb48,           kImageGray16,          kImageSoftMask8};
+  const PaletteHandle palette(RIPCreatePalette(kPaletteBlackWhite, 2));
+  const IMAGETYPE types[] = {kImageRgb24,           kImageCmyk32,   kImageBlackWhite1, kImageCreatePaletted8,
+                             kImageCreatePaletted4, kImageLab24,    kImageRgb48,       kImageGray16,
+                             kImageSoftMask8,       kOneBitPaletted};
   for (FILLKIND kind :
        {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindRectCentred, kFillKindConical}) {
     RenderStateHandle rs(RIPCreateRS());
@@ -47,13 +65,19 @@ TEST_F(FillDispatch, EveryTypeTakesTheColourOfEachIndex) {
       }
     }
     for (IMAGETYPE type : types) {
-      ImageHandle image = RandomImage(type, 300, 170, 2);
+      ImageHandle image = type == kOneBitPaletted ? OneBitPaletted(palette.get(), 300, 170, nullptr)
+                                                  : RandomImage(type, 300, 170, 2);
       ASSERT_NE(image, nullptr);
       ASSERT_EQ(RIPImageFill(rs.get(), image.get()), 1) << kind << " type " << type;
       std::uint64_t expected[4];
-      for (int i = 0; i < 4; ++i)
-        expected[i] =
-            PixelOf(IMAGETYPE(image->type == kImagePaletted ? type : image->type), colors[std::size_t(i)]);
+      for (int i = 0; i < 4; ++i) {
+        const CLR_COLORSPEC& c = colors[std::size_t(i)];
+        if (type == kOneBitPaletted) {
+          expected[i] = PixelValue(*OneBitPaletted(palette.get(), 1, 1, &c), 0, 0);
+        } else {
+          expected[i] = PixelOf(IMAGETYPE(image->type == kImagePaletted ? type : image->type), c);
+        }
+      }
       for (std::int32_t y = 0; y < 170; y += 3) {
         for (std::int32_t x = 0; x < 300; ++x) {
           ASSERT_EQ(PixelValue(*image, x, y), expected[index[std::size_t(y) * 300 + std::size_t(x)]])
