@@ -66,8 +66,8 @@ void DrawFountain(benchmark::State& state, FILLKIND kind) {
   Image image = MakeRgb();
   _tag_RS* rs = RIPCreateRSEx(Info());
   const CLR_COLORSPEC colors[2] = {Rgb(20, 40, 200), Rgb(250, 220, 10)};
-  RIPDestroyFillMode(RIPSetFillMode(rs, RIPCreateFillMode(kind, 256, 2, colors, nullptr, nullptr, nullptr, 30, 0, 0,
-                                                          0, nullptr, nullptr, kFillFourConnected)));
+  RIPDestroyFillMode(RIPSetFillMode(rs, RIPCreateFillMode(kind, 256, 2, colors, nullptr, nullptr, nullptr, 30,
+                                                          0, 0, 0, nullptr, nullptr, kFillFourConnected)));
   for (auto _ : state) {
     RIPImageFill(rs, image.get());
     benchmark::ClobberMemory();
@@ -109,8 +109,9 @@ void SolidFill(benchmark::State& state) {
   Image image = MakeRgb();
   _tag_RS* rs = RIPCreateRSEx(Info());
   const CLR_COLORSPEC color = Rgb(230, 150, 40);
-  RIPDestroyFillMode(RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 1, 1, &color, nullptr, nullptr, nullptr, 0,
-                                                          0, 0, 0, nullptr, nullptr, kFillFourConnected)));
+  RIPDestroyFillMode(
+      RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 1, 1, &color, nullptr, nullptr, nullptr, 0, 0, 0,
+                                           0, nullptr, nullptr, kFillFourConnected)));
   for (auto _ : state) {
     RIPImageFill(rs, image.get());
     benchmark::ClobberMemory();
@@ -128,16 +129,26 @@ void PixmanFill(benchmark::State& state) {
 
 void Register() {
   using rip_bench::RegisterPair;
-  RegisterPair("fill/fast_linear_4096_rgb", 1.0, "pixman", [](benchmark::State& s) { FastFountain(s, kFountainLinear); },
-               [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
-  RegisterPair("fill/fast_radial_4096_rgb", 1.0, "pixman", [](benchmark::State& s) { FastFountain(s, kFountainRadial); },
-               [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
-  RegisterPair("fill/fast_conical_4096_rgb", 1.0, "pixman", [](benchmark::State& s) { FastFountain(s, kFountainConical); },
-               [](benchmark::State& s) { PixmanGradient(s, Gradient::kConical); });
-  RegisterPair("fill/draw_linear_4096_rgb", 1.5, "pixman", [](benchmark::State& s) { DrawFountain(s, kFillKindLinear); },
-               [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
-  RegisterPair("fill/draw_radial_4096_rgb", 1.5, "pixman", [](benchmark::State& s) { DrawFountain(s, kFillKindRadial); },
-               [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
+  RegisterPair(
+      "fill/fast_linear_4096_rgb", 1.0, "pixman",
+      [](benchmark::State& s) { FastFountain(s, kFountainLinear); },
+      [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
+  RegisterPair(
+      "fill/fast_radial_4096_rgb", 1.0, "pixman",
+      [](benchmark::State& s) { FastFountain(s, kFountainRadial); },
+      [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
+  RegisterPair(
+      "fill/fast_conical_4096_rgb", 1.0, "pixman",
+      [](benchmark::State& s) { FastFountain(s, kFountainConical); },
+      [](benchmark::State& s) { PixmanGradient(s, Gradient::kConical); });
+  RegisterPair(
+      "fill/draw_linear_4096_rgb", 1.5, "pixman",
+      [](benchmark::State& s) { DrawFountain(s, kFillKindLinear); },
+      [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
+  RegisterPair(
+      "fill/draw_radial_4096_rgb", 1.5, "pixman",
+      [](benchmark::State& s) { DrawFountain(s, kFillKindRadial); },
+      [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
   RegisterPair("fill/solid_4096_rgb", 1.0, "pixman_fill", SolidFill, PixmanFill);
 }
 

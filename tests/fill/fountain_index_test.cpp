@@ -20,12 +20,12 @@ class FountainIndex : public FillTest {
   void Compare(FILLKIND kind, std::uint32_t steps, std::int32_t angle, const RRECT& fill, const POINT* centre,
                const FILLSHAPE* shape, bool smooth,
                const std::function<std::int64_t(const FillContext&, std::int32_t, std::int32_t)>& model) {
-    image_ = RandomImage(kImageGray8, 400, 300, 1);
+    ImageHandle image = RandomImage(kImageGray8, 400, 300, 1);
     RenderStateHandle rs(RIPCreateRS());
     SetFill(rs.get(), kind, steps, {RgbSpec(0, 0, 0), RgbSpec(255, 255, 255)}, {0, 100}, angle, 30, -20);
     rs->antialias_mode = smooth ? kAntialiasPixel : kAntialiasNone;
     FillContext ctx;
-    ASSERT_TRUE(SetUpFillContext(ctx, rs.get(), image_.get(), fill, fill, centre, shape));
+    ASSERT_TRUE(SetUpFillContext(ctx, rs.get(), image.get(), fill, fill, centre, shape));
     std::vector<std::uint16_t> row(std::size_t(fill.right - fill.left + 1));
     for (std::int32_t y = fill.bottom; y <= fill.top; ++y) {
       ctx.rect = RRECT{fill.left, y, fill.right, y};
@@ -38,7 +38,6 @@ class FountainIndex : public FillTest {
       }
     }
   }
-  ImageHandle image_;
 };
 
 std::int64_t Clamp(double v, std::int64_t last) {
