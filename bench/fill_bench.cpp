@@ -130,26 +130,26 @@ void PixmanFill(benchmark::State& state) {
 void Register() {
   using rip_bench::RegisterPair;
   RegisterPair(
-      "fill/fast_linear_4096_rgb", 1.0, "pixman",
+      "fountain_fast_linear_4096_rgb", 1.0, "pixman",
       [](benchmark::State& s) { FastFountain(s, kFountainLinear); },
       [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
   RegisterPair(
-      "fill/fast_radial_4096_rgb", 1.0, "pixman",
+      "fountain_fast_radial_4096_rgb", 1.0, "pixman",
       [](benchmark::State& s) { FastFountain(s, kFountainRadial); },
       [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
   RegisterPair(
-      "fill/fast_conical_4096_rgb", 1.0, "pixman",
+      "fountain_fast_conical_4096_rgb", 1.0, "pixman",
       [](benchmark::State& s) { FastFountain(s, kFountainConical); },
       [](benchmark::State& s) { PixmanGradient(s, Gradient::kConical); });
   RegisterPair(
-      "fill/draw_linear_4096_rgb", 1.5, "pixman",
+      "fountain_draw_linear_4096_rgb", 1.5, "pixman",
       [](benchmark::State& s) { DrawFountain(s, kFillKindLinear); },
       [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
   RegisterPair(
-      "fill/draw_radial_4096_rgb", 1.5, "pixman",
+      "fountain_draw_radial_4096_rgb", 1.5, "pixman",
       [](benchmark::State& s) { DrawFountain(s, kFillKindRadial); },
       [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
-  RegisterPair("fill/solid_4096_rgb", 1.0, "pixman_fill", SolidFill, PixmanFill);
+  RegisterPair("fill_solid_4096_rgb", 1.0, "pixman_fill", SolidFill, PixmanFill);
 }
 
 const rip_bench::Registrar registrar(Register);

@@ -28,6 +28,17 @@ class ConicalKind final : public FastFountainKind {
     return std::clamp<std::int64_t>(RoundAway(std::fabs(a) * double(entries - 1) / kHalfTurn), 0,
                                     entries - 1);
   }
+  // The direction of a pixel through the arctangent table, the ratio of the shorter offset to
+  // the longer rounded to 1/2048.
+  static double PixelDirection(std::int64_t dx, std::int64_t dy) {
+    if (dx == 0 && dy == 0) return kCentreDirection;
+    const std::array<std::uint16_t, 2049>& t = AtanTable();
+    const std::int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    const std::int32_t alpha = ay > ax ? kQuarterTurn - t[std::size_t((2048 * ax + ay / 2) / ay)]
+                                       : t[std::size_t((2048 * ay + ax / 2) / ax)];
+    if (dx > 0 || (dx == 0 && dy > 0)) return dy >= 0 ? alpha : kFullTurn - alpha;
+    return dy >= 0 ? kHalfTurn - alpha : kHalfTurn + alpha;
+  }
   static double Direction(double dx, double dy) {
     if (dx == 0 && dy == 0) return kCentreDirection;
     const double d = std::atan2(dy, dx) * (kHalfTurn / M_PI);
@@ -47,7 +58,10 @@ class ConicalKind final : public FastFountainKind {
           continue;
         }
         if (!ctx.smooth) {
-          std::memcpy(q, ramp.data() + std::size_t(EntryOf(Direction(dx, dy))) * bytes, bytes);
+          std::memcpy(
+              q,
+              ramp.data() + std::size_t(EntryOf(PixelDirection(std::int64_t(dx), std::int64_t(dy)))) * bytes,
+              bytes);
           continue;
         }
         // Smooth: the mean colour of four by four directions across the pixel.
