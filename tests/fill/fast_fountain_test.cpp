@@ -1,5 +1,7 @@
 // The fast fountain fill against models of its ramp (the steps of a two-colour fountain,
 // sampled at each pixel's parameter) and of each kind's parameter, and its refusals.
+#include "fill/fast/fast_fountain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -195,6 +197,72 @@ TEST_F(FastFountain, RefusesWhatItDoesNotServe) {
   for (IMAGETYPE type : {kImageBlackWhite1, kImageCreatePaletted8}) {
     ImageHandle other = RandomImage(type, 100, 80, 6);
     EXPECT_EQ(RIPFastFountainFill(nullptr, &fill, other.get(), &object, &object, 0, TestInfo()), 0) << type;
+  }
+}
+
+}  // namespace
+}  // namespace rip::test
+
+namespace rip::test {
+namespace {
+
+std::vector<std::uint8_t> RedsOf(const QDV_FOUNTAINFILL& fill, std::int32_t steps) {
+  std::vector<CLR_COLORSPEC> specs;
+  const COLORMODEL rgb = kColorModelRgb;
+  EXPECT_TRUE(MakeInterColorSpecs(fill, steps, specs, &rgb, TestInfo()));
+  std::vector<std::uint8_t> reds;
+  for (const CLR_COLORSPEC& s : specs) reds.push_back(s.components.bytes[2]);
+  return reds;
+}
+
+TEST_F(FastFountain, IntermediateColours) {
+  // Black to white in five steps: t = 1/4, 2/4, 3/4, halves rounded away from zero.
+  QDV_FOUNTAINFILL fill = TwoGreys(kFountainLinear, 5);
+  EXPECT_EQ(RedsOf(fill, 5), (std::vector<std::uint8_t>{0, 64, 128, 191, 255}));
+  // Midpoint 25: m = 6 * 25 / 100 = 1, so entry 1 is half way and entries 2, 3 take 2/3 and
+  // 1/2 + 2/6, which in doubles lies just below 5/6 (212.49999...).
+  fill.midpoint_switch = 1;
+  fill.midpoint = 25;
+  EXPECT_EQ(RedsOf(fill, 5), (std::vector<std::uint8_t>{0, 128, 170, 212, 255}));
+  // Custom colours at 0, 50 and 100 in 101 steps: step 50 is the middle colour exactly.
+  QDV_FOUNTAINFILL custom = TwoGreys(kFountainLinear, 101);
+  custom.blend = kFountainBlendCustom;
+  custom.color_count = 3;
+  custom.colors[1] = {RgbSpec(7, 7, 200), 50, 0};
+  custom.colors[2] = {RgbSpec(255, 255, 255), 100, 0};
+  EXPECT_EQ(RedsOf(custom, 101)[50], 200);
+  // Positions past 100 are held at 100 and falling ones at the one before: the middle colour
+  // is reached at the end of the table, where the last colour follows.
+  custom.colors[1].position = 400;
+  custom.colors[2].position = 10;
+  const std::vector<std::uint8_t> held = RedsOf(custom, 101);
+  EXPECT_EQ(held[99], 198);
+  EXPECT_EQ(held.back(), 255);
+  // Round the hue wheel upwards from 300 to 60 degrees: through red, never through green.
+  QDV_FOUNTAINFILL hue = TwoGreys(kFountainLinear, 7);
+  hue.blend = kFountainBlendHueUp;
+  hue.colors[0].color = RgbSpec(255, 0, 255);  // blue 255, red 255: magenta, hue 300
+  hue.colors[1].color = RgbSpec(0, 255, 255);  // yellow, hue 60
+  std::vector<CLR_COLORSPEC> specs;
+  const COLORMODEL rgb = kColorModelRgb;
+  ASSERT_TRUE(MakeInterColorSpecs(hue, 7, specs, &rgb, TestInfo()));
+  for (const CLR_COLORSPEC& s : specs) EXPECT_EQ(s.components.bytes[2], 255) << "red stays full";
+  EXPECT_EQ(specs[3].components.bytes[0], 0);
+  EXPECT_EQ(specs[3].components.bytes[1], 0);
+}
+
+TEST_F(FastFountain, SubSamplesOfAnAngle) {
+  FountainContext ctx;
+  const double degree = 0.017453292519943;
+  const struct {
+    double angle;
+    std::uint32_t count;
+  } cases[] = {{45 * degree, 64}, {44 * degree, 64}, {22.5 * degree, 4}, {0, 1},
+               {M_PI / 4, 1},     {-60 * degree, 4}};
+  for (const auto& c : cases) {
+    SetAngleSubsamples(ctx, c.angle);
+    EXPECT_EQ(ctx.subsamples, c.count) << c.angle;
+    EXPECT_EQ(1u << ctx.subsample_log2, ctx.subsamples);
   }
 }
 

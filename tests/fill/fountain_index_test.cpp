@@ -268,5 +268,16 @@ TEST_F(FountainIndex, Conical) {
   }
 }
 
+// Smooth linear and rectangular fountains take more sub-steps the closer their bands run to
+// an axis or a diagonal, where the steps move by small fractions from row to row.
+TEST(FountainSubsteps, GrowTowardsTheAxesAndDiagonals) {
+  const struct {
+    double angle;
+    std::int32_t count;
+  } cases[] = {{0, 1},  {45, 1}, {135, 1},  {-315, 1},  {30, 4},
+               {10, 6}, {1, 58}, {0.5, 64}, {89.9, 64}, {400, 12}};
+  for (const auto& c : cases) EXPECT_EQ(FountainSubsteps(c.angle), c.count) << c.angle;
+}
+
 }  // namespace
 }  // namespace rip::test
