@@ -26,7 +26,7 @@ std::int32_t RectHeight(const RRECT& r) {
 }
 
 bool FillScratch(_tag_RS* rs, _rimage* scratch) {
-  RenderStateSettingsGuard guard(rs);
+  RenderStateSettingsGuard guard(*rs);
   rs->rop = (rs->rop & ~std::uint32_t{kBlitRopMask}) | kRopCopy;
   rs->opacity = 255;
   return FillWholeImage(rs, scratch) != 0;
