@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_pairs.h"
+#include "core/rgb_spec.h"
 #include "rip/rip.h"
 
 namespace {
@@ -30,16 +31,6 @@ Image MakeRgb() {
   return Image(RIPCreateImageEx2(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0, Info()));
 }
 
-CLR_COLORSPEC Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelRgb;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = blue;
-  spec.components.bytes[1] = green;
-  spec.components.bytes[2] = red;
-  return spec;
-}
-
 QDV_FOUNTAINFILL Fountain(FOUNTAINKIND kind) {
   QDV_FOUNTAINFILL fill{};
   fill.kind = kind;
@@ -47,8 +38,8 @@ QDV_FOUNTAINFILL Fountain(FOUNTAINKIND kind) {
   fill.steps = 256;
   fill.blend = kFountainBlendTwoColors;
   fill.color_count = 2;
-  fill.colors[0].color = Rgb(20, 40, 200);
-  fill.colors[1].color = Rgb(250, 220, 10);
+  fill.colors[0].color = rip::RgbSpec(200, 40, 20);
+  fill.colors[1].color = rip::RgbSpec(10, 220, 250);
   return fill;
 }
 
@@ -65,7 +56,7 @@ void FastFountain(benchmark::State& state, FOUNTAINKIND kind) {
 void DrawFountain(benchmark::State& state, FILLKIND kind) {
   Image image = MakeRgb();
   _tag_RS* rs = RIPCreateRSEx(Info());
-  const CLR_COLORSPEC colors[2] = {Rgb(20, 40, 200), Rgb(250, 220, 10)};
+  const CLR_COLORSPEC colors[2] = {rip::RgbSpec(200, 40, 20), rip::RgbSpec(10, 220, 250)};
   RIPDestroyFillMode(RIPSetFillMode(rs, RIPCreateFillMode(kind, 256, 2, colors, nullptr, nullptr, nullptr, 30,
                                                           0, 0, 0, nullptr, nullptr, kFillFourConnected)));
   for (auto _ : state) {
@@ -108,7 +99,7 @@ void PixmanGradient(benchmark::State& state, Gradient kind) {
 void SolidFill(benchmark::State& state) {
   Image image = MakeRgb();
   _tag_RS* rs = RIPCreateRSEx(Info());
-  const CLR_COLORSPEC color = Rgb(230, 150, 40);
+  const CLR_COLORSPEC color = rip::RgbSpec(40, 150, 230);
   RIPDestroyFillMode(
       RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 1, 1, &color, nullptr, nullptr, nullptr, 0, 0, 0,
                                            0, nullptr, nullptr, kFillFourConnected)));
