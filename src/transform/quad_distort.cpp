@@ -188,18 +188,41 @@ void BuildTarget(QUADDISTORTCONTEXT& q) {
   q.target = r;
 }
 
+// Where a column line crosses the current row lines; a cell takes its left corners from its
+// left line and its right corners from its right line, which is the next cell's left.
+struct ColumnCorners {
+  FPoint lower{}, upper{};
+  bool met = false;  // false when the column line runs parallel to a row line
+};
+
+ColumnCorners CornersOf(const QUADDISTORTCONTEXT& q, const QUADLINE& column) {
+  ColumnCorners c;
+  c.met = Intersect(column, q.lower, c.lower) && Intersect(column, q.upper, c.upper);
+  return c;
+}
+
 // The box of destination pixels that a cell may cover, or false when it covers none.
-bool CellBox(const QUADDISTORTCONTEXT& q, const QUADLINE& left, const QUADLINE& right, RRECT& box) {
-  FPoint ll, lr, ur, ul;
-  if (!Intersect(left, q.lower, ll) || !Intersect(right, q.lower, lr) || !Intersect(right, q.upper, ur) ||
-      !Intersect(left, q.upper, ul))
-    return false;
+bool CellBox(const QUADDISTORTCONTEXT& q, const ColumnCorners& left, const ColumnCorners& right, RRECT& box) {
+  if (!left.met || !right.met) return false;
+  const FPoint ll = left.lower, lr = right.lower, ur = right.upper, ul = left.upper;
   box.left = std::min({Trunc(ll.x), Trunc(lr.x), Trunc(ur.x), Trunc(ul.x)});
   box.bottom = std::min({Trunc(ll.y), Trunc(lr.y), Trunc(ur.y), Trunc(ul.y)});
   const float e = 0.125f;
   box.right = std::max({Trunc(ll.x), Trunc(lr.x + e), Trunc(ur.x + e), Trunc(ul.x + e)});
   box.top = std::max({Trunc(ll.y), Trunc(lr.y + e), Trunc(ur.y + e), Trunc(ul.y + e)});
   return IntersectRect(box, q.target, box);
+}
+
+// The next column's line and corners, after repairing the pair with the left line (whose
+// corners are made again when the repair changed it).
+void NextColumn(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& left, FPoint& left_point,
+                ColumnCorners& left_corners, QUADLINE& right, FPoint& right_point,
+                ColumnCorners& right_corners) {
+  ColumnLine(q, boundary, right, right_point);
+  const bool left_was_degenerate = left.degenerate;
+  RepairPair(left, left_point, right, right_point);
+  if (left_was_degenerate && !left.degenerate) left_corners = CornersOf(q, left);
+  right_corners = CornersOf(q, right);
 }
 
 bool BeginRows(QUADDISTORTCONTEXT& q, const RRECT& rect) {
@@ -289,16 +312,17 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   QUADLINE left, right;
   FPoint left_point, right_point;
   ColumnLine(q, x, left, left_point);
+  ColumnCorners left_corners = CornersOf(q, left), right_corners;
   PixelCursor in(*q.source, kLockRead);
   Writer out(q);
   const bool blend = q.destination->alpha != nullptr;
-  for (std::int32_t i = 0; i < count; ++i, left = right, left_point = right_point) {
+  for (std::int32_t i = 0; i < count;
+       ++i, left = right, left_point = right_point, left_corners = right_corners) {
     const std::int32_t sx = x + i;
-    ColumnLine(q, sx + 1, right, right_point);
-    RepairPair(left, left_point, right, right_point);
+    NextColumn(q, sx + 1, left, left_point, left_corners, right, right_point, right_corners);
     if (left.degenerate && right.degenerate) continue;
     RRECT box;
-    if (!CellBox(q, left, right, box)) continue;
+    if (!CellBox(q, left_corners, right_corners, box)) continue;
     const std::uint8_t* p = in.At(sx, y);
     if (!p) return false;
     std::uint8_t value[8];
@@ -355,6 +379,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   const PixelFormat& f = q.format;
   QUADLINE left, right;
   FPoint left_point, right_point;
+  ColumnCorners left_corners, right_corners;
   bool have_left = false;
   for (std::int32_t cx = first; cx <= last; ++cx) {
     const std::int32_t xs[4] = {cx, cx + 1, cx, cx + 1}, ys[4] = {y, y, y + 1, y + 1};
@@ -380,12 +405,14 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
       have_left = false;
       continue;
     }
-    if (!have_left) ColumnLine(q, cx, left, left_point);
-    ColumnLine(q, cx + 1, right, right_point);
-    RepairPair(left, left_point, right, right_point);
+    if (!have_left) {
+      ColumnLine(q, cx, left, left_point);
+      left_corners = CornersOf(q, left);
+    }
+    NextColumn(q, cx + 1, left, left_point, left_corners, right, right_point, right_corners);
     have_left = true;
     RRECT box;
-    const bool drawn = !(left.degenerate && right.degenerate) && CellBox(q, left, right, box);
+    const bool drawn = !(left.degenerate && right.degenerate) && CellBox(q, left_corners, right_corners, box);
     if (drawn) {
       for (std::int32_t py = box.bottom; py <= box.top; ++py) {
         const float fy = float(py), fx = float(box.left);
@@ -427,6 +454,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
     }
     left = right;
     left_point = right_point;
+    left_corners = right_corners;
   }
   bool ok = in.Release();
   if (in_alpha) ok = in_alpha->Release() && ok;
