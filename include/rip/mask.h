@@ -111,6 +111,53 @@ RIP_API int32_t RIPStencilArea(_tag_RS* rs, _rimage* image, int32_t x, int32_t y
  * reaches beyond the image, or exhausted memory (the mask is then as it was). */
 RIP_API int32_t RIPEncodeMask(RMASK* mask, const RRECT* mask_rect, _rimage* image, int32_t x, int32_t y);
 
+/* ---- Colour masks ---- */
+
+/* Per-channel acceptance tables of a colour selection. Table c serves channel c in the order
+ * the image stores its channels (the high byte of a 16-bit sample; a paletted pixel's index;
+ * a 1-bit pixel's 0 for black and 1 for white, in table 0); a nonzero entry v accepts value v.
+ * Each table holds 256 entries and belongs to the caller; tables an image type does not use
+ * may be null. */
+struct COLORTOLERANCE {
+  uint32_t* table[4];
+};
+
+/* A new 1-bit image of the image's size, the caller's (RIPDestroyImage): with `inside`
+ * nonzero a bit is set where the pixel lies in one of the `count` colour ranges lows[i] to
+ * highs[i] (every channel within both ends), with `inside` 0 where it lies in none. The ranges
+ * are first converted in place into the image's colour model (RGB for paletted images, whose
+ * entries are compared by colour), through the render state's colour context. Serves RGB, CMYK,
+ * grey, Lab, soft masks and paletted images of 1, 4 and 8 bits. Null for a null pointer, a count
+ * below 1, another image type, a range that cannot be converted (the ranges before it stay
+ * converted), or a failed step. */
+RIP_API _rimage* RIPCreateColorMask(_tag_RS* rs, _rimage* image, CLR_COLORSPEC* lows, CLR_COLORSPEC* highs,
+                                    int32_t count, int32_t inside);
+/* Samples the pixels of the image under `sample` (a mask laid at the image's origin) into
+ * `tables`: a value is accepted when the sampled pixels below it and those above it each
+ * number at least a 64th of all sampled pixels (a paletted image accepts every sampled
+ * index; a 1-bit image accepts what it saw), then every accepted value also accepts those
+ * within the lower and upper tolerance colours of the render state's fill mode (a paletted
+ * image: the entries within that distance of an accepted entry's colour, channel by channel).
+ * Serves the types of RIPCreateSimilarColorMask except 64-bit CMYK. 1; 0 for a null pointer, a
+ * render state without a fill mode, a mask without data, another image type, a table the type
+ * needs left null, a tolerance that cannot be converted or a failed tile lock (the tables are
+ * then unchanged). */
+RIP_API int32_t RIPGenerateColorTolerance(_rimage* image, RMASK* sample, _tag_RS* rs, COLORTOLERANCE* tables);
+/* A new mask of the image's size, the caller's: on at the pixels of the image's clip rectangle
+ * whose every channel `tables` accepts. The render state (null: none) gives only the progress
+ * callback. Serves RGB, CMYK, grey, 1-bit, paletted (1, 4 and 8 bits), Lab, 48-bit RGB, 64-bit
+ * CMYK, 16-bit grey and soft masks. Null for a null image or tables, a table the type needs
+ * left null, another type, or a failed step. */
+RIP_API RMASK* RIPCreateSimilarColorMask(_tag_RS* rs, _rimage* image, const COLORTOLERANCE* tables);
+/* Grows the mask (of the image's size) to the 4-connected regions of similar colour that it
+ * touches: the colours under it are sampled as RIPGenerateColorTolerance does, every pixel they
+ * accept (and every pixel under the mask) becomes a candidate, except where the image's alpha
+ * image (of the image's size) is black once converted to 1 bit, and the mask becomes the
+ * candidates connected to a candidate it covers. 1; 0 with the mask as it was for a null
+ * pointer, a mask of another size or without data, a render state without a fill mode, an
+ * alpha image of another size, or a failed step. */
+RIP_API int32_t RIPGrowSimilarColorMask(_tag_RS* rs, _rimage* image, RMASK* mask);
+
 /* ---- Soft-mask values ----
  * A soft mask is an image of type 99 (a grey image of type 5 serves as well): one byte a
  * pixel, 0 not covered, 255 fully covered. Where it carries an encoding, every operation
