@@ -158,6 +158,43 @@ RIP_API RMASK* RIPCreateSimilarColorMask(_tag_RS* rs, _rimage* image, const COLO
  * alpha image of another size, or a failed step. */
 RIP_API int32_t RIPGrowSimilarColorMask(_tag_RS* rs, _rimage* image, RMASK* mask);
 
+/* ---- Chroma keys ---- */
+
+/* The colour space in which RIPSetChromaSoftMask measures a pixel's distance from its keys,
+ * with the model its keys and tolerances are given in and the image types it serves. */
+RIP_ENUM(CHROMAMODE, int32_t){
+    kChromaAutomatic = 1,        /* by the image type: RGB, CMYK, grey, palette or Lab */
+    kChromaHue = 2,              /* HSB keys; hue in degrees, measured around the circle */
+    kChromaSaturation = 3,       /* HSB keys */
+    kChromaBrightness = 4,       /* HSB keys */
+    kChromaHsb = 5,              /* HSB keys; all three together. Modes 2 to 5 serve RGB, CMYK, grey,
+                                    soft masks, Lab and paletted images */
+    kChromaRgb = 6,              /* RGB (or 48-bit RGB) keys; RGB images */
+    kChromaGray = 7,             /* grey (or 16-bit grey) keys; grey images and soft masks */
+    kChromaCmyk = 8,             /* CMYK keys; CMYK images */
+    kChromaPalette = 9,          /* keys of any model, compared as RGB with the palette's entries */
+    kChromaLab = 10,             /* Lab keys; Lab images */
+    kChromaColorManagement = 11, /* the colour context's TestRowColors decides; RGB and Lab images */
+};
+
+/* Fills the soft mask from the image, pixel (x, y) from pixel (x, y) within both clip
+ * rectangles: every pixel starts at the background (255, or 0 with `select` nonzero), and each
+ * key whose range holds the pixel on every channel (keys[k] less lower_tolerances[k] to keys[k]
+ * plus upper_tolerances[k]; a hue tolerance of 360 is the whole circle) gives it a value by
+ * its distance d from the key, the sum of the channels' distances: the key's own value (0, or
+ * 255 with `select`) up to E - s, then a straight run to the background, where E is the
+ * range's extent on the pixel's side of the key and s = E x softness / 100. The smallest value
+ * wins (the largest with `select`). Keys and tolerances of kChromaPalette are converted to RGB
+ * in place. kChromaColorManagement ignores the keys and writes only the pixels it reaches:
+ * 255 where the context flags the colour (0 with `select`), else 0 (255). 1; 0 for a soft mask
+ * that is not one, a mode that is no CHROMAMODE or does not serve the image's type, null key
+ * arrays or a count below 1, a key in another model, a colour that cannot be converted, a
+ * palette index beyond the palette, or a failed tile lock. */
+RIP_API int32_t RIPSetChromaSoftMask(_tag_RS* rs, _rimage* soft_mask, _rimage* image,
+                                     CLR_COLORSPEC* lower_tolerances, CLR_COLORSPEC* keys,
+                                     CLR_COLORSPEC* upper_tolerances, int32_t count, int32_t softness,
+                                     int32_t select, CHROMAMODE mode);
+
 /* ---- Soft-mask values ----
  * A soft mask is an image of type 99 (a grey image of type 5 serves as well): one byte a
  * pixel, 0 not covered, 255 fully covered. Where it carries an encoding, every operation
