@@ -256,6 +256,21 @@ RIP_API RMASK* RIPCreateMaskFromSoftMask(_rimage* soft_mask, const RRECT* rect, 
 RIP_API int32_t RIPDoSoftmasksIntersect(_rimage* first, const RRECT* first_rect, _rimage* second,
                                         const RRECT* second_rect, const RRECT* area);
 
+/* ---- Anti-aliased mask edges ---- */
+
+/* Softens the edge of a selection by the colours of `image` (RGB, CMYK, grey, Lab or soft
+ * mask) under it, within the w x h rectangle at (x, y) cut to both images. With a mask, the
+ * rectangle is first made 255 where the mask is on and 0 elsewhere (RIPSetMaskToSoftMask);
+ * without one, the soft mask's own values are the selection. Every pixel below 255 next to one
+ * at 255 (of its eight neighbours) is raised to half the colours' likeness, when that is more:
+ * likeness runs from 254 for equal colours down to 0 where a channel differs by `tolerance`
+ * (one channel) or more than `tolerance` (several), and is worked out on the sum of the channel
+ * differences. Pixels at 255 and those outside the rectangle stay. `unused` is not read. 1, also
+ * at once for a tolerance below 1; 0 for a null or wrongly typed image, a rectangle that misses
+ * an image, a selection with no pixel on (no nonzero value without a mask), or a failed step. */
+RIP_API int32_t RIPAntialiasMask(void* unused, _rimage* soft_mask, RMASK* mask, _rimage* image, int32_t x,
+                                 int32_t y, int32_t w, int32_t h, int32_t tolerance);
+
 /* ---- Soft-mask encodings ----
  * The run-length encoding a soft mask may carry beside its pixels lets readers skip runs of
  * 0 and 255. The image owns it; its partial runs point into the image's tiles. */
