@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/door.h"
+#include "core/image_types.h"
 #include "mask/soft_mask.h"
 #include "rip/image.h"
 #include "rip/mask.h"
@@ -26,19 +27,14 @@ std::int32_t Similarity(const std::uint8_t* a, const std::uint8_t* b, std::int32
   return std::int32_t((whole - sum) * 254 / whole);
 }
 
+// Channels of the types whose pixels are whole bytes, one a channel, in a colour model of their
+// own (RGB, CMYK, grey, Lab, soft masks); 0 for the others.
 std::int32_t ChannelsOf(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return 3;
-    case kImageCmyk32:
-      return 4;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return 1;
-    default:
-      return 0;
-  }
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (!facts || !facts->in_records || facts->sample != SampleKind::kByte || facts->model == kColorModelNone ||
+      facts->model == kColorModelPaletteIndex)
+    return 0;
+  return facts->channels;
 }
 
 // Rows of the soft mask and the image over the columns of `area`, three at a time: the row
