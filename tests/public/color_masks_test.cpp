@@ -276,6 +276,23 @@ TEST_F(ColorMasks, GrowingReachesTheConnectedSimilarRegions) {
   EXPECT_EQ(got[220 * w + 260], 0);  // so does the square the band never touches
   EXPECT_EQ(got[100 * w + 270], 1);  // the line joined to the band comes in
 
+  // An alpha image that hides the first covered pixel of every row of the seed loses no region:
+  // every covered pixel seeds the flood.
+  {
+    Mask again_mask(RIPCreateMaskFromBWImage(seed_bits.get()));
+    Image alpha = NewSoftMask(w, h, 255);
+    ASSERT_EQ(RIPSetSoftMaskRect(alpha.get(), 20, 20, 1, 4, 0), 1);
+    RIPSetAlpha(nullptr, nullptr, grey.get(), alpha.release(), nullptr);
+    ASSERT_EQ(RIPGrowSimilarColorMask(rs, grey.get(), again_mask.get()), 1);
+    std::vector<uint8_t> hidden = want;
+    for (int32_t y = 20; y < 24; ++y) hidden[y * w + 20] = 0;
+    Image grown(RIPCreateBWImageFromMask(again_mask.get()));
+    EXPECT_EQ(ReadBits(grown.get()), hidden);
+    _rimage* old_alpha = nullptr;
+    RIPSetAlpha(&old_alpha, nullptr, grey.get(), nullptr, nullptr);
+    RIPDestroyImage(old_alpha);
+  }
+
   // An alpha image of another size refuses the call and leaves the mask.
   _rimage* alpha = NewSoftMask(w - 1, h, 255).release();
   RIPSetAlpha(nullptr, nullptr, grey.get(), alpha, nullptr);

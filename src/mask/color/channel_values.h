@@ -114,14 +114,15 @@ namespace rip {
 
 // Sets the bits of `bits`, a 1-bit image over the image's pixels, to `value` where
 // accept(values) takes the pixel, within `area`; the other bits stay. Walks the 1-bit image's
-// tiles and the image's tiles beneath each, one progress unit a 1-bit tile. False when a tile
-// lock fails or the progress callback stops the walk.
+// tiles and the image's tiles beneath each, reporting one unit a 1-bit tile through the render
+// state (null: none). False when a tile lock fails or the progress callback stops the walk.
 template <class Accept>
-bool ClassifyIntoBits(_rimage& image, const ChannelLayout& layout, const RRECT& area, _rimage& bits,
-                      bool value, Accept&& accept, RowProgress& progress) {
+bool ClassifyIntoBits(_tag_RS* rs, _rimage& image, const ChannelLayout& layout, const RRECT& area,
+                      _rimage& bits, bool value, Accept&& accept) {
   const std::size_t widest = std::size_t(std::max(image.tile_width, 1));
   std::vector<std::uint8_t> values(widest * std::size_t(layout.channels)), flags(widest);
   TileWalk walk(bits, area, kLockReadWrite);
+  RowProgress progress(rs, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   for (const TilePiece& out : walk) {
     const bool ok = WalkChannelValues(
         image, layout, out.rect,

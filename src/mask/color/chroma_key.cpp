@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "core/color_info_registry.h"

@@ -210,8 +210,7 @@ ImageHandle ClassifySimilar(_tag_RS* rs, _rimage& image, const ChannelLayout& la
     }
     return true;
   };
-  RowProgress progress(rs, std::uint32_t(bits->tile_columns * bits->tile_rows));
-  if (!ClassifyIntoBits(image, layout, area, *bits, true, accept, progress)) return nullptr;
+  if (!ClassifyIntoBits(rs, image, layout, area, *bits, true, accept)) return nullptr;
   return bits;
 }
 
