@@ -8,6 +8,7 @@
 #include "mask/soft_mask.h"
 #include "rip/image.h"
 #include "rip/mask.h"
+#include "rip/rop.h"
 #include "tiles/tile_region.h"
 
 namespace rip {
@@ -108,7 +109,7 @@ std::int32_t AntialiasMask(_rimage* soft_mask, RMASK* mask, _rimage* image, std:
       out[std::size_t(i)] = value;
     }
     if (changed && !RIPSetImageData(soft_mask, work.left, row, window.width, 1, std::uint32_t(window.width),
-                                    out.data(), 0))
+                                    out.data(), std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage))
       return 0;
     std::rotate(window.values.begin(), window.values.begin() + window.width, window.values.end());
     std::rotate(window.colours.begin(), window.colours.begin() + std::ptrdiff_t(window.width * channels),
