@@ -290,6 +290,8 @@ RIP_API RLEMASK* RIPSetSoftMaskEncoding(_rimage* soft_mask, RLEMASK* encoding);
  * when both are null. */
 RIP_API int32_t RIPFreeSoftMaskEncoding(_rimage* soft_mask, RLEMASK* encoding);
 
+/* ---- Freeing, copying and inverting masks ---- */
+
 /* Frees the mask with its encoding. A null mask is accepted. Always 1. */
 RIP_API int32_t RIPDestroyMask(RMASK* mask);
 /* A new mask of the same size holding a copy of the runs, owned by the caller (free it with
