@@ -1,5 +1,6 @@
 #include "mask/soft_mask.h"
 
+#include <cstring>
 #include <optional>
 
 #include "image/color_spec.h"
@@ -49,9 +50,11 @@ bool MapSoftMaskBytes(_rimage& soft_mask, const RRECT& area, const ByteMap& map,
   // A threshold runs as a comparison, which the compiler does many bytes at a time.
   const std::optional<std::uint32_t> threshold = ThresholdOf(map);
   const auto map_row = [&](std::uint8_t* row, std::int32_t n) {
-    if (threshold) {
-      const std::uint32_t t = *threshold;
-      for (std::int32_t x = 0; x < n; ++x) row[x] = row[x] >= t ? 255 : 0;
+    if (threshold == 256u) {
+      std::memset(row, 0, std::size_t(n));
+    } else if (threshold) {
+      const std::uint8_t t = std::uint8_t(*threshold);
+      for (std::int32_t x = 0; x < n; ++x) row[x] = row[x] >= t ? std::uint8_t{255} : std::uint8_t{0};
     } else {
       for (std::int32_t x = 0; x < n; ++x) row[x] = map[row[x]];
     }
