@@ -163,7 +163,8 @@ void RipOrdered(benchmark::State& state) {
   std::vector<std::uint8_t> out(std::size_t{kBits} * kSide);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        rip::ConvertRgbToBW(rs, out.data(), kBits, 0, 0, ThePicture().bgr.data(), 3 * kSide, kSide, kSide));
+        rip::ConvertRgbToBW(rip::ConvertPiece{rs, kSide, kSide, rip::BufferSide(out.data(), kBits),
+                                              rip::BufferSide(ThePicture().bgr.data(), 3 * kSide)}));
   }
   RIPDestroyRS(rs);
 }

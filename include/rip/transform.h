@@ -17,6 +17,73 @@ RIP_BEGIN_DECLS
 RIP_API int32_t RIPFlipImage(_tag_RS* rs, _rimage* image, const RRECT* rect);
 RIP_API int32_t RIPMirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect);
 
+/* Maps the source rectangle (null: the whole source) of `src` through `matrix` into the
+ * destination rectangle of `dst` (null: the destination inside its clip rectangle; a given
+ * one must lie inside the image), which has the source's type. The matrix takes continuous
+ * source coordinates measured from the source rectangle's lower-left corner (pixel (i, j)
+ * covers [i, i + 1) x [j, j + 1), y upward) to the destination's own: x' = m0 x + m1 y + m2,
+ * y' = m3 x + m4 y + m5. An exact half or quarter turn of the whole image moves its pixels;
+ * a scaling without shear goes through the stretch blit (smoothed by the render state's
+ * stretch mode); any other map samples bilinearly when the stretch mode is
+ * kStretchBilinear (not for 1-bit images), else at the nearest pixel, writing destination
+ * pixels outright, the render state's background colour where the source ends. That road
+ * needs a render state. 1 on success; 0 for a null image, differing types, a singular,
+ * non-finite or huge matrix (entries beyond 2^30), a rectangle outside, a type without a
+ * kernel (4-bit paletted, float, 32-bit values), a failed lock or allocation, or a progress
+ * callback that answers 0 (rows written by then stay written). */
+RIP_API int32_t RIPAffineDistortEx(_tag_RS* rs, _rimage* src, _rimage* dst, const RRECT* dst_rect,
+                                   const RRECT* src_rect, MATRIX matrix);
+/* RIPAffineDistortEx over the whole source. */
+RIP_API int32_t RIPAffineDistort(_tag_RS* rs, _rimage* src, _rimage* dst, const RRECT* dst_rect,
+                                 MATRIX matrix);
+
+/* The size of the image that holds a width x height image turned by `angle` (millionths of a
+ * degree, counter-clockwise): the turned bounds, or the same size with `keep_size`. Nothing
+ * is written through a null pointer. */
+RIP_API void RIPCalcRotationImageSize(int32_t* out_width, int32_t* out_height, int32_t width, int32_t height,
+                                      int32_t angle, int32_t keep_size);
+/* A new image (the caller's, tiled, of the source's type, resolutions and palette, the palette
+ * shared) holding `src` turned by `angle` (millionths of a degree) about its centre onto
+ * `color` (null: black), sampled as RIPAffineDistort does under `rs`, whose background colour
+ * is put back afterwards. Null for a null render state or image, a colour that cannot be
+ * made, or a failed distortion. */
+RIP_API _rimage* RIPRotateImageWithClr(_tag_RS* rs, _rimage* src, int32_t angle, int32_t keep_size,
+                                       const CLR_COLORSPEC* color);
+/* As RIPRotateImageWithClr into `dst`, which must have exactly the size that
+ * RIPCalcRotationImageSize gives (else 0, nothing written); it is filled with the colour first.
+ * 1 on success; 0 on failure (the colour and what the distortion wrote stay). */
+RIP_API int32_t RIPRotateImageToImageWithClr(_tag_RS* rs, _rimage* dst, _rimage* src, int32_t angle,
+                                             int32_t keep_size, const CLR_COLORSPEC* color);
+/* RIPRotateImageWithClr by whole degrees onto black. */
+RIP_API _rimage* RIPRotateImage(_tag_RS* rs, _rimage* src, int32_t degrees, int32_t keep_size);
+
+/* Four-corner distortion. Lays the source rectangle `src_rect` of `src` onto the quadrilateral
+ * whose corner pixels are `points` (x0, y0 .. x3, y3; y upward), which receive the
+ * rectangle's top-left, top-right, bottom-right and bottom-left corners. Without a destination
+ * a new one (the caller's) is made of the quadrilateral's bounding size, the quadrilateral
+ * moved to touch its left and bottom edges; a given one has the source's type (and palette).
+ * The destination is first filled with the render state's background colour (its alpha image,
+ * made when the source has one, with 0). An upright rectangle is a stretch blit; with `flag`
+ * 1 two 1-bit images take the 1-bit form (white source pixels laid on black); otherwise every
+ * source pixel is mapped forward, sampled smoothly when `flag` is not 1, the stretch mode is
+ * kStretchBilinear and the source is not paletted. The render state's background colour is
+ * the caller's again afterwards, and a destination alpha image taken off for the call (the
+ * source having none) is put back. Answers the destination, or null for a null render state,
+ * image, rectangle or points, a colour that cannot be converted, a destination of another
+ * type or palette, a type without a pixel writer (float, 32-bit values, 1- and 4-bit paletted
+ * images), or a failed lock, allocation or progress callback (a made destination is freed). */
+RIP_API _rimage* RIPMasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RRECT* src_rect,
+                                        const int32_t* points, int32_t flag);
+/* RIPMasterLinearDistort with flag 0. */
+RIP_API _rimage* RIPLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RRECT* src_rect,
+                                  const int32_t* points);
+/* The corners of `rect` ((left, top), (right, top), (right, bottom), (left, bottom)) through the
+ * bilinear map that sends `reference` onto the quadrilateral `quad` (its corners in that
+ * order), truncated toward zero into `out`. 1; 0 for a null pointer or a reference without
+ * width or height. */
+RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const int32_t* quad,
+                                       const RRECT* reference);
+
 RIP_END_DECLS
 
 #endif /* RIP_TRANSFORM_H */

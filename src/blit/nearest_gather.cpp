@@ -1,9 +1,10 @@
-// The plan of the nearest gather's windows, and the choice between its paths.
+// The plan of the nearest gather's windows, its plain loops as a table, and the views of the
+// dispatch records.
 #include "blit/nearest_gather.h"
 
 #include <algorithm>
 
-#include "blit/nearest_lanes.h"
+#include "blit/simd/nearest_lanes.h"
 
 namespace rip {
 
@@ -32,15 +33,15 @@ void PlanNearestChunks(const NearestRow& row, std::int64_t readable, NearestChun
   }
 }
 
-NearestGatherFn NearestGatherFor(SimdLevel level) noexcept {
-  return level == SimdLevel::kAvx2 ? kAvx2NearestGather : &GatherPlain;
-}
+constinit const NearestKernels kPlainNearestKernels = {&GatherPlain, &RepeatPlain};
+
+NearestGatherFn NearestGatherFor(SimdLevel level) noexcept { return SimdKernelsFor(level).nearest->gather; }
 
 NearestRepeatFn NearestRepeatFor(SimdLevel level, std::int64_t destination_bytes) noexcept {
-  return level == SimdLevel::kAvx2 && destination_bytes > kNearestStreamedBytes ? kAvx2NearestRepeatStreamed
-                                                                                : &RepeatPlain;
+  return destination_bytes > kNearestStreamedBytes ? SimdKernelsFor(level).nearest->repeat_large
+                                                   : &RepeatPlain;
 }
 
-NearestGatherFn ActiveNearestGather() noexcept { return NearestGatherFor(ActiveSimdLevel()); }
+NearestGatherFn ActiveNearestGather() noexcept { return ActiveSimd().nearest->gather; }
 
 }  // namespace rip

@@ -42,21 +42,29 @@ void PlanNearestChunks(const NearestRow& row, std::int64_t readable, NearestChun
 // need the row's chunks.
 using NearestGatherFn = void (*)(std::uint8_t* out, const std::uint8_t* source, const NearestRow& row);
 
-// The gather of the AVX2 unit; used only where the processor has AVX2.
-extern const NearestGatherFn kAvx2NearestGather;
-
 // A destination row that repeats the one before: n bytes from `from` to `to`, which do not
 // overlap. The AVX2 form writes past the caches, for destinations far larger than they are,
 // and leaves its stores ordered before it returns.
 using NearestRepeatFn = void (*)(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
-extern const NearestRepeatFn kAvx2NearestRepeatStreamed;
 // Destinations of more bytes than this repeat their rows past the caches, where AVX2 runs.
 inline constexpr std::int64_t kNearestStreamedBytes = std::int64_t{32} << 20;
+
+// The loops of one processor path, made in blit/simd/; the dispatch records hold them.
+struct NearestKernels {
+  NearestGatherFn gather;
+  NearestRepeatFn repeat_large;  // for destinations of more than kNearestStreamedBytes
+};
+// The plain loops (the baseline processor has no byte shuffle and takes them too), and those
+// of the AVX2 unit, used only where the processor has AVX2.
+extern const NearestKernels kPlainNearestKernels;
+extern const NearestKernels kAvx2NearestKernels;
+
 NearestRepeatFn NearestRepeatFor(SimdLevel level, std::int64_t destination_bytes) noexcept;
 
-// The gather of one path (kPlain is the reference; baseline SSE2 has no byte shuffle and
-// takes it too); the AVX2 one may be asked for only where the processor has AVX2.
+// The gather of one path (kPlain is the reference); the AVX2 one may be asked for only where
+// the processor has AVX2.
 NearestGatherFn NearestGatherFor(SimdLevel level) noexcept;
+// The gather of the dispatch record in force.
 NearestGatherFn ActiveNearestGather() noexcept;
 
 }  // namespace rip

@@ -28,6 +28,15 @@ namespace {
 // Areas of more pixels than this run as two tasks on a machine of more than one processor.
 constexpr std::int64_t kSplitPixels = 90000;
 
+// The filtered resampling without compositing, true on success: the one place that reads the
+// export's answer (0 for success).
+bool Resampled(_tag_RS* rs, _rimage* dst, const RRECT* dst_clip, const RRECT* dst_rect, _rimage* dst_alpha,
+               const RRECT* dst_alpha_rect, _rimage* src, const RRECT* src_rect, _rimage* src_alpha,
+               const RRECT* src_alpha_rect, std::int32_t filter) {
+  return RIPResample(rs, dst, dst_clip, dst_rect, dst_alpha, dst_alpha_rect, src, src_rect, src_alpha,
+                     src_alpha_rect, filter, 0) == 0;
+}
+
 // Everything one blit is asked to do, as the entry receives it.
 struct BlitArgs {
   _tag_RS* rs;
@@ -250,9 +259,8 @@ std::int32_t Blit::Stretch() {
       opacity_ == 255 && src_ != dst_ && !(smooth && dst_->type == kImagePaletted)) {
     if (smooth) {
       const bool alpha = ctx_->use_source_alpha;
-      return RIPResample(a_.rs, dst_, &area_, &dst_rect_, nullptr, nullptr, src_, &src_rect_,
-                         alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
-                         std::int32_t(mode), 0) == 0
+      return Resampled(a_.rs, dst_, &area_, &dst_rect_, nullptr, nullptr, src_, &src_rect_,
+                       alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr, std::int32_t(mode))
                  ? 1
                  : 0;
     }
@@ -285,9 +293,9 @@ std::int32_t Blit::SmoothThroughTemporary() {
   }
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
-  if (RIPResample(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                  src_, &src_rect_, ctx_->use_source_alpha ? src_->alpha : nullptr,
-                  ctx_->use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter), 0) != 0)
+  if (!Resampled(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
+                 src_, &src_rect_, ctx_->use_source_alpha ? src_->alpha : nullptr,
+                 ctx_->use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter)))
     return 0;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
   const std::int32_t result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,

@@ -145,14 +145,15 @@ bool SamePaletteEntries(const RPALETTE* a, const RPALETTE* b) noexcept {
 }
 
 bool SetUpBlitConversion(_rimage* dst, _rimage* src, STRETCHBLITCONTEXT* ctx) noexcept {
-  const int cs = BlitTypeClass(src), cd = BlitTypeClass(dst);
-  if (cs < 0 || cd < 0) return false;
-  const BLITCONVERSION& record = FindBlitConversion(cs, cd);
+  if (src == nullptr || dst == nullptr) return false;
+  const std::optional<PixelFamily> cs = BlitFamily(src->type), cd = BlitFamily(dst->type);
+  if (!cs || !cd) return false;
+  const BLITCONVERSION& record = FindBlitConversion(*cs, *cd);
   ctx->source_to_working.convert = record.source_to_working;
   ctx->destination_to_working.convert = record.destination_to_working;
   ctx->working_to_destination.convert = record.working_to_destination;
   ctx->working_type = record.working_type;
-  // The two records within one class carry no bits; the working type's own serve there.
+  // The two records within one family carry no bits; the working type's own serve there.
   ctx->working_bits =
       record.working_bits ? record.working_bits : (record.working_type == kImageGray8 ? 8 : 24);
   ctx->destination_bits = record.destination_bits ? record.destination_bits : PixelBits(*dst);

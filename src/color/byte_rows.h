@@ -1,6 +1,6 @@
 // The byte loops under the converters between grey, RGB and their 16-bit forms, one table per
-// processor path. The types live outside the vector corner so that the AVX2 unit can hand its
-// table over as plain data.
+// processor path, made in color/simd/. The types live outside the vector corner so that the AVX2
+// unit can hand its table over as plain data; the dispatch records hold the tables.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +20,15 @@ struct ByteRowTable {
   ByteRowFn high_bytes;      // a word to its high byte
 };
 
-// The table of the AVX2 unit; read only where the processor has AVX2.
+// The plain loops, and the table of the AVX2 unit (read only where the processor has AVX2).
+extern const ByteRowTable kPlainByteRows;
 extern const ByteRowTable kAvx2ByteRows;
 
-// The table of the widest path that the feature word allows now.
-const ByteRowTable& ActiveByteRows() noexcept;
+// The table of the dispatch record in force.
+inline const ByteRowTable& ActiveByteRows() noexcept { return *ActiveSimd().byte_rows; }
 // The table of one path; kPlain is the reference that the others are held to. The baseline
 // processor has no byte shuffle, so its path is the plain one. The AVX2 table may be asked for
 // only where the processor has AVX2.
-const ByteRowTable& ByteRowsFor(SimdLevel level) noexcept;
+inline const ByteRowTable& ByteRowsFor(SimdLevel level) noexcept { return *SimdKernelsFor(level).byte_rows; }
 
 }  // namespace rip

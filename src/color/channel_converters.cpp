@@ -2,17 +2,12 @@
 
 #include <cstring>
 
-#include "color/byte_rows.h"
-#include "color/converter_frame.h"
-#include "color/row_converters.h"
+#include "core/tables.h"
 
 namespace rip {
 namespace {
 
-// The grey of 3R + 6G + B (0 to 2550); the multiply-shift equals floor(sum / 10) over that range.
-constexpr std::uint8_t GreyOfSum(std::uint32_t sum) { return static_cast<std::uint8_t>((sum * 3277) >> 15); }
-
-// Runs `pixel(dst, src)` over every pixel of the piece, `In` and `Out` bytes a pixel.
+// Runs `pixel(dst, src)` over every pixel of the piece's data, `In` and `Out` bytes a pixel.
 template <int In, int Out, class Pixel>
 bool ConvertPixels(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
                    std::int32_t src_stride, std::int32_t width, std::int32_t height, Pixel pixel) {
@@ -22,145 +17,64 @@ bool ConvertPixels(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, cons
                         pixel(d + std::ptrdiff_t{x} * Out, s + std::ptrdiff_t{x} * In);
                     });
 }
-
 template <int In, int Out, class Pixel>
-bool ConvertTilePixels(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                       TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                       std::int32_t width, std::int32_t height, Pixel pixel) {
-  return ConvertPixels<In, Out>(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, Out),
-                                static_cast<std::int32_t>(dst_tile->bytes_per_row),
-                                TilePixel(*src_tile, src_x_offset, src_y_offset, In),
-                                static_cast<std::int32_t>(src_tile->bytes_per_row), width, height, pixel);
+bool ConvertDataPixels(const ConvertPiece& p, Pixel pixel) {
+  return ConvertPixels<In, Out>(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width, p.height,
+                                pixel);
 }
 
-// Runs a row function of the colour rows, `row(count, dst, src)`, over every row of the piece.
-template <class Row>
-bool ConvertRows(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                 std::int32_t src_stride, std::int32_t width, std::int32_t height, Row row) {
-  const auto count = static_cast<std::uint32_t>(width > 0 ? width : 0);
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t* s) { row(count, d, s); });
+// The same, the pixels addressed in the locked tiles.
+template <int In, int Out, class Pixel>
+bool ConvertTilePixels(const ConvertPiece& p, Pixel pixel) {
+  return ConvertPixels<In, Out>(p.rs, TilePixel(*p.dst.tile, p.dst.x_offset, p.dst.y_offset, Out),
+                                static_cast<std::int32_t>(p.dst.tile->bytes_per_row),
+                                TilePixel(*p.src.tile, p.src.x_offset, p.src.y_offset, In),
+                                static_cast<std::int32_t>(p.src.tile->bytes_per_row), p.width, p.height,
+                                pixel);
 }
 
 }  // namespace
 
-bool ConvertGray16ToGray8(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                          std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.high_bytes(n, d, s); });
+bool ConvertRgbToGray16(const ConvertPiece& p) {
+  return ConvertDataPixels<3, 2>(p, [](std::uint8_t* d, const std::uint8_t* s) {
+    StoreWord(d, (3u * s[2] + 6u * s[1] + s[0]) * 257 / 10);
+  });
 }
 
-bool ConvertGray16ToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<2, 3>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) { d[0] = d[1] = d[2] = s[1]; });
+bool ConvertLabToGray(const ConvertPiece& p) {
+  return ConvertDataPixels<3, 1>(p, [](std::uint8_t* d, const std::uint8_t* s) { d[0] = s[0]; });
 }
 
-bool ConvertRgbToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, rows.rgb24_to_gray8);
+bool ConvertRgb48ToGray(const ConvertPiece& p) {
+  return ConvertDataPixels<6, 1>(p, [](std::uint8_t* d, const std::uint8_t* s) {
+    d[0] = static_cast<std::uint8_t>(GreyOf(s[5], s[3], s[1]));
+  });
 }
 
-bool ConvertRgbToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<3, 2>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) {
-                               StoreWord(d, (3u * s[2] + 6u * s[1] + s[0]) * 257 / 10);
-                             });
+bool ConvertGray16ToRgb48(const ConvertPiece& p) {
+  return ConvertTilePixels<2, 6>(p, [](std::uint8_t* d, const std::uint8_t* s) {
+    for (int c = 0; c < 3; ++c) std::memcpy(d + 2 * c, s, 2);
+  });
 }
 
-bool ConvertRgbToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.widen_bytes(3 * n, d, s); });
+bool ConvertRgb48ToGray16(const ConvertPiece& p) {
+  return ConvertTilePixels<6, 2>(p, [](std::uint8_t* d, const std::uint8_t* s) {
+    const std::uint32_t sum = 3u * LoadWord(s + 4) + 6u * LoadWord(s + 2) + LoadWord(s);
+    StoreWord(d, sum / 10);
+  });
 }
 
-bool ConvertLabToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<3, 1>(rs, dst, dst_stride, src, src_stride, width, height,
-                             [](std::uint8_t* d, const std::uint8_t* s) { d[0] = s[0]; });
+bool ConvertGrayToRgb48(const ConvertPiece& p) {
+  return ConvertTilePixels<1, 6>(p, [](std::uint8_t* d, const std::uint8_t* s) {
+    for (int c = 0; c < 6; ++c) d[c] = s[0];
+  });
 }
 
-bool ConvertCmykToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                         std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.widen_bytes(4 * n, d, s); });
-}
-
-bool ConvertRgb48ToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ConvertPixels<6, 1>(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [](std::uint8_t* d, const std::uint8_t* s) { d[0] = GreyOfSum(3u * s[5] + 6u * s[3] + s[1]); });
-}
-
-bool ConvertRgb48ToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                         std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.high_bytes(3 * n, d, s); });
-}
-
-bool ConvertCmyk64ToCmyk32(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                           std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(
-      rs, dst, dst_stride, src, src_stride, width, height,
-      [&rows](std::uint32_t n, std::uint8_t* d, const std::uint8_t* s) { rows.high_bytes(4 * n, d, s); });
-}
-
-bool ConvertGrayToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, rows.gray8_to_rgb24);
-}
-
-bool ConvertGrayToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                         std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const ByteRowTable& rows = ActiveByteRows();
-  return ConvertRows(rs, dst, dst_stride, src, src_stride, width, height, rows.widen_bytes);
-}
-
-bool ConvertGray16ToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height) {
-  return ConvertTilePixels<2, 6>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset,
-                                 src_y_offset, width, height, [](std::uint8_t* d, const std::uint8_t* s) {
-                                   for (int c = 0; c < 3; ++c) std::memcpy(d + 2 * c, s, 2);
-                                 });
-}
-
-bool ConvertRgb48ToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height) {
-  return ConvertTilePixels<6, 2>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset,
-                                 src_y_offset, width, height, [](std::uint8_t* d, const std::uint8_t* s) {
-                                   const std::uint32_t sum =
-                                       3u * LoadWord(s + 4) + 6u * LoadWord(s + 2) + LoadWord(s);
-                                   StoreWord(d, sum / 10);
-                                 });
-}
-
-bool ConvertGrayToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height) {
-  return ConvertTilePixels<1, 6>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset,
-                                 src_y_offset, width, height, [](std::uint8_t* d, const std::uint8_t* s) {
-                                   for (int c = 0; c < 6; ++c) d[c] = s[0];
-                                 });
-}
-
-bool CopySameTypeRect(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height,
-                      std::int32_t bytes_per_pixel) {
+bool CopySameTypeRect(const ConvertPiece& p, std::int32_t bytes_per_pixel) {
+  _tag_RS* rs = p.rs;
+  std::uint8_t* dst = p.dst.data;
+  const std::uint8_t* src = p.src.data;
+  const std::int32_t dst_stride = p.dst.stride, src_stride = p.src.stride, width = p.width, height = p.height;
   const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
   if (static_cast<std::int64_t>(row_bytes) == dst_stride && src_stride == dst_stride) {
     return AsOneUnit(rs, [&] {

@@ -7,12 +7,16 @@
 
 namespace rip {
 
-WAppColorInfo& ConversionColorInfo(const _tag_RS* rs) noexcept {
-  if (rs != nullptr && rs->color_info != nullptr) return *rs->color_info;
+WAppColorInfo& ConversionColorInfo(WAppColorInfo* chosen) noexcept {
+  if (chosen != nullptr) return *chosen;
   if (WAppColorInfo* info = GetDefaultAppColorInfo()) return *info;
   // The library's own context holds no state: every thread may share it.
   static WAppColorInfo own;
   return own;
+}
+
+WAppColorInfo& ConversionColorInfo(const _tag_RS* rs) noexcept {
+  return ConversionColorInfo(rs != nullptr ? rs->color_info : nullptr);
 }
 
 namespace {
@@ -25,53 +29,54 @@ bool ThroughContext(_tag_RS* rs, Transform transform) {
 
 }  // namespace
 
-bool ConvertRgbToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ThroughContext(rs, [&](WAppColorInfo& info) {
-    return info.TransformRGBRowsToLAB(1, dst, dst_stride, src, src_stride, width, height);
+bool ConvertRgbToLab(const ConvertPiece& p) {
+  return ThroughContext(p.rs, [&](WAppColorInfo& info) {
+    return info.TransformRGBRowsToLAB(1, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width,
+                                      p.height);
   });
 }
 
-bool ConvertLabToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ThroughContext(rs, [&](WAppColorInfo& info) {
-    return info.TransformLABRowsToRGB(1, dst, dst_stride, src, src_stride, width, height);
+bool ConvertLabToRgb(const ConvertPiece& p) {
+  return ThroughContext(p.rs, [&](WAppColorInfo& info) {
+    return info.TransformLABRowsToRGB(1, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width,
+                                      p.height);
   });
 }
 
-bool ConvertRgbToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ThroughContext(rs, [&](WAppColorInfo& info) {
-    return info.TransformRowsToCMYK(1, 0, dst, dst_stride, src, src_stride, width, height, 1);
+bool ConvertRgbToCmyk(const ConvertPiece& p) {
+  return ThroughContext(p.rs, [&](WAppColorInfo& info) {
+    return info.TransformRowsToCMYK(1, 0, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width,
+                                    p.height, 1);
   });
 }
 
-bool ConvertLabToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ThroughContext(rs, [&](WAppColorInfo& info) {
-    return info.TransformRowsToCMYK(1, 1, dst, dst_stride, src, src_stride, width, height, 1);
+bool ConvertLabToCmyk(const ConvertPiece& p) {
+  return ThroughContext(p.rs, [&](WAppColorInfo& info) {
+    return info.TransformRowsToCMYK(1, 1, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width,
+                                    p.height, 1);
   });
 }
 
-bool ConvertCmykToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  return ThroughContext(rs, [&](WAppColorInfo& info) {
-    return info.TransformRowsFromCMYK(1, 1, dst, dst_stride, src, src_stride, width, height, 1);
+bool ConvertCmykToLab(const ConvertPiece& p) {
+  return ThroughContext(p.rs, [&](WAppColorInfo& info) {
+    return info.TransformRowsFromCMYK(1, 1, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width,
+                                      p.height, 1);
   });
 }
 
-bool ConvertCmykToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height) {
-  const std::uint32_t mode = rs != nullptr ? rs->cmyk_to_rgb_mode : kCmykToRgbTransform;
-  WAppColorInfo& info = ConversionColorInfo(rs);
-  return AsOneUnit(
-      rs, [&] { return ConvertCmykRowsToRgb(&info, dst, dst_stride, src, src_stride, width, height, mode); });
+bool ConvertCmykToRgb(const ConvertPiece& p) {
+  const std::uint32_t mode = p.rs != nullptr ? p.rs->cmyk_to_rgb_mode : kCmykToRgbTransform;
+  WAppColorInfo& info = ConversionColorInfo(p.rs);
+  return AsOneUnit(p.rs, [&] {
+    return ConvertCmykRowsToRgb(&info, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width, p.height,
+                                mode);
+  });
 }
 
 bool ConvertCmykRowsToRgb(WAppColorInfo* info, std::uint8_t* dst, std::int32_t dst_stride,
                           const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
                           std::int32_t height, std::uint32_t mode) {
-  WAppColorInfo& context = info != nullptr ? *info : ConversionColorInfo(nullptr);
+  WAppColorInfo& context = ConversionColorInfo(info);
   switch (mode) {
     case kCmykToRgbTransform:
       return context.TransformRowsFromCMYK(0, 1, dst, dst_stride, src, src_stride, width, height, 1) != 0;

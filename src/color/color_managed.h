@@ -11,19 +11,13 @@
 
 namespace rip {
 
-bool ConvertRgbToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t width, std::int32_t height);
-bool ConvertLabToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t width, std::int32_t height);
-bool ConvertRgbToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height);
-bool ConvertLabToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height);
-bool ConvertCmykToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height);
+bool ConvertRgbToLab(const ConvertPiece& piece);
+bool ConvertLabToRgb(const ConvertPiece& piece);
+bool ConvertRgbToCmyk(const ConvertPiece& piece);
+bool ConvertLabToCmyk(const ConvertPiece& piece);
+bool ConvertCmykToLab(const ConvertPiece& piece);
 // By the render state's CMYK-to-RGB mode (the context's transform when there is none).
-bool ConvertCmykToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t width, std::int32_t height);
+bool ConvertCmykToRgb(const ConvertPiece& piece);
 
 // CMYK rows to RGB rows by `mode`: the fixed formula R = 255 - min(255, C + K) (likewise G from
 // M and B from Y) for kCmykToRgbFormula and every unknown value; else the context's transforms,

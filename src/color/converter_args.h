@@ -1,5 +1,5 @@
-// The argument forms of the per-pair converters: what the conversion task hands each converter
-// about one piece, a part of the rectangle inside one destination tile and one source tile.
+// The one shape of the per-pair converters: each takes the record of one piece, a part of the
+// rectangle inside one destination tile and one source tile, and answers whether it converted it.
 //
 // Every converter answers true on success and false on failure (a buffer it cannot allocate,
 // colour information it lacks, a render type, palette or depth it does not serve, or a stop asked
@@ -11,9 +11,14 @@
 // those. Data addresses point at the piece's first (bottom-left) pixel; row i starts `stride`
 // bytes times i above it, rows going upward. A bit offset gives, for pixels smaller than a byte,
 // the first pixel's position in its byte from the most significant bit (0 to 7 for 1 bit, 0 or 4
-// for 4 bits). Positions (dst_x, dst_y) are the destination image's coordinates of the first
-// pixel, the phase of ordered dither. In the tile forms the converter addresses the pixels itself
-// from the locked tile and the piece's offsets inside it. Widths and heights are at least 1.
+// for 4 bits). Positions (x, y) are the image's coordinates of the first pixel, the phase of
+// ordered dither. Widths and heights are at least 1.
+//
+// A composed converter hands its stages the same record with a side replaced by an intermediate
+// buffer (`BufferSide`), which has only its data and stride; a stage reads of a side only what
+// its pair needs: the data and stride always, the bit offset of a 1-bit or paletted side, the
+// image of a paletted or float side (its palette, depth or range), the position of a
+// destination that dithers, and the tile of a side that a kernel addresses by tile.
 #pragma once
 
 #include <cstdint>
@@ -22,129 +27,51 @@
 
 namespace rip {
 
-// Plain: every converter not named below.
-using PlainConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
-                                const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                                std::int32_t height);
+// What a converter learns of one side of a piece.
+struct PieceSide {
+  _rimage* image;      // null for an intermediate buffer
+  TILE* tile;          // null for an intermediate buffer
+  std::uint8_t* data;  // the byte of the first (bottom-left) pixel
+  std::int32_t stride;
+  std::int32_t bit_offset;  // of the first pixel in its byte
+  std::int32_t x;           // of the first pixel in the image
+  std::int32_t y;
+  std::int32_t x_offset;  // of the first pixel in the tile
+  std::int32_t y_offset;
+};
 
-// The same-type copy: the plain arguments, then the bytes of one pixel.
-using CopyConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
-                               const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                               std::int32_t height, std::int32_t bytes_per_pixel);
+struct ConvertPiece {
+  _tag_RS* rs;
+  std::int32_t width;
+  std::int32_t height;
+  PieceSide dst;
+  PieceSide src;
+};
 
-// Into a 1-bit destination: `dst` is the byte that holds the first pixel, whose bit offset in it
-// is dst_x mod 8.
-using ToBitsConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                                 std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride,
-                                 std::int32_t width, std::int32_t height);
+using PieceConverter = bool (*)(const ConvertPiece& piece);
 
-// Into a paletted destination of 1, 4 or 8 bits; the image gives the palette and the depth.
-using ToPalettedConverter = bool (*)(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst,
-                                     std::int32_t dst_stride, std::int32_t dst_x, std::int32_t dst_y,
-                                     std::int32_t dst_bit_offset, const std::uint8_t* src,
-                                     std::int32_t src_stride, std::int32_t width, std::int32_t height);
+// A side that is rows of a buffer: its data and stride, nothing else. A source side is only read.
+constexpr PieceSide BufferSide(std::uint8_t* data, std::int32_t stride) {
+  return PieceSide{nullptr, nullptr, data, stride, 0, 0, 0, 0, 0};
+}
+inline PieceSide BufferSide(const std::uint8_t* data, std::int32_t stride) {
+  return BufferSide(const_cast<std::uint8_t*>(data), stride);
+}
 
-// Into a float image: the plain arguments, then the destination's value range.
-using ToFloatConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
-                                  const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                                  std::int32_t height, float lower, float upper);
-
-// Tile form: the locked tiles and the piece's offsets inside them.
-using TileConverter = bool (*)(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
-                               std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                               std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
-
-// Tile form with the range of the float image (the destination's into a float image, the
-// source's out of one).
-using TileRangeConverter = bool (*)(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
-                                    std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                                    std::int32_t src_y_offset, std::int32_t width, std::int32_t height,
-                                    float lower, float upper);
-
-// Float to float: the tile form, the destination's range, then the source's.
-using FloatToFloatConverter = bool (*)(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
-                                       std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                                       std::int32_t src_y_offset, std::int32_t width, std::int32_t height,
-                                       float dst_lower, float dst_upper, float src_lower, float src_upper);
-
-// Out of a 1-bit source.
-using FromBitsConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
-                                   const std::uint8_t* src, std::int32_t src_stride,
-                                   std::int32_t src_bit_offset, std::int32_t width, std::int32_t height);
-
-// 1 bit to 1 bit.
-using BitsToBitsConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
-                                     std::int32_t dst_bit_offset, const std::uint8_t* src,
-                                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                                     std::int32_t height);
-
-// 1 bit to paletted.
-using BitsToPalettedConverter = bool (*)(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst,
-                                         std::int32_t dst_stride, std::int32_t dst_x, std::int32_t dst_y,
-                                         std::int32_t dst_bit_offset, const std::uint8_t* src,
-                                         std::int32_t src_stride, std::int32_t src_bit_offset,
-                                         std::int32_t width, std::int32_t height);
-
-// Out of a paletted source, tile form; the source image gives the palette and the depth.
-using FromPalettedTileConverter = bool (*)(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
-                                           std::int32_t dst_y_offset, _rimage* src_image, TILE* src_tile,
-                                           std::int32_t src_x_offset, std::int32_t src_y_offset,
-                                           std::int32_t width, std::int32_t height);
-
-// Out of a paletted source, data form.
-using FromPalettedDataConverter = bool (*)(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
-                                           _rimage* src_image, const std::uint8_t* src,
-                                           std::int32_t src_stride, std::int32_t src_bit_offset,
-                                           std::int32_t width, std::int32_t height);
-
-// The reductions through a dither render mode. Paletted to paletted names both images.
-using PalettedToPalettedConverter = bool (*)(_tag_RS* rs, std::int32_t width, std::int32_t height,
-                                             _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
-                                             std::int32_t dst_y_offset, _rimage* src_image, TILE* src_tile,
-                                             std::int32_t src_x_offset, std::int32_t src_y_offset);
-// Paletted to 1 bit: no destination image.
-using PalettedToBitsConverter = bool (*)(_tag_RS* rs, std::int32_t width, std::int32_t height, TILE* dst_tile,
-                                         std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                                         _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                                         std::int32_t src_y_offset);
-// Grey to paletted: no source image.
-using GrayToPalettedConverter = bool (*)(_tag_RS* rs, std::int32_t width, std::int32_t height,
-                                         _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
-                                         std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                                         std::int32_t src_y_offset);
-
-// 16-bit grey to paletted (also the nearest-entry road of grey to paletted).
-using Gray16ToPalettedConverter = bool (*)(_tag_RS* rs, _rimage* dst_image, TILE* dst_tile,
-                                           std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                                           TILE* src_tile, std::int32_t src_x_offset,
-                                           std::int32_t src_y_offset, std::int32_t width,
-                                           std::int32_t height);
+// The piece with other sides, of the same size and render state.
+constexpr ConvertPiece WithSides(const ConvertPiece& piece, const PieceSide& dst, const PieceSide& src) {
+  return ConvertPiece{piece.rs, piece.width, piece.height, dst, src};
+}
 
 // The reductions into 1-bit and paletted destinations, defined with the dithering; the
-// converter matrix calls them by name, and the converters through a buffer of their own end in
-// them.
-bool ConvertRgbToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                    std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                    std::int32_t height);
-bool ConvertGrayToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                     std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                     std::int32_t height);
-bool ConvertRgbToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
-                          std::int32_t dst_x, std::int32_t dst_y, std::int32_t dst_bit_offset,
-                          const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                          std::int32_t height);
-bool ConvertPalettedToBW(_tag_RS* rs, std::int32_t width, std::int32_t height, TILE* dst_tile,
-                         std::int32_t dst_x_offset, std::int32_t dst_y_offset, _rimage* src_image,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset);
-bool ConvertPalettedToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
-                               TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                               _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                               std::int32_t src_y_offset);
-bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
-                           TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset);
-bool ConvertGray16ToPaletted(_tag_RS* rs, _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
-                             std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
+// converter matrix names them, and the converters through a buffer of their own end in them.
+// Into 1 bit the first pixel's bit offset is the destination's x mod 8.
+bool ConvertRgbToBW(const ConvertPiece& piece);
+bool ConvertGrayToBW(const ConvertPiece& piece);
+bool ConvertRgbToPaletted(const ConvertPiece& piece);
+bool ConvertPalettedToBW(const ConvertPiece& piece);
+bool ConvertPalettedToPaletted(const ConvertPiece& piece);
+bool ConvertGrayToPaletted(const ConvertPiece& piece);
+bool ConvertGray16ToPaletted(const ConvertPiece& piece);
 
 }  // namespace rip

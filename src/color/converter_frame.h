@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "color/converter_args.h"
 #include "core/row_progress.h"
 #include "platform/allocation.h"
 #include "rip/color_info.h"
@@ -39,6 +40,13 @@ bool ForEachRowStepFirst(_tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* sr
   return true;
 }
 
+// ForEachRow over the data of a piece's two sides.
+template <class Row>
+bool ForEachPieceRow(const ConvertPiece& p, Row row) {
+  return ForEachRow(p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data),
+                    p.src.stride, p.height, row);
+}
+
 // One piece of work reported as one unit: (0, 1) before it, (1, 1) after. The work's answer
 // stands unless the second report asks to stop.
 template <class Work>
@@ -67,8 +75,10 @@ inline MallocPtr<std::uint8_t> AllocateIntermediate(std::int32_t stride, std::in
   return MallocPtr<std::uint8_t>(static_cast<std::uint8_t*>(Malloc(bytes > 0 ? bytes : 1)));
 }
 
-// The colour context of a conversion: the render state's, else the calling thread's default,
-// else the library's own, which converts by the colour layer's formulas. Never null.
+// The colour context of a conversion: `chosen`, else the calling thread's default, else the
+// library's own, which converts by the colour layer's formulas. Never null. The blits' row
+// converters choose their state's context, the rectangle converters their render state's.
+WAppColorInfo& ConversionColorInfo(WAppColorInfo* chosen) noexcept;
 WAppColorInfo& ConversionColorInfo(const _tag_RS* rs) noexcept;
 
 // Loads and stores of little-endian 16-bit words at any alignment.

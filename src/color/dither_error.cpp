@@ -9,6 +9,7 @@
 #include "color/dither_frame.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
+#include "core/tables.h"
 
 namespace rip {
 
@@ -61,8 +62,8 @@ void DiffuseRow(std::int16_t* errors, int width, std::int32_t intensity, const D
 
 // The rows of one member: `initial(src_row)` gives a row's initial left errors.
 template <int kChannels, class Value, class Initial, class Quantise, class Emit>
-std::int32_t DiffuseRows(const DitherRows& a, const Diffusion& how, Value&& value, Initial&& initial,
-                         Quantise&& quantise, Emit&& emit) {
+bool DiffuseRows(const DitherRows& a, const Diffusion& how, Value&& value, Initial&& initial,
+                 Quantise&& quantise, Emit&& emit) {
   const std::int32_t intensity = dither::Intensity(a.rs);
   if (how.prime && a.rows > 0 && a.width > 0) {
     DiffuseRow<kChannels>(a.errors, a.width, intensity, how, true, true, {}, value(a.src), quantise,
@@ -115,7 +116,7 @@ auto ByteEmit() {
 
 // 15- and 16-bit display rows: channels keep five bits, the rest is the error.
 template <int kChannels>
-std::int32_t FiveBitRows(const DitherRows& a) {
+bool FiveBitRows(const DitherRows& a) {
   const Diffusion how{.prime = true};
   const auto value = [](const std::uint8_t* s) {
     return [s](int i, int c) { return static_cast<int>(s[kChannels * i + c]); };
@@ -145,7 +146,7 @@ std::int32_t FiveBitRows(const DitherRows& a) {
 
 // The 236 display colours through the cube tables, the equal-channel colours through the grey map.
 template <Source kSource>
-std::int32_t CubeErrorRows(const DitherRows& a) {
+bool CubeErrorRows(const DitherRows& a) {
   const Reader<kSource> read(a.src_palette);
   const CubeIndexTables& t = CubeTables(*a.mode);
   const auto entries = DestinationColors(a.dst_palette, DisplayPaletteEntries());
@@ -166,7 +167,7 @@ std::int32_t CubeErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-std::int32_t SixteenColorErrorRows(const DitherRows& a) {
+bool SixteenColorErrorRows(const DitherRows& a) {
   const Reader<kSource> read(a.src_palette);
   const auto entries = DestinationColors(a.dst_palette, Standard16Entries());
   const auto quantise = [&](int, const std::array<std::int32_t, 3>& v, std::array<std::int32_t, 3>& err) {
@@ -185,11 +186,11 @@ std::int32_t SixteenColorErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-std::int32_t LookupErrorRows(const DitherRows& a) {
+bool LookupErrorRows(const DitherRows& a) {
   RPALETTE* palette = a.dst_palette;
-  if (palette == nullptr) return 0;
+  if (palette == nullptr) return false;
   if (palette->lookup_kind != kPaletteLookupInverse || palette->lookup == nullptr) {
-    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return 0;
+    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return false;
   }
   PALETTELOOKUP* lookup = palette->lookup;
   const RPALETTEENTRY* entries = palette->entries;
@@ -206,12 +207,12 @@ std::int32_t LookupErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-std::int32_t BitErrorRows(const DitherRows& a) {
+bool BitErrorRows(const DitherRows& a) {
   const Reader<kSource> read(a.src_palette);
   const auto value = [&read](const std::uint8_t* s) {
     return [&read, s](int i, int) {
       const Rgb c = read(s, i);
-      return (3 * c.red + 6 * c.green + c.blue) / 10;
+      return GreyOf(c.red, c.green, c.blue);
     };
   };
   const auto quantise = [](int, const std::array<std::int32_t, 1>& v, std::array<std::int32_t, 1>& err) {

@@ -52,24 +52,24 @@ inline std::int32_t Intensity(const _tag_RS* rs) {
   return rs == nullptr ? 100 : ClampIntensity(rs->dither_intensity);
 }
 
-// Runs `row(r, src_row, dst_row)` for every row with the progress of the frame; 0 when the
+// Runs `row(r, src_row, dst_row)` for every row with the progress of the frame; false when the
 // callback stopped it.
 template <class RowFn>
-std::int32_t RunRows(const DitherRows& a, RowFn&& row) {
+bool RunRows(const DitherRows& a, RowFn&& row) {
   if (a.rows < 1) {
     RowProgress progress(a.rs, 0);
-    return 1;
+    return true;
   }
   RowProgress progress(a.rs, static_cast<std::uint32_t>(a.rows));
   const std::uint8_t* src = a.src;
   std::uint8_t* dst = a.dst;
   for (int r = 0; r < a.rows; ++r) {
-    if (!progress.Advance(1)) return 0;
+    if (!progress.Advance(1)) return false;
     row(r, src, dst);
     src += a.src_stride;
     dst += a.dst_stride;
   }
-  return 1;
+  return true;
 }
 
 // Writes 1-bit pixels from a bit offset, leaving the other bits of the bytes alone.

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "color/dither_frame.h"
-#include "color/ordered_bit_chunks.h"
+#include "color/simd/ordered_bit_chunks.h"
 #include "core/cpu_features.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
@@ -51,7 +51,7 @@ int DitherTo16ColorIndex(int red, int green, int blue, int px, int py, std::int3
 namespace {
 
 template <Source kSource>
-std::int32_t OrderedCubeRows(const DitherRows& a) {
+bool OrderedCubeRows(const DitherRows& a) {
   const Reader<kSource> read(a.src_palette);
   const OrderedTables& t = OrderedCube(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
@@ -65,7 +65,7 @@ std::int32_t OrderedCubeRows(const DitherRows& a) {
 }
 
 template <Source kSource, bool kPacked>
-std::int32_t Ordered16Rows(const DitherRows& a) {
+bool Ordered16Rows(const DitherRows& a) {
   const Reader<kSource> read(a.src_palette);
   const std::int32_t intensity = dither::Intensity(a.rs);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
@@ -91,9 +91,9 @@ PALETTELOOKUP* LookupOf(RPALETTE* palette) {
 }
 
 template <Source kSource>
-std::int32_t OrderedLookupRows(const DitherRows& a) {
+bool OrderedLookupRows(const DitherRows& a) {
   PALETTELOOKUP* lookup = LookupOf(a.dst_palette);
-  if (lookup == nullptr) return 0;
+  if (lookup == nullptr) return false;
   const RPALETTEENTRY* entries = a.dst_palette->entries;
   const std::int64_t bound = GetPalLookupErrorBound(lookup, entries);
   const std::int64_t intensity = dither::Intensity(a.rs);
@@ -119,17 +119,14 @@ std::int32_t BitValue(const Rgb& c) {
   return kSource == Source::kGray ? c.red : 3 * c.red + 6 * c.green + c.blue;
 }
 
-constexpr OrderedBitChunks kPlainOrderedBitChunks = MakeOrderedBitChunks<false>();
-
 template <Source kSource>
 OrderedBitChunk ChooseBitChunk() {
-  const OrderedBitChunks& table =
-      ActiveSimdLevel() == SimdLevel::kAvx2 ? kAvx2OrderedBitChunks : kPlainOrderedBitChunks;
+  const OrderedBitChunks& table = *ActiveSimd().ordered_bits;
   return kSource == Source::kRgb ? table.rgb : kSource == Source::kGray ? table.gray : table.pal;
 }
 
 template <Source kSource>
-std::int32_t OrderedBitRows(const DitherRows& a) {
+bool OrderedBitRows(const DitherRows& a) {
   const ORDEREDDITHER& descriptor = OrderedDescriptor(*a.mode);
   const int side = descriptor.side;
   const std::int32_t levels = descriptor.levels;
@@ -187,7 +184,7 @@ std::int32_t OrderedBitRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-std::int32_t Nearest4Rows(const DitherRows& a) {
+bool Nearest4Rows(const DitherRows& a) {
   const Reader<kSource> read(a.src_palette);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
     dither::NibbleWriter out(d, a.bit_offset);

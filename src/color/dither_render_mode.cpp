@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/palette.h"
+#include "core/tables.h"
 #include "platform/allocation.h"
 
 namespace rip {
@@ -250,7 +251,7 @@ const ORDEREDDITHER& OrderedDescriptor(const DITHERRENDERMODE& mode) noexcept {
 int DisplayPaletteEntryLuminance(int index) noexcept {
   if (index >= 216) return (index - 216) * 255 / 19;
   const int red = index / 36 * 51, green = index % 36 / 6 * 51, blue = index % 6 * 51;
-  return ((red + 2 * green) * 3 + blue) * 3277 >> 15;
+  return GreyOf(red, green, blue);
 }
 
 std::int16_t* CreateDitherErrorBuffer(std::int32_t width) noexcept {

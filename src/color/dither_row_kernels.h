@@ -1,7 +1,7 @@
 // The dither row kernels: each reduces a block of rows of one source kind (RGB stored blue,
 // green, red; 8-bit grey; 8-bit palette indices) to 1-bit rows, 4- or 8-bit palette indices,
 // or rows for a 15- or 16-bit display, with one calling convention so that a chooser keeps a
-// pointer and calls it once a block. They answer 1 when all rows are done and 0 when the
+// pointer and calls it once a block. They answer true when all rows are done and false when the
 // progress callback stopped them (or a palette lookup could not be had).
 //
 // 1-bit rows are packed most significant bit first from `bit_offset`; 4-bit rows put the first
@@ -35,19 +35,17 @@ struct DitherRows {
   std::int32_t y;
 };
 
-using DitherRowKernel = std::int32_t (*)(const _tag_RS* rs, const DITHERRENDERMODE* mode,
-                                         std::int16_t* errors, std::int32_t width, std::int32_t rows,
-                                         std::uint8_t* dst, std::int32_t dst_stride, RPALETTE* dst_palette,
-                                         std::int32_t bit_offset, const std::uint8_t* src,
-                                         std::int32_t src_stride, const RPALETTE* src_palette, std::int32_t x,
-                                         std::int32_t y);
+using DitherRowKernel = bool (*)(const _tag_RS* rs, const DITHERRENDERMODE* mode, std::int16_t* errors,
+                                 std::int32_t width, std::int32_t rows, std::uint8_t* dst,
+                                 std::int32_t dst_stride, RPALETTE* dst_palette, std::int32_t bit_offset,
+                                 const std::uint8_t* src, std::int32_t src_stride,
+                                 const RPALETTE* src_palette, std::int32_t x, std::int32_t y);
 
 #define RIP_DITHER_ROW_KERNEL(name)                                                                    \
-  std::int32_t name(const _tag_RS* rs, const DITHERRENDERMODE* mode, std::int16_t* errors,             \
-                    std::int32_t width, std::int32_t rows, std::uint8_t* dst, std::int32_t dst_stride, \
-                    RPALETTE* dst_palette, std::int32_t bit_offset, const std::uint8_t* src,           \
-                    std::int32_t src_stride, const RPALETTE* src_palette, std::int32_t x,              \
-                    std::int32_t y) noexcept
+  bool name(const _tag_RS* rs, const DITHERRENDERMODE* mode, std::int16_t* errors, std::int32_t width, \
+            std::int32_t rows, std::uint8_t* dst, std::int32_t dst_stride, RPALETTE* dst_palette,      \
+            std::int32_t bit_offset, const std::uint8_t* src, std::int32_t src_stride,                 \
+            const RPALETTE* src_palette, std::int32_t x, std::int32_t y) noexcept
 
 // Ordered: the output depends on the colour and the position only.
 RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitOrdered);

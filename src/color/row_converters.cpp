@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "color/byte_rows.h"
+#include "color/converter_frame.h"
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
 #include "core/image_types.h"
 #include "core/no_op.h"
+#include "core/tables.h"
 
 namespace rip {
 namespace {
-
-// The grey of a blue, green, red triple.
-constexpr int GrayOf(int b, int g, int r) { return ((r + g * 2) * 3 + b) * 3277 >> 15; }
 
 // The byte loops of the widest path this processor allows.
 void Rgb24ToGray8Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
@@ -29,11 +28,8 @@ void HighBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in
 }
 
 // The state's colour context, else the default one the host gave, else the library's own.
-WAppColorInfo& ColorInfo(const ROWCONVERTSTATE* state) {
-  if (state && state->color_info) return *state->color_info;
-  if (WAppColorInfo* info = GetDefaultAppColorInfo()) return *info;
-  static WAppColorInfo library_default;
-  return library_default;
+WAppColorInfo& ContextOf(const ROWCONVERTSTATE* state) {
+  return ConversionColorInfo(state != nullptr ? state->color_info : nullptr);
 }
 
 std::int32_t Bytes(std::uint32_t count, int per_pixel) {
@@ -41,13 +37,13 @@ std::int32_t Bytes(std::uint32_t count, int per_pixel) {
 }
 
 void RgbToCmyk(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  ColorInfo(state).TransformRowsToCMYK(1, 0, out, Bytes(count, 4), in, Bytes(count, 3),
+  ContextOf(state).TransformRowsToCMYK(1, 0, out, Bytes(count, 4), in, Bytes(count, 3),
                                        static_cast<std::int32_t>(count), 1, 1);
 }
 
 void CmykToRgb(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
   const std::uint32_t flag = state ? state->conversion_flag : 1;
-  ColorInfo(state).TransformRowsFromCMYK(0, static_cast<std::int32_t>(flag), out, Bytes(count, 3), in,
+  ContextOf(state).TransformRowsFromCMYK(0, static_cast<std::int32_t>(flag), out, Bytes(count, 3), in,
                                          Bytes(count, 4), static_cast<std::int32_t>(count), 1, 1);
 }
 
@@ -57,7 +53,7 @@ namespace plain {
 
 void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   for (std::uint32_t i = 0; i < count; ++i, in += 3)
-    out[i] = static_cast<std::uint8_t>(GrayOf(in[0], in[1], in[2]));
+    out[i] = static_cast<std::uint8_t>(GreyOf(in[2], in[1], in[0]));
 }
 
 void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
@@ -74,33 +70,10 @@ void HighBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) n
 
 }  // namespace plain
 
-int BlitTypeClassOf(std::int32_t type) noexcept {
-  switch (type) {
-    case kImageRgb24:
-      return 0;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return 1;
-    case kImageCmyk32:
-      return 2;
-    case kImageBlackWhite1:
-      return 3;
-    case kImagePaletted:
-      return 4;
-    case kImageLab24:
-      return 5;
-    case kImageRgb48:
-      return 6;
-    case kImageGray16:
-      return 7;
-    case kImageCmyk64:
-      return 8;
-    default:
-      return -1;
-  }
+int BlitTypeClass(const _rimage* image) noexcept {
+  const std::optional<PixelFamily> family = image ? BlitFamily(image->type) : std::nullopt;
+  return family ? static_cast<int>(*family) : -1;
 }
-
-int BlitTypeClass(const _rimage* image) noexcept { return image ? BlitTypeClassOf(image->type) : -1; }
 
 void ConvertRowRgb24ToGray8(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
@@ -145,6 +118,16 @@ void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t count, std::u
   }
 }
 
+void ConvertRowGray8ToGray16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+                             const std::uint8_t* in) {
+  WidenBytesAny(count, out, in);
+}
+
+void ConvertRowGray16ToGray8(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+                             const std::uint8_t* in) {
+  HighBytesAny(count, out, in);
+}
+
 void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
   WidenBytesAny(4 * count, out, in);
@@ -179,13 +162,13 @@ void ConvertRowCmyk32ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, 
 
 void ConvertRowRgb24ToLab24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  ColorInfo(state).TransformRGBRowsToLAB(1, out, Bytes(count, 3), in, Bytes(count, 3),
+  ContextOf(state).TransformRGBRowsToLAB(1, out, Bytes(count, 3), in, Bytes(count, 3),
                                          static_cast<std::int32_t>(count), 1);
 }
 
 void ConvertRowLab24ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  ColorInfo(state).TransformLABRowsToRGB(1, out, Bytes(count, 3), in, Bytes(count, 3),
+  ContextOf(state).TransformLABRowsToRGB(1, out, Bytes(count, 3), in, Bytes(count, 3),
                                          static_cast<std::int32_t>(count), 1);
 }
 
@@ -276,109 +259,111 @@ void ConvertRowIndex8ToMono1(const ROWCONVERTSTATE* state, std::uint32_t count, 
 
 namespace {
 
-// Class indices by the names the grid uses.
-enum Class : int { kRgb, kGray, kCmyk, kMono, kIndex, kLab, kRgb48, kGray16, kFour16 };
+using F = PixelFamily;
+constexpr int kBlitFamilies = kBlitFamilyCount;
 
-constexpr int kClassBits[kBlitTypeClassCount] = {24, 8, 32, 1, 8, 24, 48, 16, 64};
+constexpr std::size_t Index(F family) { return static_cast<std::size_t>(family); }
 
-constexpr IMAGETYPE WorkingType(int s, int d) {
-  if ((d == kGray || d == kMono) && (s == kRgb || s == kGray || s == kCmyk || s == kMono || s == kIndex))
-    return kImageGray8;
-  if ((s == kGray && d == kCmyk) || (s == kGray && d == kFour16) || (s == kCmyk && d == kFour16) ||
-      (s == kFour16 && d == kCmyk))
+constexpr int kFamilyBits[kBlitFamilies] = {24, 8, 32, 1, 8, 24, 48, 16, 64};
+
+// Grey serves a grey or 1-bit destination of a source without more than grey to give; CMYK
+// serves grey onto CMYK and the pairs of CMYK with four 16-bit channels; RGB serves the rest.
+constexpr IMAGETYPE WorkingType(F s, F d) {
+  const bool gray_source =
+      s == F::kRgb || s == F::kGray || s == F::kCmyk || s == F::kBlackWhite || s == F::kPaletted;
+  if ((d == F::kGray || d == F::kBlackWhite) && gray_source) return kImageGray8;
+  if ((s == F::kGray && d == F::kCmyk) || (s == F::kGray && d == F::kCmyk64) ||
+      (s == F::kCmyk && d == F::kCmyk64) || (s == F::kCmyk64 && d == F::kCmyk))
     return kImageCmyk32;
   return kImageRgb24;
 }
 
-constexpr RowConverter kToRgb[kBlitTypeClassCount] = {nullptr,
-                                                      ConvertRowGray8ToRgb24,
-                                                      ConvertRowCmyk32ToRgb24,
-                                                      ConvertRowMono1ToRgb24,
-                                                      ConvertRowIndex8ToRgb24,
-                                                      ConvertRowLab24ToRgb24,
-                                                      ConvertRowRgb48ToRgb24,
-                                                      ConvertRowGray16ToRgb24,
-                                                      ConvertRow4x16ToRgb24};
-constexpr RowConverter kFromRgb[kBlitTypeClassCount] = {nullptr,
-                                                        ConvertRowRgb24ToGray8,
-                                                        ConvertRowRgb24ToCmyk32,
-                                                        ConvertRowRgb24ToMono1,
-                                                        ConvertRowRgb24ToIndex8,
-                                                        ConvertRowRgb24ToLab24,
-                                                        ConvertRowRgb24ToRgb48,
-                                                        ConvertRowRgb24ToGray16,
-                                                        ConvertRowRgb24To4x16};
+constexpr RowConverter kToRgb[kBlitFamilies] = {nullptr,
+                                                ConvertRowGray8ToRgb24,
+                                                ConvertRowCmyk32ToRgb24,
+                                                ConvertRowMono1ToRgb24,
+                                                ConvertRowIndex8ToRgb24,
+                                                ConvertRowLab24ToRgb24,
+                                                ConvertRowRgb48ToRgb24,
+                                                ConvertRowGray16ToRgb24,
+                                                ConvertRow4x16ToRgb24};
+constexpr RowConverter kFromRgb[kBlitFamilies] = {nullptr,
+                                                  ConvertRowRgb24ToGray8,
+                                                  ConvertRowRgb24ToCmyk32,
+                                                  ConvertRowRgb24ToMono1,
+                                                  ConvertRowRgb24ToIndex8,
+                                                  ConvertRowRgb24ToLab24,
+                                                  ConvertRowRgb24ToRgb48,
+                                                  ConvertRowRgb24ToGray16,
+                                                  ConvertRowRgb24To4x16};
 
-constexpr RowConverter SourceToWorking(IMAGETYPE working, int s) {
-  if (working == kImageRgb24) return kToRgb[s];
-  if (working == kImageGray8) {
-    constexpr RowConverter to_gray[5] = {ConvertRowRgb24ToGray8, nullptr, ConvertRowCmyk32ToGray8,
-                                         ConvertRowMono1ToGray8, ConvertRowIndex8ToGray8};
-    return s < 5 ? to_gray[s] : nullptr;
+// The row converters between two families neither of which is RGB.
+struct DirectPair {
+  F source, destination;
+  RowConverter convert;
+};
+constexpr DirectPair kDirectPairs[] = {
+    {F::kGray, F::kCmyk, ConvertRowGray8ToCmyk32},
+    {F::kGray, F::kBlackWhite, ConvertRowGray8ToMono1},
+    {F::kGray, F::kPaletted, ConvertRowGray8ToIndex8},
+    {F::kCmyk, F::kGray, ConvertRowCmyk32ToGray8},
+    {F::kCmyk, F::kCmyk64, ConvertRowCmyk32To4x16},
+    {F::kBlackWhite, F::kGray, ConvertRowMono1ToGray8},
+    {F::kBlackWhite, F::kPaletted, ConvertRowMono1ToIndex8},
+    {F::kPaletted, F::kGray, ConvertRowIndex8ToGray8},
+    {F::kPaletted, F::kBlackWhite, ConvertRowIndex8ToMono1},
+    {F::kCmyk64, F::kCmyk, ConvertRow4x16ToCmyk32},
+};
+
+constexpr RowConverter DirectConverter(F s, F d) {
+  if (s == d) return nullptr;
+  if (s == F::kRgb) return kFromRgb[Index(d)];
+  if (d == F::kRgb) return kToRgb[Index(s)];
+  for (const DirectPair& pair : kDirectPairs) {
+    if (pair.source == s && pair.destination == d) return pair.convert;
   }
-  if (s == kGray) return ConvertRowGray8ToCmyk32;
-  return s == kFour16 ? ConvertRow4x16ToCmyk32 : nullptr;
+  return nullptr;
+}
+
+constexpr RowConverter SourceToWorking(IMAGETYPE working, F s) {
+  if (working == kImageRgb24) return kToRgb[Index(s)];
+  if (working == kImageGray8) return s == F::kGray ? nullptr : DirectConverter(s, F::kGray);
+  if (s == F::kGray) return ConvertRowGray8ToCmyk32;
+  return s == F::kCmyk64 ? ConvertRow4x16ToCmyk32 : nullptr;
 }
 
 struct DestinationPair {
   RowConverter to_working, from_working;
 };
 
-constexpr DestinationPair DestinationConverters(IMAGETYPE working, int d) {
-  if (working == kImageRgb24) return {kToRgb[d], kFromRgb[d]};
+constexpr DestinationPair DestinationConverters(IMAGETYPE working, F d) {
+  if (working == kImageRgb24) return {kToRgb[Index(d)], kFromRgb[Index(d)]};
   if (working == kImageGray8)
-    return d == kMono ? DestinationPair{ConvertRowMono1ToGray8, ConvertRowGray8ToMono1} : DestinationPair{};
-  return d == kFour16 ? DestinationPair{ConvertRow4x16ToCmyk32, ConvertRowCmyk32To4x16} : DestinationPair{};
-}
-
-constexpr RowConverter DirectConverter(int s, int d) {
-  if (s == d) return nullptr;
-  if (s == kRgb) return kFromRgb[d];
-  if (d == kRgb) return kToRgb[s];
-  switch (s * kBlitTypeClassCount + d) {
-    case kGray * 9 + kCmyk:
-      return ConvertRowGray8ToCmyk32;
-    case kGray * 9 + kMono:
-      return ConvertRowGray8ToMono1;
-    case kGray * 9 + kIndex:
-      return ConvertRowGray8ToIndex8;
-    case kCmyk * 9 + kGray:
-      return ConvertRowCmyk32ToGray8;
-    case kCmyk * 9 + kFour16:
-      return ConvertRowCmyk32To4x16;
-    case kMono * 9 + kGray:
-      return ConvertRowMono1ToGray8;
-    case kMono * 9 + kIndex:
-      return ConvertRowMono1ToIndex8;
-    case kIndex * 9 + kGray:
-      return ConvertRowIndex8ToGray8;
-    case kIndex * 9 + kMono:
-      return ConvertRowIndex8ToMono1;
-    case kFour16 * 9 + kCmyk:
-      return ConvertRow4x16ToCmyk32;
-    default:
-      return nullptr;
-  }
+    return d == F::kBlackWhite ? DestinationPair{ConvertRowMono1ToGray8, ConvertRowGray8ToMono1}
+                               : DestinationPair{};
+  return d == F::kCmyk64 ? DestinationPair{ConvertRow4x16ToCmyk32, ConvertRowCmyk32To4x16}
+                         : DestinationPair{};
 }
 
 constexpr int WorkingBits(IMAGETYPE working) {
   return working == kImageGray8 ? 8 : working == kImageCmyk32 ? 32 : 24;
 }
 
-std::array<BLITCONVERSION, kBlitTypeClassCount * kBlitTypeClassCount> MakeTable() {
-  std::array<BLITCONVERSION, kBlitTypeClassCount * kBlitTypeClassCount> table{};
-  for (int s = 0; s < kBlitTypeClassCount; ++s) {
-    for (int d = 0; d < kBlitTypeClassCount; ++d) {
-      BLITCONVERSION& r = table[static_cast<std::size_t>(s * kBlitTypeClassCount + d)];
+std::array<BLITCONVERSION, kBlitFamilies * kBlitFamilies> MakeTable() {
+  std::array<BLITCONVERSION, kBlitFamilies * kBlitFamilies> table{};
+  for (int si = 0; si < kBlitFamilies; ++si) {
+    for (int di = 0; di < kBlitFamilies; ++di) {
+      const F s = static_cast<F>(si), d = static_cast<F>(di);
+      BLITCONVERSION& r = table[static_cast<std::size_t>(si * kBlitFamilies + di)];
       const IMAGETYPE working = WorkingType(s, d);
       r.working_type = working;
-      if ((s == kRgb && d == kRgb) || (s == kGray && d == kGray)) continue;  // no conversion, no bits
+      if (s == d && (s == F::kRgb || s == F::kGray)) continue;  // no conversion, no bits
       r.direct = DirectConverter(s, d);
       r.source_to_working = SourceToWorking(working, s);
       const DestinationPair pair = DestinationConverters(working, d);
       r.destination_to_working = pair.to_working;
       r.working_to_destination = pair.from_working;
-      r.destination_bits = kClassBits[d];
+      r.destination_bits = kFamilyBits[di];
       r.working_bits = WorkingBits(working);
     }
   }
@@ -387,7 +372,7 @@ std::array<BLITCONVERSION, kBlitTypeClassCount * kBlitTypeClassCount> MakeTable(
 
 }  // namespace
 
-const std::array<BLITCONVERSION, kBlitTypeClassCount * kBlitTypeClassCount>& BlitConversionTable() noexcept {
+const std::array<BLITCONVERSION, kBlitFamilyCount * kBlitFamilyCount>& BlitConversionTable() noexcept {
   static const auto table = MakeTable();
   return table;
 }

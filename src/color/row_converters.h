@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "core/image_types.h"
 #include "rip/color_info.h"
 #include "rip/image.h"
 #include "rip/palette.h"
@@ -27,15 +29,24 @@ struct ROWCONVERTSTATE {
 using RowConverter = void (*)(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                               const std::uint8_t* in);
 
-// The classes of the conversion table: RGB 24, grey 8 (with 8-bit alpha), CMYK 32, 1-bit,
-// paletted, Lab, RGB 48, grey 16, four 16-bit channels.
-inline constexpr int kBlitTypeClassCount = 9;
-int BlitTypeClassOf(std::int32_t type) noexcept;
-// The image's class, or -1 when its type converts to nothing (or the image is null).
+// The families of the conversion table: the first nine pixel families (RGB 24, grey 8 with the
+// soft masks, CMYK 32, 1-bit, paletted, Lab, RGB 48, grey 16, four 16-bit channels).
+inline constexpr int kBlitFamilyCount = 9;
+static_assert(static_cast<int>(PixelFamily::kCmyk64) == kBlitFamilyCount - 1);
+// The family of a type in the table, or nothing when the type converts to nothing. The row
+// converters read an image's own palette: 8-bit indices into a shared palette have none.
+constexpr std::optional<PixelFamily> BlitFamily(std::int32_t type) noexcept {
+  const std::optional<PixelFamily> family = FamilyOf(type);
+  if (!family || static_cast<int>(*family) >= kBlitFamilyCount || type == kImagePalettedShared8)
+    return std::nullopt;
+  return family;
+}
+// The image's family as the number of its row and column in the table (0 to 8), or -1 when its
+// type converts to nothing (or the image is null).
 int BlitTypeClass(const _rimage* image) noexcept;
 
 struct BLITCONVERSION {
-  RowConverter direct;                  // source class straight to destination class, or null
+  RowConverter direct;                  // source family straight to destination family, or null
   RowConverter source_to_working;       // null: the source is already of the working type
   RowConverter destination_to_working;  // null: the destination is of the working type
   RowConverter working_to_destination;
@@ -44,12 +55,12 @@ struct BLITCONVERSION {
   IMAGETYPE working_type;
 };
 
-// Record source class x 9 + destination class.
-const std::array<BLITCONVERSION, kBlitTypeClassCount * kBlitTypeClassCount>& BlitConversionTable() noexcept;
-// The record for two classes (both from 0 to 8).
-inline const BLITCONVERSION& FindBlitConversion(int source_class, int destination_class) noexcept {
-  return BlitConversionTable()[static_cast<std::size_t>(source_class * kBlitTypeClassCount +
-                                                        destination_class)];
+// Record source family x 9 + destination family.
+const std::array<BLITCONVERSION, kBlitFamilyCount * kBlitFamilyCount>& BlitConversionTable() noexcept;
+// The record for two families of the table.
+inline const BLITCONVERSION& FindBlitConversion(PixelFamily source, PixelFamily destination) noexcept {
+  return BlitConversionTable()[static_cast<std::size_t>(static_cast<int>(source) * kBlitFamilyCount +
+                                                        static_cast<int>(destination))];
 }
 
 // The converters. Multi-byte samples are little-endian; RGB is stored blue, green, red.
@@ -59,6 +70,8 @@ void ConvertRowRgb24ToRgb48(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*
 void ConvertRowRgb48ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowRgb24ToGray16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray8ToGray16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
+void ConvertRowGray16ToGray8(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRow4x16ToCmyk32(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);
 void ConvertRow4x16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t, std::uint8_t*, const std::uint8_t*);

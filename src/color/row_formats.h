@@ -12,14 +12,10 @@
 #include <cstdint>
 
 #include "core/bit_row.h"
+#include "core/tables.h"
 #include "rip/palette.h"
 
 namespace rip {
-
-// The luminance that 1-bit and paletted rows use: (3R + 6G + B) x 3277 / 32768, truncated.
-constexpr int RowLuminance(int red, int green, int blue) {
-  return ((red + 2 * green) * 3 + blue) * 3277 >> 15;
-}
 
 // The entry that an index reads: entry 0 for an index beyond the palette.
 inline const RPALETTEENTRY& ClampedEntry(const RPALETTE& palette, unsigned index) noexcept {

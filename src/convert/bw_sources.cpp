@@ -12,17 +12,14 @@ namespace {
 
 // Writes one of two `Bytes`-byte pixels for each bit of every row.
 template <int Bytes>
-bool ExpandBits(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width, std::int32_t height,
-                const std::uint8_t* black, const std::uint8_t* white) {
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t* s) {
-                      for (std::int32_t x = 0; x < width; ++x) {
-                        const std::int64_t bit = src_bit_offset + std::int64_t{x};
-                        const bool set = (s[bit >> 3] >> (7 - (bit & 7))) & 1u;
-                        std::memcpy(d + std::ptrdiff_t{x} * Bytes, set ? white : black, Bytes);
-                      }
-                    });
+bool ExpandBits(const ConvertPiece& p, const std::uint8_t* black, const std::uint8_t* white) {
+  return ForEachPieceRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    for (std::int32_t x = 0; x < p.width; ++x) {
+      const std::int64_t bit = p.src.bit_offset + std::int64_t{x};
+      const bool set = (s[bit >> 3] >> (7 - (bit & 7))) & 1u;
+      std::memcpy(d + std::ptrdiff_t{x} * Bytes, set ? white : black, Bytes);
+    }
+  });
 }
 
 // Black, then white, as one row of two RGB pixels.
@@ -32,71 +29,43 @@ constexpr std::uint8_t kOnes[8] = {255, 255, 255, 255, 255, 255, 255, 255};
 
 }  // namespace
 
-bool ConvertBWToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                     std::int32_t height) {
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t* s) {
-                      ExpandBitRowToGray8(d, s, src_bit_offset, static_cast<std::uint32_t>(width));
-                    });
+bool ConvertBWToGray(const ConvertPiece& p) {
+  return ForEachPieceRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    ExpandBitRowToGray8(d, s, p.src.bit_offset, static_cast<std::uint32_t>(p.width));
+  });
 }
 
-bool ConvertBWToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                       std::int32_t height) {
-  return ExpandBits<2>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kZeros, kOnes);
-}
+bool ConvertBWToGray16(const ConvertPiece& p) { return ExpandBits<2>(p, kZeros, kOnes); }
+bool ConvertBWToRgb(const ConvertPiece& p) { return ExpandBits<3>(p, kZeros, kOnes); }
+bool ConvertBWToRgb48(const ConvertPiece& p) { return ExpandBits<6>(p, kZeros, kOnes); }
+bool ConvertBWToCmyk64(const ConvertPiece& p) { return ExpandBits<8>(p, kOnes, kZeros); }
 
-bool ConvertBWToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                    std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                    std::int32_t height) {
-  return ExpandBits<3>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kZeros, kOnes);
-}
-
-bool ConvertBWToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                      std::int32_t height) {
-  return ExpandBits<6>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kZeros, kOnes);
-}
-
-bool ConvertBWToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                       std::int32_t height) {
-  return ExpandBits<8>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, kOnes, kZeros);
-}
-
-bool ConvertBWToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                    std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                    std::int32_t height) {
+bool ConvertBWToLab(const ConvertPiece& p) {
   std::uint8_t lab[8] = {};
-  if (ConversionColorInfo(rs).TransformRGBRowsToLAB(1, lab, 8, kRgbBlackWhite, 8, 2, 1) == 0) return false;
-  return ExpandBits<3>(rs, dst, dst_stride, src, src_stride, src_bit_offset, width, height, lab, lab + 3);
+  if (ConversionColorInfo(p.rs).TransformRGBRowsToLAB(1, lab, 8, kRgbBlackWhite, 8, 2, 1) == 0) return false;
+  return ExpandBits<3>(p, lab, lab + 3);
 }
 
-bool ConvertBWToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                     std::int32_t height) {
+bool ConvertBWToCmyk(const ConvertPiece& p) {
   std::uint8_t cmyk[8] = {};
-  if (ConversionColorInfo(rs).TransformRowsToCMYK(1, 0, cmyk, 8, kRgbBlackWhite, 8, 2, 1, 1) == 0)
+  if (ConversionColorInfo(p.rs).TransformRowsToCMYK(1, 0, cmyk, 8, kRgbBlackWhite, 8, 2, 1, 1) == 0)
     return false;
-  return ExpandBitRectToCmyk32(rs, dst, dst_stride, src_bit_offset, src, src_stride, width, height, cmyk,
-                               cmyk + 4);
+  return ExpandBitRectToCmyk32(p.rs, p.dst.data, p.dst.stride, p.src.bit_offset, p.src.data, p.src.stride,
+                               p.width, p.height, cmyk, cmyk + 4);
 }
 
-bool CopyBWRect(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_bit_offset,
-                const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                std::int32_t width, std::int32_t height) {
-  if (std::int64_t{width} == std::int64_t{dst_stride} * 8 && src_stride == dst_stride &&
-      dst_bit_offset == 0 && src_bit_offset == 0) {
-    return AsOneUnit(rs, [&] {
-      std::memcpy(dst, src, static_cast<std::size_t>(dst_stride) * static_cast<std::size_t>(height));
+bool CopyBWRect(const ConvertPiece& p) {
+  if (std::int64_t{p.width} == std::int64_t{p.dst.stride} * 8 && p.src.stride == p.dst.stride &&
+      p.dst.bit_offset == 0 && p.src.bit_offset == 0) {
+    return AsOneUnit(p.rs, [&] {
+      std::memcpy(p.dst.data, p.src.data,
+                  static_cast<std::size_t>(p.dst.stride) * static_cast<std::size_t>(p.height));
       return true;
     });
   }
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t* s) {
-                      CopyBitRow(d, dst_bit_offset, s, src_bit_offset, static_cast<std::uint32_t>(width));
-                    });
+  return ForEachPieceRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    CopyBitRow(d, p.dst.bit_offset, s, p.src.bit_offset, static_cast<std::uint32_t>(p.width));
+  });
 }
 
 }  // namespace rip

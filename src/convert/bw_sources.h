@@ -8,31 +8,15 @@
 
 namespace rip {
 
-bool ConvertBWToGray(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                     std::int32_t height);
-bool ConvertBWToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                       std::int32_t height);
-bool ConvertBWToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                    std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                    std::int32_t height);
-bool ConvertBWToRgb48(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                      std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                      std::int32_t height);
+bool ConvertBWToGray(const ConvertPiece& piece);
+bool ConvertBWToGray16(const ConvertPiece& piece);
+bool ConvertBWToRgb(const ConvertPiece& piece);
+bool ConvertBWToRgb48(const ConvertPiece& piece);
 // Four 16-bit ink channels: white is no ink (all 0), black all 0xFFFF.
-bool ConvertBWToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                       std::int32_t height);
-bool ConvertBWToLab(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                    std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                    std::int32_t height);
-bool ConvertBWToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t src_bit_offset, std::int32_t width,
-                     std::int32_t height);
+bool ConvertBWToCmyk64(const ConvertPiece& piece);
+bool ConvertBWToLab(const ConvertPiece& piece);
+bool ConvertBWToCmyk(const ConvertPiece& piece);
 // Exactly `width` bits a row; the destination's other bits keep their values.
-bool CopyBWRect(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_bit_offset,
-                const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                std::int32_t width, std::int32_t height);
+bool CopyBWRect(const ConvertPiece& piece);
 
 }  // namespace rip

@@ -30,20 +30,20 @@ bool PairAccepted(const _rimage& single, const _rimage& multi, std::int32_t chan
 
 }  // namespace
 
-std::int32_t SplitChannelBlit(_tag_RS* rs, _rimage& grey, std::int32_t dx, std::int32_t dy,
-                              std::int32_t width, std::int32_t height, _rimage& src, std::int32_t sx,
-                              std::int32_t sy, std::int32_t channel, bool invert) {
+bool SplitChannelBlit(_tag_RS* rs, _rimage& grey, std::int32_t dx, std::int32_t dy, std::int32_t width,
+                      std::int32_t height, _rimage& src, std::int32_t sx, std::int32_t sy,
+                      std::int32_t channel, bool invert) {
   const std::uint32_t mode = ChannelMode(invert && src.type == kImageCmyk32, 0, channel);
   return RIPStretchBlitInContext(rs, &grey, dx, dy, width, height, nullptr, &src, sx, sy, width, height,
-                                 nullptr, mode);
+                                 nullptr, mode) != 0;
 }
 
-std::int32_t CombineChannelBlit(_tag_RS* rs, _rimage& dst, std::int32_t dx, std::int32_t dy,
-                                std::int32_t width, std::int32_t height, _rimage& grey, std::int32_t sx,
-                                std::int32_t sy, std::int32_t channel, bool invert) {
+bool CombineChannelBlit(_tag_RS* rs, _rimage& dst, std::int32_t dx, std::int32_t dy, std::int32_t width,
+                        std::int32_t height, _rimage& grey, std::int32_t sx, std::int32_t sy,
+                        std::int32_t channel, bool invert) {
   const std::uint32_t mode = ChannelMode(invert && dst.type == kImageCmyk32, channel, 0);
   return RIPStretchBlitInContext(rs, &dst, dx, dy, width, height, nullptr, &grey, sx, sy, width, height,
-                                 nullptr, mode);
+                                 nullptr, mode) != 0;
 }
 
 }  // namespace rip
@@ -53,7 +53,7 @@ extern "C" RIP_API int32_t RIPSplitImage(_tag_RS* rs, _rimage* dst, int32_t dx, 
                                          int32_t channel, int32_t invert) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (!dst || !src || !rip::PairAccepted(*dst, *src, channel)) return 0;
-    return rip::SplitChannelBlit(rs, *dst, dx, dy, width, height, *src, sx, sy, channel, invert != 0);
+    return rip::SplitChannelBlit(rs, *dst, dx, dy, width, height, *src, sx, sy, channel, invert != 0) ? 1 : 0;
   });
 }
 
@@ -62,6 +62,7 @@ extern "C" RIP_API int32_t RIPCombineImage(_tag_RS* rs, _rimage* dst, int32_t dx
                                            int32_t channel, int32_t invert) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (!dst || !src || !rip::PairAccepted(*src, *dst, channel)) return 0;
-    return rip::CombineChannelBlit(rs, *dst, dx, dy, width, height, *src, sx, sy, channel, invert != 0);
+    return rip::CombineChannelBlit(rs, *dst, dx, dy, width, height, *src, sx, sy, channel, invert != 0) ? 1
+                                                                                                        : 0;
   });
 }

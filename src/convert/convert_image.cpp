@@ -1,15 +1,19 @@
 #include "convert/convert_image.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "convert/convert_tile_task.h"
 #include "convert/dithered_conversions.h"
 #include "core/color_info_registry.h"
 #include "core/door.h"
+#include "core/handles.h"
 #include "core/image_record.h"
+#include "core/image_types.h"
 #include "rip/blit.h"
 #include "rip/convert.h"
 #include "rip/render_state.h"
@@ -19,15 +23,33 @@
 namespace rip {
 namespace {
 
-// Puts back on every way out what a call changes for its length: the images' type fields, and
-// the render state (made for the call, or lent a colour context).
+// The record a conversion reads an image through: the image itself, or a copy of its header
+// where a grey image carries a palette and so converts as a paletted one. The caller's record is
+// never written, so another thread may read it meanwhile.
+class ConversionView {
+ public:
+  explicit ConversionView(_rimage& image) : image_(&image) {
+    if (image.type == kImageGray8 && image.palette != nullptr) {
+      copy_ = image;
+      copy_.type = kImagePaletted;
+      image_ = &copy_;
+    }
+  }
+  ConversionView(const ConversionView&) = delete;
+  ConversionView& operator=(const ConversionView&) = delete;
+
+  _rimage& operator*() const { return *image_; }
+
+ private:
+  _rimage copy_{};
+  _rimage* image_;
+};
+
+// Puts back on every way out what a call changes of the render state for its length (made for
+// the call, or lent a colour context), and holds the views of both images.
 class ConversionScope {
  public:
-  ConversionScope(_tag_RS* rs, _rimage& dst, _rimage& src)
-      : dst_(dst), src_(src), dst_type_(dst.type), src_type_(src.type), rs_(rs) {
-    // A grey image that carries a palette converts as a paletted one.
-    if (dst.type == kImageGray8 && dst.palette != nullptr) dst.type = kImagePaletted;
-    if (src.type == kImageGray8 && src.palette != nullptr) src.type = kImagePaletted;
+  ConversionScope(_tag_RS* rs, _rimage& dst, _rimage& src) : dst_(dst), src_(src), rs_(rs) {
     if (rs_ == nullptr) {
       rs_ = RIPCreateRS();
       made_ = true;
@@ -46,58 +68,38 @@ class ConversionScope {
       if (lent_color_info_) rs_->color_info = nullptr;
     }
     if (made_) RIPDestroyRS(rs_);
-    src_.type = src_type_;
-    dst_.type = dst_type_;
   }
   ConversionScope(const ConversionScope&) = delete;
   ConversionScope& operator=(const ConversionScope&) = delete;
 
   _tag_RS* rs() const { return rs_; }
+  _rimage& dst() const { return *dst_; }
+  _rimage& src() const { return *src_; }
 
  private:
-  _rimage& dst_;
-  _rimage& src_;
-  IMAGETYPE dst_type_;
-  IMAGETYPE src_type_;
+  ConversionView dst_;
+  ConversionView src_;
   _tag_RS* rs_;
   bool made_ = false;
   bool lent_color_info_ = false;
   RENDERTYPE render_type_ = kRenderTypeOrdered;
 };
 
-struct ParserRelease {
-  void operator()(IRIPTileParser* parser) const { parser->Release(); }
-};
-
 }  // namespace
 
+std::optional<PixelFamily> ConversionFamily(IMAGETYPE type) {
+  const std::optional<PixelFamily> family = FamilyOf(type);
+  if (family == PixelFamily::kValue32) return std::nullopt;
+  return family;
+}
+
 std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel) {
-  switch (type) {
-    case kImageRgb24:
-      return 0;
-    case kImageCmyk32:
-      return 1;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return 2;
-    case kImageBlackWhite1:
-      return 3;
-    case kImagePaletted:
-    case kImagePalettedShared8:
-      return bits_per_pixel == 8 ? 4 : 6;
-    case kImageLab24:
-      return 5;
-    case kImageRgb48:
-      return 7;
-    case kImageGray16:
-      return 8;
-    case kImageFloat32:
-      return 9;
-    case kImageCmyk64:
-      return 10;
-    default:
-      return -1;
-  }
+  // The numbers by family; a paletted image of under 8 bits has a number of its own.
+  constexpr std::array<std::int32_t, kPixelFamilyCount> kNumbers = {0, 2, 1, 3, 4, 5, 7, 8, 10, 9, -1};
+  const std::optional<PixelFamily> family = ConversionFamily(type);
+  if (!family) return -1;
+  if (*family == PixelFamily::kPaletted && bits_per_pixel != 8) return 6;
+  return kNumbers[static_cast<std::size_t>(*family)];
 }
 
 namespace {
@@ -141,31 +143,32 @@ bool IsDiffusion(RENDERTYPE type) {
 
 }  // namespace
 
-bool ConvertImageRect(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
-                      std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height) {
-  // The classes of the types as they stand: a grey image with a palette is grey to the direct
-  // conversions and paletted to the pieces.
-  const std::int32_t src_class = GetConversionClass(src.type, src.bits_per_plane);
-  const std::int32_t dst_class = GetConversionClass(dst.type, dst.bits_per_plane);
-  if (src_class < 0 || dst_class < 0) return false;
-  ConversionScope scope(rs, dst, src);
+bool ConvertImageRect(_tag_RS* rs, _rimage& dst_image, std::int32_t dst_x, std::int32_t dst_y,
+                      _rimage& src_image, std::int32_t src_x, std::int32_t src_y, std::int32_t width,
+                      std::int32_t height) {
+  if (!ConversionFamily(src_image.type) || !ConversionFamily(dst_image.type)) return false;
+  const ConversionScope scope(rs, dst_image, src_image);
   if (scope.rs() == nullptr) return false;
+  _rimage& dst = scope.dst();
+  _rimage& src = scope.src();
   // Error diffusion carries its state across tile borders: it runs over whole rows where a
   // direct conversion serves the pair, and as thresholding through the pieces where none does.
   if (IsDiffusion(scope.rs()->render_type)) {
-    const DITHERCONVERTER direct = FindDitherConverter(scope.rs()->render_type, src_class, dst_class);
+    // The images as they stand: a grey image with a palette is grey to the direct conversions and
+    // paletted to the pieces.
+    const DITHERCONVERTER direct = FindDitherConverter(scope.rs()->render_type, src_image, dst_image);
     if (direct != nullptr) {
       RRECT d, s;
       if (!ClipToBoth(dst, dst_x, dst_y, src, src_x, src_y, width, height, d, s)) return false;
       return direct(scope.rs(), &dst, d.left, d.bottom, d.right - d.left + 1, d.top - d.bottom + 1, &src,
-                    s.left, s.bottom) != 0;
+                    s.left, s.bottom);
     }
     scope.rs()->render_type = kRenderTypeThreshold;
   }
 
   IRIPTileParser* made = nullptr;
   if (RIPCreateTileParser2(&made, 2) != 0) return false;
-  const std::unique_ptr<IRIPTileParser, ParserRelease> parser(made);
+  const TileParserHandle parser(made);
   parser->SetWidth(width);
   parser->SetHeight(height);
   parser->SetCallback(ConvertTileTask);

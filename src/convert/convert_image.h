@@ -2,14 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "core/image_types.h"
 #include "rip/forward.h"
 #include "rip/image.h"
 
 namespace rip {
 
-// The conversion class of an image type (with the bits a pixel for paletted types): 0 to 10, or
-// -1 for a type that cannot be converted.
+// The family of an image type that converts, or nothing for one that cannot be converted.
+std::optional<PixelFamily> ConversionFamily(IMAGETYPE type);
+
+// The family of an image type as a conversion class number (with the bits a pixel for paletted
+// types): 0 RGB, 1 CMYK, 2 grey, 3 1-bit, 4 8-bit paletted, 5 Lab, 6 paletted of fewer bits,
+// 7 RGB 48, 8 grey 16, 9 float, 10 four 16-bit channels; -1 for a type that cannot be converted.
+// Nothing inside the library indexes by it: the matrices are indexed by the family.
 std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel);
 
 // The rectangle of `width` x `height` pixels whose bottom-left pixel is (src_x, src_y) in `src`
@@ -18,8 +25,9 @@ std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel);
 // rectangle lies inside both images); every other conversion goes piece by piece through the
 // tile walk, on two tasks when it is large and the destination holds whole bytes a pixel and no
 // palette (true when nothing lies inside both). `rs` (null: one made for the call) gives the
-// render type, progress and colour context; its render type and colour context, and both
-// images' type fields, are as before when it returns.
+// render type, progress and colour context; its render type and colour context are as before
+// when it returns. Neither image record is written (a grey image with a palette is read
+// through a copy of its header that names it paletted).
 bool ConvertImageRect(_tag_RS* rs, _rimage& dst, std::int32_t dst_x, std::int32_t dst_y, _rimage& src,
                       std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height);
 

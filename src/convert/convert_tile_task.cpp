@@ -1,353 +1,150 @@
 #include "convert/convert_tile_task.h"
 
+#include <array>
+#include <optional>
+
 #include "color/channel_converters.h"
 #include "color/color_managed.h"
-#include "color/paletted_rect_kernels.h"
 #include "convert/bw_sources.h"
 #include "convert/float_converters.h"
 #include "convert/paletted_sources.h"
 #include "convert/through_buffer.h"
 #include "convert/two_stage.h"
+#include "core/image_types.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
 
 namespace rip {
 namespace {
 
-// The rows and columns of the matrix: types that convert alike share one.
-enum class Kind { kRgb, kCmyk, kGray, kBW, kPaletted, kLab, kRgb48, kCmyk64, kGray16, kFloat, kNone };
+using F = PixelFamily;
 
-Kind KindOf(IMAGETYPE type) {
-  switch (type) {
-    case kImageRgb24:
-      return Kind::kRgb;
-    case kImageCmyk32:
-      return Kind::kCmyk;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return Kind::kGray;
-    case kImageBlackWhite1:
-      return Kind::kBW;
-    case kImagePaletted:
-    case kImagePalettedShared8:
-      return Kind::kPaletted;
-    case kImageLab24:
-      return Kind::kLab;
-    case kImageRgb48:
-      return Kind::kRgb48;
-    case kImageCmyk64:
-      return Kind::kCmyk64;
-    case kImageGray16:
-      return Kind::kGray16;
-    case kImageFloat32:
-      return Kind::kFloat;
-    default:
-      return Kind::kNone;
-  }
+// Into 1 bit the converters take the bit offset from the destination x, which tiles whose width
+// is a whole number of bytes keep: a piece that breaks it is refused.
+template <PieceConverter Convert>
+bool IntoBits(const ConvertPiece& p) {
+  return p.dst.bit_offset == p.dst.x % 8 && Convert(p);
 }
 
-bool Plain(const ConvertPiece& p, PlainConverter convert) {
-  return convert(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width, p.height);
-}
-bool Copy(const ConvertPiece& p, std::int32_t bytes) {
-  return CopySameTypeRect(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width, p.height, bytes);
-}
-bool Tiles(const ConvertPiece& p, TileConverter convert) {
-  return convert(p.rs, p.dst.tile, p.dst.x_offset, p.dst.y_offset, p.src.tile, p.src.x_offset, p.src.y_offset,
-                 p.width, p.height);
-}
-bool IntoFloat(const ConvertPiece& p, ToFloatConverter convert) {
-  return convert(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.width, p.height,
-                 p.dst.image->min_value, p.dst.image->max_value);
-}
-bool TilesRange(const ConvertPiece& p, TileRangeConverter convert, const _rimage& ranged) {
-  return convert(p.rs, p.dst.tile, p.dst.x_offset, p.dst.y_offset, p.src.tile, p.src.x_offset, p.src.y_offset,
-                 p.width, p.height, ranged.min_value, ranged.max_value);
-}
-bool FromBits(const ConvertPiece& p, FromBitsConverter convert) {
-  return convert(p.rs, p.dst.data, p.dst.stride, p.src.data, p.src.stride, p.src.bit_offset, p.width,
-                 p.height);
-}
-bool FromPalettedTile(const ConvertPiece& p, FromPalettedTileConverter convert) {
-  return convert(p.rs, p.dst.tile, p.dst.x_offset, p.dst.y_offset, p.src.image, p.src.tile, p.src.x_offset,
-                 p.src.y_offset, p.width, p.height);
-}
-bool FromPalettedData(const ConvertPiece& p, FromPalettedDataConverter convert) {
-  return convert(p.rs, p.dst.data, p.dst.stride, p.src.image, p.src.data, p.src.stride, p.src.bit_offset,
-                 p.width, p.height);
-}
-// Into 1 bit the converters take the bit offset from the destination x, which tiles whose
-// width is a whole number of bytes keep.
-bool IntoBits(const ConvertPiece& p, ToBitsConverter convert) {
-  if (p.dst.bit_offset != p.dst.x % 8) return false;
-  return convert(p.rs, p.dst.data, p.dst.stride, p.dst.x, p.dst.y, p.src.data, p.src.stride, p.width,
-                 p.height);
-}
-bool IntoPaletted(const ConvertPiece& p, ToPalettedConverter convert) {
-  return convert(p.rs, p.dst.image, p.dst.data, p.dst.stride, p.dst.x, p.dst.y, p.dst.bit_offset, p.src.data,
-                 p.src.stride, p.width, p.height);
-}
+struct Pair {
+  F source;
+  F destination;
+  PieceConverter convert;
+};
 
-bool FromRgb(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Copy(p, 3);
-    case Kind::kCmyk:
-      return Plain(p, ConvertRgbToCmyk);
-    case Kind::kGray:
-      return Plain(p, ConvertRgbToGray);
-    case Kind::kLab:
-      return Plain(p, ConvertRgbToLab);
-    case Kind::kRgb48:
-      return Plain(p, ConvertRgbToRgb48);
-    case Kind::kCmyk64:
-      return Plain(p, ConvertRgbToCmyk64);
-    case Kind::kGray16:
-      return Plain(p, ConvertRgbToGray16);
-    case Kind::kFloat:
-      return IntoFloat(p, ConvertRgbToFloat);
-    case Kind::kBW:
-      return IntoBits(p, ConvertRgbToBW);
-    case Kind::kPaletted:
-      return IntoPaletted(p, ConvertRgbToPaletted);
-    default:
-      return false;
-  }
-}
+// The matrix: every pair of families that converts, and its converter.
+constexpr Pair kPairs[] = {
+    {F::kRgb, F::kRgb, CopyPixels<3>},
+    {F::kRgb, F::kCmyk, ConvertRgbToCmyk},
+    {F::kRgb, F::kGray, ConvertRgbToGray},
+    {F::kRgb, F::kLab, ConvertRgbToLab},
+    {F::kRgb, F::kRgb48, ConvertRgbToRgb48},
+    {F::kRgb, F::kCmyk64, ConvertRgbToCmyk64},
+    {F::kRgb, F::kGray16, ConvertRgbToGray16},
+    {F::kRgb, F::kFloat, ConvertRgbToFloat},
+    {F::kRgb, F::kBlackWhite, IntoBits<ConvertRgbToBW>},
+    {F::kRgb, F::kPaletted, ConvertRgbToPaletted},
 
-bool FromCmyk(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Plain(p, ConvertCmykToRgb);
-    case Kind::kCmyk:
-      return Copy(p, 4);
-    case Kind::kGray:
-      return Plain(p, ConvertCmykToGray);
-    case Kind::kLab:
-      return Plain(p, ConvertCmykToLab);
-    case Kind::kRgb48:
-      return Plain(p, ConvertCmykToRgb48);
-    case Kind::kCmyk64:
-      return Plain(p, ConvertCmykToCmyk64);
-    case Kind::kGray16:
-      return Plain(p, ConvertCmykToGray16);
-    case Kind::kFloat:
-      return IntoFloat(p, ConvertCmykToFloat);
-    case Kind::kBW:
-      return IntoBits(p, ConvertCmykToBW);
-    case Kind::kPaletted:
-      return IntoPaletted(p, ConvertCmykToPaletted);
-    default:
-      return false;
-  }
-}
+    {F::kCmyk, F::kRgb, ConvertCmykToRgb},
+    {F::kCmyk, F::kCmyk, CopyPixels<4>},
+    {F::kCmyk, F::kGray, ConvertCmykToGray},
+    {F::kCmyk, F::kLab, ConvertCmykToLab},
+    {F::kCmyk, F::kRgb48, ConvertCmykToRgb48},
+    {F::kCmyk, F::kCmyk64, ConvertCmykToCmyk64},
+    {F::kCmyk, F::kGray16, ConvertCmykToGray16},
+    {F::kCmyk, F::kFloat, ConvertCmykToFloat},
+    {F::kCmyk, F::kBlackWhite, IntoBits<ConvertCmykToBW>},
+    {F::kCmyk, F::kPaletted, ConvertCmykToPaletted},
 
-bool FromGray(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Plain(p, ConvertGrayToRgb);
-    case Kind::kCmyk:
-      return Plain(p, ConvertGrayToCmyk);
-    case Kind::kGray:
-      return Copy(p, 1);
-    case Kind::kLab:
-      return Plain(p, ConvertGrayToLab);
-    case Kind::kRgb48:
-      return Tiles(p, ConvertGrayToRgb48);
-    case Kind::kCmyk64:
-      return Plain(p, ConvertGrayToCmyk64);
-    case Kind::kGray16:
-      return Plain(p, ConvertGrayToGray16);
-    case Kind::kFloat:
-      return TilesRange(p, ConvertGrayToFloat, *p.dst.image);
-    case Kind::kBW:
-      return IntoBits(p, ConvertGrayToBW);
-    case Kind::kPaletted:
-      return ConvertGrayToPaletted(p.rs, p.width, p.height, p.dst.image, p.dst.tile, p.dst.x_offset,
-                                   p.dst.y_offset, p.src.tile, p.src.x_offset, p.src.y_offset);
-    default:
-      return false;
-  }
-}
+    {F::kGray, F::kRgb, ConvertGrayToRgb},
+    {F::kGray, F::kCmyk, ConvertGrayToCmyk},
+    {F::kGray, F::kGray, CopyPixels<1>},
+    {F::kGray, F::kLab, ConvertGrayToLab},
+    {F::kGray, F::kRgb48, ConvertGrayToRgb48},
+    {F::kGray, F::kCmyk64, ConvertGrayToCmyk64},
+    {F::kGray, F::kGray16, ConvertGrayToGray16},
+    {F::kGray, F::kFloat, ConvertGrayToFloat},
+    {F::kGray, F::kBlackWhite, IntoBits<ConvertGrayToBW>},
+    {F::kGray, F::kPaletted, ConvertGrayToPaletted},
 
-bool FromBW(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return FromBits(p, ConvertBWToRgb);
-    case Kind::kCmyk:
-      return FromBits(p, ConvertBWToCmyk);
-    case Kind::kGray:
-      return FromBits(p, ConvertBWToGray);
-    case Kind::kBW:
-      return CopyBWRect(p.rs, p.dst.data, p.dst.stride, p.dst.bit_offset, p.src.data, p.src.stride,
-                        p.src.bit_offset, p.width, p.height);
-    case Kind::kLab:
-      return FromBits(p, ConvertBWToLab);
-    case Kind::kRgb48:
-      return FromBits(p, ConvertBWToRgb48);
-    case Kind::kCmyk64:
-      return FromBits(p, ConvertBWToCmyk64);
-    case Kind::kGray16:
-      return FromBits(p, ConvertBWToGray16);
-    case Kind::kPaletted:
-      return ConvertBWToPaletted(p.rs, p.dst.image, p.dst.data, p.dst.stride, p.dst.x, p.dst.y,
-                                 p.dst.bit_offset, p.src.data, p.src.stride, p.src.bit_offset, p.width,
-                                 p.height);
-    default:
-      return false;
-  }
-}
+    {F::kBlackWhite, F::kRgb, ConvertBWToRgb},
+    {F::kBlackWhite, F::kCmyk, ConvertBWToCmyk},
+    {F::kBlackWhite, F::kGray, ConvertBWToGray},
+    {F::kBlackWhite, F::kBlackWhite, CopyBWRect},
+    {F::kBlackWhite, F::kLab, ConvertBWToLab},
+    {F::kBlackWhite, F::kRgb48, ConvertBWToRgb48},
+    {F::kBlackWhite, F::kCmyk64, ConvertBWToCmyk64},
+    {F::kBlackWhite, F::kGray16, ConvertBWToGray16},
+    {F::kBlackWhite, F::kPaletted, ConvertBWToPaletted},
 
-bool FromPaletted(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return FromPalettedTile(p, ConvertPalettedToRgb);
-    case Kind::kCmyk:
-      return FromPalettedData(p, ConvertPalettedToCmyk);
-    case Kind::kGray:
-      return FromPalettedTile(p, ConvertPalettedToGray);
-    case Kind::kLab:
-      return FromPalettedTile(p, ConvertPalettedToLab);
-    case Kind::kRgb48:
-      return FromPalettedTile(p, ConvertPalettedToRgb48);
-    case Kind::kCmyk64:
-      return FromPalettedData(p, ConvertPalettedToCmyk64);
-    case Kind::kGray16:
-      return FromPalettedTile(p, ConvertPalettedToGray16);
-    case Kind::kBW:
-      return ConvertPalettedToBW(p.rs, p.width, p.height, p.dst.tile, p.dst.x_offset, p.dst.y_offset,
-                                 p.src.image, p.src.tile, p.src.x_offset, p.src.y_offset);
-    case Kind::kPaletted:
-      return ConvertPalettedToPaletted(p.rs, p.width, p.height, p.dst.image, p.dst.tile, p.dst.x_offset,
-                                       p.dst.y_offset, p.src.image, p.src.tile, p.src.x_offset,
-                                       p.src.y_offset);
-    default:
-      return false;
-  }
-}
+    {F::kPaletted, F::kRgb, ConvertPalettedToRgb},
+    {F::kPaletted, F::kCmyk, ConvertPalettedToCmyk},
+    {F::kPaletted, F::kGray, ConvertPalettedToGray},
+    {F::kPaletted, F::kLab, ConvertPalettedToLab},
+    {F::kPaletted, F::kRgb48, ConvertPalettedToRgb48},
+    {F::kPaletted, F::kCmyk64, ConvertPalettedToCmyk64},
+    {F::kPaletted, F::kGray16, ConvertPalettedToGray16},
+    {F::kPaletted, F::kBlackWhite, ConvertPalettedToBW},
+    {F::kPaletted, F::kPaletted, ConvertPalettedToPaletted},
 
-bool FromLab(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Plain(p, ConvertLabToRgb);
-    case Kind::kCmyk:
-      return Plain(p, ConvertLabToCmyk);
-    case Kind::kGray:
-      return Plain(p, ConvertLabToGray);
-    case Kind::kLab:
-      return Copy(p, 3);
-    case Kind::kRgb48:
-      return Plain(p, ConvertLabToRgb48);
-    case Kind::kCmyk64:
-      return Plain(p, ConvertLabToCmyk64);
-    case Kind::kGray16:
-      return Plain(p, ConvertLabToGray16);
-    case Kind::kFloat:
-      return IntoFloat(p, ConvertLabToFloat);
-    case Kind::kBW:
-      return IntoBits(p, ConvertLabToBW);
-    case Kind::kPaletted:
-      return IntoPaletted(p, ConvertLabToPaletted);
-    default:
-      return false;
-  }
-}
+    {F::kLab, F::kRgb, ConvertLabToRgb},
+    {F::kLab, F::kCmyk, ConvertLabToCmyk},
+    {F::kLab, F::kGray, ConvertLabToGray},
+    {F::kLab, F::kLab, CopyPixels<3>},
+    {F::kLab, F::kRgb48, ConvertLabToRgb48},
+    {F::kLab, F::kCmyk64, ConvertLabToCmyk64},
+    {F::kLab, F::kGray16, ConvertLabToGray16},
+    {F::kLab, F::kFloat, ConvertLabToFloat},
+    {F::kLab, F::kBlackWhite, IntoBits<ConvertLabToBW>},
+    {F::kLab, F::kPaletted, ConvertLabToPaletted},
 
-bool FromRgb48(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Plain(p, ConvertRgb48ToRgb24);
-    case Kind::kCmyk:
-      return Plain(p, ConvertRgb48ToCmyk);
-    case Kind::kGray:
-      return Plain(p, ConvertRgb48ToGray);
-    case Kind::kLab:
-      return Plain(p, ConvertRgb48ToLab);
-    case Kind::kRgb48:
-      return Copy(p, 6);
-    case Kind::kCmyk64:
-      return Plain(p, ConvertRgb48ToCmyk64);
-    case Kind::kGray16:
-      return Tiles(p, ConvertRgb48ToGray16);
-    case Kind::kFloat:
-      return TilesRange(p, ConvertRgb48ToFloat, *p.dst.image);
-    case Kind::kBW:
-      return IntoBits(p, ConvertRgb48ToBW);
-    case Kind::kPaletted:
-      return IntoPaletted(p, ConvertRgb48ToPaletted);
-    default:
-      return false;
-  }
-}
+    {F::kRgb48, F::kRgb, ConvertRgb48ToRgb24},
+    {F::kRgb48, F::kCmyk, ConvertRgb48ToCmyk},
+    {F::kRgb48, F::kGray, ConvertRgb48ToGray},
+    {F::kRgb48, F::kLab, ConvertRgb48ToLab},
+    {F::kRgb48, F::kRgb48, CopyPixels<6>},
+    {F::kRgb48, F::kCmyk64, ConvertRgb48ToCmyk64},
+    {F::kRgb48, F::kGray16, ConvertRgb48ToGray16},
+    {F::kRgb48, F::kFloat, ConvertRgb48ToFloat},
+    {F::kRgb48, F::kBlackWhite, IntoBits<ConvertRgb48ToBW>},
+    {F::kRgb48, F::kPaletted, ConvertRgb48ToPaletted},
 
-bool FromCmyk64(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Plain(p, ConvertCmyk64ToRgb);
-    case Kind::kCmyk:
-      return Plain(p, ConvertCmyk64ToCmyk32);
-    case Kind::kGray:
-      return Plain(p, ConvertCmyk64ToGray);
-    case Kind::kLab:
-      return Plain(p, ConvertCmyk64ToLab);
-    case Kind::kRgb48:
-      return Plain(p, ConvertCmyk64ToRgb48);
-    case Kind::kCmyk64:
-      return Copy(p, 8);
-    case Kind::kGray16:
-      return Plain(p, ConvertCmyk64ToGray16);
-    case Kind::kBW:
-      return IntoBits(p, ConvertCmyk64ToBW);
-    case Kind::kPaletted:
-      return IntoPaletted(p, ConvertCmyk64ToPaletted);
-    default:
-      return false;
-  }
-}
+    {F::kCmyk64, F::kRgb, ConvertCmyk64ToRgb},
+    {F::kCmyk64, F::kCmyk, ConvertCmyk64ToCmyk32},
+    {F::kCmyk64, F::kGray, ConvertCmyk64ToGray},
+    {F::kCmyk64, F::kLab, ConvertCmyk64ToLab},
+    {F::kCmyk64, F::kRgb48, ConvertCmyk64ToRgb48},
+    {F::kCmyk64, F::kCmyk64, CopyPixels<8>},
+    {F::kCmyk64, F::kGray16, ConvertCmyk64ToGray16},
+    {F::kCmyk64, F::kBlackWhite, IntoBits<ConvertCmyk64ToBW>},
+    {F::kCmyk64, F::kPaletted, ConvertCmyk64ToPaletted},
 
-bool FromGray16(const ConvertPiece& p, Kind to) {
-  switch (to) {
-    case Kind::kRgb:
-      return Plain(p, ConvertGray16ToRgb);
-    case Kind::kCmyk:
-      return Plain(p, ConvertGray16ToCmyk);
-    case Kind::kGray:
-      return Plain(p, ConvertGray16ToGray8);
-    case Kind::kLab:
-      return Plain(p, ConvertGray16ToLab);
-    case Kind::kRgb48:
-      return Tiles(p, ConvertGray16ToRgb48);
-    case Kind::kCmyk64:
-      return Plain(p, ConvertGray16ToCmyk64);
-    case Kind::kGray16:
-      return Copy(p, 2);
-    case Kind::kFloat:
-      return TilesRange(p, ConvertGray16ToFloat, *p.dst.image);
-    case Kind::kBW:
-      return IntoBits(p, ConvertGray16ToBW);
-    case Kind::kPaletted:
-      return ConvertGray16ToPaletted(p.rs, p.dst.image, p.dst.tile, p.dst.x_offset, p.dst.y_offset,
-                                     p.src.tile, p.src.x_offset, p.src.y_offset, p.width, p.height);
-    default:
-      return false;
-  }
-}
+    {F::kGray16, F::kRgb, ConvertGray16ToRgb},
+    {F::kGray16, F::kCmyk, ConvertGray16ToCmyk},
+    {F::kGray16, F::kGray, ConvertGray16ToGray8},
+    {F::kGray16, F::kLab, ConvertGray16ToLab},
+    {F::kGray16, F::kRgb48, ConvertGray16ToRgb48},
+    {F::kGray16, F::kCmyk64, ConvertGray16ToCmyk64},
+    {F::kGray16, F::kGray16, CopyPixels<2>},
+    {F::kGray16, F::kFloat, ConvertGray16ToFloat},
+    {F::kGray16, F::kBlackWhite, IntoBits<ConvertGray16ToBW>},
+    {F::kGray16, F::kPaletted, ConvertGray16ToPaletted},
 
-bool FromFloat(const ConvertPiece& p, Kind to) {
-  const _rimage& src = *p.src.image;
-  switch (to) {
-    case Kind::kGray:
-      return TilesRange(p, ConvertFloatToGray, src);
-    case Kind::kGray16:
-      return TilesRange(p, ConvertFloatToGray16, src);
-    case Kind::kFloat:
-      return ConvertFloatToFloat(p.rs, p.dst.tile, p.dst.x_offset, p.dst.y_offset, p.src.tile, p.src.x_offset,
-                                 p.src.y_offset, p.width, p.height, p.dst.image->min_value,
-                                 p.dst.image->max_value, src.min_value, src.max_value);
-    default:
-      return false;
-  }
+    {F::kFloat, F::kGray, ConvertFloatToGray},
+    {F::kFloat, F::kGray16, ConvertFloatToGray16},
+    {F::kFloat, F::kFloat, ConvertFloatToFloat},
+};
+
+using Matrix = std::array<std::array<PieceConverter, kPixelFamilyCount>, kPixelFamilyCount>;
+
+// The pairs laid out by source and destination family; null where a pair does not convert.
+constexpr Matrix MakeMatrix() {
+  Matrix matrix{};
+  for (const Pair& pair : kPairs)
+    matrix[static_cast<std::size_t>(pair.source)][static_cast<std::size_t>(pair.destination)] = pair.convert;
+  return matrix;
 }
+constexpr Matrix kMatrix = MakeMatrix();
 
 bool ReadSide(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info, std::uint32_t entry,
               PieceSide& side) {
@@ -370,31 +167,11 @@ bool ReadSide(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info, std::uin
 }  // namespace
 
 bool ConvertPieceByPair(const ConvertPiece& piece) {
-  const Kind to = KindOf(piece.dst.image->type);
-  switch (KindOf(piece.src.image->type)) {
-    case Kind::kRgb:
-      return FromRgb(piece, to);
-    case Kind::kCmyk:
-      return FromCmyk(piece, to);
-    case Kind::kGray:
-      return FromGray(piece, to);
-    case Kind::kBW:
-      return FromBW(piece, to);
-    case Kind::kPaletted:
-      return FromPaletted(piece, to);
-    case Kind::kLab:
-      return FromLab(piece, to);
-    case Kind::kRgb48:
-      return FromRgb48(piece, to);
-    case Kind::kCmyk64:
-      return FromCmyk64(piece, to);
-    case Kind::kGray16:
-      return FromGray16(piece, to);
-    case Kind::kFloat:
-      return FromFloat(piece, to);
-    default:
-      return false;
-  }
+  const std::optional<PixelFamily> from = FamilyOf(piece.src.image->type);
+  const std::optional<PixelFamily> into = FamilyOf(piece.dst.image->type);
+  if (!from || !into) return false;
+  const PieceConverter convert = kMatrix[static_cast<std::size_t>(*from)][static_cast<std::size_t>(*into)];
+  return convert != nullptr && convert(piece);
 }
 
 std::int32_t ConvertTileTask(IRIPTileParser* parser, IRIPTileParserCallbackInfo* info) {

@@ -19,28 +19,42 @@ inline float LoadFloat(const std::uint8_t* p) {
   return v;
 }
 
-// Into a float image: value = measure(pixel) x scale + lower, `In` bytes a source pixel.
+// Into a float image from the rows from `src`: value = measure(pixel) x (upper - lower) x unit +
+// lower, where unit is one over the largest measure, `In` bytes a source pixel.
 template <int In, class Measure>
-bool ToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-             std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower, float scale,
-             Measure measure) {
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
+bool ToFloat(const ConvertPiece& p, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
+             std::int32_t src_stride, float unit, Measure measure) {
+  const float lower = p.dst.image->min_value, scale = (p.dst.image->max_value - lower) * unit;
+  return ForEachRow(p.rs, dst, dst_stride, src, src_stride, p.height,
                     [&](std::uint8_t* d, const std::uint8_t* s) {
-                      for (std::int32_t x = 0; x < width; ++x) {
+                      for (std::int32_t x = 0; x < p.width; ++x) {
                         const float n = static_cast<float>(measure(s + std::ptrdiff_t{x} * In));
                         StoreFloat(d + std::ptrdiff_t{x} * 4, n * scale + lower);
                       }
                     });
 }
 
-template <int In, int Out, class Row>
-bool TileRows(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-              TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset, std::int32_t height,
-              Row row) {
-  return ForEachRow(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, Out),
-                    static_cast<std::int32_t>(dst_tile->bytes_per_row),
-                    static_cast<const std::uint8_t*>(TilePixel(*src_tile, src_x_offset, src_y_offset, In)),
-                    static_cast<std::int32_t>(src_tile->bytes_per_row), height, row);
+// The same from the piece's data, and from its pixels addressed in the locked tiles.
+template <int In, class Measure>
+bool DataToFloat(const ConvertPiece& p, float unit, Measure measure) {
+  return ToFloat<In>(p, p.dst.data, p.dst.stride, p.src.data, p.src.stride, unit, measure);
+}
+template <int In, class Measure>
+bool TilesToFloat(const ConvertPiece& p, float unit, Measure measure) {
+  return ToFloat<In>(p, TilePixel(*p.dst.tile, p.dst.x_offset, p.dst.y_offset, 4),
+                     static_cast<std::int32_t>(p.dst.tile->bytes_per_row),
+                     TilePixel(*p.src.tile, p.src.x_offset, p.src.y_offset, In),
+                     static_cast<std::int32_t>(p.src.tile->bytes_per_row), unit, measure);
+}
+
+// Out of a float image: `row(dst_row, src_row)` over the piece's pixels in the locked tiles.
+template <int Out, class Row>
+bool FromFloatTiles(const ConvertPiece& p, Row row) {
+  return ForEachRow(
+      p.rs, TilePixel(*p.dst.tile, p.dst.x_offset, p.dst.y_offset, Out),
+      static_cast<std::int32_t>(p.dst.tile->bytes_per_row),
+      static_cast<const std::uint8_t*>(TilePixel(*p.src.tile, p.src.x_offset, p.src.y_offset, 4)),
+      static_cast<std::int32_t>(p.src.tile->bytes_per_row), p.height, row);
 }
 
 // (f - lower) x scale, held to 0 ... top; not-a-number gives 0.
@@ -52,98 +66,72 @@ inline float Scaled(float f, float lower, float scale, float top) {
 
 }  // namespace
 
-bool ConvertRgbToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                       float upper) {
-  return ToFloat<3>(rs, dst, dst_stride, src, src_stride, width, height, lower, (upper - lower) * k65535,
-                    [](const std::uint8_t* s) { return 77u * s[2] + 154u * s[1] + 26u * s[0]; });
+bool ConvertRgbToFloat(const ConvertPiece& p) {
+  return DataToFloat<3>(p, k65535,
+                        [](const std::uint8_t* s) { return 77u * s[2] + 154u * s[1] + 26u * s[0]; });
 }
 
-bool ConvertLabToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                       float upper) {
-  return ToFloat<3>(rs, dst, dst_stride, src, src_stride, width, height, lower, (upper - lower) * k255,
-                    [](const std::uint8_t* s) { return std::uint32_t{s[0]}; });
+bool ConvertLabToFloat(const ConvertPiece& p) {
+  return DataToFloat<3>(p, k255, [](const std::uint8_t* s) { return std::uint32_t{s[0]}; });
 }
 
-bool ConvertGrayToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height, float lower, float upper) {
-  return ToFloat<1>(rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 4),
-                    static_cast<std::int32_t>(dst_tile->bytes_per_row),
-                    TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
-                    static_cast<std::int32_t>(src_tile->bytes_per_row), width, height, lower,
-                    (upper - lower) * k255, [](const std::uint8_t* s) { return std::uint32_t{s[0]}; });
+bool ConvertGrayToFloat(const ConvertPiece& p) {
+  return TilesToFloat<1>(p, k255, [](const std::uint8_t* s) { return std::uint32_t{s[0]}; });
 }
 
-bool ConvertGray16ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height, float lower, float upper) {
-  return ToFloat<2>(
-      rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 4),
-      static_cast<std::int32_t>(dst_tile->bytes_per_row), TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
-      static_cast<std::int32_t>(src_tile->bytes_per_row), width, height, lower, (upper - lower) * k65535,
-      [](const std::uint8_t* s) { return std::uint32_t{LoadWord(s)}; });
+bool ConvertGray16ToFloat(const ConvertPiece& p) {
+  return TilesToFloat<2>(p, k65535, [](const std::uint8_t* s) { return std::uint32_t{LoadWord(s)}; });
 }
 
-bool ConvertRgb48ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                         std::int32_t width, std::int32_t height, float lower, float upper) {
-  return ToFloat<6>(
-      rs, TilePixel(*dst_tile, dst_x_offset, dst_y_offset, 4),
-      static_cast<std::int32_t>(dst_tile->bytes_per_row), TilePixel(*src_tile, src_x_offset, src_y_offset, 6),
-      static_cast<std::int32_t>(src_tile->bytes_per_row), width, height, lower, (upper - lower) * k655350,
-      [](const std::uint8_t* s) { return 3u * LoadWord(s + 4) + 6u * LoadWord(s + 2) + LoadWord(s); });
+bool ConvertRgb48ToFloat(const ConvertPiece& p) {
+  return TilesToFloat<6>(p, k655350, [](const std::uint8_t* s) {
+    return 3u * LoadWord(s + 4) + 6u * LoadWord(s + 2) + LoadWord(s);
+  });
 }
 
-bool ConvertFloatToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertFloatToGray(const ConvertPiece& p) {
+  const std::int32_t width = p.width;
+  const float lower = p.src.image->min_value, upper = p.src.image->max_value;
   const float scale = upper > lower ? 255.0f / (upper - lower) : 0.0f;
-  return TileRows<4, 1>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset, src_y_offset,
-                        height, [&](std::uint8_t* d, const std::uint8_t* s) {
-                          for (std::int32_t x = 0; x < width; ++x) {
-                            const float v =
-                                Scaled(LoadFloat(s + std::ptrdiff_t{x} * 4), lower, scale, 255.0f);
-                            d[x] = static_cast<std::uint8_t>(std::nearbyint(v));
-                          }
-                        });
+  return FromFloatTiles<1>(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const float v = Scaled(LoadFloat(s + std::ptrdiff_t{x} * 4), lower, scale, 255.0f);
+      d[x] = static_cast<std::uint8_t>(std::nearbyint(v));
+    }
+  });
 }
 
-bool ConvertFloatToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height, float lower, float upper) {
+bool ConvertFloatToGray16(const ConvertPiece& p) {
+  const std::int32_t width = p.width;
+  const float lower = p.src.image->min_value, upper = p.src.image->max_value;
   const float scale = upper > lower ? 65535.0f / (upper - lower) : 0.0f;
-  return TileRows<4, 2>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset, src_y_offset,
-                        height, [&](std::uint8_t* d, const std::uint8_t* s) {
-                          for (std::int32_t x = 0; x < width; ++x) {
-                            const float v =
-                                Scaled(LoadFloat(s + std::ptrdiff_t{x} * 4), lower, scale, 65535.0f);
-                            StoreWord(d + std::ptrdiff_t{x} * 2, static_cast<std::uint32_t>(v));
-                          }
-                        });
+  return FromFloatTiles<2>(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const float v = Scaled(LoadFloat(s + std::ptrdiff_t{x} * 4), lower, scale, 65535.0f);
+      StoreWord(d + std::ptrdiff_t{x} * 2, static_cast<std::uint32_t>(v));
+    }
+  });
 }
 
-bool ConvertFloatToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                         std::int32_t width, std::int32_t height, float dst_lower, float dst_upper,
-                         float src_lower, float src_upper) {
+bool ConvertFloatToFloat(const ConvertPiece& p) {
+  const std::int32_t width = p.width;
+  const float dst_lower = p.dst.image->min_value, dst_upper = p.dst.image->max_value;
+  const float src_lower = p.src.image->min_value, src_upper = p.src.image->max_value;
   const bool same = dst_lower == src_lower && dst_upper == src_upper;
   const float scale = src_upper > src_lower ? (dst_upper - dst_lower) / (src_upper - src_lower) : 0.0f;
-  return TileRows<4, 4>(rs, dst_tile, dst_x_offset, dst_y_offset, src_tile, src_x_offset, src_y_offset,
-                        height, [&](std::uint8_t* d, const std::uint8_t* s) {
-                          for (std::int32_t x = 0; x < width; ++x) {
-                            const float f = LoadFloat(s + std::ptrdiff_t{x} * 4);
-                            float v = dst_lower;
-                            if (same) {
-                              if (!std::isnan(f)) v = f;
-                            } else {
-                              const float t = (f - src_lower) * scale + dst_lower;
-                              if (t > dst_lower) v = t > dst_upper ? dst_upper : t;
-                            }
-                            StoreFloat(d + std::ptrdiff_t{x} * 4, v);
-                          }
-                        });
+  return FromFloatTiles<4>(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const float f = LoadFloat(s + std::ptrdiff_t{x} * 4);
+      float v = dst_lower;
+      if (same) {
+        if (!std::isnan(f)) v = f;
+      } else {
+        const float t = (f - src_lower) * scale + dst_lower;
+        if (t > dst_lower) v = t > dst_upper ? dst_upper : t;
+      }
+      StoreFloat(d + std::ptrdiff_t{x} * 4, v);
+    }
+  });
 }
 
 }  // namespace rip

@@ -12,33 +12,16 @@
 
 namespace rip {
 
-bool ConvertRgbToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                       float upper);
-bool ConvertLabToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                       std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                       float upper);
+bool ConvertRgbToFloat(const ConvertPiece& piece);
+bool ConvertLabToFloat(const ConvertPiece& piece);
 
-// Tile forms with the float image's range.
-bool ConvertGrayToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height, float lower, float upper);
-bool ConvertGray16ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height, float lower, float upper);
-bool ConvertRgb48ToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                         std::int32_t width, std::int32_t height, float lower, float upper);
-bool ConvertFloatToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                        TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                        std::int32_t width, std::int32_t height, float lower, float upper);
-bool ConvertFloatToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                          std::int32_t width, std::int32_t height, float lower, float upper);
+// Through the locked tiles; the range is the float image's, the destination's or the source's.
+bool ConvertGrayToFloat(const ConvertPiece& piece);
+bool ConvertGray16ToFloat(const ConvertPiece& piece);
+bool ConvertRgb48ToFloat(const ConvertPiece& piece);
+bool ConvertFloatToGray(const ConvertPiece& piece);
+bool ConvertFloatToGray16(const ConvertPiece& piece);
 // Equal ranges copy the values as they are.
-bool ConvertFloatToFloat(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset,
-                         std::int32_t width, std::int32_t height, float dst_lower, float dst_upper,
-                         float src_lower, float src_upper);
+bool ConvertFloatToFloat(const ConvertPiece& piece);
 
 }  // namespace rip

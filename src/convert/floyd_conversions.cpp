@@ -27,29 +27,28 @@ std::int32_t IntensityOf(const _tag_RS* rs) {
 // Into 1 bit: each row goes through the 1-bit error member of the row kernels, which keeps its
 // errors in the one error row of the conversion.
 // A CMYK source comes to the kernel as RGB through `color_info`.
-std::int32_t FloydToBits(DitherRowKernel kernel, std::int32_t bytes_per_pixel, _tag_RS* rs, _rimage* dst,
-                         std::int32_t dst_x, std::int32_t dst_y, std::int32_t width, std::int32_t height,
-                         _rimage* src, std::int32_t src_x, std::int32_t src_y,
-                         WAppColorInfo* color_info = nullptr) {
-  if (!Fits(dst, src, width, height)) return 0;
+bool FloydToBits(DitherRowKernel kernel, std::int32_t bytes_per_pixel, _tag_RS* rs, _rimage* dst,
+                 std::int32_t dst_x, std::int32_t dst_y, std::int32_t width, std::int32_t height,
+                 _rimage* src, std::int32_t src_x, std::int32_t src_y, WAppColorInfo* color_info = nullptr) {
+  if (!Fits(dst, src, width, height)) return false;
   std::vector<std::uint8_t> rgb(color_info != nullptr ? 3 * static_cast<std::size_t>(width) : 0);
   const MallocPtr<std::int16_t> errors(CreateDitherErrorBuffer(width));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel));
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) / 8 + 1);
-  if (errors == nullptr) return 0;
+  if (errors == nullptr) return false;
   // The kernel sees the intensity but not the callback: the conversion reports by its own rows.
   _tag_RS quiet{};
   if (rs != nullptr) quiet = *rs;
   quiet.progress = nullptr;
   RowProgress progress(rs, static_cast<std::uint32_t>(height));
   for (std::int32_t i = 0; i < height; ++i) {
-    if (!progress.Advance()) return 0;
-    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.data())) return 0;
+    if (!progress.Advance()) return false;
+    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.data())) return false;
     kernel(rs != nullptr ? &quiet : nullptr, nullptr, errors.get(), width, 1, bits.data(), 0, nullptr, 0,
            row.data(), 0, src->palette, 0, 0);
-    if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.data())) return 0;
+    if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.data())) return false;
   }
-  return 1;
+  return true;
 }
 
 inline std::int16_t Saturate16(std::int32_t v) {
@@ -61,18 +60,18 @@ enum class Colors { kRgb, kGray, kPal };
 
 // Into 8-bit palette indices, serpentine: even rows left to right, odd rows right to left, the
 // weights mirrored with the direction. Three channel rows of width + 2 errors (blue, green, red).
-std::int32_t FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int32_t dst_x, std::int32_t dst_y,
-                             std::int32_t width, std::int32_t height, _rimage* src, std::int32_t src_x,
-                             std::int32_t src_y) {
-  if (!Fits(dst, src, width, height)) return 0;
+bool FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int32_t dst_x, std::int32_t dst_y,
+                     std::int32_t width, std::int32_t height, _rimage* src, std::int32_t src_x,
+                     std::int32_t src_y) {
+  if (!Fits(dst, src, width, height)) return false;
   RPALETTE* palette = dst->palette;
-  if (palette == nullptr || palette->count < 1) return 0;
+  if (palette == nullptr || palette->count < 1) return false;
   if (palette->lookup_kind != kPaletteLookupInverse || palette->lookup == nullptr) {
-    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return 0;
+    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return false;
   }
   PALETTELOOKUP* lookup = palette->lookup;
   const MallocPtr<std::int16_t> errors(CreateDitherErrorBuffer(width));
-  if (errors == nullptr) return 0;
+  if (errors == nullptr) return false;
   const std::int32_t bytes_per_pixel = colors == Colors::kRgb ? 3 : 1;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel));
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width));
@@ -89,8 +88,8 @@ std::int32_t FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int3
   for (int c = 0; c < 3; ++c) channel[c] = errors.get() + c * (width + 2);
   RowProgress progress(rs, static_cast<std::uint32_t>(height));
   for (std::int32_t i = 0; i < height; ++i) {
-    if (!progress.Advance()) return 0;
-    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.data())) return 0;
+    if (!progress.Advance()) return false;
+    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.data())) return false;
     const bool forward = i % 2 == 0;
     std::int32_t carry[3] = {0, 0, 0};
     for (std::int32_t n = 0; n < width; ++n) {
@@ -121,9 +120,9 @@ std::int32_t FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int3
       out[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
     }
     for (int c = 0; c < 3; ++c) channel[c][forward ? width : 1] = Saturate16(carry[c] * intensity / 100);
-    if (!WriteImageRow(*dst, dst_x, dst_y + i, width, 1, out.data())) return 0;
+    if (!WriteImageRow(*dst, dst_x, dst_y + i, width, 1, out.data())) return false;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -132,7 +131,7 @@ RIP_DITHER_CONVERTER(DitherConvertRgbToBWFloyd) {
   return FloydToBits(DitherRgbRowTo1BitError, 3, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
 }
 RIP_DITHER_CONVERTER(DitherConvertCmykToBWFloyd) {
-  if (rs == nullptr || rs->color_info == nullptr) return 0;
+  if (rs == nullptr || rs->color_info == nullptr) return false;
   return FloydToBits(DitherRgbRowTo1BitError, 4, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y,
                      rs->color_info);
 }

@@ -1,12 +1,14 @@
 // The palette exports: the colours that best stand for an image or for a stream of pixels that
 // the host delivers, by median cut, octree or popularity.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "color/palette_optimize.h"
 #include "color/palette_source_walk.h"
 #include "convert/convert_image.h"
 #include "core/door.h"
+#include "core/image_types.h"
 #include "core/palette.h"
 #include "rip/image.h"
 #include "rip/palette.h"
@@ -133,25 +135,26 @@ RPALETTE* FromRgbImage(_rimage& image, Method&& method) {
 // The image as RGB: the same image, or a copy converted into a new RGB image.
 template <class Method>
 RPALETTE* FromImage(_rimage& image, std::int16_t count, WAppColorInfo* color_info, Method&& method) {
-  switch (image.type) {
-    case kImageRgb24:
+  const std::optional<PixelFamily> family = FamilyOf(image.type);
+  if (!family) return nullptr;
+  switch (*family) {
+    case PixelFamily::kRgb:
       return FromRgbImage(image, method);
-    case kImageBlackWhite1:
+    case PixelFamily::kBlackWhite:
       return RIPCreatePalette(kPaletteBlackWhite, 0);
-    case kImagePaletted:
-    case kImagePalettedShared8:
+    case PixelFamily::kPaletted:
       if (image.palette != nullptr && image.palette->count <= count)
         return RIPDuplicatePalette(image.palette);
       break;
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
+    case PixelFamily::kCmyk:
+    case PixelFamily::kGray:
+    case PixelFamily::kLab:
+    case PixelFamily::kRgb48:
+    case PixelFamily::kCmyk64:
+    case PixelFamily::kGray16:
       break;
-    default:
+    case PixelFamily::kFloat:
+    case PixelFamily::kValue32:
       return nullptr;
   }
   const ImagePtr copy(RIPCreateImageEx2(kImageRgb24, image.width, image.height, 0, 0, kImageStorageTiled,

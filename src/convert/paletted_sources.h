@@ -10,28 +10,13 @@
 
 namespace rip {
 
-bool ConvertPalettedToRgb(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
-bool ConvertPalettedToRgb48(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                            _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                            std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
-bool ConvertPalettedToGray(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                           std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
-bool ConvertPalettedToGray16(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset,
-                             std::int32_t dst_y_offset, _rimage* src_image, TILE* src_tile,
-                             std::int32_t src_x_offset, std::int32_t src_y_offset, std::int32_t width,
-                             std::int32_t height);
-bool ConvertPalettedToLab(_tag_RS* rs, TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                          _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                          std::int32_t src_y_offset, std::int32_t width, std::int32_t height);
-bool ConvertPalettedToCmyk(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
-                           const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                           std::int32_t width, std::int32_t height);
-bool ConvertPalettedToCmyk64(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
-                             const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                             std::int32_t width, std::int32_t height);
+bool ConvertPalettedToRgb(const ConvertPiece& piece);
+bool ConvertPalettedToRgb48(const ConvertPiece& piece);
+bool ConvertPalettedToGray(const ConvertPiece& piece);
+bool ConvertPalettedToGray16(const ConvertPiece& piece);
+bool ConvertPalettedToLab(const ConvertPiece& piece);
+bool ConvertPalettedToCmyk(const ConvertPiece& piece);
+bool ConvertPalettedToCmyk64(const ConvertPiece& piece);
 
 // The indices of a paletted rectangle as RGB pixels (blue, green, red); false for a depth other
 // than 1, 4 and 8, or a stop.

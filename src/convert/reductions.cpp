@@ -14,6 +14,7 @@
 #include "color/row_formats.h"
 #include "core/bit_row.h"
 #include "core/palette.h"
+#include "core/tables.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
 
@@ -39,6 +40,12 @@ struct KernelCall {
   std::int32_t x, y;
 };
 
+// The call over the data of a piece's two sides, at the destination's position.
+KernelCall CallOn(const ConvertPiece& p, RPALETTE* dst_palette, std::int32_t bit_offset) {
+  return KernelCall{p.width,    p.height,     p.dst.data, p.dst.stride, dst_palette, bit_offset,
+                    p.src.data, p.src.stride, nullptr,    p.dst.x,      p.dst.y};
+}
+
 // Makes the render mode for the call, runs the kernel over every row, frees the mode.
 bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs,
                const KernelCall& c) {
@@ -46,7 +53,7 @@ bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _ta
       CreateDitherRenderMode(mode, c.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
   if (object == nullptr) return false;
   return kernel(rs, object.get(), nullptr, c.width, c.height, c.dst, c.dst_stride, c.dst_palette,
-                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y) != 0;
+                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y);
 }
 
 // The 1-bit ordered matrix of a render type: the 8 x 8 ordered one for type 3.
@@ -114,8 +121,8 @@ bool RunPalettedKernel(DitherRowKernel kernel, RENDERTYPE type, std::uint32_t de
   return true;
 }
 
-// Grey of an entry of the display palette's weights: ((R + 2 G) x 3 + B) x 3277 >> 15.
-int EntryLuminance(const RPALETTEENTRY& e) { return ((e.red + 2 * e.green) * 3 + e.blue) * 3277 >> 15; }
+// The grey of a palette entry.
+int EntryLuminance(const RPALETTEENTRY& e) { return GreyOf(e.red, e.green, e.blue); }
 
 // For each index, 1 where its entry is white (luminance 128 and more); past the count, entry 0.
 std::array<std::uint8_t, 256> WhiteFlags(const RPALETTE* palette) {
@@ -145,10 +152,10 @@ struct PalettedPlace {
   std::uint8_t* data;
   std::int32_t bit_offset;
 };
-PalettedPlace PlaceIn(_rimage* image, TILE* tile, std::int32_t x_offset, std::int32_t y_offset) {
+PalettedPlace PlaceIn(const PieceSide& side) {
   return PalettedPlace{
-      RIPGetTileDataPtr(image, tile, x_offset, y_offset),
-      static_cast<std::int32_t>(image->bits_per_plane * static_cast<std::uint32_t>(x_offset) % 8)};
+      RIPGetTileDataPtr(side.image, side.tile, side.x_offset, side.y_offset),
+      static_cast<std::int32_t>(side.image->bits_per_plane * static_cast<std::uint32_t>(side.x_offset) % 8)};
 }
 
 // Unpacks 1- or 4-bit indices into bytes, so that the 8-bit kernels can read them.
@@ -187,21 +194,20 @@ class CallLookup {
   bool made_ = false;
 };
 
-// White where the grey ((3R + 6G + B) x 3277) >> 15 is above 127, that is from 3R + 6G + B = 1280;
+// White where the grey is above 127, that is from 3R + 6G + B = 1280;
 // the blits' row threshold (ThresholdRgbRowToBits) sets from 1275 and is not used here.
 bool ConvertRgbToBWThreshold(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t bit_offset,
                              const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
                              std::int32_t height) {
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
-  return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
-                    [&](std::uint8_t* d, const std::uint8_t* s) {
-                      for (std::int32_t i = 0; i < width; ++i) {
-                        const std::uint8_t* p = s + 3 * i;
-                        grey[static_cast<std::size_t>(i)] =
-                            static_cast<std::uint8_t>((3 * p[2] + 6 * p[1] + p[0]) * 3277 >> 15);
-                      }
-                      ThresholdGray8RowToBits(d, bit_offset, grey.data(), static_cast<std::uint32_t>(width));
-                    });
+  return ForEachRow(
+      rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        for (std::int32_t i = 0; i < width; ++i) {
+          const std::uint8_t* p = s + 3 * i;
+          grey[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(GreyOf(p[2], p[1], p[0]));
+        }
+        ThresholdGray8RowToBits(d, bit_offset, grey.data(), static_cast<std::uint32_t>(width));
+      });
 }
 
 bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
@@ -241,63 +247,57 @@ bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* 
 
 }  // namespace
 
-bool ConvertRgbToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                    std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                    std::int32_t height) {
-  const RENDERTYPE type = TypeOf(rs);
+bool ConvertRgbToBW(const ConvertPiece& p) {
+  const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    return ConvertRgbToBWThreshold(rs, dst, dst_stride, dst_x % 8, src, src_stride, width, height);
+    return ConvertRgbToBWThreshold(p.rs, p.dst.data, p.dst.stride, p.dst.x % 8, p.src.data, p.src.stride,
+                                   p.width, p.height);
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(
-      DitherRgbRowTo1BitOrdered, BitsMode(type), 0, rs,
-      KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
+  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
 }
 
-bool ConvertGrayToBW(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x,
-                     std::int32_t dst_y, const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                     std::int32_t height) {
-  const RENDERTYPE type = TypeOf(rs);
+bool ConvertGrayToBW(const ConvertPiece& p) {
+  const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    for (std::int32_t r = 0; r < height; ++r) {
-      ThresholdGray8RowToBits(dst + std::ptrdiff_t{r} * dst_stride, dst_x % 8,
-                              src + std::ptrdiff_t{r} * src_stride, static_cast<std::uint32_t>(width));
+    for (std::int32_t r = 0; r < p.height; ++r) {
+      ThresholdGray8RowToBits(p.dst.data + std::ptrdiff_t{r} * p.dst.stride, p.dst.x % 8,
+                              p.src.data + std::ptrdiff_t{r} * p.src.stride,
+                              static_cast<std::uint32_t>(p.width));
     }
     return true;
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(
-      DitherGrayRowTo1BitOrdered, BitsMode(type), 0, rs,
-      KernelCall{width, height, dst, dst_stride, nullptr, dst_x % 8, src, src_stride, nullptr, dst_x, dst_y});
+  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
 }
 
-bool ConvertRgbToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
-                          std::int32_t dst_x, std::int32_t dst_y, std::int32_t dst_bit_offset,
-                          const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
-                          std::int32_t height) {
+bool ConvertRgbToPaletted(const ConvertPiece& p) {
+  _rimage* dst_image = p.dst.image;
   if (dst_image == nullptr) return false;
-  const RENDERTYPE type = TypeOf(rs);
+  const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    return ConvertRgbToPalettedNearest(rs, dst_image, dst, dst_stride, dst_bit_offset, src, src_stride, width,
-                                       height);
+    return ConvertRgbToPalettedNearest(p.rs, dst_image, p.dst.data, p.dst.stride, p.dst.bit_offset,
+                                       p.src.data, p.src.stride, p.width, p.height);
   }
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kRgbKernels, type, depth, dst_image->palette);
   if (kernel == nullptr) return false;
-  return RunPalettedKernel(kernel, type, depth, rs,
-                           KernelCall{width, height, dst, dst_stride, dst_image->palette, dst_bit_offset, src,
-                                      src_stride, nullptr, dst_x, dst_y});
+  return RunPalettedKernel(kernel, type, depth, p.rs, CallOn(p, dst_image->palette, p.dst.bit_offset));
 }
 
-bool ConvertPalettedToBW(_tag_RS* rs, std::int32_t width, std::int32_t height, TILE* dst_tile,
-                         std::int32_t dst_x_offset, std::int32_t dst_y_offset, _rimage* src_image,
-                         TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset) {
+bool ConvertPalettedToBW(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* src_image = p.src.image;
   if (dst_tile == nullptr || src_image == nullptr || src_tile == nullptr) return false;
   std::uint8_t* dst =
       dst_tile->data + std::ptrdiff_t{dst_y_offset} * dst_tile->bytes_per_row + dst_x_offset / 8;
   const std::int32_t dst_bit = dst_x_offset % 8;
   const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
-  const PalettedPlace s = PlaceIn(src_image, src_tile, src_x_offset, src_y_offset);
+  const PalettedPlace s = PlaceIn(p.src);
   if (s.data == nullptr) return false;
   const auto src_stride = static_cast<std::int32_t>(src_tile->bytes_per_row);
   const std::uint32_t bits = src_image->bits_per_plane;
@@ -325,17 +325,21 @@ bool ConvertPalettedToBW(_tag_RS* rs, std::int32_t width, std::int32_t height, T
                  dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
 }
 
-bool ConvertPalettedToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
-                               TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                               _rimage* src_image, TILE* src_tile, std::int32_t src_x_offset,
-                               std::int32_t src_y_offset) {
+bool ConvertPalettedToPaletted(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* dst_image = p.dst.image;
+  _rimage* src_image = p.src.image;
   if (dst_image == nullptr || dst_tile == nullptr || src_image == nullptr || src_tile == nullptr)
     return false;
   RPALETTE* dst_palette = dst_image->palette;
   RPALETTE* src_palette = src_image->palette;
   if (dst_palette == nullptr) return false;
-  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
-  const PalettedPlace s = PlaceIn(src_image, src_tile, src_x_offset, src_y_offset);
+  const PalettedPlace d = PlaceIn(p.dst);
+  const PalettedPlace s = PlaceIn(p.src);
   if (d.data == nullptr || s.data == nullptr) return false;
   const auto dst_stride = static_cast<std::int32_t>(dst_tile->bytes_per_row);
   const auto src_stride = static_cast<std::int32_t>(src_tile->bytes_per_row);
@@ -397,9 +401,14 @@ bool ConvertPalettedToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t hei
   }
 }
 
-bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height, _rimage* dst_image,
-                           TILE* dst_tile, std::int32_t dst_x_offset, std::int32_t dst_y_offset,
-                           TILE* src_tile, std::int32_t src_x_offset, std::int32_t src_y_offset) {
+bool ConvertGrayToPaletted(const ConvertPiece& p) {
+  _tag_RS* rs = p.rs;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
+  const std::int32_t dst_x_offset = p.dst.x_offset, dst_y_offset = p.dst.y_offset;
+  const std::int32_t src_x_offset = p.src.x_offset, src_y_offset = p.src.y_offset;
+  const std::int32_t width = p.width, height = p.height;
+  _rimage* dst_image = p.dst.image;
   if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold) {
@@ -409,7 +418,7 @@ bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height,
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kGrayKernels, type, depth, dst_image->palette);
   if (kernel == nullptr) return false;
-  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  const PalettedPlace d = PlaceIn(p.dst);
   if (d.data == nullptr) return false;
   return RunPalettedKernel(
       kernel, type, depth, rs,
@@ -419,22 +428,23 @@ bool ConvertGrayToPaletted(_tag_RS* rs, std::int32_t width, std::int32_t height,
                  dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
 }
 
-bool ConvertGray16ToPaletted(_tag_RS* rs, _rimage* dst_image, TILE* dst_tile, std::int32_t dst_x_offset,
-                             std::int32_t dst_y_offset, TILE* src_tile, std::int32_t src_x_offset,
-                             std::int32_t src_y_offset, std::int32_t width, std::int32_t height) {
+bool ConvertGray16ToPaletted(const ConvertPiece& p) {
+  _rimage* dst_image = p.dst.image;
+  TILE* dst_tile = p.dst.tile;
+  TILE* src_tile = p.src.tile;
   if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
-  const std::int32_t stride = IntermediateStride(width, 1);
-  const MallocPtr<std::uint8_t> grey = AllocateIntermediate(stride, height);
+  const std::int32_t stride = IntermediateStride(p.width, 1);
+  const MallocPtr<std::uint8_t> grey = AllocateIntermediate(stride, p.height);
   if (grey == nullptr) return false;
-  if (!ConvertGray16ToGray8(rs, grey.get(), stride, TilePixel(*src_tile, src_x_offset, src_y_offset, 2),
-                            static_cast<std::int32_t>(src_tile->bytes_per_row), width, height)) {
-    return false;
-  }
-  const PalettedPlace d = PlaceIn(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+  const PieceSide src = BufferSide(TilePixel(*src_tile, p.src.x_offset, p.src.y_offset, 2),
+                                   static_cast<std::int32_t>(src_tile->bytes_per_row));
+  if (!ConvertGray16ToGray8(WithSides(p, BufferSide(grey.get(), stride), src))) return false;
+  const PalettedPlace d = PlaceIn(p.dst);
   if (d.data == nullptr || dst_image->palette == nullptr) return false;
-  return MapGrayRectToPaletted(
-      rs, d.data, dst_x_offset, static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
-      d.bit_offset, static_cast<std::int32_t>(dst_image->bits_per_plane), grey.get(), stride, width, height);
+  return MapGrayRectToPaletted(p.rs, d.data, p.dst.x_offset,
+                               static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
+                               d.bit_offset, static_cast<std::int32_t>(dst_image->bits_per_plane), grey.get(),
+                               stride, p.width, p.height);
 }
 
 }  // namespace rip

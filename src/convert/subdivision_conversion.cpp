@@ -58,14 +58,14 @@ void ClipRunToImage(std::int32_t& x, std::int32_t& y, std::int32_t& w, std::int3
 }  // namespace
 
 RIP_DITHER_CONVERTER(DitherConvertGrayToBWSubdivide) {
-  if (rs == nullptr || dst == nullptr || src == nullptr) return 0;
+  if (rs == nullptr || dst == nullptr || src == nullptr) return false;
   const double bias = std::min(ClampIntensity(rs->dither_intensity) * 0.005, 0.99);
   const std::int32_t dx = src_x - dst_x, dy = src_y - dst_y;
   ClipRunToImage(dst_x, dst_y, width, height, dst->width, dst->height);
   src_x = dst_x + dx, src_y = dst_y + dy;
   ClipRunToImage(src_x, src_y, width, height, src->width, src->height);
   dst_x = src_x - dx, dst_y = src_y - dy;
-  if (width < 1 || height < 1) return 1;
+  if (width < 1 || height < 1) return true;
   const RRECT region{src_x, src_y + height - 1, src_x + width - 1, src_y};
 
   std::deque<RectCount> queue;

@@ -13,36 +13,22 @@
 
 namespace rip {
 
-#define RIP_TO_BITS_CONVERTER(name)                                                                          \
-  bool name(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x, std::int32_t dst_y, \
-            const std::uint8_t* src, std::int32_t src_stride, std::int32_t width, std::int32_t height)
-RIP_TO_BITS_CONVERTER(ConvertGray16ToBW);
-RIP_TO_BITS_CONVERTER(ConvertLabToBW);
-RIP_TO_BITS_CONVERTER(ConvertCmykToBW);
-RIP_TO_BITS_CONVERTER(ConvertRgb48ToBW);
-RIP_TO_BITS_CONVERTER(ConvertCmyk64ToBW);
-#undef RIP_TO_BITS_CONVERTER
+bool ConvertGray16ToBW(const ConvertPiece& piece);
+bool ConvertLabToBW(const ConvertPiece& piece);
+bool ConvertCmykToBW(const ConvertPiece& piece);
+bool ConvertRgb48ToBW(const ConvertPiece& piece);
+bool ConvertCmyk64ToBW(const ConvertPiece& piece);
 
-#define RIP_TO_PALETTED_CONVERTER(name)                                                                      \
-  bool name(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride, std::int32_t dst_x, \
-            std::int32_t dst_y, std::int32_t dst_bit_offset, const std::uint8_t* src,                        \
-            std::int32_t src_stride, std::int32_t width, std::int32_t height)
-RIP_TO_PALETTED_CONVERTER(ConvertLabToPaletted);
-RIP_TO_PALETTED_CONVERTER(ConvertCmykToPaletted);
-RIP_TO_PALETTED_CONVERTER(ConvertCmyk64ToPaletted);
+bool ConvertLabToPaletted(const ConvertPiece& piece);
+bool ConvertCmykToPaletted(const ConvertPiece& piece);
+bool ConvertCmyk64ToPaletted(const ConvertPiece& piece);
 // The high byte of each channel as 24-bit RGB; only the two stages report progress.
-RIP_TO_PALETTED_CONVERTER(ConvertRgb48ToPaletted);
-#undef RIP_TO_PALETTED_CONVERTER
+bool ConvertRgb48ToPaletted(const ConvertPiece& piece);
 
 // 1 bit into a paletted image through RGB: each pixel becomes black or white first.
-bool ConvertBWToPaletted(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
-                         std::int32_t dst_x, std::int32_t dst_y, std::int32_t dst_bit_offset,
-                         const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                         std::int32_t width, std::int32_t height);
+bool ConvertBWToPaletted(const ConvertPiece& piece);
 
 // CMYK into a float image through RGB.
-bool ConvertCmykToFloat(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                        std::int32_t src_stride, std::int32_t width, std::int32_t height, float lower,
-                        float upper);
+bool ConvertCmykToFloat(const ConvertPiece& piece);
 
 }  // namespace rip

@@ -7,25 +7,22 @@
 
 namespace rip {
 
-bool ConvertTwoStage(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t width, std::int32_t height, PlainConverter first,
-                     PlainConverter second, std::int32_t intermediate_bytes) {
-  const std::int32_t stride = IntermediateStride(width, intermediate_bytes);
-  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
+bool ConvertTwoStage(const ConvertPiece& piece, PieceConverter first, PieceConverter second,
+                     std::int32_t intermediate_bytes) {
+  const std::int32_t stride = IntermediateStride(piece.width, intermediate_bytes);
+  MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, piece.height);
   if (!buffer) return false;
-  ScopedProgress scope(rs, 1, 2);
-  if (!first(rs, buffer.get(), stride, src, src_stride, width, height)) return false;
+  const PieceSide between = BufferSide(buffer.get(), stride);
+  ScopedProgress scope(piece.rs, 1, 2);
+  if (!first(WithSides(piece, between, piece.src))) return false;
   scope.Advance(1);
-  if (!second(rs, dst, dst_stride, buffer.get(), stride, width, height)) return false;
+  if (!second(WithSides(piece, piece.dst, between))) return false;
   scope.Advance(1);
   return true;
 }
 
-#define RIP_TWO_STAGE(name, first, second, bytes)                                                      \
-  bool name(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,          \
-            std::int32_t src_stride, std::int32_t width, std::int32_t height) {                        \
-    return ConvertTwoStage(rs, dst, dst_stride, src, src_stride, width, height, first, second, bytes); \
-  }
+#define RIP_TWO_STAGE(name, first, second, bytes) \
+  bool name(const ConvertPiece& piece) { return ConvertTwoStage(piece, first, second, bytes); }
 RIP_TWO_STAGE(ConvertGrayToLab, ConvertGrayToRgb, ConvertRgbToLab, 3)
 RIP_TWO_STAGE(ConvertGrayToCmyk, ConvertGrayToRgb, ConvertRgbToCmyk, 3)
 RIP_TWO_STAGE(ConvertGrayToCmyk64, ConvertGrayToCmyk, ConvertCmykToCmyk64, 4)

@@ -11,34 +11,29 @@ namespace rip {
 // Runs `first` from the source into a buffer of `intermediate_bytes` a pixel and `second` from
 // it into the destination, each stage's progress filling half of the caller's range. The
 // render state's progress is the caller's again on every way out.
-bool ConvertTwoStage(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src,
-                     std::int32_t src_stride, std::int32_t width, std::int32_t height, PlainConverter first,
-                     PlainConverter second, std::int32_t intermediate_bytes);
+bool ConvertTwoStage(const ConvertPiece& piece, PieceConverter first, PieceConverter second,
+                     std::int32_t intermediate_bytes);
 
-#define RIP_PLAIN_CONVERTER(name)                                                             \
-  bool name(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const std::uint8_t* src, \
-            std::int32_t src_stride, std::int32_t width, std::int32_t height)
-RIP_PLAIN_CONVERTER(ConvertGrayToLab);
-RIP_PLAIN_CONVERTER(ConvertGrayToCmyk);
-RIP_PLAIN_CONVERTER(ConvertGrayToCmyk64);
-RIP_PLAIN_CONVERTER(ConvertGray16ToLab);
-RIP_PLAIN_CONVERTER(ConvertGray16ToCmyk);
-RIP_PLAIN_CONVERTER(ConvertGray16ToCmyk64);
-RIP_PLAIN_CONVERTER(ConvertRgbToCmyk64);
-RIP_PLAIN_CONVERTER(ConvertLabToGray16);
-RIP_PLAIN_CONVERTER(ConvertLabToRgb48);
-RIP_PLAIN_CONVERTER(ConvertLabToCmyk64);
-RIP_PLAIN_CONVERTER(ConvertCmykToGray);
-RIP_PLAIN_CONVERTER(ConvertCmykToGray16);
-RIP_PLAIN_CONVERTER(ConvertCmykToRgb48);
-RIP_PLAIN_CONVERTER(ConvertRgb48ToLab);
-RIP_PLAIN_CONVERTER(ConvertRgb48ToCmyk);
-RIP_PLAIN_CONVERTER(ConvertRgb48ToCmyk64);
-RIP_PLAIN_CONVERTER(ConvertCmyk64ToGray);
-RIP_PLAIN_CONVERTER(ConvertCmyk64ToGray16);
-RIP_PLAIN_CONVERTER(ConvertCmyk64ToRgb);
-RIP_PLAIN_CONVERTER(ConvertCmyk64ToLab);
-RIP_PLAIN_CONVERTER(ConvertCmyk64ToRgb48);
-#undef RIP_PLAIN_CONVERTER
+bool ConvertGrayToLab(const ConvertPiece& piece);
+bool ConvertGrayToCmyk(const ConvertPiece& piece);
+bool ConvertGrayToCmyk64(const ConvertPiece& piece);
+bool ConvertGray16ToLab(const ConvertPiece& piece);
+bool ConvertGray16ToCmyk(const ConvertPiece& piece);
+bool ConvertGray16ToCmyk64(const ConvertPiece& piece);
+bool ConvertRgbToCmyk64(const ConvertPiece& piece);
+bool ConvertLabToGray16(const ConvertPiece& piece);
+bool ConvertLabToRgb48(const ConvertPiece& piece);
+bool ConvertLabToCmyk64(const ConvertPiece& piece);
+bool ConvertCmykToGray(const ConvertPiece& piece);
+bool ConvertCmykToGray16(const ConvertPiece& piece);
+bool ConvertCmykToRgb48(const ConvertPiece& piece);
+bool ConvertRgb48ToLab(const ConvertPiece& piece);
+bool ConvertRgb48ToCmyk(const ConvertPiece& piece);
+bool ConvertRgb48ToCmyk64(const ConvertPiece& piece);
+bool ConvertCmyk64ToGray(const ConvertPiece& piece);
+bool ConvertCmyk64ToGray16(const ConvertPiece& piece);
+bool ConvertCmyk64ToRgb(const ConvertPiece& piece);
+bool ConvertCmyk64ToLab(const ConvertPiece& piece);
+bool ConvertCmyk64ToRgb48(const ConvertPiece& piece);
 
 }  // namespace rip

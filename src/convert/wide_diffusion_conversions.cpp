@@ -63,18 +63,18 @@ std::int32_t IntensityOf(const _tag_RS* rs) {
   return rs == nullptr ? 100 : ClampIntensity(rs->dither_intensity);
 }
 
-std::int32_t GrayToBits(const Weights& w, _tag_RS* rs, _rimage* dst, std::int32_t dst_x, std::int32_t dst_y,
-                        std::int32_t width, std::int32_t height, _rimage* src, std::int32_t src_x,
-                        std::int32_t src_y) {
-  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return 0;
+bool GrayToBits(const Weights& w, _tag_RS* rs, _rimage* dst, std::int32_t dst_x, std::int32_t dst_y,
+                std::int32_t width, std::int32_t height, _rimage* src, std::int32_t src_x,
+                std::int32_t src_y) {
+  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return false;
   ErrorRows errors(width);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width)),
       bits(static_cast<std::size_t>(width) / 8 + 1);
   const std::int32_t intensity = IntensityOf(rs);
   RowProgress progress(rs, static_cast<std::uint32_t>(height));
   for (std::int32_t i = 0; i < height; ++i) {
-    if (!progress.Advance()) return 0;
-    if (!ReadImageRow(*src, src_x, src_y + i, width, 1, row.data())) return 0;
+    if (!progress.Advance()) return false;
+    if (!ReadImageRow(*src, src_x, src_y + i, width, 1, row.data())) return false;
     std::fill(bits.begin(), bits.end(), 0);
     for (std::int32_t x = 0; x < width; ++x) {
       // The jitter moves the decision only, never the error.
@@ -85,19 +85,19 @@ std::int32_t GrayToBits(const Weights& w, _tag_RS* rs, _rimage* dst, std::int32_
       if (white) bits[static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
     }
     errors.Shift(width);
-    if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.data())) return 0;
+    if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.data())) return false;
   }
-  return 1;
+  return true;
 }
 
-std::int32_t RgbToPaletted(const Weights& w, _tag_RS* rs, _rimage* dst, std::int32_t dst_x,
-                           std::int32_t dst_y, std::int32_t width, std::int32_t height, _rimage* src,
-                           std::int32_t src_x, std::int32_t src_y) {
-  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return 0;
+bool RgbToPaletted(const Weights& w, _tag_RS* rs, _rimage* dst, std::int32_t dst_x, std::int32_t dst_y,
+                   std::int32_t width, std::int32_t height, _rimage* src, std::int32_t src_x,
+                   std::int32_t src_y) {
+  if (dst == nullptr || src == nullptr || width < 1 || height < 1) return false;
   RPALETTE* palette = dst->palette;
-  if (palette == nullptr || palette->count < 1) return 0;
+  if (palette == nullptr || palette->count < 1) return false;
   if (palette->lookup_kind != kPaletteLookupInverse || palette->lookup == nullptr) {
-    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return 0;
+    if (RIPCreatePalLookup(palette, kPaletteLookupInverse) == 0) return false;
   }
   PALETTELOOKUP* lookup = palette->lookup;
   std::array<ErrorRows, 3> errors{ErrorRows(width), ErrorRows(width), ErrorRows(width)};  // blue, green, red
@@ -105,8 +105,8 @@ std::int32_t RgbToPaletted(const Weights& w, _tag_RS* rs, _rimage* dst, std::int
   const std::int32_t intensity = IntensityOf(rs);
   RowProgress progress(rs, static_cast<std::uint32_t>(height));
   for (std::int32_t i = 0; i < height; ++i) {
-    if (!progress.Advance()) return 0;
-    if (!ReadImageRow(*src, src_x, src_y + i, width, 3, row.data())) return 0;
+    if (!progress.Advance()) return false;
+    if (!ReadImageRow(*src, src_x, src_y + i, width, 3, row.data())) return false;
     for (std::int32_t x = 0; x < width; ++x) {
       std::int32_t v[3];
       for (int c = 0; c < 3; ++c)
@@ -119,9 +119,9 @@ std::int32_t RgbToPaletted(const Weights& w, _tag_RS* rs, _rimage* dst, std::int
       out[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
     }
     for (ErrorRows& e : errors) e.Shift(width);
-    if (!WriteImageRow(*dst, dst_x, dst_y + i, width, 1, out.data())) return 0;
+    if (!WriteImageRow(*dst, dst_x, dst_y + i, width, 1, out.data())) return false;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ constexpr const char* kSettingsSection = "General";
 constexpr std::uint32_t kLeafFeatures = 1;
 
 std::atomic<std::uint32_t> cpu_feature_flags{kCpuNoFeatures};
-std::atomic<bool> processor_has_avx2{false};
 
 class MachineProbe final : public CpuProbe {
  public:
@@ -76,14 +75,11 @@ std::uint32_t DetectCpuFeatures(const CpuProbe& probe) {
 std::uint32_t CpuFeatureFlags() noexcept { return cpu_feature_flags.load(std::memory_order_relaxed); }
 
 void SetCpuFeatureFlags(std::uint32_t flags) noexcept {
-  processor_has_avx2.store(ProcessorHasAvx2(), std::memory_order_relaxed);
   cpu_feature_flags.store(flags, std::memory_order_relaxed);
+  const bool sse2 = flags != kCpuNoFeatures && (flags & kCpuSse2) != 0;
+  UseSimdLevel(!sse2 ? SimdLevel::kPlain : ProcessorHasAvx2() ? SimdLevel::kAvx2 : SimdLevel::kSse2);
 }
 
-SimdLevel ActiveSimdLevel() noexcept {
-  const std::uint32_t flags = CpuFeatureFlags();
-  if (flags == kCpuNoFeatures || (flags & kCpuSse2) == 0) return SimdLevel::kPlain;
-  return processor_has_avx2.load(std::memory_order_relaxed) ? SimdLevel::kAvx2 : SimdLevel::kSse2;
-}
+SimdLevel ActiveSimdLevel() noexcept { return ActiveSimd().level; }
 
 }  // namespace rip

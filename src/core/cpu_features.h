@@ -1,11 +1,13 @@
-// The process-wide processor-feature word, set at the first start-up and read by every pixel
-// kernel to choose its path.
+// The process-wide processor-feature word, set at the first start-up, and the vector path it
+// chooses for every pixel kernel.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/simd/simd_kernels.h"
 
 namespace rip {
 
@@ -47,9 +49,9 @@ std::uint32_t DetectCpuFeatures(const CpuProbe& probe);
 std::uint32_t CpuFeatureFlags() noexcept;
 void SetCpuFeatureFlags(std::uint32_t flags) noexcept;
 
-// The widest vector path the kernels may take: SSE2 where the feature word allows it, AVX2
-// where the processor also has it.
-enum class SimdLevel : std::uint8_t { kPlain, kSse2, kAvx2 };
+// Setting the word also chooses the vector path that it allows (SSE2 where the word has it,
+// AVX2 where the processor also has it) and puts that level's dispatch record in force.
+// The level of the record in force; kPlain before the first start-up.
 SimdLevel ActiveSimdLevel() noexcept;
 
 }  // namespace rip

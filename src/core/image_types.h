@@ -14,6 +14,25 @@ namespace rip {
 
 enum class SampleKind : std::uint8_t { kBits, kByte, kWord, kFloat, kValue32 };
 
+// The families of pixels: types whose pixels convert alike share one (a soft mask is grey;
+// paletted images of every depth, with a palette of their own or a shared one, are paletted).
+// Every matrix of converters is indexed by it. The first nine are the families the row
+// converters of the blits serve, in the order of their table.
+enum class PixelFamily : std::uint8_t {
+  kRgb,
+  kGray,
+  kCmyk,
+  kBlackWhite,
+  kPaletted,
+  kLab,
+  kRgb48,
+  kGray16,
+  kCmyk64,
+  kFloat,
+  kValue32,
+};
+inline constexpr int kPixelFamilyCount = 11;
+
 struct ImageTypeFacts {
   IMAGETYPE type;
   std::int32_t bits;         // bits of one pixel at creation (8 for paletted: the widest)
@@ -21,6 +40,7 @@ struct ImageTypeFacts {
   std::int32_t channels;     // colour channels
   COLORMODEL model;          // the colour model of its pixels, kColorModelNone where none
   SampleKind sample;
+  PixelFamily family;
   bool in_records;  // false for the creation-only codes, which no image record holds
   // One tile of a tiled image: at most 65,536 bytes. The row pitch is fixed per type, so a
   // paletted image of 1 or 4 bits uses only the first bytes of each tile row.
@@ -31,21 +51,27 @@ struct ImageTypeFacts {
 
 // Tile sizes of the codes missing from this table: 128 x 128 pixels of 512 bytes a row.
 inline constexpr std::array<ImageTypeFacts, 15> kImageTypeFacts = {{
-    {kImageRgb24, 24, 3, 3, kColorModelRgb, SampleKind::kByte, true, 144, 151, 432},
-    {kImageCmyk32, 32, 4, 4, kColorModelCmyk, SampleKind::kByte, true, 128, 128, 512},
-    {kImageGray8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true, 256, 256, 256},
-    {kImageBlackWhite1, 1, 1, 1, kColorModelBlackWhite, SampleKind::kBits, true, 768, 682, 96},
-    {kImageCreatePaletted8, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kByte, false, 128, 128, 512},
-    {kImageCreatePaletted4, 4, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, false, 128, 128, 512},
-    {kImagePaletted, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, true, 256, 256, 256},
-    {kImageLab24, 24, 3, 3, kColorModelLab, SampleKind::kByte, true, 144, 151, 432},
-    {kImageRgb48, 48, 6, 3, kColorModelRgb48, SampleKind::kWord, true, 104, 105, 624},
-    {kImageCmyk64, 64, 8, 4, kColorModelNone, SampleKind::kWord, true, 90, 91, 720},
-    {kImageGray16, 16, 2, 1, kColorModelGray16, SampleKind::kWord, true, 180, 182, 360},
-    {kImageFloat32, 32, 1, 1, kColorModelNone, SampleKind::kFloat, true, 128, 128, 512},
-    {kImagePalettedShared8, 8, 1, 1, kColorModelNone, SampleKind::kByte, true, 256, 256, 256},
-    {kImageValue32, 32, 1, 1, kColorModelNone, SampleKind::kValue32, true, 128, 128, 512},
-    {kImageSoftMask8, 8, 1, 1, kColorModelGray, SampleKind::kByte, true, 256, 256, 256},
+    {kImageRgb24, 24, 3, 3, kColorModelRgb, SampleKind::kByte, PixelFamily::kRgb, true, 144, 151, 432},
+    {kImageCmyk32, 32, 4, 4, kColorModelCmyk, SampleKind::kByte, PixelFamily::kCmyk, true, 128, 128, 512},
+    {kImageGray8, 8, 1, 1, kColorModelGray, SampleKind::kByte, PixelFamily::kGray, true, 256, 256, 256},
+    {kImageBlackWhite1, 1, 1, 1, kColorModelBlackWhite, SampleKind::kBits, PixelFamily::kBlackWhite, true,
+     768, 682, 96},
+    {kImageCreatePaletted8, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kByte, PixelFamily::kPaletted,
+     false, 128, 128, 512},
+    {kImageCreatePaletted4, 4, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, PixelFamily::kPaletted,
+     false, 128, 128, 512},
+    {kImagePaletted, 8, 1, 1, kColorModelPaletteIndex, SampleKind::kBits, PixelFamily::kPaletted, true, 256,
+     256, 256},
+    {kImageLab24, 24, 3, 3, kColorModelLab, SampleKind::kByte, PixelFamily::kLab, true, 144, 151, 432},
+    {kImageRgb48, 48, 6, 3, kColorModelRgb48, SampleKind::kWord, PixelFamily::kRgb48, true, 104, 105, 624},
+    {kImageCmyk64, 64, 8, 4, kColorModelNone, SampleKind::kWord, PixelFamily::kCmyk64, true, 90, 91, 720},
+    {kImageGray16, 16, 2, 1, kColorModelGray16, SampleKind::kWord, PixelFamily::kGray16, true, 180, 182, 360},
+    {kImageFloat32, 32, 1, 1, kColorModelNone, SampleKind::kFloat, PixelFamily::kFloat, true, 128, 128, 512},
+    {kImagePalettedShared8, 8, 1, 1, kColorModelNone, SampleKind::kByte, PixelFamily::kPaletted, true, 256,
+     256, 256},
+    {kImageValue32, 32, 1, 1, kColorModelNone, SampleKind::kValue32, PixelFamily::kValue32, true, 128, 128,
+     512},
+    {kImageSoftMask8, 8, 1, 1, kColorModelGray, SampleKind::kByte, PixelFamily::kGray, true, 256, 256, 256},
 }};
 
 // The facts of a type code, or nothing for a code that is not an image type.
@@ -62,9 +88,17 @@ constexpr bool IsRecordImageType(std::int32_t type) {
   return facts && facts->in_records;
 }
 
-// The comparison class of a type: a soft mask compares as grey.
+// The family of a type that an image record may hold, or nothing for any other code.
+constexpr std::optional<PixelFamily> FamilyOf(std::int32_t type) {
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (facts == nullptr || !facts->in_records) return std::nullopt;
+  return facts->family;
+}
+
+// The comparison class of a type: the type itself, except that every grey type of 8 bits (a
+// soft mask) compares as grey.
 constexpr std::int32_t ImageTypeClass(std::int32_t type) {
-  return type == kImageSoftMask8 ? kImageGray8 : type;
+  return FamilyOf(type) == PixelFamily::kGray ? kImageGray8 : type;
 }
 
 // The single-channel type that one channel of a multi-channel type moves to and from when

@@ -40,8 +40,8 @@ std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedR
   const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
   RowConverter convert = nullptr;
   if (image.type != in.type) {
-    const int s = BlitTypeClassOf(in.type), d = BlitTypeClassOf(image.type);
-    if (s < 0 || d < 0 || !(convert = FindBlitConversion(s, d).direct)) return kReadConversionFailed;
+    const std::optional<PixelFamily> s = BlitFamily(in.type), d = BlitFamily(image.type);
+    if (!s || !d || !(convert = FindBlitConversion(*s, *d).direct)) return kReadConversionFailed;
   } else if (bits != in.bits) {
     return kReadConversionFailed;
   }
@@ -72,15 +72,14 @@ std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedR
 std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, const PackedRows& out) noexcept {
   const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
   RowConverter first = nullptr, second = nullptr;
-  const bool same =
-      image.type == out.type || (BlitTypeClassOf(image.type) == 1 && BlitTypeClassOf(out.type) == 1);
+  const std::optional<PixelFamily> s = BlitFamily(image.type), d = BlitFamily(out.type);
+  const bool same = image.type == out.type || (s == PixelFamily::kGray && d == PixelFamily::kGray);
   if (!same) {
-    const int s = BlitTypeClassOf(image.type), d = BlitTypeClassOf(out.type);
-    if (s < 0 || d < 0) return kReadConversionFailed;
-    first = FindBlitConversion(s, d).direct;
+    if (!s || !d) return kReadConversionFailed;
+    first = FindBlitConversion(*s, *d).direct;
     if (!first) {  // through RGB
-      first = FindBlitConversion(s, 0).direct;
-      second = FindBlitConversion(0, d).direct;
+      first = FindBlitConversion(*s, PixelFamily::kRgb).direct;
+      second = FindBlitConversion(PixelFamily::kRgb, *d).direct;
       if (!first || !second) return kReadConversionFailed;
     }
   }

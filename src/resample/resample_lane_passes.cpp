@@ -161,24 +161,17 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan&
 }  // namespace
 
 const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
-  switch (level) {
-    case SimdLevel::kAvx2:
-      return &kResampleLanesAvx2;
-    case SimdLevel::kSse2:
-      return &kResampleLanesSse2;
-    default:
-      return nullptr;
-  }
+  return SimdKernelsFor(level).resample_lanes;
 }
 
 void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
                           PassWorkspace* workspace) noexcept {
-  ResamplePassFilteredOn(ResampleLanesFor(ActiveSimdLevel()), p, scale, weight, support, workspace);
+  ResamplePassFilteredOn(ActiveSimd().resample_lanes, p, scale, weight, support, workspace);
 }
 
 void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
                             PassWorkspace* workspace) noexcept {
-  ResamplePassAreaReduceOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
+  ResamplePassAreaReduceOn(ActiveSimd().resample_lanes, p, d, s, workspace);
 }
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,

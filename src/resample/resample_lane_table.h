@@ -78,6 +78,8 @@ struct PassWorkspace {
   std::vector<double> rows;
 };
 
+// The kernels of the baseline processor and of the AVX2 unit, made in resample/simd/; the
+// dispatch records hold them.
 extern const ResampleLaneKernels kResampleLanesSse2;
 extern const ResampleLaneKernels kResampleLanesAvx2;
 

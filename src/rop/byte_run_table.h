@@ -1,5 +1,6 @@
-// The byte runs of the per-byte codes, one table per processor path. The types live outside
-// the vector corner so that the AVX2 unit can hand its table over as plain data.
+// The byte runs of the per-byte codes, one table per processor path, made in rop/simd/. The
+// types live outside the vector corner so that the AVX2 unit can hand its table over as plain
+// data; the dispatch records hold the tables.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +31,16 @@ struct ByteRunTable {
   SpreadFn spread4;
 };
 
-// The table of the AVX2 unit; read only where the processor has AVX2.
+// The tables of the single values, the baseline lanes and the AVX2 unit (read only where the
+// processor has AVX2).
+extern const ByteRunTable kPlainByteRuns;
+extern const ByteRunTable kSse2ByteRuns;
 extern const ByteRunTable kAvx2ByteRuns;
 
-// The table of the widest path that the feature word allows now.
-const ByteRunTable& ActiveByteRuns() noexcept;
+// The table of the dispatch record in force: a kernel fetches it once a call.
+inline const ByteRunTable& ActiveByteRuns() noexcept { return *ActiveSimd().byte_runs; }
 // The table of one path; kPlain is the single-value reference of the others. The AVX2
 // table may be asked for only where the processor has AVX2.
-const ByteRunTable& ByteRunsFor(SimdLevel level) noexcept;
+inline const ByteRunTable& ByteRunsFor(SimdLevel level) noexcept { return *SimdKernelsFor(level).byte_runs; }
 
 }  // namespace rip

@@ -1,136 +1,91 @@
 // Layouts of 16-bit channels: the channel-mode table (one, three or four channels a pixel,
 // at any step), four channels (type 13, CMYK rules on 16-bit values), grey 16 and RGB 48.
 // Channels are unsigned 16-bit values in the machine's byte order, read through memcpy since
-// host rows need not be aligned.
+// host rows need not be aligned. The per-channel codes are the byte operators at the 16-bit
+// maximum, with the few rules of these layouts' own named below.
 #include <algorithm>
 #include <cstring>
 
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {
 
-constexpr std::uint32_t kMax = 65535;
+// A 16-bit channel value, held in 32 bits so that products of two fit.
+using Word = std::uint32_t;
+constexpr Word kMax16 = kWordMax;
 
-std::uint32_t Load(const std::uint8_t* p) {
+Word Load(const std::uint8_t* p) {
   std::uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
 }
-void Store(std::uint8_t* p, std::uint32_t v) {
+void Store(std::uint8_t* p, Word v) {
   const std::uint16_t w = static_cast<std::uint16_t>(v);
   std::memcpy(p, &w, 2);
 }
 
 // R weighed toward d by the coverage byte c.
-constexpr std::uint32_t Blend16(std::uint32_t d, std::uint32_t r, std::uint32_t c) {
-  return FastDiv255(d * (255 - c) + r * c);
-}
+constexpr Word Blend16(Word d, Word r, Word c) { return Blend<Word, kWordMax>(d, r, c); }
 
-struct Blended {
-  static constexpr bool kFirstChannelOnly = false;
+// The 16-bit layouts' own rules where they part from the byte operators, as stored pictures
+// expect. Divide's coverage form blends the plain quotient.
+struct Divide16 : SingleValues {
+  template <class T, int kMax>
+  static constexpr T Plain(T d, T s) {
+    return OpDivide::Plain<T, kMax>(d, s);
+  }
+};
+// Soft light clears the channel.
+struct SoftLight16 : SingleValues {
+  template <class T, int kMax>
+  static constexpr T Plain(T, T) {
+    return 0;
+  }
+};
+// Exclusion weighs the destination and its inverse by the source's high byte alone.
+struct Exclusion16 : SingleValues {
+  template <class T, int kMax>
+  static constexpr T Plain(T d, T s) {
+    const T h = s >> 8;
+    return DivCoverage<kMax>(d * (255 - h) + (K<T>(kMax) - d) * h);
+  }
 };
 
-// One operator per code, on one channel value.
+// The byte operator of a code on 16-bit channels: the channel layouts' operation, or one of
+// the rules above.
 template <int kCode>
-struct Op16 : Blended {
-  static constexpr std::uint32_t Plain(std::uint32_t d, std::uint32_t s) {
-    switch (kCode) {
-      case kRopAnd:
-        return d & s;
-      case kRopOr:
-        return d | s;
-      case kRopXor:
-        return d ^ s;
-      case kRopAndNot:
-        return d & (kMax - s);
-      case kRopInvertDestination:
-        return kMax - d;
-      case kRopInvertSource:
-        return kMax - s;
-      case kRopAdd:
-        return std::min(d + s, kMax);
-      case kRopAddMinus255:
-        return d + s > kMax ? d + s - kMax : 0;
-      case kRopMultiply:
-      case kRopMultiplyLightness:
-        return FastDiv65535(d * s);
-      case kRopDivide:
-        return s == 0 ? kMax : std::min(kMax * d / s, kMax);
-      case kRopLighten:
-        return std::max(d, s);
-      case kRopDarken:
-        return std::min(d, s);
-      case kRopDifference:
-        return d > s ? d - s : s - d;
-      case kRopSubtract:
-        return d > s ? d - s : 0;
-      case kRopMultiplyInverted:
-        return FastDiv65535(d * (kMax - s));
-      case kRopCopyInvertedCoverage:
-        return d;
-      case kRopScreen:
-        return kMax - FastDiv65535((kMax - d) * (kMax - s));
-      case kRopOverlay:
-        return d < 32768 ? FastDiv65535(2 * d * s) : kMax - FastDiv65535(2 * (kMax - d) * (kMax - s));
-      case kRopSoftLight:
-        return 0;  // this layout's soft light clears the channel
-      case kRopHardLight:
-        return s < 32768 ? FastDiv65535(2 * s * d) : kMax - FastDiv65535(2 * (kMax - s) * (kMax - d));
-      case kRopColorDodge:
-        if (d + s >= 65536) return kMax;
-        if (d == 0 || s == 0) return d;
-        return 65536 * d / (65536 - s);
-      case kRopColorBurn: {
-        const std::uint32_t dd = kMax - d, ss = kMax - s;
-        if (dd + ss >= 65536) return 0;
-        if (dd == 0 || ss == 0) return d;
-        return kMax - 65536 * dd / (65536 - ss);
-      }
-      case kRopExclusion: {
-        const std::uint32_t h = s >> 8;  // only the source's high byte weighs
-        return FastDiv255(d * (255 - h) + (kMax - d) * h);
-      }
-      default:
-        return s;  // the copies
-    }
-  }
-  static constexpr std::uint32_t Cover(std::uint32_t d, std::uint32_t s, std::uint32_t c) {
-    switch (kCode) {
-      case kRopAdd:
-        return std::min(d + FastDiv255(s * c), kMax);
-      case kRopAddMinus255: {
-        const std::uint32_t t = FastDiv255((kMax - s) * c);
-        return d > t ? d - t : 0;
-      }
-      case kRopLighten:
-        return std::max(d, Blend16(d, s, c));
-      case kRopDarken:
-        return std::min(d, Blend16(d, s, c));
-      case kRopDifference: {
-        const std::uint32_t t = FastDiv255(s * c);
-        return d > t ? d - t : t - d;
-      }
-      case kRopSubtract: {
-        const std::uint32_t t = FastDiv255(s * c);
-        return d > t ? d - t : 0;
-      }
-      case kRopCopyInvertedCoverage:
-        return FastDiv255(d * c + s * (255 - c));
-      default:
-        return Blend16(d, Plain(d, s), c);
-    }
-  }
+struct Op16Of {
+  using type = typename ByteOpOf<ChannelOperation(kCode)>::type;
 };
+template <>
+struct Op16Of<kRopDivide> {
+  using type = Divide16;
+};
+template <>
+struct Op16Of<kRopSoftLight> {
+  using type = SoftLight16;
+};
+template <>
+struct Op16Of<kRopExclusion> {
+  using type = Exclusion16;
+};
+
+// A byte operator on one 16-bit channel value.
+template <class Op>
+struct On16 {
+  static constexpr bool kFirstChannelOnly = false;
+  static constexpr Word Plain(Word d, Word s) { return Op::template Plain<Word, kWordMax>(d, s); }
+  static constexpr Word Cover(Word d, Word s, Word c) { return Covered<Op, kWordMax>(d, s, c); }
+};
+template <int kCode>
+using Op16 = On16<typename Op16Of<kCode>::type>;
 
 // The copies of the channel table take the first channel alone.
-struct Copy16 {
+struct Copy16 : On16<OpCopy> {
   static constexpr bool kFirstChannelOnly = true;
-  static constexpr std::uint32_t Plain(std::uint32_t, std::uint32_t s) { return s; }
-  static constexpr std::uint32_t Cover(std::uint32_t d, std::uint32_t s, std::uint32_t c) {
-    return Blend16(d, s, c);
-  }
 };
 
 int ChannelsOfPixelSize(int bytes) {
@@ -173,16 +128,17 @@ void SteppedDissolve16(const ROPROWARGS& args, std::uint32_t count, std::uint8_t
       if ((NextRandom() & 255) <= coverage[i]) std::memcpy(dst + 2 * k, src + 2 * k, 2);
 }
 
+// The codes of the channel layouts, as on bytes.
 template <int kCode>
 constexpr RopRowKernelPair Channel16Slot() {
-  if constexpr (kCode == kRopCopy || kCode == kRopChannel0)
-    return Stepped16<Copy16>::kRow;
+  if constexpr (ChannelOperation(kCode) < 0)
+    return kRowNothing;  // the colour codes and the empty ones
   else if constexpr (kCode == kRopDissolve)
     return {Stepped16<Copy16>::kRow.plain, &SteppedDissolve16};
+  else if constexpr (ChannelOperation(kCode) == kRopCopy)
+    return Stepped16<Copy16>::kRow;
   else if constexpr (kCode == kRopCopyInvertedCoverage)
     return CoverOnly(Stepped16<Op16<kCode>>::kRow);
-  else if constexpr ((kCode >= kRopHueSaturation && kCode <= kRopNothing23) || kCode == kRopNothing35)
-    return kRowNothing;
   else
     return Stepped16<Op16<kCode>>::kRow;
 }
@@ -220,39 +176,9 @@ struct Wide {
   static constexpr RopRowKernelPair kChannel{&Channel<kIndex>, &ChannelCover<kIndex>};
 };
 
-// Type 13 on light values M - x: a whole-pixel operator over four channels.
+// Type 13 on light values M - x: an operator over the four channels of each pixel.
 template <int kCode>
-struct Light64 {
-  static std::uint32_t Plain(std::uint32_t d, std::uint32_t s) {
-    const std::uint32_t dd = kMax - d, ss = kMax - s;
-    switch (kCode) {
-      case kRopAdd:
-        return kMax - std::min(dd + ss, kMax);
-      case kRopAddMinus255:
-        return kMax - (dd + ss > kMax ? dd + ss - kMax : 0);
-      default:
-        return kMax - Quotient(dd, ss);  // divide
-    }
-  }
-  static std::uint32_t Cover(std::uint32_t d, std::uint32_t s, std::uint32_t c) {
-    const std::uint32_t dd = kMax - d, ss = kMax - s;
-    switch (kCode) {
-      case kRopAdd:
-        return kMax - std::min(dd + FastDiv255(ss * c), kMax);
-      case kRopAddMinus255: {
-        const std::uint32_t t = FastDiv255(s * c);
-        return kMax - (dd > t ? dd - t : 0);
-      }
-      case kRopMultiplyInverted:
-        return kMax - FastDiv255(dd * (255 - c) + FastDiv65535(s * dd) * c);
-      default:
-        return kMax - FastDiv255(dd * (255 - c) + Quotient(dd, ss) * c);  // divide
-    }
-  }
-  static std::uint32_t Quotient(std::uint32_t dd, std::uint32_t ss) {
-    return ss == 0 ? kMax : std::min(kMax * dd / ss, kMax);
-  }
-};
+using Light64 = On16<OnLight<typename Op16Of<kCode>::type>>;
 
 template <class Op>
 void Light64Row(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
@@ -296,27 +222,27 @@ void Choose64RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst,
 }
 
 std::uint32_t Lightness64(const std::uint8_t* s) {
-  std::uint32_t high = 0, low = kMax;
+  std::uint32_t high = 0, low = kMax16;
   for (int k = 0; k < 4; ++k) high = std::max(high, Load(s + 2 * k)), low = std::min(low, Load(s + 2 * k));
   return (high + low) / 2;
 }
 void Lightness64Row(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t l = Lightness64(src + 8 * i);
+    const Word l = Lightness64(src + 8 * i);
     for (int k = 0; k < 4; ++k) {
       std::uint8_t* d = dst + 8 * i + 2 * k;
-      Store(d, kMax - FastDiv65535((kMax - Load(d)) * (kMax - l)));
+      Store(d, kMax16 - FastDiv65535((kMax16 - Load(d)) * (kMax16 - l)));
     }
   }
 }
 void Lightness64RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
                          const std::uint8_t* coverage) {
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t l = Lightness64(src + 8 * i);
+    const Word l = Lightness64(src + 8 * i);
     for (int k = 0; k < 4; ++k) {
       std::uint8_t* d = dst + 8 * i + 2 * k;
       const std::uint32_t dv = Load(d);
-      Store(d, Blend16(dv, kMax - FastDiv65535((kMax - dv) * (kMax - l)), coverage[i]));
+      Store(d, Blend16(dv, kMax16 - FastDiv65535((kMax16 - dv) * (kMax16 - l)), coverage[i]));
     }
   }
 }
@@ -334,7 +260,7 @@ constexpr RopRowKernelPair Cmyk64Slot() {
   else if constexpr (kCode == kRopDissolve)
     return {Wide<4>::kCopy.plain, &Dissolve64};
   else if constexpr (kCode == kRopMultiply)
-    return Stepped16<Op16<kRopScreen>>::kRow;
+    return Stepped16<Op16<kRopScreen>>::kRow;  // ink: multiply and screen exchanged
   else if constexpr (kCode == kRopScreen)
     return Stepped16<Op16<kRopMultiply>>::kRow;
   else if constexpr (kCode == kRopAdd || kCode == kRopAddMinus255 || kCode == kRopDivide)
@@ -410,7 +336,7 @@ void Cmyk64Solid(const ROPSPANARGS&, std::uint32_t count, std::uint8_t* dst) {
   if (count > 0) std::memset(dst, 0xFF, std::size_t{count} * 8);
 }
 void Cmyk64Cover(const ROPSPANARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* coverage) {
-  const std::uint32_t v[4] = {kMax, kMax, kMax, kMax};
+  const std::uint32_t v[4] = {kMax16, kMax16, kMax16, kMax16};
   WideFill<4>(dst, count, v, coverage);
 }
 

@@ -6,9 +6,9 @@
 
 #include "core/tables.h"
 #include "rip/color_info.h"
-#include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {
@@ -164,35 +164,10 @@ void RgbSolidCopy(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* ds
             colour[0]);
 }
 
-// The per-byte operation of a code on three-byte pixels; -1 where the layout has its own.
+// The byte operation of a code on three-byte pixels; -1 where the layout has its own (lighten
+// and darken choose whole pixels).
 constexpr int ByteOperation(int code) {
-  switch (code) {
-    case kRopCopy:
-    case kRopAnd:
-    case kRopOr:
-    case kRopXor:
-    case kRopAndNot:
-    case kRopInvertDestination:
-    case kRopInvertSource:
-    case kRopAdd:
-    case kRopAddMinus255:
-    case kRopMultiply:
-    case kRopDivide:
-    case kRopDifference:
-    case kRopSubtract:
-    case kRopMultiplyInverted:
-    case kRopCopyInvertedCoverage:
-    case kRopScreen:
-    case kRopOverlay:
-    case kRopSoftLight:
-    case kRopHardLight:
-    case kRopColorDodge:
-    case kRopColorBurn:
-    case kRopExclusion:
-      return code;
-    default:
-      return -1;
-  }
+  return IsByteOperation(code) && code != kRopLighten && code != kRopDarken ? code : -1;
 }
 
 // Both families of both layouts from one description: Row picks the row pair, else the span.

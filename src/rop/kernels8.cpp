@@ -4,9 +4,9 @@
 
 #include "core/palette.h"
 #include "core/palette_lookup.h"
-#include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {
@@ -54,97 +54,26 @@ void SteppedDissolve(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* 
       if (static_cast<int>(NextRandom() & 255) <= coverage[i]) dst[k] = src[k];
 }
 
-constexpr RopRowKernelPair ChannelRowSlot(int code) {
-  switch (code) {
-    case kRopCopy:
-    case kRopChannel0:
-      return Stepped<kRopCopy>::kRow;
-    case kRopAnd:
-      return Stepped<kRopAnd>::kRow;
-    case kRopOr:
-      return Stepped<kRopOr>::kRow;
-    case kRopXor:
-      return Stepped<kRopXor>::kRow;
-    case kRopAndNot:
-      return Stepped<kRopAndNot>::kRow;
-    case kRopInvertDestination:
-      return Stepped<kRopInvertDestination>::kRow;
-    case kRopInvertSource:
-      return Stepped<kRopInvertSource>::kRow;
-    case kRopAdd:
-      return Stepped<kRopAdd>::kRow;
-    case kRopAddMinus255:
-      return Stepped<kRopAddMinus255>::kRow;
-    case kRopMultiply:
-    case kRopMultiplyLightness:
-      return Stepped<kRopMultiply>::kRow;
-    case kRopDivide:
-      return Stepped<kRopDivide>::kRow;
-    case kRopLighten:
-      return Stepped<kRopLighten>::kRow;
-    case kRopDarken:
-      return Stepped<kRopDarken>::kRow;
-    case kRopDifference:
-      return Stepped<kRopDifference>::kRow;
-    case kRopSubtract:
-      return Stepped<kRopSubtract>::kRow;
-    case kRopMultiplyInverted:
-      return Stepped<kRopMultiplyInverted>::kRow;
-    case kRopCopyInvertedCoverage:
-      return CoverOnly(Stepped<kRopCopyInvertedCoverage>::kRow);
-    case kRopScreen:
-      return Stepped<kRopScreen>::kRow;
-    case kRopOverlay:
-      return Stepped<kRopOverlay>::kRow;
-    case kRopSoftLight:
-      return Stepped<kRopSoftLight>::kRow;
-    case kRopHardLight:
-      return Stepped<kRopHardLight>::kRow;
-    case kRopDissolve:
-      return {&Stepped<kRopCopy>::Row, &SteppedDissolve};
-    case kRopColorDodge:
-      return Stepped<kRopColorDodge>::kRow;
-    case kRopColorBurn:
-      return Stepped<kRopColorBurn>::kRow;
-    case kRopExclusion:
-      return Stepped<kRopExclusion>::kRow;
-    default:
-      return kRowNothing;  // the colour codes and the empty ones
-  }
+template <int kCode>
+constexpr RopRowKernelPair ChannelRowSlot() {
+  constexpr int op = ChannelOperation(kCode);
+  if constexpr (op < 0)
+    return kRowNothing;  // the colour codes and the empty ones
+  else if constexpr (kCode == kRopDissolve)
+    return {&Stepped<kRopCopy>::Row, &SteppedDissolve};
+  else if constexpr (kCode == kRopCopyInvertedCoverage)
+    return CoverOnly(Stepped<op>::kRow);
+  else
+    return Stepped<op>::kRow;
 }
 
 void GraySolidCopy(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
   if (count > 0) std::memset(dst, args.color.components.bytes[0], count);
 }
 
-// Which per-byte operation serves a grey code; -1 for the empty ones. Codes 0, 27 and 32
-// take their plain slots from elsewhere.
-constexpr int GrayOperation(int code) {
-  switch (code) {
-    case kRopMultiplyLightness:
-      return kRopMultiply;
-    case kRopChannel0:
-    case kRopDissolve:
-      return kRopCopy;
-    case kRopHueSaturation:
-    case kRopHue:
-    case kRopSaturation:
-    case kRopBrightness:
-    case kRopChannel1:
-    case kRopChannel2:
-    case kRopChannel3:
-    case kRopNothing22:
-    case kRopNothing23:
-    case kRopNothing35:
-      return -1;
-    default:
-      return code;
-  }
-}
-
 template <int kCode>
 constexpr RopRowKernelPair GrayRowSlot() {
-  constexpr int op = GrayOperation(kCode);
+  constexpr int op = ChannelOperation(kCode);
   if constexpr (op < 0) {
     return kRowNothing;
   } else {
@@ -162,7 +91,7 @@ constexpr RopRowKernelPair GrayRowSlot() {
 
 template <int kCode>
 constexpr RopSpanKernelPair GraySpanSlot() {
-  constexpr int op = GrayOperation(kCode);
+  constexpr int op = ChannelOperation(kCode);
   if constexpr (op < 0) {
     return kSpanNothing;
   } else {
@@ -247,7 +176,7 @@ constexpr RopSpanKernelPair PalettedSpanSlot(int code) {
 }  // namespace
 
 constinit const RopRowTable kChannelRowKernels =
-    MakeKernelTable<RopRowKernelPair>([](auto code) { return ChannelRowSlot(code); });
+    MakeKernelTable<RopRowKernelPair>([](auto code) { return ChannelRowSlot<decltype(code)::value>(); });
 constinit const RopRowTable kGrayRowKernels =
     MakeKernelTable<RopRowKernelPair>([](auto code) { return GrayRowSlot<decltype(code)::value>(); });
 constinit const RopSpanTable kGraySpanKernels =

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rop/byte_ops.h"
 #include "rop/kernel_tables.h"
 #include "rop/pixel_loops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 namespace {
@@ -65,23 +65,6 @@ void CmykSolidCopy(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* d
 template <bool kRow>
 constexpr int ByteOperation(int code) {
   switch (code) {
-    case kRopCopy:
-    case kRopAnd:
-    case kRopOr:
-    case kRopXor:
-    case kRopAndNot:
-    case kRopInvertDestination:
-    case kRopInvertSource:
-    case kRopDifference:
-    case kRopSubtract:
-    case kRopCopyInvertedCoverage:
-    case kRopOverlay:
-    case kRopSoftLight:
-    case kRopHardLight:
-    case kRopColorDodge:
-    case kRopColorBurn:
-    case kRopExclusion:
-      return code;
     case kRopAdd:
       return kLightAdd;
     case kRopAddMinus255:
@@ -90,14 +73,17 @@ constexpr int ByteOperation(int code) {
       return kLightDivide;
     case kRopMultiplyInverted:
       return kLightMultiplyInverted;
-    // The span kernel's coverage form of code 9 blends on light values; the row's blends the
+    // The span kernel's coverage form of multiply blends on light values; the row's blends the
     // screen result itself.
     case kRopMultiply:
       return kRow ? kRopScreen : kLightMultiply;
     case kRopScreen:
       return kRopMultiply;
-    default:
+    case kRopLighten:
+    case kRopDarken:
       return -1;
+    default:
+      return IsByteOperation(code) ? code : -1;
   }
 }
 

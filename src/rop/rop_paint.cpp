@@ -72,14 +72,14 @@ bool HasKernels(const RopSpanKernelPair* pair, bool coverage_needed) {
 }
 
 // The working type of the image and its converters: the conversion table's record of the
-// image's class onto itself. 1-bit images work in grey, every other type with a record in
+// image's family onto itself. 1-bit images work in grey, every other type with a record in
 // RGB; grey and RGB have no other type to work in. An image of four 16-bit channels keeps
 // to its own kernels, which paint full channels whatever the colour, so a code they lack is
 // refused and the image left as it was.
 bool SetUpConversion(RopPaint& paint, _rimage& image, WAppColorInfo* info) {
-  const int type_class = BlitTypeClass(&image);
-  if (type_class < 0 || image.type == kImageCmyk64) return false;
-  const BLITCONVERSION& record = FindBlitConversion(type_class, type_class);
+  const std::optional<PixelFamily> family = BlitFamily(image.type);
+  if (!family || *family == PixelFamily::kCmyk64) return false;
+  const BLITCONVERSION& record = FindBlitConversion(*family, *family);
   if (!record.destination_to_working || !record.working_to_destination) return false;
   // Without entries the work row would hold nothing of the image.
   if (IsPaletted(image.type) && (!image.palette || image.palette->count <= 0)) return false;

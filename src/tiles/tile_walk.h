@@ -119,6 +119,26 @@ class TileWalk {
   bool succeeded_ = false;
 };
 
+// Walks the destination's tiles under `dst_area` in `dst_mode` and, under each, the source's
+// tiles under the same part moved by (shift_x, shift_y), read with solid tiles kept solid:
+// body(dst_piece, src_piece) for every pair, the source piece's rectangle in source pixels.
+// False when the body answers false or a lock or unlock fails.
+template <class Body>
+bool WalkTilePairs(_rimage& dst, const RRECT& dst_area, std::uint32_t dst_mode, _rimage& src,
+                   std::int32_t shift_x, std::int32_t shift_y, Body&& body) {
+  TileWalk dst_walk(dst, dst_area, dst_mode);
+  for (const TilePiece& dst_piece : dst_walk) {
+    const RRECT src_area{dst_piece.rect.left + shift_x, dst_piece.rect.top + shift_y,
+                         dst_piece.rect.right + shift_x, dst_piece.rect.bottom + shift_y};
+    TileWalk src_walk(src, src_area, kLockColorSpecRead);
+    for (const TilePiece& src_piece : src_walk) {
+      if (!body(dst_piece, src_piece)) return false;
+    }
+    if (!src_walk.Succeeded()) return false;
+  }
+  return dst_walk.Succeeded();
+}
+
 // Reaches pixels scattered over an image, keeping the tile of the last one locked in `mode`
 // until the next pixel lies in another tile.
 class PixelCursor {
@@ -132,6 +152,10 @@ class PixelCursor {
   // The byte holding pixel (x, y), or null outside the image or when its tile cannot be
   // locked.
   std::uint8_t* At(std::int32_t x, std::int32_t y) {
+    if (tile_ && x >= tile_->rect.left && x <= tile_->rect.right && y >= tile_->rect.bottom &&
+        y <= tile_->rect.top) {
+      return Address(tile_, x, y);
+    }
     TILE* tile = GetTileRecordAt(&image_, x, y);
     if (!tile) return nullptr;
     if (tile != tile_) {
@@ -139,9 +163,10 @@ class PixelCursor {
       if (!LockTileWithMode(tile, mode_)) return nullptr;
       tile_ = tile;
     }
-    return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row +
-           std::int64_t(x - tile->rect.left) * bits_per_pixel_ / 8;
+    return Address(tile, x, y);
   }
+  // The tile that the last pixel lies in, held locked; null before the first or after a release.
+  const TILE* Held() const { return tile_; }
   // Unlocks the held tile; false when that failed.
   bool Release() {
     if (!tile_) return true;
@@ -151,10 +176,22 @@ class PixelCursor {
   }
 
  private:
+  std::uint8_t* Address(const TILE* tile, std::int32_t x, std::int32_t y) const {
+    return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row +
+           std::int64_t(x - tile->rect.left) * bits_per_pixel_ / 8;
+  }
+
   _rimage& image_;
   std::uint32_t mode_;
   std::int32_t bits_per_pixel_;
   TILE* tile_ = nullptr;
 };
+
+// Releases both cursors, whatever the first answers; false when either unlock failed.
+inline bool ReleaseBoth(PixelCursor& a, PixelCursor& b) {
+  const bool first = a.Release();
+  const bool second = b.Release();
+  return first && second;
+}
 
 }  // namespace rip

@@ -77,7 +77,7 @@ std::vector<std::uint8_t> ConvertPixel(const _rimage& src, const _rimage& dst, c
     std::memcpy(out.data(), pixel, out.size());
     return out;
   }
-  const BLITCONVERSION& record = FindBlitConversion(BlitTypeClass(&src), BlitTypeClass(&dst));
+  const BLITCONVERSION& record = FindBlitConversion(*BlitFamily(src.type), *BlitFamily(dst.type));
   ROWCONVERTSTATE in_state{};
   in_state.input_palette = src.palette;
   in_state.conversion_flag = 1;

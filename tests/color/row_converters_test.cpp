@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "color/byte_rows.h"
@@ -38,7 +40,7 @@ TEST_F(RowConvertersTest, WorkingTypesFollowTheGrid) {
   constexpr int kBits[9] = {24, 8, 32, 1, 8, 24, 48, 16, 64};
   for (int s = 0; s < 9; ++s) {
     for (int d = 0; d < 9; ++d) {
-      const BLITCONVERSION& r = FindBlitConversion(s, d);
+      const BLITCONVERSION& r = FindBlitConversion(PixelFamily(s), PixelFamily(d));
       SCOPED_TRACE(::testing::Message() << "source " << s << " destination " << d);
       EXPECT_EQ(r.working_type, kGrid[s][d]);
       const bool plain_pair = (s == 0 && d == 0) || (s == 1 && d == 1);
@@ -46,20 +48,41 @@ TEST_F(RowConvertersTest, WorkingTypesFollowTheGrid) {
       const int wbits = kGrid[s][d] == 5 ? 8 : kGrid[s][d] == 3 ? 32 : 24;
       EXPECT_EQ(r.working_bits, plain_pair ? 0 : wbits);
       // A class that is the working type's own needs no converter, any other needs one.
-      const int working_class = BlitTypeClassOf(kGrid[s][d]);
+      const std::optional<PixelFamily> working_family = BlitFamily(kGrid[s][d]);
       if (!plain_pair) {
-        EXPECT_EQ(r.source_to_working == nullptr, s == working_class);
-        EXPECT_EQ(r.destination_to_working == nullptr, d == working_class);
-        EXPECT_EQ(r.working_to_destination == nullptr, d == working_class);
+        EXPECT_EQ(r.source_to_working == nullptr, PixelFamily(s) == working_family);
+        EXPECT_EQ(r.destination_to_working == nullptr, PixelFamily(d) == working_family);
+        EXPECT_EQ(r.working_to_destination == nullptr, PixelFamily(d) == working_family);
       }
     }
   }
-  EXPECT_EQ(FindBlitConversion(1, 2).source_to_working, &ConvertRowGray8ToCmyk32);
-  EXPECT_EQ(FindBlitConversion(0, 2).destination_to_working, &ConvertRowCmyk32ToRgb24);
-  EXPECT_EQ(FindBlitConversion(5, 1).working_to_destination, &ConvertRowRgb24ToGray8);
-  EXPECT_EQ(BlitTypeClassOf(kImagePalettedShared8), -1);
-  EXPECT_EQ(BlitTypeClassOf(kImageValue32), -1);
-  EXPECT_EQ(BlitTypeClassOf(kImageSoftMask8), 1);
+  EXPECT_EQ(FindBlitConversion(PixelFamily::kGray, PixelFamily::kCmyk).source_to_working,
+            &ConvertRowGray8ToCmyk32);
+  EXPECT_EQ(FindBlitConversion(PixelFamily::kRgb, PixelFamily::kCmyk).destination_to_working,
+            &ConvertRowCmyk32ToRgb24);
+  EXPECT_EQ(FindBlitConversion(PixelFamily::kLab, PixelFamily::kGray).working_to_destination,
+            &ConvertRowRgb24ToGray8);
+  EXPECT_EQ(BlitFamily(kImagePalettedShared8), std::nullopt);
+  EXPECT_EQ(BlitFamily(kImageValue32), std::nullopt);
+  EXPECT_EQ(BlitFamily(kImageSoftMask8), PixelFamily::kGray);
+  // The classes the blit names: the families' places in the table.
+  _rimage image{};
+  for (const auto& [type, number] : {std::pair{kImageRgb24, 0},
+                                     {kImageSoftMask8, 1},
+                                     {kImageCmyk32, 2},
+                                     {kImageBlackWhite1, 3},
+                                     {kImagePaletted, 4},
+                                     {kImageLab24, 5},
+                                     {kImageRgb48, 6},
+                                     {kImageGray16, 7},
+                                     {kImageCmyk64, 8},
+                                     {kImagePalettedShared8, -1},
+                                     {kImageFloat32, -1},
+                                     {kImageValue32, -1}}) {
+    image.type = type;
+    EXPECT_EQ(BlitTypeClass(&image), number) << type;
+  }
+  EXPECT_EQ(BlitTypeClass(nullptr), -1);
 }
 
 struct PlainCase {

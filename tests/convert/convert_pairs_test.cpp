@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -412,6 +413,41 @@ TEST_F(ConvertTest, GreyWithAPaletteReadsItsEntries) {
   PixelAccess pixels(rgb.image, kLockRead);
   EXPECT_EQ(Actual(pixels, rgb.image, 0, 0), (Bytes{0, 0, 255}));  // pure red
   EXPECT_EQ(Actual(pixels, rgb.image, 1, 0), (Bytes{255, 0, 0}));
+  RIPDestroyRS(rs);
+  grey.image.palette = nullptr;
+  RIPDestroyPalette(palette);
+}
+
+// The images' records stay as the caller left them while a conversion runs: another thread that
+// reads a grey image with a palette meanwhile (here the progress callback, on the conversion's
+// own threads) sees it grey, as source and as destination.
+TEST_F(ConvertTest, GreyWithAPaletteKeepsItsTypeDuringTheConversion) {
+  TestImage grey(kImageGray8, 300, 300), rgb(kImageRgb24, 300, 300);
+  ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
+  ASSERT_TRUE(CreateImageTiles(rgb.image, kStorageTiled, nullptr, 0));
+  RPALETTE* palette = RIPCreatePalette(kPaletteColor, 2);
+  palette->entries[0] = {0, 0, 255};
+  palette->entries[1] = {255, 0, 0};
+  grey.image.palette = palette;
+  grey.image.flags |= kImagePaletteNotOwned;
+  struct Watch {
+    const _rimage* image;
+    std::atomic<int> reports{0};
+    std::atomic<int> wrong{0};
+  } watch{&grey.image};
+  _tag_RS* rs = RIPCreateRS();
+  rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    auto& w = *static_cast<Watch*>(data);
+    ++w.reports;
+    if (std::atomic_ref<const IMAGETYPE>(w.image->type).load() != kImageGray8) ++w.wrong;
+    return 1;
+  };
+  rs->progress_data = &watch;
+  EXPECT_EQ(RIPConvertImageToImage(rs, &rgb.image, 0, 0, &grey.image, 0, 0, 300, 300), 1);
+  EXPECT_EQ(RIPConvertImageToImage(rs, &grey.image, 0, 0, &rgb.image, 0, 0, 300, 300), 1);
+  EXPECT_GT(watch.reports.load(), 0);
+  EXPECT_EQ(watch.wrong.load(), 0);
+  EXPECT_EQ(grey.image.type, kImageGray8);
   RIPDestroyRS(rs);
   grey.image.palette = nullptr;
   RIPDestroyPalette(palette);

@@ -12,6 +12,7 @@
 #include "color/color_managed.h"
 #include "color/paletted_rect_kernels.h"
 #include "convert/float_converters.h"
+#include "convert/pieces.h"
 #include "convert/two_stage.h"
 #include "rip/library.h"
 #include "rip/palette.h"
@@ -44,7 +45,7 @@ TEST(ConverterRules, RowProgressReportsInBatchesAndStops) {
   Reports reports;
   _tag_RS rs = WithProgress(reports);
   std::vector<std::uint8_t> src(45 * 3, 200), dst(45, 0);
-  ASSERT_TRUE(ConvertRgbToGray(&rs, dst.data(), 1, src.data(), 3, 1, 45));
+  ASSERT_TRUE(ConvertRgbToGray(BufferPiece(&rs, dst.data(), 1, src.data(), 3, 1, 45)));
   ASSERT_EQ(reports.seen.size(), 22u);
   EXPECT_EQ(reports.seen[0], std::make_pair(0u, 45u));
   EXPECT_EQ(reports.seen[1], std::make_pair(5u, 45u));
@@ -56,7 +57,7 @@ TEST(ConverterRules, RowProgressReportsInBatchesAndStops) {
   stop.stop_at = 1;
   _tag_RS stopping = WithProgress(stop);
   std::fill(dst.begin(), dst.end(), 0);
-  EXPECT_FALSE(ConvertRgbToGray(&stopping, dst.data(), 1, src.data(), 3, 1, 45));
+  EXPECT_FALSE(ConvertRgbToGray(BufferPiece(&stopping, dst.data(), 1, src.data(), 3, 1, 45)));
   EXPECT_EQ(std::count(dst.begin(), dst.end(), 200), 5);
 }
 
@@ -64,7 +65,7 @@ TEST(ConverterRules, ContiguousCopyIsOneUnit) {
   Reports reports;
   _tag_RS rs = WithProgress(reports);
   std::vector<std::uint8_t> src(30, 9), dst(30, 0);
-  ASSERT_TRUE(CopySameTypeRect(&rs, dst.data(), 15, src.data(), 15, 5, 2, 3));
+  ASSERT_TRUE(CopySameTypeRect(BufferPiece(&rs, dst.data(), 15, src.data(), 15, 5, 2), 3));
   EXPECT_EQ(reports.seen, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {1, 1}}));
   EXPECT_EQ(dst, src);
 }
@@ -74,7 +75,7 @@ TEST(ConverterRules, TwoStageGivesTheCallerItsProgressBackAfterAStop) {
   reports.stop_at = 1;
   _tag_RS rs = WithProgress(reports);
   std::vector<std::uint8_t> src(40 * 8, 0x80), dst(40 * 1, 0);
-  EXPECT_FALSE(ConvertCmyk64ToGray(&rs, dst.data(), 1, src.data(), 8, 1, 40));
+  EXPECT_FALSE(ConvertCmyk64ToGray(BufferPiece(&rs, dst.data(), 1, src.data(), 8, 1, 40)));
   EXPECT_EQ(rs.progress, &Record);
   EXPECT_EQ(rs.progress_data, &reports);
 }
@@ -111,15 +112,15 @@ TEST(ConverterRules, GreyAndDepthRules) {
   const int grey[] = {76, 153, 25, 128, 255};
   for (int i = 0; i < 5; ++i) {
     std::uint8_t g = 0, g16[2] = {};
-    ASSERT_TRUE(ConvertRgbToGray(nullptr, &g, 1, colours[i], 3, 1, 1));
-    ASSERT_TRUE(ConvertRgbToGray16(nullptr, g16, 2, colours[i], 3, 1, 1));
+    ASSERT_TRUE(ConvertRgbToGray(BufferPiece(nullptr, &g, 1, colours[i], 3, 1, 1)));
+    ASSERT_TRUE(ConvertRgbToGray16(BufferPiece(nullptr, g16, 2, colours[i], 3, 1, 1)));
     EXPECT_EQ(g, grey[i]);
     const int b = colours[i][0], gr = colours[i][1], r = colours[i][2];
     EXPECT_EQ(g16[0] | g16[1] << 8, (3 * r + 6 * gr + b) * 257 / 10);
   }
   const std::uint8_t word[2] = {0xFF, 0x12};
   std::uint8_t narrow = 0;
-  ASSERT_TRUE(ConvertGray16ToGray8(nullptr, &narrow, 1, word, 2, 1, 1));
+  ASSERT_TRUE(ConvertGray16ToGray8(BufferPiece(nullptr, &narrow, 1, word, 2, 1, 1)));
   EXPECT_EQ(narrow, 0x12);
 }
 
@@ -139,17 +140,19 @@ TEST(ConverterRules, FloatRulesHoldInEveryColumn) {
   std::vector<std::uint8_t> src(values.size() * 4), dst(values.size(), 7);
   std::memcpy(src.data(), values.data(), src.size());
   TILE in = FloatTile(src, std::uint32_t(src.size())), out = FloatTile(dst, std::uint32_t(dst.size()));
-  ASSERT_TRUE(ConvertFloatToGray(nullptr, &out, 0, 0, &in, 0, 0, 13, 1, 0.0f, 1.0f));
+  _rimage unit = FloatRange(0.0f, 1.0f), degenerate = FloatRange(1.0f, 1.0f),
+          bytes = FloatRange(0.0f, 255.0f);
+  ASSERT_TRUE(ConvertFloatToGray(TilesPiece(nullptr, 13, 1, nullptr, &out, &unit, &in)));
   for (int x = 0; x < 13; ++x) {
     const int want = x == 3 || x == 12 ? 0 : x == 11 ? 255 : 128;
     EXPECT_EQ(dst[std::size_t(x)], want) << x;
   }
   // A degenerate range gives 0; float to float maps and clamps.
-  ASSERT_TRUE(ConvertFloatToGray(nullptr, &out, 0, 0, &in, 0, 0, 13, 1, 1.0f, 1.0f));
+  ASSERT_TRUE(ConvertFloatToGray(TilesPiece(nullptr, 13, 1, nullptr, &out, &degenerate, &in)));
   EXPECT_EQ(std::count(dst.begin(), dst.end(), 0), 13);
   std::vector<std::uint8_t> floats(13 * 4);
   TILE wide = FloatTile(floats, 13 * 4);
-  ASSERT_TRUE(ConvertFloatToFloat(nullptr, &wide, 0, 0, &in, 0, 0, 13, 1, 0.0f, 255.0f, 0.0f, 1.0f));
+  ASSERT_TRUE(ConvertFloatToFloat(TilesPiece(nullptr, 13, 1, &bytes, &wide, &unit, &in)));
   float f[13];
   std::memcpy(f, floats.data(), sizeof f);
   EXPECT_EQ(f[0], 127.5f);
@@ -158,7 +161,8 @@ TEST(ConverterRules, FloatRulesHoldInEveryColumn) {
   // Pure blue into the range (0, 1) by the weights 77, 154, 26.
   const std::uint8_t blue[3] = {255, 0, 0};
   float v = 0;
-  ASSERT_TRUE(ConvertRgbToFloat(nullptr, reinterpret_cast<std::uint8_t*>(&v), 4, blue, 3, 1, 1, 0.0f, 1.0f));
+  ASSERT_TRUE(ConvertRgbToFloat(PlaceDestination(
+      BufferPiece(nullptr, reinterpret_cast<std::uint8_t*>(&v), 4, blue, 3, 1, 1), &unit, 0, 0, 0)));
   EXPECT_EQ(v, float(26 * 255) * (1.0f / 65535.0f));
 }
 

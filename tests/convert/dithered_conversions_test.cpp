@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "color/dither_row_kernels.h"
+#include "convert/convert_image.h"
 #include "core/random.h"
 #include "platform/allocation.h"
 #include "public/image_fixture.h"
@@ -171,23 +172,51 @@ TEST_F(DitheredConversionTest, ProgressStopsBeforeTheReportedRow) {
 TEST_F(DitheredConversionTest, TablesNameTheDirectConversions) {
   // Source classes 0 RGB, 1 CMYK, 2 grey, 4 paletted 8-bit, 5 Lab, 7 48-bit RGB, 8 16-bit grey;
   // destinations 3 (1 bit) and 4 (8-bit paletted).
-  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, 0, 3), &DitherConvertRgbToBWFloyd);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, 1, 3), &DitherConvertCmykToBWFloyd);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, 8, 4), &DitherConvertViaRgbToPalettedFloyd);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeStucki, 0, 3), &DitherConvertViaGrayToBWStucki);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeStucki, 2, 4), &DitherConvertViaRgbToPalettedStucki);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeJarvisJudiceNinke, 0, 4), &DitherConvertRgbToPalettedJarvis);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeSubdivision, 2, 3), &DitherConvertGrayToBWSubdivide);
-  EXPECT_EQ(FindDitherConverter(kRenderTypeSubdivision, 5, 3), &DitherConvertViaGrayToBWSubdivide);
+  struct Kind {
+    IMAGETYPE type;
+    std::uint32_t bits;
+    std::int32_t number;  // its conversion class
+  };
+  constexpr Kind kKinds[] = {
+      {kImageRgb24, 24, 0},           {kImageCmyk32, 32, 1},     {kImageGray8, 8, 2},
+      {kImageSoftMask8, 8, 2},        {kImageBlackWhite1, 1, 3}, {kImagePaletted, 8, 4},
+      {kImagePalettedShared8, 8, 4},  {kImageLab24, 24, 5},      {kImagePaletted, 4, 6},
+      {kImagePaletted, 1, 6},         {kImageRgb48, 48, 7},      {kImageGray16, 16, 8},
+      {kImageFloat32, 32, 9},         {kImageCmyk64, 64, 10},    {kImageValue32, 32, -1},
+      {kImageCreatePaletted8, 8, -1}, {IMAGETYPE(2), 8, -1},
+  };
+  const auto image = [](IMAGETYPE type, std::uint32_t bits) {
+    _rimage record{};
+    record.type = type;
+    record.bits_per_plane = bits;
+    return record;
+  };
+  const _rimage rgb = image(kImageRgb24, 24), cmyk = image(kImageCmyk32, 32), grey = image(kImageGray8, 8),
+                lab = image(kImageLab24, 24), grey16 = image(kImageGray16, 16),
+                bits = image(kImageBlackWhite1, 1), paletted = image(kImagePaletted, 8);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, rgb, bits), &DitherConvertRgbToBWFloyd);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, cmyk, bits), &DitherConvertCmykToBWFloyd);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeFloydSteinberg, grey16, paletted),
+            &DitherConvertViaRgbToPalettedFloyd);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeStucki, rgb, bits), &DitherConvertViaGrayToBWStucki);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeStucki, grey, paletted), &DitherConvertViaRgbToPalettedStucki);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeJarvisJudiceNinke, rgb, paletted),
+            &DitherConvertRgbToPalettedJarvis);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeSubdivision, grey, bits), &DitherConvertGrayToBWSubdivide);
+  EXPECT_EQ(FindDitherConverter(kRenderTypeSubdivision, lab, bits), &DitherConvertViaGrayToBWSubdivide);
   for (const RENDERTYPE type : {kRenderTypeFloydSteinberg, kRenderTypeStucki, kRenderTypeJarvisJudiceNinke,
                                 kRenderTypeSubdivision, kRenderTypeOrdered}) {
-    for (int src = -1; src <= 11; ++src) {
-      for (int dst = -1; dst <= 11; ++dst) {
+    for (const Kind& from : kKinds) {
+      for (const Kind& into : kKinds) {
+        const int src = from.number, dst = into.number;
+        EXPECT_EQ(GetConversionClass(from.type, from.bits), src) << from.type << " " << from.bits;
         const bool source_served =
             src == 0 || src == 1 || src == 2 || src == 4 || src == 5 || src == 7 || src == 8;
         const bool served = type != kRenderTypeOrdered && source_served &&
                             (dst == 3 || (dst == 4 && type != kRenderTypeSubdivision));
-        EXPECT_EQ(FindDitherConverter(type, src, dst) != nullptr, served)
+        EXPECT_EQ(
+            FindDitherConverter(type, image(from.type, from.bits), image(into.type, into.bits)) != nullptr,
+            served)
             << type << " " << src << "->" << dst;
       }
     }

@@ -7,6 +7,7 @@
 
 #include "color/converter_args.h"
 #include "color/dither_render_mode.h"
+#include "convert/pieces.h"
 #include "core/palette.h"
 #include "public/image_fixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(ReductionTest, RgbAndGreyToBitsByRenderType) {
   const std::uint8_t rgb[6] = {128, 128, 128, 128, 128, 127};  // blue, green, red
   std::uint8_t bits[2] = {0xFF, 0x00};
   rs_->render_type = kRenderTypeThreshold;
-  ASSERT_TRUE(ConvertRgbToBW(rs_, bits, 2, 13, 0, rgb, 6, 2, 1));
+  ASSERT_TRUE(ConvertRgbToBW(PlaceDestination(BufferPiece(rs_, bits, 2, rgb, 6, 2, 1), nullptr, 13, 0, 5)));
   EXPECT_EQ(bits[0], 0xFF & ~0x02);  // bit 5 white, bit 6 black, the rest as they were
   EXPECT_EQ(bits[1], 0x00);
 
@@ -58,8 +59,10 @@ TEST_F(ReductionTest, RgbAndGreyToBitsByRenderType) {
     rs_->render_type = c.type;
     rs_->dither_intensity = 70;
     std::vector<std::uint8_t> out(5 * height), out_grey(5 * height);
-    ASSERT_TRUE(ConvertRgbToBW(rs_, out.data(), 5, x, y, src.data(), 3 * width, width, height));
-    ASSERT_TRUE(ConvertGrayToBW(rs_, out_grey.data(), 5, x, y, grey.data(), width, width, height));
+    ASSERT_TRUE(ConvertRgbToBW(PlaceDestination(
+        BufferPiece(rs_, out.data(), 5, src.data(), 3 * width, width, height), nullptr, x, y, x % 8)));
+    ASSERT_TRUE(ConvertGrayToBW(PlaceDestination(
+        BufferPiece(rs_, out_grey.data(), 5, grey.data(), width, width, height), nullptr, x, y, x % 8)));
     const ORDEREDDITHER& d = *c.matrix;
     for (int r = 0; r < height; ++r) {
       for (int i = 0; i < width; ++i) {
@@ -77,8 +80,9 @@ TEST_F(ReductionTest, RgbAndGreyToBitsByRenderType) {
   }
   for (const RENDERTYPE refused : {kRenderTypeFloydSteinberg, kRenderTypeStucki, kRenderTypeSubdivision}) {
     rs_->render_type = refused;
-    EXPECT_FALSE(ConvertRgbToBW(rs_, bits, 2, 0, 0, rgb, 6, 2, 1));
-    EXPECT_FALSE(ConvertGrayToBW(rs_, bits, 2, 0, 0, rgb, 6, 2, 1));
+    EXPECT_FALSE(ConvertRgbToBW(PlaceDestination(BufferPiece(rs_, bits, 2, rgb, 6, 2, 1), nullptr, 0, 0, 0)));
+    EXPECT_FALSE(
+        ConvertGrayToBW(PlaceDestination(BufferPiece(rs_, bits, 2, rgb, 6, 2, 1), nullptr, 0, 0, 0)));
   }
 }
 
@@ -99,8 +103,8 @@ TEST_F(ReductionTest, RgbToPalettedChoosesByTypeDepthAndPalette) {
 
   // Ordered cube into the display palette.
   rs_->render_type = kRenderTypeOrdered;
-  ASSERT_TRUE(ConvertRgbToPaletted(rs_, display8.get(), out.data(), width, x, y, 0, src.data(), 3 * width,
-                                   width, height));
+  ASSERT_TRUE(ConvertRgbToPaletted(PlaceDestination(
+      BufferPiece(rs_, out.data(), width, src.data(), 3 * width, width, height), display8.get(), x, y, 0)));
   for (int r = 0; r < height; ++r) {
     for (int i = 0; i < width; ++i) {
       const int t = kBayer[(y - r) & 7][(x + i) & 7];
@@ -122,16 +126,17 @@ TEST_F(ReductionTest, RgbToPalettedChoosesByTypeDepthAndPalette) {
                   {kRenderTypeClusteredDot16, own8.get()}};
   for (const Refusal& f : refusals) {
     rs_->render_type = f.type;
-    EXPECT_FALSE(
-        ConvertRgbToPaletted(rs_, f.image, out.data(), width, 0, 0, 0, src.data(), 3 * width, width, height));
+    EXPECT_FALSE(ConvertRgbToPaletted(PlaceDestination(
+        BufferPiece(rs_, out.data(), width, src.data(), 3 * width, width, height), f.image, 0, 0, 0)));
   }
   // Render type 6 into a palette of its own: the 16-colour indices become its nearest entries.
   rs_->render_type = kRenderTypeOrdered16Colors;
-  ASSERT_TRUE(ConvertRgbToPaletted(rs_, own8.get(), out.data(), width, x, y, 0, src.data(), 3 * width, width,
-                                   height));
+  ASSERT_TRUE(ConvertRgbToPaletted(PlaceDestination(
+      BufferPiece(rs_, out.data(), width, src.data(), 3 * width, width, height), own8.get(), x, y, 0)));
   for (const std::uint8_t index : out) EXPECT_LT(index, 3);
   const std::uint8_t red[3] = {0, 0, 255};
-  ASSERT_TRUE(ConvertRgbToPaletted(rs_, own8.get(), out.data(), 1, 0, 0, 0, red, 3, 1, 1));
+  ASSERT_TRUE(ConvertRgbToPaletted(
+      PlaceDestination(BufferPiece(rs_, out.data(), 1, red, 3, 1, 1), own8.get(), 0, 0, 0)));
   EXPECT_EQ(out[0], 1);
 
   // Nearest: into a one-entry 1-bit palette every pixel is index 0; the lookup goes with the call.
@@ -141,12 +146,13 @@ TEST_F(ReductionTest, RgbToPalettedChoosesByTypeDepthAndPalette) {
   Image single1(
       RIPCreatePalettedImageEx2(single, 16, 4, 1, 1, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
   std::uint8_t bits[2] = {0xFF, 0xFF};
-  ASSERT_TRUE(ConvertRgbToPaletted(rs_, single1.get(), bits, 2, 3, 0, 3, src.data(), 3 * width, 10, 1));
+  ASSERT_TRUE(ConvertRgbToPaletted(
+      PlaceDestination(BufferPiece(rs_, bits, 2, src.data(), 3 * width, 10, 1), single1.get(), 3, 0, 3)));
   EXPECT_EQ(bits[0], 0xE0);
   EXPECT_EQ(bits[1], 0x07);
   RIPDestroyPalLookup(own);  // the render type 6 remap above attached one
-  ASSERT_TRUE(ConvertRgbToPaletted(rs_, own8.get(), out.data(), width, 0, 0, 0, src.data(), 3 * width, width,
-                                   height));
+  ASSERT_TRUE(ConvertRgbToPaletted(PlaceDestination(
+      BufferPiece(rs_, out.data(), width, src.data(), 3 * width, width, height), own8.get(), 0, 0, 0)));
   EXPECT_EQ(own->lookup, nullptr);
   for (int k = 0; k < width * height; ++k) {
     const std::uint8_t* p = &src[3 * k];
@@ -195,17 +201,17 @@ TEST_F(ReductionTest, PalettedAndGreySourcesInTileForm) {
   ASSERT_TRUE(RIPLockTileForRead(s) && RIPLockTile(d) && RIPLockTile(o));
   // One palette record: the indices map to themselves whatever the render type.
   rs_->render_type = kRenderTypeOrdered;
-  EXPECT_TRUE(ConvertPalettedToPaletted(rs_, width, height, dst4.get(), d, 0, 0, src4.get(), s, 0, 0));
+  EXPECT_TRUE(ConvertPalettedToPaletted(TilesPiece(rs_, width, height, dst4.get(), d, src4.get(), s)));
   for (int r = 0; r < height; ++r) {
     for (int b = 0; b < width / 2; ++b)
       EXPECT_EQ(d->data[r * d->bytes_per_row + b], s->data[r * s->bytes_per_row + b]);
   }
   // A palette of its own at 4 bits: refused under render type 3, served by types 6 and 1.
-  EXPECT_FALSE(ConvertPalettedToPaletted(rs_, width, height, other4.get(), o, 0, 0, src4.get(), s, 0, 0));
+  EXPECT_FALSE(ConvertPalettedToPaletted(TilesPiece(rs_, width, height, other4.get(), o, src4.get(), s)));
   rs_->render_type = kRenderTypeOrdered16Colors;
-  EXPECT_TRUE(ConvertPalettedToPaletted(rs_, width, height, other4.get(), o, 0, 0, src4.get(), s, 0, 0));
+  EXPECT_TRUE(ConvertPalettedToPaletted(TilesPiece(rs_, width, height, other4.get(), o, src4.get(), s)));
   rs_->render_type = kRenderTypeThreshold;
-  EXPECT_TRUE(ConvertPalettedToPaletted(rs_, width, height, other4.get(), o, 0, 0, src4.get(), s, 0, 0));
+  EXPECT_TRUE(ConvertPalettedToPaletted(TilesPiece(rs_, width, height, other4.get(), o, src4.get(), s)));
   for (int r = 0; r < height; ++r) {
     for (int b = 0; b < width / 2; ++b)
       EXPECT_EQ(o->data[r * o->bytes_per_row + b], s->data[r * s->bytes_per_row + b]);
@@ -218,10 +224,10 @@ TEST_F(ReductionTest, PalettedAndGreySourcesInTileForm) {
   ASSERT_TRUE(RIPLockTileForRead(g) && RIPLockTile(o));
   for (const RENDERTYPE type : {kRenderTypeClusteredDot8, kRenderTypeClusteredDot16}) {
     rs_->render_type = type;
-    EXPECT_FALSE(ConvertGrayToPaletted(rs_, width, height, other4.get(), o, 0, 0, g, 0, 0));
+    EXPECT_FALSE(ConvertGrayToPaletted(TilesPiece(rs_, width, height, other4.get(), o, grey.get(), g)));
   }
   rs_->render_type = kRenderTypeOrdered16Colors;
-  EXPECT_TRUE(ConvertGrayToPaletted(rs_, width, height, other4.get(), o, 0, 0, g, 0, 0));
+  EXPECT_TRUE(ConvertGrayToPaletted(TilesPiece(rs_, width, height, other4.get(), o, grey.get(), g)));
   RIPUnlockTile(g), RIPUnlockTile(o);
   src4.reset(), dst4.reset(), other4.reset();
   RIPDestroyPalette(copy);

@@ -7,6 +7,8 @@
 #include "platform/color/cmyk_rows.h"
 #include "platform/color/cmyk_tables.h"
 #include "platform/color/color_formulas.h"
+#include "platform/color/lab_rows.h"
+#include "platform/simd/simd_kernels.h"
 #include "rip/color_info.h"
 
 namespace rip::color {
@@ -95,9 +97,10 @@ int32_t WAppColorInfo::TransformRowsToCMYK(int32_t to_cmyk, int32_t source_kind,
   const std::uint8_t* ink = InkTable();
   if (source_kind == kRowRgb && to_cmyk) {
     if (!destination || !source || width < 0 || height < 0) return 0;
+    const CmykRowFn cmyk_row = rip::ActiveSimd().color_rows->cmyk;
     for (int32_t y = 0; y < height; ++y)
-      CmykRowFromRgb(destination + std::ptrdiff_t{y} * destination_stride,
-                     source + std::ptrdiff_t{y} * source_stride, width);
+      cmyk_row(destination + std::ptrdiff_t{y} * destination_stride,
+               source + std::ptrdiff_t{y} * source_stride, width);
     return 1;
   }
   const std::uint8_t* light = LightTable();
@@ -130,6 +133,7 @@ int32_t WAppColorInfo::TransformRowsFromCMYK(int32_t target_kind, int32_t /*flag
   // those end before the next run's source starts: a row may still be converted in place.
   constexpr int32_t kRun = 64;
   const std::uint8_t* light = LightTable();
+  const LabRowFn lab_row = rip::ActiveSimd().color_rows->lab;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = source + std::ptrdiff_t{y} * source_stride;
     uint8_t* out = destination + std::ptrdiff_t{y} * destination_stride;
@@ -137,7 +141,7 @@ int32_t WAppColorInfo::TransformRowsFromCMYK(int32_t target_kind, int32_t /*flag
       const int32_t n = width - x < kRun ? width - x : kRun;
       uint8_t rgb[3 * kRun];
       for (int32_t i = 0; i < n; ++i) RgbPixelFromCmyk(light, in + 4 * std::ptrdiff_t{x + i}, rgb + 3 * i);
-      LabRowFromRgb(out + 3 * std::ptrdiff_t{x}, rgb, n);
+      lab_row(out + 3 * std::ptrdiff_t{x}, rgb, n);
     }
   }
   return 1;
@@ -174,9 +178,10 @@ int32_t WAppColorInfo::TransformRGBRowsToLAB(int32_t /*flag*/, uint8_t* destinat
                                              int32_t destination_stride, const uint8_t* source,
                                              int32_t source_stride, int32_t width, int32_t height) {
   if (!destination || !source || width < 0 || height < 0) return 0;
+  const LabRowFn lab_row = rip::ActiveSimd().color_rows->lab;
   for (int32_t y = 0; y < height; ++y)
-    LabRowFromRgb(destination + std::ptrdiff_t{y} * destination_stride,
-                  source + std::ptrdiff_t{y} * source_stride, width);
+    lab_row(destination + std::ptrdiff_t{y} * destination_stride, source + std::ptrdiff_t{y} * source_stride,
+            width);
   return 1;
 }
 

@@ -1,5 +1,5 @@
 // The CMYK row loop of each processor path. The type lives outside the lanes so that the AVX2
-// unit can hand its loop over as plain data.
+// unit can hand its loop over as plain data; platform/simd/ makes the loops.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,11 @@ namespace rip::color {
 
 using CmykRowFn = void (*)(std::uint8_t* cmyk, const std::uint8_t* bgr, std::int32_t count) noexcept;
 
-// The loop of the AVX2 unit; called only where the processor has AVX2.
-extern const CmykRowFn kAvx2CmykRow;
-
 // The loop of the baseline processor, or of AVX2 (asked for only where the processor has it).
 CmykRowFn CmykRowOfPath(bool avx2) noexcept;
 
 // CmykFromRgb of `count` pixels stored blue, green, red, written cyan, magenta, yellow, black,
-// through the widest loop. Each pixel is read before its bytes are written.
+// through the loop of the dispatch record in force. Each pixel is read before its bytes are written.
 void CmykRowFromRgb(std::uint8_t* cmyk, const std::uint8_t* bgr, std::int32_t count) noexcept;
 
 }  // namespace rip::color

@@ -1,5 +1,5 @@
 // The Lab row loop of each processor path. The type lives outside the lanes so that the AVX2
-// unit can hand its loop over as plain data.
+// unit can hand its loop over as plain data; platform/simd/ makes the loops.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,8 @@ namespace rip::color {
 
 using LabRowFn = void (*)(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept;
 
-// The loop of the AVX2 unit; called only where the processor has AVX2.
-extern const LabRowFn kAvx2LabRow;
-
 // The loop of the baseline processor, or of AVX2 (asked for only where the processor has it).
-// LabRowFromRgb takes the widest.
+// LabRowFromRgb takes the loop of the dispatch record in force.
 LabRowFn LabRowOfPath(bool avx2) noexcept;
 
 }  // namespace rip::color

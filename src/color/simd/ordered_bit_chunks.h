@@ -1,7 +1,7 @@
 // The whole bytes of the 1-bit ordered rows: a run of pixels compared with thresholds laid out
 // from the run's phase, eight pixels a byte, the first in the top bit. The header is compiled
 // twice, for the baseline processor and with AVX2; each copy keeps internal linkage and hands
-// out only a table of its functions, chosen once a call.
+// out only a table of its functions, which a call fetches once from the dispatch record.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ struct OrderedBitChunks {
   OrderedBitChunk rgb, gray, pal;
 };
 
+// The tables of the baseline processor and of the AVX2 unit, which the dispatch records hold.
+extern const OrderedBitChunks kPlainOrderedBitChunks;
 extern const OrderedBitChunks kAvx2OrderedBitChunks;
 
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor

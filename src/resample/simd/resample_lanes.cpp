@@ -1,5 +1,5 @@
 // The baseline build of the filtered passes' vector kernels.
-#include "resample/resample_lanes.h"
+#include "resample/simd/resample_lanes.h"
 
 namespace rip {
 

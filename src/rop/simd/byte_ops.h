@@ -1,8 +1,8 @@
-// The per-byte raster operations, each written once for a single value (int) and for a
-// register of sixteen 16-bit lanes alike, and the loop that runs one over a run of bytes.
-// This header is the one corner of the library that knows about vector registers. It is
-// included by the baseline kernels and by the AVX2 unit; everything here has internal
-// linkage, so the linker can never hand one unit's code to the other.
+// The per-byte raster operations, each written once for a single value and for a register of
+// sixteen 16-bit lanes alike, and the loop that runs one over a run of bytes. The operators take
+// the channel's maximum too, so the 16-bit kernels are made from the same formulas on single
+// values. This header is compiled by the baseline kernels and by the AVX2 unit; everything here
+// has internal linkage, so the linker can never hand one unit's code to the other.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "core/tables.h"
 #include "rip/rop.h"
 #include "rop/byte_run_table.h"
+#include "rop/kernel_types.h"
 
 // The lanes never cross a call boundary between units (every function here is internal), so
 // the note that 32-byte values pass differently without AVX does not concern them.
@@ -31,11 +32,16 @@ using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
 using ByteLaneMask = std::int8_t __attribute__((vector_size(32)));
 inline constexpr std::size_t kByteLaneCount = 32;
 
-// A value with the type of x: works for int and for lanes.
+// The largest value of a byte channel. The operators take the channel's maximum as a template
+// argument, so that the 16-bit kernels are made from them too (65535, on 32-bit values).
+inline constexpr int kByteMax = 255;
+inline constexpr int kWordMax = 65535;
+
+// A value with the type of x: works for single values and for lanes.
 template <class T>
 constexpr T K(int v) {
-  if constexpr (std::is_same_v<T, int>)
-    return v;
+  if constexpr (std::is_arithmetic_v<T>)
+    return static_cast<T>(v);
   else if constexpr (std::is_same_v<T, ByteLanes>)
     return T{} + static_cast<std::uint8_t>(v);
   else
@@ -43,7 +49,9 @@ constexpr T K(int v) {
 }
 
 // cond ? a : b, for a bool or a lane mask.
-constexpr int Select(bool cond, int a, int b) { return cond ? a : b; }
+template <class T>
+requires std::is_arithmetic_v<T>
+constexpr T Select(bool cond, T a, T b) { return cond ? a : b; }
 inline Lanes Select(LaneMask cond, Lanes a, Lanes b) {
   const Lanes m = reinterpret_cast<Lanes>(cond);
   return (a & m) | (b & ~m);
@@ -70,10 +78,29 @@ constexpr T Div255(T x) {
   return Min<T>((Max<T>(x, K<T>(1)) - 1) / 254, K<T>(255));
 }
 
-// R weighed toward d by the coverage c: t[R c + d (255 - c)].
-template <class T>
+// The two quotients of the formulas: a product of two channel values over the maximum, and a
+// value weighed by a coverage byte over 255. Bytes take the division table's entry for both;
+// 16-bit channels the quotients without a division.
+template <int kMax, class T>
+constexpr T DivMax(T x) {
+  static_assert(kMax == kByteMax || kMax == kWordMax);
+  if constexpr (kMax == kByteMax)
+    return Div255<T>(x);
+  else
+    return FastDiv65535(x);
+}
+template <int kMax, class T>
+constexpr T DivCoverage(T x) {
+  if constexpr (kMax == kByteMax)
+    return Div255<T>(x);
+  else
+    return FastDiv255(x);
+}
+
+// R weighed toward d by the coverage byte c: t[R c + d (255 - c)].
+template <class T, int kMax = kByteMax>
 constexpr T Blend(T d, T r, T c) {
-  return Div255<T>(r * c + d * (K<T>(255) - c));
+  return DivCoverage<kMax>(r * c + d * (K<T>(255) - c));
 }
 
 // d - s where d >= s is not known: the distance.
@@ -87,9 +114,9 @@ constexpr T SubFloor(T a, T b) {
   return Select(a > b, a - b, K<T>(0));
 }
 
-// An operator: Plain(d, s) is the result R; Cover(d, s, c) the coverage form, by default
-// the blend of R. kLanes says the formula also runs on lanes; the others (those that divide
-// by a variable or read a table) run only on single values.
+// An operator: Plain<T, kMax>(d, s) is the result R; Cover<T, kMax>(d, s, c) the coverage
+// form, by default the blend of R. kLanes says the formula also runs on lanes; the others
+// (those that divide by a variable or read a table) run only on single values.
 struct BlendCover {
   static constexpr bool kLanes = true;
   static constexpr bool kByteLanes = false;
@@ -98,250 +125,245 @@ struct BlendCover {
 struct ByteWise : BlendCover {
   static constexpr bool kByteLanes = true;
 };
+struct SingleValues {
+  static constexpr bool kLanes = false;
+  static constexpr bool kByteLanes = false;
+};
 
 struct OpCopy : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T, T s) {
     return s;
   }
 };
 struct OpAnd : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return d & s;
   }
 };
 struct OpOr : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return d | s;
   }
 };
 struct OpXor : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return d ^ s;
   }
 };
 struct OpAndNot : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return d & (K<T>(255) - s);
+    return d & (K<T>(kMax) - s);
   }
 };
 struct OpInvertDestination : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T) {
-    return K<T>(255) - d;
+    return K<T>(kMax) - d;
   }
 };
 struct OpInvertSource : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T, T s) {
-    return K<T>(255) - s;
+    return K<T>(kMax) - s;
   }
 };
 // Coverage scales the source term first, then applies the plain rule.
 struct OpAdd : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     if constexpr (std::is_same_v<T, ByteLanes>)
       return Select(d + s < d, K<T>(255), d + s);  // the byte wrapped: saturate
     else
-      return Min<T>(d + s, K<T>(255));
+      return Min<T>(d + s, K<T>(kMax));
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return Min<T>(d + Div255<T>(s * c), K<T>(255));
+    return Min<T>(d + DivCoverage<kMax>(s * c), K<T>(kMax));
   }
 };
 struct OpAddMinus255 : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return SubFloor<T>(d + s, K<T>(255));
+    return SubFloor<T>(d + s, K<T>(kMax));
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return SubFloor<T>(d, Div255<T>((K<T>(255) - s) * c));
+    return SubFloor<T>(d, DivCoverage<kMax>((K<T>(kMax) - s) * c));
   }
 };
 struct OpMultiply : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return Div255<T>(d * s);
+    return DivMax<kMax>(d * s);
   }
 };
 // The coverage form moves toward the unclamped quotient in one division, then clamps.
-struct OpDivide {
-  static constexpr bool kLanes = false;
-  static constexpr int Plain(int d, int s) { return s == 0 ? 255 : Min(255 * d / s, 255); }
-  static constexpr int Cover(int d, int s, int c) {
+struct OpDivide : SingleValues {
+  template <class T, int kMax = kByteMax>
+  static constexpr T Plain(T d, T s) {
+    return s == 0 ? K<T>(kMax) : Min<T>(K<T>(kMax) * d / s, K<T>(kMax));
+  }
+  template <class T, int kMax = kByteMax>
+  static constexpr T Cover(T d, T s, T c) {
+    static_assert(kMax == kByteMax, "the 16-bit divide blends its quotient");
     if (s == 0) return d + (255 - d) * c / 255;
-    return Min(d + (255 - s) * c * d / (255 * s), 255);
+    return Min<T>(d + (255 - s) * c * d / (255 * s), 255);
   }
 };
 struct OpLighten : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return Max<T>(d, s);
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return Max<T>(d, Blend<T>(d, s, c));
+    return Max<T>(d, Blend<T, kMax>(d, s, c));
   }
 };
 struct OpDarken : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return Min<T>(d, s);
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return Min<T>(d, Blend<T>(d, s, c));
+    return Min<T>(d, Blend<T, kMax>(d, s, c));
   }
 };
 struct OpDifference : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return AbsDiff<T>(d, s);
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return AbsDiff<T>(d, Div255<T>(s * c));
+    return AbsDiff<T>(d, DivCoverage<kMax>(s * c));
   }
 };
 struct OpSubtract : ByteWise {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
     return SubFloor<T>(d, s);
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return SubFloor<T>(d, Div255<T>(s * c));
+    return SubFloor<T>(d, DivCoverage<kMax>(s * c));
   }
 };
 struct OpMultiplyInverted : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return Div255<T>(d * (K<T>(255) - s));
+    return DivMax<kMax>(d * (K<T>(kMax) - s));
   }
 };
 // Where the coverage is low the source comes in; the plain slot does nothing.
 struct OpCopyInvertedCoverage : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T) {
     return d;
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    return Blend<T>(s, d, c);
+    return Blend<T, kMax>(s, d, c);
   }
 };
 struct OpScreen : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return K<T>(255) - Div255<T>((K<T>(255) - d) * (K<T>(255) - s));
+    return K<T>(kMax) - DivMax<kMax>((K<T>(kMax) - d) * (K<T>(kMax) - s));
   }
 };
-// Overlay branches on the destination, hard light on the source; 2x is at most 254.
+// Overlay branches on the destination, hard light on the source; 2x stays below the maximum.
 struct OpOverlay : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return Select(d < K<T>(128), Div255<T>(d * 2 * s),
-                  K<T>(255) - Div255<T>((K<T>(255) - d) * 2 * (K<T>(255) - s)));
+    return Select(d < K<T>((kMax + 1) / 2), DivMax<kMax>(d * 2 * s),
+                  K<T>(kMax) - DivMax<kMax>((K<T>(kMax) - d) * 2 * (K<T>(kMax) - s)));
   }
 };
 struct OpHardLight : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return Select(s < K<T>(128), Div255<T>(s * 2 * d),
-                  K<T>(255) - Div255<T>((K<T>(255) - s) * 2 * (K<T>(255) - d)));
+    return Select(s < K<T>((kMax + 1) / 2), DivMax<kMax>(s * 2 * d),
+                  K<T>(kMax) - DivMax<kMax>((K<T>(kMax) - s) * 2 * (K<T>(kMax) - d)));
   }
 };
 struct OpExclusion : BlendCover {
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    return Div255<T>(s * (K<T>(255) - d) + d * (K<T>(255) - s));
+    return DivMax<kMax>(s * (K<T>(kMax) - d) + d * (K<T>(kMax) - s));
   }
 };
-struct OpColorDodge {
-  static constexpr bool kLanes = false;
-  static constexpr int Plain(int d, int s) {
-    if (d + s >= 256) return 255;
+struct OpColorDodge : SingleValues {
+  template <class T, int kMax = kByteMax>
+  static constexpr T Plain(T d, T s) {
+    if (d + s >= K<T>(kMax + 1)) return K<T>(kMax);
     if (d == 0 || s == 0) return d;
-    return 256 * d / (256 - s);
+    return K<T>(kMax + 1) * d / (K<T>(kMax + 1) - s);
   }
-  static constexpr int Cover(int d, int s, int c) { return Blend(d, Plain(d, s), c); }
 };
-struct OpColorBurn {
-  static constexpr bool kLanes = false;
-  static constexpr int Plain(int d, int s) {
-    const int dd = 255 - d, ss = 255 - s;
-    if (dd + ss >= 256) return 0;
+struct OpColorBurn : SingleValues {
+  template <class T, int kMax = kByteMax>
+  static constexpr T Plain(T d, T s) {
+    const T dd = K<T>(kMax) - d, ss = K<T>(kMax) - s;
+    if (dd + ss >= K<T>(kMax + 1)) return K<T>(0);
     if (dd == 0 || ss == 0) return d;
-    return 255 - 256 * dd / (256 - ss);
+    return K<T>(kMax) - K<T>(kMax + 1) * dd / (K<T>(kMax + 1) - ss);
   }
-  static constexpr int Cover(int d, int s, int c) { return Blend(d, Plain(d, s), c); }
 };
 
+// The coverage form of an operator on any value type: its own, else the blend of its result.
+template <class Op, int kMax = kByteMax, class T>
+constexpr T Covered(T d, T s, T c) {
+  if constexpr (requires { Op::template Cover<T, kMax>(d, s, c); })
+    return Op::template Cover<T, kMax>(d, s, c);
+  else
+    return Blend<T, kMax>(d, Op::template Plain<T, kMax>(d, s), c);
+}
+// Both forms on byte values.
 template <class Op>
 constexpr int PlainOf(int d, int s) {
-  if constexpr (Op::kLanes)
-    return Op::template Plain<int>(d, s);
-  else
-    return Op::Plain(d, s);
+  return Op::template Plain<int>(d, s);
 }
 template <class Op>
 constexpr int CoverOf(int d, int s, int c) {
-  if constexpr (requires { Op::Cover(d, s, c); })
-    return Op::Cover(d, s, c);
-  else if constexpr (requires { Op::template Cover<int>(d, s, c); })
-    return Op::template Cover<int>(d, s, c);
-  else
-    return Blend<int>(d, PlainOf<Op>(d, s), c);
-}
-template <class Op>
-inline Lanes CoverLanes(Lanes d, Lanes s, Lanes c) {
-  if constexpr (requires { Op::template Cover<Lanes>(d, s, c); })
-    return Op::template Cover<Lanes>(d, s, c);
-  else
-    return Blend<Lanes>(d, Op::template Plain<Lanes>(d, s), c);
+  return Covered<Op>(d, s, c);
 }
 
 // The square-root branch reads the shared table; the square branch is t[d d] itself.
-struct OpSoftLight {
-  static constexpr bool kLanes = false;
-  static int Plain(int d, int s) {
+struct OpSoftLight : SingleValues {
+  template <class T, int kMax = kByteMax>
+  static T Plain(T d, T s) {
+    static_assert(kMax == kByteMax, "the 16-bit soft light has a rule of its own");
     if (s < 128) return Div255(2 * s * d + (255 - 2 * s) * Div255(d * d));
     const int a = 129 * (s - 128) / 64;
     return Div255(a * Sqrt255Table()[d] + (255 - a) * d);
   }
-  static int Cover(int d, int s, int c) { return Blend(d, Plain(d, s), c); }
 };
 
-// An operator worked on the amount of light, 255 - x, of ink values, coverage form
+// An operator worked on the amount of light, max - x, of ink values, coverage form
 // included: the CMYK meaning of add, subtract, divide and the multiplies.
 template <class Op>
 struct OnLight {
   static constexpr bool kLanes = Op::kLanes;
   static constexpr bool kByteLanes = false;
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Plain(T d, T s) {
-    if constexpr (std::is_same_v<T, int>)
-      return 255 - PlainOf<Op>(255 - d, 255 - s);
-    else
-      return K<T>(255) - Op::template Plain<T>(K<T>(255) - d, K<T>(255) - s);
+    return K<T>(kMax) - Op::template Plain<T, kMax>(K<T>(kMax) - d, K<T>(kMax) - s);
   }
-  template <class T>
+  template <class T, int kMax = kByteMax>
   static constexpr T Cover(T d, T s, T c) {
-    if constexpr (std::is_same_v<T, int>)
-      return 255 - CoverOf<Op>(255 - d, 255 - s, c);
-    else
-      return K<T>(255) - CoverLanes<Op>(K<T>(255) - d, K<T>(255) - s, c);
+    return K<T>(kMax) - Covered<Op, kMax>(K<T>(kMax) - d, K<T>(kMax) - s, c);
   }
 };
 
-// The operator of a per-byte code, or void where the code is not one.
+// The operator of a per-byte code, or void where the code is not one. This is the one list
+// of the byte operations: every table that runs a code byte by byte finds it here.
 template <int kCode>
 struct ByteOpOf {
   using type = void;
@@ -382,6 +404,24 @@ RIP_BYTE_OP(kLightMultiplyInverted, OnLight<OpMultiplyInverted>);
 RIP_BYTE_OP(kLightMultiply, OnLight<OpMultiply>);
 #undef RIP_BYTE_OP
 
+// Whether a code (below kRopCodeCount) is one of the byte operations.
+constexpr bool IsByteOperation(int code) {
+  return [code]<int... kCodes>(std::integer_sequence<int, kCodes...>) {
+    return ((code == kCodes && !std::is_void_v<typename ByteOpOf<kCodes>::type>) || ...);
+  }
+  (std::make_integer_sequence<int, kRopCodeCount>{});
+}
+
+// The byte operation that serves a code on layouts of independent channels (grey, and one
+// channel of an interleaved image): the operation itself; the lightness multiply multiplies,
+// channel 0 and dissolve copy (dissolve's coverage form draws at random); -1 for the codes
+// that leave such a layout alone.
+constexpr int ChannelOperation(int code) {
+  if (code == kRopMultiplyLightness) return kRopMultiply;
+  if (code == kRopChannel0 || code == kRopDissolve) return kRopCopy;
+  return IsByteOperation(code) ? code : -1;
+}
+
 inline Lanes LoadLanes(const std::uint8_t* p) {
   Bytes16 b;
   std::memcpy(&b, p, sizeof b);
@@ -401,7 +441,7 @@ void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, st
   if constexpr (kVector && Op::kLanes) {
     if (cov) {
       for (; i + kLaneCount <= n; i += kLaneCount)
-        StoreLanes(d + i, CoverLanes<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
+        StoreLanes(d + i, Covered<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
     } else if constexpr (Op::kByteLanes) {
       for (; i + kByteLaneCount <= n; i += kByteLaneCount) {
         ByteLanes dv, sv;

@@ -1,7 +1,7 @@
 // The byte loops compiled for AVX2. Only plain data leaves this unit: its table points at
 // functions of internal linkage, chosen at run time when the processor has AVX2.
-#include "color/byte_row_lanes.h"
 #include "color/byte_rows.h"
+#include "color/simd/byte_row_lanes.h"
 
 namespace rip {
 

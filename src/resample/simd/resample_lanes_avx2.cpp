@@ -1,5 +1,5 @@
 // The AVX2 build of the filtered passes' vector kernels, reached only through its table.
-#include "resample/resample_lanes.h"
+#include "resample/simd/resample_lanes.h"
 
 namespace rip {
 

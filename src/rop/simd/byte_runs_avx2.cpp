@@ -1,6 +1,6 @@
 // The per-byte codes compiled for AVX2. Only plain data leaves this unit: its table points
 // at functions of internal linkage, chosen at run time when the processor has AVX2.
-#include "rop/byte_ops.h"
+#include "rop/simd/byte_ops.h"
 
 namespace rip {
 

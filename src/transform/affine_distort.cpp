@@ -1,0 +1,228 @@
+// Affine distortion of a rectangle of one image into another of its type. Exact turns of a
+// whole image move pixels; pure scalings go through the stretch blit; everything else is the
+// row driver below: a span a destination row, worked out once from the mapped source's four
+// edges, filled by the row kernel of the type.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/door.h"
+#include "core/row_progress.h"
+#include "core/saturate.h"
+#include "rip/blit.h"
+#include "rip/palette.h"
+#include "rip/transform.h"
+#include "tiles/tile_region.h"
+#include "transform/affine_geometry.h"
+#include "transform/affine_kernels.h"
+#include "transform/axis_aligned.h"
+#include "transform/background_pixel.h"
+#include "transform/turns.h"
+
+namespace rip {
+namespace {
+
+// The columns of each destination row that the mapped source can reach. Rows count from the
+// clip rectangle's bottom; an empty entry has minimum > maximum.
+struct AFFINESPANTABLE {
+  RRECT clip;
+  std::int32_t first_row;  // the lowest row an edge touched
+  std::int32_t last_row;
+  std::vector<std::int32_t> minimum, maximum;
+
+  explicit AFFINESPANTABLE(const RRECT& r)
+      : clip(r),
+        first_row(r.top + 1),
+        last_row(r.bottom - 1),
+        minimum(std::size_t(std::int64_t(r.top) - r.bottom + 1), r.right + 1),
+        maximum(minimum.size(), r.left - 1) {}
+
+  void Touch(std::int64_t row) {
+    first_row = std::int32_t(std::max<std::int64_t>(clip.bottom, std::min<std::int64_t>(first_row, row)));
+    last_row = std::int32_t(std::min<std::int64_t>(clip.top, std::max<std::int64_t>(last_row, row)));
+  }
+  void Merge(std::int32_t row, std::int64_t column) {
+    const std::size_t i = std::size_t(row - clip.bottom);
+    minimum[i] = std::int32_t(std::max<std::int64_t>(clip.left, std::min<std::int64_t>(minimum[i], column)));
+    maximum[i] = std::int32_t(std::min<std::int64_t>(clip.right, std::max<std::int64_t>(maximum[i], column)));
+  }
+};
+
+// floor and ceil held to a range where the arithmetic that follows cannot overflow.
+std::int64_t Floor64(double v) { return std::int64_t(std::clamp(std::floor(v), -4e18, 4e18)); }
+std::int64_t Ceil64(double v) { return std::int64_t(std::clamp(std::ceil(v), -4e18, 4e18)); }
+
+void AddEdgeToSpanTable(AFFINESPANTABLE& table, const DPOINT& p, const DPOINT& q) {
+  const DPOINT& a = q.y < p.y ? q : p;
+  const DPOINT& b = q.y < p.y ? p : q;
+  const std::int64_t ya = Floor64(a.y), yb = Ceil64(b.y) - 1;
+  table.Touch(ya);
+  if (yb <= ya) {
+    if (ya >= table.first_row && ya <= table.last_row) {
+      const std::int64_t left = Floor64(std::min(a.x, b.x)), right = Ceil64(std::max(a.x, b.x)) - 1;
+      table.Merge(std::int32_t(ya), left);
+      if (right > left) table.Merge(std::int32_t(ya), right);
+    }
+    return;
+  }
+  table.Touch(yb);
+  const std::int64_t r0 = std::max<std::int64_t>(ya, table.first_row);
+  const std::int64_t r1 = std::min<std::int64_t>(yb, table.last_row);
+  if (r0 > r1) return;
+  if (a.x < table.clip.left + 1.0 && b.x < table.clip.left + 1.0) {
+    for (std::int64_t r = r0; r <= r1; ++r) table.Merge(std::int32_t(r), table.clip.left);
+    return;
+  }
+  if (a.x >= table.clip.right && b.x >= table.clip.right) {
+    for (std::int64_t r = r0; r <= r1; ++r) table.Merge(std::int32_t(r), table.clip.right);
+    return;
+  }
+  const double s = (b.x - a.x) / (b.y - a.y);
+  double xb = a.y >= double(r0) ? a.x : a.x + (double(r0) - a.y) * s;
+  double xt = b.y <= double(r0 + 1) ? b.x : a.x + (double(r0 + 1) - a.y) * s;
+  for (std::int64_t r = r0; r <= r1; ++r) {
+    if (r > r0) {
+      xb = xt;
+      xt += s;
+    }
+    if (r == r1 && r1 > r0) {
+      xt = b.y <= double(r + 1) ? b.x : b.x + (double(r + 1) - b.y) * s;
+      if (s >= 0 ? xt < xb : xt > xb) xb = xt;
+    }
+    const double lo = s >= 0 ? xb : xt, hi = s >= 0 ? xt : xb;
+    const std::int64_t left = Floor64(lo), right = Ceil64(hi) - 1;
+    table.Merge(std::int32_t(r), left);
+    if (right > left) table.Merge(std::int32_t(r), right);
+  }
+}
+
+// A fixed-point value, rounded to the nearest unit with halves upward (a floor, so that a
+// negative step stays exact).
+std::int64_t Fixed(double v) { return std::int64_t(std::floor(v * kAffineUnit + 0.5)); }
+
+bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const RRECT& destination_rect,
+                       const RRECT& source_rect, const MATRIX& m, bool bilinear) {
+  if (!rs) return false;
+  std::uint8_t background[8];
+  if (!BackgroundPixel(rs->color_info, rs->background_color, destination, background)) return false;
+  if (source.palette && (source.palette->lookup_kind != kPaletteLookupInverse || !source.palette->lookup))
+    RIPCreatePalLookup(source.palette, kPaletteLookupInverse);
+  const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];
+  const double inv = 1.0 / det;
+  const AffineRowKernel kernel = SelectAffineRowKernel(source, kAffineUnit, bilinear);
+  if (!kernel) return false;
+
+  // The rows the walk may write: the rectangle inside the clip rectangle.
+  RRECT walked;
+  if (!IntersectRect(destination_rect, destination.clip_rect, walked)) return true;
+  AFFINESPANTABLE table(walked);
+  const double o = bilinear ? 0.5 : 0.0;
+  const RRECT moved{0, source_rect.top - source_rect.bottom, source_rect.right - source_rect.left, 0};
+  DPOINT corners[4];
+  MapRectCorners(corners, moved, m, o);
+  for (int k = 0; k < 4; ++k) AddEdgeToSpanTable(table, corners[k], corners[(k + 1) % 4]);
+  if (table.first_row > table.last_row) return true;
+
+  const double a = m.m[0] * inv, b = m.m[1] * inv, c = m.m[3] * inv, d = m.m[4] * inv;
+  const double row_y = table.first_row + 0.5;
+  double sx0 = d * (0.5 - m.m[2]) - b * (row_y - m.m[5]);
+  double sy0 = a * (row_y - m.m[5]) - c * (0.5 - m.m[2]);
+  if (bilinear) {
+    sx0 -= 0.5;
+    sy0 -= 0.5;
+  }
+  std::int64_t x0 = Fixed(source_rect.left + sx0), y0 = Fixed(source_rect.bottom + sy0);
+  const std::int64_t dx = Fixed(d), dy = Fixed(-c), rx = Fixed(-b), ry = Fixed(a);
+
+  RowProgress progress(rs, std::uint32_t(table.last_row - table.first_row + 1));
+  for (std::int32_t y = table.first_row; y <= table.last_row; ++y, x0 += rx, y0 += ry) {
+    const std::size_t i = std::size_t(y - table.clip.bottom);
+    AFFINEROWARGS args{};
+    args.destination = &destination;
+    args.row = y;
+    args.source = &source;
+    args.first = std::max(table.minimum[i] - 1, table.clip.left);
+    args.last = std::min(table.maximum[i] + 1, table.clip.right);
+    args.x = x0 + args.first * dx;
+    args.y = y0 + args.first * dy;
+    args.dx = dx;
+    args.dy = dy;
+    args.background = background;
+    if (table.minimum[i] <= table.maximum[i] && !kernel(args)) return false;
+    if (!progress.Advance()) return false;
+  }
+  return true;
+}
+
+bool Equal(const MATRIX& m, double m0, double m1, double m2, double m3, double m4, double m5) {
+  return m.m[0] == m0 && m.m[1] == m1 && m.m[2] == m2 && m.m[3] == m3 && m.m[4] == m4 && m.m[5] == m5;
+}
+
+// A matrix the driver can invert and whose steps fit its fixed point: finite, a determinant
+// clear of 0, no entry beyond 2^30.
+bool UsableMatrix(const MATRIX& m) {
+  for (double v : m.m) {
+    if (!std::isfinite(v) || std::fabs(v) > 1073741824.0) return false;
+  }
+  const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];
+  return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(1.0 / det) &&
+         std::fabs(m.m[4] / det) < 1073741824.0 && std::fabs(m.m[0] / det) < 1073741824.0 &&
+         std::fabs(m.m[1] / det) < 1073741824.0 && std::fabs(m.m[3] / det) < 1073741824.0;
+}
+
+// Copies a turned image over the whole destination when the sizes agree.
+bool PlaceTurned(ImageHandle turned, _rimage& destination) {
+  if (!turned || turned->width != destination.width || turned->height != destination.height) return false;
+  return RIPStretchBlitInContext(nullptr, &destination, 0, 0, destination.width, destination.height, nullptr,
+                                 turned.get(), 0, 0, turned->width, turned->height, nullptr, 0) != 0;
+}
+
+std::int32_t AffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
+                             const RRECT* destination_rect, const RRECT* source_rect, const MATRIX& m) {
+  if (!source || !destination || source->type != destination->type) return 0;
+  if (!UsableMatrix(m)) return 0;
+  const bool bilinear = rs && rs->stretch_mode == kStretchBilinear && source->type != kImageBlackWhite1;
+  RRECT dst;
+  if (destination_rect) {
+    dst = *destination_rect;
+  } else {
+    const RRECT whole{0, destination->height - 1, destination->width - 1, 0};
+    if (!IntersectRect(whole, destination->clip_rect, dst)) return 0;
+  }
+  if (dst.left < 0 || dst.bottom < 0 || dst.right < dst.left || dst.top < dst.bottom ||
+      dst.right >= destination->width || dst.top >= destination->height)
+    return 0;
+  const RRECT src = source_rect ? *source_rect : RRECT{0, source->height - 1, source->width - 1, 0};
+  if (src.right < src.left || src.top < src.bottom) return 0;
+  const bool whole = !destination_rect && !source_rect;
+  const double w = source->width, h = source->height;
+
+  if (m.m[1] == 0 && m.m[3] == 0) {
+    if (whole && Equal(m, -1, 0, w - 1, 0, -1, h - 1))
+      return PlaceTurned(RotateImage180(rs, *source), *destination) ? 1 : 0;
+    return AffineDistortAxisAligned(rs, *source, *destination, dst, src, m) ? 1 : 0;
+  }
+  if (whole && Equal(m, 0, 1, 0, -1, 0, w - 1))
+    return PlaceTurned(RotateImage90(rs, *source, true), *destination) ? 1 : 0;
+  if (whole && Equal(m, 0, -1, h - 1, 1, 0, 0))
+    return PlaceTurned(RotateImage90(rs, *source, false), *destination) ? 1 : 0;
+  return AffineDistortRows(rs, *source, *destination, dst, src, m, bilinear) ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPAffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
+                                              const RRECT* destination_rect, const RRECT* source_rect,
+                                              MATRIX matrix) {
+  return rip::Door<int32_t>(0, [&] {
+    return rip::AffineDistortEx(rs, source, destination, destination_rect, source_rect, matrix);
+  });
+}
+
+extern "C" RIP_API int32_t RIPAffineDistort(_tag_RS* rs, _rimage* source, _rimage* destination,
+                                            const RRECT* destination_rect, MATRIX matrix) {
+  return rip::Door<int32_t>(
+      0, [&] { return rip::AffineDistortEx(rs, source, destination, destination_rect, nullptr, matrix); });
+}

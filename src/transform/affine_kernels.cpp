@@ -1,0 +1,412 @@
+// The affine row kernels. One template makes every layout: bytes or 16-bit values of one to
+// four channels, and palette indices interpolated through their colours. Each column takes one
+// of four forms, and which one is part of the answer (they can differ by one):
+//   - the whole 2 x 2 neighbourhood inside the source and in one tile, no alpha: integer
+//     arithmetic, rounding down twice;
+//   - no alpha otherwise: a weighted sum in doubles where a neighbour outside the source
+//     counts as the background;
+//   - an alpha image, the lower-left neighbour inside and everything in one source tile and
+//     one alpha tile: the mean of the neighbours whose alpha is not 0, by their plain weights;
+//   - an alpha image otherwise: weights scaled by alpha, the first neighbour of alpha 0 kept
+//     in reserve for a column that nothing else covers.
+#include "transform/affine_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/palette_lookup.h"
+#include "core/saturate.h"
+#include "rip/palette.h"
+#include "rip/tiles.h"
+#include "tiles/image_storage.h"
+#include "tiles/tile_region.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+constexpr double kWeightTotal = double{kAffineUnit} * kAffineUnit;
+
+std::int32_t IntegerPart(std::int64_t position) { return std::int32_t(position >> kAffineFractionBits); }
+std::int32_t Fraction(std::int64_t position) { return std::int32_t(position & (kAffineUnit - 1)); }
+
+bool Contains(const RRECT& r, std::int32_t x, std::int32_t y) {
+  return x >= r.left && x <= r.right && y >= r.bottom && y <= r.top;
+}
+
+// The source position of a column lies inside the image.
+bool SampleInside(const _rimage& source, std::int64_t x, std::int64_t y) {
+  return x >= 0 && y >= 0 && IntegerPart(x) < source.width && IntegerPart(y) < source.height;
+}
+
+// Whether (x, y) and (x + 1, y + 1) lie in one tile of the image.
+bool InOneTile(const _rimage& image, std::int32_t x, std::int32_t y) {
+  const TILE* tile = GetTileRecordAt(&image, x, y);
+  return tile && x + 1 <= tile->rect.right && y + 1 <= tile->rect.top;
+}
+
+// Drops the columns at either end whose samples lie outside the source. False when none is left.
+bool TrimToSource(const AFFINEROWARGS& a, std::int32_t& first, std::int32_t& last) {
+  first = a.first;
+  last = a.last;
+  auto inside = [&](std::int32_t c) {
+    const std::int64_t k = c - a.first;
+    return SampleInside(*a.source, a.x + k * a.dx, a.y + k * a.dy);
+  };
+  while (last >= first && !inside(last)) --last;
+  while (first <= last && !inside(first)) ++first;
+  return first <= last;
+}
+
+// Nearest neighbour: each column inside the source takes the pixel under its position, moved
+// by `copy`(destination byte, its column, source byte, its column).
+template <class Copy>
+bool Nearest(const AFFINEROWARGS& a, Copy copy) {
+  std::int32_t first, last;
+  if (!TrimToSource(a, first, last)) return true;
+  PixelCursor source(*a.source, kLockRead);
+  PixelCursor destination(*a.destination, kLockReadWrite);
+  std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
+  std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
+  for (std::int32_t c = first; c <= last; ++c, x += a.dx, y += a.dy) {
+    const std::int32_t sx = IntegerPart(x), dx = c + a.column_offset;
+    const std::uint8_t* from = source.At(sx, IntegerPart(y));
+    std::uint8_t* to = destination.At(dx, a.row);
+    if (!from || !to) return false;
+    copy(to, dx - destination.Held()->rect.left, from, sx - source.Held()->rect.left);
+  }
+  return ReleaseBoth(source, destination);
+}
+
+template <int kBytes>
+bool NearestBytes(const AFFINEROWARGS& a) {
+  return Nearest(a, [](std::uint8_t* to, std::int32_t, const std::uint8_t* from, std::int32_t) {
+    std::memcpy(to, from, kBytes);
+  });
+}
+
+// Bits, most significant first; used in both samplings. A cursor points at the byte that holds
+// a pixel, and the column within its tile tells the bit.
+bool NearestBits(const AFFINEROWARGS& a) {
+  return Nearest(
+      a, [](std::uint8_t* to, std::int32_t to_column, const std::uint8_t* from, std::int32_t from_column) {
+        const bool set = (*from >> (7 - from_column % 8)) & 1;
+        const auto mask = std::uint8_t(0x80 >> (to_column % 8));
+        *to = std::uint8_t(set ? *to | mask : *to & ~mask);
+      });
+}
+
+// Channel values of plain pixels: bytes or 16-bit words.
+template <class Sample, int kChannelCount>
+struct PlainLayout {
+  static constexpr int kChannels = kChannelCount;
+  static constexpr int kBytes = int(sizeof(Sample)) * kChannelCount;
+  static constexpr bool kPalette = false;
+  const std::uint8_t* background;
+
+  static std::int32_t Value(const std::uint8_t* pixel, int channel) {
+    Sample v;
+    std::memcpy(&v, pixel + channel * int(sizeof(Sample)), sizeof v);
+    return v;
+  }
+  std::int32_t Background(int channel) const { return Value(background, channel); }
+  void Store(std::uint8_t* out, const std::int32_t* values) const {
+    for (int k = 0; k < kChannels; ++k) {
+      const Sample v = Sample(values[k]);
+      std::memcpy(out + k * int(sizeof(Sample)), &v, sizeof v);
+    }
+  }
+};
+
+// Palette indices, interpolated as the blue, green and red of their entries and written back
+// as the nearest entry's index. No background enters.
+struct PaletteLayout {
+  static constexpr int kChannels = 3;
+  static constexpr int kBytes = 1;
+  static constexpr bool kPalette = true;
+  const RPALETTE* palette;
+
+  std::int32_t Value(const std::uint8_t* pixel, int channel) const {
+    const RPALETTEENTRY& e = palette->entries[std::min<int>(*pixel, palette->count - 1)];
+    return channel == 0 ? e.blue : channel == 1 ? e.green : e.red;
+  }
+  void Store(std::uint8_t* out, const std::int32_t* values) const {
+    *out = std::uint8_t(
+        PalLookupNearestIndex(palette->lookup, values[2], values[1], values[0], palette->entries));
+  }
+};
+
+// One row of bilinear samples for a layout.
+template <class Layout>
+class BilinearRow {
+ public:
+  BilinearRow(const AFFINEROWARGS& a, const Layout& layout)
+      : a_(a),
+        layout_(layout),
+        alpha_(a.source->alpha),
+        source_(*a.source, kLockRead),
+        neighbour_(*a.source, kLockRead),
+        destination_(*a.destination, kLockReadWrite) {
+    bounds_ = RRECT{0, a.source->height - 1, a.source->width - 1, 0};
+    if (alpha_) {
+      alpha_origin_x_ = a.source->alpha_rect.left;
+      alpha_origin_y_ = a.source->alpha_rect.bottom;
+      const RRECT placed = a.source->alpha_rect;
+      empty_ = !IntersectRect(bounds_, placed, bounds_);
+      alpha_cursor_.emplace(*alpha_, kLockRead);
+    }
+  }
+
+  bool Run() {
+    if (a_.first > a_.last || empty_) return true;
+    std::int64_t x = a_.x, y = a_.y;
+    for (std::int32_t c = a_.first; c <= a_.last; ++c, x += a_.dx, y += a_.dy) {
+      if (!Column(c + a_.column_offset, x, y)) return false;
+    }
+    bool ok = source_.Release();
+    ok = neighbour_.Release() && ok;
+    if (alpha_cursor_) ok = alpha_cursor_->Release() && ok;
+    return destination_.Release() && ok;
+  }
+
+ private:
+  static constexpr int kN = Layout::kChannels;
+
+  struct Neighbourhood {
+    std::int32_t x[4], y[4];
+    double w[4];
+    bool inside[4];
+  };
+
+  // False only for a failure of the row's own walk.
+  bool Column(std::int32_t column, std::int64_t px, std::int64_t py) {
+    const std::int32_t ix = IntegerPart(px), iy = IntegerPart(py);
+    const std::int32_t fx = Fraction(px), fy = Fraction(py);
+    Neighbourhood n;
+    const std::int32_t gx = kAffineUnit - fx, gy = kAffineUnit - fy;
+    const std::int32_t xs[4] = {ix, ix + 1, ix, ix + 1}, ys[4] = {iy, iy, iy + 1, iy + 1};
+    const double ws[4] = {double(gx) * gy, double(fx) * gy, double(gx) * fy, double(fx) * fy};
+    bool any = false, all = true;
+    for (int k = 0; k < 4; ++k) {
+      n.x[k] = xs[k];
+      n.y[k] = ys[k];
+      n.w[k] = ws[k];
+      n.inside[k] = Contains(bounds_, xs[k], ys[k]);
+      any = any || n.inside[k];
+      all = all && n.inside[k];
+    }
+    if (!any) return true;
+    std::uint8_t* out = destination_.At(column, a_.row);
+    if (!out) return false;
+    std::int32_t values[4] = {};
+    if (!alpha_) {
+      const std::uint8_t* p00 = all ? source_.At(ix, iy) : nullptr;
+      if (all && !p00) return false;
+      const TILE* tile = source_.Held();
+      if (all && ix + 1 <= tile->rect.right && iy + 1 <= tile->rect.top) {
+        Interior(p00, tile->bytes_per_row, fx, fy, values);
+      } else if (!Edge(n, out, values)) {
+        return true;  // a neighbour could not be read: the column keeps what it has
+      }
+    } else {
+      const std::int32_t ax = ix - alpha_origin_x_, ay = iy - alpha_origin_y_;
+      const bool one_tile = InOneTile(*a_.source, ix, iy) && InOneTile(*alpha_, ax, ay);
+      const bool in_tile_form = Layout::kPalette ? one_tile : one_tile && n.inside[0];
+      if (in_tile_form) {
+        if (n.inside[0] && (!source_.At(ix, iy) || !alpha_cursor_->At(ax, ay))) return false;
+        if (!AlphaInTile(n, values)) return true;
+      } else if (!AlphaEdge(n, out, values)) {
+        return true;
+      }
+    }
+    layout_.Store(out, values);
+    return true;
+  }
+
+  const std::uint8_t* Pixel(std::int32_t x, std::int32_t y) { return neighbour_.At(x, y); }
+  bool Alpha(std::int32_t x, std::int32_t y, std::uint8_t& value) {
+    const std::uint8_t* p = alpha_cursor_->At(x - alpha_origin_x_, y - alpha_origin_y_);
+    if (!p) return false;
+    value = *p;
+    return true;
+  }
+
+  // All four neighbours in the held tile: the lower-left one at p00, the row above a row on.
+  void Interior(const std::uint8_t* p00, std::uint32_t row_bytes, std::int32_t fx, std::int32_t fy,
+                std::int32_t* values) {
+    const std::uint8_t* p[4] = {p00, p00 + Layout::kBytes, p00 + row_bytes, p00 + row_bytes + Layout::kBytes};
+    for (int ch = 0; ch < kN; ++ch) {
+      const std::int32_t a = layout_.Value(p[0], ch) * (kAffineUnit - fy) + layout_.Value(p[2], ch) * fy;
+      const std::int32_t b = layout_.Value(p[1], ch) * (kAffineUnit - fy) + layout_.Value(p[3], ch) * fy;
+      values[ch] = ((a / kAffineUnit) * (kAffineUnit - fx) + (b / kAffineUnit) * fx) / kAffineUnit;
+    }
+  }
+
+  // No alpha, the neighbourhood partly outside or across a tile edge. False when a neighbour
+  // could not be read.
+  bool Edge(const Neighbourhood& n, std::uint8_t*, std::int32_t* values) {
+    double sums[4] = {}, total = 0;
+    std::int32_t standby[4];
+    bool have_standby = false;
+    for (int k = 0; k < 4; ++k) {
+      if (!n.inside[k]) {
+        if constexpr (!Layout::kPalette) {
+          for (int ch = 0; ch < kN; ++ch) sums[ch] += double(layout_.Background(ch)) * n.w[k];
+        }
+        continue;
+      }
+      const std::uint8_t* p = Pixel(n.x[k], n.y[k]);
+      if (!p) return false;
+      for (int ch = 0; ch < kN; ++ch) sums[ch] += double(layout_.Value(p, ch)) * n.w[k];
+      total += n.w[k];
+      if (!have_standby) {
+        for (int ch = 0; ch < kN; ++ch) standby[ch] = layout_.Value(p, ch);
+        have_standby = true;
+      }
+    }
+    for (int ch = 0; ch < kN; ++ch) {
+      if constexpr (Layout::kPalette) {
+        values[ch] = total > 0 ? TruncToInt(sums[ch] / total) : standby[ch];
+      } else {
+        values[ch] = TruncToInt(sums[ch] / kWeightTotal);
+      }
+    }
+    return true;
+  }
+
+  // An alpha image, everything in one source tile and one alpha tile.
+  bool AlphaInTile(const Neighbourhood& n, std::int32_t* values) {
+    double sums[4] = {}, total = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (!n.inside[k]) continue;
+      std::uint8_t alpha;
+      if (!Alpha(n.x[k], n.y[k], alpha)) return false;
+      if (alpha == 0) continue;
+      const std::uint8_t* p = Pixel(n.x[k], n.y[k]);
+      if (!p) return false;
+      for (int ch = 0; ch < kN; ++ch) sums[ch] += double(layout_.Value(p, ch)) * n.w[k];
+      total += n.w[k];
+    }
+    if (total > 0) {
+      for (int ch = 0; ch < kN; ++ch) values[ch] = TruncToInt(sums[ch] / total);
+      return true;
+    }
+    // Nothing covers the column: it takes the lower-left neighbour (black for a palette
+    // image whose lower-left neighbour lies outside).
+    if (!n.inside[0]) {
+      for (int ch = 0; ch < kN; ++ch) values[ch] = 0;
+      return true;
+    }
+    const std::uint8_t* p = Pixel(n.x[0], n.y[0]);
+    if (!p) return false;
+    for (int ch = 0; ch < kN; ++ch) values[ch] = layout_.Value(p, ch);
+    return true;
+  }
+
+  // An alpha image otherwise. False when a neighbour could not be read (what was copied to
+  // the destination in reserve stays).
+  bool AlphaEdge(const Neighbourhood& n, std::uint8_t* out, std::int32_t* values) {
+    double sums[4] = {}, total = 0;
+    std::int32_t standby[4] = {};
+    bool have_standby = false;
+    for (int k = 0; k < 4; ++k) {
+      if (!n.inside[k]) continue;
+      std::uint8_t alpha;
+      if (!Alpha(n.x[k], n.y[k], alpha)) return false;
+      const std::uint8_t* p = Pixel(n.x[k], n.y[k]);
+      if (!p) return false;
+      if constexpr (Layout::kPalette) {
+        // The reserve is the first neighbour inside, whatever its alpha; alpha only decides
+        // who counts, never by how much.
+        if (!have_standby) {
+          for (int ch = 0; ch < kN; ++ch) standby[ch] = layout_.Value(p, ch);
+          have_standby = true;
+        }
+        if (alpha == 0) continue;
+        for (int ch = 0; ch < kN; ++ch) sums[ch] += double(layout_.Value(p, ch)) * n.w[k];
+        total += n.w[k];
+      } else {
+        if (alpha == 0) {
+          if (!have_standby) {
+            std::memcpy(out, p, Layout::kBytes);
+            have_standby = true;
+          }
+          continue;
+        }
+        const double weight = n.w[k] * alpha;
+        for (int ch = 0; ch < kN; ++ch) sums[ch] += double(layout_.Value(p, ch)) * weight;
+        total += weight;
+      }
+    }
+    if (total > 0) {
+      for (int ch = 0; ch < kN; ++ch) values[ch] = TruncToInt(sums[ch] / total);
+      return true;
+    }
+    if constexpr (Layout::kPalette) {
+      for (int ch = 0; ch < kN; ++ch) values[ch] = standby[ch];
+      return true;
+    } else {
+      if (have_standby) return false;  // the reserve already stands in the destination
+      for (int ch = 0; ch < kN; ++ch) values[ch] = layout_.Background(ch);
+      return true;
+    }
+  }
+
+  const AFFINEROWARGS& a_;
+  const Layout& layout_;
+  _rimage* alpha_;
+  PixelCursor source_;     // the tile under the lower-left neighbour
+  PixelCursor neighbour_;  // the tiles of single neighbours
+  PixelCursor destination_;
+  std::optional<PixelCursor> alpha_cursor_;
+  RRECT bounds_{};
+  std::int32_t alpha_origin_x_ = 0, alpha_origin_y_ = 0;
+  bool empty_ = false;
+};
+
+template <class Sample, int kChannels>
+bool BilinearPlain(const AFFINEROWARGS& a) {
+  const PlainLayout<Sample, kChannels> layout{a.background};
+  return BilinearRow<PlainLayout<Sample, kChannels>>(a, layout).Run();
+}
+
+bool BilinearPalette(const AFFINEROWARGS& a) {
+  const RPALETTE* palette = a.source->palette;
+  if (!palette || !palette->lookup || palette->lookup_kind != kPaletteLookupInverse || palette->count < 1)
+    return false;
+  const PaletteLayout layout{palette};
+  return BilinearRow<PaletteLayout>(a, layout).Run();
+}
+
+}  // namespace
+
+AffineRowKernel SelectAffineRowKernel(const _rimage& source, std::int32_t unit, bool bilinear) {
+  if (unit != kAffineUnit) return nullptr;
+  const std::uint32_t bits = source.planes * source.bits_per_plane;
+  switch (source.type) {
+    case kImageRgb24:
+    case kImageLab24:
+      return bilinear ? BilinearPlain<std::uint8_t, 3> : NearestBytes<3>;
+    case kImageCmyk32:
+      return bilinear ? BilinearPlain<std::uint8_t, 4> : NearestBytes<4>;
+    case kImageGray8:
+    case kImageSoftMask8:
+      return bilinear ? BilinearPlain<std::uint8_t, 1> : NearestBytes<1>;
+    case kImagePaletted:
+      if (bits == 8) return bilinear ? BilinearPalette : NearestBytes<1>;
+      return bits == 1 ? NearestBits : nullptr;
+    case kImageBlackWhite1:
+      return NearestBits;
+    case kImageRgb48:
+      return bilinear ? BilinearPlain<std::uint16_t, 3> : NearestBytes<6>;
+    case kImageCmyk64:
+      return bilinear ? BilinearPlain<std::uint16_t, 4> : NearestBytes<8>;
+    case kImageGray16:
+      return bilinear ? BilinearPlain<std::uint16_t, 1> : NearestBytes<2>;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace rip

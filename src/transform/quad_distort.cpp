@@ -1,0 +1,609 @@
+// The forward map of the four-corner distortion. Source row and column boundaries become
+// cross-lines of the quadrilateral, their parameters corrected so that the reciprocal of a
+// cross-line's length varies linearly (cells grow towards the longer edge, as on a plane seen
+// in perspective). Points, lines and line values are single precision.
+#include "transform/quad_distort.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/progress_scope.h"
+#include "core/row_progress.h"
+#include "core/saturate.h"
+#include "core/tables.h"
+#include "rip/rows.h"
+#include "rip/tiles.h"
+#include "rop/scanline_coverage.h"
+#include "tiles/image_storage.h"
+#include "tiles/tile_region.h"
+#include "tiles/tile_walk.h"
+#include "transform/background_pixel.h"
+
+namespace rip {
+namespace {
+
+struct FPoint {
+  float x, y;
+};
+
+// a x + b y + c = 0; degenerate when the two points that made it coincide.
+struct QUADLINE {
+  float a = 0, b = 0, c = 0;
+  bool degenerate = true;
+  float Value(float x, float y) const { return a * x + b * y + c; }
+};
+
+QUADLINE LineThroughPoints(FPoint p, FPoint q) {
+  QUADLINE line;
+  line.a = q.y - p.y;
+  line.b = p.x - q.x;
+  line.c = p.y * q.x - p.x * q.y;
+  line.degenerate = line.a == 0 && line.b == 0;
+  return line;
+}
+
+// When one line of a pair is degenerate and the other not, it takes the other's direction
+// through its own first point.
+void RepairPair(QUADLINE& one, FPoint one_point, QUADLINE& two, FPoint two_point) {
+  if (one.degenerate && !two.degenerate) {
+    one.a = two.a, one.b = two.b, one.c = -(one.a * one_point.x + one.b * one_point.y),
+    one.degenerate = false;
+  } else if (two.degenerate && !one.degenerate) {
+    two.a = one.a, two.b = one.b, two.c = -(two.a * two_point.x + two.b * two_point.y),
+    two.degenerate = false;
+  }
+}
+
+// The parameter t between the edges of lengths l0 (at 0) and l1 (at 1), corrected for
+// foreshortening. An edge of no length leaves t as it is (the correction would divide by 0).
+float Corrected(float t, float l0, float l1) {
+  if (!(t >= 0 && t <= 1) || l0 == l1 || l0 == 0 || l1 == 0) return t;
+  const float k = 1.0f / l0;
+  const float m = (1.0f / l1 - k) * t + k;
+  const float corrected = (1.0f / m - l0) / (l1 - l0);
+  return std::clamp(corrected, 0.0f, 1.0f);
+}
+
+FPoint Along(FPoint from, FPoint to, float t) {
+  return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+}
+
+bool Intersect(const QUADLINE& l1, const QUADLINE& l2, FPoint& out) {
+  const float d = l1.a * l2.b - l2.a * l1.b;
+  if (d == 0) return false;
+  out = {(l2.c * l1.b - l1.c * l2.b) / d, (l1.c * l2.a - l2.c * l1.a) / d};
+  return true;
+}
+
+std::int32_t Trunc(float v) { return TruncToInt(double(v)); }
+
+struct PixelFormat {
+  int channels = 0;
+  int sample = 0;  // bytes of a channel; 0 for one bit
+  int bytes = 0;
+};
+
+PixelFormat FormatOf(const _rimage& image) {
+  switch (image.type) {
+    case kImageRgb24:
+    case kImageLab24:
+      return {3, 1, 3};
+    case kImageCmyk32:
+      return {4, 1, 4};
+    case kImageGray8:
+    case kImageSoftMask8:
+      return {1, 1, 1};
+    case kImagePaletted:
+      return image.planes * image.bits_per_plane == 8 ? PixelFormat{1, 1, 1} : PixelFormat{};
+    case kImageBlackWhite1:
+      return {1, 0, 0};
+    case kImageRgb48:
+      return {3, 2, 6};
+    case kImageCmyk64:
+      return {4, 2, 8};
+    case kImageGray16:
+      return {1, 2, 2};
+    default:
+      return {};
+  }
+}
+
+std::uint32_t ChannelAt(const std::uint8_t* pixel, const PixelFormat& f, int c) {
+  if (f.sample == 1) return pixel[c];
+  std::uint16_t v;
+  std::memcpy(&v, pixel + 2 * c, 2);
+  return v;
+}
+void PutChannel(std::uint8_t* pixel, const PixelFormat& f, int c, std::uint32_t v) {
+  if (f.sample == 1) {
+    pixel[c] = std::uint8_t(v);
+  } else {
+    const auto w = std::uint16_t(v);
+    std::memcpy(pixel + 2 * c, &w, 2);
+  }
+}
+
+struct QUADDISTORTCONTEXT {
+  _tag_RS* rs = nullptr;
+  _rimage* source = nullptr;
+  _rimage* destination = nullptr;
+  FPoint corner[4]{};  // P0 top-left .. P3 bottom-left of the source, as floats
+  std::int32_t row = 0;
+  RRECT rect{};  // the source rectangle
+  std::int32_t width = 0, height = 0;
+  float len_bottom = 0, len_top = 0, len_left = 0, len_right = 0;
+  QUADLINE lower, upper;
+  FPoint lower_point{}, upper_point{};
+  PixelFormat format;
+  std::array<std::array<std::uint32_t, 4>, 256> weights{};
+  std::uint8_t background[8]{};
+  RRECT target{};  // where the destination may be written
+  bool target_empty = true;
+  std::vector<QUADLINE> columns;
+  std::vector<FPoint> column_points;
+};
+
+void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
+  const float v = Corrected(float(boundary - q.rect.bottom) / float(q.height), q.len_bottom, q.len_top);
+  left = Along(q.corner[3], q.corner[0], v);
+  const FPoint right = Along(q.corner[2], q.corner[1], v);
+  line = LineThroughPoints(left, right);
+}
+
+void BuildColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
+  const float u = Corrected(float(boundary - q.rect.left) / float(q.width), q.len_left, q.len_right);
+  bottom = Along(q.corner[3], q.corner[2], u);
+  const FPoint top = Along(q.corner[0], q.corner[1], u);
+  line = LineThroughPoints(bottom, top);
+}
+
+// The column lines depend on the column alone: they are made once a call, for the boundaries
+// from one left of the rectangle to two right of it, which both passes reach.
+void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
+  const std::int64_t i = std::int64_t(boundary) - (q.rect.left - 1);
+  if (i < 0 || i >= std::int64_t(q.columns.size())) {
+    BuildColumnLine(q, boundary, line, bottom);
+    return;
+  }
+  line = q.columns[std::size_t(i)];
+  bottom = q.column_points[std::size_t(i)];
+}
+
+void BuildColumnLines(QUADDISTORTCONTEXT& q) {
+  const std::size_t count = std::size_t(q.width) + 3;
+  q.columns.resize(count);
+  q.column_points.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), q.columns[i], q.column_points[i]);
+}
+
+void BuildTarget(QUADDISTORTCONTEXT& q) {
+  const _rimage& d = *q.destination;
+  RRECT r{0, d.height - 1, d.width - 1, 0};
+  q.target_empty = !IntersectRect(r, d.clip_rect, r) || (d.alpha && !IntersectRect(r, d.alpha_rect, r));
+  q.target = r;
+}
+
+// The box of destination pixels that a cell may cover, or false when it covers none.
+bool CellBox(const QUADDISTORTCONTEXT& q, const QUADLINE& left, const QUADLINE& right, RRECT& box) {
+  FPoint ll, lr, ur, ul;
+  if (!Intersect(left, q.lower, ll) || !Intersect(right, q.lower, lr) || !Intersect(right, q.upper, ur) ||
+      !Intersect(left, q.upper, ul))
+    return false;
+  box.left = std::min({Trunc(ll.x), Trunc(lr.x), Trunc(ur.x), Trunc(ul.x)});
+  box.bottom = std::min({Trunc(ll.y), Trunc(lr.y), Trunc(ur.y), Trunc(ul.y)});
+  const float e = 0.125f;
+  box.right = std::max({Trunc(ll.x), Trunc(lr.x + e), Trunc(ur.x + e), Trunc(ul.x + e)});
+  box.top = std::max({Trunc(ll.y), Trunc(lr.y + e), Trunc(ur.y + e), Trunc(ul.y + e)});
+  return IntersectRect(box, q.target, box);
+}
+
+bool BeginRows(QUADDISTORTCONTEXT& q, const RRECT& rect) {
+  if (q.destination->type == kImagePaletted && q.destination->planes * q.destination->bits_per_plane != 8)
+    return false;
+  q.row = rect.bottom;
+  RowLine(q, q.row, q.lower, q.lower_point);
+  RowLine(q, q.row + 1, q.upper, q.upper_point);
+  RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
+  return true;
+}
+
+void NextRow(QUADDISTORTCONTEXT& q) {
+  ++q.row;
+  q.lower = q.upper;
+  q.lower_point = q.upper_point;
+  if (q.row > q.rect.top) return;
+  RowLine(q, q.row + 1, q.upper, q.upper_point);
+  RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
+}
+
+// Writes one destination pixel from `value` (source-type pixel bytes, or one bit in value[0])
+// with coverage c, blending over the destination's alpha when `blend`.
+class Writer {
+ public:
+  explicit Writer(QUADDISTORTCONTEXT& q)
+      : q_(q),
+        pixels_(*q.destination, kLockReadWrite),
+        alpha_(q.destination->alpha ? *q.destination->alpha : *q.destination, kLockReadWrite) {}
+
+  bool Put(std::int32_t x, std::int32_t y, const std::uint8_t* value, std::uint32_t c, bool blend) {
+    std::uint8_t* d = pixels_.At(x, y);
+    if (!d) return false;
+    const PixelFormat& f = q_.format;
+    if (!blend) {
+      Store(d, x, y, value);
+      return true;
+    }
+    std::uint8_t* a = alpha_.At(x - q_.destination->alpha_rect.left, y - q_.destination->alpha_rect.bottom);
+    if (!a) return false;
+    if (*a == 0 || c == 255 || f.sample == 0) {
+      Store(d, x, y, value);
+      if (*a == 0 || c == 255) {
+        *a = std::uint8_t(c);
+        return true;
+      }
+    }
+    const std::uint32_t ws = 255 * c, wd = (255 - c) * *a, s = ws + wd;
+    if (f.sample != 0) {
+      for (int k = 0; k < f.channels; ++k) {
+        const std::uint64_t mixed =
+            (std::uint64_t(ChannelAt(value, f, k)) * ws + std::uint64_t(ChannelAt(d, f, k)) * wd) / s;
+        PutChannel(d, f, k, std::uint32_t(mixed));
+      }
+    }
+    *a = Div255Table()[s];
+    return true;
+  }
+
+  bool Release() { return ReleaseBoth(pixels_, alpha_); }
+
+ private:
+  void Store(std::uint8_t* d, std::int32_t x, std::int32_t y, const std::uint8_t* value) {
+    if (q_.format.sample == 0) {
+      const TILE* tile = GetTileRecordAt(q_.destination, x, y);
+      const auto mask = std::uint8_t(0x80 >> ((x - tile->rect.left) % 8));
+      *d = std::uint8_t(value[0] ? *d | mask : *d & ~mask);
+    } else {
+      std::memcpy(d, value, std::size_t(q_.format.bytes));
+    }
+  }
+
+  QUADDISTORTCONTEXT& q_;
+  PixelCursor pixels_;
+  PixelCursor alpha_;
+};
+
+// The plain pass: source pixels (x, y) ... (x + count - 1, y) splatted, each onto every
+// destination pixel its cell holds, boundaries included.
+bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count,
+                const std::uint8_t* coverage) {
+  if (q.lower.degenerate || q.upper.degenerate) return true;
+  BuildTarget(q);
+  if (q.target_empty) return true;
+  const _rimage& src = *q.source;
+  if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
+  QUADLINE left, right;
+  FPoint left_point, right_point;
+  ColumnLine(q, x, left, left_point);
+  PixelCursor in(*q.source, kLockRead);
+  Writer out(q);
+  const bool blend = q.destination->alpha != nullptr;
+  for (std::int32_t i = 0; i < count; ++i, left = right, left_point = right_point) {
+    const std::int32_t sx = x + i;
+    ColumnLine(q, sx + 1, right, right_point);
+    RepairPair(left, left_point, right, right_point);
+    if (left.degenerate && right.degenerate) continue;
+    RRECT box;
+    if (!CellBox(q, left, right, box)) continue;
+    const std::uint8_t* p = in.At(sx, y);
+    if (!p) return false;
+    std::uint8_t value[8];
+    if (q.format.sample == 0) {
+      const TILE* tile = GetTileRecordAt(q.source, sx, y);
+      value[0] = (*p >> (7 - (sx - tile->rect.left) % 8)) & 1;
+    } else {
+      std::memcpy(value, p, std::size_t(q.format.bytes));
+    }
+    const std::uint32_t c = coverage ? coverage[i] : 255;
+    for (std::int32_t py = box.bottom; py <= box.top; ++py) {
+      const float fy = float(py), fx = float(box.left);
+      float lo = q.lower.Value(fx, fy), up = q.upper.Value(fx, fy);
+      float le = left.Value(fx, fy), ri = right.Value(fx, fy);
+      for (std::int32_t px = box.left; px <= box.right;
+           ++px, lo += q.lower.a, up += q.upper.a, le += left.a, ri += right.a) {
+        const bool rows = !((lo > 0 && up > 0) || (lo < 0 && up < 0));
+        const bool columns = !((le > 0 && ri > 0) || (le < 0 && ri < 0));
+        if (rows && columns && !out.Put(px, py, value, c, blend)) return false;
+      }
+    }
+  }
+  const bool released = in.Release();
+  return out.Release() && released;
+}
+
+void BuildQuadWeightTable(QUADDISTORTCONTEXT& q) {
+  for (int i = 0; i < 16; ++i) {
+    for (int j = 0; j < 16; ++j) {
+      const std::uint32_t a = 2 * i + 1, b = 2 * j + 1;
+      q.weights[std::size_t(i * 16 + j)] = {(32 - a) * (32 - b), a * (32 - b), (32 - a) * b, a * b};
+    }
+  }
+}
+
+// The smooth pass: cells (x, y) ... (x + count - 1, y), each between source pixels (x, y),
+// (x + 1, y), (x, y + 1), (x + 1, y + 1), which sit at its corners; a pixel on a shared
+// boundary belongs to one cell only.
+bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
+  if (q.lower.degenerate || q.upper.degenerate) return true;
+  _rimage& src = *q.source;
+  RRECT region;
+  if (!IntersectRect(q.rect, src.clip_rect, region)) return true;
+  const bool alpha_mode = src.alpha && q.destination->alpha;
+  if (alpha_mode && !IntersectRect(region, src.alpha_rect, region)) return true;
+  const std::int32_t first = std::max(x, region.left - 1), last = std::min(x + count - 1, region.right);
+  if (y < -1 || y >= src.height || first > last) return true;
+  BuildTarget(q);
+  if (q.target_empty) return true;
+  PixelCursor in(src, kLockRead);
+  std::optional<PixelCursor> in_alpha;
+  if (alpha_mode) in_alpha.emplace(*src.alpha, kLockRead);
+  Writer out(q);
+  const PixelFormat& f = q.format;
+  QUADLINE left, right;
+  FPoint left_point, right_point;
+  bool have_left = false;
+  for (std::int32_t cx = first; cx <= last; ++cx) {
+    const std::int32_t xs[4] = {cx, cx + 1, cx, cx + 1}, ys[4] = {y, y, y + 1, y + 1};
+    const std::uint8_t* n[4];
+    std::uint32_t alpha[4] = {};
+    bool any_alpha = false;
+    for (int k = 0; k < 4; ++k) {
+      const bool inside =
+          xs[k] >= region.left && xs[k] <= region.right && ys[k] >= region.bottom && ys[k] <= region.top;
+      n[k] = inside ? in.At(xs[k], ys[k]) : q.background;
+      if (!n[k]) return false;
+      if (alpha_mode && inside) {
+        const std::int32_t ax = xs[k] - src.alpha_rect.left, ay = ys[k] - src.alpha_rect.bottom;
+        if (ax >= 0 && ay >= 0 && ax < src.alpha->width && ay < src.alpha->height) {
+          const std::uint8_t* a = in_alpha->At(ax, ay);
+          if (!a) return false;
+          alpha[k] = *a;
+        }
+      }
+      any_alpha = any_alpha || alpha[k] != 0;
+    }
+    if (alpha_mode && !any_alpha) {
+      have_left = false;
+      continue;
+    }
+    if (!have_left) ColumnLine(q, cx, left, left_point);
+    ColumnLine(q, cx + 1, right, right_point);
+    RepairPair(left, left_point, right, right_point);
+    have_left = true;
+    RRECT box;
+    const bool drawn = !(left.degenerate && right.degenerate) && CellBox(q, left, right, box);
+    if (drawn) {
+      for (std::int32_t py = box.bottom; py <= box.top; ++py) {
+        const float fy = float(py), fx = float(box.left);
+        float lo = q.lower.Value(fx, fy), up = q.upper.Value(fx, fy);
+        float le = left.Value(fx, fy), ri = right.Value(fx, fy);
+        for (std::int32_t px = box.left; px <= box.right;
+             ++px, lo += q.lower.a, up += q.upper.a, le += left.a, ri += right.a) {
+          const bool rows = (up >= 0 && lo < 0) || (up <= 0 && lo > 0);
+          const bool columns = (le >= 0 && ri < 0) || (le <= 0 && ri > 0);
+          if (!rows || !columns) continue;
+          const int i = std::clamp(Trunc(16 * le / (le - ri)), 0, 15);
+          const int j = std::clamp(Trunc(16 * lo / (lo - up)), 0, 15);
+          const std::array<std::uint32_t, 4>& w = q.weights[std::size_t(i * 16 + j)];
+          std::uint8_t value[8];
+          std::uint32_t c = 255;
+          if (alpha_mode) {
+            std::uint32_t total = 0, cover = 0;
+            for (int k = 0; k < 4; ++k) {
+              cover += w[std::size_t(k)] * alpha[k];
+              if (alpha[k]) total += w[std::size_t(k)];
+            }
+            for (int ch = 0; ch < f.channels; ++ch) {
+              std::uint64_t sum = 0;
+              for (int k = 0; k < 4; ++k)
+                if (alpha[k]) sum += std::uint64_t(w[std::size_t(k)]) * ChannelAt(n[k], f, ch);
+              PutChannel(value, f, ch, std::uint32_t(sum / total));
+            }
+            c = cover / 1024;
+          } else {
+            for (int ch = 0; ch < f.channels; ++ch) {
+              std::uint64_t sum = 0;
+              for (int k = 0; k < 4; ++k) sum += std::uint64_t(w[std::size_t(k)]) * ChannelAt(n[k], f, ch);
+              PutChannel(value, f, ch, std::uint32_t(sum / 1024));
+            }
+          }
+          if (!out.Put(px, py, value, c, alpha_mode)) return false;
+        }
+      }
+    }
+    left = right;
+    left_point = right_point;
+  }
+  bool ok = in.Release();
+  if (in_alpha) ok = in_alpha->Release() && ok;
+  return out.Release() && ok;
+}
+
+std::int32_t BeginCallback(void* ctx, const RRECT* rect) {
+  return BeginRows(*static_cast<QUADDISTORTCONTEXT*>(ctx), *rect) ? 1 : 0;
+}
+void NextRowCallback(void* ctx) { NextRow(*static_cast<QUADDISTORTCONTEXT*>(ctx)); }
+std::int32_t RowCallback(void* ctx, std::int32_t x, std::int32_t y, std::int32_t count,
+                         const std::uint8_t* coverage) {
+  return RowNearest(*static_cast<QUADDISTORTCONTEXT*>(ctx), x, y, count, coverage) ? 1 : 0;
+}
+void EndCallback(void*) {}
+
+float EdgeLength(FPoint from, FPoint to) {
+  const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
+  return std::sqrt(float(dx * dx + dy * dy));
+}
+
+bool SmoothPass(QUADDISTORTCONTEXT& q) {
+  const RRECT& r = q.rect;
+  if (!BeginRows(q, RRECT{r.left - 1, r.top, r.right, r.bottom - 1})) return false;
+  BuildQuadWeightTable(q);
+  RowProgress progress(q.rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 2));
+  for (std::int32_t y = r.bottom - 1; y <= r.top; ++y) {
+    if (!RowBilinear(q, r.left - 1, y, r.right - r.left + 2)) return false;
+    if (!progress.Advance()) return false;
+    if (y != r.top) NextRow(q);
+  }
+  return true;
+}
+
+bool PlainPass(QUADDISTORTCONTEXT& q) {
+  _rimage& src = *q.source;
+  const ROWCALLBACKS callbacks{&q, BeginCallback, NextRowCallback, RowCallback, EndCallback};
+  CoverageSources sources;
+  if (src.alpha) {
+    sources.alpha_a = src.alpha;
+    sources.alpha_a_rect = &src.alpha_rect;
+  }
+  TileWalk walk(src, q.rect, kLockRead);
+  ScopedProgress progress(q.rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
+  for (const TilePiece& piece : walk) {
+    ScanlineCoverage coverage;
+    if (!coverage.Setup(q.rs, &callbacks, &piece.rect, nullptr, sources) || !coverage.Run(q.rs)) return false;
+    progress.Advance();
+  }
+  return walk.Succeeded();
+}
+
+}  // namespace
+
+bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& destination, const RRECT& rect,
+                      _rimage& source, bool smooth) {
+  QUADDISTORTCONTEXT q;
+  if (!rs || !BackgroundPixel(rs->color_info, rs->background_color, source, q.background)) return true;
+  q.format = FormatOf(source);
+  if (q.format.channels == 0 || FormatOf(destination).channels == 0) return false;
+  // The corner pixels become the edges of the quadrilateral: the corners that receive the
+  // source's right side move one pixel along the quadrilateral's own direction across, those
+  // that receive its top one pixel along its direction up. A destination pixel is tested at its
+  // integer coordinates and the later cell wins a shared boundary, so for a mirrored or flipped
+  // quadrilateral the move is toward lower coordinates; either way every source column and
+  // row keeps its pixel.
+  std::int64_t x[4], y[4];
+  for (int k = 0; k < 4; ++k) x[k] = points[2 * k], y[k] = points[2 * k + 1];
+  const std::int64_t across = x[1] + x[2] >= x[0] + x[3] ? 1 : -1;
+  const std::int64_t up = y[0] + y[1] >= y[2] + y[3] ? 1 : -1;
+  const bool right_side[4] = {false, true, true, false};
+  const bool top_side[4] = {true, true, false, false};
+  for (int k = 0; k < 4; ++k) {
+    q.corner[k] = FPoint{float(x[k] + (right_side[k] ? across : 0)), float(y[k] + (top_side[k] ? up : 0))};
+  }
+  double area = 0;
+  for (int k = 0; k < 4; ++k) {
+    const FPoint& p = q.corner[k];
+    const FPoint& prev = q.corner[(k + 3) % 4];
+    area += double(p.x) * prev.y - double(p.y) * prev.x;
+  }
+  if (area == 0) return true;
+  if (destination.alpha && !RIPMemsetData(destination.alpha, 0)) return false;
+  q.rs = rs;
+  q.source = &source;
+  q.destination = &destination;
+  q.rect = rect;
+  q.width = rect.right - rect.left + 1;
+  q.height = rect.top - rect.bottom + 1;
+  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
+  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
+  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
+  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+  BuildColumnLines(q);
+  if (smooth && source.type != kImageBlackWhite1) return SmoothPass(q);
+  return PlainPass(q);
+}
+
+bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
+                        _rimage& source, const RRECT& tile) {
+  if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
+  RRECT part;
+  if (!IntersectRect(rect, tile, part)) return false;
+  QUADDISTORTCONTEXT q;
+  for (int k = 0; k < 4; ++k) q.corner[k] = FPoint{float(points[2 * k]), float(points[2 * k + 1])};
+  q.rect = rect;
+  q.width = rect.right - rect.left + 1;
+  q.height = rect.top - rect.bottom + 1;
+  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
+  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
+  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
+  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+  // Boundaries of whole quarter pixels: offsets rounded half up from the integer corners.
+  auto round_point = [](FPoint base, FPoint to, float t) {
+    const float ox = (to.x - base.x) * t, oy = (to.y - base.y) * t;
+    return FPoint{base.x + float(Trunc(ox + 0.5f)), base.y + float(Trunc(oy + 0.5f))};
+  };
+  auto row_line = [&](std::int32_t boundary) {
+    const float v = Corrected(float(boundary - rect.bottom) / float(q.height), q.len_bottom, q.len_top);
+    return LineThroughPoints(round_point(q.corner[3], q.corner[0], v),
+                             round_point(q.corner[2], q.corner[1], v));
+  };
+  auto column_line = [&](std::int32_t boundary) {
+    const float u = Corrected(float(boundary - rect.left) / float(q.width), q.len_left, q.len_right);
+    return LineThroughPoints(round_point(q.corner[3], q.corner[2], u),
+                             round_point(q.corner[0], q.corner[1], u));
+  };
+  PixelCursor in(source, kLockRead);
+  PixelCursor out(destination, kLockReadWrite);
+  QUADLINE lower = row_line(part.bottom);
+  for (std::int32_t y = part.bottom; y <= part.top; ++y) {
+    const QUADLINE upper = row_line(y + 1);
+    QUADLINE left;
+    bool have_left = false;
+    for (std::int32_t x = part.left; x <= part.right; ++x) {
+      const std::uint8_t* p = in.At(x, y);
+      if (!p) return false;
+      const TILE* source_tile = GetTileRecordAt(&source, x, y);
+      if (!((*p >> (7 - (x - source_tile->rect.left) % 8)) & 1)) {
+        have_left = false;
+        continue;
+      }
+      if (!have_left) left = column_line(x);
+      const QUADLINE right = column_line(x + 1);
+      have_left = true;
+      FPoint c[4];
+      const bool met = Intersect(left, lower, c[0]) && Intersect(right, lower, c[1]) &&
+                       Intersect(right, upper, c[2]) && Intersect(left, upper, c[3]);
+      const QUADLINE this_right = right;
+      left = this_right;
+      if (!met) continue;
+      std::int64_t cx[4], cy[4];
+      for (int k = 0; k < 4; ++k) cx[k] = Trunc(c[k].x), cy[k] = Trunc(c[k].y);
+      const int pairs[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
+      std::int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
+      for (const auto& pr : pairs) {
+        const std::int64_t mx = (cx[pr[0]] + cx[pr[1]]) / 2, my = (cy[pr[0]] + cy[pr[1]]) / 2;
+        x0 = std::min(x0, mx), x1 = std::max(x1, mx), y0 = std::min(y0, my), y1 = std::max(y1, my);
+      }
+      const std::int64_t w = destination.width - 1, h = destination.height - 1;
+      if ((x1 >> 2) < 0 || (x0 >> 2) > w || (y1 >> 2) < 0 || (y0 >> 2) > h) continue;  // wholly outside
+      const std::int64_t bx0 = std::clamp<std::int64_t>(x0 >> 2, 0, w),
+                         bx1 = std::clamp<std::int64_t>(x1 >> 2, 0, w);
+      const std::int64_t by0 = std::clamp<std::int64_t>(y0 >> 2, 0, h),
+                         by1 = std::clamp<std::int64_t>(y1 >> 2, 0, h);
+      for (std::int64_t by = by0; by <= by1; ++by) {
+        for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
+          std::uint8_t* d = out.At(std::int32_t(bx), std::int32_t(by));
+          if (!d) return false;
+          const TILE* t = GetTileRecordAt(&destination, std::int32_t(bx), std::int32_t(by));
+          *d = std::uint8_t(*d | (0x80 >> ((bx - t->rect.left) % 8)));
+        }
+      }
+    }
+    lower = upper;
+  }
+  return ReleaseBoth(in, out);
+}
+
+}  // namespace rip

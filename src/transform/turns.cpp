@@ -1,0 +1,189 @@
+// Exact quarter and half turns into a new image: every pixel moved once, no resampling.
+#include "transform/turns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/row_progress.h"
+#include "rip/tiles.h"
+#include "tiles/image_storage.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+// Bits of a pixel the turns move, or 0 for a type they refuse.
+std::int32_t TurnedPixelBits(const _rimage& image) {
+  const std::int32_t bits = std::int32_t(image.planes * image.bits_per_plane);
+  switch (image.type) {
+    case kImageRgb24:
+    case kImageLab24:
+    case kImageCmyk32:
+    case kImageGray8:
+    case kImageSoftMask8:
+    case kImageBlackWhite1:
+    case kImageRgb48:
+    case kImageCmyk64:
+    case kImageGray16:
+    case kImagePalettedShared8:
+      return bits;
+    case kImagePaletted:
+      return bits == 1 || bits == 4 || bits == 8 ? bits : 0;
+    default:
+      return 0;
+  }
+}
+
+ImageHandle NewTurnedImage(const _rimage& source, std::int32_t width, std::int32_t height) {
+  if (source.type == kImagePaletted) {
+    return ImageHandle(RIPCreatePalettedImageEx2(
+        source.palette, width, height, source.bits_per_plane, source.planes, source.horizontal_resolution,
+        source.vertical_resolution, kImageStorageTiled, nullptr, 0, nullptr));
+  }
+  ImageHandle image(RIPCreateImageEx2(source.type == kImagePalettedShared8 ? kImageGray8 : source.type, width,
+                                      height, source.horizontal_resolution, source.vertical_resolution,
+                                      kImageStorageTiled, nullptr, 0, nullptr));
+  if (image && source.type == kImagePalettedShared8) image->type = kImagePalettedShared8;
+  if (image && source.palette && !image->palette) {
+    // The turned image refers to the source's palette without owning it.
+    image->palette = source.palette;
+    image->flags |= kImagePaletteNotOwned;
+  }
+  return image;
+}
+
+// The value of a pixel of under 8 bits in the byte that holds it.
+std::uint32_t SubBytePixel(const std::uint8_t* byte, std::int32_t bit_offset, std::int32_t bits) {
+  return (*byte >> (8 - bits - bit_offset)) & ((1u << bits) - 1);
+}
+void PutSubBytePixel(std::uint8_t* byte, std::int32_t bit_offset, std::int32_t bits, std::uint32_t value) {
+  const std::uint32_t shift = std::uint32_t(8 - bits - bit_offset);
+  const std::uint32_t mask = ((1u << bits) - 1) << shift;
+  *byte = std::uint8_t((*byte & ~mask) | ((value << shift) & mask));
+}
+
+// How the source moves as a destination row is walked left to right.
+enum class Turn { kHalf, kClockwise, kCounterClockwise };
+
+// The source pixel of destination pixel (x, y) in a w x h source.
+void SourceOf(Turn turn, std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y, std::int32_t& sx,
+              std::int32_t& sy) {
+  switch (turn) {
+    case Turn::kHalf:
+      sx = w - 1 - x, sy = h - 1 - y;
+      break;
+    case Turn::kClockwise:
+      sx = w - 1 - y, sy = x;
+      break;
+    case Turn::kCounterClockwise:
+      sx = y, sy = h - 1 - x;
+      break;
+  }
+}
+
+// Whole-byte pixels, in blocks of kBlock x kBlock so that a quarter turn, which reads the
+// source down its columns, reuses each source line it fetches; within a block, in runs that
+// stay inside one destination tile and one source tile.
+template <int kBytes>
+bool FillTurnedBytes(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn) {
+  constexpr std::int32_t kBlock = 16;
+  RowProgress progress(rs, std::uint32_t(turned.height));
+  PixelCursor in(source, kLockRead);
+  PixelCursor out(turned, kLockReadWrite);
+  for (std::int32_t y0 = 0; y0 < turned.height; y0 += kBlock) {
+    const std::int32_t y1 = std::min(turned.height, y0 + kBlock);
+    for (std::int32_t x0 = 0; x0 < turned.width; x0 += kBlock) {
+      const std::int32_t x1 = std::min(turned.width, x0 + kBlock);
+      for (std::int32_t y = y0; y < y1; ++y) {
+        for (std::int32_t x = x0; x < x1;) {
+          std::int32_t sx, sy;
+          SourceOf(turn, source.width, source.height, x, y, sx, sy);
+          const std::uint8_t* s = in.At(sx, sy);
+          std::uint8_t* d = out.At(x, y);
+          if (!s || !d) return false;
+          const TILE& from = *in.Held();
+          std::int64_t step;  // bytes the source moves a destination column
+          std::int32_t run = std::min(x1, out.Held()->rect.right + 1) - x;
+          switch (turn) {
+            case Turn::kHalf:
+              step = -kBytes, run = std::min(run, sx - from.rect.left + 1);
+              break;
+            case Turn::kClockwise:
+              step = from.bytes_per_row, run = std::min(run, from.rect.top - sy + 1);
+              break;
+            default:
+              step = -std::int64_t(from.bytes_per_row), run = std::min(run, sy - from.rect.bottom + 1);
+              break;
+          }
+          for (std::int32_t k = 0; k < run; ++k, d += kBytes, s += step) std::memcpy(d, s, kBytes);
+          x += run;
+        }
+      }
+    }
+    if (!progress.Advance(std::uint32_t(y1 - y0))) return false;
+  }
+  return ReleaseBoth(in, out);
+}
+
+// Pixels of under 8 bits, one at a time.
+bool FillTurnedBits(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, std::int32_t bits) {
+  RowProgress progress(rs, std::uint32_t(turned.height));
+  PixelCursor in(source, kLockRead);
+  for (std::int32_t y = 0; y < turned.height; ++y) {
+    if (!progress.Advance()) return false;
+    PixelCursor out(turned, kLockReadWrite);
+    for (std::int32_t x = 0; x < turned.width; ++x) {
+      std::int32_t sx, sy;
+      SourceOf(turn, source.width, source.height, x, y, sx, sy);
+      const std::uint8_t* s = in.At(sx, sy);
+      std::uint8_t* d = out.At(x, y);
+      if (!s || !d) return false;
+      const std::int32_t from_bit = std::int32_t(std::int64_t(sx - in.Held()->rect.left) * bits % 8);
+      const std::int32_t to_bit = std::int32_t(std::int64_t(x - out.Held()->rect.left) * bits % 8);
+      PutSubBytePixel(d, to_bit, bits, SubBytePixel(s, from_bit, bits));
+    }
+    if (!out.Release()) return false;
+  }
+  return in.Release();
+}
+
+bool FillTurned(_tag_RS* rs, _rimage& turned, _rimage& source, std::int32_t bits, Turn turn) {
+  switch (bits) {
+    case 8:
+      return FillTurnedBytes<1>(rs, turned, source, turn);
+    case 16:
+      return FillTurnedBytes<2>(rs, turned, source, turn);
+    case 24:
+      return FillTurnedBytes<3>(rs, turned, source, turn);
+    case 32:
+      return FillTurnedBytes<4>(rs, turned, source, turn);
+    case 48:
+      return FillTurnedBytes<6>(rs, turned, source, turn);
+    case 64:
+      return FillTurnedBytes<8>(rs, turned, source, turn);
+    default:
+      return FillTurnedBits(rs, turned, source, turn, bits);
+  }
+}
+
+}  // namespace
+
+ImageHandle RotateImage180(_tag_RS* rs, _rimage& source) {
+  const std::int32_t bits = TurnedPixelBits(source);
+  if (bits == 0) return nullptr;
+  ImageHandle turned = NewTurnedImage(source, source.width, source.height);
+  if (!turned || !FillTurned(rs, *turned, source, bits, Turn::kHalf)) return nullptr;
+  return turned;
+}
+
+ImageHandle RotateImage90(_tag_RS* rs, _rimage& source, bool clockwise) {
+  const std::int32_t bits = TurnedPixelBits(source);
+  if (bits == 0) return nullptr;
+  ImageHandle turned = NewTurnedImage(source, source.height, source.width);
+  if (!turned ||
+      !FillTurned(rs, *turned, source, bits, clockwise ? Turn::kClockwise : Turn::kCounterClockwise))
+    return nullptr;
+  return turned;
+}
+
+}  // namespace rip
