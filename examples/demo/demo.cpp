@@ -22,8 +22,11 @@
 namespace {
 
 constexpr int32_t kWidth = 1110;  // 37 columns of 30 pixels
-constexpr int32_t kHeight = 560;
-constexpr int32_t kBandBottom = 250;  // the raster operations fill the rows above
+constexpr int32_t kHeight = 800;
+constexpr int32_t kBandBottom = 250;  // the raster operations fill the rows up to kBandTop
+constexpr int32_t kBandTop = 560;
+constexpr int32_t kFountainBottom = 580;  // the fountains stand in a row above the band
+constexpr int32_t kFountainHeight = 200;
 constexpr int32_t kPanel = 190;
 constexpr int32_t kRipple = 48;  // the ripple is drawn this small and enlarged
 
@@ -78,7 +81,7 @@ bool PaintBackground(_rimage* picture) {
 
 // Every raster operation in its own column, through a soft mask that fades in upwards.
 bool PaintOperations(_tag_RS* rs, _rimage* picture) {
-  const int32_t band_height = kHeight - kBandBottom;
+  const int32_t band_height = kBandTop - kBandBottom;
   _rimage* fade = RIPCreateImageEx(kImageSoftMask8, 30, band_height, 0, 0, kImageStorageTiled, nullptr, 0);
   if (!fade) return false;
   std::vector<uint8_t> ramp(std::size_t(Stride(8, 30)) * band_height);
@@ -92,7 +95,7 @@ bool PaintOperations(_tag_RS* rs, _rimage* picture) {
   const CLR_COLORSPEC ink = Rgb(255, 150, 40);
   for (uint32_t code = 0; code < kRopNone && ok; ++code) {
     const int32_t left = int32_t(code) * 30;
-    const RRECT where = {left, kHeight - 1, left + 29, kBandBottom};
+    const RRECT where = {left, kBandTop - 1, left + 29, kBandBottom};
     ok = RIPScanlineROP(rs, picture, left, kBandBottom, 30, band_height, nullptr, nullptr, fade, &where, &ink,
                         code | kBlitUseSourceAlpha) == 1;
   }
@@ -229,6 +232,56 @@ bool DrawPanels(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// A fill mode of `kind` from deep blue through orange to pale yellow.
+FILLMODE* FountainMode(FILLKIND kind, int32_t angle) {
+  const CLR_COLORSPEC colors[3] = {Rgb(20, 30, 120), Rgb(240, 120, 30), Rgb(255, 250, 200)};
+  const uint32_t positions[3] = {0, 60, 100};
+  return RIPCreateFillMode(kind, 64, 3, colors, positions, nullptr, nullptr, angle, 0, 0, 0, nullptr, nullptr,
+                           kFillFourConnected);
+}
+
+// A fast fountain record of `kind` from dark green through white to violet.
+QDV_FOUNTAINFILL FastFountain(FOUNTAINKIND kind, int32_t angle) {
+  QDV_FOUNTAINFILL fill{};
+  fill.kind = kind;
+  fill.angle = angle;
+  fill.steps = 0;
+  fill.blend = kFountainBlendCustom;
+  fill.color_count = 3;
+  fill.colors[0] = {Rgb(10, 80, 40), 0, 0};
+  fill.colors[1] = {Rgb(250, 250, 250), 40, 0};
+  fill.colors[2] = {Rgb(120, 40, 160), 100, 0};
+  return fill;
+}
+
+// A row of fountains: four through the fill dispatch (linear, an ellipse, rectangles to
+// the edges, a smooth cone), four through the fast fill (linear, radial, conical, square).
+bool DrawFountains(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t kWide = 128, kGap = 10;
+  bool ok = true;
+  const FILLKIND kinds[4] = {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindConical};
+  for (int i = 0; i < 4 && ok; ++i) {
+    const int32_t left = kGap + i * (kWide + kGap);
+    const RRECT panel{left, kFountainBottom + kFountainHeight - 1, left + kWide - 1, kFountainBottom};
+    FILLMODE* before = RIPSetFillMode(rs, FountainMode(kinds[i], 30));
+    const POINT centre{left + kWide / 2, kFountainBottom + kFountainHeight / 2};
+    const double extent1 = 60, extent2 = 35, angle = 30;
+    if (i == 3) rs->antialias_mode = kAntialiasPixel;
+    ok = i == 1 ? RIPDrawFill(rs, picture, &panel, nullptr, &centre, &extent1, &extent2, &angle) == 1
+                : RIPDrawFill(rs, picture, &panel, nullptr, nullptr, nullptr, nullptr, nullptr) == 1;
+    rs->antialias_mode = kAntialiasNone;
+    RIPDestroyFillMode(RIPSetFillMode(rs, before));
+  }
+  const FOUNTAINKIND fast[4] = {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare};
+  for (int i = 0; i < 4 && ok; ++i) {
+    const int32_t left = kGap + (i + 4) * (kWide + kGap);
+    const RRECT panel{left, kFountainBottom + kFountainHeight - 1, left + kWide - 1, kFountainBottom};
+    QDV_FOUNTAINFILL fill = FastFountain(fast[i], 20000000);
+    ok = RIPFastFountainFill(rs, &fill, picture, &panel, &panel, i == 0 ? kFountainSmooth : 0, nullptr) == 1;
+  }
+  return ok;
+}
+
 bool WritePng(_rimage* picture, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -290,8 +343,8 @@ int main(int argc, char** argv) {
   _rimage* picture =
       RIPCreateImageEx(kImageRgb24, kWidth, kHeight, 3780, 3780, kImageStorageTiled, nullptr, 0);
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
-  bool ok =
-      picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) && DrawPanels(rs, picture);
+  bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
+            DrawPanels(rs, picture) && DrawFountains(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp);
   RIPDestroyRS(rs);
