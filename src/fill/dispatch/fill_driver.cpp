@@ -126,9 +126,9 @@ bool ChooseWriters(FillContext& ctx) {
       return false;
   }
   if (convert) {
-    const int type_class = BlitTypeClass(&image);
-    if (type_class < 0) return false;
-    const BLITCONVERSION& record = FindBlitConversion(type_class, type_class);
+    const std::optional<PixelFamily> family = BlitFamily(image.type);
+    if (!family) return false;
+    const BLITCONVERSION& record = FindBlitConversion(*family, *family);
     if (!record.destination_to_working || !record.working_to_destination) return false;
     ctx.conversion = true;
     ctx.working_type = record.working_type;
