@@ -1,0 +1,23 @@
+// What the drawing primitives check and share before they draw.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "rip/color.h"
+#include "rip/fill.h"
+#include "rip/render_state.h"
+#include "rip/types.h"
+
+namespace rip {
+
+// The anti-aliasing modes drawn here: the aliased one.
+bool DrawableAntialiasMode(const _tag_RS& rs);
+// A fill mode of a kind from kFillKindNone to kFillKindCallbackImage.
+bool KnownFillKind(const FILLMODE& fill);
+// The smallest rectangle holding every point; false for none.
+bool BoundingRect(std::span<const POINT> points, RRECT& out);
+// White in RGB, the colour of a stencil's set pixels.
+CLR_COLORSPEC WhiteSpec();
+
+}  // namespace rip

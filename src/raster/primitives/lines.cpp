@@ -1,0 +1,68 @@
+// One-pixel lines in the render state's outline colour: between two logical points, from the
+// current position, and open chains of points.
+#include <cstdint>
+
+#include "core/door.h"
+#include "core/mapping.h"
+#include "raster/primitives/drawing_common.h"
+#include "raster/primitives/hairline.h"
+#include "raster/primitives/span_target.h"
+#include "rip/draw.h"
+#include "rip/image.h"
+#include "rip/render_state.h"
+
+namespace rip {
+namespace {
+
+bool CanDraw(const _tag_RS* rs, const _rimage* image) {
+  return rs && image && image->tiles && DrawableAntialiasMode(*rs);
+}
+
+// Both ends drawn; the current position moves to the end when the line is drawn.
+std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to) {
+  SpanTarget target(&rs, image, rs.outline_color, rs.rop);
+  if (!target.Ready() || !DrawHairline(target, from, to, false, false)) return 0;
+  rs.current_position = to;
+  return 1;
+}
+
+std::int32_t Line(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to) {
+  if (!CanDraw(rs, image) || !from || !to) return 0;
+  return DeviceLine(*rs, *image, LogToDev(*rs, *from), LogToDev(*rs, *to));
+}
+
+std::int32_t LineTo(_tag_RS* rs, _rimage* image, const POINT* to) {
+  if (!CanDraw(rs, image) || !to) return 0;
+  return DeviceLine(*rs, *image, rs->current_position, LogToDev(*rs, *to));
+}
+
+// Every segment leaves out its last pixel, so each vertex is painted once and the chain's own
+// last point not at all; the current position stays at the first point.
+std::int32_t PolyLine(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {
+  if (!CanDraw(rs, image) || !points || count < 2) return 0;
+  SpanTarget target(rs, *image, rs->outline_color, rs->rop);
+  if (!target.Ready()) return 0;
+  POINT previous = LogToDev(*rs, points[0]);
+  rs->current_position = previous;
+  for (std::int32_t i = 1; i < count; ++i) {
+    const POINT next = LogToDev(*rs, points[i]);
+    if (!DrawHairline(target, previous, next, false, true)) return 0;
+    previous = next;
+  }
+  return 1;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPLine(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to) {
+  return rip::Door<int32_t>(0, [&] { return rip::Line(rs, image, from, to); });
+}
+
+extern "C" RIP_API int32_t RIPLineTo(_tag_RS* rs, _rimage* image, const POINT* to) {
+  return rip::Door<int32_t>(0, [&] { return rip::LineTo(rs, image, to); });
+}
+
+extern "C" RIP_API int32_t RIPPolyLine(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count) {
+  return rip::Door<int32_t>(0, [&] { return rip::PolyLine(rs, image, points, count); });
+}
