@@ -3,6 +3,7 @@
 // drawn twice with XOR, cut by a clip rectangle, drawn into one block instead of tiles, or
 // given a vertex far outside the image.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -28,8 +29,9 @@ class Drawing : public ImageLibrary {
     Rs rs(RIPCreateRS());
     EXPECT_TRUE(rs);
     const CLR_COLORSPEC colors[] = {Spec(kColorModelGray, value), Spec(kColorModelGray, 0)};
-    RIPDestroyFillMode(RIPSetFillMode(rs.get(), RIPCreateFillMode(kind, 16, 2, colors, nullptr, nullptr, nullptr,
-                                                                  30, 0, 0, 0, nullptr, nullptr, rule)));
+    RIPDestroyFillMode(
+        RIPSetFillMode(rs.get(), RIPCreateFillMode(kind, 16, 2, colors, nullptr, nullptr, nullptr, 30, 0, 0,
+                                                   0, nullptr, nullptr, rule)));
     RIPSetOutlineClr(nullptr, rs.get(), &colors[0]);
     return rs;
   }
@@ -75,7 +77,8 @@ void ModelLine(POINT a, POINT b, int64_t lo, int64_t hi, Pixel pixel) {
 Bits LineBits(POINT a, POINT b) {
   Bits bits(size_t(kW) * kH, 0);
   const bool steep = std::abs(int64_t(b.y) - a.y) >= std::abs(int64_t(b.x) - a.x);
-  ModelLine(a, b, steep ? 0 : 0, steep ? kH - 1 : kW - 1, [&](int64_t x, int64_t y, int64_t) { Set(bits, x, y); });
+  ModelLine(a, b, steep ? 0 : 0, steep ? kH - 1 : kW - 1,
+            [&](int64_t x, int64_t y, int64_t) { Set(bits, x, y); });
   return bits;
 }
 
@@ -91,7 +94,8 @@ Bits ModelFill(const std::vector<POINT>& ring, bool winding) {
     POINT p = ring[i], q = ring[(i + 1) % ring.size()];
     bottom = std::min<int64_t>(bottom, p.y), top = std::max<int64_t>(top, p.y);
     if (p.y == q.y) {
-      for (int64_t x = std::max<int64_t>(-1, std::min(p.x, q.x)); x <= std::min<int64_t>(kW, std::max(p.x, q.x)); ++x)
+      for (int64_t x = std::max<int64_t>(-1, std::min(p.x, q.x));
+           x <= std::min<int64_t>(kW, std::max(p.x, q.x)); ++x)
         Set(bits, x, p.y);
       continue;
     }
@@ -112,8 +116,10 @@ Bits ModelFill(const std::vector<POINT>& ring, bool winding) {
       int64_t lo = 0, hi = adx + 1;
       while (lo < hi) {
         const int64_t mid = (lo + hi) / 2;
-        if (RoundedQuotient(mid, dy, adx) >= k) hi = mid;
-        else lo = mid + 1;
+        if (RoundedQuotient(mid, dy, adx) >= k)
+          hi = mid;
+        else
+          lo = mid + 1;
       }
       return lo;
     };
@@ -146,8 +152,8 @@ Bits Painted(_rimage* image, uint8_t background = 0) {
 std::string Describe(const Bits& got, const Bits& want) {
   for (size_t i = 0; i < got.size(); ++i)
     if (got[i] != want[i])
-      return "first difference at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) +
-             "): got " + std::to_string(got[i]);
+      return "first difference at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) + "): got " +
+             std::to_string(got[i]);
   return "same";
 }
 
@@ -211,11 +217,11 @@ TEST_F(Drawing, PolylinesAndOutlinesPaintEveryVertexOnce) {
 
 TEST_F(Drawing, FillsFollowTheModelUnderBothRules) {
   const std::vector<std::vector<POINT>> rings = {
-      {{10, 10}, {580, 40}, {300, 290}},                              // steep and flat edges
-      {{300, 290}, {370, 60}, {120, 210}, {480, 210}, {230, 60}},     // a pentagram
-      {{20, 20}, {580, 280}, {580, 20}, {20, 280}},                   // a bow-tie
-      {{50, 50}, {550, 50}, {550, 250}, {300, 120}, {50, 250}},       // concave, horizontal base
-      {{599, 0}, {0, 299}, {0, 150}, {300, 0}, {599, 299}},           // across tile borders
+      {{10, 10}, {580, 40}, {300, 290}},                           // steep and flat edges
+      {{300, 290}, {370, 60}, {120, 210}, {480, 210}, {230, 60}},  // a pentagram
+      {{20, 20}, {580, 280}, {580, 20}, {20, 280}},                // a bow-tie
+      {{50, 50}, {550, 50}, {550, 250}, {300, 120}, {50, 250}},    // concave, horizontal base
+      {{599, 0}, {0, 299}, {0, 150}, {300, 0}, {599, 299}},        // across tile borders
   };
   for (const auto& ring : rings) {
     for (const FILLCONNECTIVITY rule : {kFillFourConnected, kFillNonZeroWinding}) {
@@ -223,8 +229,8 @@ TEST_F(Drawing, FillsFollowTheModelUnderBothRules) {
       Image image = Grey();
       ASSERT_EQ(RIPPolygon(rs.get(), image.get(), ring.data(), int32_t(ring.size())), 1);
       const Bits want = ModelFill(ring, rule == kFillNonZeroWinding);
-      ASSERT_EQ(Painted(image.get()), want) << ring.size() << " points, rule " << rule << ": "
-                                            << Describe(Painted(image.get()), want);
+      ASSERT_EQ(Painted(image.get()), want)
+          << ring.size() << " points, rule " << rule << ": " << Describe(Painted(image.get()), want);
     }
   }
   // The pentagram's centre is a hole under even-odd only.
@@ -238,8 +244,10 @@ TEST_F(Drawing, FillsFollowTheModelUnderBothRules) {
 
 TEST_F(Drawing, RingsCombineByTheRule) {
   // Outer square anticlockwise; the inner one either way round.
-  const POINT same[] = {{100, 50}, {500, 50}, {500, 250}, {100, 250}, {200, 100}, {400, 100}, {400, 200}, {200, 200}};
-  const POINT opposite[] = {{100, 50}, {500, 50}, {500, 250}, {100, 250}, {200, 100}, {200, 200}, {400, 200}, {400, 100}};
+  const POINT same[] = {{100, 50},  {500, 50},  {500, 250}, {100, 250},
+                        {200, 100}, {400, 100}, {400, 200}, {200, 200}};
+  const POINT opposite[] = {{100, 50},  {500, 50},  {500, 250}, {100, 250},
+                            {200, 100}, {200, 200}, {400, 200}, {400, 100}};
   const int32_t counts[] = {4, 4};
   struct Case {
     const POINT* points;
@@ -284,7 +292,8 @@ Bits Enclosed(const Bits& outline) {
     const int64_t i = At(x, y);
     if (i < 0 || outside[size_t(i)] || outline[size_t(i)]) continue;
     outside[size_t(i)] = 1;
-    stack.push_back({x + 1, y}), stack.push_back({x - 1, y}), stack.push_back({x, y + 1}), stack.push_back({x, y - 1});
+    stack.push_back({x + 1, y}), stack.push_back({x - 1, y}), stack.push_back({x, y + 1}),
+        stack.push_back({x, y - 1});
   }
   Bits inside(outline.size(), 0);
   for (size_t i = 0; i < outline.size(); ++i) inside[i] = !outside[i] && !outline[i];
@@ -356,18 +365,20 @@ TEST_F(Drawing, ClipCropsAndTilesPaintAsOneBlock) {
 
 TEST_F(Drawing, FarVerticesDrawTheSameVisiblePixels) {
   Rs outline = State(kFillKindNone), fill = State(kFillKindSolid);
-  const POINT far_lines[][2] = {{{-100000000, -3}, {400, 200}}, {{5, 7}, {123456789, 100000000}},
+  const POINT far_lines[][2] = {{{-100000000, -3}, {400, 200}},
+                                {{5, 7}, {123456789, 100000000}},
                                 {{-2000000000, 150}, {2000000000, 151}}};
   for (const auto& line : far_lines) {
     Image image = Grey();
     ASSERT_EQ(RIPLine(outline.get(), image.get(), &line[0], &line[1]), 1);
     Bits want(size_t(kW) * kH, 0);
     const bool steep = std::abs(int64_t(line[1].y) - line[0].y) >= std::abs(int64_t(line[1].x) - line[0].x);
-    ModelLine(line[0], line[1], 0, steep ? kH - 1 : kW - 1, [&](int64_t x, int64_t y, int64_t) { Set(want, x, y); });
+    ModelLine(line[0], line[1], 0, steep ? kH - 1 : kW - 1,
+              [&](int64_t x, int64_t y, int64_t) { Set(want, x, y); });
     EXPECT_EQ(Painted(image.get()), want) << line[1].x;
   }
   const std::vector<std::vector<POINT>> rings = {{{10, 10}, {100000000, 150}, {20, 280}},
-                                                  {{-100000000, -100000000}, {590, 20}, {300, 280}}};
+                                                 {{-100000000, -100000000}, {590, 20}, {300, 280}}};
   for (const auto& ring : rings) {
     Image image = Grey();
     ASSERT_EQ(RIPPolygon(fill.get(), image.get(), ring.data(), 3), 1);
@@ -426,7 +437,8 @@ TEST_F(Drawing, PolygonFillsOfOtherKindsGoThroughTheirShape) {
   const RRECT box{20, 290, 590, 5};
   ASSERT_EQ(RIPDrawFill(pattern.get(), filled.get(), &box, &box, nullptr, nullptr, nullptr, nullptr), 1);
   const Bits got = ReadPixels(drawn.get()), full = ReadPixels(filled.get());
-  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], inside[i] ? full[i] : 7) << i % kW << ", " << i / kW;
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(got[i], inside[i] ? full[i] : 7) << i % kW << ", " << i / kW;
 }
 
 TEST_F(Drawing, SinglePointsHonourOpacity) {
@@ -454,31 +466,45 @@ TEST_F(Drawing, BadInputAnswersFailureAndChangesNothing) {
     std::function<int32_t(_tag_RS*, _rimage*)> call;
     int32_t answer;
   } cases[] = {
-      {"null points", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, nullptr, 3); }, 0},
-      {"negative count", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, -1); }, 0},
+      {"null points", kFillKindSolid, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, nullptr, 3); }, 0},
+      {"negative count", kFillKindSolid, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, -1); }, 0},
       {"count 0", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, 0); }, 1},
-      {"unknown kind", FILLKIND(12), 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, 3); }, 0},
-      {"unknown mode", kFillKindSolid, 7, [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, 3); }, 0},
-      {"null image", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage*) { return RIPPolygon(rs, nullptr, pts, 3); }, 0},
+      {"unknown kind", FILLKIND(12), 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, 3); },
+       0},
+      {"unknown mode", kFillKindSolid, 7,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolygon(rs, im, pts, 3); }, 0},
+      {"null image", kFillKindSolid, 0,
+       [&](_tag_RS* rs, _rimage*) { return RIPPolygon(rs, nullptr, pts, 3); }, 0},
       {"image without pixels", kFillKindSolid, 0,
        [&](_tag_RS* rs, _rimage*) { return RIPPolygon(rs, bare.get(), pts, 3); }, 0},
-      {"null render state", kFillKindSolid, 0, [&](_tag_RS*, _rimage* im) { return RIPPolygon(nullptr, im, pts, 3); }, 0},
+      {"null render state", kFillKindSolid, 0,
+       [&](_tag_RS*, _rimage* im) { return RIPPolygon(nullptr, im, pts, 3); }, 0},
       {"rings of null points", kFillKindSolid, 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, nullptr, counts, 1); }, 0},
-      {"null counts", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, nullptr, 1); }, 0},
-      {"no rings", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, counts, 0); }, 0},
-      {"empty ring", kFillKindSolid, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, zero_ring, 2); }, 0},
+      {"null counts", kFillKindSolid, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, nullptr, 1); }, 0},
+      {"no rings", kFillKindSolid, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, counts, 0); }, 0},
+      {"empty ring", kFillKindSolid, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, zero_ring, 2); }, 0},
       {"negative ring", kFillKindSolid, 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, negative_ring, 2); }, 0},
       {"counts past 32 bits", kFillKindSolid, 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, huge, 2); }, 0},
-      {"ring kind unknown", FILLKIND(0), 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, counts, 1); }, 0},
-      {"line to null", kFillKindNone, 0, [&](_tag_RS* rs, _rimage* im) { return RIPLine(rs, im, &pts[0], nullptr); }, 0},
-      {"line from null", kFillKindNone, 0, [&](_tag_RS* rs, _rimage* im) { return RIPLine(rs, im, nullptr, &pts[0]); }, 0},
-      {"line to, null", kFillKindNone, 0, [&](_tag_RS* rs, _rimage* im) { return RIPLineTo(rs, im, nullptr); }, 0},
+      {"ring kind unknown", FILLKIND(0), 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolyPolygon(rs, im, pts, counts, 1); }, 0},
+      {"line to null", kFillKindNone, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPLine(rs, im, &pts[0], nullptr); }, 0},
+      {"line from null", kFillKindNone, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPLine(rs, im, nullptr, &pts[0]); }, 0},
+      {"line to, null", kFillKindNone, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPLineTo(rs, im, nullptr); }, 0},
       {"line in an unknown mode", kFillKindNone, 3,
        [&](_tag_RS* rs, _rimage* im) { return RIPLine(rs, im, &pts[0], &pts[1]); }, 0},
-      {"polyline of one point", kFillKindNone, 0, [&](_tag_RS* rs, _rimage* im) { return RIPPolyLine(rs, im, pts, 1); }, 0},
+      {"polyline of one point", kFillKindNone, 0,
+       [&](_tag_RS* rs, _rimage* im) { return RIPPolyLine(rs, im, pts, 1); }, 0},
       {"polyline of null points", kFillKindNone, 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPPolyLine(rs, im, nullptr, 3); }, 0},
       {"rectangle without corner", kFillKindSolid, 0,
@@ -501,6 +527,106 @@ TEST_F(Drawing, BadInputAnswersFailureAndChangesNothing) {
     EXPECT_EQ(ReadPixels(image.get()), before) << c.what;
     rs->fill_mode->kind = kFillKindSolid;
   }
+}
+
+// The exact area of the polygon inside pixel (x, y): the polygon cut by the pixel's four sides,
+// then the shoelace formula. Exact for a convex polygon.
+double AreaInPixel(const std::vector<std::pair<double, double>>& poly, int x, int y) {
+  std::vector<std::pair<double, double>> p = poly;
+  const auto cut = [&](auto inside, auto cross) {
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto a = p[i], b = p[(i + 1) % p.size()];
+      if (inside(a)) out.push_back(a);
+      if (inside(a) != inside(b)) out.push_back(cross(a, b));
+    }
+    p = out;
+  };
+  const auto at_x = [](double v) {
+    return [v](std::pair<double, double> a, std::pair<double, double> b) {
+      return std::pair{v, a.second + (v - a.first) * (b.second - a.second) / (b.first - a.first)};
+    };
+  };
+  const auto at_y = [](double v) {
+    return [v](std::pair<double, double> a, std::pair<double, double> b) {
+      return std::pair{a.first + (v - a.second) * (b.first - a.first) / (b.second - a.second), v};
+    };
+  };
+  cut([&](auto a) { return a.first >= x; }, at_x(x));
+  cut([&](auto a) { return a.first <= x + 1; }, at_x(x + 1));
+  cut([&](auto a) { return a.second >= y; }, at_y(y));
+  cut([&](auto a) { return a.second <= y + 1; }, at_y(y + 1));
+  double twice = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const auto a = p[i], b = p[(i + 1) % p.size()];
+    twice += a.first * b.second - b.first * a.second;
+  }
+  return std::fabs(twice) / 2;
+}
+
+TEST_F(Drawing, AntialiasedFillsCoverTheExactArea) {
+  // Whole-pixel vertices stand at pixel centres; crossings then fall on a fine grid.
+  const std::vector<std::vector<POINT>> rings = {{{10, 10}, {580, 43}, {301, 290}},
+                                                 {{30, 250}, {100000000, 120}, {40, 20}},
+                                                 {{590, 5}, {595, 296}, {3, 150}}};
+  for (const auto& ring : rings) {
+    for (const FILLCONNECTIVITY rule : {kFillFourConnected, kFillNonZeroWinding}) {
+      Rs rs = State(kFillKindSolid, 255, rule);
+      rs->antialias_mode = kAntialiasPixel;
+      Image image = Grey();
+      ASSERT_EQ(RIPPolygon(rs.get(), image.get(), ring.data(), 3), 1);
+      std::vector<std::pair<double, double>> poly;
+      for (const POINT& p : ring) poly.push_back({p.x + 0.5, p.y + 0.5});
+      const Bits got = ReadPixels(image.get());
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const double want = 255 * AreaInPixel(poly, x, y);
+          ASSERT_NEAR(got[size_t(At(x, y))], want, 1.0) << x << ", " << y << " of ring " << ring[1].x;
+        }
+      }
+    }
+  }
+  // A figure's coverage sums to 255 times its area, within half a unit a pixel of its border.
+  const POINT square[] = {{100, 50}, {400, 80}, {370, 280}, {70, 250}};
+  Rs rs = State(kFillKindSolid);
+  rs->antialias_mode = kAntialiasPixel;
+  Image image = Grey();
+  ASSERT_EQ(RIPPolygon(rs.get(), image.get(), square, 4), 1);
+  double sum = 0;
+  for (const uint8_t v : ReadPixels(image.get())) sum += v;
+  const double area = 300.0 * 200 + 30.0 * 30;  // the sides are (300, 30) and (-30, 200)
+  EXPECT_NEAR(sum, 255 * area, 0.5 * 4 * 320);
+}
+
+TEST_F(Drawing, AntialiasedLinesAreOnePixelWide) {
+  Rs rs = State(kFillKindNone);
+  rs->antialias_mode = kAntialiasPixel;
+  // Horizontal and vertical lines cover whole pixels: the aliased pixels, at full strength.
+  const POINT ends[][2] = {{{20, 30}, {500, 30}}, {{40, 290}, {40, 3}}};
+  for (const auto& e : ends) {
+    Image image = Grey();
+    ASSERT_EQ(RIPLine(rs.get(), image.get(), &e[0], &e[1]), 1);
+    Bits want = LineBits(e[0], e[1]);
+    for (uint8_t& b : want) b = b ? 255 : 0;
+    EXPECT_EQ(ReadPixels(image.get()), want);
+  }
+  // A sloped line: a rectangle of its length plus one by one pixel, its ends square.
+  const POINT from{50, 40}, to{450, 240};
+  Image image = Grey();
+  ASSERT_EQ(RIPLine(rs.get(), image.get(), &from, &to), 1);
+  const double length = std::hypot(400.0, 200.0);
+  double sum = 0;
+  for (const uint8_t v : ReadPixels(image.get())) sum += v;
+  EXPECT_NEAR(sum, 255 * (length + 1), 0.5 * 4 * (length + 1));
+  // Past the image's edge the visible part is still drawn, and succeeds.
+  const POINT out_from{-300, 40}, out_to{700, 260};
+  EXPECT_EQ(RIPLine(rs.get(), image.get(), &out_from, &out_to), 1);
+  // Several rings are refused anti-aliased, and the image stays as it was.
+  const Bits before = ReadPixels(image.get());
+  const POINT pts[] = {{1, 1}, {50, 5}, {20, 40}};
+  const int32_t counts[] = {3};
+  EXPECT_EQ(RIPPolyPolygon(rs.get(), image.get(), pts, counts, 1), 0);
+  EXPECT_EQ(ReadPixels(image.get()), before);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 namespace rip {
 
-bool DrawableAntialiasMode(const _tag_RS& rs) { return rs.antialias_mode == kAntialiasNone; }
+bool DrawableAntialiasMode(const _tag_RS& rs) {
+  return rs.antialias_mode == kAntialiasNone || rs.antialias_mode == kAntialiasPixel;
+}
 
 bool KnownFillKind(const FILLMODE& fill) {
   return fill.kind >= kFillKindNone && fill.kind <= kFillKindCallbackImage;

@@ -20,12 +20,16 @@ bool DrawHairline(SpanTarget& target, POINT a, POINT b, bool skip_a, bool skip_b
     RowRun run = walk.Run(k);
     // The end pixels are the lower end's in row 0 and the upper end's in the last row.
     if (k == 0 && skip_lower) {
-      if (walk.LowerX() <= walk.UpperX()) run.left = std::max(run.left, walk.LowerX() + 1);
-      else run.right = std::min(run.right, walk.LowerX() - 1);
+      if (walk.LowerX() <= walk.UpperX())
+        run.left = std::max(run.left, walk.LowerX() + 1);
+      else
+        run.right = std::min(run.right, walk.LowerX() - 1);
     }
     if (k == walk.Rows() && skip_upper) {
-      if (walk.LowerX() <= walk.UpperX()) run.right = std::min(run.right, walk.UpperX() - 1);
-      else run.left = std::max(run.left, walk.UpperX() + 1);
+      if (walk.LowerX() <= walk.UpperX())
+        run.right = std::min(run.right, walk.UpperX() - 1);
+      else
+        run.left = std::max(run.left, walk.UpperX() + 1);
     }
     if (run.left > run.right) continue;
     if (!target.Paint(run.left, run.right, walk.BottomRow() + k)) return false;

@@ -4,6 +4,7 @@
 
 #include "core/door.h"
 #include "core/mapping.h"
+#include "raster/primitives/antialiased.h"
 #include "raster/primitives/drawing_common.h"
 #include "raster/primitives/hairline.h"
 #include "raster/primitives/span_target.h"
@@ -20,6 +21,13 @@ bool CanDraw(const _tag_RS* rs, const _rimage* image) {
 
 // Both ends drawn; the current position moves to the end when the line is drawn.
 std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to) {
+  if (rs.antialias_mode == kAntialiasPixel) {
+    FloatRings line;
+    line.AddLine(from, to);
+    if (!PaintCoverage(rs, image, line, FillRule::kNonZeroWinding, &rs.outline_color)) return 0;
+    rs.current_position = to;
+    return 1;
+  }
   SpanTarget target(&rs, image, rs.outline_color, rs.rop);
   if (!target.Ready() || !DrawHairline(target, from, to, false, false)) return 0;
   rs.current_position = to;
@@ -40,6 +48,15 @@ std::int32_t LineTo(_tag_RS* rs, _rimage* image, const POINT* to) {
 // last point not at all; the current position stays at the first point.
 std::int32_t PolyLine(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {
   if (!CanDraw(rs, image) || !points || count < 2) return 0;
+  if (rs->antialias_mode == kAntialiasPixel) {
+    // One coverage for the whole chain, so the segments meet without a double blend.
+    FloatRings chain;
+    for (std::int32_t i = 1; i < count; ++i)
+      chain.AddLine(LogToDev(*rs, points[i - 1]), LogToDev(*rs, points[i]));
+    if (!PaintCoverage(*rs, *image, chain, FillRule::kNonZeroWinding, &rs->outline_color)) return 0;
+    rs->current_position = LogToDev(*rs, points[0]);
+    return 1;
+  }
   SpanTarget target(rs, *image, rs->outline_color, rs->rop);
   if (!target.Ready()) return 0;
   POINT previous = LogToDev(*rs, points[0]);

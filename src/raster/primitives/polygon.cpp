@@ -10,6 +10,7 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/mapping.h"
+#include "raster/primitives/antialiased.h"
 #include "raster/primitives/drawing_common.h"
 #include "raster/primitives/hairline.h"
 #include "raster/primitives/polygon_fill.h"
@@ -66,7 +67,8 @@ bool FillRingsSolid(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
 // image's clip rectangle, and the fill is laid through it.
 bool FillRingsThroughStencil(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
   RRECT box{}, visible{}, work{};
-  if (!BoundingRect(rings.points, box) || !VisibleArea(image, visible) || !IntersectRect(box, visible, work)) {
+  if (!BoundingRect(rings.points, box) || !VisibleArea(image, visible) ||
+      !IntersectRect(box, visible, work)) {
     return true;
   }
   const std::int32_t w = work.right - work.left + 1, h = work.top - work.bottom + 1;
@@ -78,14 +80,40 @@ bool FillRingsThroughStencil(_tag_RS& rs, _rimage& image, const DeviceRings& rin
     SpanTarget target(scratch.get(), *stencil, white, kRopCopy);
     if (!target.Ready()) return false;
     target.SetOrigin(work.left, work.bottom);
-    if (!FillPolygonSolid(target, rings.points, rings.counts, RuleOf(rs.fill_mode->connectivity))) return false;
+    if (!FillPolygonSolid(target, rings.points, rings.counts, RuleOf(rs.fill_mode->connectivity)))
+      return false;
   }
   const POINT corner{work.left, work.bottom};
   const RRECT part{0, h - 1, w - 1, 0};
   return RIPFillWithBWImage(&rs, &image, stencil.get(), &corner, &part) != 0;
 }
 
+// Anti-aliased: outlines as lines one pixel wide, fills through the rings' exact coverage.
+bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
+  const FILLMODE& fill = *rs.fill_mode;
+  FloatRings figure;
+  std::size_t first = 0;
+  for (const std::int32_t n : rings.counts) {
+    const std::span<const POINT> ring = std::span(rings.points).subspan(first, std::size_t(n));
+    first += std::size_t(n);
+    if (fill.kind == kFillKindNone) {
+      for (std::size_t i = 0; i < ring.size(); ++i) figure.AddLine(ring[i], ring[(i + 1) % ring.size()]);
+    } else if (n <= 2) {
+      figure.AddLine(ring.front(), ring.back());
+    } else {
+      figure.AddPixelRing(ring);
+    }
+  }
+  if (fill.kind == kFillKindNone) {
+    rs.current_position = rings.points[0];
+    return PaintCoverage(rs, image, figure, FillRule::kNonZeroWinding, &rs.outline_color);
+  }
+  return PaintCoverage(rs, image, figure, RuleOf(fill.connectivity),
+                       fill.kind == kFillKindSolid ? &fill.colors[0] : nullptr);
+}
+
 bool DrawRings(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
+  if (rs.antialias_mode == kAntialiasPixel) return DrawRingsAntialiased(rs, image, rings);
   switch (rs.fill_mode->kind) {
     case kFillKindNone: {
       std::size_t first = 0;
@@ -112,7 +140,9 @@ std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int3
 
 std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const std::int32_t* counts,
                          std::int32_t rings) {
-  if (!rs || !image || !image->tiles || !points || !counts || rings < 1 || !DrawableAntialiasMode(*rs)) {
+  // Several rings are drawn aliased only.
+  if (!rs || !image || !image->tiles || !points || !counts || rings < 1 ||
+      rs->antialias_mode != kAntialiasNone) {
     return 0;
   }
   if (!rs->fill_mode) return 1;
@@ -134,7 +164,7 @@ extern "C" RIP_API int32_t RIPPolygon(_tag_RS* rs, _rimage* image, const POINT* 
   return rip::Door<int32_t>(0, [&] { return rip::Polygon(rs, image, points, count); });
 }
 
-extern "C" RIP_API int32_t RIPPolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const int32_t* counts,
-                                          int32_t ring_count) {
+extern "C" RIP_API int32_t RIPPolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points,
+                                          const int32_t* counts, int32_t ring_count) {
   return rip::Door<int32_t>(0, [&] { return rip::PolyPolygon(rs, image, points, counts, ring_count); });
 }

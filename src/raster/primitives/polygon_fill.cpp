@@ -106,7 +106,8 @@ bool PaintUnion(SpanTarget& target, std::int64_t row, std::vector<RowRun>& runs)
   std::size_t i = 0;
   while (i < runs.size()) {
     RowRun merged = runs[i++];
-    while (i < runs.size() && runs[i].left <= merged.right + 1) merged.right = std::max(merged.right, runs[i++].right);
+    while (i < runs.size() && runs[i].left <= merged.right + 1)
+      merged.right = std::max(merged.right, runs[i++].right);
     if (!target.Paint(merged.left, merged.right, row)) return false;
   }
   return true;

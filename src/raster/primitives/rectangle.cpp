@@ -47,7 +47,8 @@ std::int32_t Rectangle(_tag_RS* rs, _rimage* image, const POINT* corner, std::in
     if (!scratch) return 0;
     rs = scratch.get();
   }
-  if (!DrawableAntialiasMode(*rs)) return 0;
+  // Rectangles lie on whole pixels: every anti-aliasing mode draws them alike.
+  if (rs->antialias_mode > kAntialiasSubpixel) return 0;
   if (!rs->fill_mode) return 1;
   if (!KnownFillKind(*rs->fill_mode)) return 0;
   RRECT device{};
@@ -65,6 +66,7 @@ std::int32_t Rectangle(_tag_RS* rs, _rimage* image, const POINT* corner, std::in
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API int32_t RIPRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w, int32_t h) {
+extern "C" RIP_API int32_t RIPRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w,
+                                        int32_t h) {
   return rip::Door<int32_t>(0, [&] { return rip::Rectangle(rs, image, corner, w, h); });
 }

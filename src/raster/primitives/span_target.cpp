@@ -11,7 +11,8 @@ bool VisibleArea(const _rimage& image, RRECT& out) {
   return image.width > 0 && image.height > 0 && IntersectRect(whole, image.clip_rect, out);
 }
 
-SpanTarget::SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, std::uint32_t mode) : rs_(rs) {
+SpanTarget::SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, std::uint32_t mode)
+    : rs_(rs) {
   visible_ = VisibleArea(image, image_area_);
   area_ = image_area_;
   painter_ = CreateRopSpanPainter(rs, image, std::max(area_.right - area_.left + 1, 1), color, mode);
