@@ -629,5 +629,45 @@ TEST_F(Drawing, AntialiasedLinesAreOnePixelWide) {
   EXPECT_EQ(ReadPixels(image.get()), before);
 }
 
+TEST_F(Drawing, SubpixelFiguresCoverTheExactAreaOfTheirFinePoints) {
+  // 256 logical units to a pixel: logical points are the 1/256 positions themselves.
+  Rs rs = State(kFillKindSolid);
+  ASSERT_EQ(RIPSetMapMode(rs.get(), 256, 256, 1, 1), 1);
+  rs->antialias_mode = kAntialiasSubpixel;
+  const std::vector<POINT> ring = {
+      {10 * 256 + 64, 12 * 256 + 192}, {580 * 256 + 128, 40 * 256}, {300 * 256 + 32, 290 * 256 + 224}};
+  const _tag_RS settings = *rs;
+  Image image = Grey();
+  ASSERT_EQ(RIPPolygon(rs.get(), image.get(), ring.data(), 3), 1);
+  EXPECT_EQ(std::memcmp(&settings, rs.get(), sizeof settings), 0);
+  std::vector<std::pair<double, double>> poly;
+  for (const POINT& p : ring) poly.push_back({p.x / 256.0, p.y / 256.0});
+  const Bits got = ReadPixels(image.get());
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      ASSERT_NEAR(got[size_t(At(x, y))], 255 * AreaInPixel(poly, x, y), 1.0) << x << ", " << y;
+
+  // A black line on white draws: its coverage weighs the real colour.
+  Rs line = State(kFillKindNone, 0);
+  ASSERT_EQ(RIPSetMapMode(line.get(), 256, 256, 1, 1), 1);
+  line->antialias_mode = kAntialiasSubpixel;
+  Image white = Grey(255);
+  const POINT from{20 * 256 + 100, 30 * 256 + 7}, to{400 * 256 + 3, 210 * 256 + 250};
+  ASSERT_EQ(RIPLine(line.get(), white.get(), &from, &to), 1);
+  double ink = 0;
+  for (const uint8_t v : ReadPixels(white.get())) ink += 255 - v;
+  const double length = std::hypot((to.x - from.x) / 256.0, (to.y - from.y) / 256.0);
+  EXPECT_NEAR(ink, 255 * (length + 1), 0.5 * 4 * (length + 1));
+
+  // Device points past 2^23 pixels have no 1/256 position: refused, nothing drawn.
+  Rs plain = State(kFillKindSolid);
+  plain->antialias_mode = kAntialiasSubpixel;
+  const std::vector<POINT> far_ring = {{10, 10}, {8388608, 20}, {30, 200}};
+  const Bits before = ReadPixels(white.get());
+  EXPECT_EQ(RIPPolygon(plain.get(), white.get(), far_ring.data(), 3), 0);
+  EXPECT_EQ(RIPPolyLine(plain.get(), white.get(), far_ring.data(), 3), 0);
+  EXPECT_EQ(ReadPixels(white.get()), before);
+}
+
 }  // namespace
 }  // namespace rip_test

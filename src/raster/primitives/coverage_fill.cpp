@@ -67,8 +67,8 @@ void CoverageRaster::AddCellPiece(std::int64_t row, double xa, double ya, double
   const auto add = [&](double x0, double y0, double x1, double y1) {
     const double column = std::floor((x0 + x1) / 2);
     const double height = (y1 - y0) * sign;
-    cells.push_back({std::int32_t(std::min(column, double(area_.right))), height,
-                     height * ((x0 + x1) / 2 - column)});
+    cells.push_back(
+        {std::int32_t(std::min(column, double(area_.right))), height, height * ((x0 + x1) / 2 - column)});
   };
   if (xa == xb) {
     add(xa, ya, xb, yb);
@@ -122,7 +122,8 @@ std::vector<std::uint8_t> CoverageRaster::Coverage(FillRule rule) const {
 bool CoverageBounds(std::span<const FloatPoint> points, RRECT& out) {
   if (points.empty()) return false;
   double l = points[0].x, r = l, b = points[0].y, t = b;
-  for (const FloatPoint& p : points) l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
+  for (const FloatPoint& p : points)
+    l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
   out = RRECT{FloorToInt(l), CeilToInt(t) - 1, CeilToInt(r) - 1, FloorToInt(b)};
   if (out.right < out.left) out.right = out.left;
   if (out.top < out.bottom) out.top = out.bottom;

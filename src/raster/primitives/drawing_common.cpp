@@ -6,9 +6,7 @@
 
 namespace rip {
 
-bool DrawableAntialiasMode(const _tag_RS& rs) {
-  return rs.antialias_mode == kAntialiasNone || rs.antialias_mode == kAntialiasPixel;
-}
+bool DrawableAntialiasMode(const _tag_RS& rs) { return rs.antialias_mode <= kAntialiasSubpixel; }
 
 bool KnownFillKind(const FILLMODE& fill) {
   return fill.kind >= kFillKindNone && fill.kind <= kFillKindCallbackImage;

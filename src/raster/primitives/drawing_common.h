@@ -11,7 +11,7 @@
 
 namespace rip {
 
-// The anti-aliasing modes drawn here: aliased, and anti-aliased on whole pixels.
+// An anti-aliasing mode that the primitives know.
 bool DrawableAntialiasMode(const _tag_RS& rs);
 // A fill mode of a kind from kFillKindNone to kFillKindCallbackImage.
 bool KnownFillKind(const FILLMODE& fill);

@@ -1,6 +1,8 @@
 // One-pixel lines in the render state's outline colour: between two logical points, from the
 // current position, and open chains of points.
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/door.h"
 #include "core/mapping.h"
@@ -19,40 +21,58 @@ bool CanDraw(const _tag_RS* rs, const _rimage* image) {
   return rs && image && image->tiles && DrawableAntialiasMode(*rs);
 }
 
-// Both ends drawn; the current position moves to the end when the line is drawn.
-std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to) {
-  if (rs.antialias_mode == kAntialiasPixel) {
+// Both ends drawn; the current position moves to `to` when the line is drawn. In the
+// sub-pixel mode the line runs between `fine_from` and `fine_to`, in pixel units.
+std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to, FloatPoint fine_from,
+                        FloatPoint fine_to) {
+  if (rs.antialias_mode != kAntialiasNone) {
     FloatRings line;
-    line.AddLine(from, to);
+    if (rs.antialias_mode == kAntialiasSubpixel)
+      line.AddLine(fine_from, fine_to);
+    else
+      line.AddLine(from, to);
     if (!PaintCoverage(rs, image, line, FillRule::kNonZeroWinding, &rs.outline_color)) return 0;
-    rs.current_position = to;
-    return 1;
+  } else {
+    SpanTarget target(&rs, image, rs.outline_color, rs.rop);
+    if (!target.Ready() || !DrawHairline(target, from, to, false, false)) return 0;
   }
-  SpanTarget target(&rs, image, rs.outline_color, rs.rop);
-  if (!target.Ready() || !DrawHairline(target, from, to, false, false)) return 0;
   rs.current_position = to;
   return 1;
 }
 
 std::int32_t Line(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to) {
   if (!CanDraw(rs, image) || !from || !to) return 0;
-  return DeviceLine(*rs, *image, LogToDev(*rs, *from), LogToDev(*rs, *to));
+  std::vector<FloatPoint> fine(2, FloatPoint{0, 0});
+  const POINT both[] = {*from, *to};
+  if (rs->antialias_mode == kAntialiasSubpixel && !MapToSubpixels(*rs, both, fine)) return 0;
+  return DeviceLine(*rs, *image, LogToDev(*rs, *from), LogToDev(*rs, *to), fine[0], fine[1]);
 }
 
+// In the sub-pixel mode the line starts at the corner of the current position's pixel.
 std::int32_t LineTo(_tag_RS* rs, _rimage* image, const POINT* to) {
   if (!CanDraw(rs, image) || !to) return 0;
-  return DeviceLine(*rs, *image, rs->current_position, LogToDev(*rs, *to));
+  std::vector<FloatPoint> fine(1, FloatPoint{0, 0});
+  if (rs->antialias_mode == kAntialiasSubpixel && !MapToSubpixels(*rs, std::span(to, 1), fine)) return 0;
+  const POINT start = rs->current_position;
+  return DeviceLine(*rs, *image, start, LogToDev(*rs, *to), FloatPoint{double(start.x), double(start.y)},
+                    fine[0]);
 }
 
-// Every segment leaves out its last pixel, so each vertex is painted once and the chain's own
-// last point not at all; the current position stays at the first point.
+// Aliased, every segment leaves out its last pixel, so each vertex is painted once and the
+// chain's own last point not at all; anti-aliased, the chain is one figure. The current
+// position stays at the first point.
 std::int32_t PolyLine(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {
   if (!CanDraw(rs, image) || !points || count < 2) return 0;
-  if (rs->antialias_mode == kAntialiasPixel) {
-    // One coverage for the whole chain, so the segments meet without a double blend.
+  if (rs->antialias_mode != kAntialiasNone) {
     FloatRings chain;
-    for (std::int32_t i = 1; i < count; ++i)
-      chain.AddLine(LogToDev(*rs, points[i - 1]), LogToDev(*rs, points[i]));
+    std::vector<FloatPoint> fine;
+    if (rs->antialias_mode == kAntialiasSubpixel) {
+      if (!MapToSubpixels(*rs, std::span(points, std::size_t(count)), fine)) return 0;
+      for (std::size_t i = 1; i < fine.size(); ++i) chain.AddLine(fine[i - 1], fine[i]);
+    } else {
+      for (std::int32_t i = 1; i < count; ++i)
+        chain.AddLine(LogToDev(*rs, points[i - 1]), LogToDev(*rs, points[i]));
+    }
     if (!PaintCoverage(*rs, *image, chain, FillRule::kNonZeroWinding, &rs->outline_color)) return 0;
     rs->current_position = LogToDev(*rs, points[0]);
     return 1;

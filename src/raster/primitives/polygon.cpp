@@ -10,6 +10,7 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/mapping.h"
+#include "core/saturate.h"
 #include "raster/primitives/antialiased.h"
 #include "raster/primitives/drawing_common.h"
 #include "raster/primitives/hairline.h"
@@ -88,32 +89,61 @@ bool FillRingsThroughStencil(_tag_RS& rs, _rimage& image, const DeviceRings& rin
   return RIPFillWithBWImage(&rs, &image, stencil.get(), &corner, &part) != 0;
 }
 
-// Anti-aliased: outlines as lines one pixel wide, fills through the rings' exact coverage.
-bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
+// Anti-aliased, the rings in pixel units: outlines as lines one pixel wide, fills through the
+// rings' exact coverage.
+bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const FloatRings& rings) {
   const FILLMODE& fill = *rs.fill_mode;
   FloatRings figure;
   std::size_t first = 0;
   for (const std::int32_t n : rings.counts) {
-    const std::span<const POINT> ring = std::span(rings.points).subspan(first, std::size_t(n));
+    const std::span<const FloatPoint> ring = std::span(rings.points).subspan(first, std::size_t(n));
     first += std::size_t(n);
     if (fill.kind == kFillKindNone) {
       for (std::size_t i = 0; i < ring.size(); ++i) figure.AddLine(ring[i], ring[(i + 1) % ring.size()]);
     } else if (n <= 2) {
       figure.AddLine(ring.front(), ring.back());
     } else {
-      figure.AddPixelRing(ring);
+      figure.AddRing(ring);
     }
   }
   if (fill.kind == kFillKindNone) {
-    rs.current_position = rings.points[0];
+    const FloatPoint start = rings.points[0];
+    rs.current_position = POINT{FloorToInt(start.x), FloorToInt(start.y)};
     return PaintCoverage(rs, image, figure, FillRule::kNonZeroWinding, &rs.outline_color);
   }
   return PaintCoverage(rs, image, figure, RuleOf(fill.connectivity),
                        fill.kind == kFillKindSolid ? &fill.colors[0] : nullptr);
 }
 
+// The rings in 1/256 pixel, each without a last point that repeats its first.
+bool SubpixelRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts,
+                   FloatRings& out) {
+  std::size_t first = 0;
+  std::vector<FloatPoint> mapped;
+  for (const std::int32_t n : counts) {
+    const POINT* ring = points + first;
+    first += std::size_t(n);
+    std::int32_t kept = n;
+    if (n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y) --kept;
+    if (!MapToSubpixels(rs, std::span(ring, std::size_t(kept)), mapped)) return false;
+    out.AddRing(mapped);
+  }
+  return true;
+}
+
+// Whole-pixel rings through the centres of their pixels.
+FloatRings CentredRings(const DeviceRings& rings) {
+  FloatRings out;
+  std::size_t first = 0;
+  for (const std::int32_t n : rings.counts) {
+    out.AddPixelRing(std::span(rings.points).subspan(first, std::size_t(n)));
+    first += std::size_t(n);
+  }
+  return out;
+}
+
 bool DrawRings(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
-  if (rs.antialias_mode == kAntialiasPixel) return DrawRingsAntialiased(rs, image, rings);
+  if (rs.antialias_mode == kAntialiasPixel) return DrawRingsAntialiased(rs, image, CentredRings(rings));
   switch (rs.fill_mode->kind) {
     case kFillKindNone: {
       std::size_t first = 0;
@@ -130,12 +160,21 @@ bool DrawRings(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
   }
 }
 
+bool DrawLogicalRings(_tag_RS& rs, _rimage& image, const POINT* points,
+                      std::span<const std::int32_t> counts) {
+  if (rs.antialias_mode == kAntialiasSubpixel) {
+    FloatRings rings;
+    return SubpixelRings(rs, points, counts, rings) && DrawRingsAntialiased(rs, image, rings);
+  }
+  return DrawRings(rs, image, MapRings(rs, points, counts));
+}
+
 std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {
   if (!rs || !image || !image->tiles || count < 0 || !DrawableAntialiasMode(*rs)) return 0;
   if (!rs->fill_mode || count == 0) return 1;
   if (!points || !KnownFillKind(*rs->fill_mode)) return 0;
   const std::int32_t counts[] = {count};
-  return DrawRings(*rs, *image, MapRings(*rs, points, counts)) ? 1 : 0;
+  return DrawLogicalRings(*rs, *image, points, counts) ? 1 : 0;
 }
 
 std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const std::int32_t* counts,
@@ -154,7 +193,7 @@ std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const
     total += n;
   }
   if (total > INT32_MAX) return 0;
-  return DrawRings(*rs, *image, MapRings(*rs, points, ring_counts)) ? 1 : 0;
+  return DrawLogicalRings(*rs, *image, points, ring_counts) ? 1 : 0;
 }
 
 }  // namespace
