@@ -12,21 +12,21 @@
 
 namespace rip {
 
-FloatPoint PixelCentre(POINT p) { return {double(p.x) + 0.5, double(p.y) + 0.5}; }
+DPOINT PixelCentre(POINT p) { return {double(p.x) + 0.5, double(p.y) + 0.5}; }
 
 void FloatRings::AddPixelRing(std::span<const POINT> ring) {
   for (const POINT& p : ring) points.push_back(PixelCentre(p));
   counts.push_back(std::int32_t(ring.size()));
 }
 
-void FloatRings::AddRing(std::span<const FloatPoint> ring) {
+void FloatRings::AddRing(std::span<const DPOINT> ring) {
   points.insert(points.end(), ring.begin(), ring.end());
   counts.push_back(std::int32_t(ring.size()));
 }
 
 void FloatRings::AddLine(POINT a, POINT b) { AddLine(PixelCentre(a), PixelCentre(b)); }
 
-void FloatRings::AddLine(FloatPoint a, FloatPoint b) {
+void FloatRings::AddLine(DPOINT a, DPOINT b) {
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   // Half a pixel along the line (u) and across it (v).
   const double ux = length > 0 ? (b.x - a.x) / length * 0.5 : 0.5,
@@ -39,7 +39,7 @@ void FloatRings::AddLine(FloatPoint a, FloatPoint b) {
   counts.push_back(4);
 }
 
-bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vector<FloatPoint>& out) {
+bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vector<DPOINT>& out) {
   constexpr std::int64_t kFine = 256, kLimit = INT32_MAX / kFine;
   const auto fits = [](std::int64_t v) { return v >= -kLimit && v <= kLimit; };
   if (!fits(rs.device_extent_x) || !fits(rs.device_extent_y) || !fits(rs.device_origin.x) ||

@@ -18,27 +18,27 @@ namespace rip {
 
 // Rings in pixel units, one after another.
 struct FloatRings {
-  std::vector<FloatPoint> points;
+  std::vector<DPOINT> points;
   std::vector<std::int32_t> counts;
 
   // A ring through the centres of the device pixels.
   void AddPixelRing(std::span<const POINT> ring);
   // The ring as it is.
-  void AddRing(std::span<const FloatPoint> ring);
+  void AddRing(std::span<const DPOINT> ring);
   // A line one pixel wide between two points, half a pixel beyond each end.
-  void AddLine(FloatPoint a, FloatPoint b);
+  void AddLine(DPOINT a, DPOINT b);
   // The same between the centres of two device pixels: a horizontal or vertical line covers
   // its pixels wholly.
   void AddLine(POINT a, POINT b);
 };
 
 // The centre of a device pixel.
-FloatPoint PixelCentre(POINT p);
+DPOINT PixelCentre(POINT p);
 
 // The logical points in pixel units at 1/256 pixel: mapped through the render state with its
 // device side 256 times finer. False when the finer mapping or a point passes 32 bits (device
 // coordinates beyond +-8,388,607 pixels).
-bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vector<FloatPoint>& out);
+bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vector<DPOINT>& out);
 
 // Lays `color` (null: the fill of the render state) through the coverage of the rings.
 // True when laid, also when nothing is visible; false for a failed paint or fill.

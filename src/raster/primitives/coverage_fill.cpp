@@ -10,11 +10,11 @@ namespace rip {
 CoverageRaster::CoverageRaster(const RRECT& area)
     : area_(area), rows_(std::size_t(std::int64_t(area.top) - area.bottom + 1)) {}
 
-void CoverageRaster::AddRing(std::span<const FloatPoint> ring) {
+void CoverageRaster::AddRing(std::span<const DPOINT> ring) {
   for (std::size_t i = 0; i < ring.size(); ++i) AddEdge(ring[i], ring[(i + 1) % ring.size()]);
 }
 
-void CoverageRaster::AddEdge(FloatPoint a, FloatPoint b) {
+void CoverageRaster::AddEdge(DPOINT a, DPOINT b) {
   if (a.y == b.y) return;
   const double sign = b.y > a.y ? 1.0 : -1.0;
   if (b.y < a.y) std::swap(a, b);
@@ -119,10 +119,10 @@ std::vector<std::uint8_t> CoverageRaster::Coverage(FillRule rule) const {
   return out;
 }
 
-bool CoverageBounds(std::span<const FloatPoint> points, RRECT& out) {
+bool CoverageBounds(std::span<const DPOINT> points, RRECT& out) {
   if (points.empty()) return false;
   double l = points[0].x, r = l, b = points[0].y, t = b;
-  for (const FloatPoint& p : points)
+  for (const DPOINT& p : points)
     l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
   out = RRECT{FloorToInt(l), CeilToInt(t) - 1, CeilToInt(r) - 1, FloorToInt(b)};
   if (out.right < out.left) out.right = out.left;

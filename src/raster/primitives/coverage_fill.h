@@ -14,19 +14,13 @@
 
 namespace rip {
 
-// A point in pixel units: pixel (x, y) is the unit square [x, x + 1) x [y, y + 1).
-struct FloatPoint {
-  double x;
-  double y;
-};
-
 // The coverage of rings over a rectangle of pixels.
 class CoverageRaster {
  public:
   explicit CoverageRaster(const RRECT& area);
 
   // Adds the closed ring (the last point joins the first).
-  void AddRing(std::span<const FloatPoint> ring);
+  void AddRing(std::span<const DPOINT> ring);
   // Coverage bytes, rows bottom first, one byte a pixel of the area.
   std::vector<std::uint8_t> Coverage(FillRule rule) const;
   const RRECT& Area() const { return area_; }
@@ -37,7 +31,7 @@ class CoverageRaster {
     double cover;  // the height of the pieces in the cell, signed by direction
     double area;   // their height times their mean distance from the cell's left side
   };
-  void AddEdge(FloatPoint a, FloatPoint b);
+  void AddEdge(DPOINT a, DPOINT b);
   void AddRowPiece(std::int64_t row, double xa, double ya, double xb, double yb, double sign);
   void AddCellPiece(std::int64_t row, double xa, double ya, double xb, double yb, double sign);
 
@@ -46,6 +40,6 @@ class CoverageRaster {
 };
 
 // The bounding box of the points, widened to whole pixels; false for none.
-bool CoverageBounds(std::span<const FloatPoint> points, RRECT& out);
+bool CoverageBounds(std::span<const DPOINT> points, RRECT& out);
 
 }  // namespace rip

@@ -23,8 +23,7 @@ bool CanDraw(const _tag_RS* rs, const _rimage* image) {
 
 // Both ends drawn; the current position moves to `to` when the line is drawn. In the
 // sub-pixel mode the line runs between `fine_from` and `fine_to`, in pixel units.
-std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to, FloatPoint fine_from,
-                        FloatPoint fine_to) {
+std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to, DPOINT fine_from, DPOINT fine_to) {
   if (rs.antialias_mode != kAntialiasNone) {
     FloatRings line;
     if (rs.antialias_mode == kAntialiasSubpixel)
@@ -42,7 +41,7 @@ std::int32_t DeviceLine(_tag_RS& rs, _rimage& image, POINT from, POINT to, Float
 
 std::int32_t Line(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to) {
   if (!CanDraw(rs, image) || !from || !to) return 0;
-  std::vector<FloatPoint> fine(2, FloatPoint{0, 0});
+  std::vector<DPOINT> fine(2, DPOINT{0, 0});
   const POINT both[] = {*from, *to};
   if (rs->antialias_mode == kAntialiasSubpixel && !MapToSubpixels(*rs, both, fine)) return 0;
   return DeviceLine(*rs, *image, LogToDev(*rs, *from), LogToDev(*rs, *to), fine[0], fine[1]);
@@ -51,10 +50,10 @@ std::int32_t Line(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* t
 // In the sub-pixel mode the line starts at the corner of the current position's pixel.
 std::int32_t LineTo(_tag_RS* rs, _rimage* image, const POINT* to) {
   if (!CanDraw(rs, image) || !to) return 0;
-  std::vector<FloatPoint> fine(1, FloatPoint{0, 0});
+  std::vector<DPOINT> fine(1, DPOINT{0, 0});
   if (rs->antialias_mode == kAntialiasSubpixel && !MapToSubpixels(*rs, std::span(to, 1), fine)) return 0;
   const POINT start = rs->current_position;
-  return DeviceLine(*rs, *image, start, LogToDev(*rs, *to), FloatPoint{double(start.x), double(start.y)},
+  return DeviceLine(*rs, *image, start, LogToDev(*rs, *to), DPOINT{double(start.x), double(start.y)},
                     fine[0]);
 }
 
@@ -65,7 +64,7 @@ std::int32_t PolyLine(_tag_RS* rs, _rimage* image, const POINT* points, std::int
   if (!CanDraw(rs, image) || !points || count < 2) return 0;
   if (rs->antialias_mode != kAntialiasNone) {
     FloatRings chain;
-    std::vector<FloatPoint> fine;
+    std::vector<DPOINT> fine;
     if (rs->antialias_mode == kAntialiasSubpixel) {
       if (!MapToSubpixels(*rs, std::span(points, std::size_t(count)), fine)) return 0;
       for (std::size_t i = 1; i < fine.size(); ++i) chain.AddLine(fine[i - 1], fine[i]);

@@ -96,7 +96,7 @@ bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const FloatRings& rings) 
   FloatRings figure;
   std::size_t first = 0;
   for (const std::int32_t n : rings.counts) {
-    const std::span<const FloatPoint> ring = std::span(rings.points).subspan(first, std::size_t(n));
+    const std::span<const DPOINT> ring = std::span(rings.points).subspan(first, std::size_t(n));
     first += std::size_t(n);
     if (fill.kind == kFillKindNone) {
       for (std::size_t i = 0; i < ring.size(); ++i) figure.AddLine(ring[i], ring[(i + 1) % ring.size()]);
@@ -107,7 +107,7 @@ bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const FloatRings& rings) 
     }
   }
   if (fill.kind == kFillKindNone) {
-    const FloatPoint start = rings.points[0];
+    const DPOINT start = rings.points[0];
     rs.current_position = POINT{FloorToInt(start.x), FloorToInt(start.y)};
     return PaintCoverage(rs, image, figure, FillRule::kNonZeroWinding, &rs.outline_color);
   }
@@ -119,7 +119,7 @@ bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const FloatRings& rings) 
 bool SubpixelRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts,
                    FloatRings& out) {
   std::size_t first = 0;
-  std::vector<FloatPoint> mapped;
+  std::vector<DPOINT> mapped;
   for (const std::int32_t n : counts) {
     const POINT* ring = points + first;
     first += std::size_t(n);
