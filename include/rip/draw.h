@@ -33,11 +33,16 @@ RIP_API int32_t RIPFastSolidRect(_tag_RS* rs, _rimage* image, const RRECT* rect,
  * outlines take the outline colour, fills the fill mode: kFillKindNone draws a closed shape's
  * outline, kFillKindSolid fills it with the first colour, the other kinds lay their fill over
  * it. Pixels combine by the render state's raster operation and opacity, under the image's clip
- * rectangle, mask and alpha image. The render state's anti-aliasing mode must be
- * kAntialiasNone (the other modes answer 0, nothing drawn). The caller keeps every array.
+ * rectangle, mask and alpha image. The render state's anti-aliasing mode chooses aliased
+ * pixels (kAntialiasNone), or the exact covered area of each pixel with whole-pixel points
+ * standing at pixel centres (kAntialiasPixel) or points mapped to 1/256 pixel
+ * (kAntialiasSubpixel; device points beyond +-8,388,607 pixels are refused); anti-aliased
+ * lines are one pixel wide with square ends. Any other mode answers 0. The caller keeps every
+ * array.
  * Every function answers 1 when drawn, also when nothing of the shape is visible, and 0 for a
- * null render state or image, an image without pixels, a colour that cannot be converted, a
- * failed paint or exhausted memory; what was painted until a failure stays painted. */
+ * null render state or image, an image without pixels, a paletted image of under 8 bits, a
+ * colour that cannot be converted, a failed paint or exhausted memory; what was painted until a failure stays
+ * painted. */
 
 /* A closed polygon of `count` points; a last point equal to the first is dropped. The fill
  * rule is the fill mode's connectivity word: kFillNonZeroWinding, else even-odd. An outline
@@ -49,8 +54,9 @@ RIP_API int32_t RIPPolygon(_tag_RS* rs, _rimage* image, const POINT* points, int
 /* Several rings, ring i of counts[i] points, one after another in `points`, filled together as
  * one region under the rule (a ring inside another is a hole under even-odd, and under
  * non-zero winding when the two run in opposite directions); outlines are drawn ring by ring.
- * 0 for null points or counts, ring_count below 1, a count below 1 or counts that add up past
- * 2^31 - 1. */
+ * 0 for null points or counts, ring_count below 1, a count below 1, counts that add up past
+ * 2^31 - 1, kAntialiasPixel, or kAntialiasSubpixel with a fill kind other than kFillKindNone
+ * and kFillKindSolid. */
 RIP_API int32_t RIPPolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const int32_t* counts,
                                int32_t ring_count);
 
@@ -59,9 +65,10 @@ RIP_API int32_t RIPPolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points,
 RIP_API int32_t RIPLine(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to);
 /* A line from the current position to `to`, which then becomes the current position. */
 RIP_API int32_t RIPLineTo(_tag_RS* rs, _rimage* image, const POINT* to);
-/* An open chain of `count` points. Each segment leaves out its last pixel, so a vertex is
- * painted once and the chain's last point is not painted; the current position becomes the
- * first point. 0 for null points or a count below 2 (nothing drawn). */
+/* An open chain of `count` points. Aliased, each segment leaves out its last pixel, so a vertex
+ * is painted once and the chain's last point is not painted; anti-aliased, the chain is one
+ * figure, each pixel blended once. The current position becomes the first point. 0 for null
+ * points or a count below 2 (nothing drawn). */
 RIP_API int32_t RIPPolyLine(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count);
 
 /* The rectangle with corner `corner` and extents w and h (logical units, as for

@@ -669,5 +669,52 @@ TEST_F(Drawing, SubpixelFiguresCoverTheExactAreaOfTheirFinePoints) {
   EXPECT_EQ(ReadPixels(white.get()), before);
 }
 
+TEST_F(Drawing, ARepeatedPatternKeepsItsCellsUnderAClip) {
+  Image pattern = Grey();
+  Image cell(RIPCreateImageEx(kImageGray8, 7, 5, 0, 0, kImageStorageTiled, nullptr, 0));
+  WritePixels(cell.get(), 0, 0, 7, 5, RandomBytes(35, 3));
+  Rs rs = State(kFillKindImage);
+  rs->fill_mode->image = cell.get();
+  const POINT corner{-100000000, 3};
+  Image whole = Grey(), clipped = Grey();
+  const RRECT clip{101, 250, 333, 44};
+  ASSERT_EQ(RIPSetClipRect(nullptr, clipped.get(), &clip), 1);
+  ASSERT_EQ(RIPRectangle(rs.get(), whole.get(), &corner, 100000500, 280), 1);
+  ASSERT_EQ(RIPRectangle(rs.get(), clipped.get(), &corner, 100000500, 280), 1);
+  const Bits cells = ReadPixels(cell.get()), got = ReadPixels(whole.get()), cut = ReadPixels(clipped.get());
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool in = x <= 499 && y >= 3 && y <= 282;
+      const int64_t cx = (int64_t(x) + 100000000) % 7, cy = (y - 3) % 5;
+      const uint8_t want = in ? cells[size_t(cy * 7 + cx)] : 0;
+      ASSERT_EQ(got[size_t(At(x, y))], want) << x << ", " << y;
+      const bool seen = x >= clip.left && x <= clip.right && y >= clip.bottom && y <= clip.top;
+      ASSERT_EQ(cut[size_t(At(x, y))], seen ? want : 0) << x << ", " << y;
+    }
+  }
+  rs->fill_mode->image = nullptr;
+}
+
+// A type the paints cannot reach is refused, never passed over as drawn.
+TEST_F(Drawing, PalettedImagesArePaintedOrRefused) {
+  for (const IMAGETYPE type : {kImageCreatePaletted4, kImageCreatePaletted8}) {
+    Image image(RIPCreateImageEx(type, 300, 200, 0, 0, kImageStorageTiled, nullptr, 0));
+    ASSERT_TRUE(image);
+    Rs rs = State(kFillKindSolid, 255);
+    const POINT tri[] = {{10, 10}, {280, 30}, {100, 190}};
+    CLR_COLORSPEC before{}, after{};
+    RIPGetPixelAt(&before, nullptr, image.get(), 100, 60);
+    rs->antialias_mode = ANTIALIASMODE(type == kImageCreatePaletted8 ? kAntialiasNone : kAntialiasPixel);
+    const POINT corner{5, 5};
+    EXPECT_EQ(RIPRectangle(rs.get(), image.get(), &corner, 20, 20), type == kImageCreatePaletted8 ? 1 : 0);
+    const int32_t drawn = RIPPolygon(rs.get(), image.get(), tri, 3);
+    RIPGetPixelAt(&after, nullptr, image.get(), 100, 60);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before) != 0, drawn == 1) << type;
+    if (type == kImageCreatePaletted8) {
+      EXPECT_EQ(drawn, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip_test

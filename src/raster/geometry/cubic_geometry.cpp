@@ -188,8 +188,8 @@ void AdvanceCubicStepper(AxisStepper& control, AxisStepper& other, CubicParamete
   param.t = std::min(param.t + param.dt, 1.0);
 }
 
-AxisStepper* CubicStepperSetUp(const DPOINT points[4], AxisStepper& xs, AxisStepper& ys, CubicParameter& param,
-                               const DRECT* clip, int* entered) {
+AxisStepper* CubicStepperSetUp(const DPOINT points[4], AxisStepper& xs, AxisStepper& ys,
+                               CubicParameter& param, const DRECT* clip, int* entered) {
   const Power fx = PowerForm(points[0].x, points[1].x, points[2].x, points[3].x);
   const Power fy = PowerForm(points[0].y, points[1].y, points[2].y, points[3].y);
   param = {0, 1.0 / 32};
@@ -252,15 +252,21 @@ bool ClipSegmentToDRect(const DRECT& rect, DPOINT& p0, DPOINT& p1, bool& keep0, 
   keep0 = keep1 = true;
   if (!c0 && !c1) return true;
   double t0 = 0, t1 = 1;
-  if (!ClipParameter(dx, rect.left - p0.x, t0, t1) || !ClipParameter(-dx, p0.x - rect.right + kInset, t0, t1) ||
-      !ClipParameter(dy, rect.bottom - p0.y, t0, t1) || !ClipParameter(-dy, p0.y - rect.top + kInset, t0, t1)) {
+  if (!ClipParameter(dx, rect.left - p0.x, t0, t1) ||
+      !ClipParameter(-dx, p0.x - rect.right + kInset, t0, t1) ||
+      !ClipParameter(dy, rect.bottom - p0.y, t0, t1) ||
+      !ClipParameter(-dy, p0.y - rect.top + kInset, t0, t1)) {
     return false;
   }
   const auto hold = [&](DPOINT p) {
-    if (p.x < rect.left) p.x = rect.left;
-    else if (p.x >= rect.right) p.x = std::max(rect.right - kInset, rect.left);
-    if (p.y < rect.bottom) p.y = rect.bottom;
-    else if (p.y >= rect.top) p.y = std::max(rect.top - kInset, rect.bottom);
+    if (p.x < rect.left)
+      p.x = rect.left;
+    else if (p.x >= rect.right)
+      p.x = std::max(rect.right - kInset, rect.left);
+    if (p.y < rect.bottom)
+      p.y = rect.bottom;
+    else if (p.y >= rect.top)
+      p.y = std::max(rect.top - kInset, rect.bottom);
     return p;
   };
   const DPOINT start = p0;

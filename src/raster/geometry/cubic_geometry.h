@@ -51,8 +51,8 @@ struct CubicParameter {
 // it. With a clip, the walk first advances to one pixel outside the clip's sides (the x range,
 // then the y range) and `entered` says whether it started there already; null when the curve
 // starts beyond the clip's top or bottom and moves away from it.
-AxisStepper* CubicStepperSetUp(const DPOINT points[4], AxisStepper& xs, AxisStepper& ys, CubicParameter& param,
-                               const DRECT* clip, int* entered);
+AxisStepper* CubicStepperSetUp(const DPOINT points[4], AxisStepper& xs, AxisStepper& ys,
+                               CubicParameter& param, const DRECT* clip, int* entered);
 
 // Adapts the step so that one step of `control` lands within 0.3 of `target`, then takes it on
 // both axes. The step never passes the end of the curve, and the adaptation gives up after a

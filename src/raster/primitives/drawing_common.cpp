@@ -8,6 +8,10 @@ namespace rip {
 
 bool DrawableAntialiasMode(const _tag_RS& rs) { return rs.antialias_mode <= kAntialiasSubpixel; }
 
+bool DrawableImage(const _rimage* image) {
+  return image && image->tiles && !(image->type == kImagePaletted && image->bits_per_plane < 8);
+}
+
 bool KnownFillKind(const FILLMODE& fill) {
   return fill.kind >= kFillKindNone && fill.kind <= kFillKindCallbackImage;
 }

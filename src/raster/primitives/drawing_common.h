@@ -6,6 +6,7 @@
 
 #include "rip/color.h"
 #include "rip/fill.h"
+#include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/types.h"
 
@@ -13,6 +14,9 @@ namespace rip {
 
 // An anti-aliasing mode that the primitives know.
 bool DrawableAntialiasMode(const _tag_RS& rs);
+// An image with pixels that the paints reach: paletted images of under 8 bits are not (their
+// drawing is refused rather than passed over as done).
+bool DrawableImage(const _rimage* image);
 // A fill mode of a kind from kFillKindNone to kFillKindCallbackImage.
 bool KnownFillKind(const FILLMODE& fill);
 // The smallest rectangle holding every point; false for none.

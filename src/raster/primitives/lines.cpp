@@ -18,7 +18,7 @@ namespace rip {
 namespace {
 
 bool CanDraw(const _tag_RS* rs, const _rimage* image) {
-  return rs && image && image->tiles && DrawableAntialiasMode(*rs);
+  return rs && DrawableImage(image) && DrawableAntialiasMode(*rs);
 }
 
 // Both ends drawn; the current position moves to `to` when the line is drawn. In the

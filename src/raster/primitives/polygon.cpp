@@ -170,7 +170,7 @@ bool DrawLogicalRings(_tag_RS& rs, _rimage& image, const POINT* points,
 }
 
 std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {
-  if (!rs || !image || !image->tiles || count < 0 || !DrawableAntialiasMode(*rs)) return 0;
+  if (!rs || !DrawableImage(image) || count < 0 || !DrawableAntialiasMode(*rs)) return 0;
   if (!rs->fill_mode || count == 0) return 1;
   if (!points || !KnownFillKind(*rs->fill_mode)) return 0;
   const std::int32_t counts[] = {count};
@@ -180,7 +180,7 @@ std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int3
 std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const std::int32_t* counts,
                          std::int32_t rings) {
   // Several rings are drawn aliased only.
-  if (!rs || !image || !image->tiles || !points || !counts || rings < 1 ||
+  if (!rs || !DrawableImage(image) || !points || !counts || rings < 1 ||
       rs->antialias_mode != kAntialiasNone) {
     return 0;
   }

@@ -32,15 +32,24 @@ bool DrawRectangleOutline(_tag_RS& rs, _rimage& image, const RRECT& rect) {
 }
 
 // Kinds 3 to 9 over the part of the rectangle in the clip rectangle; fountains lay their
-// geometry over the whole rectangle.
+// geometry over the whole rectangle, and a repeated pattern keeps its cells where the whole
+// rectangle puts them, from the first cell that reaches the part.
 bool FillRectangleWithFillMode(_tag_RS& rs, _rimage& image, const RRECT& rect) {
   RRECT visible{}, part{};
   if (!VisibleArea(image, visible) || !IntersectRect(rect, visible, part)) return true;
+  const _rimage* pattern = rs.fill_mode->image;
+  if (rs.fill_mode->kind == kFillKindImage && pattern && pattern->width > 0 && pattern->height > 0) {
+    const auto first_cell = [](std::int64_t origin, std::int64_t start, std::int64_t side) {
+      return std::int32_t(origin + (start - origin) / side * side);
+    };
+    part.left = first_cell(rect.left, part.left, pattern->width);
+    part.bottom = first_cell(rect.bottom, part.bottom, pattern->height);
+  }
   return RIPDrawFill(&rs, &image, &rect, &part, nullptr, nullptr, nullptr, nullptr) != 0;
 }
 
 std::int32_t Rectangle(_tag_RS* rs, _rimage* image, const POINT* corner, std::int32_t w, std::int32_t h) {
-  if (!image || !image->tiles || !corner) return 0;
+  if (!DrawableImage(image) || !corner) return 0;
   RenderStateHandle scratch;
   if (!rs) {
     scratch.reset(RIPCreateRS());

@@ -38,10 +38,10 @@ TEST(CubicGeometry, MonotonicPiecesMeetAndFollowTheCurve) {
     DPOINT p[4];
     int pieces;
   } cases[] = {
-      {{{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 1},       // straight, evenly spaced
-      {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 2},   // turns once in y at t = 0.5
-      {{{0, 0}, {10, 10}, {-5, 10}, {5, 0}}, 4},   // an S in x, a turn in y
-      {{{0, 0}, {20, 0}, {-10, 0}, {10, 0}}, 3},   // x turns twice on a flat line
+      {{{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 1},      // straight, evenly spaced
+      {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 2},  // turns once in y at t = 0.5
+      {{{0, 0}, {10, 10}, {-5, 10}, {5, 0}}, 4},  // an S in x, a turn in y
+      {{{0, 0}, {20, 0}, {-10, 0}, {10, 0}}, 3},  // x turns twice on a flat line
   };
   for (const Case& c : cases) {
     DPOINT chain[kMaxMonotonicChain];
