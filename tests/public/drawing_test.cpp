@@ -451,6 +451,14 @@ TEST_F(Drawing, SinglePointsHonourOpacity) {
   EXPECT_TRUE(v == 150 || v == 151) << int(v);
   Rs outline = State(kFillKindNone);
   EXPECT_EQ(RIPPolygon(outline.get(), image.get(), &outside, 1), 1);
+  // A clip rectangle beside the image leaves nothing to draw: done, nothing painted.
+  const Bits before = ReadPixels(image.get());
+  const RRECT beside{700, 10, 900, 0};
+  RIPSetClipRect(nullptr, image.get(), &beside);
+  const POINT tri[] = {{1, 1}, {50, 5}, {20, 40}};
+  EXPECT_EQ(RIPPolygon(rs.get(), image.get(), tri, 3), 1);
+  EXPECT_EQ(RIPPolyLine(outline.get(), image.get(), tri, 3), 1);
+  EXPECT_EQ(ReadPixels(image.get()), before);
 }
 
 TEST_F(Drawing, BadInputAnswersFailureAndChangesNothing) {

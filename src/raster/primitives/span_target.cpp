@@ -14,6 +14,7 @@ bool VisibleArea(const _rimage& image, RRECT& out) {
 SpanTarget::SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, std::uint32_t mode)
     : rs_(rs) {
   visible_ = VisibleArea(image, image_area_);
+  if (!visible_) image_area_ = RRECT{0, 0, 0, 0};
   area_ = image_area_;
   painter_ = CreateRopSpanPainter(rs, image, std::max(area_.right - area_.left + 1, 1), color, mode);
 }
