@@ -40,13 +40,14 @@ void Register() {
         _rimage* image = RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, &black, 0);
         _tag_RS* rs = RIPCreateRS();
         const CLR_COLORSPEC colour{kColorModelRgb, kColorSpecFormat, 0, 0, {{40, 150, 230, 0}}};
-        RIPDestroyFillMode(RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 0, 1, &colour, nullptr, nullptr,
-                                                                nullptr, 0, 0, 0, 0, nullptr, nullptr,
-                                                                kFillFourConnected)));
+        RIPDestroyFillMode(
+            RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 0, 1, &colour, nullptr, nullptr, nullptr, 0,
+                                                 0, 0, 0, nullptr, nullptr, kFillFourConnected)));
         const std::vector<POINT>& points = Triangles();
         for (auto _ : state) {
           for (int i = 0; i < kTriangles; ++i) {
-            if (!RIPPolygon(rs, image, &points[std::size_t(3 * i)], 3)) return state.SkipWithError("draw failed");
+            if (!RIPPolygon(rs, image, &points[std::size_t(3 * i)], 3))
+              return state.SkipWithError("draw failed");
           }
         }
         RIPDestroyRS(rs);
@@ -54,7 +55,8 @@ void Register() {
       },
       [](benchmark::State& state) {
         std::vector<std::uint32_t> pixels(std::size_t(kSide) * kSide, 0);
-        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, pixels.data(), kSide * 4);
+        pixman_image_t* dst =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, pixels.data(), kSide * 4);
         const pixman_color_t color{0xE6E6, 0x9696, 0x2828, 0xFFFF};
         pixman_image_t* solid = pixman_image_create_solid_fill(&color);
         std::vector<pixman_triangle_t> triangles;
@@ -67,7 +69,8 @@ void Register() {
           triangles.push_back(t);
         }
         for (auto _ : state) {
-          pixman_composite_triangles(PIXMAN_OP_SRC, solid, dst, PIXMAN_a1, 0, 0, 0, 0, kTriangles, triangles.data());
+          pixman_composite_triangles(PIXMAN_OP_SRC, solid, dst, PIXMAN_a1, 0, 0, 0, 0, kTriangles,
+                                     triangles.data());
           benchmark::ClobberMemory();
         }
         pixman_image_unref(solid);

@@ -439,6 +439,27 @@ TEST_F(Drawing, PolygonFillsOfOtherKindsGoThroughTheirShape) {
   const Bits got = ReadPixels(drawn.get()), full = ReadPixels(filled.get());
   for (size_t i = 0; i < got.size(); ++i)
     ASSERT_EQ(got[i], inside[i] ? full[i] : 7) << i % kW << ", " << i / kW;
+
+  // Anti-aliased: the fill where the shape covers a pixel wholly, nothing where not at all.
+  solid->antialias_mode = pattern->antialias_mode = kAntialiasPixel;
+  Image coverage = Grey(), soft = Grey(7);
+  ASSERT_EQ(RIPPolygon(solid.get(), coverage.get(), ring.data(), 5), 1);
+  ASSERT_EQ(RIPPolygon(pattern.get(), soft.get(), ring.data(), 5), 1);
+  // The fountains read the mode too.
+  Image smooth = Grey(7);
+  ASSERT_EQ(RIPDrawFill(pattern.get(), smooth.get(), &box, &box, nullptr, nullptr, nullptr, nullptr), 1);
+  const Bits covered = ReadPixels(coverage.get()), laid = ReadPixels(soft.get()),
+             ramp = ReadPixels(smooth.get());
+  size_t whole = 0;
+  for (size_t i = 0; i < laid.size(); ++i) {
+    if (covered[i] == 0) {
+      ASSERT_EQ(laid[i], 7) << i % kW << ", " << i / kW;
+    }
+    if (covered[i] != 255) continue;
+    ++whole;
+    ASSERT_EQ(laid[i], ramp[i]) << i % kW << ", " << i / kW;
+  }
+  EXPECT_GT(whole, 20000u);
 }
 
 TEST_F(Drawing, SinglePointsHonourOpacity) {
