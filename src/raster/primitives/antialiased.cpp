@@ -82,7 +82,8 @@ bool PaintCoverage(_tag_RS& rs, _rimage& image, const FloatRings& rings, FillRul
   if (color) {
     const RRECT placed{work.left, work.top, work.right, work.bottom};
     return RIPScanlineROP(&rs, &image, work.left, work.bottom, w, h, nullptr, nullptr, soft.get(), &placed,
-                          color, (rs.rop & 0xFFFFu) | kBlitUseSourceAlpha) != 0;
+                          color,
+                          (rs.rop & ~std::uint32_t{kBlitUseSourceCoverage}) | kBlitUseSourceAlpha) != 0;
   }
   const POINT corner{work.left, work.bottom};
   const RRECT part{0, h - 1, w - 1, 0};
