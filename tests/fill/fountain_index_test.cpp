@@ -38,6 +38,11 @@ class FountainIndex : public FillTest {
       }
     }
   }
+  // The image goes before the tile store that holds its tiles.
+  void TearDown() override {
+    image_.reset();
+    FillTest::TearDown();
+  }
   ImageHandle image_;
 };
 
