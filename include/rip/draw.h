@@ -38,11 +38,10 @@ RIP_API int32_t RIPFastSolidRect(_tag_RS* rs, _rimage* image, const RRECT* rect,
  * standing at pixel centres (kAntialiasPixel) or points mapped to 1/256 pixel
  * (kAntialiasSubpixel; device points beyond +-8,388,607 pixels are refused); anti-aliased
  * lines are one pixel wide with square ends. Any other mode answers 0. The caller keeps every
- * array.
- * Every function answers 1 when drawn, also when nothing of the shape is visible, and 0 for a
- * null render state or image, an image without pixels, a paletted image of under 8 bits, a
- * colour that cannot be converted, a failed paint or exhausted memory; what was painted until a failure stays
- * painted. */
+ * array. Every function answers 1 when drawn, also when nothing of the shape is visible, and
+ * 0 for a null render state or image, an image without pixels, a paletted image of under 8
+ * bits, a colour that cannot be converted, a failed paint or exhausted memory; what was
+ * painted until a failure stays painted. */
 
 /* A closed polygon of `count` points; a last point equal to the first is dropped. The fill
  * rule is the fill mode's connectivity word: kFillNonZeroWinding, else even-odd. An outline
@@ -75,8 +74,9 @@ RIP_API int32_t RIPPolyLine(_tag_RS* rs, _rimage* image, const POINT* points, in
  * RIPSolidRectangle): its outline (the bottom and top rows, then the columns between them), a
  * solid fill (as RIPSolidRectangle with the first colour) or a fill of the other kinds over its
  * part in the clip rectangle, the fountains laid over the whole rectangle. A null render state
- * draws as a fresh one would: an outline in the default outline colour. 1 when an extent is 0 or there is no
- * fill mode (nothing drawn); 0 for a null image or corner, or a fill kind that is no FILLKIND. */
+ * draws as a fresh one would: an outline in the default outline colour. Every anti-aliasing
+ * mode draws it alike. 1 when an extent is 0 or there is no fill mode (nothing drawn); 0 for
+ * a null image or corner, or a fill kind that is no FILLKIND. */
 RIP_API int32_t RIPRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w, int32_t h);
 
 RIP_END_DECLS
