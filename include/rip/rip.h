@@ -8,6 +8,7 @@
 #include "rip/convert.h"
 #include "rip/dib.h"
 #include "rip/display.h"
+#include "rip/effects.h"
 #include "rip/fill.h"
 #include "rip/host_buffers.h"
 #include "rip/image.h"
