@@ -14,6 +14,9 @@ typedef struct RDEVICE RDEVICE;
 typedef RDEVICE* HDC;
 /* A palette that can be selected into a device and realized there. */
 typedef DEVICEPALETTE* HPALETTE;
+/* A brush made for a device; deleted with RIPDeleteBrush. */
+typedef struct RBRUSH RBRUSH;
+typedef RBRUSH* HBRUSH;
 
 /* A new memory device of width x height pixels (1 to 32767 each) and `depth` bits a pixel: 1
  * (black and white), 4 or 8 (indices into the device's colour table, which a realized palette
@@ -41,6 +44,15 @@ RIP_API uint32_t RIPGetDevicePixelColor(HDC device, int32_t x, int32_t y);
 /* Copies up to `count` entries of the colour table of a 1-, 4- or 8-bit device into `bgr`, three
  * bytes blue, green, red each; answers the table's size (0 for other depths or null). */
 RIP_API int32_t RIPGetDeviceColorTable(HDC device, uint8_t* bgr, int32_t count);
+
+/* Paints the rectangle (x, y, width, height), y down, with the brush (pattern phase from the
+ * device's origin), cut to the device. 1, or 0 for a null pointer. */
+RIP_API int32_t RIPPaintWithBrush(HDC device, HBRUSH brush, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Frees a brush; nothing happens for null. */
+RIP_API void RIPDeleteBrush(HBRUSH brush);
+/* 1 when the brush paints one colour (written into `colorref` as 0x00BBGGRR when not null),
+ * 2 for a pattern of colours, 3 for a pattern of palette indices; 0 for null. */
+RIP_API int32_t RIPGetBrushKind(HBRUSH brush, uint32_t* colorref);
 
 RIP_END_DECLS
 

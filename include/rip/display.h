@@ -173,6 +173,17 @@ RIP_API int32_t RIPCheckerBoardEx(_rimage* image, _rimage* coverage, const RRECT
                                   const CLR_COLORSPEC* first, const CLR_COLORSPEC* second,
                                   WAppColorInfo* color_info);
 
+/* ---- Dither brushes ---- */
+
+/* A brush that paints `color` on `device` as well as it can show it, from the device colour
+ * that `color_info` answers: a solid brush where the device shows the colour (black, white,
+ * colours of full or empty channels, deep devices, the Windows-dither flag of `display` set,
+ * mode 2), else an 8 x 8 ordered pattern: of 5-bit steps on 15- and 16-bit devices, of the
+ * entries of a palette laid out as a colour cube then greys on paletted ones. The caller frees
+ * it with RIPDeleteBrush. Null for a null device, colour or context, mode 1, or no memory. */
+RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const CLR_COLORSPEC* color, int32_t mode,
+                                    WAppColorInfo* color_info);
+
 RIP_END_DECLS
 
 #endif /* RIP_DISPLAY_H */

@@ -178,8 +178,40 @@ DeviceBrush* CreateSolidBrush(std::uint32_t colorref) {
 
 DeviceBrush* CreatePatternBrush(const Bgr (&cells)[8][8]) {
   auto brush = MakeUnique<DeviceBrush>();
-  brush->pattern = true;
+  brush->kind = RBRUSH::Kind::kColors;
   std::memcpy(brush->cells, cells, sizeof cells);
+  return brush.release();
+}
+
+DeviceBrush* CreateDIBPatternBrush(const void* dib, bool palette_indices) {
+  if (!dib) return nullptr;
+  BitmapInfoHeader header;
+  std::memcpy(&header, dib, sizeof header);
+  if (header.width != 8 || header.height != 8 || header.compression != 0) return nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(dib) + header.size;
+  auto brush = MakeUnique<DeviceBrush>();
+  if (palette_indices) {
+    if (header.bit_count != 8 || header.colors_used < 1 || header.colors_used > 256) return nullptr;
+    std::uint16_t table[256];
+    std::memcpy(table, bytes, 2 * std::size_t{header.colors_used});
+    const std::uint8_t* pixels = bytes + 2 * std::size_t{header.colors_used};
+    brush->kind = RBRUSH::Kind::kIndices;
+    for (int k = 0; k < 8; ++k) {
+      for (int x = 0; x < 8; ++x) {
+        const std::uint8_t p = pixels[k * 8 + x];
+        brush->indices[7 - k][x] = static_cast<std::uint8_t>(p < header.colors_used ? table[p] : 0);
+      }
+    }
+  } else {
+    if (header.bit_count != 24) return nullptr;
+    brush->kind = RBRUSH::Kind::kColors;
+    for (int k = 0; k < 8; ++k) {
+      for (int x = 0; x < 8; ++x) {
+        const std::uint8_t* p = bytes + k * 24 + 3 * x;
+        brush->cells[7 - k][x] = {p[0], p[1], p[2]};
+      }
+    }
+  }
   return brush.release();
 }
 
@@ -212,16 +244,32 @@ bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width,
   const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, device.width);
   const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, device.height);
   const std::uint32_t solid = !uses_brush ? DeviceValueOf(device, rop == kWhiteness ? Bgr{255, 255, 255} : Bgr{})
-                                          : (brush->pattern ? 0 : DeviceValueOf(device, brush->color));
+                                          : DeviceValueOf(device, brush->color);
+  const bool pattern = uses_brush && brush->kind != RBRUSH::Kind::kSolid;
   std::uint32_t cells[8][8]{};
-  if (uses_brush && brush->pattern) {
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c) cells[r][c] = DeviceValueOf(device, brush->cells[r][c]);
+  if (pattern) {
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        if (brush->kind == RBRUSH::Kind::kColors) {
+          cells[r][c] = DeviceValueOf(device, brush->cells[r][c]);
+        } else if (Paletted(device)) {
+          cells[r][c] = brush->indices[r][c] & Mask(device);  // the realized palette's own index
+        } else {
+          // Elsewhere an index names a colour of the selected palette.
+          const DEVICEPALETTE* palette = device.state.palette;
+          const std::size_t i = brush->indices[r][c];
+          const Bgr color = palette && i < palette->entries.size()
+                                ? Bgr{palette->entries[i].blue, palette->entries[i].green, palette->entries[i].red}
+                                : Bgr{};
+          cells[r][c] = DeviceValueOf(device, color);
+        }
+      }
+    }
   }
   for (std::int64_t v = top; v < bottom; ++v) {
     for (std::int64_t u = left; u < right; ++u) {
       std::uint32_t value = solid;
-      if (uses_brush && brush->pattern) {
+      if (pattern) {
         value = cells[((v - device.state.brush_y) % 8 + 8) % 8][((u - device.state.brush_x) % 8 + 8) % 8];
       }
       const auto px = static_cast<std::int32_t>(u), py = static_cast<std::int32_t>(v);

@@ -25,12 +25,19 @@ struct Bgr {
   bool operator==(const Bgr&) const = default;
 };
 
-// A brush: one colour, or an 8 x 8 pattern of colours (row 0 the top row).
-struct DeviceBrush {
-  bool pattern = false;
-  Bgr color{};
-  Bgr cells[8][8]{};
+}  // namespace rip
+
+// A brush: one colour, an 8 x 8 pattern of colours, or an 8 x 8 pattern of indices into the
+// selected palette (row 0 the top row).
+struct RBRUSH {
+  enum class Kind { kSolid, kColors, kIndices } kind = Kind::kSolid;
+  rip::Bgr color{};
+  rip::Bgr cells[8][8]{};
+  std::uint8_t indices[8][8]{};
 };
+
+namespace rip {
+using DeviceBrush = RBRUSH;
 
 // What SaveDC keeps.
 struct DeviceState {
@@ -60,6 +67,7 @@ enum class DeviceCap { kWidth, kHeight, kResolutionX, kResolutionY, kBitsPerPixe
                        kPaletteSize, kTechnology };
 inline constexpr std::int32_t kRasterCapsPalette = 0x100;
 inline constexpr std::int32_t kTechnologyRasterDisplay = 1;
+inline constexpr std::int32_t kTechnologyMetafile = 5;
 
 // Raster operations of the bitmap and pattern calls.
 inline constexpr std::uint32_t kSrcCopy = 0xCC0020, kSrcAnd = 0x8800C6, kSrcPaint = 0xEE0086,
@@ -111,6 +119,10 @@ std::int32_t RealizePalette(RDEVICE& device) noexcept;
 // Brushes (owned by the caller until deleted; a selected brush must stay alive while selected).
 DeviceBrush* CreateSolidBrush(std::uint32_t colorref);
 DeviceBrush* CreatePatternBrush(const Bgr (&cells)[8][8]);
+// A pattern of a packed bottom-up 8 x 8 DIB: 24-bit colours, or (`palette_indices`) 8-bit pixels
+// that pick 16-bit indices of the selected palette from the DIB's colour table. Null for
+// another DIB.
+DeviceBrush* CreateDIBPatternBrush(const void* dib, bool palette_indices);
 void DeleteBrush(DeviceBrush* brush) noexcept;
 DeviceBrush* SelectBrush(RDEVICE& device, DeviceBrush* brush) noexcept;
 void SetBrushOrigin(RDEVICE& device, std::int32_t x, std::int32_t y) noexcept;
