@@ -321,3 +321,87 @@ TEST_F(DisplayTest, AlphaShowsTheCheckerboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display transform that inverts every RGB byte.
+class Inverting : public WAppColorInfo {
+ public:
+  int32_t IsDisplayTransformActive() override { return 1; }
+  int32_t GetDisplayTransformKind() override { return kind; }
+  int32_t TransformRowsToDisplay(int32_t source_is_lab, uint8_t* dst, int32_t dst_stride, const uint8_t* src,
+                                 int32_t src_stride, int32_t width, int32_t height) override {
+    if (source_is_lab) return 0;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t i = 0; i < 3 * width; ++i) dst[y * dst_stride + i] = uint8_t(255 - src[y * src_stride + i]);
+    return 1;
+  }
+  int32_t kind = 0;
+};
+
+class DisplayCorrectionTest : public rip_test::ImageLibrary {};
+
+TEST_F(DisplayCorrectionTest, DisplayAndDisplayToImageCorrectRgb) {
+  Inverting inverting;
+  _tag_RS* rs = RIPCreateRSEx(&inverting);
+  const RgbPicture picture = MakeRgbPicture(21);
+  Device device(RIPCreateMemoryDevice(kW, kH, 24, 96));
+  Display display(RIPInitializeDisplayEx(device.get()));
+  const RRECT dst{0, 0, kW - 1, kH - 1};
+  ASSERT_NE(RIPDisplayImageRectEx(display.get(), device.get(), picture.image.get(), &dst, nullptr, rs), 0);
+  for (int32_t j = 0; j < kH; j += 3)
+    for (int32_t i = 0; i < kW; i += 2)
+      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), i, j), ColorAt(picture.model, i, kH - 1 - j) ^ 0xFFFFFFu);
+  // A kind the row functions do not know fails the display.
+  inverting.kind = 2;
+  EXPECT_EQ(RIPDisplayImageRectEx(display.get(), device.get(), picture.image.get(), &dst, nullptr, rs), 0);
+  inverting.kind = 0;
+
+  // Into an image: corrected with a display record, unchanged without one.
+  Image out(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, kImageStorageTiled, nullptr, 0));
+  const RRECT whole{0, kH - 1, kW - 1, 0};
+  std::vector<uint8_t> got(size_t(rip_test::Stride(24, kW)) * kH);
+  const uint32_t stride = rip_test::Stride(24, kW);
+  for (bool with_record : {true, false}) {
+    ASSERT_EQ(RIPDisplayToImage(rs, with_record ? display.get() : nullptr, out.get(), 0, 0, kW, kH, &whole,
+                                picture.image.get(), &whole, 0),
+              1);
+    ASSERT_EQ(RIPGetImageData(out.get(), 0, 0, kW, kH, got.data()), 1);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const uint32_t c = ColorAt(picture.model, x, y) ^ (with_record ? 0xFFFFFFu : 0u);
+        const uint8_t* p = &got[size_t(y) * stride + 3 * size_t(x)];
+        ASSERT_EQ(p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16), c) << with_record << " " << x << "," << y;
+      }
+  }
+  // A grey source goes through unchanged; empty rectangles fail; outside the clip nothing moves.
+  const CLR_COLORSPEC mid = Spec(kColorModelGray, 77);
+  Image grey(RIPCreateImageEx(kImageGray8, kW, kH, 72, 72, kImageStorageTiled, &mid, 0));
+  ASSERT_EQ(RIPDisplayToImage(rs, display.get(), out.get(), 0, 0, kW, kH, &whole, grey.get(), &whole, 0), 1);
+  CLR_COLORSPEC pixel{};
+  RIPGetPixelAt(&pixel, nullptr, out.get(), 5, 5);
+  EXPECT_EQ(pixel.components.bytes[0], 77);
+  const RRECT empty{3, 2, 2, 2};
+  EXPECT_EQ(RIPDisplayToImage(rs, display.get(), out.get(), 0, 0, kW, kH, &empty, grey.get(), &whole, 0), 0);
+  EXPECT_EQ(RIPDisplayToImage(rs, display.get(), nullptr, 0, 0, kW, kH, &whole, grey.get(), &whole, 0), 0);
+  const RRECT clip{0, 9, 9, 0};
+  RIPSetClipRect(nullptr, out.get(), &clip);
+  EXPECT_EQ(RIPDisplayToImage(rs, display.get(), out.get(), 50, 50, 20, 20, &whole, picture.image.get(), &whole, 0), 1);
+  RIPGetPixelAt(&pixel, nullptr, out.get(), 55, 55);
+  EXPECT_EQ(pixel.components.bytes[0], 77);
+  RIPDestroyRS(rs);
+}
+
+TEST_F(DisplayCorrectionTest, DefaultPaletteIsCorrectedWhenRealized) {
+  Inverting inverting;
+  Device device(RIPCreateMemoryDevice(4, 4, 8, 96));
+  Display display(RIPInitializeDisplayEx(device.get()));
+  RIPSetAlternatePalette(display.get(), nullptr, 1, nullptr, 1);  // no palettes: the next realization makes them
+  EXPECT_EQ(RIPRealizePalette(display.get(), device.get(), &inverting), 236);
+  std::vector<uint8_t> table(256 * 3);
+  RIPGetDeviceColorTable(device.get(), table.data(), 256);
+  EXPECT_EQ(table[0], 255);  // entry 0 was black
+  EXPECT_EQ(table[3 * 215 + 2], 0);  // entry 215 was white
+}
+
+}  // namespace
