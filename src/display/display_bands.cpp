@@ -93,7 +93,7 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
   const bool paletted_device = record.depth <= 8;
   RPALETTE* palette = RIPGetPalette(image);
   if (IsBits(image)) {
-    plan.band_type = type;
+    plan.band_type = kImageBlackWhite1;  // a paletted source is blitted as plain bits
     plan.band_bits = 1;
     plan.band_palette = type == kImagePaletted ? palette : nullptr;
     plan.output_bits = 1;
@@ -174,7 +174,7 @@ bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo
   const std::uint32_t bits = plan.output_bits;
   if (bits == 24) return true;
   const RPALETTE* p = plan.band_palette;
-  if (plan.band_type == kImageBlackWhite1) {
+  if (plan.band_type == kImageBlackWhite1 && !p) {
     table = {Quad(0, 0, 0), Quad(255, 255, 255)};
     return true;
   }
@@ -226,7 +226,10 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* imag
                                              kImageStorageOneBlock, nullptr, 0));
   } else {
     band.band.reset(RIPCreateImageEx(plan.band_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
-    if (band.band && plan.band_palette) RIPSetPalette(band.band.get(), plan.band_palette);
+    if (band.band && plan.band_palette) {
+      RIPSetPalette(band.band.get(), plan.band_palette);  // lent: the band must not free it
+      RIPSetPaletteOwnership(band.band.get(), 0);
+    }
   }
   if (!band.band) return false;
   if (plan.working) {
@@ -234,8 +237,11 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* imag
     if (!band.working) return false;
   }
   if (plan.kernel && !plan.kernel_in_place) {
-    band.output.reset(RIPCreatePalettedImageEx(record.palette, w, h, plan.output_bits, 1, res, res,
-                                               kImageStorageOneBlock, nullptr, 0));
+    // A black-and-white device takes set bits as white, whatever the record's palette.
+    band.output.reset(plan.output_bits == 1
+                          ? RIPCreateImageEx(kImageBlackWhite1, w, h, res, res, kImageStorageOneBlock, nullptr, 0)
+                          : RIPCreatePalettedImageEx(record.palette, w, h, plan.output_bits, 1, res, res,
+                                                     kImageStorageOneBlock, nullptr, 0));
     if (!band.output) return false;
   }
   if (plan.kernel) band.errors.assign(3 * static_cast<std::size_t>(w) + 12, 0);
@@ -276,6 +282,7 @@ struct Call {
   _rimage* alpha;
   RRECT destination;
   RRECT source;
+  std::int32_t alpha_x, alpha_y;  // where the alpha image's lower-left corner lies on `image`
 };
 
 // Gives the image its own alpha image back; the call's goes back to the caller.
@@ -295,7 +302,8 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
   _rimage* old_alpha = nullptr;
   RRECT old_rect{};
   if (call.alpha) {
-    RRECT whole{0, RIPGetHeight(call.alpha) - 1, RIPGetWidth(call.alpha) - 1, 0};
+    RRECT whole{call.alpha_x, call.alpha_y + RIPGetHeight(call.alpha) - 1,
+                call.alpha_x + RIPGetWidth(call.alpha) - 1, call.alpha_y};
     RIPSetAlpha(&old_alpha, &old_rect, call.image, call.alpha, &whole);
     if (!FillCheckerboard(target, 0, 0, w, h, -in_band.left, -in_band.bottom, call.record.checkerboard_square,
                           call.record.checkerboard_first, call.record.checkerboard_second, call.info)) {
@@ -304,8 +312,12 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
     }
     mode |= kBlitUseSourceAlpha;
   }
+  // One-bit paletted pixels are copied as bits; their palette colours them on the way out.
+  const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
+  if (as_bits) RIPSetImageType(call.image, kImageBlackWhite1);
   const std::int32_t blitted = RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &in_band, call.image, 0,
                                                        0, 0, 0, &call.source, mode);
+  if (as_bits) RIPSetImageType(call.image, kImagePaletted);
   if (call.alpha) Reattach(call.image, old_alpha, old_rect);
   if (!blitted) return 0;
   if (!RIPTintInPlace(target, call.record.channel_mask)) return 0;
@@ -411,6 +423,31 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
   return ok;
 }
 
+// The source rectangle of a 4-bit paletted image widened to one index a byte, over the same
+// palette; null when it cannot be made.
+_rimage* ExpandIndices(_rimage* image, const RRECT& source) {
+  const std::int32_t w = source.right - source.left + 1, h = source.top - source.bottom + 1;
+  ImageHandle wide(RIPCreatePalettedImageEx(RIPGetPalette(image), w, h, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  if (!wide) return nullptr;
+  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w)), wide_stride = static_cast<std::size_t>(RowBytes(8, w));
+  const std::int32_t rows = std::max<std::int32_t>(1, static_cast<std::int32_t>(kLeastBandBudget / (packed_stride + wide_stride)));
+  std::vector<std::uint8_t> packed, bytes;
+  for (std::int32_t y = 0; y < h; y += rows) {
+    const std::int32_t n = std::min(rows, h - y);
+    packed.assign(packed_stride * static_cast<std::size_t>(n), 0);
+    bytes.assign(wide_stride * static_cast<std::size_t>(n), 0);
+    if (!RIPGetImageData(image, source.left, source.bottom + y, w, n, packed.data())) return nullptr;
+    for (std::int32_t r = 0; r < n; ++r) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        const std::uint8_t b = packed[std::size_t(r) * packed_stride + std::size_t(x / 2)];
+        bytes[std::size_t(r) * wide_stride + std::size_t(x)] = static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
+      }
+    }
+    if (!RIPSetImageData(wide.get(), 0, y, w, n, static_cast<std::uint32_t>(wide_stride), bytes.data(), 0)) return nullptr;
+  }
+  return wide.release();
+}
+
 }  // namespace
 
 std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* image, _rimage* alpha,
@@ -434,7 +471,20 @@ std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* i
   if (!blit_rs) return 0;
   if (rs) blit_rs->stretch_mode = rs->stretch_mode;
   blit_rs->color_info = info;
-  const Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source};
+  Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0};
+  ImageHandle wide;
+  if (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4) {
+    // Four-bit indices are widened first, so that the bands work on whole bytes.
+    const RRECT cut{std::max(source.left, 0), std::min(source.top, whole.top), std::min(source.right, whole.right),
+                    std::max(source.bottom, 0)};
+    if (cut.right < cut.left || cut.top < cut.bottom) return 0;
+    wide.reset(ExpandIndices(image, cut));
+    if (!wide) return 0;
+    call.image = wide.get();
+    call.source = {source.left - cut.left, source.top - cut.bottom, source.right - cut.left, source.bottom - cut.bottom};
+    call.alpha_x = -cut.left;
+    call.alpha_y = -cut.bottom;
+  }
   return DrawImageBands(call, visible, budget);
 }
 

@@ -405,3 +405,76 @@ TEST_F(DisplayCorrectionTest, DefaultPaletteIsCorrectedWhenRealized) {
 }
 
 }  // namespace
+
+namespace {
+
+class DisplayTypesTest : public rip_test::ImageLibrary {};
+
+// Every image type shows on devices of every depth; on a 24-bit device the types that need no
+// colour transform show their own colours.
+TEST_F(DisplayTypesTest, EveryTypeOnEveryDepth) {
+  constexpr int32_t w = 70, h = 50;
+  RPALETTE* palette = RIPCreatePalette(kPaletteColor, 256);
+  for (int i = 0; i < 256; ++i) palette->entries[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  RPALETTE* sixteen = RIPCreatePalette(kPaletteColor, 16);
+  for (int i = 0; i < 16; ++i) sixteen->entries[i] = {uint8_t(16 * i), uint8_t(90 + i), uint8_t(255 - 9 * i)};
+  RPALETTE* two = RIPCreatePalette(kPaletteColor, 2);
+  two->entries[0] = {0, 0, 200};
+  two->entries[1] = {0, 200, 0};
+  struct Case {
+    IMAGETYPE type;
+    uint32_t bits;  // paletted images
+    RPALETTE* palette;
+  };
+  const Case cases[] = {{kImageRgb24, 0, nullptr},    {kImageCmyk32, 0, nullptr},   {kImageGray8, 0, nullptr},
+                        {kImageBlackWhite1, 0, nullptr}, {kImagePaletted, 8, palette}, {kImagePaletted, 4, sixteen},
+                        {kImagePaletted, 1, two},       {kImageLab24, 0, nullptr},    {kImageRgb48, 0, nullptr},
+                        {kImageCmyk64, 0, nullptr},     {kImageGray16, 0, nullptr},   {kImageSoftMask8, 0, nullptr}};
+  for (const Case& c : cases) {
+    Image image(c.palette ? RIPCreatePalettedImageEx(c.palette, w, h, c.bits, 1, 72, 72, kImageStorageTiled, nullptr, 0)
+                          : RIPCreateImageEx(c.type, w, h, 72, 72, kImageStorageTiled, nullptr, 0));
+    ASSERT_TRUE(image) << c.type;
+    const uint32_t bits = RIPGetBitsPerPlane(image.get()) * RIPGetPlanes(image.get());
+    const uint32_t stride = rip_test::Stride(bits, w);
+    std::vector<uint8_t> bytes = rip_test::RandomBytes(size_t(stride) * h, c.type + bits);
+    ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, w, h, stride, bytes.data(), 0), 1) << c.type;
+    for (int32_t depth : {1, 4, 8, 16, 24, 32}) {
+      Device device(RIPCreateMemoryDevice(w, h, depth, 96));
+      Display display(RIPInitializeDisplayEx(device.get()));
+      RIPRealizePalette(display.get(), device.get(), nullptr);
+      const RRECT dst{0, 0, w - 1, h - 1};
+      ASSERT_NE(RIPDisplayImageRect(display.get(), device.get(), image.get(), &dst, nullptr), 0)
+          << c.type << " " << bits << " on " << depth;
+      if (depth != 24) continue;
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* row = &bytes[size_t(h - 1 - y) * stride];
+          uint32_t want = 0;
+          bool known = true;
+          if (c.type == kImageGray8 || c.type == kImageSoftMask8) {
+            want = row[x] * 0x010101u;
+          } else if (c.type == kImageBlackWhite1) {
+            want = (row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFFu : 0u;
+          } else if (c.palette) {
+            const uint32_t index = c.bits == 8 ? row[x] : c.bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                                                       : (row[x / 8] >> (7 - x % 8)) & 1;
+            const RPALETTEENTRY& e = c.palette->entries[index];
+            want = e.blue | (uint32_t(e.green) << 8) | (uint32_t(e.red) << 16);
+          } else if (c.type == kImageRgb24) {
+            want = row[3 * x] | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
+          } else {
+            known = false;
+          }
+          if (known) {
+            ASSERT_EQ(RIPGetDevicePixelColor(device.get(), x, y), want) << c.type << " " << bits;
+          }
+        }
+      }
+    }
+  }
+  RIPDestroyPalette(palette);
+  RIPDestroyPalette(two);
+  RIPDestroyPalette(sixteen);
+}
+
+}  // namespace
