@@ -47,7 +47,8 @@ RIP_API int32_t RIPGetDeviceColorTable(HDC device, uint8_t* bgr, int32_t count);
 
 /* Paints the rectangle (x, y, width, height), y down, with the brush (pattern phase from the
  * device's origin), cut to the device. 1, or 0 for a null pointer. */
-RIP_API int32_t RIPPaintWithBrush(HDC device, HBRUSH brush, int32_t x, int32_t y, int32_t width, int32_t height);
+RIP_API int32_t RIPPaintWithBrush(HDC device, HBRUSH brush, int32_t x, int32_t y, int32_t width,
+                                  int32_t height);
 /* Frees a brush; nothing happens for null. */
 RIP_API void RIPDeleteBrush(HBRUSH brush);
 /* 1 when the brush paints one colour (written into `colorref` as 0x00BBGGRR when not null),

@@ -4,8 +4,8 @@
 
 #include "rip/color.h"
 #include "rip/device.h"
-#include "rip/types.h"
 #include "rip/forward.h"
+#include "rip/types.h"
 
 RIP_BEGIN_DECLS
 
@@ -73,7 +73,8 @@ RIP_API int32_t RIPGetDitherRenderMode(const DITHERRENDERMODE* mode);
 
 /* Copies the two colours of the checkerboard laid under transparent images (either may be
  * null to keep it). */
-RIP_API void RIPSetCheckerboardColors(_RDISPLAY* display, const CLR_COLORSPEC* first, const CLR_COLORSPEC* second);
+RIP_API void RIPSetCheckerboardColors(_RDISPLAY* display, const CLR_COLORSPEC* first,
+                                      const CLR_COLORSPEC* second);
 /* The colour painted around images: RGB as given, another model converted through the render
  * state's colour context (else the default one); kept when it cannot be converted. */
 RIP_API void RIPSetDisplayBackgroundColor(_RDISPLAY* display, const CLR_COLORSPEC* color, _tag_RS* rs);
@@ -137,8 +138,8 @@ typedef struct DISPCONTEXT {
 RIP_API int32_t RIPDisplay(_tag_RS* rs, _RDISPLAY* display, HDC device, _rimage* image, _rimage* alpha,
                            const RRECT* clip, const RRECT* destination, const RRECT* source);
 /* RIPDisplay without alpha image, clipped to the destination. */
-RIP_API int32_t RIPDisplayImageRectEx(_RDISPLAY* display, HDC device, _rimage* image, const RRECT* destination,
-                                      const RRECT* source, _tag_RS* rs);
+RIP_API int32_t RIPDisplayImageRectEx(_RDISPLAY* display, HDC device, _rimage* image,
+                                      const RRECT* destination, const RRECT* source, _tag_RS* rs);
 RIP_API int32_t RIPDisplayImageRect(_RDISPLAY* display, HDC device, _rimage* image, const RRECT* destination,
                                     const RRECT* source);
 
@@ -169,8 +170,8 @@ RIP_API int32_t RIPCheckerBoard(_rimage* image, int32_t x, int32_t y, int32_t wi
  * image paints as RIPCheckerBoard. Answers as RIPCheckerBoard, and 0 for a coverage image of
  * another type. */
 RIP_API int32_t RIPCheckerBoardEx(_rimage* image, _rimage* coverage, const RRECT* coverage_rect, int32_t x,
-                                  int32_t y, int32_t width, int32_t height, int32_t origin_x, int32_t origin_y,
-                                  const CLR_COLORSPEC* first, const CLR_COLORSPEC* second,
+                                  int32_t y, int32_t width, int32_t height, int32_t origin_x,
+                                  int32_t origin_y, const CLR_COLORSPEC* first, const CLR_COLORSPEC* second,
                                   WAppColorInfo* color_info);
 
 /* ---- Dither brushes ---- */
@@ -181,8 +182,8 @@ RIP_API int32_t RIPCheckerBoardEx(_rimage* image, _rimage* coverage, const RRECT
  * mode 2), else an 8 x 8 ordered pattern: of 5-bit steps on 15- and 16-bit devices, of the
  * entries of a palette laid out as a colour cube then greys on paletted ones. The caller frees
  * it with RIPDeleteBrush. Null for a null device, colour or context, mode 1, or no memory. */
-RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const CLR_COLORSPEC* color, int32_t mode,
-                                    WAppColorInfo* color_info);
+RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const CLR_COLORSPEC* color,
+                                    int32_t mode, WAppColorInfo* color_info);
 
 /* ---- Display-format images ---- */
 

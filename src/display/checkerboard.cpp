@@ -18,7 +18,8 @@ bool PixelOf(_rimage& image, const CLR_COLORSPEC& color, WAppColorInfo* info, st
   std::memset(pixel, 0, sizeof pixel);
   switch (image.type) {
     case kImageBlackWhite1:
-    case kImageCmyk64: return true;
+    case kImageCmyk64:
+      return true;
     case kImagePaletted: {
       if (!image.palette) return false;
       CLR_COLORSPEC rgb{};
@@ -58,8 +59,10 @@ bool Paintable(IMAGETYPE type) {
     case kImageRgb48:
     case kImageCmyk64:
     case kImageGray16:
-    case kImageSoftMask8: return true;
-    default: return false;
+    case kImageSoftMask8:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -115,8 +118,8 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
         std::uint32_t a = 0;
         if (coverage) {
           const std::int32_t cu = u - cover.left, cv = v - cover.bottom;
-          if (cu < 0 || cv < 0 || cu >= coverage->width || cv >= coverage->height || cu > cover.right - cover.left ||
-              cv > cover.top - cover.bottom) {
+          if (cu < 0 || cv < 0 || cu >= coverage->width || cv >= coverage->height ||
+              cu > cover.right - cover.left || cv > cover.top - cover.bottom) {
             continue;  // outside the coverage the pixel stays
           }
           const std::uint8_t* c = cursor_storage.At(cu, cv);
@@ -165,7 +168,8 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
             if (!pal.lookup || pal.lookup_kind != kPaletteLookupInverse) break;
             const RPALETTEENTRY& pe = pal.entries[*p < pal.count ? *p : 0];
             const RPALETTEENTRY& ce = pal.entries[c[0] < pal.count ? c[0] : 0];
-            const RPALETTEENTRY mixed{div[pe.blue * a + ce.blue * (255 - a)], div[pe.green * a + ce.green * (255 - a)],
+            const RPALETTEENTRY mixed{div[pe.blue * a + ce.blue * (255 - a)],
+                                      div[pe.green * a + ce.green * (255 - a)],
                                       div[pe.red * a + ce.red * (255 - a)]};
             std::int32_t best = 0x30000;
             for (int i = 0; i < pal.count; ++i) {
@@ -191,25 +195,27 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
 
 extern "C" {
 
-RIP_API int32_t RIPCheckerBoard(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t origin_x,
-                                int32_t origin_y, const CLR_COLORSPEC* first, const CLR_COLORSPEC* second,
-                                WAppColorInfo* info) {
+RIP_API int32_t RIPCheckerBoard(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                int32_t origin_x, int32_t origin_y, const CLR_COLORSPEC* first,
+                                const CLR_COLORSPEC* second, WAppColorInfo* info) {
   return rip::Door<int32_t>(0, [&] {
     if (!first || !second) return 0;
-    return rip::display::FillCheckerboard(image, x, y, width, height, origin_x, origin_y, 8, *first, *second, info)
+    return rip::display::FillCheckerboard(image, x, y, width, height, origin_x, origin_y, 8, *first, *second,
+                                          info)
                ? 1
                : 0;
   });
 }
 
-RIP_API int32_t RIPCheckerBoardEx(_rimage* image, _rimage* coverage, const RRECT* coverage_rect, int32_t x, int32_t y,
-                                  int32_t width, int32_t height, int32_t origin_x, int32_t origin_y,
-                                  const CLR_COLORSPEC* first, const CLR_COLORSPEC* second, WAppColorInfo* info) {
+RIP_API int32_t RIPCheckerBoardEx(_rimage* image, _rimage* coverage, const RRECT* coverage_rect, int32_t x,
+                                  int32_t y, int32_t width, int32_t height, int32_t origin_x,
+                                  int32_t origin_y, const CLR_COLORSPEC* first, const CLR_COLORSPEC* second,
+                                  WAppColorInfo* info) {
   return rip::Door<int32_t>(0, [&] {
     if (!first || !second) return 0;
     if (coverage && coverage->type != kImageGray8 && coverage->type != kImageSoftMask8) return 0;
-    return rip::display::PaintCheckerboard(image, coverage, coverage_rect, x, y, width, height, origin_x, origin_y, 8,
-                                           *first, *second, info)
+    return rip::display::PaintCheckerboard(image, coverage, coverage_rect, x, y, width, height, origin_x,
+                                           origin_y, 8, *first, *second, info)
                ? 1
                : 0;
   });

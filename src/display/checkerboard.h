@@ -22,11 +22,12 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
                        std::int32_t origin_y, std::int32_t side, const CLR_COLORSPEC& first,
                        const CLR_COLORSPEC& second, WAppColorInfo* info);
 
-inline bool FillCheckerboard(_rimage* image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                             std::int32_t origin_x, std::int32_t origin_y, std::int32_t side,
-                             const CLR_COLORSPEC& first, const CLR_COLORSPEC& second, WAppColorInfo* info) {
-  return PaintCheckerboard(image, nullptr, nullptr, x, y, width, height, origin_x, origin_y, side, first, second,
-                           info);
+inline bool FillCheckerboard(_rimage* image, std::int32_t x, std::int32_t y, std::int32_t width,
+                             std::int32_t height, std::int32_t origin_x, std::int32_t origin_y,
+                             std::int32_t side, const CLR_COLORSPEC& first, const CLR_COLORSPEC& second,
+                             WAppColorInfo* info) {
+  return PaintCheckerboard(image, nullptr, nullptr, x, y, width, height, origin_x, origin_y, side, first,
+                           second, info);
 }
 
 }  // namespace rip::display

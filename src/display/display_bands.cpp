@@ -22,7 +22,9 @@ namespace {
 
 constexpr std::uint32_t kStretchColorOnColor = 3;
 
-std::int64_t RowBytes(std::int64_t bits, std::int64_t width) { return ((bits * width + 7) / 8 + 3) & ~std::int64_t{3}; }
+std::int64_t RowBytes(std::int64_t bits, std::int64_t width) {
+  return ((bits * width + 7) / 8 + 3) & ~std::int64_t{3};
+}
 
 // What a band is made of, chosen once a call from the image and the device.
 struct BandPlan {
@@ -50,23 +52,33 @@ void ChooseKernel(const _RDISPLAY& record, IMAGETYPE t, const RPALETTE* p, BandP
   const bool pal = t == kImagePaletted || ((t == kImageGray8 || t == kImageSoftMask8) && p);
   DitherRowKernel k = nullptr;
   bool e = false;
-  auto pick = [&](DitherRowKernel r, DitherRowKernel g, DitherRowKernel q) { k = rgb ? r : grey ? g : pal ? q : nullptr; };
+  auto pick = [&](DitherRowKernel r, DitherRowKernel g, DitherRowKernel q) {
+    k = rgb ? r : grey ? g : pal ? q : nullptr;
+  };
   switch (record.depth) {
     case 1:
       if (m == 2) pick(DitherRgbRowTo1BitError, DitherGrayRowTo1BitError, DitherPalRowTo1BitError), e = true;
-      if (m == 3 || m == 6) pick(DitherRgbRowTo1BitOrdered, DitherGrayRowTo1BitOrdered, DitherPalRowTo1BitOrdered);
+      if (m == 3 || m == 6)
+        pick(DitherRgbRowTo1BitOrdered, DitherGrayRowTo1BitOrdered, DitherPalRowTo1BitOrdered);
       break;
     case 4:
-      if (m == 2) pick(DitherRgbRowTo4BitError, DitherGrayRowTo4BitError, DitherPalRowTo4BitError), e = true;
-      else if (m == 3 || m == 6) pick(DitherRgbRowTo4BitOrdered, DitherGrayRowTo4BitOrdered, DitherPalRowTo4BitOrdered);
-      else pick(DitherRgbRowTo4BitNearest, DitherGrayRowTo4BitNearest, DitherPalRowTo4BitNearest);
+      if (m == 2)
+        pick(DitherRgbRowTo4BitError, DitherGrayRowTo4BitError, DitherPalRowTo4BitError), e = true;
+      else if (m == 3 || m == 6)
+        pick(DitherRgbRowTo4BitOrdered, DitherGrayRowTo4BitOrdered, DitherPalRowTo4BitOrdered);
+      else
+        pick(DitherRgbRowTo4BitNearest, DitherGrayRowTo4BitNearest, DitherPalRowTo4BitNearest);
       break;
     case 8:
       if (RIPGetPaletteType(record.palette) == kPaletteDisplay) {
-        if (m == 2) pick(DitherRgbRowTo8BitError, DitherGrayRowTo8BitError, DitherPalRowTo8BitError), e = true;
-        else if (m == 3) pick(DitherRgbRowTo8BitOrdered, DitherGrayRowTo8BitOrdered, DitherPalRowTo8BitOrdered);
-        else if (m == 6) pick(DitherRgbRowTo8BitOrdered16, DitherGrayRowTo8BitOrdered16, DitherPalRowTo8BitOrdered16);
-        else pick(DitherRgbRowTo8BitNearest, DitherGrayRowTo8BitNearest, DitherPalRowTo8BitNearest);
+        if (m == 2)
+          pick(DitherRgbRowTo8BitError, DitherGrayRowTo8BitError, DitherPalRowTo8BitError), e = true;
+        else if (m == 3)
+          pick(DitherRgbRowTo8BitOrdered, DitherGrayRowTo8BitOrdered, DitherPalRowTo8BitOrdered);
+        else if (m == 6)
+          pick(DitherRgbRowTo8BitOrdered16, DitherGrayRowTo8BitOrdered16, DitherPalRowTo8BitOrdered16);
+        else
+          pick(DitherRgbRowTo8BitNearest, DitherGrayRowTo8BitNearest, DitherPalRowTo8BitNearest);
       } else {
         if (m == 6) {
           pick(DitherRgbRowTo8BitOrdered16, DitherGrayRowTo8BitOrdered16, DitherPalRowTo8BitOrdered16);
@@ -81,7 +93,8 @@ void ChooseKernel(const _RDISPLAY& record, IMAGETYPE t, const RPALETTE* p, BandP
       if (m == 3) pick(DitherRgbRowTo16BitOrdered, DitherGrayRowTo16BitOrdered, nullptr);
       if (pal) k = nullptr;
       break;
-    default: break;
+    default:
+      break;
   }
   plan.kernel = k;
   plan.diffuses = k && e;
@@ -100,7 +113,9 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
     return plan;
   }
   switch (type) {
-    case kImageRgb24: plan.band_type = kImageRgb24; break;
+    case kImageRgb24:
+      plan.band_type = kImageRgb24;
+      break;
     case kImageCmyk32:
     case kImageLab24:
     case kImageRgb48:
@@ -123,7 +138,9 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
       plan.band_bits = 8;
       plan.band_palette = palette;
       break;
-    default: plan.band_type = kImageRgb24; break;  // converted by the blit
+    default:
+      plan.band_type = kImageRgb24;
+      break;  // converted by the blit
   }
   const IMAGETYPE t = plan.working ? plan.working_type : plan.band_type;
   ChooseKernel(record, t, plan.band_palette, plan);
@@ -157,7 +174,8 @@ struct Band {
 RgbQuad Quad(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return {blue, green, red, 0}; }
 
 // The colour table of the bitmap sent to the device; false when its correction fails.
-bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info, std::vector<RgbQuad>& table) {
+bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info,
+                    std::vector<RgbQuad>& table) {
   const bool deep = record.depth > 8;
   table.clear();
   if (plan.kernel && !plan.kernel_in_place) {
@@ -179,17 +197,30 @@ bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo
     return true;
   }
   if (p) {
-    for (int i = 0; i < p->count && i < (1 << bits); ++i) table.push_back(Quad(p->entries[i].red, p->entries[i].green, p->entries[i].blue));
+    for (int i = 0; i < p->count && i < (1 << bits); ++i)
+      table.push_back(Quad(p->entries[i].red, p->entries[i].green, p->entries[i].blue));
   } else {
     for (int i = 0; i < 256; ++i) {
       const auto v = static_cast<std::uint8_t>(i);
       switch (record.channel_coloring) {
-        case kChannelColoringBlue: table.push_back(Quad(0, 0, v)); break;
-        case kChannelColoringGreen: table.push_back(Quad(0, v, 0)); break;
-        case kChannelColoringRed: table.push_back(Quad(v, 0, 0)); break;
-        case kChannelColoringCyan: table.push_back(Quad(v, 255, 255)); break;
-        case kChannelColoringMagenta: table.push_back(Quad(255, v, 255)); break;
-        case kChannelColoringYellow: table.push_back(Quad(255, 255, v)); break;
+        case kChannelColoringBlue:
+          table.push_back(Quad(0, 0, v));
+          break;
+        case kChannelColoringGreen:
+          table.push_back(Quad(0, v, 0));
+          break;
+        case kChannelColoringRed:
+          table.push_back(Quad(v, 0, 0));
+          break;
+        case kChannelColoringCyan:
+          table.push_back(Quad(v, 255, 255));
+          break;
+        case kChannelColoringMagenta:
+          table.push_back(Quad(255, v, 255));
+          break;
+        case kChannelColoringYellow:
+          table.push_back(Quad(255, 255, v));
+          break;
         case kChannelColoringLabA:
         case kChannelColoringLabB: {
           CLR_COLORSPEC lab{};
@@ -204,22 +235,24 @@ bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo
           table.push_back(Quad(rgb.components.bytes[2], rgb.components.bytes[1], rgb.components.bytes[0]));
           break;
         }
-        default: table.push_back(Quad(v, v, v)); break;
+        default:
+          table.push_back(Quad(v, v, v));
+          break;
       }
     }
-    if (record.channel_coloring != kChannelColoringGray &&
-        record.channel_coloring <= kChannelColoringLabB) {
+    if (record.channel_coloring != kChannelColoringGray && record.channel_coloring <= kChannelColoringLabB) {
       return true;  // the colouring's own colours are not corrected
     }
   }
   if (deep) {
-    return CorrectColorTable(info, static_cast<std::int32_t>(table.size()), reinterpret_cast<std::uint8_t*>(table.data()));
+    return CorrectColorTable(info, static_cast<std::int32_t>(table.size()),
+                             reinterpret_cast<std::uint8_t*>(table.data()));
   }
   return true;
 }
 
-bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info, std::int32_t w,
-              std::int32_t h, Band& band) {
+bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info,
+              std::int32_t w, std::int32_t h, Band& band) {
   const uint32_t res = 72;
   if (plan.band_type == kImagePaletted) {
     band.band.reset(RIPCreatePalettedImageEx(plan.band_palette, w, h, plan.band_bits, 1, res, res,
@@ -233,15 +266,17 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* imag
   }
   if (!band.band) return false;
   if (plan.working) {
-    band.working.reset(RIPCreateImageEx(plan.working_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
+    band.working.reset(
+        RIPCreateImageEx(plan.working_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
     if (!band.working) return false;
   }
   if (plan.kernel && !plan.kernel_in_place) {
     // A black-and-white device takes set bits as white, whatever the record's palette.
-    band.output.reset(plan.output_bits == 1
-                          ? RIPCreateImageEx(kImageBlackWhite1, w, h, res, res, kImageStorageOneBlock, nullptr, 0)
-                          : RIPCreatePalettedImageEx(record.palette, w, h, plan.output_bits, 1, res, res,
-                                                     kImageStorageOneBlock, nullptr, 0));
+    band.output.reset(
+        plan.output_bits == 1
+            ? RIPCreateImageEx(kImageBlackWhite1, w, h, res, res, kImageStorageOneBlock, nullptr, 0)
+            : RIPCreatePalettedImageEx(record.palette, w, h, plan.output_bits, 1, res, res,
+                                       kImageStorageOneBlock, nullptr, 0));
     if (!band.output) return false;
   }
   if (plan.kernel) band.errors.assign(3 * static_cast<std::size_t>(w) + 12, 0);
@@ -257,18 +292,24 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* imag
   header.image_size = static_cast<std::uint32_t>(RowBytes(plan.output_bits, w) * h);
   header.colors_used = header.colors_important = static_cast<std::uint32_t>(table.size());
   std::memcpy(band.info.data(), &header, sizeof header);
-  if (!table.empty()) std::memcpy(band.info.data() + sizeof header, table.data(), table.size() * sizeof(RgbQuad));
+  if (!table.empty())
+    std::memcpy(band.info.data() + sizeof header, table.data(), table.size() * sizeof(RgbQuad));
   (void)image;
   return true;
 }
 
 std::uint32_t DeviceRop(const _tag_RS* rs) {
   switch (rs ? RIPGetROP(rs) : 0) {
-    case kRopAnd: return kSrcAnd;
-    case kRopOr: return kSrcPaint;
-    case kRopXor: return kSrcInvert;
-    case kRopAndNot: return kSrcErase;
-    default: return kSrcCopy;
+    case kRopAnd:
+      return kSrcAnd;
+    case kRopOr:
+      return kSrcPaint;
+    case kRopXor:
+      return kSrcInvert;
+    case kRopAndNot:
+      return kSrcErase;
+    default:
+      return kSrcCopy;
   }
 }
 
@@ -315,8 +356,8 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
   // One-bit paletted pixels are copied as bits; their palette colours them on the way out.
   const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
   if (as_bits) RIPSetImageType(call.image, kImageBlackWhite1);
-  const std::int32_t blitted = RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &in_band, call.image, 0,
-                                                       0, 0, 0, &call.source, mode);
+  const std::int32_t blitted = RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &in_band, call.image,
+                                                       0, 0, 0, 0, &call.source, mode);
   if (as_bits) RIPSetImageType(call.image, kImagePaletted);
   if (call.alpha) Reattach(call.image, old_alpha, old_rect);
   if (!blitted) return 0;
@@ -353,8 +394,9 @@ std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t
   Band band;
   std::int32_t bw = 0, bh = 0;
   for (;;) {
-    if (!FitBandSize(vw, vh, budget, [&](std::int32_t w, std::int32_t h) { return BandNeed(plan, call.image, w, h); },
-                     bw, bh)) {
+    if (!FitBandSize(
+            vw, vh, budget, [&](std::int32_t w, std::int32_t h) { return BandNeed(plan, call.image, w, h); },
+            bw, bh)) {
       return 0;
     }
     band = Band{};
@@ -401,7 +443,8 @@ std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t
   return answer;
 }
 
-bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip, const RRECT& dst, bool strips) {
+bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip, const RRECT& dst,
+                    bool strips) {
   DeviceBrush* brush = CreateSolidBrush(record.background[2] | (std::uint32_t{record.background[1]} << 8) |
                                         (std::uint32_t{record.background[0]} << 16));
   SetBrushOrigin(device, 0, 0);
@@ -413,7 +456,8 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
   } else {
     if (clip.top < dst.top) ok &= PatBlt(device, clip.left, clip.top, cw, dst.top - clip.top, kPatCopy);
     if (clip.left < dst.left) ok &= PatBlt(device, clip.left, dst.top, dst.left - clip.left, dh, kPatCopy);
-    if (clip.right > dst.right) ok &= PatBlt(device, dst.right + 1, dst.top, clip.right - dst.right, dh, kPatCopy);
+    if (clip.right > dst.right)
+      ok &= PatBlt(device, dst.right + 1, dst.top, clip.right - dst.right, dh, kPatCopy);
     if (clip.bottom > dst.bottom) {
       ok &= PatBlt(device, clip.left, dst.bottom + 1, cw, clip.bottom - dst.bottom, kPatCopy);
     }
@@ -427,10 +471,13 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
 // palette; null when it cannot be made.
 _rimage* ExpandIndices(_rimage* image, const RRECT& source) {
   const std::int32_t w = source.right - source.left + 1, h = source.top - source.bottom + 1;
-  ImageHandle wide(RIPCreatePalettedImageEx(RIPGetPalette(image), w, h, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  ImageHandle wide(
+      RIPCreatePalettedImageEx(RIPGetPalette(image), w, h, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
   if (!wide) return nullptr;
-  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w)), wide_stride = static_cast<std::size_t>(RowBytes(8, w));
-  const std::int32_t rows = std::max<std::int32_t>(1, static_cast<std::int32_t>(kLeastBandBudget / (packed_stride + wide_stride)));
+  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w)),
+             wide_stride = static_cast<std::size_t>(RowBytes(8, w));
+  const std::int32_t rows =
+      std::max<std::int32_t>(1, static_cast<std::int32_t>(kLeastBandBudget / (packed_stride + wide_stride)));
   std::vector<std::uint8_t> packed, bytes;
   for (std::int32_t y = 0; y < h; y += rows) {
     const std::int32_t n = std::min(rows, h - y);
@@ -440,10 +487,12 @@ _rimage* ExpandIndices(_rimage* image, const RRECT& source) {
     for (std::int32_t r = 0; r < n; ++r) {
       for (std::int32_t x = 0; x < w; ++x) {
         const std::uint8_t b = packed[std::size_t(r) * packed_stride + std::size_t(x / 2)];
-        bytes[std::size_t(r) * wide_stride + std::size_t(x)] = static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
+        bytes[std::size_t(r) * wide_stride + std::size_t(x)] =
+            static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
       }
     }
-    if (!RIPSetImageData(wide.get(), 0, y, w, n, static_cast<std::uint32_t>(wide_stride), bytes.data(), 0)) return nullptr;
+    if (!RIPSetImageData(wide.get(), 0, y, w, n, static_cast<std::uint32_t>(wide_stride), bytes.data(), 0))
+      return nullptr;
   }
   return wide.release();
 }
@@ -451,7 +500,8 @@ _rimage* ExpandIndices(_rimage* image, const RRECT& source) {
 }  // namespace
 
 std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* image, _rimage* alpha,
-                     const RRECT* clip_in, const RRECT& destination, const RRECT* source_in, std::int64_t budget) {
+                     const RRECT* clip_in, const RRECT& destination, const RRECT* source_in,
+                     std::int64_t budget) {
   const RRECT clip = clip_in ? *clip_in : destination;
   if (DeviceRectEmpty(clip) || DeviceRectEmpty(destination)) return 0;
   if (!record.dither_render_mode) return 0;
@@ -475,13 +525,14 @@ std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* i
   ImageHandle wide;
   if (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4) {
     // Four-bit indices are widened first, so that the bands work on whole bytes.
-    const RRECT cut{std::max(source.left, 0), std::min(source.top, whole.top), std::min(source.right, whole.right),
-                    std::max(source.bottom, 0)};
+    const RRECT cut{std::max(source.left, 0), std::min(source.top, whole.top),
+                    std::min(source.right, whole.right), std::max(source.bottom, 0)};
     if (cut.right < cut.left || cut.top < cut.bottom) return 0;
     wide.reset(ExpandIndices(image, cut));
     if (!wide) return 0;
     call.image = wide.get();
-    call.source = {source.left - cut.left, source.top - cut.bottom, source.right - cut.left, source.bottom - cut.bottom};
+    call.source = {source.left - cut.left, source.top - cut.bottom, source.right - cut.left,
+                   source.bottom - cut.bottom};
     call.alpha_x = -cut.left;
     call.alpha_y = -cut.bottom;
   }

@@ -20,7 +20,8 @@ bool CorrectRgbRows(WAppColorInfo* info, std::int32_t width, std::int32_t height
 bool CorrectLabRows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
                     std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool paletted);
 bool CorrectCmykRows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
-                     std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool paletted);
+                     std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride,
+                     bool paletted);
 bool CorrectRgb48Rows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
                       std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride);
 bool CorrectCmyk64Rows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
@@ -29,8 +30,8 @@ bool CorrectCmyk64Rows(WAppColorInfo* info, std::int32_t width, std::int32_t hei
 // Corrects a band of `band`'s type (RGB in place; CMYK, Lab, 48-bit RGB and four 16-bit
 // channels into the RGB `working`; 16-bit grey into the 8-bit grey `working`). Other types are
 // left as they are and answer true.
-bool CorrectBand(WAppColorInfo* info, _rimage* working, _rimage* band, std::int32_t width, std::int32_t height,
-                 bool paletted);
+bool CorrectBand(WAppColorInfo* info, _rimage* working, _rimage* band, std::int32_t width,
+                 std::int32_t height, bool paletted);
 
 // Corrects `count` entries of blue, green, red and a fourth byte (kept); nothing is written back
 // when the correction fails.

@@ -16,12 +16,13 @@ RIP_API int32_t RIPDisplay(_tag_RS* rs, _RDISPLAY* display, HDC device, _rimage*
                            const RRECT* clip, const RRECT* destination, const RRECT* source) {
   return Door<int32_t>(0, [&]() -> int32_t {
     if (!display || !device || !image || !destination) return 0;
-    return display::Display(rs, *display, *device, image, alpha, clip, *destination, source, display::kBandBudget);
+    return display::Display(rs, *display, *device, image, alpha, clip, *destination, source,
+                            display::kBandBudget);
   });
 }
 
-RIP_API int32_t RIPDisplayImageRectEx(_RDISPLAY* display, HDC device, _rimage* image, const RRECT* destination,
-                                      const RRECT* source, _tag_RS* rs) {
+RIP_API int32_t RIPDisplayImageRectEx(_RDISPLAY* display, HDC device, _rimage* image,
+                                      const RRECT* destination, const RRECT* source, _tag_RS* rs) {
   return RIPDisplay(rs, display, device, image, nullptr, destination, destination, source);
 }
 

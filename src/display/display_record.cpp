@@ -192,7 +192,8 @@ RIP_API int32_t RIPGetRenderMode(const _RDISPLAY* record) {
   return Door<int32_t>(0, [&] { return record ? RIPGetDitherRenderMode(record->dither_render_mode) : 0; });
 }
 
-RIP_API void RIPSetCheckerboardColors(_RDISPLAY* record, const CLR_COLORSPEC* first, const CLR_COLORSPEC* second) {
+RIP_API void RIPSetCheckerboardColors(_RDISPLAY* record, const CLR_COLORSPEC* first,
+                                      const CLR_COLORSPEC* second) {
   Door([&] {
     if (!record) return;
     if (first) record->checkerboard_first = *first;
@@ -224,7 +225,8 @@ RIP_API int32_t RIPIsDisplayPaletted(const _RDISPLAY* record) {
 }
 
 RIP_API HPALETTE RIPGetCurrentPalette(const _RDISPLAY* record) {
-  return Door<HPALETTE>(nullptr, [&] { return record && Paletted(*record) ? record->device_palette : nullptr; });
+  return Door<HPALETTE>(nullptr,
+                        [&] { return record && Paletted(*record) ? record->device_palette : nullptr; });
 }
 
 RIP_API int32_t RIPRealizePalette(_RDISPLAY* record, HDC device, WAppColorInfo* info) {
@@ -261,8 +263,8 @@ RIP_API int32_t RIPSetAlternatePalette(_RDISPLAY* record, RPALETTE* palette, int
     if (!palette && !device_palette) return 1;
     if (!palette) {
       const std::int32_t count = GetPaletteEntries(device_palette, 0, 0, nullptr);
-      PaletteHandle made(count > 0 && count <= 256 ? RIPCreatePalette(kPaletteColor, static_cast<int16_t>(count))
-                                                   : nullptr);
+      PaletteHandle made(
+          count > 0 && count <= 256 ? RIPCreatePalette(kPaletteColor, static_cast<int16_t>(count)) : nullptr);
       if (!made) {
         RIPResetPalette(record);
         return 0;

@@ -1,12 +1,13 @@
 // Dither brushes: a colour painted on a device as well as the device can show it, a solid brush
 // where it shows the colour or dithers by itself, else an 8 x 8 ordered pattern.
+#include "display/dither_brush.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "color/dither_render_mode.h"
 #include "core/door.h"
-#include "display/dither_brush.h"
 #include "platform/device.h"
 #include "rip/color_info.h"
 #include "rip/display.h"
@@ -25,11 +26,15 @@ const OrderedTables& PatternTable() {
 
 bool IsBlack(const CLR_COLORSPEC& c) {
   switch (c.model) {
-    case kColorModelFourChannel: return c.components.bytes[3] == 100;
+    case kColorModelFourChannel:
+      return c.components.bytes[3] == 100;
     case kColorModelCmyk:
-    case kColorModelLayer17: return c.components.bytes[3] == 255;
-    case kColorModelRgb: return c.components.bytes[0] == 0 && c.components.bytes[1] == 0 && c.components.bytes[2] == 0;
-    default: return false;
+    case kColorModelLayer17:
+      return c.components.bytes[3] == 255;
+    case kColorModelRgb:
+      return c.components.bytes[0] == 0 && c.components.bytes[1] == 0 && c.components.bytes[2] == 0;
+    default:
+      return false;
   }
 }
 
@@ -100,14 +105,16 @@ RBRUSH* PalettePatternBrush(int r, int g, int b, const PaletteGeometry& geometry
     int level = 0, cells = 0;
     Levels(r, geometry.greys, level, cells);
     for (int i = 0; i < 64; ++i) {
-      entries[i] = static_cast<std::uint16_t>(geometry.side * geometry.side * geometry.side + level + (i < cells));
+      entries[i] =
+          static_cast<std::uint16_t>(geometry.side * geometry.side * geometry.side + level + (i < cells));
     }
   } else {
     std::fill(std::begin(entries), std::end(entries), std::uint16_t{0});
     for (int v : {r, g, b}) {
       int level = 0, cells = 0;
       Levels(v, geometry.side, level, cells);
-      for (int i = 0; i < 64; ++i) entries[i] = static_cast<std::uint16_t>(entries[i] * geometry.side + level + (i < cells));
+      for (int i = 0; i < 64; ++i)
+        entries[i] = static_cast<std::uint16_t>(entries[i] * geometry.side + level + (i < cells));
     }
   }
   std::memcpy(dib.data() + sizeof header, entries, sizeof entries);
@@ -116,8 +123,8 @@ RBRUSH* PalettePatternBrush(int r, int g, int b, const PaletteGeometry& geometry
   return CreateDIBPatternBrush(dib.data(), true);
 }
 
-RBRUSH* CreateDitherBrush(const _RDISPLAY* record, RDEVICE& device, const CLR_COLORSPEC& color, std::int32_t mode,
-                          WAppColorInfo& info) {
+RBRUSH* CreateDitherBrush(const _RDISPLAY* record, RDEVICE& device, const CLR_COLORSPEC& color,
+                          std::int32_t mode, WAppColorInfo& info) {
   if (mode == 1) return nullptr;
   const std::int32_t technology = GetDeviceCaps(device, DeviceCap::kTechnology);
   const bool windows_dither = record && record->windows_dither;
@@ -126,13 +133,15 @@ RBRUSH* CreateDitherBrush(const _RDISPLAY* record, RDEVICE& device, const CLR_CO
   const std::uint32_t c = info.GetDeviceColor(&device, &color, mode == 2 ? 1 : 0);
   const int r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255;
   const bool white = shortcuts && r == 255 && g == 255 && b == 255;
-  const bool dither = !white && !(c & kPaletteColorFlag) && mode != 2 && technology == kTechnologyRasterDisplay;
+  const bool dither =
+      !white && !(c & kPaletteColorFlag) && mode != 2 && technology == kTechnologyRasterDisplay;
   if (!dither || windows_dither) {
     const bool plain = technology == kTechnologyMetafile || (windows_dither && mode != 2);
     return CreateSolidBrush(plain ? c & 0xFFFFFF : c);
   }
   const PaletteGeometry geometry = DevicePaletteGeometry(device);
-  const std::int32_t depth = GetDeviceCaps(device, DeviceCap::kPlanes) * GetDeviceCaps(device, DeviceCap::kBitsPerPixel);
+  const std::int32_t depth =
+      GetDeviceCaps(device, DeviceCap::kPlanes) * GetDeviceCaps(device, DeviceCap::kBitsPerPixel);
   if (geometry.size == 0 && (depth < 15 || depth >= 24)) return CreateSolidBrush(c);
   const auto edge = [](int v) { return v == 0 || v == 255; };
   if (edge(r) && edge(g) && edge(b)) return CreateSolidBrush(c);
@@ -145,15 +154,16 @@ RBRUSH* CreateDitherBrush(const _RDISPLAY* record, RDEVICE& device, const CLR_CO
 
 extern "C" {
 
-RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const CLR_COLORSPEC* color, int32_t mode,
-                                    WAppColorInfo* color_info) {
+RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const CLR_COLORSPEC* color,
+                                    int32_t mode, WAppColorInfo* color_info) {
   return rip::Door<HBRUSH>(nullptr, [&]() -> HBRUSH {
     if (!device || !color || !color_info) return nullptr;
     return rip::display::CreateDitherBrush(display, *device, *color, mode, *color_info);
   });
 }
 
-RIP_API int32_t RIPPaintWithBrush(HDC device, HBRUSH brush, int32_t x, int32_t y, int32_t width, int32_t height) {
+RIP_API int32_t RIPPaintWithBrush(HDC device, HBRUSH brush, int32_t x, int32_t y, int32_t width,
+                                  int32_t height) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (!device || !brush) return 0;
     RBRUSH* old = rip::SelectBrush(*device, brush);
@@ -172,7 +182,9 @@ RIP_API int32_t RIPGetBrushKind(HBRUSH brush, uint32_t* colorref) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (!brush) return 0;
     if (brush->kind == RBRUSH::Kind::kSolid) {
-      if (colorref) *colorref = brush->color.red | (uint32_t{brush->color.green} << 8) | (uint32_t{brush->color.blue} << 16);
+      if (colorref)
+        *colorref =
+            brush->color.red | (uint32_t{brush->color.green} << 8) | (uint32_t{brush->color.blue} << 16);
       return 1;
     }
     return brush->kind == RBRUSH::Kind::kColors ? 2 : 3;

@@ -22,7 +22,7 @@ std::int32_t IntegerCubeRoot(std::int32_t n);
 // entries.
 RBRUSH* PalettePatternBrush(int r, int g, int b, const PaletteGeometry& geometry);
 
-RBRUSH* CreateDitherBrush(const _RDISPLAY* record, RDEVICE& device, const CLR_COLORSPEC& color, std::int32_t mode,
-                          WAppColorInfo& info);
+RBRUSH* CreateDitherBrush(const _RDISPLAY* record, RDEVICE& device, const CLR_COLORSPEC& color,
+                          std::int32_t mode, WAppColorInfo& info);
 
 }  // namespace rip::display

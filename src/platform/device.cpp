@@ -38,10 +38,13 @@ void Store(RDEVICE& device, std::int32_t x, std::int32_t y, std::uint32_t value)
     }
     case 4: {
       std::uint8_t& byte = row[x >> 1];
-      byte = static_cast<std::uint8_t>(x & 1 ? (byte & 0xF0) | (value & 15) : (byte & 0x0F) | ((value & 15) << 4));
+      byte = static_cast<std::uint8_t>(x & 1 ? (byte & 0xF0) | (value & 15)
+                                             : (byte & 0x0F) | ((value & 15) << 4));
       break;
     }
-    case 8: row[x] = static_cast<std::uint8_t>(value); break;
+    case 8:
+      row[x] = static_cast<std::uint8_t>(value);
+      break;
     case 16:
       row[2 * x] = static_cast<std::uint8_t>(value);
       row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -55,11 +58,16 @@ void Store(RDEVICE& device, std::int32_t x, std::int32_t y, std::uint32_t value)
 
 std::uint32_t Combine(std::uint32_t dst, std::uint32_t src, std::uint32_t rop) {
   switch (rop) {
-    case kSrcAnd: return dst & src;
-    case kSrcPaint: return dst | src;
-    case kSrcInvert: return dst ^ src;
-    case kSrcErase: return dst & ~src;
-    default: return src;
+    case kSrcAnd:
+      return dst & src;
+    case kSrcPaint:
+      return dst | src;
+    case kSrcInvert:
+      return dst ^ src;
+    case kSrcErase:
+      return dst & ~src;
+    default:
+      return src;
   }
 }
 
@@ -116,15 +124,23 @@ RDEVICE* ScreenDevice() noexcept {
 
 std::int32_t GetDeviceCaps(const RDEVICE& device, DeviceCap cap) noexcept {
   switch (cap) {
-    case DeviceCap::kWidth: return device.width;
-    case DeviceCap::kHeight: return device.height;
+    case DeviceCap::kWidth:
+      return device.width;
+    case DeviceCap::kHeight:
+      return device.height;
     case DeviceCap::kResolutionX:
-    case DeviceCap::kResolutionY: return device.resolution;
-    case DeviceCap::kBitsPerPixel: return device.depth;
-    case DeviceCap::kPlanes: return 1;
-    case DeviceCap::kRasterCaps: return device.depth == 4 || device.depth == 8 ? kRasterCapsPalette : 0;
-    case DeviceCap::kPaletteSize: return Paletted(device) ? static_cast<std::int32_t>(device.table.size()) : 0;
-    case DeviceCap::kTechnology: return kTechnologyRasterDisplay;
+    case DeviceCap::kResolutionY:
+      return device.resolution;
+    case DeviceCap::kBitsPerPixel:
+      return device.depth;
+    case DeviceCap::kPlanes:
+      return 1;
+    case DeviceCap::kRasterCaps:
+      return device.depth == 4 || device.depth == 8 ? kRasterCapsPalette : 0;
+    case DeviceCap::kPaletteSize:
+      return Paletted(device) ? static_cast<std::int32_t>(device.table.size()) : 0;
+    case DeviceCap::kTechnology:
+      return kTechnologyRasterDisplay;
   }
   return 0;
 }
@@ -243,8 +259,9 @@ bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width,
   const std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
   const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, device.width);
   const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, device.height);
-  const std::uint32_t solid = !uses_brush ? DeviceValueOf(device, rop == kWhiteness ? Bgr{255, 255, 255} : Bgr{})
-                                          : DeviceValueOf(device, brush->color);
+  const std::uint32_t solid = !uses_brush
+                                  ? DeviceValueOf(device, rop == kWhiteness ? Bgr{255, 255, 255} : Bgr{})
+                                  : DeviceValueOf(device, brush->color);
   const bool pattern = uses_brush && brush->kind != RBRUSH::Kind::kSolid;
   std::uint32_t cells[8][8]{};
   if (pattern) {
@@ -258,9 +275,10 @@ bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width,
           // Elsewhere an index names a colour of the selected palette.
           const DEVICEPALETTE* palette = device.state.palette;
           const std::size_t i = brush->indices[r][c];
-          const Bgr color = palette && i < palette->entries.size()
-                                ? Bgr{palette->entries[i].blue, palette->entries[i].green, palette->entries[i].red}
-                                : Bgr{};
+          const Bgr color =
+              palette && i < palette->entries.size()
+                  ? Bgr{palette->entries[i].blue, palette->entries[i].green, palette->entries[i].red}
+                  : Bgr{};
           cells[r][c] = DeviceValueOf(device, color);
         }
       }
@@ -281,10 +299,11 @@ bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width,
 }
 
 std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                           std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh, const void* bits,
-                           const BitmapInfoHeader* info, std::uint32_t rop) noexcept {
+                           std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                           const void* bits, const BitmapInfoHeader* info, std::uint32_t rop) noexcept {
   if (!bits || !info || w != sw || h != sh || w < 0 || h < 0) return 0;
-  if (rop != kSrcCopy && rop != kSrcAnd && rop != kSrcPaint && rop != kSrcInvert && rop != kSrcErase) return 0;
+  if (rop != kSrcCopy && rop != kSrcAnd && rop != kSrcPaint && rop != kSrcInvert && rop != kSrcErase)
+    return 0;
   const int bpp = info->bit_count;
   if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) || info->width < 1 || info->height < 1 ||
       info->compression != 0) {
@@ -293,7 +312,8 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
   if (sx < 0 || sy < 0 || std::int64_t{sx} + w > info->width || std::int64_t{sy} + h > info->height) return 0;
   const std::uint32_t table_size = bpp == 24 ? 0 : (info->colors_used ? info->colors_used : 1u << bpp);
   if (table_size > (bpp == 24 ? 0u : 1u << bpp)) return 0;
-  const auto* table = reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(info) + info->size);
+  const auto* table =
+      reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(info) + info->size);
   const std::int32_t stride = StrideOf(info->width, bpp);
   const auto* pixels = static_cast<const std::uint8_t*>(bits);
   // Indexed bitmaps map each table entry once.
@@ -328,9 +348,9 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
   return h;
 }
 
-std::int32_t SetDIBitsToDevice(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                               std::int32_t sx, std::int32_t sy, std::int32_t start_scan, std::int32_t lines,
-                               const void* bits, const BitmapInfoHeader* info) noexcept {
+std::int32_t SetDIBitsToDevice(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w,
+                               std::int32_t h, std::int32_t sx, std::int32_t sy, std::int32_t start_scan,
+                               std::int32_t lines, const void* bits, const BitmapInfoHeader* info) noexcept {
   if (!info || start_scan != 0 || lines != info->height) return 0;
   return StretchDIBits(device, x, y, w, h, sx, sy, w, h, bits, info, kSrcCopy);
 }
@@ -352,10 +372,13 @@ bool RestoreDC(RDEVICE& device, std::int32_t level) noexcept {
 std::uint32_t DeviceValueOf(const RDEVICE& device, Bgr color) noexcept {
   switch (device.depth) {
     case 16:
-      return static_cast<std::uint32_t>(((color.red >> 3) << 11) | ((color.green >> 2) << 5) | (color.blue >> 3));
+      return static_cast<std::uint32_t>(((color.red >> 3) << 11) | ((color.green >> 2) << 5) |
+                                        (color.blue >> 3));
     case 24:
-    case 32: return color.blue | (std::uint32_t{color.green} << 8) | (std::uint32_t{color.red} << 16);
-    default: break;
+    case 32:
+      return color.blue | (std::uint32_t{color.green} << 8) | (std::uint32_t{color.red} << 16);
+    default:
+      break;
   }
   std::uint32_t best = 0;
   std::int32_t best_distance = 0x30000;
@@ -375,8 +398,8 @@ std::uint32_t DeviceValueOf(const RDEVICE& device, Bgr color) noexcept {
 Bgr DeviceColorOf(const RDEVICE& device, std::uint32_t value) noexcept {
   switch (device.depth) {
     case 16: {
-      const auto r = static_cast<std::uint8_t>((value >> 11) & 31), g = static_cast<std::uint8_t>((value >> 5) & 63),
-                 b = static_cast<std::uint8_t>(value & 31);
+      const auto r = static_cast<std::uint8_t>((value >> 11) & 31),
+                 g = static_cast<std::uint8_t>((value >> 5) & 63), b = static_cast<std::uint8_t>(value & 31);
       return {static_cast<std::uint8_t>((b << 3) | (b >> 2)), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
               static_cast<std::uint8_t>((r << 3) | (r >> 2))};
     }
@@ -384,7 +407,8 @@ Bgr DeviceColorOf(const RDEVICE& device, std::uint32_t value) noexcept {
     case 32:
       return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
               static_cast<std::uint8_t>(value >> 16)};
-    default: return value < device.table.size() ? device.table[value] : Bgr{};
+    default:
+      return value < device.table.size() ? device.table[value] : Bgr{};
   }
 }
 
@@ -392,10 +416,14 @@ std::uint32_t ReadDeviceValue(const RDEVICE& device, std::int32_t x, std::int32_
   if (x < 0 || y < 0 || x >= device.width || y >= device.height) return 0;
   const std::uint8_t* row = device.surface.data() + static_cast<std::size_t>(y) * device.stride;
   switch (device.depth) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
-    case 8: return row[x];
-    case 16: return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (row[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
+    case 8:
+      return row[x];
+    case 16:
+      return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
     default: {
       const int bytes = device.depth / 8;
       std::uint32_t value = 0;

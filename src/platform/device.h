@@ -63,8 +63,17 @@ struct RDEVICE {
 namespace rip {
 
 // Capabilities, by the names the display asks for.
-enum class DeviceCap { kWidth, kHeight, kResolutionX, kResolutionY, kBitsPerPixel, kPlanes, kRasterCaps,
-                       kPaletteSize, kTechnology };
+enum class DeviceCap {
+  kWidth,
+  kHeight,
+  kResolutionX,
+  kResolutionY,
+  kBitsPerPixel,
+  kPlanes,
+  kRasterCaps,
+  kPaletteSize,
+  kTechnology
+};
 inline constexpr std::int32_t kRasterCapsPalette = 0x100;
 inline constexpr std::int32_t kTechnologyRasterDisplay = 1;
 inline constexpr std::int32_t kTechnologyMetafile = 5;
@@ -135,14 +144,14 @@ bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width,
 // Copies the w x h block of a bottom-up DIB of 1, 4, 8 or 24 bits whose lower left corner is
 // (sx, sy) to (x, y) of the device, the block's top row at y. Answers the rows given, 0 on
 // failure. Only whole DIBs (start scan 0, all rows) are taken.
-std::int32_t SetDIBitsToDevice(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                               std::int32_t sx, std::int32_t sy, std::int32_t start_scan, std::int32_t lines,
-                               const void* bits, const BitmapInfoHeader* info) noexcept;
+std::int32_t SetDIBitsToDevice(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w,
+                               std::int32_t h, std::int32_t sx, std::int32_t sy, std::int32_t start_scan,
+                               std::int32_t lines, const void* bits, const BitmapInfoHeader* info) noexcept;
 // The same with a raster operation (copy, and, or, xor, destination and not source) on the
 // surface's stored values; source and destination sizes must be equal (0 otherwise).
 std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                           std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh, const void* bits,
-                           const BitmapInfoHeader* info, std::uint32_t rop) noexcept;
+                           std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                           const void* bits, const BitmapInfoHeader* info, std::uint32_t rop) noexcept;
 
 // Saves the selections, answering the level (1 and up); RestoreDC(level) goes back to it
 // (negative: that many levels back). False for a level not saved.

@@ -24,7 +24,9 @@ TEST(DisplayBandSize, ShrinksByTheBudgetThenHalvesTheWidth) {
   EXPECT_EQ(h, 59);  // 256 KB / 4 MB x 0.95 x 1000 rows
   // When one row does not fit, the width halves with two rows, which shrink again: 4000 bytes a
   // row of 1000 need widths 500 and 250 before one row fits 1000 bytes.
-  const auto four_kb_a_row = [](std::int32_t width, std::int32_t height) { return std::int64_t{width} * 4 * height; };
+  const auto four_kb_a_row = [](std::int32_t width, std::int32_t height) {
+    return std::int64_t{width} * 4 * height;
+  };
   ASSERT_TRUE(FitBandSize(1000, 1000, 1000, four_kb_a_row, w, h));
   EXPECT_EQ(w, 250);
   EXPECT_EQ(h, 1);
@@ -53,13 +55,14 @@ TEST_F(DisplayBandsTest, OneRowBandsGiveTheOnePassPixels) {
   const std::uint32_t out_stride = rip_test::Stride(8, kW);
   std::vector<std::uint8_t> want(std::size_t(out_stride) * kH);
   std::vector<std::int16_t> errors(3 * kW + 12);
-  ASSERT_TRUE(DitherRgbRowTo8BitOrdered(nullptr, record->dither_render_mode, errors.data(), kW, kH, want.data(),
-                                        static_cast<std::int32_t>(out_stride), record->palette, 0, rgb.data(),
-                                        static_cast<std::int32_t>(stride), nullptr, 0, 0));
+  ASSERT_TRUE(DitherRgbRowTo8BitOrdered(nullptr, record->dither_render_mode, errors.data(), kW, kH,
+                                        want.data(), static_cast<std::int32_t>(out_stride), record->palette,
+                                        0, rgb.data(), static_cast<std::int32_t>(stride), nullptr, 0, 0));
   const RRECT dst{0, 0, kW - 1, kH - 1};
   for (std::int64_t budget : {kBandBudget, std::int64_t{3 * kW + 100}, std::int64_t{800}}) {
     std::memset(device->surface.data(), 0, device->surface.size());
-    ASSERT_NE(Display(nullptr, *record, *device, image.get(), nullptr, nullptr, dst, nullptr, budget), 0) << budget;
+    ASSERT_NE(Display(nullptr, *record, *device, image.get(), nullptr, nullptr, dst, nullptr, budget), 0)
+        << budget;
     for (std::int32_t y = 0; y < kH; ++y) {
       for (std::int32_t x = 0; x < kW; ++x) {
         ASSERT_EQ(ReadDeviceValue(*device, x, y), want[std::size_t(kH - 1 - y) * out_stride + x])

@@ -42,7 +42,8 @@ RgbPicture MakeRgbPicture(uint32_t seed) {
   const int32_t rows = 120;
   const uint32_t stride = rip_test::Stride(24, kW);
   std::vector<uint8_t> buffer = rip_test::RandomBytes(size_t(stride) * rows, seed);
-  for (int32_t y = 0; y < rows; ++y) std::memcpy(&p.model[size_t(y) * kW * 3], &buffer[size_t(y) * stride], kW * 3);
+  for (int32_t y = 0; y < rows; ++y)
+    std::memcpy(&p.model[size_t(y) * kW * 3], &buffer[size_t(y) * stride], kW * 3);
   EXPECT_EQ(RIPSetImageData(p.image.get(), 0, 0, kW, rows, stride, buffer.data(), 0), 1);
   return p;
 }
@@ -88,7 +89,8 @@ TEST_F(DisplayTest, SixteenBitDeviceKeepsTheHighBitsWithoutDither) {
     for (int32_t i = 0; i < kW; ++i) {
       const uint32_t c = ColorAt(picture.model, i, kH - 1 - j);
       const uint32_t want = ((c >> 19 & 31) << 11) | ((c >> 10 & 63) << 5) | (c >> 3 & 31);
-      const uint32_t got = surface[size_t(j) * stride + 2 * i] | (uint32_t(surface[size_t(j) * stride + 2 * i + 1]) << 8);
+      const uint32_t got =
+          surface[size_t(j) * stride + 2 * i] | (uint32_t(surface[size_t(j) * stride + 2 * i + 1]) << 8);
       ASSERT_EQ(got, want) << i << "," << j;
     }
   }
@@ -135,7 +137,7 @@ TEST_F(DisplayTest, GreyImageTakesTheChannelColouring) {
     for (int32_t j = 0; j < 30; ++j) {
       for (int32_t i = 0; i < 40; ++i) {
         const uint32_t v = bytes[size_t(29 - j) * stride + i];
-        const uint32_t want = coloring == kChannelColoringRed   ? v << 16
+        const uint32_t want = coloring == kChannelColoringRed    ? v << 16
                               : coloring == kChannelColoringCyan ? (v << 16) | 0xFFFF
                                                                  : v * 0x010101u;
         ASSERT_EQ(RIPGetDevicePixelColor(device.get(), i, j), want) << coloring;
@@ -153,7 +155,8 @@ TEST_F(DisplayTest, ChannelMaskTintsTheBands) {
   ASSERT_NE(RIPDisplayImageRect(display.get(), device.get(), picture.image.get(), &dst, nullptr), 0);
   for (int32_t j = 0; j < kH; j += 5) {
     for (int32_t i = 0; i < kW; i += 3) {
-      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), i, j), ColorAt(picture.model, i, kH - 1 - j) & 0xFF0000u);
+      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), i, j),
+                ColorAt(picture.model, i, kH - 1 - j) & 0xFF0000u);
     }
   }
 }
@@ -192,7 +195,8 @@ TEST_F(DisplayTest, ReductionAndEnlargementMapTheSourceRectangle) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
       const int sx = x / 4, sy = 3 - y / 4;
-      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), x, y), uint32_t(16 * (4 * sy + sx)) << 16) << x << "," << y;
+      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), x, y), uint32_t(16 * (4 * sy + sx)) << 16)
+          << x << "," << y;
     }
 }
 
@@ -249,7 +253,8 @@ TEST_F(DisplayTest, BadInputAnswersFailure) {
   EXPECT_EQ(RIPDisplayImageRect(display.get(), device.get(), nullptr, &dst, nullptr), 0);
   EXPECT_EQ(RIPDisplayImageRect(display.get(), device.get(), image.get(), nullptr, nullptr), 0);
   EXPECT_EQ(RIPDisplayImageRect(display.get(), device.get(), image.get(), &backwards, nullptr), 0);
-  EXPECT_EQ(RIPDisplay(nullptr, display.get(), device.get(), image.get(), image.get(), &dst, &dst, nullptr), 0);
+  EXPECT_EQ(RIPDisplay(nullptr, display.get(), device.get(), image.get(), image.get(), &dst, &dst, nullptr),
+            0);
   EXPECT_EQ(RIPCreateMemoryDevice(10, 10, 12, 96), nullptr);
   EXPECT_EQ(RIPCreateMemoryDevice(0, 10, 8, 96), nullptr);
   EXPECT_EQ(RIPShutdownDisplay(nullptr), 0);
@@ -283,7 +288,9 @@ TEST_F(DisplayTest, CheckerboardPhases) {
   EXPECT_EQ(blue(14, 6), 2);
   // ... while the coverage form phases from the image's own pixels.
   Image coverage(RIPCreateImageEx(kImageSoftMask8, 64, 64, 72, 72, kImageStorageOneBlock, nullptr, 0));
-  ASSERT_EQ(RIPCheckerBoardEx(image.get(), coverage.get(), nullptr, 10, 6, 30, 30, 0, 0, &first, &second, nullptr), 1);
+  ASSERT_EQ(
+      RIPCheckerBoardEx(image.get(), coverage.get(), nullptr, 10, 6, 30, 30, 0, 0, &first, &second, nullptr),
+      1);
   EXPECT_EQ(blue(10, 6), 2);  // column 10 lies in the second square of row 0
   EXPECT_EQ(blue(16, 6), 1);
   EXPECT_EQ(blue(16, 8), 2);
@@ -292,9 +299,11 @@ TEST_F(DisplayTest, CheckerboardPhases) {
   Image keep(RIPCreateImageEx(kImageSoftMask8, 64, 64, 72, 72, kImageStorageOneBlock, &full, 0));
   Image blend(RIPCreateImageEx(kImageSoftMask8, 64, 64, 72, 72, kImageStorageOneBlock, &half, 0));
   const CLR_COLORSPEC white = Spec(kColorModelRgb, 255, 255, 255);
-  ASSERT_EQ(RIPCheckerBoardEx(image.get(), keep.get(), nullptr, 0, 0, 64, 64, 0, 0, &white, &white, nullptr), 1);
+  ASSERT_EQ(RIPCheckerBoardEx(image.get(), keep.get(), nullptr, 0, 0, 64, 64, 0, 0, &white, &white, nullptr),
+            1);
   EXPECT_EQ(blue(16, 6), 1);
-  ASSERT_EQ(RIPCheckerBoardEx(image.get(), blend.get(), nullptr, 0, 0, 64, 64, 0, 0, &white, &white, nullptr), 1);
+  ASSERT_EQ(RIPCheckerBoardEx(image.get(), blend.get(), nullptr, 0, 0, 64, 64, 0, 0, &white, &white, nullptr),
+            1);
   EXPECT_EQ(blue(16, 6), (1 * 128 + 255 * 127 + 127) / 255);
   // Outside the image's clip nothing changes; a null colour fails.
   const RRECT clip{0, 63, 5, 0};
@@ -312,7 +321,8 @@ TEST_F(DisplayTest, AlphaShowsTheCheckerboard) {
   Device device(RIPCreateMemoryDevice(32, 32, 24, 96));
   Display display(RIPInitializeDisplayEx(device.get()));
   const RRECT dst{0, 0, 31, 31};
-  ASSERT_NE(RIPDisplay(nullptr, display.get(), device.get(), image.get(), alpha.get(), nullptr, &dst, nullptr), 0);
+  ASSERT_NE(
+      RIPDisplay(nullptr, display.get(), device.get(), image.get(), alpha.get(), nullptr, &dst, nullptr), 0);
   // Squares of 8 from the destination's lower-left corner: grey first, white beside it.
   EXPECT_EQ(RIPGetDevicePixelColor(device.get(), 0, 31), 0xC0C0C0u);
   EXPECT_EQ(RIPGetDevicePixelColor(device.get(), 8, 31), 0xFFFFFFu);
@@ -333,7 +343,8 @@ class Inverting : public WAppColorInfo {
                                  int32_t src_stride, int32_t width, int32_t height) override {
     if (source_is_lab) return 0;
     for (int32_t y = 0; y < height; ++y)
-      for (int32_t i = 0; i < 3 * width; ++i) dst[y * dst_stride + i] = uint8_t(255 - src[y * src_stride + i]);
+      for (int32_t i = 0; i < 3 * width; ++i)
+        dst[y * dst_stride + i] = uint8_t(255 - src[y * src_stride + i]);
     return 1;
   }
   int32_t kind = 0;
@@ -351,7 +362,8 @@ TEST_F(DisplayCorrectionTest, DisplayAndDisplayToImageCorrectRgb) {
   ASSERT_NE(RIPDisplayImageRectEx(display.get(), device.get(), picture.image.get(), &dst, nullptr, rs), 0);
   for (int32_t j = 0; j < kH; j += 3)
     for (int32_t i = 0; i < kW; i += 2)
-      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), i, j), ColorAt(picture.model, i, kH - 1 - j) ^ 0xFFFFFFu);
+      ASSERT_EQ(RIPGetDevicePixelColor(device.get(), i, j),
+                ColorAt(picture.model, i, kH - 1 - j) ^ 0xFFFFFFu);
   // A kind the row functions do not know fails the display.
   inverting.kind = 2;
   EXPECT_EQ(RIPDisplayImageRectEx(display.get(), device.get(), picture.image.get(), &dst, nullptr, rs), 0);
@@ -371,7 +383,8 @@ TEST_F(DisplayCorrectionTest, DisplayAndDisplayToImageCorrectRgb) {
       for (int32_t x = 0; x < kW; ++x) {
         const uint32_t c = ColorAt(picture.model, x, y) ^ (with_record ? 0xFFFFFFu : 0u);
         const uint8_t* p = &got[size_t(y) * stride + 3 * size_t(x)];
-        ASSERT_EQ(p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16), c) << with_record << " " << x << "," << y;
+        ASSERT_EQ(p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16), c)
+            << with_record << " " << x << "," << y;
       }
   }
   // A grey source goes through unchanged; empty rectangles fail; outside the clip nothing moves.
@@ -386,7 +399,9 @@ TEST_F(DisplayCorrectionTest, DisplayAndDisplayToImageCorrectRgb) {
   EXPECT_EQ(RIPDisplayToImage(rs, display.get(), nullptr, 0, 0, kW, kH, &whole, grey.get(), &whole, 0), 0);
   const RRECT clip{0, 9, 9, 0};
   RIPSetClipRect(nullptr, out.get(), &clip);
-  EXPECT_EQ(RIPDisplayToImage(rs, display.get(), out.get(), 50, 50, 20, 20, &whole, picture.image.get(), &whole, 0), 1);
+  EXPECT_EQ(
+      RIPDisplayToImage(rs, display.get(), out.get(), 50, 50, 20, 20, &whole, picture.image.get(), &whole, 0),
+      1);
   RIPGetPixelAt(&pixel, nullptr, out.get(), 55, 55);
   EXPECT_EQ(pixel.components.bytes[0], 77);
   RIPDestroyRS(rs);
@@ -396,11 +411,12 @@ TEST_F(DisplayCorrectionTest, DefaultPaletteIsCorrectedWhenRealized) {
   Inverting inverting;
   Device device(RIPCreateMemoryDevice(4, 4, 8, 96));
   Display display(RIPInitializeDisplayEx(device.get()));
-  RIPSetAlternatePalette(display.get(), nullptr, 1, nullptr, 1);  // no palettes: the next realization makes them
+  RIPSetAlternatePalette(display.get(), nullptr, 1, nullptr,
+                         1);  // no palettes: the next realization makes them
   EXPECT_EQ(RIPRealizePalette(display.get(), device.get(), &inverting), 236);
   std::vector<uint8_t> table(256 * 3);
   RIPGetDeviceColorTable(device.get(), table.data(), 256);
-  EXPECT_EQ(table[0], 255);  // entry 0 was black
+  EXPECT_EQ(table[0], 255);          // entry 0 was black
   EXPECT_EQ(table[3 * 215 + 2], 0);  // entry 215 was white
 }
 
@@ -426,12 +442,14 @@ TEST_F(DisplayTypesTest, EveryTypeOnEveryDepth) {
     uint32_t bits;  // paletted images
     RPALETTE* palette;
   };
-  const Case cases[] = {{kImageRgb24, 0, nullptr},    {kImageCmyk32, 0, nullptr},   {kImageGray8, 0, nullptr},
-                        {kImageBlackWhite1, 0, nullptr}, {kImagePaletted, 8, palette}, {kImagePaletted, 4, sixteen},
-                        {kImagePaletted, 1, two},       {kImageLab24, 0, nullptr},    {kImageRgb48, 0, nullptr},
-                        {kImageCmyk64, 0, nullptr},     {kImageGray16, 0, nullptr},   {kImageSoftMask8, 0, nullptr}};
+  const Case cases[] = {
+      {kImageRgb24, 0, nullptr},       {kImageCmyk32, 0, nullptr},   {kImageGray8, 0, nullptr},
+      {kImageBlackWhite1, 0, nullptr}, {kImagePaletted, 8, palette}, {kImagePaletted, 4, sixteen},
+      {kImagePaletted, 1, two},        {kImageLab24, 0, nullptr},    {kImageRgb48, 0, nullptr},
+      {kImageCmyk64, 0, nullptr},      {kImageGray16, 0, nullptr},   {kImageSoftMask8, 0, nullptr}};
   for (const Case& c : cases) {
-    Image image(c.palette ? RIPCreatePalettedImageEx(c.palette, w, h, c.bits, 1, 72, 72, kImageStorageTiled, nullptr, 0)
+    Image image(c.palette ? RIPCreatePalettedImageEx(c.palette, w, h, c.bits, 1, 72, 72, kImageStorageTiled,
+                                                     nullptr, 0)
                           : RIPCreateImageEx(c.type, w, h, 72, 72, kImageStorageTiled, nullptr, 0));
     ASSERT_TRUE(image) << c.type;
     const uint32_t bits = RIPGetBitsPerPlane(image.get()) * RIPGetPlanes(image.get());
@@ -456,8 +474,9 @@ TEST_F(DisplayTypesTest, EveryTypeOnEveryDepth) {
           } else if (c.type == kImageBlackWhite1) {
             want = (row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFFu : 0u;
           } else if (c.palette) {
-            const uint32_t index = c.bits == 8 ? row[x] : c.bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
-                                                                       : (row[x / 8] >> (7 - x % 8)) & 1;
+            const uint32_t index = c.bits == 8   ? row[x]
+                                   : c.bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                                 : (row[x / 8] >> (7 - x % 8)) & 1;
             const RPALETTEENTRY& e = c.palette->entries[index];
             want = e.blue | (uint32_t(e.green) << 8) | (uint32_t(e.red) << 16);
           } else if (c.type == kImageRgb24) {
