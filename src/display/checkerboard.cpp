@@ -5,6 +5,8 @@
 
 #include "core/door.h"
 #include "core/image_record.h"
+#include "core/palette.h"
+#include "core/palette_lookup.h"
 #include "core/tables.h"
 #include "rip/palette.h"
 #include "rip/pixels.h"
@@ -21,23 +23,9 @@ bool PixelOf(_rimage& image, const CLR_COLORSPEC& color, WAppColorInfo* info, st
     case kImageCmyk64:
       return true;
     case kImagePaletted: {
-      if (!image.palette) return false;
-      CLR_COLORSPEC rgb{};
-      if (!RIPConvertCLRToImageType(info, &rgb, &image, &color)) return false;
-      if (rgb.model == kColorModelPaletteIndex) {
-        pixel[0] = static_cast<std::uint8_t>(rgb.components.words[0]);
-        return true;
-      }
-      std::int32_t best = 0x30000;
-      for (int i = 0; i < image.palette->count; ++i) {
-        const RPALETTEENTRY& e = image.palette->entries[i];
-        const int db = e.blue - rgb.components.bytes[0], dg = e.green - rgb.components.bytes[1],
-                  dr = e.red - rgb.components.bytes[2];
-        if (db * db + dg * dg + dr * dr < best) {
-          best = db * db + dg * dg + dr * dr;
-          pixel[0] = static_cast<std::uint8_t>(i);
-        }
-      }
+      CLR_COLORSPEC index{};
+      if (!ColorSpecToPaletteIndexSpec(index, image.palette, color, info)) return false;
+      pixel[0] = static_cast<std::uint8_t>(index.components.words[0]);
       return true;
     }
     default: {
@@ -171,15 +159,8 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
             const RPALETTEENTRY mixed{div[pe.blue * a + ce.blue * (255 - a)],
                                       div[pe.green * a + ce.green * (255 - a)],
                                       div[pe.red * a + ce.red * (255 - a)]};
-            std::int32_t best = 0x30000;
-            for (int i = 0; i < pal.count; ++i) {
-              const int db = pal.entries[i].blue - mixed.blue, dg = pal.entries[i].green - mixed.green,
-                        dr = pal.entries[i].red - mixed.red;
-              if (db * db + dg * dg + dr * dr < best) {
-                best = db * db + dg * dg + dr * dr;
-                *p = static_cast<std::uint8_t>(i);
-              }
-            }
+            *p = static_cast<std::uint8_t>(
+                PalLookupNearestIndex(pal.lookup, mixed.red, mixed.green, mixed.blue, pal.entries));
             break;
           }
           default:

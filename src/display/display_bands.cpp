@@ -375,10 +375,13 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
     out = plan.kernel_in_place ? rows : band.output.get();
     auto* dst = RIPGetImageDataPtr(out, 0, 0);
     auto* src = RIPGetImageDataPtr(rows, 0, 0);
-    plan.kernel(nullptr, call.record.dither_render_mode, band.errors.data(), w, h, dst,
-                static_cast<std::int32_t>(RIPGetBytesPerLine(out)), call.record.palette, 0, src,
-                static_cast<std::int32_t>(RIPGetBytesPerLine(rows)), RIPGetPalette(rows), x - d.left,
-                y + h - 1 - d.bottom);
+    // A kernel that fails fails the band: its rows would go out half reduced.
+    if (!plan.kernel(nullptr, call.record.dither_render_mode, band.errors.data(), w, h, dst,
+                     static_cast<std::int32_t>(RIPGetBytesPerLine(out)), call.record.palette, 0, src,
+                     static_cast<std::int32_t>(RIPGetBytesPerLine(rows)), RIPGetPalette(rows), x - d.left,
+                     y + h - 1 - d.bottom)) {
+      return 0;
+    }
   }
   if (RIPGetBytesPerLine(out) != static_cast<std::uint32_t>(RowBytes(plan.output_bits, w))) return 0;
   const auto* header = reinterpret_cast<const BitmapInfoHeader*>(band.info.data());

@@ -47,7 +47,8 @@ RIP_API int32_t RIPDispLogRectToDevRect(const DISPCONTEXT* context, RRECT* out, 
     RenderStateHandle rs(RIPCreateRS());
     if (!rs) return 0;
     RIPSetContextMap(rs.get(), &context->device, &context->logical, 1);
-    return RIPLogRectToLargestDevRect(out, rs.get(), logical) ? 1 : 1;
+    RIPLogRectToLargestDevRect(out, rs.get(), logical);
+    return 1;
   });
 }
 

@@ -219,6 +219,15 @@ TEST_F(DisplayTest, RenderModesFollowTheDevice) {
   EXPECT_EQ(RIPSelectPaletteInDC(direct.get(), deep.get()), nullptr);
   EXPECT_EQ(RIPGetRenderMode(direct.get()), 1);
   EXPECT_EQ(RIPGetWindowsDither(direct.get()), 1);
+  // Without a device the record describes the screen's device, which is never deleted.
+  Display screen(RIPInitializeDisplay());
+  ASSERT_TRUE(screen);
+  int32_t width = 0, depth = 0;
+  ASSERT_EQ(RIPGetDeviceSize(RIPGetScreenDevice(), &width, nullptr, &depth), 1);
+  EXPECT_EQ(screen->horizontal_size, width);
+  EXPECT_EQ(screen->depth, depth);
+  RIPDeleteDevice(RIPGetScreenDevice());
+  EXPECT_EQ(RIPGetDeviceSize(RIPGetScreenDevice(), &width, nullptr, nullptr), 1);
 }
 
 TEST_F(DisplayTest, AlternatePalettes) {
@@ -494,6 +503,26 @@ TEST_F(DisplayTypesTest, EveryTypeOnEveryDepth) {
   RIPDestroyPalette(palette);
   RIPDestroyPalette(two);
   RIPDestroyPalette(sixteen);
+}
+
+}  // namespace
+
+namespace {
+
+class DisplayContextTest : public rip_test::ImageLibrary {};
+
+TEST_F(DisplayContextTest, ContextRoundTripsItsOwnRectangles) {
+  _tag_RS* rs = RIPCreateRS();
+  const RRECT device_rect{10, 20, 109, 69};
+  DISPCONTEXT context{};
+  RIPCalcDispContext(rs, &context, &device_rect);
+  EXPECT_EQ(std::memcmp(&context.device, &device_rect, sizeof device_rect), 0);
+  RRECT back{};
+  ASSERT_EQ(RIPDispLogRectToDevRect(&context, &back, &context.logical), 1);
+  EXPECT_EQ(back.right - back.left, device_rect.right - device_rect.left);
+  EXPECT_EQ(RIPDispLogRectToDevRect(nullptr, &back, &context.logical), 0);
+  RIPCalcDispContext(nullptr, &context, &device_rect);  // nothing happens
+  RIPDestroyRS(rs);
 }
 
 }  // namespace
