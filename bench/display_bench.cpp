@@ -45,7 +45,8 @@ void RipDisplay(benchmark::State& state, int depth) {
   _RDISPLAY* display = RIPInitializeDisplayEx(device);
   if (depth == 8) RIPRealizePalette(display, device, nullptr);
   const RRECT whole{0, 0, kSide - 1, kSide - 1};
-  for (auto _ : state) benchmark::DoNotOptimize(RIPDisplayImageRect(display, device, scene.image, &whole, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(RIPDisplayImageRect(display, device, scene.image, &whole, nullptr));
   RIPShutdownDisplay(display);
   RIPDeleteDevice(device);
 }
@@ -65,9 +66,9 @@ void OrderedKernel(benchmark::State& state) {
   _RDISPLAY* display = RIPInitializeDisplayEx(device);
   std::vector<std::uint8_t> out(std::size_t{kSide} * kSide);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rip::DitherRgbRowTo8BitOrdered(nullptr, display->dither_render_mode, nullptr, kSide,
-                                                            kSide, out.data(), kSide, display->palette, 0,
-                                                            scene.bgr.data(), 3 * kSide, nullptr, 0, 0));
+    benchmark::DoNotOptimize(rip::DitherRgbRowTo8BitOrdered(nullptr, display->dither_render_mode, nullptr,
+                                                            kSide, kSide, out.data(), kSide, display->palette,
+                                                            0, scene.bgr.data(), 3 * kSide, nullptr, 0, 0));
   }
   RIPShutdownDisplay(display);
   RIPDeleteDevice(device);
@@ -76,10 +77,11 @@ void OrderedKernel(benchmark::State& state) {
 void Register() {
   const std::int64_t bytes = 3 * std::int64_t{kSide} * kSide;
   rip_bench::RegisterPair(
-      "display/rgb_4096_to_32bit", 1.5, "memcpy", [](benchmark::State& s) { RipDisplay(s, 32); }, Copy, bytes);
+      "display/rgb_4096_to_32bit", 1.5, "memcpy", [](benchmark::State& s) { RipDisplay(s, 32); }, Copy,
+      bytes);
   rip_bench::RegisterPair(
-      "display/rgb_4096_ordered_to_8bit", 1.0, "rip ordered kernel", [](benchmark::State& s) { RipDisplay(s, 8); },
-      OrderedKernel, bytes);
+      "display/rgb_4096_ordered_to_8bit", 1.0, "rip ordered kernel",
+      [](benchmark::State& s) { RipDisplay(s, 8); }, OrderedKernel, bytes);
 }
 
 const rip_bench::Registrar registrar(&Register);
