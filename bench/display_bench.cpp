@@ -24,11 +24,16 @@ std::vector<std::uint8_t> Picture() {
   return bgr;
 }
 
+WAppColorInfo* ColorInfo() {
+  static WAppColorInfo info;
+  return &info;
+}
+
 struct Scene {
   std::vector<std::uint8_t> bgr = Picture();
   _rimage* image = nullptr;
   Scene() {
-    RIPInitialize();
+    RIPInitializeEx(&ColorInfo);
     image = RIPCreateImageEx(kImageRgb24, kSide, kSide, 72, 72, kImageStorageOneBlock, nullptr, 0);
     RIPSetImageData(image, 0, 0, kSide, kSide, 3 * kSide, bgr.data(), 0);
   }
