@@ -35,8 +35,8 @@ constexpr int32_t kWidth = 1560;  // 37 columns of 30 pixels, then the effects b
 constexpr int32_t kEffectsLeft = 1130;
 constexpr int32_t kHeight = 1220;
 constexpr int32_t kShapesBottom = 1000;  // the drawn shapes fill the rows above the fountains
-constexpr int32_t kTransformRow = 250;  // the bottom of the row of transformed panels
-constexpr int32_t kBandBottom = 470;    // the raster operations fill the rows up to kBandTop
+constexpr int32_t kTransformRow = 250;   // the bottom of the row of transformed panels
+constexpr int32_t kBandBottom = 470;     // the raster operations fill the rows up to kBandTop
 constexpr int32_t kBandTop = 780;
 constexpr int32_t kFountainBottom = 800;  // the fountains stand in a row above the band
 constexpr int32_t kFountainHeight = 180;
@@ -553,6 +553,44 @@ bool WritePng(_rimage* picture, const std::string& path) {
   return ok;
 }
 
+// Shows the picture on a memory device of `depth` bits through the display (an 8-bit device
+// with its palette realized, ordered dither) and saves what the device holds.
+bool WriteDisplayed(_rimage* picture, int32_t depth, const std::string& path) {
+  HDC device = RIPCreateMemoryDevice(kWidth, kHeight, depth, 96);
+  _RDISPLAY* display = device ? RIPInitializeDisplayEx(device) : nullptr;
+  bool ok = display != nullptr;
+  if (ok && RIPIsDisplayPaletted(display)) ok = RIPRealizePalette(display, device, ColorInfo()) > 0;
+  const RRECT whole{0, 0, kWidth - 1, kHeight - 1};
+  ok = ok && RIPDisplayImageRect(display, device, picture, &whole, nullptr) != 0;
+  FILE* file = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+  ok = file != nullptr;
+  png_structp png = ok ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr) : nullptr;
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  ok = ok && png && info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(std::size_t(kWidth) * 3);
+    for (int32_t y = 0; y < kHeight; ++y) {  // device rows run top down, as PNG rows do
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint32_t color = RIPGetDevicePixelColor(device, x, y);
+        row[3 * std::size_t(x)] = uint8_t(color >> 16);
+        row[3 * std::size_t(x) + 1] = uint8_t(color >> 8);
+        row[3 * std::size_t(x) + 2] = uint8_t(color);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (file) std::fclose(file);
+  RIPShutdownDisplay(display);
+  RIPDeleteDevice(device);
+  return ok;
+}
+
 void Put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
   std::memcpy(&bytes[at], &value, 4);
 }
@@ -642,7 +680,9 @@ int main(int argc, char** argv) {
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture) &&
             DrawFountains(rs, picture) && DrawShapes(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
-  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key);
+  const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
+  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&
+       WriteDisplayed(picture, 8, shown8) && WriteDisplayed(picture, 24, shown24);
   RIPDestroyRS(rs);
   RIPDestroyImage(picture);
   RIPShutdownTileManager();
@@ -652,6 +692,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: drawing failed\n");
     return 1;
   }
-  std::printf("%s\n%s\n%s\n", png.c_str(), bmp.c_str(), key.c_str());
+  std::printf("%s\n%s\n%s\n%s\n%s\n", png.c_str(), bmp.c_str(), key.c_str(), shown8.c_str(), shown24.c_str());
   return 0;
 }

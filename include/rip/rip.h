@@ -6,6 +6,7 @@
 #include "rip/color.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
+#include "rip/device.h"
 #include "rip/dib.h"
 #include "rip/display.h"
 #include "rip/draw.h"

@@ -1,0 +1,545 @@
+#include "display/display_bands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "color/dither_row_kernels.h"
+#include "core/color_info_registry.h"
+#include "core/handles.h"
+#include "display/checkerboard.h"
+#include "display/display_correction.h"
+#include "display/display_record.h"
+#include "platform/device.h"
+#include "rip/blit.h"
+#include "rip/effects.h"
+#include "rip/image.h"
+#include "rip/render_state.h"
+#include "rip/rop.h"
+
+namespace rip::display {
+namespace {
+
+constexpr std::uint32_t kStretchColorOnColor = 3;
+
+std::int64_t RowBytes(std::int64_t bits, std::int64_t width) {
+  return ((bits * width + 7) / 8 + 3) & ~std::int64_t{3};
+}
+
+// What a band is made of, chosen once a call from the image and the device.
+struct BandPlan {
+  IMAGETYPE band_type = kImageRgb24;  // composed from the source
+  std::uint32_t band_bits = 24;       // bits of a paletted band (1 or 8)
+  RPALETTE* band_palette = nullptr;   // the image's palette on a paletted or grey band
+  IMAGETYPE working_type = kImageRgb24;
+  bool working = false;  // the band is corrected into an image of `working_type`
+  DitherRowKernel kernel = nullptr;
+  bool diffuses = false;
+  bool kernel_in_place = false;  // direct devices reduce the working rows themselves
+  std::uint32_t output_bits = 24;
+};
+
+bool IsBits(const _rimage* image) {
+  return RIPGetImageType(image) == kImageBlackWhite1 ||
+         (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) == 1);
+}
+
+// The row kernel for a band of type `t` (palette `p` on grey and paletted bands).
+void ChooseKernel(const _RDISPLAY& record, IMAGETYPE t, const RPALETTE* p, BandPlan& plan) {
+  const std::int32_t m = RIPGetRenderMode(&record);
+  const bool rgb = t == kImageRgb24;
+  const bool grey = (t == kImageGray8 || t == kImageSoftMask8) && !p;
+  const bool pal = t == kImagePaletted || ((t == kImageGray8 || t == kImageSoftMask8) && p);
+  DitherRowKernel k = nullptr;
+  bool e = false;
+  auto pick = [&](DitherRowKernel r, DitherRowKernel g, DitherRowKernel q) {
+    k = rgb ? r : grey ? g : pal ? q : nullptr;
+  };
+  switch (record.depth) {
+    case 1:
+      if (m == 2) pick(DitherRgbRowTo1BitError, DitherGrayRowTo1BitError, DitherPalRowTo1BitError), e = true;
+      if (m == 3 || m == 6)
+        pick(DitherRgbRowTo1BitOrdered, DitherGrayRowTo1BitOrdered, DitherPalRowTo1BitOrdered);
+      break;
+    case 4:
+      if (m == 2)
+        pick(DitherRgbRowTo4BitError, DitherGrayRowTo4BitError, DitherPalRowTo4BitError), e = true;
+      else if (m == 3 || m == 6)
+        pick(DitherRgbRowTo4BitOrdered, DitherGrayRowTo4BitOrdered, DitherPalRowTo4BitOrdered);
+      else
+        pick(DitherRgbRowTo4BitNearest, DitherGrayRowTo4BitNearest, DitherPalRowTo4BitNearest);
+      break;
+    case 8:
+      if (RIPGetPaletteType(record.palette) == kPaletteDisplay) {
+        if (m == 2)
+          pick(DitherRgbRowTo8BitError, DitherGrayRowTo8BitError, DitherPalRowTo8BitError), e = true;
+        else if (m == 3)
+          pick(DitherRgbRowTo8BitOrdered, DitherGrayRowTo8BitOrdered, DitherPalRowTo8BitOrdered);
+        else if (m == 6)
+          pick(DitherRgbRowTo8BitOrdered16, DitherGrayRowTo8BitOrdered16, DitherPalRowTo8BitOrdered16);
+        else
+          pick(DitherRgbRowTo8BitNearest, DitherGrayRowTo8BitNearest, DitherPalRowTo8BitNearest);
+      } else {
+        if (m == 6) {
+          pick(DitherRgbRowTo8BitOrdered16, DitherGrayRowTo8BitOrdered16, DitherPalRowTo8BitOrdered16);
+        } else if (m == 2 || m == 3 || rgb) {
+          pick(DitherRgbRowTo8BitLookup, DitherGrayRowTo8BitLookup, DitherPalRowTo8BitLookup), e = true;
+        }
+      }
+      break;
+    case 15:
+    case 16:
+      if (m == 2) pick(DitherRgbRowTo16BitError, DitherGrayRowTo16BitError, nullptr), e = true;
+      if (m == 3) pick(DitherRgbRowTo16BitOrdered, DitherGrayRowTo16BitOrdered, nullptr);
+      if (pal) k = nullptr;
+      break;
+    default:
+      break;
+  }
+  plan.kernel = k;
+  plan.diffuses = k && e;
+}
+
+BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
+  BandPlan plan;
+  const IMAGETYPE type = RIPGetImageType(image);
+  const bool paletted_device = record.depth <= 8;
+  RPALETTE* palette = RIPGetPalette(image);
+  if (IsBits(image)) {
+    plan.band_type = kImageBlackWhite1;  // a paletted source is blitted as plain bits
+    plan.band_bits = 1;
+    plan.band_palette = type == kImagePaletted ? palette : nullptr;
+    plan.output_bits = 1;
+    return plan;
+  }
+  switch (type) {
+    case kImageRgb24:
+      plan.band_type = kImageRgb24;
+      break;
+    case kImageCmyk32:
+    case kImageLab24:
+    case kImageRgb48:
+    case kImageCmyk64:
+      plan.band_type = type;
+      plan.working = true;
+      break;
+    case kImageGray16:
+      plan.band_type = type;
+      plan.working = true;
+      plan.working_type = kImageGray8;
+      break;
+    case kImageGray8:
+    case kImageSoftMask8:
+      plan.band_type = type;
+      plan.band_palette = palette;
+      break;
+    case kImagePaletted:
+      plan.band_type = kImagePaletted;
+      plan.band_bits = 8;
+      plan.band_palette = palette;
+      break;
+    default:
+      plan.band_type = kImageRgb24;
+      break;  // converted by the blit
+  }
+  const IMAGETYPE t = plan.working ? plan.working_type : plan.band_type;
+  ChooseKernel(record, t, plan.band_palette, plan);
+  plan.kernel_in_place = plan.kernel && !paletted_device;
+  if (plan.kernel && paletted_device) {
+    plan.output_bits = static_cast<std::uint32_t>(record.depth);
+  } else {
+    plan.output_bits = t == kImageRgb24 ? 24 : 8;
+  }
+  return plan;
+}
+
+std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w, std::int32_t h) {
+  const std::int64_t bits = plan.band_type == kImagePaletted
+                                ? plan.band_bits
+                                : std::int64_t{RIPGetBitsPerPlane(image)} * RIPGetPlanes(image);
+  std::int64_t need = RowBytes(bits, w) * h;
+  if (plan.working) need += RowBytes(plan.working_type == kImageRgb24 ? 24 : 8, w) * h;
+  if (plan.kernel && !plan.kernel_in_place) need += RowBytes(plan.output_bits, w) * h;
+  if (plan.kernel) need += (3 * std::int64_t{w} + 12) * 2;
+  return need;
+}
+
+// The scratch images of one band size.
+struct Band {
+  ImageHandle band, working, output;
+  std::vector<std::int16_t> errors;
+  std::vector<std::uint8_t> info;  // bitmap header and colour table
+};
+
+RgbQuad Quad(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return {blue, green, red, 0}; }
+
+// The colour table of the bitmap sent to the device; false when its correction fails.
+bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info,
+                    std::vector<RgbQuad>& table) {
+  const bool deep = record.depth > 8;
+  table.clear();
+  if (plan.kernel && !plan.kernel_in_place) {
+    if (record.depth == 1) {
+      table = {Quad(0, 0, 0), Quad(255, 255, 255)};
+    } else {
+      for (int i = 0; i < record.palette->count; ++i) {
+        const RPALETTEENTRY& e = record.palette->entries[i];
+        table.push_back(Quad(e.red, e.green, e.blue));
+      }
+    }
+    return true;
+  }
+  const std::uint32_t bits = plan.output_bits;
+  if (bits == 24) return true;
+  const RPALETTE* p = plan.band_palette;
+  if (plan.band_type == kImageBlackWhite1 && !p) {
+    table = {Quad(0, 0, 0), Quad(255, 255, 255)};
+    return true;
+  }
+  if (p) {
+    for (int i = 0; i < p->count && i < (1 << bits); ++i)
+      table.push_back(Quad(p->entries[i].red, p->entries[i].green, p->entries[i].blue));
+  } else {
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(i);
+      switch (record.channel_coloring) {
+        case kChannelColoringBlue:
+          table.push_back(Quad(0, 0, v));
+          break;
+        case kChannelColoringGreen:
+          table.push_back(Quad(0, v, 0));
+          break;
+        case kChannelColoringRed:
+          table.push_back(Quad(v, 0, 0));
+          break;
+        case kChannelColoringCyan:
+          table.push_back(Quad(v, 255, 255));
+          break;
+        case kChannelColoringMagenta:
+          table.push_back(Quad(255, v, 255));
+          break;
+        case kChannelColoringYellow:
+          table.push_back(Quad(255, 255, v));
+          break;
+        case kChannelColoringLabA:
+        case kChannelColoringLabB: {
+          CLR_COLORSPEC lab{};
+          lab.model = kColorModelLab;
+          lab.format = kColorSpecFormat;
+          lab.components.bytes[0] = 255;
+          lab.components.bytes[1] = record.channel_coloring == kChannelColoringLabA ? v : 128;
+          lab.components.bytes[2] = record.channel_coloring == kChannelColoringLabA ? 128 : v;
+          WAppColorInfo* context = info ? info : GetDefaultAppColorInfo();
+          CLR_COLORSPEC rgb{};
+          if (!context || !WClrConvert::ConvertLAB255ToRGB(&rgb, &lab, context)) return false;
+          table.push_back(Quad(rgb.components.bytes[2], rgb.components.bytes[1], rgb.components.bytes[0]));
+          break;
+        }
+        default:
+          table.push_back(Quad(v, v, v));
+          break;
+      }
+    }
+    if (record.channel_coloring != kChannelColoringGray && record.channel_coloring <= kChannelColoringLabB) {
+      return true;  // the colouring's own colours are not corrected
+    }
+  }
+  if (deep) {
+    return CorrectColorTable(info, static_cast<std::int32_t>(table.size()),
+                             reinterpret_cast<std::uint8_t*>(table.data()));
+  }
+  return true;
+}
+
+bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info,
+              std::int32_t w, std::int32_t h, Band& band) {
+  const uint32_t res = 72;
+  if (plan.band_type == kImagePaletted) {
+    band.band.reset(RIPCreatePalettedImageEx(plan.band_palette, w, h, plan.band_bits, 1, res, res,
+                                             kImageStorageOneBlock, nullptr, 0));
+  } else {
+    band.band.reset(RIPCreateImageEx(plan.band_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
+    if (band.band && plan.band_palette) {
+      RIPSetPalette(band.band.get(), plan.band_palette);  // lent: the band must not free it
+      RIPSetPaletteOwnership(band.band.get(), 0);
+    }
+  }
+  if (!band.band) return false;
+  if (plan.working) {
+    band.working.reset(
+        RIPCreateImageEx(plan.working_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
+    if (!band.working) return false;
+  }
+  if (plan.kernel && !plan.kernel_in_place) {
+    // A black-and-white device takes set bits as white, whatever the record's palette.
+    band.output.reset(
+        plan.output_bits == 1
+            ? RIPCreateImageEx(kImageBlackWhite1, w, h, res, res, kImageStorageOneBlock, nullptr, 0)
+            : RIPCreatePalettedImageEx(record.palette, w, h, plan.output_bits, 1, res, res,
+                                       kImageStorageOneBlock, nullptr, 0));
+    if (!band.output) return false;
+  }
+  if (plan.kernel) band.errors.assign(3 * static_cast<std::size_t>(w) + 12, 0);
+  std::vector<RgbQuad> table;
+  if (!FillColorTable(record, plan, info, table)) return false;
+  band.info.assign(sizeof(BitmapInfoHeader) + table.size() * sizeof(RgbQuad), 0);
+  BitmapInfoHeader header{};
+  header.size = sizeof(BitmapInfoHeader);
+  header.width = w;
+  header.height = h;
+  header.planes = 1;
+  header.bit_count = static_cast<std::uint16_t>(plan.output_bits);
+  header.image_size = static_cast<std::uint32_t>(RowBytes(plan.output_bits, w) * h);
+  header.colors_used = header.colors_important = static_cast<std::uint32_t>(table.size());
+  std::memcpy(band.info.data(), &header, sizeof header);
+  if (!table.empty())
+    std::memcpy(band.info.data() + sizeof header, table.data(), table.size() * sizeof(RgbQuad));
+  (void)image;
+  return true;
+}
+
+std::uint32_t DeviceRop(const _tag_RS* rs) {
+  switch (rs ? RIPGetROP(rs) : 0) {
+    case kRopAnd:
+      return kSrcAnd;
+    case kRopOr:
+      return kSrcPaint;
+    case kRopXor:
+      return kSrcInvert;
+    case kRopAndNot:
+      return kSrcErase;
+    default:
+      return kSrcCopy;
+  }
+}
+
+struct Call {
+  _tag_RS* rs;       // the host's, for the raster operation and the colour context
+  _tag_RS* blit_rs;  // the blit's own: copy, opaque, the host's stretch mode
+  WAppColorInfo* info;
+  _RDISPLAY& record;
+  RDEVICE& device;
+  _rimage* image;
+  _rimage* alpha;
+  RRECT destination;
+  RRECT source;
+  std::int32_t alpha_x, alpha_y;  // where the alpha image's lower-left corner lies on `image`
+};
+
+// Gives the image its own alpha image back; the call's goes back to the caller.
+void Reattach(_rimage* image, _rimage* old_alpha, RRECT old_rect) {
+  _rimage* lent = nullptr;
+  RRECT lent_rect{};
+  RIPSetAlpha(&lent, &lent_rect, image, old_alpha, &old_rect);
+}
+
+// One band at device (x, y), w x h.
+std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::int32_t x, std::int32_t y,
+                      std::int32_t w, std::int32_t h) {
+  const RRECT& d = call.destination;
+  const RRECT in_band{d.left - x, y + h - 1 - d.top, d.right - x, y + h - 1 - d.bottom};
+  _rimage* target = band.band.get();
+  std::uint32_t mode = std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage};
+  _rimage* old_alpha = nullptr;
+  RRECT old_rect{};
+  if (call.alpha) {
+    RRECT whole{call.alpha_x, call.alpha_y + RIPGetHeight(call.alpha) - 1,
+                call.alpha_x + RIPGetWidth(call.alpha) - 1, call.alpha_y};
+    RIPSetAlpha(&old_alpha, &old_rect, call.image, call.alpha, &whole);
+    if (!FillCheckerboard(target, 0, 0, w, h, -in_band.left, -in_band.bottom, call.record.checkerboard_square,
+                          call.record.checkerboard_first, call.record.checkerboard_second, call.info)) {
+      Reattach(call.image, old_alpha, old_rect);
+      return 0;
+    }
+    mode |= kBlitUseSourceAlpha;
+  }
+  // One-bit paletted pixels are copied as bits; their palette colours them on the way out.
+  const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
+  if (as_bits) RIPSetImageType(call.image, kImageBlackWhite1);
+  const std::int32_t blitted = RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &in_band, call.image,
+                                                       0, 0, 0, 0, &call.source, mode);
+  if (as_bits) RIPSetImageType(call.image, kImagePaletted);
+  if (call.alpha) Reattach(call.image, old_alpha, old_rect);
+  if (!blitted) return 0;
+  if (!RIPTintInPlace(target, call.record.channel_mask)) return 0;
+  _rimage* rows = target;
+  if (plan.working) {
+    if (!CorrectBand(call.info, band.working.get(), target, w, h, call.record.depth <= 8)) return 0;
+    rows = band.working.get();
+  } else if (RIPGetImageType(target) == kImageRgb24) {
+    if (!CorrectBand(call.info, nullptr, target, w, h, call.record.depth <= 8)) return 0;
+  }
+  _rimage* out = rows;
+  if (plan.kernel) {
+    if (plan.diffuses) std::fill(band.errors.begin(), band.errors.end(), std::int16_t{0});
+    out = plan.kernel_in_place ? rows : band.output.get();
+    auto* dst = RIPGetImageDataPtr(out, 0, 0);
+    auto* src = RIPGetImageDataPtr(rows, 0, 0);
+    // A kernel that fails fails the band: its rows would go out half reduced.
+    if (!plan.kernel(nullptr, call.record.dither_render_mode, band.errors.data(), w, h, dst,
+                     static_cast<std::int32_t>(RIPGetBytesPerLine(out)), call.record.palette, 0, src,
+                     static_cast<std::int32_t>(RIPGetBytesPerLine(rows)), RIPGetPalette(rows), x - d.left,
+                     y + h - 1 - d.bottom)) {
+      return 0;
+    }
+  }
+  if (RIPGetBytesPerLine(out) != static_cast<std::uint32_t>(RowBytes(plan.output_bits, w))) return 0;
+  const auto* header = reinterpret_cast<const BitmapInfoHeader*>(band.info.data());
+  const void* bits = RIPGetImageDataPtr(out, 0, 0);
+  const std::uint32_t rop = DeviceRop(call.rs);
+  if (rop == kSrcCopy) return SetDIBitsToDevice(call.device, x, y, w, h, 0, 0, 0, h, bits, header);
+  return StretchDIBits(call.device, x, y, w, h, 0, 0, w, h, bits, header, rop);
+}
+
+std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t budget) {
+  const BandPlan plan = PlanBands(call.record, call.image);
+  const std::int32_t vw = visible.right - visible.left + 1, vh = visible.bottom - visible.top + 1;
+  Band band;
+  std::int32_t bw = 0, bh = 0;
+  for (;;) {
+    if (!FitBandSize(
+            vw, vh, budget, [&](std::int32_t w, std::int32_t h) { return BandNeed(plan, call.image, w, h); },
+            bw, bh)) {
+      return 0;
+    }
+    band = Band{};
+    if (MakeBand(call.record, plan, call.image, call.info, bw, bh, band)) break;
+    if (budget <= kLeastBandBudget) return 0;
+    budget = std::max(budget / 2, kLeastBandBudget);
+  }
+  DEVICEPALETTE* previous = nullptr;
+  if (call.record.device_palette) {
+    previous = SelectPalette(call.device, call.record.device_palette, true);
+    RealizePalette(call.device);
+  }
+  const std::int32_t old_stretch = SetStretchBltMode(call.device, kStretchColorOnColor);
+  std::int32_t answer = 0;
+  for (std::int32_t y = visible.top; y <= visible.bottom; y += bh) {
+    const std::int32_t h = std::min(bh, visible.bottom - y + 1);
+    bool stop = false;
+    for (std::int32_t x = visible.left; x <= visible.right; x += bw) {
+      const std::int32_t w = std::min(bw, visible.right - x + 1);
+      // The last band of a row or column is cut: its images are made at its own size.
+      Band cut;
+      Band* use = &band;
+      if (w != bw || h != bh) {
+        if (!MakeBand(call.record, plan, call.image, call.info, w, h, cut)) {
+          stop = true;
+          answer = 0;
+          break;
+        }
+        use = &cut;
+      }
+      answer = DrawBand(call, plan, *use, x, y, w, h);
+      if (!answer) {
+        stop = true;
+        break;
+      }
+    }
+    if (stop) break;
+  }
+  if (call.record.device_palette) {
+    SelectPalette(call.device, previous, true);
+    RealizePalette(call.device);
+  }
+  SetStretchBltMode(call.device, old_stretch);
+  return answer;
+}
+
+bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip, const RRECT& dst,
+                    bool strips) {
+  DeviceBrush* brush = CreateSolidBrush(record.background[2] | (std::uint32_t{record.background[1]} << 8) |
+                                        (std::uint32_t{record.background[0]} << 16));
+  SetBrushOrigin(device, 0, 0);
+  DeviceBrush* old = SelectBrush(device, brush);
+  const std::int32_t cw = clip.right - clip.left + 1, dh = dst.bottom - dst.top + 1;
+  bool ok = true;
+  if (!strips) {
+    ok = PatBlt(device, clip.left, clip.top, cw, clip.bottom - clip.top + 1, kPatCopy);
+  } else {
+    if (clip.top < dst.top) ok &= PatBlt(device, clip.left, clip.top, cw, dst.top - clip.top, kPatCopy);
+    if (clip.left < dst.left) ok &= PatBlt(device, clip.left, dst.top, dst.left - clip.left, dh, kPatCopy);
+    if (clip.right > dst.right)
+      ok &= PatBlt(device, dst.right + 1, dst.top, clip.right - dst.right, dh, kPatCopy);
+    if (clip.bottom > dst.bottom) {
+      ok &= PatBlt(device, clip.left, dst.bottom + 1, cw, clip.bottom - dst.bottom, kPatCopy);
+    }
+  }
+  SelectBrush(device, old);
+  DeleteBrush(brush);
+  return ok;
+}
+
+// The source rectangle of a 4-bit paletted image widened to one index a byte, over the same
+// palette; null when it cannot be made.
+_rimage* ExpandIndices(_rimage* image, const RRECT& source) {
+  const std::int32_t w = source.right - source.left + 1, h = source.top - source.bottom + 1;
+  ImageHandle wide(
+      RIPCreatePalettedImageEx(RIPGetPalette(image), w, h, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  if (!wide) return nullptr;
+  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w)),
+             wide_stride = static_cast<std::size_t>(RowBytes(8, w));
+  const std::int32_t rows =
+      std::max<std::int32_t>(1, static_cast<std::int32_t>(kLeastBandBudget / (packed_stride + wide_stride)));
+  std::vector<std::uint8_t> packed, bytes;
+  for (std::int32_t y = 0; y < h; y += rows) {
+    const std::int32_t n = std::min(rows, h - y);
+    packed.assign(packed_stride * static_cast<std::size_t>(n), 0);
+    bytes.assign(wide_stride * static_cast<std::size_t>(n), 0);
+    if (!RIPGetImageData(image, source.left, source.bottom + y, w, n, packed.data())) return nullptr;
+    for (std::int32_t r = 0; r < n; ++r) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        const std::uint8_t b = packed[std::size_t(r) * packed_stride + std::size_t(x / 2)];
+        bytes[std::size_t(r) * wide_stride + std::size_t(x)] =
+            static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
+      }
+    }
+    if (!RIPSetImageData(wide.get(), 0, y, w, n, static_cast<std::uint32_t>(wide_stride), bytes.data(), 0))
+      return nullptr;
+  }
+  return wide.release();
+}
+
+}  // namespace
+
+std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* image, _rimage* alpha,
+                     const RRECT* clip_in, const RRECT& destination, const RRECT* source_in,
+                     std::int64_t budget) {
+  const RRECT clip = clip_in ? *clip_in : destination;
+  if (DeviceRectEmpty(clip) || DeviceRectEmpty(destination)) return 0;
+  if (!record.dither_render_mode) return 0;
+  if (alpha && RIPGetImageType(alpha) != kImageSoftMask8) return 0;
+  const RRECT whole{0, RIPGetHeight(image) - 1, RIPGetWidth(image) - 1, 0};
+  const RRECT source = source_in ? *source_in : whole;
+  if (source.right - source.left + 1 < 1 || source.top - source.bottom + 1 < 1) {
+    return FillBackground(record, device, clip, destination, false) ? 1 : 0;
+  }
+  const RRECT visible{std::max(clip.left, destination.left), std::max(clip.top, destination.top),
+                      std::min(clip.right, destination.right), std::min(clip.bottom, destination.bottom)};
+  const bool differs = std::memcmp(&visible, &clip, sizeof visible) != 0;
+  if (DeviceRectEmpty(visible)) return FillBackground(record, device, clip, destination, false) ? 1 : 0;
+  if (differs && !FillBackground(record, device, clip, destination, true)) return 0;
+  WAppColorInfo* info = rs && rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
+  RenderStateHandle blit_rs(RIPCreateRS());
+  if (!blit_rs) return 0;
+  if (rs) blit_rs->stretch_mode = rs->stretch_mode;
+  blit_rs->color_info = info;
+  Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0};
+  ImageHandle wide;
+  if (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4) {
+    // Four-bit indices are widened first, so that the bands work on whole bytes.
+    const RRECT cut{std::max(source.left, 0), std::min(source.top, whole.top),
+                    std::min(source.right, whole.right), std::max(source.bottom, 0)};
+    if (cut.right < cut.left || cut.top < cut.bottom) return 0;
+    wide.reset(ExpandIndices(image, cut));
+    if (!wide) return 0;
+    call.image = wide.get();
+    call.source = {source.left - cut.left, source.top - cut.bottom, source.right - cut.left,
+                   source.bottom - cut.bottom};
+    call.alpha_x = -cut.left;
+    call.alpha_y = -cut.bottom;
+  }
+  return DrawImageBands(call, visible, budget);
+}
+
+}  // namespace rip::display

@@ -1,0 +1,147 @@
+// Display-format images: a stretch blit whose pixels pass through the display's colour
+// correction, so that the destination holds what the device would show.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/color_info_registry.h"
+#include "core/door.h"
+#include "core/handles.h"
+#include "display/display_correction.h"
+#include "rip/blit.h"
+#include "rip/display.h"
+#include "rip/image.h"
+#include "rip/palette.h"
+#include "rip/render_state.h"
+#include "rip/rop.h"
+
+namespace rip::display {
+namespace {
+
+constexpr std::int64_t kBandBytes = 65536;
+
+bool Empty(const RRECT& r) { return r.right < r.left || r.top < r.bottom; }
+
+RRECT Intersect(const RRECT& a, const RRECT& b) {
+  return {std::max(a.left, b.left), std::min(a.top, b.top), std::min(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// Corrects rows of a source type into RGB rows; false for another type or a failed correction.
+bool CorrectRowsToRgb(WAppColorInfo* info, std::uint8_t* dst, std::int32_t dst_stride,
+                      const std::uint8_t* src, std::int32_t src_stride, IMAGETYPE type, std::int32_t width,
+                      std::int32_t height) {
+  if (!dst || !src) return false;
+  switch (type) {
+    case kImageRgb24:
+      return CorrectRgbRows(info, width, height, dst, dst_stride, src, src_stride);
+    case kImageCmyk32:
+      return CorrectCmykRows(info, width, height, dst, dst_stride, src, src_stride, false);
+    case kImageLab24:
+      return CorrectLabRows(info, width, height, dst, dst_stride, src, src_stride, false);
+    case kImageRgb48:
+      return CorrectRgb48Rows(info, width, height, dst, dst_stride, src, src_stride);
+    default:
+      return false;
+  }
+}
+
+// The banded road: each band of destination rows is blitted in the source's type, corrected
+// into RGB and blitted into the destination with the caller's mode.
+std::int32_t CorrectedBlit(_tag_RS* rs, WAppColorInfo* info, _rimage* dst, const RRECT& bounds,
+                           const RRECT& dst_rect, _rimage* src, const RRECT& src_rect, std::uint32_t mode) {
+  RRECT part = Intersect(bounds, RRECT{0, RIPGetHeight(dst) - 1, RIPGetWidth(dst) - 1, 0});
+  RRECT clip{};
+  RIPGetClipRect(&clip, dst);
+  part = Intersect(part, clip);
+  if (Empty(part)) return 1;
+  const std::int32_t width = part.right - part.left + 1;
+  const std::int64_t stride = (std::int64_t{width} * 3 + 3) & ~std::int64_t{3};
+  const std::int32_t rows = static_cast<std::int32_t>(
+      std::max<std::int64_t>(1, std::min<std::int64_t>(kBandBytes / stride, part.top - part.bottom + 1)));
+  const IMAGETYPE type = RIPGetImageType(src);
+  ImageHandle working(RIPCreateImageEx(type, width, rows, 72, 72, kImageStorageOneBlock, nullptr, 0));
+  ImageHandle rgb(RIPCreateImageEx(kImageRgb24, width, rows, 72, 72, kImageStorageOneBlock, nullptr, 0));
+  RenderStateHandle plain(RIPCreateRS());
+  if (!working || !rgb || !plain) return 0;
+  plain->stretch_mode = rs->stretch_mode;
+  plain->color_info = info;
+  for (std::int32_t bottom = part.bottom; bottom <= part.top; bottom += rows) {
+    const std::int32_t h = std::min(rows, part.top - bottom + 1);
+    const RRECT moved{dst_rect.left - part.left, dst_rect.top - bottom, dst_rect.right - part.left,
+                      dst_rect.bottom - bottom};
+    const std::uint32_t ignore = kBlitIgnoreDestinationCoverage;
+    if (!RIPStretchBlitInContext(plain.get(), working.get(), 0, 0, width, h, &moved, src, 0, 0, 0, 0,
+                                 &src_rect, ignore)) {
+      return 0;
+    }
+    if (!CorrectRowsToRgb(info, RIPGetImageDataPtr(rgb.get(), 0, 0),
+                          static_cast<std::int32_t>(RIPGetBytesPerLine(rgb.get())),
+                          RIPGetImageDataPtr(working.get(), 0, 0),
+                          static_cast<std::int32_t>(RIPGetBytesPerLine(working.get())), type, width, h)) {
+      return 0;
+    }
+    if (!RIPStretchBlitInContext(rs, dst, part.left, bottom, width, h, nullptr, rgb.get(), 0, 0, width, h,
+                                 nullptr, mode & ~std::uint32_t{kBlitUseSourceMask | kBlitUseSourceAlpha})) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+std::int32_t DisplayToImage(_tag_RS* rs, const _RDISPLAY* record, _rimage* dst, std::int32_t dx,
+                            std::int32_t dy, std::int32_t dw, std::int32_t dh, const RRECT& dst_rect,
+                            _rimage* src, const RRECT& src_rect, std::uint32_t mode) {
+  if (Empty(dst_rect) || Empty(src_rect)) return 0;
+  RenderStateHandle made;
+  if (!rs) {
+    made.reset(RIPCreateRS());
+    if (!made) return 0;
+    rs = made.get();
+  }
+  WAppColorInfo* const given = rs->color_info;
+  WAppColorInfo* info = given ? given : GetDefaultAppColorInfo();
+  if (!info) return 0;
+  rs->color_info = info;
+  struct Restore {
+    _tag_RS* rs;
+    WAppColorInfo* info;
+    ~Restore() { rs->color_info = info; }
+  } restore{rs, given};
+  RPALETTE* own = RIPGetPalette(src);
+  if (own && RIPGetImageType(src) == kImagePaletted) {
+    PaletteHandle copy(RIPDuplicatePalette(own));
+    if (!copy) return 0;
+    const std::int32_t count = copy->count;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(count) * 3);
+    std::memcpy(row.data(), copy->entries, row.size());
+    const auto stride = static_cast<std::int32_t>(row.size());
+    if (!CorrectRgbRows(info, count, 1, row.data(), stride, row.data(), stride)) return 0;
+    std::memcpy(copy->entries, row.data(), row.size());
+    RIPSetPalette(src, copy.get());
+    const std::int32_t done =
+        RIPStretchBlitInContext(rs, dst, dx, dy, dw, dh, &dst_rect, src, 0, 0, 0, 0, &src_rect, mode);
+    RIPSetPalette(src, own);
+    return done;
+  }
+  const IMAGETYPE type = RIPGetImageType(src);
+  const bool corrected_type =
+      type == kImageRgb24 || type == kImageCmyk32 || type == kImageLab24 || type == kImageRgb48;
+  if (record && info->IsDisplayTransformActive() && corrected_type && RIPGetImageType(dst) == kImageRgb24) {
+    const RRECT bounds{dx, dy + dh - 1, dx + dw - 1, dy};
+    return CorrectedBlit(rs, info, dst, bounds, dst_rect, src, src_rect, mode);
+  }
+  return RIPStretchBlitInContext(rs, dst, dx, dy, dw, dh, &dst_rect, src, 0, 0, 0, 0, &src_rect, mode);
+}
+
+}  // namespace
+}  // namespace rip::display
+
+extern "C" RIP_API int32_t RIPDisplayToImage(_tag_RS* rs, const _RDISPLAY* display, _rimage* dst, int32_t dx,
+                                             int32_t dy, int32_t dw, int32_t dh, const RRECT* dst_rect,
+                                             _rimage* src, const RRECT* src_rect, uint32_t mode) {
+  return rip::Door<int32_t>(0, [&]() -> int32_t {
+    if (!dst || !src || !dst_rect || !src_rect) return 0;
+    return rip::display::DisplayToImage(rs, display, dst, dx, dy, dw, dh, *dst_rect, src, *src_rect, mode);
+  });
+}

@@ -1,0 +1,436 @@
+#include "platform/device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/allocation.h"
+#include "platform/settings.h"
+
+namespace rip {
+namespace {
+
+constexpr std::int32_t kMaxSide = 32767;
+
+// The 16 standard colours: index 4b + 2g + r at half strength for 0 to 7, silver at 8, full
+// strength for 9 to 15.
+Bgr StandardColor(int index) {
+  if (index == 8) return {192, 192, 192};
+  const int level = index < 8 ? 128 : 255;
+  const int bits = index < 8 ? index : index - 8;
+  return {static_cast<std::uint8_t>(bits & 4 ? level : 0), static_cast<std::uint8_t>(bits & 2 ? level : 0),
+          static_cast<std::uint8_t>(bits & 1 ? level : 0)};
+}
+
+bool Paletted(const RDEVICE& device) { return device.depth <= 8; }
+
+std::int32_t StrideOf(std::int32_t width, std::int32_t depth) {
+  return static_cast<std::int32_t>(((static_cast<std::int64_t>(width) * depth + 31) / 32) * 4);
+}
+
+void Store(RDEVICE& device, std::int32_t x, std::int32_t y, std::uint32_t value) {
+  std::uint8_t* row = device.surface.data() + static_cast<std::size_t>(y) * device.stride;
+  switch (device.depth) {
+    case 1: {
+      const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+      row[x >> 3] = static_cast<std::uint8_t>(value & 1 ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+      break;
+    }
+    case 4: {
+      std::uint8_t& byte = row[x >> 1];
+      byte = static_cast<std::uint8_t>(x & 1 ? (byte & 0xF0) | (value & 15)
+                                             : (byte & 0x0F) | ((value & 15) << 4));
+      break;
+    }
+    case 8:
+      row[x] = static_cast<std::uint8_t>(value);
+      break;
+    case 16:
+      row[2 * x] = static_cast<std::uint8_t>(value);
+      row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+      break;
+    default: {
+      const int bytes = device.depth / 8;
+      for (int i = 0; i < bytes; ++i) row[bytes * x + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+  }
+}
+
+std::uint32_t Combine(std::uint32_t dst, std::uint32_t src, std::uint32_t rop) {
+  switch (rop) {
+    case kSrcAnd:
+      return dst & src;
+    case kSrcPaint:
+      return dst | src;
+    case kSrcInvert:
+      return dst ^ src;
+    case kSrcErase:
+      return dst & ~src;
+    default:
+      return src;
+  }
+}
+
+std::uint32_t Mask(const RDEVICE& device) {
+  return device.depth == 32 ? 0xFFFFFFu : (device.depth == 24 ? 0xFFFFFFu : (1u << device.depth) - 1);
+}
+
+}  // namespace
+
+std::unique_ptr<RDEVICE> MakeMemoryDevice(std::int32_t width, std::int32_t height, std::int32_t depth,
+                                          std::int32_t resolution) {
+  const bool depth_ok = depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+  if (!depth_ok || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || resolution < 1) {
+    return nullptr;
+  }
+  auto device = TryMakeUnique<RDEVICE>();
+  if (!device) return nullptr;
+  try {
+    device->width = width;
+    device->height = height;
+    device->depth = depth;
+    device->resolution = resolution;
+    device->stride = StrideOf(width, depth);
+    device->surface.assign(static_cast<std::size_t>(device->stride) * static_cast<std::size_t>(height), 0);
+    if (depth == 1) device->table = {{0, 0, 0}, {255, 255, 255}};
+    if (depth == 4 || depth == 8) {
+      device->table.assign(std::size_t{1} << depth, Bgr{0, 0, 0});
+      for (int i = 0; i < 16; ++i) device->table[static_cast<std::size_t>(i)] = StandardColor(i);
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return device;
+}
+
+RDEVICE* ScreenDevice() noexcept {
+  static RDEVICE* const screen = [] {
+    std::int32_t width = 1024, height = 768, depth = 32, resolution = 96;
+    try {
+      if (const auto text = ReadSettingsFile(SettingsPath())) {
+        width = FindIniInt(*text, "Display", "Width").value_or(width);
+        height = FindIniInt(*text, "Display", "Height").value_or(height);
+        depth = FindIniInt(*text, "Display", "Depth").value_or(depth);
+        resolution = FindIniInt(*text, "Display", "Resolution").value_or(resolution);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    std::unique_ptr<RDEVICE> made = MakeMemoryDevice(width, height, depth, resolution);
+    if (made) made->screen = true;
+    return made.release();  // lives as long as the process
+  }();
+  return screen;
+}
+
+std::int32_t GetDeviceCaps(const RDEVICE& device, DeviceCap cap) noexcept {
+  switch (cap) {
+    case DeviceCap::kWidth:
+      return device.width;
+    case DeviceCap::kHeight:
+      return device.height;
+    case DeviceCap::kResolutionX:
+    case DeviceCap::kResolutionY:
+      return device.resolution;
+    case DeviceCap::kBitsPerPixel:
+      return device.depth;
+    case DeviceCap::kPlanes:
+      return 1;
+    case DeviceCap::kRasterCaps:
+      return device.depth == 4 || device.depth == 8 ? kRasterCapsPalette : 0;
+    case DeviceCap::kPaletteSize:
+      return Paletted(device) ? static_cast<std::int32_t>(device.table.size()) : 0;
+    case DeviceCap::kTechnology:
+      return kTechnologyRasterDisplay;
+  }
+  return 0;
+}
+
+std::uint32_t SystemButtonFaceColor() noexcept { return 0x00C0C0C0u; }
+
+DEVICEPALETTE* CreateDevicePalette(const DEVICEPALETTE::Entry* entries, std::int32_t count) {
+  if (!entries || count < 1 || count > 256) return nullptr;
+  auto palette = MakeUnique<DEVICEPALETTE>();
+  palette->entries.assign(entries, entries + count);
+  return palette.release();
+}
+
+void DeleteDevicePalette(DEVICEPALETTE* palette) noexcept { delete palette; }
+
+std::int32_t GetPaletteEntries(const DEVICEPALETTE* palette, std::int32_t first, std::int32_t count,
+                               DEVICEPALETTE::Entry* out) noexcept {
+  if (!palette) return 0;
+  const auto size = static_cast<std::int32_t>(palette->entries.size());
+  if (!out) return size;
+  if (first < 0 || first >= size || count < 1) return 0;
+  const std::int32_t n = std::min(count, size - first);
+  std::copy_n(palette->entries.begin() + first, n, out);
+  return n;
+}
+
+DEVICEPALETTE* SelectPalette(RDEVICE& device, DEVICEPALETTE* palette, bool background) noexcept {
+  DEVICEPALETTE* previous = device.state.palette;
+  device.state.palette = palette;
+  device.realize_foreground = !background;
+  return previous;
+}
+
+std::int32_t RealizePalette(RDEVICE& device) noexcept {
+  const DEVICEPALETTE* palette = device.state.palette;
+  if (!palette || !Paletted(device) || !device.realize_foreground) return 0;
+  const auto n = static_cast<std::int32_t>(std::min(palette->entries.size(), device.table.size()));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto& e = palette->entries[static_cast<std::size_t>(i)];
+    device.table[static_cast<std::size_t>(i)] = {e.blue, e.green, e.red};
+  }
+  return n;
+}
+
+DeviceBrush* CreateSolidBrush(std::uint32_t colorref) {
+  auto brush = MakeUnique<DeviceBrush>();
+  brush->color = {static_cast<std::uint8_t>(colorref >> 16), static_cast<std::uint8_t>(colorref >> 8),
+                  static_cast<std::uint8_t>(colorref)};
+  return brush.release();
+}
+
+DeviceBrush* CreatePatternBrush(const Bgr (&cells)[8][8]) {
+  auto brush = MakeUnique<DeviceBrush>();
+  brush->kind = RBRUSH::Kind::kColors;
+  std::memcpy(brush->cells, cells, sizeof cells);
+  return brush.release();
+}
+
+DeviceBrush* CreateDIBPatternBrush(const void* dib, bool palette_indices) {
+  if (!dib) return nullptr;
+  BitmapInfoHeader header;
+  std::memcpy(&header, dib, sizeof header);
+  if (header.width != 8 || header.height != 8 || header.compression != 0) return nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(dib) + header.size;
+  auto brush = MakeUnique<DeviceBrush>();
+  if (palette_indices) {
+    if (header.bit_count != 8 || header.colors_used < 1 || header.colors_used > 256) return nullptr;
+    std::uint16_t table[256];
+    std::memcpy(table, bytes, 2 * std::size_t{header.colors_used});
+    const std::uint8_t* pixels = bytes + 2 * std::size_t{header.colors_used};
+    brush->kind = RBRUSH::Kind::kIndices;
+    for (int k = 0; k < 8; ++k) {
+      for (int x = 0; x < 8; ++x) {
+        const std::uint8_t p = pixels[k * 8 + x];
+        brush->indices[7 - k][x] = static_cast<std::uint8_t>(p < header.colors_used ? table[p] : 0);
+      }
+    }
+  } else {
+    if (header.bit_count != 24) return nullptr;
+    brush->kind = RBRUSH::Kind::kColors;
+    for (int k = 0; k < 8; ++k) {
+      for (int x = 0; x < 8; ++x) {
+        const std::uint8_t* p = bytes + k * 24 + 3 * x;
+        brush->cells[7 - k][x] = {p[0], p[1], p[2]};
+      }
+    }
+  }
+  return brush.release();
+}
+
+void DeleteBrush(DeviceBrush* brush) noexcept { delete brush; }
+
+DeviceBrush* SelectBrush(RDEVICE& device, DeviceBrush* brush) noexcept {
+  DeviceBrush* previous = device.state.brush;
+  device.state.brush = brush;
+  return previous;
+}
+
+void SetBrushOrigin(RDEVICE& device, std::int32_t x, std::int32_t y) noexcept {
+  device.state.brush_x = x;
+  device.state.brush_y = y;
+}
+
+std::int32_t SetStretchBltMode(RDEVICE& device, std::int32_t mode) noexcept {
+  const std::int32_t previous = device.state.stretch_mode;
+  device.state.stretch_mode = mode;
+  return previous;
+}
+
+bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+            std::uint32_t rop) noexcept {
+  const bool uses_brush = rop == kPatCopy || rop == kPatInvert;
+  if (!uses_brush && rop != kBlackness && rop != kWhiteness) return false;
+  const DeviceBrush* brush = device.state.brush;
+  if (uses_brush && !brush) return false;
+  const std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, device.width);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, device.height);
+  const std::uint32_t solid = !uses_brush
+                                  ? DeviceValueOf(device, rop == kWhiteness ? Bgr{255, 255, 255} : Bgr{})
+                                  : DeviceValueOf(device, brush->color);
+  const bool pattern = uses_brush && brush->kind != RBRUSH::Kind::kSolid;
+  std::uint32_t cells[8][8]{};
+  if (pattern) {
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        if (brush->kind == RBRUSH::Kind::kColors) {
+          cells[r][c] = DeviceValueOf(device, brush->cells[r][c]);
+        } else if (Paletted(device)) {
+          cells[r][c] = brush->indices[r][c] & Mask(device);  // the realized palette's own index
+        } else {
+          // Elsewhere an index names a colour of the selected palette.
+          const DEVICEPALETTE* palette = device.state.palette;
+          const std::size_t i = brush->indices[r][c];
+          const Bgr color =
+              palette && i < palette->entries.size()
+                  ? Bgr{palette->entries[i].blue, palette->entries[i].green, palette->entries[i].red}
+                  : Bgr{};
+          cells[r][c] = DeviceValueOf(device, color);
+        }
+      }
+    }
+  }
+  for (std::int64_t v = top; v < bottom; ++v) {
+    for (std::int64_t u = left; u < right; ++u) {
+      std::uint32_t value = solid;
+      if (pattern) {
+        value = cells[((v - device.state.brush_y) % 8 + 8) % 8][((u - device.state.brush_x) % 8 + 8) % 8];
+      }
+      const auto px = static_cast<std::int32_t>(u), py = static_cast<std::int32_t>(v);
+      if (rop == kPatInvert) value = (ReadDeviceValue(device, px, py) ^ value) & Mask(device);
+      Store(device, px, py, value);
+    }
+  }
+  return true;
+}
+
+std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                           std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                           const void* bits, const BitmapInfoHeader* info, std::uint32_t rop) noexcept {
+  if (!bits || !info || w != sw || h != sh || w < 0 || h < 0) return 0;
+  if (rop != kSrcCopy && rop != kSrcAnd && rop != kSrcPaint && rop != kSrcInvert && rop != kSrcErase)
+    return 0;
+  const int bpp = info->bit_count;
+  if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) || info->width < 1 || info->height < 1 ||
+      info->compression != 0) {
+    return 0;
+  }
+  if (sx < 0 || sy < 0 || std::int64_t{sx} + w > info->width || std::int64_t{sy} + h > info->height) return 0;
+  const std::uint32_t table_size = bpp == 24 ? 0 : (info->colors_used ? info->colors_used : 1u << bpp);
+  if (table_size > (bpp == 24 ? 0u : 1u << bpp)) return 0;
+  const auto* table =
+      reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(info) + info->size);
+  const std::int32_t stride = StrideOf(info->width, bpp);
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  // Indexed bitmaps map each table entry once.
+  std::uint32_t mapped[256]{};
+  for (std::uint32_t i = 0; i < table_size; ++i) {
+    mapped[i] = DeviceValueOf(device, {table[i].blue, table[i].green, table[i].red});
+  }
+  for (std::int32_t r = 0; r < h; ++r) {
+    const std::int64_t v = std::int64_t{y} + r;
+    if (v < 0 || v >= device.height) continue;
+    const std::int32_t dib_row = sy + h - 1 - r;
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(dib_row) * static_cast<std::size_t>(stride);
+    for (std::int32_t c = 0; c < w; ++c) {
+      const std::int64_t u = std::int64_t{x} + c;
+      if (u < 0 || u >= device.width) continue;
+      const std::int32_t col = sx + c;
+      std::uint32_t value;
+      if (bpp == 24) {
+        value = DeviceValueOf(device, {row[3 * col], row[3 * col + 1], row[3 * col + 2]});
+      } else {
+        std::uint32_t index = 0;
+        if (bpp == 8) index = row[col];
+        if (bpp == 4) index = (row[col >> 1] >> (col & 1 ? 0 : 4)) & 15;
+        if (bpp == 1) index = (row[col >> 3] >> (7 - (col & 7))) & 1;
+        value = index < table_size ? mapped[index] : DeviceValueOf(device, {});
+      }
+      const auto px = static_cast<std::int32_t>(u), py = static_cast<std::int32_t>(v);
+      if (rop != kSrcCopy) value = Combine(ReadDeviceValue(device, px, py), value, rop) & Mask(device);
+      Store(device, px, py, value);
+    }
+  }
+  return h;
+}
+
+std::int32_t SetDIBitsToDevice(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w,
+                               std::int32_t h, std::int32_t sx, std::int32_t sy, std::int32_t start_scan,
+                               std::int32_t lines, const void* bits, const BitmapInfoHeader* info) noexcept {
+  if (!info || start_scan != 0 || lines != info->height) return 0;
+  return StretchDIBits(device, x, y, w, h, sx, sy, w, h, bits, info, kSrcCopy);
+}
+
+std::int32_t SaveDC(RDEVICE& device) {
+  device.saved.push_back(device.state);
+  return static_cast<std::int32_t>(device.saved.size());
+}
+
+bool RestoreDC(RDEVICE& device, std::int32_t level) noexcept {
+  const auto depth = static_cast<std::int32_t>(device.saved.size());
+  const std::int32_t target = level < 0 ? depth + level + 1 : level;
+  if (target < 1 || target > depth) return false;
+  device.state = device.saved[static_cast<std::size_t>(target - 1)];
+  device.saved.resize(static_cast<std::size_t>(target - 1));
+  return true;
+}
+
+std::uint32_t DeviceValueOf(const RDEVICE& device, Bgr color) noexcept {
+  switch (device.depth) {
+    case 16:
+      return static_cast<std::uint32_t>(((color.red >> 3) << 11) | ((color.green >> 2) << 5) |
+                                        (color.blue >> 3));
+    case 24:
+    case 32:
+      return color.blue | (std::uint32_t{color.green} << 8) | (std::uint32_t{color.red} << 16);
+    default:
+      break;
+  }
+  std::uint32_t best = 0;
+  std::int32_t best_distance = 0x30000;
+  for (std::size_t i = 0; i < device.table.size(); ++i) {
+    const Bgr& e = device.table[i];
+    const int db = e.blue - color.blue, dg = e.green - color.green, dr = e.red - color.red;
+    const std::int32_t distance = db * db + dg * dg + dr * dr;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = static_cast<std::uint32_t>(i);
+      if (distance == 0) break;
+    }
+  }
+  return best;
+}
+
+Bgr DeviceColorOf(const RDEVICE& device, std::uint32_t value) noexcept {
+  switch (device.depth) {
+    case 16: {
+      const auto r = static_cast<std::uint8_t>((value >> 11) & 31),
+                 g = static_cast<std::uint8_t>((value >> 5) & 63), b = static_cast<std::uint8_t>(value & 31);
+      return {static_cast<std::uint8_t>((b << 3) | (b >> 2)), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
+              static_cast<std::uint8_t>((r << 3) | (r >> 2))};
+    }
+    case 24:
+    case 32:
+      return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+              static_cast<std::uint8_t>(value >> 16)};
+    default:
+      return value < device.table.size() ? device.table[value] : Bgr{};
+  }
+}
+
+std::uint32_t ReadDeviceValue(const RDEVICE& device, std::int32_t x, std::int32_t y) noexcept {
+  if (x < 0 || y < 0 || x >= device.width || y >= device.height) return 0;
+  const std::uint8_t* row = device.surface.data() + static_cast<std::size_t>(y) * device.stride;
+  switch (device.depth) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (row[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
+    case 8:
+      return row[x];
+    case 16:
+      return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
+    default: {
+      const int bytes = device.depth / 8;
+      std::uint32_t value = 0;
+      for (int i = 0; i < 3; ++i) value |= std::uint32_t{row[bytes * x + i]} << (8 * i);
+      return value;
+    }
+  }
+}
+
+}  // namespace rip

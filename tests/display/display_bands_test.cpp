@@ -1,0 +1,79 @@
+// The band loop: sizes fitted to the budget, and bands of any size giving the same pixels as
+// one pass of the blit and the row kernel done here.
+#include "display/display_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "color/dither_row_kernels.h"
+#include "platform/device.h"
+#include "public/image_fixture.h"
+
+namespace rip::display {
+namespace {
+
+TEST(DisplayBandSize, ShrinksByTheBudgetThenHalvesTheWidth) {
+  std::int32_t w = 0, h = 0;
+  const auto four_mb = [](std::int32_t width, std::int32_t height) {
+    return std::int64_t{width} * height * 4194304 / 1000000;
+  };
+  ASSERT_TRUE(FitBandSize(1000, 1000, kBandBudget, four_mb, w, h));
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 59);  // 256 KB / 4 MB x 0.95 x 1000 rows
+  // When one row does not fit, the width halves with two rows, which shrink again: 4000 bytes a
+  // row of 1000 need widths 500 and 250 before one row fits 1000 bytes.
+  const auto four_kb_a_row = [](std::int32_t width, std::int32_t height) {
+    return std::int64_t{width} * 4 * height;
+  };
+  ASSERT_TRUE(FitBandSize(1000, 1000, 1000, four_kb_a_row, w, h));
+  EXPECT_EQ(w, 250);
+  EXPECT_EQ(h, 1);
+  ASSERT_TRUE(FitBandSize(1000, 1, 1000, four_kb_a_row, w, h));
+  EXPECT_EQ(h, 1);
+  EXPECT_FALSE(FitBandSize(10, 10, 3, four_kb_a_row, w, h));
+}
+
+class DisplayBandsTest : public rip_test::ImageLibrary {};
+
+struct DeviceDeleter {
+  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
+};
+
+TEST_F(DisplayBandsTest, OneRowBandsGiveTheOnePassPixels) {
+  constexpr std::int32_t kW = 260, kH = 140;
+  rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, kImageStorageTiled, nullptr, 0));
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * kH, 5);
+  ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, kH, stride, rgb.data(), 0), 1);
+  std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(kW, kH, 8, 96));
+  _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+  ASSERT_TRUE(record);
+  ASSERT_EQ(RIPRealizePalette(record, device.get(), nullptr), 236);
+  // One pass of the ordered kernel over the whole image, bottom row first.
+  const std::uint32_t out_stride = rip_test::Stride(8, kW);
+  std::vector<std::uint8_t> want(std::size_t(out_stride) * kH);
+  std::vector<std::int16_t> errors(3 * kW + 12);
+  ASSERT_TRUE(DitherRgbRowTo8BitOrdered(nullptr, record->dither_render_mode, errors.data(), kW, kH,
+                                        want.data(), static_cast<std::int32_t>(out_stride), record->palette,
+                                        0, rgb.data(), static_cast<std::int32_t>(stride), nullptr, 0, 0));
+  const RRECT dst{0, 0, kW - 1, kH - 1};
+  for (std::int64_t budget : {kBandBudget, std::int64_t{3 * kW + 100}, std::int64_t{800}}) {
+    std::memset(device->surface.data(), 0, device->surface.size());
+    ASSERT_NE(Display(nullptr, *record, *device, image.get(), nullptr, nullptr, dst, nullptr, budget), 0)
+        << budget;
+    for (std::int32_t y = 0; y < kH; ++y) {
+      for (std::int32_t x = 0; x < kW; ++x) {
+        ASSERT_EQ(ReadDeviceValue(*device, x, y), want[std::size_t(kH - 1 - y) * out_stride + x])
+            << budget << " " << x << "," << y;
+      }
+    }
+  }
+  // A budget too small for a band of one pixel fails.
+  EXPECT_EQ(Display(nullptr, *record, *device, image.get(), nullptr, nullptr, dst, nullptr, 2), 0);
+  RIPShutdownDisplay(record);
+}
+
+}  // namespace
+}  // namespace rip::display
