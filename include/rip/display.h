@@ -75,9 +75,6 @@ RIP_API int32_t RIPGetDitherRenderMode(const DITHERRENDERMODE* mode);
  * null to keep it). */
 RIP_API void RIPSetCheckerboardColors(_RDISPLAY* display, const CLR_COLORSPEC* first,
                                       const CLR_COLORSPEC* second);
-/* The colour painted around images: RGB as given, another model converted through the render
- * state's colour context (else the default one); kept when it cannot be converted. */
-RIP_API void RIPSetDisplayBackgroundColor(_RDISPLAY* display, const CLR_COLORSPEC* color, _tag_RS* rs);
 /* The flag that asks for render mode 6 when a palette is selected and for plain brushes that
  * the device dithers. Set answers the previous flag; both answer 0 for null. */
 RIP_API int32_t RIPSetWindowsDither(_RDISPLAY* display, int32_t flag);

@@ -201,12 +201,6 @@ RIP_API void RIPSetCheckerboardColors(_RDISPLAY* record, const CLR_COLORSPEC* fi
   });
 }
 
-RIP_API void RIPSetDisplayBackgroundColor(_RDISPLAY* record, const CLR_COLORSPEC* color, _tag_RS* rs) {
-  Door([&] {
-    if (record && color) SetBackground(*record, *color, rs ? rs->color_info : nullptr);
-  });
-}
-
 RIP_API int32_t RIPSetWindowsDither(_RDISPLAY* record, int32_t flag) {
   return Door<int32_t>(0, [&]() -> int32_t {
     if (!record) return 0;
