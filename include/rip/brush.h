@@ -32,7 +32,7 @@ RIP_ENUM(BRUSHSHAPE, uint16_t){
     kBrushShapeEllipse = 0,   /* rings of ellipses; not drawn yet: creating one answers null */
     kBrushShapeRectangle = 1, /* rings of rectangles; not drawn yet: creating one answers null */
     kBrushShapeGiven = 2,     /* a copy of the host's image (soft brush) or mask (effect brush) */
-    /* any other value: a tip without rings, all 0 */
+                              /* any other value: a tip without rings, all 0 */
 };
 
 /* How the rings of a tip rise from the edge value to the centre value; any other value gives
@@ -63,9 +63,9 @@ struct SOFTBRUSH {
  * tip as large as the turned outline's bounds. Null for a diameter below 1, percents of edge
  * or centre above 100, an ellipse or rectangle tip, or when the brush or its tip cannot be
  * made. */
-RIP_API SOFTBRUSH* RIPCreateSoftBrush(int16_t diameter, BRUSHSHAPE shape, uint16_t aspect_percent, int16_t angle,
-                                      uint16_t edge_percent, uint16_t center_percent, BRUSHFALLOFF falloff,
-                                      const CLR_COLORSPEC* color, _rimage* image);
+RIP_API SOFTBRUSH* RIPCreateSoftBrush(int16_t diameter, BRUSHSHAPE shape, uint16_t aspect_percent,
+                                      int16_t angle, uint16_t edge_percent, uint16_t center_percent,
+                                      BRUSHFALLOFF falloff, const CLR_COLORSPEC* color, _rimage* image);
 /* Frees the brush with its tip; the answer of destroying the tip (1 without one), 0 for
  * null. A brush held by a render state must be taken from it first. */
 RIP_API int32_t RIPDestroySoftBrush(SOFTBRUSH* brush);
@@ -106,8 +106,9 @@ RIP_API int32_t RIPDrawSoftBrushAt(_tag_RS* rs, _rimage* image, int32_t x, int32
  * dst's encoding is brought up to date. 1; 0 for null images or buffer, dst = src, images that
  * are not soft masks, or a failed step (dst then holds what was done). */
 RIP_API int32_t RIPMapGrainyAASoftMaskValues(_rimage* dst, uint8_t opacity, _rimage* src, uint8_t full_value,
-                                             uint8_t zero_value, _rimage* grain, int32_t grain_x, int32_t grain_y,
-                                             uint8_t keep_x, uint8_t keep_y, uint8_t* buffer);
+                                             uint8_t zero_value, _rimage* grain, int32_t grain_x,
+                                             int32_t grain_y, uint8_t keep_x, uint8_t keep_y,
+                                             uint8_t* buffer);
 
 /* ---- Effect brushes ---- */
 
@@ -134,8 +135,9 @@ struct EFFECTBRUSH {
  * mask takes a copy of the mask as its shape; other shapes are drawn size x size and turned
  * by `angle`. Null for a size below 1, a null callback, an ellipse or rectangle shape, or when
  * anything cannot be made. */
-RIP_API EFFECTBRUSH* RIPCreateEffectBrush(int16_t size, BRUSHSHAPE shape, uint16_t aspect_percent, int16_t angle,
-                                          const RMASK* mask, void* user_data, EFFECTBRUSHPROC callback);
+RIP_API EFFECTBRUSH* RIPCreateEffectBrush(int16_t size, BRUSHSHAPE shape, uint16_t aspect_percent,
+                                          int16_t angle, const RMASK* mask, void* user_data,
+                                          EFFECTBRUSHPROC callback);
 /* Frees the brush with its holder and shape; 1, or 0 for null. */
 RIP_API int32_t RIPDestroyEffectBrush(EFFECTBRUSH* brush);
 /* Gives the render state `brush` (owned from now on; null for none) and answers the previous

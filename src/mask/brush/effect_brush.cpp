@@ -20,7 +20,8 @@ namespace {
 // A holder of the shape's size, its pixels the effect's, carrying the shape as its mask.
 _rimage* HolderWithShape(std::int32_t width, std::int32_t height, MaskHandle shape) {
   if (!shape) return nullptr;
-  ImageHandle holder(RIPCreateImageEx2(kImageCmyk32, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle holder(
+      RIPCreateImageEx2(kImageCmyk32, width, height, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   if (!holder) return nullptr;
   RIPSetMask(holder.get(), shape.release());
   return holder.release();
@@ -33,8 +34,8 @@ _rimage* BuildEffectBrushHolder(const EFFECTBRUSH& brush) {
   CLR_COLORSPEC black{};
   black.model = kColorModelBlackWhite;
   black.format = kColorSpecFormat;
-  ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, brush.size, brush.size, 0, 0, kImageStorageTiled, &black,
-                                     0, nullptr));
+  ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, brush.size, brush.size, 0, 0, kImageStorageTiled,
+                                     &black, 0, nullptr));
   if (!bits) return nullptr;
   if (brush.angle != 0) {
     RenderStateHandle rs(RIPCreateRS());
@@ -46,7 +47,8 @@ _rimage* BuildEffectBrushHolder(const EFFECTBRUSH& brush) {
 }
 
 EFFECTBRUSH* CreateEffectBrush(std::int16_t size, std::uint16_t shape, std::uint16_t aspect_percent,
-                               std::int16_t angle, const RMASK* mask, void* user_data, EFFECTBRUSHPROC callback) {
+                               std::int16_t angle, const RMASK* mask, void* user_data,
+                               EFFECTBRUSHPROC callback) {
   if (size < 1 || !callback) return nullptr;
   MallocPtr<EFFECTBRUSH> brush(static_cast<EFFECTBRUSH*>(Calloc(1, sizeof(EFFECTBRUSH))));
   if (!brush) return nullptr;
@@ -108,14 +110,16 @@ std::int32_t DrawEffectBrushAt(_tag_RS* rs, _rimage* dst, std::int32_t x, std::i
   if (!FitHolder(brush, *dst)) return 0;
   _rimage& holder = *brush.holder;
   RIPSetPalette(&holder, dst->palette);
-  const RRECT src_rect{std::int32_t(area[0]), std::int32_t(area[3]), std::int32_t(area[2]), std::int32_t(area[1])};
+  const RRECT src_rect{std::int32_t(area[0]), std::int32_t(area[3]), std::int32_t(area[2]),
+                       std::int32_t(area[1])};
   const POINT origin{std::int32_t(held[0]), std::int32_t(held[1])};
   const std::int32_t result = brush.callback(src, &src_rect, &holder, &origin, brush.user_data);
   const std::int64_t dx = std::int64_t{to.x} - from.x, dy = std::int64_t{to.y} - from.y;
   std::int64_t target[4] = {area[0] + dx, area[1] + dy, area[2] + dx, area[3] + dy};
   std::int32_t answer = result;
   if (ClipRectPair(target, held, *dst)) {
-    const std::int32_t tw = std::int32_t(target[2] - target[0] + 1), th = std::int32_t(target[3] - target[1] + 1);
+    const std::int32_t tw = std::int32_t(target[2] - target[0] + 1),
+                       th = std::int32_t(target[3] - target[1] + 1);
     answer = RIPStretchBlitInContext(nullptr, dst, std::int32_t(target[0]), std::int32_t(target[1]), tw, th,
                                      nullptr, &holder, std::int32_t(held[0]), std::int32_t(held[1]), tw, th,
                                      nullptr, kBlitUseSourceCoverage);
@@ -156,9 +160,11 @@ extern "C" RIP_API EFFECTBRUSH* RIPSetEffectBrush(_tag_RS* rs, EFFECTBRUSH* brus
   return previous;
 }
 
-extern "C" RIP_API EFFECTBRUSH* RIPGetEffectBrush(const _tag_RS* rs) { return rs ? rs->effect_brush : nullptr; }
+extern "C" RIP_API EFFECTBRUSH* RIPGetEffectBrush(const _tag_RS* rs) {
+  return rs ? rs->effect_brush : nullptr;
+}
 
-extern "C" RIP_API int32_t RIPDrawEffectBrushAt(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _tag_RS* src_rs,
-                                                _rimage* src, int32_t sx, int32_t sy) {
+extern "C" RIP_API int32_t RIPDrawEffectBrushAt(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y,
+                                                _tag_RS* src_rs, _rimage* src, int32_t sx, int32_t sy) {
   return rip::Door<int32_t>(0, [&] { return rip::DrawEffectBrushAt(rs, dst, x, y, src_rs, src, sx, sy); });
 }

@@ -24,7 +24,8 @@ std::uint32_t KeptShare(std::uint8_t keep) { return 255u - keep + (keep > 127 ? 
 
 bool CopyIntoCleared(_rimage& dst, _rimage& src, std::int32_t w, std::int32_t h) {
   if (!RIPSetValueToSoftMask(&dst, 0)) return false;
-  return RIPStretchBlitInContext(nullptr, &dst, 0, 0, w, h, nullptr, &src, 0, 0, w, h, nullptr, kRopCopy) != 0;
+  return RIPStretchBlitInContext(nullptr, &dst, 0, 0, w, h, nullptr, &src, 0, 0, w, h, nullptr, kRopCopy) !=
+         0;
 }
 
 // Rows 0 .. h - 1 of src, shifted; the leftovers land in column w and row h where dst has
@@ -64,12 +65,13 @@ std::int32_t Wrap(std::int64_t value, std::int32_t modulus) {
 bool Roughen(_rimage& dst, _rimage& grain, std::int32_t gx, std::int32_t gy, std::uint8_t full,
              std::uint8_t zero) {
   std::array<std::uint8_t, 256> strength{};
-  for (std::uint32_t d = 0; d < 256; ++d)
-    strength[d] = std::uint8_t(Part(255 - d, zero) + Part(d, full));
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(dst.width)), grain_row(static_cast<std::size_t>(grain.width));
+  for (std::uint32_t d = 0; d < 256; ++d) strength[d] = std::uint8_t(Part(255 - d, zero) + Part(d, full));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(dst.width)),
+      grain_row(static_cast<std::size_t>(grain.width));
   for (std::int32_t y = 0; y < dst.height; ++y) {
     if (!ReadSoftLine(dst, 0, y, dst.width, false, row.data())) return false;
-    if (!ReadSoftLine(grain, 0, Wrap(std::int64_t{y} + gy, grain.height), grain.width, false, grain_row.data()))
+    if (!ReadSoftLine(grain, 0, Wrap(std::int64_t{y} + gy, grain.height), grain.width, false,
+                      grain_row.data()))
       return false;
     std::int32_t g = Wrap(gx, grain.width);
     for (std::uint8_t& d : row) {
@@ -94,8 +96,8 @@ std::int32_t MapGrainyValues(_rimage* dst, std::uint8_t opacity, _rimage* src, s
   if (done && roughen) done = Roughen(*dst, *grain, gx, gy, full, zero);
   if (done && opacity < 255) {
     const CLR_COLORSPEC grey = GreySpec(opacity);
-    done = RIPScanlineROP(nullptr, dst, 0, 0, dst->width, dst->height, nullptr, nullptr, nullptr, nullptr, &grey,
-                          kRopMultiply) != 0;
+    done = RIPScanlineROP(nullptr, dst, 0, 0, dst->width, dst->height, nullptr, nullptr, nullptr, nullptr,
+                          &grey, kRopMultiply) != 0;
   }
   const bool encoded = RefreshSoftMaskEncoding(*dst, nullptr);
   return done && encoded ? 1 : 0;
@@ -105,11 +107,11 @@ std::int32_t MapGrainyValues(_rimage* dst, std::uint8_t opacity, _rimage* src, s
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPMapGrainyAASoftMaskValues(_rimage* dst, uint8_t opacity, _rimage* src,
-                                                        uint8_t full_value, uint8_t zero_value, _rimage* grain,
-                                                        int32_t grain_x, int32_t grain_y, uint8_t keep_x,
-                                                        uint8_t keep_y, uint8_t* buffer) {
+                                                        uint8_t full_value, uint8_t zero_value,
+                                                        _rimage* grain, int32_t grain_x, int32_t grain_y,
+                                                        uint8_t keep_x, uint8_t keep_y, uint8_t* buffer) {
   return rip::Door<int32_t>(0, [&] {
-    return rip::MapGrainyValues(dst, opacity, src, full_value, zero_value, grain, grain_x, grain_y, keep_x, keep_y,
-                                buffer);
+    return rip::MapGrainyValues(dst, opacity, src, full_value, zero_value, grain, grain_x, grain_y, keep_x,
+                                keep_y, buffer);
   });
 }

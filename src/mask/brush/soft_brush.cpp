@@ -1,11 +1,12 @@
 // Soft brushes: the record, its tip, its colour, fading, and a stamp of the brush at a point.
+#include "mask/brush/soft_brush.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/saturate.h"
-#include "mask/brush/soft_brush.h"
 #include "mask/soft_mask.h"
 #include "platform/allocation.h"
 #include "rip/brush.h"
@@ -45,8 +46,9 @@ SOFTBRUSH* CreateSoftBrush(std::int16_t diameter, std::uint16_t shape, std::uint
   if (diameter < 1 || edge_percent > kMaxLevelPercent || center_percent > kMaxLevelPercent) return nullptr;
   MallocPtr<SOFTBRUSH> brush(static_cast<SOFTBRUSH*>(Calloc(1, sizeof(SOFTBRUSH))));
   if (!brush) return nullptr;
-  *brush = SOFTBRUSH{diameter, shape, aspect_percent, angle, edge_percent, center_percent, falloff,
-                     color ? *color : EmptySpec(), nullptr};
+  *brush = SOFTBRUSH{diameter,     shape,          aspect_percent, angle,
+                     edge_percent, center_percent, falloff,        color ? *color : EmptySpec(),
+                     nullptr};
   brush->tip = shape == kBrushShapeGiven && image ? RIPDuplicateImage(image) : BuildSoftBrushTip(*brush);
   if (!brush->tip) return nullptr;
   return brush.release();
@@ -98,8 +100,9 @@ std::int32_t DrawSoftBrushAt(_tag_RS* rs, _rimage* image, std::int32_t x, std::i
 }  // namespace rip
 
 extern "C" RIP_API SOFTBRUSH* RIPCreateSoftBrush(int16_t diameter, BRUSHSHAPE shape, uint16_t aspect_percent,
-                                                 int16_t angle, uint16_t edge_percent, uint16_t center_percent,
-                                                 BRUSHFALLOFF falloff, const CLR_COLORSPEC* color, _rimage* image) {
+                                                 int16_t angle, uint16_t edge_percent,
+                                                 uint16_t center_percent, BRUSHFALLOFF falloff,
+                                                 const CLR_COLORSPEC* color, _rimage* image) {
   return rip::Door<SOFTBRUSH*>(nullptr, [&] {
     return rip::CreateSoftBrush(diameter, shape, aspect_percent, angle, edge_percent, center_percent, falloff,
                                 color, image);
@@ -115,7 +118,8 @@ extern "C" RIP_API int32_t RIPDestroySoftBrush(SOFTBRUSH* brush) {
   });
 }
 
-extern "C" RIP_API void RIPSetSoftBrushColor(CLR_COLORSPEC* old_out, SOFTBRUSH* brush, const CLR_COLORSPEC* color) {
+extern "C" RIP_API void RIPSetSoftBrushColor(CLR_COLORSPEC* old_out, SOFTBRUSH* brush,
+                                             const CLR_COLORSPEC* color) {
   rip::Door([&] {
     if (brush && color) {
       if (old_out) *old_out = brush->color;

@@ -46,13 +46,13 @@ extern "C" RIP_API int32_t RIPDrawSoftMask(_tag_RS* rs, _rimage* image, int32_t 
 }
 
 extern "C" RIP_API int32_t RIPDrawSoftMaskTrans(_tag_RS* rs, _rimage* image, _rimage* transparency, int32_t x,
-                                                int32_t y, int32_t w, int32_t h, _rimage* soft_mask, int32_t sx,
-                                                int32_t sy, const CLR_COLORSPEC* color) {
+                                                int32_t y, int32_t w, int32_t h, _rimage* soft_mask,
+                                                int32_t sx, int32_t sy, const CLR_COLORSPEC* color) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (!rs || !image || !transparency || !soft_mask) return 0;
     RRECT placed{};
     if (!rip::PlaceSoftMask(*soft_mask, x, y, sx, sy, placed)) return 1;
-    return RIPScanTrans(rs, image, transparency, nullptr, x, y, w, h, nullptr, nullptr, soft_mask, &placed, color,
-                        rip::SoftMaskMode(*rs, false));
+    return RIPScanTrans(rs, image, transparency, nullptr, x, y, w, h, nullptr, nullptr, soft_mask, &placed,
+                        color, rip::SoftMaskMode(*rs, false));
   });
 }

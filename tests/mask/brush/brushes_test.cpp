@@ -46,7 +46,8 @@ const Target kTargets[] = {
     {kImageSoftMask8, 1, SpecOf(kColorModelGray, 255)},
 };
 
-ImageHandle RandomImage(IMAGETYPE type, std::int32_t w, std::int32_t h, IMAGESTORAGE storage, std::uint32_t seed) {
+ImageHandle RandomImage(IMAGETYPE type, std::int32_t w, std::int32_t h, IMAGESTORAGE storage,
+                        std::uint32_t seed) {
   ImageHandle image(RIPCreateImageEx2(type, w, h, 0, 0, storage, nullptr, 0, nullptr));
   if (!image) return image;
   std::vector<std::uint8_t> all(std::size_t(w) * std::size_t(h) * std::size_t(PixelBits(*image) / 8));
@@ -167,8 +168,8 @@ TEST_F(Brushes, FadingScalesEveryValueOfTheTip) {
   const Picture picture = TipPicture(300, 270, 9);
   ImageHandle tip_image = MakeImage(picture);
   for (const double percent : {0.0, 12.5, 50.0, 99.9}) {
-    SoftBrushHandle brush(
-        RIPCreateSoftBrush(5, kBrushShapeGiven, 100, 0, 0, 100, kBrushFalloffLinear, nullptr, tip_image.get()));
+    SoftBrushHandle brush(RIPCreateSoftBrush(5, kBrushShapeGiven, 100, 0, 0, 100, kBrushFalloffLinear,
+                                             nullptr, tip_image.get()));
     ASSERT_EQ(RIPFadeSoftBrush(brush.get(), percent), 1);
     const double t = percent / 100 - 1;
     const std::uint32_t factor = std::uint32_t(1000 * std::pow(1 - t * t * t * t, 0.25));
@@ -185,9 +186,9 @@ TEST_F(Brushes, FadingScalesEveryValueOfTheTip) {
 }
 
 // The grain mapping worked from its description over plain arrays.
-Picture ModelGrainy(const Picture& src, std::int32_t dw, std::int32_t dh, std::uint8_t opacity, std::uint8_t full,
-                    std::uint8_t zero, const Picture* grain, std::int32_t gx, std::int32_t gy, std::uint8_t kx,
-                    std::uint8_t ky, Picture dst) {
+Picture ModelGrainy(const Picture& src, std::int32_t dw, std::int32_t dh, std::uint8_t opacity,
+                    std::uint8_t full, std::uint8_t zero, const Picture* grain, std::int32_t gx,
+                    std::int32_t gy, std::uint8_t kx, std::uint8_t ky, Picture dst) {
   const std::int32_t w = std::min(dw, src.width), h = std::min(dh, src.height);
   auto share = [](std::uint8_t keep) { return 255u - keep + (keep > 127); };
   const std::uint32_t a = share(kx), b = share(ky);
@@ -249,15 +250,16 @@ TEST_F(Brushes, TheGrainMappingFollowsItsModel) {
       {280, 290, 90, 255, 255, 0, 0, -3, 11},   {320, 260, 255, 17, 0, 255, 1, 1000, -1000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.dw << " x " << c.dh << ", keep " << int(c.kx) << ", " << int(c.ky));
+    SCOPED_TRACE(::testing::Message()
+                 << c.dw << " x " << c.dh << ", keep " << int(c.kx) << ", " << int(c.ky));
     Picture before = TipPicture(c.dw, c.dh, 29);
     ImageHandle dst = MakeImage(before);
     std::vector<std::uint8_t> buffer(std::size_t(std::min(c.dw, src.width)) + 1, 0x5A);
-    ASSERT_EQ(RIPMapGrainyAASoftMaskValues(dst.get(), c.opacity, src_image.get(), c.full, c.zero, grain_image.get(),
-                                           c.gx, c.gy, c.kx, c.ky, buffer.data()),
+    ASSERT_EQ(RIPMapGrainyAASoftMaskValues(dst.get(), c.opacity, src_image.get(), c.full, c.zero,
+                                           grain_image.get(), c.gx, c.gy, c.kx, c.ky, buffer.data()),
               1);
-    const Picture want = ModelGrainy(src, c.dw, c.dh, c.opacity, c.full, c.zero, &grain, c.gx, c.gy, c.kx, c.ky,
-                                     before);
+    const Picture want =
+        ModelGrainy(src, c.dw, c.dh, c.opacity, c.full, c.zero, &grain, c.gx, c.gy, c.kx, c.ky, before);
     EXPECT_TRUE(SamePicture(Read(*dst), want));
   }
   // Half a pixel to the right: a row 255, 0 becomes 128, 127.
@@ -265,7 +267,8 @@ TEST_F(Brushes, TheGrainMappingFollowsItsModel) {
   edge.at(0, 0) = 255;
   ImageHandle edge_image = MakeImage(edge), wide = MakeImage(Picture(3, 2, 0));
   std::uint8_t carry[3];
-  ASSERT_EQ(RIPMapGrainyAASoftMaskValues(wide.get(), 255, edge_image.get(), 0, 0, nullptr, 0, 0, 128, 0, carry), 1);
+  ASSERT_EQ(
+      RIPMapGrainyAASoftMaskValues(wide.get(), 255, edge_image.get(), 0, 0, nullptr, 0, 0, 128, 0, carry), 1);
   Picture want(3, 2, 0);
   want.at(0, 0) = 128, want.at(1, 0) = 127;
   EXPECT_TRUE(SamePicture(Read(*wide), want));
@@ -284,7 +287,8 @@ TEST_F(Brushes, AnEffectBrushStampsThroughItsShape) {
   Picture shape_bits(21, 15, 0);
   std::mt19937 rng(31);
   for (std::uint8_t& v : shape_bits.v) v = std::uint8_t(rng() & 1);
-  ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, 21, 15, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ImageHandle bits(
+      RIPCreateImageEx2(kImageBlackWhite1, 21, 15, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   WriteAll(*bits, shape_bits.v);
   MaskHandle shape(RIPCreateMaskFromBWImage(bits.get()));
   ASSERT_TRUE(shape);
@@ -395,9 +399,11 @@ TEST_F(Brushes, BadInputIsRefused) {
 
   EXPECT_EQ(RIPMapGrainyAASoftMaskValues(soft.get(), 255, soft.get(), 0, 0, nullptr, 0, 0, 9, 9, buffer), 0);
   ImageHandle other = MakeImage(Picture(20, 20, 0));
-  EXPECT_EQ(RIPMapGrainyAASoftMaskValues(other.get(), 255, soft.get(), 0, 0, nullptr, 0, 0, 9, 9, nullptr), 0);
+  EXPECT_EQ(RIPMapGrainyAASoftMaskValues(other.get(), 255, soft.get(), 0, 0, nullptr, 0, 0, 9, 9, nullptr),
+            0);
   EXPECT_EQ(RIPMapGrainyAASoftMaskValues(image.get(), 255, soft.get(), 0, 0, nullptr, 0, 0, 9, 9, buffer), 0);
-  EXPECT_EQ(RIPMapGrainyAASoftMaskValues(other.get(), 255, soft.get(), 9, 0, image.get(), 0, 0, 9, 9, buffer), 0);
+  EXPECT_EQ(RIPMapGrainyAASoftMaskValues(other.get(), 255, soft.get(), 9, 0, image.get(), 0, 0, 9, 9, buffer),
+            0);
 
   EXPECT_EQ(RIPCreateEffectBrush(0, BRUSHSHAPE(4), 100, 0, nullptr, nullptr, &CloneEffect), nullptr);
   EXPECT_EQ(RIPCreateEffectBrush(5, BRUSHSHAPE(4), 100, 0, nullptr, nullptr, nullptr), nullptr);
