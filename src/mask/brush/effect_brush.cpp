@@ -154,14 +154,16 @@ extern "C" RIP_API int32_t RIPDestroyEffectBrush(EFFECTBRUSH* brush) {
 }
 
 extern "C" RIP_API EFFECTBRUSH* RIPSetEffectBrush(_tag_RS* rs, EFFECTBRUSH* brush) {
-  if (!rs) return nullptr;
-  EFFECTBRUSH* previous = rs->effect_brush;
-  rs->effect_brush = brush;
-  return previous;
+  return rip::Door<EFFECTBRUSH*>(nullptr, [&]() -> EFFECTBRUSH* {
+    if (!rs) return nullptr;
+    EFFECTBRUSH* previous = rs->effect_brush;
+    rs->effect_brush = brush;
+    return previous;
+  });
 }
 
 extern "C" RIP_API EFFECTBRUSH* RIPGetEffectBrush(const _tag_RS* rs) {
-  return rs ? rs->effect_brush : nullptr;
+  return rip::Door<EFFECTBRUSH*>(nullptr, [&] { return rs ? rs->effect_brush : nullptr; });
 }
 
 extern "C" RIP_API int32_t RIPDrawEffectBrushAt(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y,

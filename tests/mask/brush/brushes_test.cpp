@@ -292,7 +292,13 @@ TEST_F(Brushes, AnEffectBrushStampsThroughItsShape) {
   WriteAll(*bits, shape_bits.v);
   MaskHandle shape(RIPCreateMaskFromBWImage(bits.get()));
   ASSERT_TRUE(shape);
-  for (const Target& target : kTargets) {
+  // Pixels of up to 8 bytes: the holder takes the destination's kind.
+  const struct {
+    IMAGETYPE type;
+    int bytes;
+  } targets[] = {{kImageRgb24, 3}, {kImageGray8, 1},  {kImageCmyk32, 4}, {kImageSoftMask8, 1},
+                 {kImageRgb48, 6}, {kImageCmyk64, 8}, {kImageGray16, 2}};
+  for (const auto& target : targets) {
     SCOPED_TRACE(target.type);
     int calls = 0;
     EFFECTBRUSH* brush = RIPCreateEffectBrush(9, kBrushShapeGiven, 100, 0, shape.get(), &calls, &CloneEffect);
