@@ -117,7 +117,8 @@ std::int32_t DrawEffectBrushAt(_tag_RS* rs, _rimage* dst, std::int32_t x, std::i
   const std::int64_t dx = std::int64_t{to.x} - from.x, dy = std::int64_t{to.y} - from.y;
   std::int64_t target[4] = {area[0] + dx, area[1] + dy, area[2] + dx, area[3] + dy};
   std::int32_t answer = result;
-  if (ClipRectPair(target, held, *dst)) {
+  // A holder that the effect could not fill holds no effect to stamp.
+  if (result && ClipRectPair(target, held, *dst)) {
     const std::int32_t tw = std::int32_t(target[2] - target[0] + 1),
                        th = std::int32_t(target[3] - target[1] + 1);
     answer = RIPStretchBlitInContext(nullptr, dst, std::int32_t(target[0]), std::int32_t(target[1]), tw, th,

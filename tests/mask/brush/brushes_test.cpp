@@ -418,6 +418,16 @@ TEST_F(Brushes, BadInputIsRefused) {
   EXPECT_EQ(RIPSetEffectBrush(nullptr, nullptr), nullptr);
   EXPECT_EQ(RIPGetEffectBrush(nullptr), nullptr);
   EXPECT_EQ(RIPDrawEffectBrushAt(rs.get(), image.get(), 0, 0, rs.get(), image.get(), 0, 0), 0);
+  // An effect that fails stamps nothing, not even through a shape that is all on.
+  MaskHandle all_on(RIPCreateMask(9, 9));
+  RIPSetEffectBrush(rs.get(), RIPCreateEffectBrush(
+                                  9, kBrushShapeGiven, 100, 0, all_on.get(), nullptr,
+                                  [](_rimage*, const RRECT*, _rimage*, const POINT*, void*) { return 0; }));
+  ASSERT_NE(RIPGetEffectBrush(rs.get()), nullptr);
+  EXPECT_EQ(RIPDrawEffectBrushAt(rs.get(), image.get(), 50, 50, rs.get(), image.get(), 80, 80), 0);
+  EXPECT_EQ(RIPDrawEffectBrushAt(nullptr, image.get(), 50, 50, rs.get(), image.get(), 80, 80), 0);
+  EXPECT_EQ(RIPDrawEffectBrushAt(rs.get(), image.get(), 50, 50, nullptr, image.get(), 80, 80), 0);
+  EXPECT_EQ(ReadAll(*image), before);
 }
 
 }  // namespace
