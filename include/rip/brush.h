@@ -149,9 +149,9 @@ RIP_API EFFECTBRUSH* RIPGetEffectBrush(const _tag_RS* rs);
  * logical point (sx, sy) of `src_rs` (cut to `src`) goes to the callback, and the holder is
  * copied through its shape onto `dst` at the same block moved to the logical point (x, y) of
  * `rs` (cut to `dst`; the clip rectangle, mask and alpha image of dst apply). 1 without
- * calling when the block misses `src`; 0 without copying when the callback answers 0; 1
- * when the moved block misses `dst`; else the answer of the copy. 0 for a null argument, a render state
- * without an effect brush, or a holder that cannot take the destination's kind. */
+ * calling when the block misses `src`; 0 without copying when the callback answers 0;
+ * the callback's answer when the moved block misses `dst`; else the answer of the copy. 0 for a null
+ * argument, a render state without an effect brush, or a holder that cannot take the destination's kind. */
 RIP_API int32_t RIPDrawEffectBrushAt(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _tag_RS* src_rs,
                                      _rimage* src, int32_t sx, int32_t sy);
 
