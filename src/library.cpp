@@ -15,6 +15,7 @@
 #include "core/task_pool.h"
 #include "core/work_buffer_pool.h"
 #include "raster/buffers.h"
+#include "rip/brush.h"
 
 namespace rip {
 namespace {
@@ -69,6 +70,9 @@ std::uint32_t Startup() {
   if (!BuildDivide255Tables()) return 0;
   if (!BuildFalloffTables()) return 0;
   InitRSCache();
+  // A render state owns the brushes it holds and destroys them with itself.
+  SetBrushReleasers({[](SOFTBRUSH* brush) { RIPDestroySoftBrush(brush); },
+                     [](EFFECTBRUSH* brush) { RIPDestroyEffectBrush(brush); }});
   return 1;
 }
 

@@ -665,6 +665,55 @@ bool DrawTransforms(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// Three strokes of soft-brush dabs beside the transformed panels, right of them: a soft round
+// tip copied from a soft mask, painted along waves at low opacity so that the dabs build up,
+// then multiplied in, then faded to half.
+bool DrawBrushStrokes(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t kTip = 29, kLeft = kEffectsLeft, kStrokeWidth = 400;
+  const CLR_COLORSPEC paper = Rgb(250, 246, 235);
+  if (RIPSolidRectangle(nullptr, picture, kLeft, kTransformRow, kStrokeWidth, kPanel, &paper) != 1)
+    return false;
+  _rimage* tip = RIPCreateImageEx(kImageSoftMask8, kTip, kTip, 0, 0, kImageStorageTiled, nullptr, 0);
+  if (!tip) return false;
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kTip)) * kTip);
+  for (int32_t y = 0; y < kTip; ++y) {
+    for (int32_t x = 0; x < kTip; ++x) {
+      const double r = std::hypot(x - kTip / 2, y - kTip / 2) / (kTip / 2.0);
+      rows[std::size_t(y) * Stride(8, kTip) + x] = uint8_t(r >= 1 ? 0 : 255.0 * (1 - r * r) * (1 - r * r));
+    }
+  }
+  bool ok = RIPSetImageData(tip, 0, 0, kTip, kTip, Stride(8, kTip), rows.data(), kRopCopy) == 1;
+  const CLR_COLORSPEC ink = Rgb(40, 90, 200);
+  SOFTBRUSH* brush =
+      RIPCreateSoftBrush(kTip, kBrushShapeGiven, 100, 0, 0, 100, kBrushFalloffLinear, &ink, tip);
+  RIPDestroyImage(tip);
+  ok = ok && brush;
+  if (!ok) return false;
+  SOFTBRUSH* previous = RIPSetSoftBrush(rs, brush);
+  const uint8_t opacity = RIPSetOpacity(rs, 70);
+  const uint32_t rop = RIPGetROP(rs);
+  const CLR_COLORSPEC inks[3] = {ink, Rgb(230, 120, 40), Rgb(30, 150, 90)};
+  for (int stroke = 0; stroke < 3 && ok; ++stroke) {
+    RIPSetSoftBrushColor(nullptr, brush, &inks[stroke]);
+    if (stroke == 1) {
+      RIPSetROP(rs, kRopMultiply);
+      RIPSetOpacity(rs, 200);
+    } else if (stroke == 2) {
+      RIPSetROP(rs, rop);
+      RIPSetOpacity(rs, 255);
+      ok = RIPFadeSoftBrush(brush, 50) == 1;
+    }
+    for (int32_t x = kTip; x < kStrokeWidth - kTip && ok; x += 4) {
+      const int32_t y = kTransformRow + 40 * (stroke + 1) + int32_t(18 * std::sin(x / 30.0 + stroke));
+      ok = RIPDrawSoftBrushAt(rs, picture, kLeft + x, y) == 1;
+    }
+  }
+  RIPSetROP(rs, rop);
+  RIPSetOpacity(rs, opacity);
+  RIPDestroySoftBrush(RIPSetSoftBrush(rs, previous));
+  return ok;
+}
+
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "out";
   std::error_code made;
@@ -678,7 +727,7 @@ int main(int argc, char** argv) {
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture) &&
-            DrawFountains(rs, picture) && DrawShapes(rs, picture);
+            DrawFountains(rs, picture) && DrawShapes(rs, picture) && DrawBrushStrokes(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

@@ -3,6 +3,7 @@
 #define RIP_RIP_H
 
 #include "rip/blit.h"
+#include "rip/brush.h"
 #include "rip/color.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
