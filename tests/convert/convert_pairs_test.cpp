@@ -16,6 +16,7 @@
 #include "rip/convert.h"
 #include "rip/palette.h"
 #include "rip/render_state.h"
+#include "rip/tasks.h"
 
 namespace rip::test {
 namespace {
@@ -257,9 +258,9 @@ bool PairConverts(IMAGETYPE from, IMAGETYPE to) {
 struct Placement {
   std::int32_t width, height, src_x, src_y, dst_x, dst_y, rect_width, rect_height;
 };
-// A rectangle across tile borders at odd offsets; the large one splits into two tasks.
+// A rectangle across tile borders at odd offsets; the large one splits into up to five tasks.
 constexpr Placement kSmall{200, 160, 7, 5, 3, 9, 170, 140};
-constexpr Placement kLarge{400, 320, 5, 3, 11, 2, 380, 300};
+constexpr Placement kLarge{560, 480, 5, 3, 11, 2, 540, 460};
 
 void CheckPair(const SourceCase& source, IMAGETYPE to, StorageKind storage, const Placement& at) {
   SCOPED_TRACE(::testing::Message() << "source " << source.type << "/" << source.bits << " to " << to
@@ -327,14 +328,21 @@ TEST_F(ConvertTest, EveryPairMatchesTheModelTiledAndInOneBlock) {
   }
 }
 
-TEST_F(ConvertTest, LargeRectanglesOnTwoTasksMatchTheModel) {
-  for (const SourceCase& source : kSources) {
-    for (IMAGETYPE to : kDestinations) {
-      if (PairConverts(source.type == kImageSoftMask8 ? kImageGray8 : source.type, to)) {
-        CheckPair(source, to, kStorageTiled, kLarge);
+// However many threads the pool lends (one to three workers, and one for every other
+// processor), the pieces give the model's bytes.
+TEST_F(ConvertTest, LargeRectanglesOnManyTasksMatchTheModel) {
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const SourceCase& source : kSources) {
+      for (IMAGETYPE to : kDestinations) {
+        if (PairConverts(source.type == kImageSoftMask8 ? kImageGray8 : source.type, to)) {
+          CheckPair(source, to, kStorageTiled, kLarge);
+        }
       }
     }
   }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 TEST_F(ConvertTest, RefusedPairsFail) {
