@@ -675,5 +675,60 @@ TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) 
   EXPECT_GE(refused, 3);  // the context, the temporary and its alpha, at least
 }
 
+
+// A blit cut into pieces reports one figure that never falls and ends at the total, and a
+// callback that answers 0 stops every piece: the blit fails with part of the area undrawn.
+TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  struct Watch {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+    bool stop = false;
+  };
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  Watch watch;
+  rs->progress = [](std::uint32_t done, std::uint32_t total, void* data) -> std::int32_t {
+    auto& w = *static_cast<Watch*>(data);
+    w.seen.emplace_back(done, total);
+    return !w.stop;
+  };
+  rs->progress_data = &watch;
+  ImageHandle src = MakeImage(kImageRgb24, 900, 800, kImageStorageTiled);
+  ImageHandle pristine = MakeImage(kImageRgb24, 900, 800, kImageStorageTiled);
+  ASSERT_TRUE(src && pristine);
+  FillSeeded(*src, 21);
+  FillSeeded(*pristine, 22);
+  const RRECT to = Rect(0, 0, 900, 800), from = Rect(3, 5, 611, 577);
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const bool stop : {false, true}) {
+      watch = Watch{{}, stop};
+      ImageHandle dst(RIPDuplicateImage(pristine.get()));
+      ASSERT_TRUE(dst);
+      const std::int32_t drawn =
+          RIPStretchBlitInContext(rs.get(), dst.get(), 0, 0, 900, 800, &to, src.get(), 0, 0, 0, 0, &from, kRopCopy);
+      ASSERT_FALSE(watch.seen.empty());
+      if (stop) {
+        EXPECT_EQ(drawn, 0);
+        ImageHandle whole(RIPDuplicateImage(pristine.get()));
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(StretchBlitUnsplit(nullptr, whole.get(), 0, 0, 900, 800, &to, src.get(), 0, 0, 0, 0, &from,
+                                     kRopCopy),
+                  1);
+        EXPECT_NE(ReadAll(*dst), ReadAll(*whole));
+        continue;
+      }
+      EXPECT_EQ(drawn, 1);
+      for (std::size_t i = 1; i < watch.seen.size(); ++i) {
+        EXPECT_GE(std::uint64_t(watch.seen[i].first) * watch.seen[i - 1].second,
+                  std::uint64_t(watch.seen[i - 1].first) * watch.seen[i].second);
+      }
+      EXPECT_EQ(watch.seen.back().first, watch.seen.back().second);
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
 }  // namespace
 }  // namespace rip::test

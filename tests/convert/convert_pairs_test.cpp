@@ -461,5 +461,61 @@ TEST_F(ConvertTest, GreyWithAPaletteKeepsItsTypeDuringTheConversion) {
   RIPDestroyPalette(palette);
 }
 
+// A conversion cut into pieces reports one figure that never falls and ends at the total, and a
+// callback that answers 0 stops every piece: the conversion fails with part of it undone.
+TEST_F(ConvertTest, PiecesReportRisingProgressAndAllStop) {
+  struct Watch {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+    bool stop = false;
+  } watch;
+  _tag_RS* rs = RIPCreateRS();
+  ASSERT_TRUE(rs);
+  rs->progress = [](std::uint32_t done, std::uint32_t total, void* data) -> std::int32_t {
+    auto& w = *static_cast<Watch*>(data);
+    w.seen.emplace_back(done, total);
+    return !w.stop;
+  };
+  rs->progress_data = &watch;
+  std::mt19937 random(5);
+  TestImage rgb(kImageRgb24, 900, 800);
+  ASSERT_TRUE(CreateImageTiles(rgb.image, kStorageTiled, nullptr, 0));
+  FillRandomly(rgb.image, random);
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const bool stop : {false, true}) {
+      watch.seen.clear();
+      watch.stop = stop;
+      TestImage grey(kImageGray8, 900, 800);
+      ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
+      const std::int32_t done = RIPConvertImageToImage(rs, &grey.image, 0, 0, &rgb.image, 0, 0, 900, 800);
+      ASSERT_FALSE(watch.seen.empty());
+      if (stop) {
+        EXPECT_EQ(done, 0);
+        TestImage whole(kImageGray8, 900, 800);
+        ASSERT_TRUE(CreateImageTiles(whole.image, kStorageTiled, nullptr, 0));
+        ASSERT_EQ(RIPConvertImageToImage(nullptr, &whole.image, 0, 0, &rgb.image, 0, 0, 900, 800), 1);
+        PixelAccess got(grey.image, kLockRead), want(whole.image, kLockRead);
+        int differing = 0;
+        for (std::int32_t y = 0; y < 800; y += 7) {
+          for (std::int32_t x = 0; x < 900; x += 5) {
+            differing += Actual(got, grey.image, x, y) != Actual(want, whole.image, x, y);
+          }
+        }
+        EXPECT_GT(differing, 0);
+        continue;
+      }
+      EXPECT_EQ(done, 1);
+      for (std::size_t i = 1; i < watch.seen.size(); ++i) {
+        EXPECT_GE(std::uint64_t(watch.seen[i].first) * watch.seen[i - 1].second,
+                  std::uint64_t(watch.seen[i - 1].first) * watch.seen[i].second);
+      }
+      EXPECT_EQ(watch.seen.back().first, watch.seen.back().second);
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+  RIPDestroyRS(rs);
+}
+
 }  // namespace
 }  // namespace rip::test
