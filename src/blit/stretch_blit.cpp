@@ -402,8 +402,8 @@ std::int32_t RunPieces(const BlitArgs& a, const RRECT& dst_rect, const RRECT& sr
   const int wanted = std::min(SplitPieceCount(std::int64_t(a.dw) * a.dh, kLeastPiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
-  const auto cut_rows = [&] { return CutOnGrid(a.dy, a.dh, a.dst->tile_height, wanted, bounds); };
-  const auto cut_columns = [&] { return CutOnGrid(a.dx, a.dw, a.dst->tile_width, wanted, bounds); };
+  const auto cut_rows = [&] { return CutOnGrid(a.dy, a.dh, CutStep(*a.dst, false), wanted, bounds); };
+  const auto cut_columns = [&] { return CutOnGrid(a.dx, a.dw, CutStep(*a.dst, true), wanted, bounds); };
   const bool columns_allowed = PixelBits(*a.dst) >= 8;
   bool by_columns = columns_allowed && a.dw > a.dh;
   int count = by_columns ? cut_columns() : cut_rows();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/task_pool.h"
+#include "rip/image.h"
 
 namespace rip {
 
@@ -49,6 +50,11 @@ int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pi
   }
   bounds[++runs] = end;
   return runs;
+}
+
+std::int64_t CutStep(const _rimage& image, bool columns) noexcept {
+  if (image.memory_type == kMemoryTiled) return columns ? image.tile_width : image.tile_height;
+  return columns ? std::int64_t{image.width} + 1 : 1;
 }
 
 }  // namespace rip

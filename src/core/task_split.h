@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "rip/forward.h"
+
 namespace rip {
 
 // The most tasks one call may split into now: the calling thread and every worker the pool's
@@ -19,5 +21,9 @@ int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
 // two runs meet inside one tile). Writes the cuts into `bounds` (room for pieces + 1 entries:
 // bounds[0] = start, the last = start + length) and answers the number of runs, at least 1.
 int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces, std::int64_t* bounds) noexcept;
+
+// The grid step that cuts of `image` keep to along one axis: the tile's extent in a tiled
+// image; in one block (whose rows never share bytes) every row, and never a column.
+std::int64_t CutStep(const _rimage& image, bool columns) noexcept;
 
 }  // namespace rip

@@ -416,8 +416,8 @@ class TileParser final : public IRIPTileParser {
     }
     std::int64_t bounds[kMostPieces + 1];
     const auto cut = [&](bool by_columns) {
-      return by_columns ? CutOnGrid(grid->x, width_, grid->image->tile_width, wanted, bounds)
-                        : CutOnGrid(grid->y, height_, grid->image->tile_height, wanted, bounds);
+      return by_columns ? CutOnGrid(grid->x, width_, CutStep(*grid->image, true), wanted, bounds)
+                        : CutOnGrid(grid->y, height_, CutStep(*grid->image, false), wanted, bounds);
     };
     bool by_columns = columns_allowed && width_ > height_;
     int count = cut(by_columns);

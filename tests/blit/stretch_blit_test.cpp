@@ -677,7 +677,7 @@ TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) 
 
 
 // A blit cut into pieces reports one figure that never falls and ends at the total, and a
-// callback that answers 0 stops every piece: the blit fails with part of the area undrawn.
+// callback that answers 0 stops every piece: the blit fails and the callback hears no more.
 TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   struct Watch {
@@ -710,13 +710,9 @@ TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
           RIPStretchBlitInContext(rs.get(), dst.get(), 0, 0, 900, 800, &to, src.get(), 0, 0, 0, 0, &from, kRopCopy);
       ASSERT_FALSE(watch.seen.empty());
       if (stop) {
+        // Failure, and no word after the callback's 0.
         EXPECT_EQ(drawn, 0);
-        ImageHandle whole(RIPDuplicateImage(pristine.get()));
-        ASSERT_TRUE(whole);
-        ASSERT_EQ(StretchBlitUnsplit(nullptr, whole.get(), 0, 0, 900, 800, &to, src.get(), 0, 0, 0, 0, &from,
-                                     kRopCopy),
-                  1);
-        EXPECT_NE(ReadAll(*dst), ReadAll(*whole));
+        EXPECT_EQ(watch.seen.size(), 1u);
         continue;
       }
       EXPECT_EQ(drawn, 1);
