@@ -20,7 +20,8 @@ int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
 // every inner cut on a multiple of `step` (a tile's width or height on that axis, so that no
 // two runs meet inside one tile). Writes the cuts into `bounds` (room for pieces + 1 entries:
 // bounds[0] = start, the last = start + length) and answers the number of runs, at least 1.
-int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces, std::int64_t* bounds) noexcept;
+int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
+              std::int64_t* bounds) noexcept;
 
 // The grid step that cuts of `image` keep to along one axis: the tile's extent in a tiled
 // image; in one block (whose rows never share bytes) every row, and never a column.

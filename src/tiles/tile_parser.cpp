@@ -383,7 +383,8 @@ class TileParser final : public IRIPTileParser {
     if (multithread_) {
       if (const int wanted = std::min(SplitPieceCount(pixels, kLeastPiecePixels), kMostPieces); wanted >= 2) {
         RRECT parts[kMostPieces];
-        if (const int count = CutIntoParts(wanted, parts); count >= 2) return RunParts(render_state, parts, count);
+        if (const int count = CutIntoParts(wanted, parts); count >= 2)
+          return RunParts(render_state, parts, count);
       }
     }
     return Run(render_state, RRECT{0, height_ - 1, width_ - 1, 0}, false);
@@ -476,8 +477,10 @@ class TileParser final : public IRIPTileParser {
     MTTASKDESC tasks[kMostPieces];
     for (int i = 0; i < count; ++i) {
       jobs[i] = {this, render_state, parts[i], &first_failure};
-      const std::int64_t area = std::int64_t{parts[i].right - parts[i].left + 1} * (parts[i].top - parts[i].bottom + 1);
-      tasks[i] = {&RunPartTask, &jobs[i], std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
+      const std::int64_t area =
+          std::int64_t{parts[i].right - parts[i].left + 1} * (parts[i].top - parts[i].bottom + 1);
+      tasks[i] = {&RunPartTask, &jobs[i],
+                  std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
     }
     WAppColorInfo* color_info =
         render_state && render_state->color_info ? render_state->color_info : GetDefaultAppColorInfo();

@@ -306,8 +306,8 @@ TEST_F(StretchBlitTest, ManyTasksGiveTheBytesOfOne) {
             ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
             ImageHandle split(RIPDuplicateImage(pristine.get()));
             ASSERT_TRUE(split);
-            ASSERT_EQ(RIPStretchBlitInContext(rs.get(), split.get(), 45, 40, 450, 410, &dst_rect, src.get(), 0,
-                                              0, 0, 0, &src_rect, road.mode),
+            ASSERT_EQ(RIPStretchBlitInContext(rs.get(), split.get(), 45, 40, 450, 410, &dst_rect, src.get(),
+                                              0, 0, 0, 0, &src_rect, road.mode),
                       1);
             ASSERT_EQ(ReadAll(*split), want);
           }
@@ -675,7 +675,6 @@ TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) 
   EXPECT_GE(refused, 3);  // the context, the temporary and its alpha, at least
 }
 
-
 // A blit cut into pieces reports one figure that never falls and ends at the total, and a
 // callback that answers 0 stops every piece: the blit fails and the callback hears no more.
 TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
@@ -706,8 +705,8 @@ TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
       watch = Watch{{}, stop};
       ImageHandle dst(RIPDuplicateImage(pristine.get()));
       ASSERT_TRUE(dst);
-      const std::int32_t drawn =
-          RIPStretchBlitInContext(rs.get(), dst.get(), 0, 0, 900, 800, &to, src.get(), 0, 0, 0, 0, &from, kRopCopy);
+      const std::int32_t drawn = RIPStretchBlitInContext(rs.get(), dst.get(), 0, 0, 900, 800, &to, src.get(),
+                                                         0, 0, 0, 0, &from, kRopCopy);
       ASSERT_FALSE(watch.seen.empty());
       if (stop) {
         // Failure, and no word after the callback's 0.
