@@ -18,6 +18,7 @@
 #include "rip/render_state.h"
 #include "rip/tasks.h"
 #include "support/blit_modes.h"
+#include "support/progress_watch.h"
 #include "support/started_library.h"
 #include "tiles/tile_fixture.h"
 
@@ -679,18 +680,10 @@ TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) 
 // callback that answers 0 stops every piece: the blit fails and the callback hears no more.
 TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
-  struct Watch {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-    bool stop = false;
-  };
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);
-  Watch watch;
-  rs->progress = [](std::uint32_t done, std::uint32_t total, void* data) -> std::int32_t {
-    auto& w = *static_cast<Watch*>(data);
-    w.seen.emplace_back(done, total);
-    return !w.stop;
-  };
+  ProgressWatch watch;
+  rs->progress = &ProgressWatch::Hear;
   rs->progress_data = &watch;
   ImageHandle src = MakeImage(kImageRgb24, 900, 800, kImageStorageTiled);
   ImageHandle pristine = MakeImage(kImageRgb24, 900, 800, kImageStorageTiled);
@@ -702,7 +695,7 @@ TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
     SCOPED_TRACE(::testing::Message() << "limit " << limit);
     ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
     for (const bool stop : {false, true}) {
-      watch = Watch{{}, stop};
+      watch = ProgressWatch{{}, stop};
       ImageHandle dst(RIPDuplicateImage(pristine.get()));
       ASSERT_TRUE(dst);
       const std::int32_t drawn = RIPStretchBlitInContext(rs.get(), dst.get(), 0, 0, 900, 800, &to, src.get(),
@@ -715,11 +708,7 @@ TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
         continue;
       }
       EXPECT_EQ(drawn, 1);
-      for (std::size_t i = 1; i < watch.seen.size(); ++i) {
-        EXPECT_GE(std::uint64_t(watch.seen[i].first) * watch.seen[i - 1].second,
-                  std::uint64_t(watch.seen[i - 1].first) * watch.seen[i].second);
-      }
-      EXPECT_EQ(watch.seen.back().first, watch.seen.back().second);
+      watch.ExpectRisingToTheTotal();
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);

@@ -17,6 +17,7 @@
 #include "rip/palette.h"
 #include "rip/render_state.h"
 #include "rip/tasks.h"
+#include "support/progress_watch.h"
 
 namespace rip::test {
 namespace {
@@ -464,17 +465,10 @@ TEST_F(ConvertTest, GreyWithAPaletteKeepsItsTypeDuringTheConversion) {
 // A conversion cut into pieces reports one figure that never falls and ends at the total, and a
 // callback that answers 0 stops every piece: the conversion fails and the callback hears no more.
 TEST_F(ConvertTest, PiecesReportRisingProgressAndAllStop) {
-  struct Watch {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-    bool stop = false;
-  } watch;
+  ProgressWatch watch;
   _tag_RS* rs = RIPCreateRS();
   ASSERT_TRUE(rs);
-  rs->progress = [](std::uint32_t done, std::uint32_t total, void* data) -> std::int32_t {
-    auto& w = *static_cast<Watch*>(data);
-    w.seen.emplace_back(done, total);
-    return !w.stop;
-  };
+  rs->progress = &ProgressWatch::Hear;
   rs->progress_data = &watch;
   std::mt19937 random(5);
   TestImage rgb(kImageRgb24, 900, 800);
@@ -497,11 +491,7 @@ TEST_F(ConvertTest, PiecesReportRisingProgressAndAllStop) {
         continue;
       }
       EXPECT_EQ(done, 1);
-      for (std::size_t i = 1; i < watch.seen.size(); ++i) {
-        EXPECT_GE(std::uint64_t(watch.seen[i].first) * watch.seen[i - 1].second,
-                  std::uint64_t(watch.seen[i - 1].first) * watch.seen[i].second);
-      }
-      EXPECT_EQ(watch.seen.back().first, watch.seen.back().second);
+      watch.ExpectRisingToTheTotal();
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
