@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "rip/tasks.h"
+
 namespace rip_bench {
 
 using Body = std::function<void(benchmark::State&)>;
@@ -26,6 +28,17 @@ inline void RegisterPair(const std::string& workload, double goal, const std::st
   };
   benchmark::RegisterBenchmark((workload + "/rip").c_str(), wrap(std::move(rip)))->UseRealTime();
   benchmark::RegisterBenchmark((workload + "/peer:" + peer).c_str(), wrap(std::move(other)))->UseRealTime();
+}
+
+// `body` with rip on the calling thread alone (its pool lends no worker) when `one_thread`, the
+// pool's default limit restored afterwards.
+inline Body RipOn(Body body, bool one_thread) {
+  if (!one_thread) return body;
+  return [body = std::move(body)](benchmark::State& state) {
+    MTSetThreadLimit(0, kThreadModeOversubscribe);
+    body(state);
+    MTSetThreadLimit(-1, kThreadModeOversubscribe);
+  };
 }
 
 // Runs `registrar` once at load time.

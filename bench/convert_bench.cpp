@@ -1,10 +1,12 @@
 // Conversions between image types on 4096 x 4096 images in one block, against OpenCV's colour
-// conversions on the same pixels.
+// conversions on the same pixels: both at their default threads, and both on one thread.
 #include <cstring>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "bench_pairs.h"
+#include "opencv_threads.h"
 #include "rip/rip.h"
 
 namespace {
@@ -28,28 +30,39 @@ void Fill(_rimage* image, cv::Mat& mat) {
   }
 }
 
+void PairOn(const std::string& name, double goal, const char* peer, IMAGETYPE from, IMAGETYPE to, int cv_from,
+            void (*other)(const cv::Mat&, cv::Mat&), bool one_thread) {
+  rip_bench::RegisterPair(name, goal, peer,
+                          rip_bench::RipOn(
+                              [from, to, cv_from](benchmark::State& state) {
+                                Image src(from), dst(to);
+                                cv::Mat mat(kSide, kSide, cv_from);
+                                Fill(src.image, mat);
+                                for (auto _ : state) {
+                                  benchmark::DoNotOptimize(RIPConvertImageToImage(
+                                      nullptr, dst.image, 0, 0, src.image, 0, 0, kSide, kSide));
+                                }
+                              },
+                              one_thread),
+                          rip_bench::OpenCvOn(
+                              [cv_from, other](benchmark::State& state) {
+                                cv::Mat src(kSide, kSide, cv_from), dst;
+                                Fill(nullptr, src);
+                                for (auto _ : state) other(src, dst);
+                              },
+                              one_thread));
+}
+
 void Pair(const char* name, double goal, const char* peer, IMAGETYPE from, IMAGETYPE to, int cv_from,
           void (*other)(const cv::Mat&, cv::Mat&)) {
-  rip_bench::RegisterPair(
-      name, goal, peer,
-      [from, to, cv_from](benchmark::State& state) {
-        Image src(from), dst(to);
-        cv::Mat mat(kSide, kSide, cv_from);
-        Fill(src.image, mat);
-        for (auto _ : state) {
-          benchmark::DoNotOptimize(
-              RIPConvertImageToImage(nullptr, dst.image, 0, 0, src.image, 0, 0, kSide, kSide));
-        }
-      },
-      [cv_from, other](benchmark::State& state) {
-        cv::Mat src(kSide, kSide, cv_from), dst;
-        Fill(nullptr, src);
-        for (auto _ : state) other(src, dst);
-      });
+  for (const bool one_thread : {false, true}) {
+    PairOn(std::string(name) + (one_thread ? ", one thread" : ""), goal, peer, from, to, cv_from, other,
+           one_thread);
+  }
 }
 
 void Register() {
-  RIPInitialize();  // the task pool: large conversions run on two threads
+  RIPInitialize();  // the task pool: large conversions run on every thread it lends
   Pair("convert rgb24 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb24, kImageGray8, CV_8UC3,
        [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
   Pair("convert grey to rgb24 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray8, kImageRgb24, CV_8UC1,

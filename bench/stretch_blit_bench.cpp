@@ -1,11 +1,14 @@
 // The stretch blit's own entry on a 4096 x 4096 RGB image: a nearest enlargement, a copy of
-// one type and a conversion to grey, against OpenCV and memcpy on the same pixels.
+// one type and a conversion to grey, against OpenCV and memcpy on the same pixels: both at their
+// default threads, and both on one thread.
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
+#include "opencv_threads.h"
 #include "rip/rip.h"
 
 namespace {
@@ -53,40 +56,47 @@ void Register() {
   static bool started = RIPInitialize() == 1;
   (void)started;
   const int64_t bytes = int64_t{kSide} * kSide * 3;
-  rip_bench::RegisterPair(
-      "nearest 2x up 4096 RGB, stretch blit", 1.0, "OpenCV INTER_NEAREST",
-      [](benchmark::State& s) { StretchBlit(s, kImageRgb24, 2 * kSide, 2 * kSide); },
-      [](benchmark::State& s) {
-        cv::Mat out;
-        for (auto _ : s) {
-          cv::resize(Shared().mat, out, cv::Size(2 * kSide, 2 * kSide), 0, 0, cv::INTER_NEAREST);
-          benchmark::ClobberMemory();
-        }
-      },
-      4 * bytes);
-  rip_bench::RegisterPair(
-      "copy 4096 RGB, stretch blit", 1.2, "memcpy",
-      [](benchmark::State& s) { StretchBlit(s, kImageRgb24, kSide, kSide); },
-      [bytes](benchmark::State& s) {
-        std::vector<uint8_t> dst(static_cast<std::size_t>(bytes));
-        const uint8_t* src = static_cast<uint8_t*>(RIPGetImageDataPtr(Shared().source.get(), 0, 0));
-        for (auto _ : s) {
-          std::memcpy(dst.data(), src, dst.size());
-          benchmark::ClobberMemory();
-        }
-      },
-      bytes);
-  rip_bench::RegisterPair(
-      "4096 RGB to grey, stretch blit", 1.0, "OpenCV cvtColor",
-      [](benchmark::State& s) { StretchBlit(s, kImageGray8, kSide, kSide); },
-      [](benchmark::State& s) {
-        cv::Mat out;
-        for (auto _ : s) {
-          cv::cvtColor(Shared().mat, out, cv::COLOR_BGR2GRAY);
-          benchmark::ClobberMemory();
-        }
-      },
-      bytes);
+  for (const bool one : {false, true}) {
+    const std::string threads = one ? ", one thread" : "";
+    rip_bench::RegisterPair(
+        "nearest 2x up 4096 RGB, stretch blit" + threads, 1.0, "OpenCV INTER_NEAREST",
+        rip_bench::RipOn([](benchmark::State& s) { StretchBlit(s, kImageRgb24, 2 * kSide, 2 * kSide); }, one),
+        rip_bench::OpenCvOn(
+            [](benchmark::State& s) {
+              cv::Mat out;
+              for (auto _ : s) {
+                cv::resize(Shared().mat, out, cv::Size(2 * kSide, 2 * kSide), 0, 0, cv::INTER_NEAREST);
+                benchmark::ClobberMemory();
+              }
+            },
+            one),
+        4 * bytes);
+    rip_bench::RegisterPair(
+        "copy 4096 RGB, stretch blit" + threads, 1.2, "memcpy",
+        rip_bench::RipOn([](benchmark::State& s) { StretchBlit(s, kImageRgb24, kSide, kSide); }, one),
+        [bytes](benchmark::State& s) {
+          std::vector<uint8_t> dst(static_cast<std::size_t>(bytes));
+          const uint8_t* src = static_cast<uint8_t*>(RIPGetImageDataPtr(Shared().source.get(), 0, 0));
+          for (auto _ : s) {
+            std::memcpy(dst.data(), src, dst.size());
+            benchmark::ClobberMemory();
+          }
+        },
+        bytes);
+    rip_bench::RegisterPair(
+        "4096 RGB to grey, stretch blit" + threads, 1.0, "OpenCV cvtColor",
+        rip_bench::RipOn([](benchmark::State& s) { StretchBlit(s, kImageGray8, kSide, kSide); }, one),
+        rip_bench::OpenCvOn(
+            [](benchmark::State& s) {
+              cv::Mat out;
+              for (auto _ : s) {
+                cv::cvtColor(Shared().mat, out, cv::COLOR_BGR2GRAY);
+                benchmark::ClobberMemory();
+              }
+            },
+            one),
+        bytes);
+  }
 }
 
 const rip_bench::Registrar registrar(&Register);

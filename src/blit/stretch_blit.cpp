@@ -1,4 +1,4 @@
-// The stretch blit: its entry with the two-task split, the order in which one blit decides
+// The stretch blit: its entry with the split into tasks, the order in which one blit decides
 // what to do, the in-place inversion and the smooth stretch through a resampled temporary.
 #include <algorithm>
 #include <climits>
@@ -14,6 +14,7 @@
 #include "core/no_op.h"
 #include "core/row_progress.h"
 #include "core/task_group.h"
+#include "core/task_split.h"
 #include "rip/blit.h"
 #include "rip/mask.h"
 #include "rip/palette.h"
@@ -25,8 +26,10 @@
 namespace rip {
 namespace {
 
-// Areas of more pixels than this run as two tasks on a machine of more than one processor.
-constexpr std::int64_t kSplitPixels = 90000;
+// The least piece of a split blit: smaller areas stay on the caller's thread.
+constexpr std::int64_t kLeastPiecePixels = 45000;
+// The most pieces one blit is cut into.
+constexpr int kMostPieces = 64;
 
 // The filtered resampling without compositing, true on success: the one place that reads the
 // export's answer (0 for success).
@@ -354,22 +357,22 @@ bool Blit::Pipeline(bool coverage_allowed) {
 
 bool DoStretchBlit(const BlitArgs& a) { return Blit(a).Run(); }
 
-// One half of a split blit: the caller's arguments with the half's area and the whole mapping.
-struct HalfBlit {
+// One piece of a split blit: the caller's arguments with the piece's area and the whole mapping.
+struct BlitPiece {
   BlitArgs args;
   RRECT dst_rect, src_rect;
 };
 
 std::int32_t StretchBlitTask(const MTTASKFNDATA* d) {
   return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
-    HalfBlit& half = *static_cast<HalfBlit*>(d->user_data);
+    BlitPiece& piece = *static_cast<BlitPiece*>(d->user_data);
     RenderStateHandle own(RIPCreateRS());
     if (!own) {
       MTAbortTasks(d);
       return kTaskFailed;
     }
     // Every field of the caller's state that the blit reads; the mapping is the blit's own.
-    if (const _tag_RS* rs = half.args.rs) {
+    if (const _tag_RS* rs = piece.args.rs) {
       own->opacity = rs->opacity;
       own->stretch_mode = rs->stretch_mode;
       own->render_type = rs->render_type;
@@ -380,16 +383,52 @@ std::int32_t StretchBlitTask(const MTTASKFNDATA* d) {
     own->progress = d->progress;
     own->progress_data = d->progress_data;
     own->color_info = MTGetAppColorInfo(d);
-    BlitArgs a = half.args;
+    BlitArgs a = piece.args;
     a.rs = own.get();
-    a.dst_rect = &half.dst_rect;
-    a.src_rect = &half.src_rect;
+    a.dst_rect = &piece.dst_rect;
+    a.src_rect = &piece.src_rect;
     if (!DoStretchBlit(a)) {
       MTAbortTasks(d);
       return kTaskFailed;
     }
     return kTaskOk;
   });
+}
+
+// Runs the blit as pieces, one task each, cut along one axis on the destination's tile edges so
+// that no two tasks write one tile. Pixels of under a byte are cut into rows only. Answers the
+// group's status, or kTaskNoPool when the area makes one piece or there is no pool.
+std::int32_t RunPieces(const BlitArgs& a, const RRECT& dst_rect, const RRECT& src_rect) {
+  const int wanted = std::min(SplitPieceCount(std::int64_t(a.dw) * a.dh, kLeastPiecePixels), kMostPieces);
+  if (wanted < 2) return kTaskNoPool;
+  std::int64_t bounds[kMostPieces + 1];
+  const auto cut_rows = [&] { return CutOnGrid(a.dy, a.dh, CutStep(*a.dst, false), wanted, bounds); };
+  const auto cut_columns = [&] { return CutOnGrid(a.dx, a.dw, CutStep(*a.dst, true), wanted, bounds); };
+  const bool columns_allowed = PixelBits(*a.dst) >= 8;
+  bool by_columns = columns_allowed && a.dw > a.dh;
+  int count = by_columns ? cut_columns() : cut_rows();
+  if (count < 2 && columns_allowed) {
+    by_columns = !by_columns;
+    count = by_columns ? cut_columns() : cut_rows();
+  }
+  if (count < 2) return kTaskNoPool;
+  BlitPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    BlitPiece& piece = pieces[i];
+    piece = {a, dst_rect, src_rect};
+    piece.args.sx = piece.args.sy = piece.args.sw = piece.args.sh = 0;
+    const auto from = std::int32_t(bounds[i]), length = std::int32_t(bounds[i + 1] - bounds[i]);
+    if (by_columns) {
+      piece.args.dx = from, piece.args.dw = length;
+    } else {
+      piece.args.dy = from, piece.args.dh = length;
+    }
+    tasks[i] = {StretchBlitTask, &piece, std::uint32_t(length)};
+  }
+  WAppColorInfo* info = a.rs && a.rs->color_info ? a.rs->color_info : GetDefaultAppColorInfo();
+  return RunTaskArray(count, tasks, a.rs ? a.rs->progress : nullptr, a.rs ? a.rs->progress_data : nullptr,
+                      kTaskOversubscribe, info);
 }
 
 bool ReadsSource(std::uint32_t code) { return code != kRopInvertDestination; }
@@ -399,7 +438,7 @@ bool StretchBlitEntry(BlitArgs a, bool may_split) {
   if (!a.dst || a.dw < 1 || a.dh < 1) return DoStretchBlit(a);
   if (!a.src) {
     // The destination stands in for a missing source before any rectangle is made, so that
-    // both halves of a split map as the whole would.
+    // every piece of a split map as the whole would.
     a.src = a.dst;
     a.sx = a.dx, a.sy = a.dy, a.sw = a.dw, a.sh = a.dh;
     a.src_rect = a.dst_rect;
@@ -420,26 +459,10 @@ bool StretchBlitEntry(BlitArgs a, bool may_split) {
     untouched->clip_rect = a.src->clip_rect;
     a.src = untouched.get();
   }
-  if (may_split && MTGetCPUCount() > 1 && std::int64_t(a.dw) * a.dh > kSplitPixels) {
-    HalfBlit halves[2] = {{a, dst_rect, src_rect}, {a, dst_rect, src_rect}};
-    for (HalfBlit& half : halves) half.args.sx = half.args.sy = half.args.sw = half.args.sh = 0;
-    // Pixels of under a byte share bytes across a column cut, which two threads would both
-    // rewrite: such destinations are cut into rows.
-    if (a.dw > a.dh && PixelBits(*a.dst) >= 8) {
-      halves[0].args.dw = a.dw / 2;
-      halves[1].args.dx = a.dx + a.dw / 2;
-      halves[1].args.dw = a.dw - a.dw / 2;
-    } else {
-      halves[0].args.dh = a.dh / 2;
-      halves[1].args.dy = a.dy + a.dh / 2;
-      halves[1].args.dh = a.dh - a.dh / 2;
-    }
-    const MTTASKDESC tasks[2] = {{StretchBlitTask, &halves[0], 1}, {StretchBlitTask, &halves[1], 1}};
-    WAppColorInfo* info = a.rs && a.rs->color_info ? a.rs->color_info : GetDefaultAppColorInfo();
-    const std::int32_t status = RunTaskArray(2, tasks, a.rs ? a.rs->progress : nullptr,
-                                             a.rs ? a.rs->progress_data : nullptr, kTaskOversubscribe, info);
+  if (may_split) {
+    const std::int32_t status = RunPieces(a, dst_rect, src_rect);
     if (status != kTaskNoPool) return status == kTaskOk;
-    // Without a task pool the whole runs here.
+    // Without a task pool (or with one piece) the whole runs here.
   }
   a.dst_rect = &dst_rect;
   a.src_rect = &src_rect;

@@ -180,9 +180,9 @@ bool ConvertImageRect(_tag_RS* rs, _rimage& dst_image, std::int32_t dst_x, std::
   parser->SetOffsetX(1, src_x);
   parser->SetOffsetY(1, src_y);
   parser->SetReadOnly(1, 1);
-  // Converters into a palette attach lookups to it, and a column split of packed pixels would
-  // share the bytes along the dividing line: such destinations run as one task.
-  if (dst.type == kImagePaletted || dst.type == kImagePalettedShared8 || dst.bits_per_plane < 8) {
+  // Converters into a palette attach lookups to it: such destinations run as one task. (The
+  // parser cuts packed pixels into rows only, so 1-bit thresholds and ordered dithers split.)
+  if (dst.type == kImagePaletted || dst.type == kImagePalettedShared8) {
     parser->SetMultithread(0);
   }
   std::uint32_t status = 0;

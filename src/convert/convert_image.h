@@ -23,8 +23,8 @@ std::int32_t GetConversionClass(IMAGETYPE type, std::uint32_t bits_per_pixel);
 // converted into `dst` at (dst_x, dst_y). Error diffusion and subdivision into 1-bit and 8-bit
 // paletted images run over whole rows on the calling thread (false when nothing of the
 // rectangle lies inside both images); every other conversion goes piece by piece through the
-// tile walk, on two tasks when it is large and the destination holds whole bytes a pixel and no
-// palette (true when nothing lies inside both). `rs` (null: one made for the call) gives the
+// tile walk, on as many tasks as the pool lends threads when it is large and the destination
+// holds no palette (true when nothing lies inside both). `rs` (null: one made for the call) gives the
 // render type, progress and colour context; its render type and colour context are as before
 // when it returns. Neither image record is written (a grey image with a palette is read
 // through a copy of its header that names it paletted).

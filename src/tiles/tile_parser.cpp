@@ -2,6 +2,7 @@
 // their tile grids, handing the callback pointers straight into the locked tiles.
 #include "rip/tile_parser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -13,8 +14,8 @@
 #include "core/door.h"
 #include "core/render_state.h"
 #include "core/task_group.h"
+#include "core/task_split.h"
 #include "platform/allocation.h"
-#include "platform/threads.h"
 #include "rip/render_state.h"
 #include "rip/tasks.h"
 #include "tiles/codec.h"
@@ -26,7 +27,10 @@
 namespace rip {
 namespace {
 
-constexpr std::int64_t kLeastPixelsForTwoHalves = 90001;
+// The least part of a region cut into tasks: smaller regions stay on the caller's thread.
+constexpr std::int64_t kLeastPiecePixels = 45001;
+// The most parts one region is cut into.
+constexpr int kMostPieces = 64;
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 
 bool SameIid(const RIPIID& a, const RIPIID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -376,33 +380,75 @@ class TileParser final : public IRIPTileParser {
     if (entries_.empty()) return kParserBadArgument;
     if (!ClipRegion()) return kParserOk;
     const std::int64_t pixels = std::int64_t{width_} * height_;
-    if (multithread_ && pixels >= kLeastPixelsForTwoHalves && ProcessorCount() >= 2) {
-      RRECT first{0, height_ - 1, width_ - 1, 0};
-      RRECT second = first;
-      if (width_ <= height_) {
-        first.top = height_ / 2 - 1;
-        second.bottom = height_ / 2;
-      } else {
-        first.right = width_ / 2 - 1;
-        second.left = width_ / 2;
+    if (multithread_) {
+      if (const int wanted = std::min(SplitPieceCount(pixels, kLeastPiecePixels), kMostPieces); wanted >= 2) {
+        RRECT parts[kMostPieces];
+        if (const int count = CutIntoParts(wanted, parts); count >= 2)
+          return RunParts(render_state, parts, count);
       }
-      return RunHalves(render_state, first, second);
     }
     return Run(render_state, RRECT{0, height_ - 1, width_ - 1, 0}, false);
   }
 
-  // The two halves run as two tasks of one group. Each half works through a render state of
-  // its own, which carries the caller's settings, the task's progress and the thread's colour
-  // context; the first code that stops a half stops the other one and is the answer.
-  struct HalfTask {
+  // The entry whose tiles the parts follow: the first that writes an image, else the first with
+  // an image.
+  const Entry* GridEntry() const {
+    const Entry* first = nullptr;
+    for (const Entry& entry : entries_) {
+      if (!entry.image || entry.area_callback) continue;
+      if (!entry.read_only) return &entry;
+      if (!first) first = &entry;
+    }
+    return first;
+  }
+
+  // Cuts the region into at most `wanted` parts along one axis on the tile edges of the grid
+  // entry, so that no two parts write one of its tiles; pixels of under a byte in any image
+  // written share bytes across a column cut, so such regions are cut into rows only. Answers
+  // the number of parts.
+  int CutIntoParts(int wanted, RRECT* parts) const {
+    const Entry* grid = GridEntry();
+    if (!grid) return 1;
+    bool columns_allowed = true;
+    for (const Entry& entry : entries_) {
+      if (entry.image && !entry.read_only && entry.image->planes * entry.image->bits_per_plane < 8) {
+        columns_allowed = false;
+      }
+    }
+    std::int64_t bounds[kMostPieces + 1];
+    const auto cut = [&](bool by_columns) {
+      return by_columns ? CutOnGrid(grid->x, width_, CutStep(*grid->image, true), wanted, bounds)
+                        : CutOnGrid(grid->y, height_, CutStep(*grid->image, false), wanted, bounds);
+    };
+    bool by_columns = columns_allowed && width_ > height_;
+    int count = cut(by_columns);
+    if (count < 2 && columns_allowed) count = cut(by_columns = !by_columns);
+    for (int i = 0; i < count; ++i) {
+      RRECT& part = parts[i];
+      part = RRECT{0, height_ - 1, width_ - 1, 0};
+      if (by_columns) {
+        part.left = std::int32_t(bounds[i] - grid->x);
+        part.right = std::int32_t(bounds[i + 1] - grid->x - 1);
+      } else {
+        part.bottom = std::int32_t(bounds[i] - grid->y);
+        part.top = std::int32_t(bounds[i + 1] - grid->y - 1);
+      }
+    }
+    return count;
+  }
+
+  // The parts run as tasks of one group. Each part works through a render state of its own,
+  // which carries the caller's settings, the task's progress and the thread's colour context;
+  // the first code that stops a part stops the others and is the answer.
+  struct PartTask {
     TileParser* parser;
     _tag_RS* caller;
-    RRECT half;
+    RRECT part;
     std::atomic<std::uint32_t>* first_failure;
   };
 
-  static std::int32_t RunHalfTask(const MTTASKFNDATA* task) {
-    auto& job = *static_cast<HalfTask*>(task->user_data);
+  static std::int32_t RunPartTask(const MTTASKFNDATA* task) {
+    auto& job = *static_cast<PartTask*>(task->user_data);
     _tag_RS* rs = RIPCreateRS();
     std::uint32_t code = kParserCellOutsideTile;
     if (rs) {
@@ -415,7 +461,7 @@ class TileParser final : public IRIPTileParser {
       rs->progress = task->progress;
       rs->progress_data = task->progress_data;
       rs->color_info = MTGetAppColorInfo(task);
-      code = job.parser->Run(rs, job.half, true);
+      code = job.parser->Run(rs, job.part, true);
       RIPDestroyRS(rs);
     }
     if (code == kParserOk) return kTaskOk;
@@ -425,15 +471,21 @@ class TileParser final : public IRIPTileParser {
     return kTaskFailed;
   }
 
-  std::uint32_t RunHalves(_tag_RS* render_state, const RRECT& first, const RRECT& second) {
+  std::uint32_t RunParts(_tag_RS* render_state, const RRECT* parts, int count) {
     std::atomic<std::uint32_t> first_failure{kParserOk};
-    HalfTask halves[2] = {{this, render_state, first, &first_failure},
-                          {this, render_state, second, &first_failure}};
-    const MTTASKDESC tasks[2] = {{&RunHalfTask, &halves[0], 1}, {&RunHalfTask, &halves[1], 1}};
+    PartTask jobs[kMostPieces];
+    MTTASKDESC tasks[kMostPieces];
+    for (int i = 0; i < count; ++i) {
+      jobs[i] = {this, render_state, parts[i], &first_failure};
+      const std::int64_t area =
+          std::int64_t{parts[i].right - parts[i].left + 1} * (parts[i].top - parts[i].bottom + 1);
+      tasks[i] = {&RunPartTask, &jobs[i],
+                  std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
+    }
     WAppColorInfo* color_info =
         render_state && render_state->color_info ? render_state->color_info : GetDefaultAppColorInfo();
     const std::int32_t status =
-        RunTaskArray(2, tasks, render_state ? render_state->progress : nullptr,
+        RunTaskArray(count, tasks, render_state ? render_state->progress : nullptr,
                      render_state ? render_state->progress_data : nullptr, kTaskOversubscribe, color_info);
     if (const std::uint32_t code = first_failure.load(); code != kParserOk) return code;
     return status == kTaskOk ? kParserOk : kParserTasksFailed;

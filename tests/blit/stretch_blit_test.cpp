@@ -1,6 +1,6 @@
 // The stretch blit against models and against itself: nearest stretches and converted copies
 // against a per-pixel model of the nearest rule and the row converters, tiled against
-// single-block images and two tasks against one over every pair of types and every code,
+// single-block images and many tasks against one over every pair of types and every code,
 // blits of an image onto itself, shared and solid tiles, and the refusals.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "rip/render_state.h"
 #include "rip/tasks.h"
 #include "support/blit_modes.h"
+#include "support/progress_watch.h"
 #include "support/started_library.h"
 #include "tiles/tile_fixture.h"
 
@@ -263,8 +264,9 @@ TEST_F(StretchBlitTest, TiledAndSingleBlockImagesGiveTheSameBytesForEveryPairAnd
   }
 }
 
-// Halves of a split blit map their pixels exactly as the whole does.
-TEST_F(StretchBlitTest, TwoTasksGiveTheBytesOfOne) {
+// The pieces of a split blit map their pixels exactly as the whole does, however many threads
+// the pool may lend (one to three workers, and one for every other processor).
+TEST_F(StretchBlitTest, ManyTasksGiveTheBytesOfOne) {
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);
@@ -278,35 +280,43 @@ TEST_F(StretchBlitTest, TwoTasksGiveTheBytesOfOne) {
                         {std::uint32_t(kRopMultiply) | kBlitUseSourceMask, 128, kStretchNearest},
                         {std::uint32_t(kRopXor) | kBlitUseSourceAlpha, 255, kStretchBilinear},
                         {kRopInvertDestination, 255, kStretchNearest}};
+  const std::int32_t limits[] = {1, 2, 3, -1};
   for (const IMAGETYPE s : kTypes) {
     for (const IMAGETYPE d : kTypes) {
       ImageHandle src = MakeImage(s, 420, 400, kImageStorageTiled);
-      ImageHandle pristine = MakeImage(d, 400, 380, kImageStorageTiled);
+      ImageHandle pristine = MakeImage(d, 500, 460, kImageStorageTiled);
       ASSERT_TRUE(src && pristine);
       FillSeeded(*src, 3);
       FillSeeded(*pristine, 4);
       ASSERT_TRUE(AttachStripedMask(*src, 9) && AttachSeededAlpha(*src, 10));
-      // 310 x 300 destination pixels, cut into two columns; equal and stretched.
-      const RRECT dst_rect = Rect(45, 40, 310, 300);
-      for (const RRECT& src_rect : {Rect(60, 70, 310, 300), Rect(13, 21, 207, 377)}) {
+      // 450 x 410 destination pixels, up to four pieces across the tiles; equal and stretched.
+      const RRECT dst_rect = Rect(45, 40, 450, 410);
+      for (const RRECT& src_rect : {Rect(60, 70, 350, 320), Rect(13, 21, 207, 377)}) {
         for (const Road& road : roads) {
           RIPSetOpacity(rs.get(), road.opacity);
           RIPSetStretchMode(rs.get(), road.stretch);
-          ImageHandle split(RIPDuplicateImage(pristine.get())), whole(RIPDuplicateImage(pristine.get()));
-          ASSERT_TRUE(split && whole);
-          SCOPED_TRACE(::testing::Message()
-                       << "types " << s << " -> " << d << " mode " << std::hex << road.mode);
-          ASSERT_EQ(RIPStretchBlitInContext(rs.get(), split.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0,
-                                            0, 0, 0, &src_rect, road.mode),
-                    1);
-          ASSERT_EQ(StretchBlitUnsplit(rs.get(), whole.get(), 45, 40, 310, 300, &dst_rect, src.get(), 0, 0, 0,
+          ImageHandle whole(RIPDuplicateImage(pristine.get()));
+          ASSERT_TRUE(whole);
+          ASSERT_EQ(StretchBlitUnsplit(rs.get(), whole.get(), 45, 40, 450, 410, &dst_rect, src.get(), 0, 0, 0,
                                        0, &src_rect, road.mode),
                     1);
-          ASSERT_EQ(ReadAll(*split), ReadAll(*whole));
+          const auto want = ReadAll(*whole);
+          for (const std::int32_t limit : limits) {
+            SCOPED_TRACE(::testing::Message() << "types " << s << " -> " << d << " mode " << std::hex
+                                              << road.mode << std::dec << " limit " << limit);
+            ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+            ImageHandle split(RIPDuplicateImage(pristine.get()));
+            ASSERT_TRUE(split);
+            ASSERT_EQ(RIPStretchBlitInContext(rs.get(), split.get(), 45, 40, 450, 410, &dst_rect, src.get(),
+                                              0, 0, 0, 0, &src_rect, road.mode),
+                      1);
+            ASSERT_EQ(ReadAll(*split), want);
+          }
         }
       }
     }
   }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 TEST_F(StretchBlitTest, AnImageOntoItselfReadsAsFromAnUntouchedCopy) {
@@ -664,6 +674,44 @@ TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) 
     refused += answer == 0;
   }
   EXPECT_GE(refused, 3);  // the context, the temporary and its alpha, at least
+}
+
+// A blit cut into pieces reports one figure that never falls and ends at the total, and a
+// callback that answers 0 stops every piece: the blit fails and the callback hears no more.
+TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  ProgressWatch watch;
+  rs->progress = &ProgressWatch::Hear;
+  rs->progress_data = &watch;
+  ImageHandle src = MakeImage(kImageRgb24, 900, 800, kImageStorageTiled);
+  ImageHandle pristine = MakeImage(kImageRgb24, 900, 800, kImageStorageTiled);
+  ASSERT_TRUE(src && pristine);
+  FillSeeded(*src, 21);
+  FillSeeded(*pristine, 22);
+  const RRECT to = Rect(0, 0, 900, 800), from = Rect(3, 5, 611, 577);
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const bool stop : {false, true}) {
+      watch = ProgressWatch{{}, stop};
+      ImageHandle dst(RIPDuplicateImage(pristine.get()));
+      ASSERT_TRUE(dst);
+      const std::int32_t drawn = RIPStretchBlitInContext(rs.get(), dst.get(), 0, 0, 900, 800, &to, src.get(),
+                                                         0, 0, 0, 0, &from, kRopCopy);
+      ASSERT_FALSE(watch.seen.empty());
+      if (stop) {
+        // Failure, and no word after the callback's 0.
+        EXPECT_EQ(drawn, 0);
+        EXPECT_EQ(watch.seen.size(), 1u);
+        continue;
+      }
+      EXPECT_EQ(drawn, 1);
+      watch.ExpectRisingToTheTotal();
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 }  // namespace

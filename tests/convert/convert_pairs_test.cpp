@@ -16,6 +16,8 @@
 #include "rip/convert.h"
 #include "rip/palette.h"
 #include "rip/render_state.h"
+#include "rip/tasks.h"
+#include "support/progress_watch.h"
 
 namespace rip::test {
 namespace {
@@ -257,9 +259,9 @@ bool PairConverts(IMAGETYPE from, IMAGETYPE to) {
 struct Placement {
   std::int32_t width, height, src_x, src_y, dst_x, dst_y, rect_width, rect_height;
 };
-// A rectangle across tile borders at odd offsets; the large one splits into two tasks.
+// A rectangle across tile borders at odd offsets; the large one splits into up to five tasks.
 constexpr Placement kSmall{200, 160, 7, 5, 3, 9, 170, 140};
-constexpr Placement kLarge{400, 320, 5, 3, 11, 2, 380, 300};
+constexpr Placement kLarge{560, 480, 5, 3, 11, 2, 540, 460};
 
 void CheckPair(const SourceCase& source, IMAGETYPE to, StorageKind storage, const Placement& at) {
   SCOPED_TRACE(::testing::Message() << "source " << source.type << "/" << source.bits << " to " << to
@@ -327,14 +329,21 @@ TEST_F(ConvertTest, EveryPairMatchesTheModelTiledAndInOneBlock) {
   }
 }
 
-TEST_F(ConvertTest, LargeRectanglesOnTwoTasksMatchTheModel) {
-  for (const SourceCase& source : kSources) {
-    for (IMAGETYPE to : kDestinations) {
-      if (PairConverts(source.type == kImageSoftMask8 ? kImageGray8 : source.type, to)) {
-        CheckPair(source, to, kStorageTiled, kLarge);
+// However many threads the pool lends (one to three workers, and one for every other
+// processor), the pieces give the model's bytes.
+TEST_F(ConvertTest, LargeRectanglesOnManyTasksMatchTheModel) {
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const SourceCase& source : kSources) {
+      for (IMAGETYPE to : kDestinations) {
+        if (PairConverts(source.type == kImageSoftMask8 ? kImageGray8 : source.type, to)) {
+          CheckPair(source, to, kStorageTiled, kLarge);
+        }
       }
     }
   }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 TEST_F(ConvertTest, RefusedPairsFail) {
@@ -451,6 +460,42 @@ TEST_F(ConvertTest, GreyWithAPaletteKeepsItsTypeDuringTheConversion) {
   RIPDestroyRS(rs);
   grey.image.palette = nullptr;
   RIPDestroyPalette(palette);
+}
+
+// A conversion cut into pieces reports one figure that never falls and ends at the total, and a
+// callback that answers 0 stops every piece: the conversion fails and the callback hears no more.
+TEST_F(ConvertTest, PiecesReportRisingProgressAndAllStop) {
+  ProgressWatch watch;
+  _tag_RS* rs = RIPCreateRS();
+  ASSERT_TRUE(rs);
+  rs->progress = &ProgressWatch::Hear;
+  rs->progress_data = &watch;
+  std::mt19937 random(5);
+  TestImage rgb(kImageRgb24, 900, 800);
+  ASSERT_TRUE(CreateImageTiles(rgb.image, kStorageTiled, nullptr, 0));
+  FillRandomly(rgb.image, random);
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const bool stop : {false, true}) {
+      watch.seen.clear();
+      watch.stop = stop;
+      TestImage grey(kImageGray8, 900, 800);
+      ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
+      const std::int32_t done = RIPConvertImageToImage(rs, &grey.image, 0, 0, &rgb.image, 0, 0, 900, 800);
+      ASSERT_FALSE(watch.seen.empty());
+      if (stop) {
+        // Failure, and no word after the callback's 0.
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(watch.seen.size(), 1u);
+        continue;
+      }
+      EXPECT_EQ(done, 1);
+      watch.ExpectRisingToTheTotal();
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+  RIPDestroyRS(rs);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // type, against a model written here from the formulas: the thresholds, the ordered matrices
 // with their phases, the Floyd-Steinberg and twelve-neighbour weights, the subdivision shares
 // and the nearest entries. Tiled images and single blocks; the rectangle crosses tile borders and
-// is large enough to be split in two were the destination not packed or paletted.
+// is large enough to be split into tasks were the destination not paletted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -638,8 +638,8 @@ TEST_F(ReductionEntryTest, JitteredDiffusionRepeatsWithTheSeedAndKeepsTheMean) {
   RIPDestroyPalette(grey_ramp);
 }
 
-// Large conversions split in two, but never into packed pixels, whose bytes a column split
-// would share, nor into palettes. A split hands each task its own copy of the colour context.
+// Large conversions split into tasks (packed pixels by rows only, here across the 1-bit
+// tiles' rows), but never into palettes. A split hands each task its own copy of the colour context.
 class CountedContext : public WAppColorInfo {
  public:
   static inline std::atomic<int> copies{0};
@@ -651,20 +651,20 @@ class CountedContext : public WAppColorInfo {
   }
 };
 
-TEST_F(ReductionEntryTest, PackedAndPalettedDestinationsRunAsOneTask) {
+TEST_F(ReductionEntryTest, PalettedDestinationsRunAsOneTask) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
   RPALETTE* display = RIPCreatePalette(kPaletteDisplay, 0);
   RPALETTE* standard = RIPCreatePalette(kPaletteStandard16, 0);
-  Image source(RIPCreateImageEx2(kImageGray8, 700, 400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  Image source(RIPCreateImageEx2(kImageGray8, 700, 1400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   struct Case {
     _rimage* made;
     bool split;
   } cases[] = {
-      {RIPCreateImageEx2(kImageRgb24, 700, 400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr), true},
-      {RIPCreateImageEx2(kImageBlackWhite1, 700, 400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr), false},
-      {RIPCreatePalettedImageEx2(standard, 700, 400, 4, 1, 0, 0, kImageStorageTiled, nullptr, 0, nullptr),
+      {RIPCreateImageEx2(kImageRgb24, 700, 1400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr), true},
+      {RIPCreateImageEx2(kImageBlackWhite1, 700, 1400, 0, 0, kImageStorageTiled, nullptr, 0, nullptr), true},
+      {RIPCreatePalettedImageEx2(standard, 700, 1400, 4, 1, 0, 0, kImageStorageTiled, nullptr, 0, nullptr),
        false},
-      {RIPCreatePalettedImageEx2(display, 700, 400, 8, 1, 0, 0, kImageStorageTiled, nullptr, 0, nullptr),
+      {RIPCreatePalettedImageEx2(display, 700, 1400, 8, 1, 0, 0, kImageStorageTiled, nullptr, 0, nullptr),
        false},
   };
   for (const Case& c : cases) {
@@ -674,7 +674,7 @@ TEST_F(ReductionEntryTest, PackedAndPalettedDestinationsRunAsOneTask) {
     _tag_RS* rs = RIPCreateRS();
     rs->render_type = kRenderTypeThreshold;
     rs->color_info = &context;
-    ASSERT_EQ(RIPConvertImageToImage(rs, target.get(), 3, 0, source.get(), 0, 0, 690, 400), 1);
+    ASSERT_EQ(RIPConvertImageToImage(rs, target.get(), 3, 0, source.get(), 0, 0, 690, 1400), 1);
     rs->color_info = nullptr;
     RIPDestroyRS(rs);
     EXPECT_EQ(CountedContext::copies.load() > 0, c.split)

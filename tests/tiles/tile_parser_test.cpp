@@ -124,9 +124,9 @@ TEST_F(TileParserTest, CellsFollowEveryGridAndPointIntoTheTiles) {
     EXPECT_EQ(record.pixels, 450 * 260);
     EXPECT_EQ(record.wrong, 0);
     // Grey tiles split x at 256, RGB ones at 144 and 288 (moved by 30): columns 0-113,
-    // 114-255, 256-257, 258-401, 402-449; rows split at 151 - 20 and 256. Two halves also
-    // split at x = 225.
-    EXPECT_EQ(record.cells, (multithread ? 6 : 5) * 3);
+    // 114-255, 256-257, 258-401, 402-449; rows split at 151 - 20 and 256. Tasks are cut on
+    // the tile edges of the image written, so they add no cells.
+    EXPECT_EQ(record.cells, 5 * 3);
     EXPECT_EQ(record.workers > 0, multithread);
     EXPECT_EQ(parser->Release(), 0u);
   }

@@ -1,0 +1,60 @@
+// The cut of a large piece of work into tasks.
+#include "core/task_split.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/task_pool.h"
+#include "rip/image.h"
+
+namespace rip {
+
+int SplitTaskCount() noexcept {
+  TaskPool* pool = CurrentTaskPool();
+  if (!pool) return 1;
+  int limit;
+  {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    limit = pool->thread_limit;
+  }
+  // The limit may be set above the processors; more tasks than twice as many only wait.
+  return std::clamp(limit + 1, 1, 2 * std::max(pool->processor_count, 1));
+}
+
+int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
+  const std::int64_t by_size = least_pixels > 0 ? pixels / least_pixels : pixels;
+  return int(std::clamp<std::int64_t>(by_size, 1, SplitTaskCount()));
+}
+
+namespace {
+
+// The first multiple of `step` at or above `value`.
+std::int64_t CeilToStep(std::int64_t value, std::int64_t step) {
+  const std::int64_t r = value % step;
+  return r == 0 ? value : r > 0 ? value + (step - r) : value - r;
+}
+
+}  // namespace
+
+int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
+              std::int64_t* bounds) noexcept {
+  const std::int64_t end = start + length;
+  bounds[0] = start;
+  if (step < 1) step = 1;
+  int runs = 0;
+  for (int i = 1; i < pieces; ++i) {
+    // The even cut moved up to the next grid line, kept only when it leaves a run each side.
+    const std::int64_t cut = CeilToStep(start + length * i / pieces, step);
+    if (cut <= bounds[runs] || cut >= end) continue;
+    bounds[++runs] = cut;
+  }
+  bounds[++runs] = end;
+  return runs;
+}
+
+std::int64_t CutStep(const _rimage& image, bool columns) noexcept {
+  if (image.memory_type == kMemoryTiled) return columns ? image.tile_width : image.tile_height;
+  return columns ? std::int64_t{image.width} + 1 : 1;
+}
+
+}  // namespace rip

@@ -1,0 +1,30 @@
+// How a large piece of work is cut for the task pool: as many pieces as the pool lends
+// threads, each run beginning on a tile edge, none below a least size.
+#pragma once
+
+#include <cstdint>
+
+#include "rip/forward.h"
+
+namespace rip {
+
+// The most tasks one call may split into now: the calling thread and every worker the pool's
+// thread limit lends (the processor count by default); 1 without a pool.
+int SplitTaskCount() noexcept;
+
+// The most pieces of at least `least_pixels` an area of `pixels` may be cut into, with at most
+// SplitTaskCount() of them; at least 1.
+int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
+
+// Cuts the run [start, start + length) into at most `pieces` runs as even as the grid allows,
+// every inner cut on a multiple of `step` (a tile's width or height on that axis, so that no
+// two runs meet inside one tile). Writes the cuts into `bounds` (room for pieces + 1 entries:
+// bounds[0] = start, the last = start + length) and answers the number of runs, at least 1.
+int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
+              std::int64_t* bounds) noexcept;
+
+// The grid step that cuts of `image` keep to along one axis: the tile's extent in a tiled
+// image; in one block (whose rows never share bytes) every row, and never a column.
+std::int64_t CutStep(const _rimage& image, bool columns) noexcept;
+
+}  // namespace rip
