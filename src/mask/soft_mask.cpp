@@ -1,5 +1,6 @@
 #include "mask/soft_mask.h"
 
+#include <cstring>
 #include <optional>
 
 #include "image/color_spec.h"
@@ -30,7 +31,34 @@ bool RefreshSoftMaskEncoding(_rimage& soft_mask, const RRECT* rect) {
   return false;
 }
 
+namespace {
+
+// The t for which the map sends every byte of at least t to 255 and the others to 0, if it is
+// one; 256 when it sends everything to 0.
+std::optional<std::uint32_t> ThresholdOf(const ByteMap& map) {
+  std::uint32_t t = 0;
+  while (t < 256 && map[t] == 0) ++t;
+  for (std::uint32_t b = t; b < 256; ++b) {
+    if (map[b] != 255) return std::nullopt;
+  }
+  return t;
+}
+
+}  // namespace
+
 bool MapSoftMaskBytes(_rimage& soft_mask, const RRECT& area, const ByteMap& map, RowProgress& progress) {
+  // A threshold runs as a comparison, which the compiler does many bytes at a time.
+  const std::optional<std::uint32_t> threshold = ThresholdOf(map);
+  const auto map_row = [&](std::uint8_t* row, std::int32_t n) {
+    if (threshold == 256u) {
+      std::memset(row, 0, std::size_t(n));
+    } else if (threshold) {
+      const std::uint8_t t = std::uint8_t(*threshold);
+      for (std::int32_t x = 0; x < n; ++x) row[x] = row[x] >= t ? std::uint8_t{255} : std::uint8_t{0};
+    } else {
+      for (std::int32_t x = 0; x < n; ++x) row[x] = map[row[x]];
+    }
+  };
   TileWalk walk(soft_mask, area, kLockNone);
   for (const TilePiece& piece : walk) {
     TILE* tile = piece.tile;
@@ -52,10 +80,7 @@ bool MapSoftMaskBytes(_rimage& soft_mask, const RRECT& area, const ByteMap& map,
       lock.emplace(tile, kLockReadWrite);
       if (!*lock) return false;
     }
-    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
-      std::uint8_t* row = piece.Row(y);
-      for (std::int32_t x = 0; x < piece.Width(); ++x) row[x] = map[row[x]];
-    }
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) map_row(piece.Row(y), piece.Width());
     if (!lock->Unlock() || !progress.Advance(std::uint32_t(piece.Height()))) return false;
   }
   return walk.Succeeded();

@@ -7,7 +7,6 @@
 #include "core/handles.h"
 #include "mask/rle_encode.h"
 #include "mask/soft_mask.h"
-#include "platform/allocation.h"
 #include "rip/mask.h"
 #include "rip/pixels.h"
 #include "tiles/image_storage.h"

@@ -176,8 +176,18 @@ TEST_F(Masks, StencilPaintsWhereItsBitsAreSetAndEncodeMaskReplacesAPart) {
   RIPSetOpacity(rs, 0);
   EXPECT_EQ(RIPStencilArea(rs, grey.get(), 0, 0, 10, 10, stencil.get(), 0, 0, &colour, 0), 0);
   EXPECT_EQ(RIPGetOpacity(rs), 0);
-  RIPDestroyRS(rs);
   EXPECT_EQ(ReadPixels(grey.get()), model);
+
+  // Without a render state the transparency still weakens the paint, as through a fresh one.
+  Image through_fresh = NewImage(kImageGray8, 700, 400, &dark),
+        through_none = NewImage(kImageGray8, 700, 400, &dark);
+  RIPSetOpacity(rs, 255);
+  ASSERT_EQ(RIPStencilArea(rs, through_fresh.get(), 0, 0, 600, 300, stencil.get(), 0, 0, &colour, 60), 1);
+  ASSERT_EQ(RIPStencilArea(nullptr, through_none.get(), 0, 0, 600, 300, stencil.get(), 0, 0, &colour, 60), 1);
+  const auto weak = ReadPixels(through_none.get());
+  EXPECT_EQ(weak, ReadPixels(through_fresh.get()));
+  EXPECT_EQ(std::count(weak.begin(), weak.end(), uint8_t{250}), 0);
+  RIPDestroyRS(rs);
 
   // RIPEncodeMask: a block ending on the image's last column is taken, one more is refused.
   Mask mask(RIPCreateMask(800, 600));
