@@ -43,8 +43,8 @@ using FillMode = std::unique_ptr<FILLMODE, FillModeDeleter>;
 
 FillMode Tolerances(const CLR_COLORSPEC& lower, const CLR_COLORSPEC& upper, FILLCONNECTIVITY connectivity,
                     FILLKIND kind = kFillKindSolid, const CLR_COLORSPEC* color = nullptr) {
-  return FillMode(RIPCreateFillMode(kind, 0, color ? 1 : 0, color, nullptr, &lower, &upper, 0, 0, 0, 0, nullptr,
-                                    nullptr, connectivity));
+  return FillMode(RIPCreateFillMode(kind, 0, color ? 1 : 0, color, nullptr, &lower, &upper, 0, 0, 0, 0,
+                                    nullptr, nullptr, connectivity));
 }
 
 // A grey image of 300 x 260 (two tile columns, two tile rows): levels 0, 50, ..., 200 at
@@ -69,8 +69,8 @@ TEST_F(FloodFill, GreyRegionsMatchTheModelInBothNeighbourhoods) {
     uint8_t below, above;
     int32_t x, y;
   };
-  const Case cases[] = {{0, 0, 10, 10}, {50, 0, 150, 120}, {0, 50, 299, 199}, {50, 50, 0, 0},
-                        {0, 0, 150, 250}, {255, 0, 5, 5}, {100, 100, 200, 30}};
+  const Case cases[] = {{0, 0, 10, 10},   {50, 0, 150, 120}, {0, 50, 299, 199},  {50, 50, 0, 0},
+                        {0, 0, 150, 250}, {255, 0, 5, 5},    {100, 100, 200, 30}};
   for (const FILLCONNECTIVITY connectivity : {kFillFourConnected, kFillEightConnected}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << connectivity << " " << int(c.below) << " " << int(c.above) << " at "
@@ -99,7 +99,8 @@ TEST_F(FloodFill, DiagonalNeighboursJoinOnlyWithEightConnectivity) {
   std::vector<uint8_t> diagonal(130 * 130, 0);
   for (int32_t i = 0; i < 130; ++i) diagonal[std::size_t(i) * 130 + i] = 255;
   WritePixels(image.get(), 0, 0, 130, 130, diagonal);
-  for (const auto& [connectivity, count] : {std::pair{kFillFourConnected, 1}, std::pair{kFillEightConnected, 130}}) {
+  for (const auto& [connectivity, count] :
+       {std::pair{kFillFourConnected, 1}, std::pair{kFillEightConnected, 130}}) {
     FillMode mode = Tolerances(Spec(kColorModelGray), Spec(kColorModelGray), connectivity);
     Image bits(RIPCreateBWFloodMask(nullptr, image.get(), mode.get(), 64, 64, nullptr));
     ASSERT_TRUE(bits);
@@ -127,7 +128,8 @@ TEST_F(FloodFill, RgbChannelWindowsAreTakenChannelByChannel) {
     auto accept = [&](int32_t x, int32_t y) {
       for (int k = 0; k < 3; ++k) {
         const int32_t v = pixels[(std::size_t(y) * 300 + x) * 3 + k];
-        if (v < seed[k] - c.below.components.bytes[k] || v > seed[k] + c.above.components.bytes[k]) return false;
+        if (v < seed[k] - c.below.components.bytes[k] || v > seed[k] + c.above.components.bytes[k])
+          return false;
       }
       return true;
     };
@@ -141,12 +143,24 @@ std::array<uint8_t, 3> PureHue(int32_t hue) {
   const int32_t rise = f, fall = 255 - f;
   int32_t r = 0, g = 0, b = 0;
   switch (sector) {
-    case 0: r = 255, g = rise; break;
-    case 1: r = fall, g = 255; break;
-    case 2: g = 255, b = rise; break;
-    case 3: g = fall, b = 255; break;
-    case 4: r = rise, b = 255; break;
-    default: r = 255, b = fall; break;
+    case 0:
+      r = 255, g = rise;
+      break;
+    case 1:
+      r = fall, g = 255;
+      break;
+    case 2:
+      g = 255, b = rise;
+      break;
+    case 3:
+      g = fall, b = 255;
+      break;
+    case 4:
+      r = rise, b = 255;
+      break;
+    default:
+      r = 255, b = fall;
+      break;
   }
   return {uint8_t(b), uint8_t(g), uint8_t(r)};
 }
@@ -171,7 +185,7 @@ TEST_F(FloodFill, HueWindowsWrapRoundRed) {
   };
   const Case cases[] = {{25, 15, 350, {330, 340, 350, 0, 10}},
                         {5, 5, 0, {0}},
-                        {200, 200, 120, {}},  // every hue: all 36 bands
+                        {200, 200, 120, {}},                // every hue: all 36 bands
                         {uint16_t(-5), 15, 20, {20, 30}}};  // a negative tolerance counts as none
   for (const Case& c : cases) {
     below.components.hsb = {c.below, 0, 0};
@@ -202,7 +216,8 @@ TEST_F(FloodFill, PalettedPixelsAreJudgedByTheirEntriesColours) {
   for (uint8_t& v : indices) v = uint8_t(v % 6);
   indices[0] = 0;
   WritePixels(image.get(), 0, 0, 260, 150, indices);
-  FillMode mode = Tolerances(Spec(kColorModelRgb, 0, 0, 0), Spec(kColorModelRgb, 0, 0, 10), kFillFourConnected);
+  FillMode mode =
+      Tolerances(Spec(kColorModelRgb, 0, 0, 0), Spec(kColorModelRgb, 0, 0, 10), kFillFourConnected);
   Image bits(RIPCreateBWFloodMask(nullptr, image.get(), mode.get(), 0, 0, nullptr));
   ASSERT_TRUE(bits);
   auto accept = [&](int32_t x, int32_t y) { return indices[std::size_t(y) * 260 + x] <= 2; };
@@ -273,9 +288,9 @@ TEST_F(FloodFill, AFloodFillPaintsTheRegionAndPutsTheMaskBack) {
   ASSERT_EQ(RIPSetMaskRect(nullptr, image.get(), &mask_rect), 1);
   const CLR_COLORSPEC paint = Spec(kColorModelGray, 33);
   _tag_RS* rs = RIPCreateRS();
-  RIPDestroyFillMode(RIPSetFillMode(
-      rs, Tolerances(Spec(kColorModelGray, 50), Spec(kColorModelGray, 0), kFillFourConnected, kFillKindSolid, &paint)
-              .release()));
+  RIPDestroyFillMode(RIPSetFillMode(rs, Tolerances(Spec(kColorModelGray, 50), Spec(kColorModelGray, 0),
+                                                   kFillFourConnected, kFillKindSolid, &paint)
+                                            .release()));
   const POINT seed{120, 210};
   ASSERT_EQ(RIPFloodFill(rs, image.get(), &seed), 1);
   auto accept = [&](int32_t x, int32_t y) {
@@ -290,7 +305,8 @@ TEST_F(FloodFill, AFloodFillPaintsTheRegionAndPutsTheMaskBack) {
   EXPECT_EQ(RIPGetMask(image.get()), mask);
   RRECT rect{};
   ASSERT_NE(RIPGetMaskRect(&rect, image.get()), nullptr);
-  EXPECT_EQ(std::tie(rect.left, rect.top, rect.right, rect.bottom), std::tie(mask_rect.left, mask_rect.top, mask_rect.right, mask_rect.bottom));
+  EXPECT_EQ(std::tie(rect.left, rect.top, rect.right, rect.bottom),
+            std::tie(mask_rect.left, mask_rect.top, mask_rect.right, mask_rect.bottom));
   RIPDestroyRS(rs);
 }
 
@@ -304,7 +320,8 @@ TEST_F(FloodFill, BadInputWritesNothing) {
   EXPECT_EQ(RIPCreateBWFloodMask(nullptr, image.get(), nullptr, 1, 1, nullptr), nullptr);
   // Seeds outside give an empty region, also with a tolerance that takes every grey.
   FillMode all = Tolerances(Spec(kColorModelGray, 255), Spec(kColorModelGray, 255), kFillFourConnected);
-  for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, 140}, std::pair{140, 3}, std::pair{INT32_MIN, INT32_MAX}}) {
+  for (const auto& [x, y] :
+       {std::pair{-1, 0}, std::pair{0, 140}, std::pair{140, 3}, std::pair{INT32_MIN, INT32_MAX}}) {
     for (FILLMODE* m : {mode.get(), all.get()}) {
       Image bits(RIPCreateBWFloodMask(nullptr, image.get(), m, x, y, nullptr));
       ASSERT_TRUE(bits);
@@ -327,10 +344,10 @@ TEST_F(FloodFill, BadInputWritesNothing) {
     const POINT *origin, *x, *y;
     int32_t width, height;
   };
-  const Case refused[] = {{nullptr, &x_end, &y_end, 10, 5}, {&o, nullptr, &y_end, 10, 5}, {&o, &x_end, nullptr, 10, 5},
-                          {&o, &x_end, &y_end, 0, 5},       {&o, &x_end, &y_end, 10, -1}, {&o, &x_end, &o, 10, 5},
-                          {&o, &o, &y_end, 10, 5},          {&o, &x_end, &parallel, 10, 5},
-                          {&o, &x_end, &near, 10, 5}};
+  const Case refused[] = {
+      {nullptr, &x_end, &y_end, 10, 5}, {&o, nullptr, &y_end, 10, 5},   {&o, &x_end, nullptr, 10, 5},
+      {&o, &x_end, &y_end, 0, 5},       {&o, &x_end, &y_end, 10, -1},   {&o, &x_end, &o, 10, 5},
+      {&o, &o, &y_end, 10, 5},          {&o, &x_end, &parallel, 10, 5}, {&o, &x_end, &near, 10, 5}};
   for (const Case& c : refused) {
     MATRIX m{{1, 2, 3, 4, 5, 6}};
     EXPECT_EQ(RIPCalculateTransform(&m, nullptr, c.origin, c.x, c.y, c.width, c.height, 0, 0), 0);
@@ -345,12 +362,14 @@ TEST_F(FloodFill, PatternMatricesMapThePatternOntoItsParallelogram) {
     POINT origin, x_end, y_end;
     int32_t width, height, centred;
   };
-  const Case cases[] = {{{0, 0}, {100, 0}, {0, 50}, 10, 5, 0},   {{0, 0}, {100, 0}, {0, 50}, 10, 5, 1},
+  const Case cases[] = {{{0, 0}, {100, 0}, {0, 50}, 10, 5, 0},    {{0, 0}, {100, 0}, {0, 50}, 10, 5, 1},
                         {{10, 20}, {40, 60}, {-30, 50}, 7, 9, 0}, {{0, 0}, {50, -50}, {50, 50}, 4, 4, 0},
                         {{5, 5}, {5, 105}, {-95, 5}, 20, 10, 1},  {{0, 0}, {100, 0}, {30, -60}, 10, 10, 0}};
   for (const Case& c : cases) {
     MATRIX m{};
-    ASSERT_EQ(RIPCalculateTransform(&m, nullptr, &c.origin, &c.x_end, &c.y_end, c.width, c.height, c.centred, 0), 1);
+    ASSERT_EQ(
+        RIPCalculateTransform(&m, nullptr, &c.origin, &c.x_end, &c.y_end, c.width, c.height, c.centred, 0),
+        1);
     double ox = c.origin.x, oy = c.origin.y, ax = c.x_end.x - ox, ay = c.x_end.y - oy, bx = c.y_end.x - ox,
            by = c.y_end.y - oy;
     if (c.centred) ox -= ax + bx, oy -= ay + by, ax *= 2, ay *= 2, bx *= 2, by *= 2;

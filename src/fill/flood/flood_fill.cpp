@@ -57,7 +57,8 @@ Table ChannelWindow(std::int32_t v, std::int32_t below, std::int32_t above) {
 
 // The hues from `v - below` to `v + above` round the circle; the tolerances, signed 16-bit
 // values, are taken within 0 to 359 degrees each.
-std::array<std::uint8_t, 360> HueWindow(std::int32_t v, std::int16_t below_tolerance, std::int16_t above_tolerance) {
+std::array<std::uint8_t, 360> HueWindow(std::int32_t v, std::int16_t below_tolerance,
+                                        std::int16_t above_tolerance) {
   std::array<std::uint8_t, 360> t{};
   const std::int32_t below = std::clamp<std::int32_t>(below_tolerance, 0, 359);
   const std::int32_t above = std::clamp<std::int32_t>(above_tolerance, 0, 359);
@@ -100,7 +101,8 @@ FloodTables BuildTables(const _rimage& image, const ChannelLayout& layout, const
                         const std::uint8_t* seed) {
   FloodTables t;
   const CLR_COMPONENTS &lo = mode.lower_tolerance.components, &hi = mode.upper_tolerance.components;
-  const bool hsb_models = mode.lower_tolerance.model == kColorModelHsb && mode.upper_tolerance.model == kColorModelHsb;
+  const bool hsb_models =
+      mode.lower_tolerance.model == kColorModelHsb && mode.upper_tolerance.model == kColorModelHsb;
   if (image.type == kImageBlackWhite1) {
     const bool all = AdmitsEveryColor(mode.lower_tolerance);
     t.channel[0][0] = all || seed[0] == 0;
@@ -123,7 +125,8 @@ FloodTables BuildTables(const _rimage& image, const ChannelLayout& layout, const
       colours.channel[1] = ChannelWindow(c.saturation, lo.hsb.saturation, hi.hsb.saturation);
       colours.channel[2] = ChannelWindow(c.brightness, lo.hsb.brightness, hi.hsb.brightness);
     } else {
-      for (std::size_t c = 0; c < 3; ++c) colours.channel[c] = ChannelWindow(centre[c], lo.bytes[c], hi.bytes[c]);
+      for (std::size_t c = 0; c < 3; ++c)
+        colours.channel[c] = ChannelWindow(centre[c], lo.bytes[c], hi.bytes[c]);
     }
     for (std::int32_t i = 0; i < entries; ++i) {
       const RPALETTEENTRY& e = palette.entries[i];
@@ -188,7 +191,8 @@ bool ApplyMaskAndAlpha(_rimage& image, BitPlane& allowed) {
                                      width, 1, std::uint32_t(width), row.data()))
         return false;
       for (std::int32_t x = 0; x < image.width; ++x) {
-        const bool seen = rows && x >= inside.left && x <= inside.right && row[std::size_t(x - inside.left)] > 0;
+        const bool seen =
+            rows && x >= inside.left && x <= inside.right && row[std::size_t(x - inside.left)] > 0;
         if (!seen) allowed.Clear(x, y);
       }
     }
@@ -220,7 +224,8 @@ bool FloodToPlane(_tag_RS* rs, _rimage& image, const FILLMODE& mode, std::int32_
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   BitPlane allowed;
   if (!ClassifyIntoBits(nullptr, image, *layout, whole, *bits, true, accept) ||
-      !allowed.Allocate(image.width, image.height) || !allowed.ReadFrom(*bits) || !ApplyMaskAndAlpha(image, allowed))
+      !allowed.Allocate(image.width, image.height) || !allowed.ReadFrom(*bits) ||
+      !ApplyMaskAndAlpha(image, allowed))
     return false;
   if (!progress.Advance()) {
     if (aborted) *aborted = 1;
@@ -262,8 +267,9 @@ std::int32_t FillFloodRegion(_tag_RS* rs, _rimage* image, POINT seed) {
   if (!mask) return 0;
   const RRECT old_rect = image->mask_rect;
   RMASK* old = RIPSetMask(image, mask.release());
-  const std::int32_t result = FillImageRect(rs, image, box.left, box.bottom, std::int64_t(box.right) - box.left + 1,
-                                            std::int64_t(box.top) - box.bottom + 1);
+  const std::int32_t result =
+      FillImageRect(rs, image, box.left, box.bottom, std::int64_t(box.right) - box.left + 1,
+                    std::int64_t(box.top) - box.bottom + 1);
   mask.reset(RIPSetMask(image, old));
   if (old) RIPSetMaskRect(nullptr, image, &old_rect);
   return result;
@@ -280,9 +286,10 @@ std::int32_t FloodFill(_tag_RS* rs, _rimage* image, const POINT* logical_point) 
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API _rimage* RIPCreateBWFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode, int32_t x,
-                                                 int32_t y, int32_t* aborted) {
-  return rip::Door<_rimage*>(nullptr, [&] { return rip::CreateBWFloodMask(rs, image, fill_mode, x, y, aborted); });
+extern "C" RIP_API _rimage* RIPCreateBWFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode,
+                                                 int32_t x, int32_t y, int32_t* aborted) {
+  return rip::Door<_rimage*>(nullptr,
+                             [&] { return rip::CreateBWFloodMask(rs, image, fill_mode, x, y, aborted); });
 }
 
 extern "C" RIP_API int32_t RIPFloodFill(_tag_RS* rs, _rimage* image, const POINT* logical_point) {

@@ -31,7 +31,8 @@ bool DecomposeAxes(MatrixParts& parts, Point2 origin, Point2 x_axis, Point2 y_ax
   const double y_length = std::hypot(y_axis.x, y_axis.y);
   if (!(parts.sx > 0) || !(y_length > 0)) return false;
   // Rounding can carry the cosine of parallel axes just past 1.
-  const double cosine = std::clamp((y_axis.x * x_axis.x + y_axis.y * x_axis.y) / (y_length * parts.sx), -1.0, 1.0);
+  const double cosine =
+      std::clamp((y_axis.x * x_axis.x + y_axis.y * x_axis.y) / (y_length * parts.sx), -1.0, 1.0);
   const double beta = std::acos(cosine);
   parts.sy = std::abs(std::sin(beta)) * y_length;
   const double delta = M_PI / 2 - beta;
