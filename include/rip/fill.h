@@ -231,6 +231,17 @@ RIP_API int32_t RIPCalculateTransform(MATRIX* out, const _tag_RS* rs, const POIN
 RIP_API _rimage* RIPCreateBWFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode, int32_t x,
                                       int32_t y, int32_t* aborted);
 
+/* As RIPCreateBWFloodMask, a soft mask (kImageSoftMask8) of `image`'s size: 255 over the
+ * region, and in every pixel beside it (within the fill mode's neighbourhood, the image's mask
+ * and its alpha image) a coverage that falls from 254 toward 0 as the pixel's colour lies
+ * further from the seed's (channel differences: the largest plus a quarter of the others; a
+ * paletted pixel by its entry's colour). The upper tolerance's first byte of its model (grey,
+ * Lab; red for RGB; black for CMYK; the sum for HSB scaled to 255) widens the fall; at 255 the
+ * edge is left at 0. One-bit images give 0 and 255 only. A seed outside the image gives an
+ * all-0 mask. Failure answers as RIPCreateBWFloodMask. */
+RIP_API _rimage* RIPCreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode,
+                                             int32_t x, int32_t y, int32_t* aborted);
+
 /* Floods `image` from `logical_point` with the render state's fill mode: the region that
  * RIPCreateBWFloodMask finds from the seed becomes the image's mask for the time of the fill,
  * and the region's bounding rectangle is filled as RIPDrawFill fills it. The image's own mask

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <tuple>
 
 #include "mask_fixture.h"
 
@@ -272,6 +273,61 @@ TEST_F(FloodFill, AMazeOfMillionsOfSpansIsFilledWhole) {
   std::vector<uint8_t> want(maze.size());
   for (std::size_t i = 0; i < maze.size(); ++i) want[i] = maze[i] ? 1 : 0;
   EXPECT_EQ(ReadBits(bits.get()), want);
+}
+
+// A square of one colour inside a background of another: the soft mask holds 255 over the square
+// and the background's coverage beside it. With a tolerance value of 0 the coverage is the
+// straight line (1 - d / D) 254, cut to a whole number.
+TEST_F(FloodFill, SoftMasksGradeThePixelsBesideTheRegion) {
+  struct Case {
+    IMAGETYPE type;
+    CLR_COLORSPEC background, square, upper;
+    FILLCONNECTIVITY connectivity;
+    uint8_t edge;
+  };
+  const Case cases[] = {
+      {kImageGray8, Spec(kColorModelGray, 100), Spec(kColorModelGray, 200), Spec(kColorModelGray, 0),
+       kFillFourConnected, 154},  // d 100 of 255: 155 / 255 * 254 = 154.4
+      {kImageGray8, Spec(kColorModelGray, 100), Spec(kColorModelGray, 200), Spec(kColorModelGray, 0),
+       kFillEightConnected, 154},
+      {kImageGray8, Spec(kColorModelGray, 100), Spec(kColorModelGray, 200), Spec(kColorModelGray, 255),
+       kFillFourConnected, 0},  // the widest tolerance leaves the edge at 0
+      // Differences 90, 80, 70: d = 90 + 150 / 4 = 127 of 382: 255 / 382 * 254 = 169.6.
+      {kImageRgb24, Spec(kColorModelRgb, 10, 20, 30), Spec(kColorModelRgb, 100, 100, 100),
+       Spec(kColorModelRgb), kFillFourConnected, 169},
+  };
+  for (const Case& c : cases) {
+    Image image = NewImage(c.type, 300, 280, &c.background);
+    ASSERT_EQ(RIPSolidRectangle(nullptr, image.get(), 100, 120, 150, 140, &c.square),
+              1);  // x 100..249, y 120..259
+    FillMode mode = Tolerances(Spec(c.upper.model), c.upper, c.connectivity);
+    Image soft(RIPCreateAntialiasFloodMask(nullptr, image.get(), mode.get(), 180, 200, nullptr));
+    ASSERT_TRUE(soft);
+    ASSERT_EQ(RIPGetImageType(soft.get()), kImageSoftMask8);
+    std::vector<uint8_t> want(300 * 280, 0);
+    for (int32_t y = 0; y < 280; ++y)
+      for (int32_t x = 0; x < 300; ++x) {
+        const int32_t outside_x = x < 100 ? 100 - x : x > 249 ? x - 249 : 0;
+        const int32_t outside_y = y < 120 ? 120 - y : y > 259 ? y - 259 : 0;
+        if (!outside_x && !outside_y)
+          want[std::size_t(y) * 300 + x] = 255;
+        else if (outside_x + outside_y == 1 ||
+                 (c.connectivity == kFillEightConnected && outside_x == 1 && outside_y == 1))
+          want[std::size_t(y) * 300 + x] = c.edge;
+      }
+    EXPECT_EQ(ReadPixels(soft.get()), want) << c.type << " " << int(c.edge);
+  }
+  // A seed outside and a one-bit image: 0 and 255 only.
+  const CLR_COLORSPEC white = Spec(kColorModelBlackWhite, 1);
+  Image bits = NewImage(kImageBlackWhite1, 140, 140, &white);
+  FillMode mode = Tolerances(Spec(kColorModelGray), Spec(kColorModelGray), kFillFourConnected);
+  for (const auto& [x, y, set] : {std::tuple{5, 5, 255}, std::tuple{-1, 5, 0}}) {
+    Image soft(RIPCreateAntialiasFloodMask(nullptr, bits.get(), mode.get(), x, y, nullptr));
+    ASSERT_TRUE(soft);
+    EXPECT_EQ(ReadPixels(soft.get()), std::vector<uint8_t>(140 * 140, uint8_t(set)));
+  }
+  EXPECT_EQ(RIPCreateAntialiasFloodMask(nullptr, nullptr, mode.get(), 1, 1, nullptr), nullptr);
+  EXPECT_EQ(RIPCreateAntialiasFloodMask(nullptr, bits.get(), nullptr, 1, 1, nullptr), nullptr);
 }
 
 TEST_F(FloodFill, AFloodFillPaintsTheRegionAndPutsTheMaskBack) {
