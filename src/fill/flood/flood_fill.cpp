@@ -425,14 +425,19 @@ std::int32_t FillFloodRegion(_tag_RS* rs, _rimage* image, POINT seed) {
   if (!RIPGetBWImageBoundingRect(&box, region.get())) return 1;
   MaskHandle mask(RIPCreateMaskFromBWImage(region.get()));
   if (!mask) return 0;
-  const RRECT old_rect = image->mask_rect;
-  RMASK* old = RIPSetMask(image, mask.release());
-  const std::int32_t result =
-      FillImageRect(rs, image, box.left, box.bottom, std::int64_t(box.right) - box.left + 1,
-                    std::int64_t(box.top) - box.bottom + 1);
-  mask.reset(RIPSetMask(image, old));
-  if (old) RIPSetMaskRect(nullptr, image, &old_rect);
-  return result;
+  // The image's own mask and its rectangle come back on every way out, a thrown one too.
+  struct Restore {
+    _rimage* image;
+    RMASK* old;
+    RRECT old_rect;
+    ~Restore() {
+      RIPDestroyMask(RIPSetMask(image, old));
+      if (old) RIPSetMaskRect(nullptr, image, &old_rect);
+    }
+  } restore{image, nullptr, image->mask_rect};
+  restore.old = RIPSetMask(image, mask.release());
+  return FillImageRect(rs, image, box.left, box.bottom, std::int64_t(box.right) - box.left + 1,
+                       std::int64_t(box.top) - box.bottom + 1);
 }
 
 std::int32_t FloodFill(_tag_RS* rs, _rimage* image, const POINT* logical_point) {
