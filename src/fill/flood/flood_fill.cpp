@@ -172,13 +172,20 @@ bool SeedValues(_rimage& image, const ChannelLayout& layout, std::int32_t x, std
 bool ApplyMaskAndAlpha(_rimage& image, BitPlane& allowed) {
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   if (const RMASK* mask = image.mask) {
-    RRECT inside{};
-    if (!IntersectRect(whole, image.mask_rect, inside)) inside = RRECT{0, -1, -1, 0};
+    // The mask's pixels decoded once into a plane of its own size, placed at the mask rectangle.
+    ImageHandle decoded(RIPCreateBWImageFromMask(mask));
+    BitPlane on;
+    if (!decoded || !on.Allocate(decoded->width, decoded->height) || !on.ReadFrom(*decoded)) return false;
+    const RRECT placed{image.mask_rect.left, image.mask_rect.bottom + on.Height() - 1,
+                       image.mask_rect.left + on.Width() - 1, image.mask_rect.bottom};
+    RRECT inside{}, covered{};
+    if (!IntersectRect(whole, image.mask_rect, inside) || !IntersectRect(inside, placed, covered))
+      covered = RRECT{0, -1, -1, 0};
     for (std::int32_t y = 0; y < image.height; ++y) {
       for (std::int32_t x = 0; x < image.width; ++x) {
-        const bool on = x >= inside.left && x <= inside.right && y >= inside.bottom && y <= inside.top &&
-                        RIPIsMaskPixelON(mask, x - image.mask_rect.left, y - image.mask_rect.bottom);
-        if (!on) allowed.Clear(x, y);
+        const bool lit = x >= covered.left && x <= covered.right && y >= covered.bottom && y <= covered.top &&
+                         on.Get(x - image.mask_rect.left, y - image.mask_rect.bottom);
+        if (!lit) allowed.Clear(x, y);
       }
     }
   }
