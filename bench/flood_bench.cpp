@@ -34,8 +34,8 @@ struct Maze {
     CLR_COLORSPEC none{};
     none.model = kColorModelGray;
     none.format = kColorSpecFormat;
-    mode = RIPCreateFillMode(kFillKindSolid, 0, 0, nullptr, nullptr, &none, &none, 0, 0, 0, 0, nullptr, nullptr,
-                             kFillFourConnected);
+    mode = RIPCreateFillMode(kFillKindSolid, 0, 0, nullptr, nullptr, &none, &none, 0, 0, 0, 0, nullptr,
+                             nullptr, kFillFourConnected);
   }
 };
 
@@ -59,8 +59,8 @@ void Register() {
       [](benchmark::State& state) {
         for (auto _ : state) {
           cv::Mat mask = cv::Mat::zeros(kSide + 2, kSide + 2, CV_8UC1);
-          cv::floodFill(Shared().mat, mask, cv::Point(1, 1), cv::Scalar(), nullptr, cv::Scalar(0), cv::Scalar(0),
-                        4 | cv::FLOODFILL_MASK_ONLY | (1 << 8));
+          cv::floodFill(Shared().mat, mask, cv::Point(1, 1), cv::Scalar(), nullptr, cv::Scalar(0),
+                        cv::Scalar(0), 4 | cv::FLOODFILL_MASK_ONLY | (1 << 8));
           benchmark::DoNotOptimize(mask.data);
         }
       },
