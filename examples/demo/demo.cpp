@@ -529,6 +529,48 @@ bool DrawShapes(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// Floods beside the fountains: nested walls, the outer three with a gap, round a closed room.
+// The room is flooded with a checked pattern, the corridors between the walls with a fountain
+// that the flood confines to them.
+bool DrawFloods(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t kLeft = 1150, kRight = 1549, kBottom = kFountainBottom,
+                    kTop = kFountainBottom + kFountainHeight - 1;
+  const CLR_COLORSPEC wall = Rgb(30, 30, 40), room = Rgb(250, 250, 245);
+  bool ok =
+      RIPSolidRectangle(rs, picture, kLeft, kBottom, kRight - kLeft + 1, kTop - kBottom + 1, &wall) == 1;
+  // Walls 4 pixels thick every 20 pixels inwards; the open gap alternates between sides.
+  for (int32_t ring = 0; ring < 4 && ok; ++ring) {
+    const int32_t l = kLeft + 4 + ring * 20, r = kRight - 4 - ring * 20, b = kBottom + 4 + ring * 20,
+                  t = kTop - 4 - ring * 20;
+    ok = RIPSolidRectangle(rs, picture, l, b, r - l + 1, t - b + 1, &room) == 1 &&
+         RIPSolidRectangle(rs, picture, l + 16, b + 16, r - l - 31, t - b - 31, &wall) == 1;
+    const int32_t gap = ring % 2 ? l + 20 : r - 36;
+    if (ring < 3) ok = ok && RIPSolidRectangle(rs, picture, gap, b + 16, 16, 4, &room) == 1;
+  }
+  const int32_t cl = kLeft + 84, cr = kRight - 84, cb = kBottom + 84, ct = kTop - 84;
+  ok = ok && RIPSolidRectangle(rs, picture, cl, cb, cr - cl + 1, ct - cb + 1, &room) == 1;
+  // A 12 x 12 pattern: two colours in a check of 6-pixel squares.
+  _rimage* check = RIPCreateImageEx(kImageRgb24, 12, 12, 0, 0, kImageStorageTiled, nullptr, 0);
+  ok = ok && check;
+  const CLR_COLORSPEC light = Rgb(250, 210, 60), dark = Rgb(200, 40, 60);
+  for (int32_t q = 0; q < 4 && ok; ++q)
+    ok = RIPSolidRectangle(nullptr, check, (q % 2) * 6, (q / 2) * 6, 6, 6,
+                           (q % 2) == (q / 2) ? &light : &dark) == 1;
+  const CLR_COLORSPEC exact = Rgb(0, 0, 0);
+  FILLMODE* before =
+      RIPSetFillMode(rs, RIPCreateFillMode(kFillKindImage, 0, 0, nullptr, nullptr, &exact, &exact, 0, 0, 0, 0,
+                                           check, nullptr, kFillFourConnected));
+  const POINT centre{(cl + cr) / 2, (cb + ct) / 2};
+  ok = ok && RIPFloodFill(rs, picture, &centre) == 1;
+  RIPDestroyFillMode(RIPSetFillMode(rs, FountainMode(kFillKindLinear, 0)));
+  // Its tolerances are black, that is none: the flood takes only the corridors' own colour.
+  const POINT corridor{kLeft + 8, kBottom + 8};
+  ok = ok && RIPFloodFill(rs, picture, &corridor) == 1;
+  RIPDestroyFillMode(RIPSetFillMode(rs, before));
+  RIPDestroyImage(check);
+  return ok;
+}
+
 bool WritePng(_rimage* picture, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -727,7 +769,8 @@ int main(int argc, char** argv) {
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture) &&
-            DrawFountains(rs, picture) && DrawShapes(rs, picture) && DrawBrushStrokes(rs, picture);
+            DrawFountains(rs, picture) && DrawShapes(rs, picture) && DrawBrushStrokes(rs, picture) &&
+            DrawFloods(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

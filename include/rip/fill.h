@@ -202,6 +202,54 @@ RIP_API int32_t RIPFillWithBWImage(_tag_RS* rs, _rimage* image, _rimage* stencil
 RIP_API int32_t RIPFillWithMask(_tag_RS* rs, _rimage* image, RMASK* mask, _rimage* soft_mask,
                                 const POINT* corner, const RRECT* mask_rect);
 
+/* Patterns and flood fills. */
+
+/* The matrix that maps a pattern of `width` x `height` pixels onto the parallelogram with
+ * corner `origin` whose x axis runs to `x_end` and whose y axis runs to `y_end` (logical
+ * points; device points when `rs` is null): pattern point (u, v) lands on origin + u/width
+ * (x_end - origin) + v/height (y_end - origin). With `centred`, `origin` is the pattern's
+ * centre and the two ends are the middles of its right and top edges. With a render state,
+ * `integer_mapping` rounds the points to device pixels as RIPLogPtToDevPt does; without it
+ * they are mapped exactly. Answers 1 with `*out` written, or 0 with nothing written for a null
+ * pointer, a width or height below 1, a logical extent of 0, a zero axis, axes 89.1 degrees or
+ * more from perpendicular, or a matrix that is not finite. */
+RIP_API int32_t RIPCalculateTransform(MATRIX* out, const _tag_RS* rs, const POINT* origin, const POINT* x_end,
+                                      const POINT* y_end, int32_t width, int32_t height, int32_t centred,
+                                      int32_t integer_mapping);
+
+/* A new 1-bit image of `image`'s size (the caller's, freed with RIPDestroyImage) with a bit set
+ * for every pixel of the region that a flood from device pixel (x, y) reaches: the pixels
+ * joined to the seed, four- or eight-connected by the fill mode's connectivity, whose every
+ * channel lies within the fill mode's lower tolerance below and upper tolerance above the
+ * seed's (a 16-bit channel by its high byte, a paletted pixel by its entry's colour). When
+ * both tolerances are of the HSB model, RGB and paletted images compare hue (with its wrap at
+ * 360 degrees), saturation and brightness instead. Pixels outside the image's mask or under
+ * alpha 0 are never reached. A seed outside the image gives an image with no bit set. The
+ * render state (may be null) supplies progress; `aborted` (may be null) is set to 1 when its
+ * callback stops the flood and to 0 otherwise. Null for a null image or fill mode, an image
+ * type without channels to compare, exhausted memory or a stopped flood. */
+RIP_API _rimage* RIPCreateBWFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode, int32_t x,
+                                      int32_t y, int32_t* aborted);
+
+/* As RIPCreateBWFloodMask, a soft mask (kImageSoftMask8) of `image`'s size: 255 over the
+ * region, and in every pixel beside it (within the fill mode's neighbourhood, the image's mask
+ * and its alpha image) a coverage that falls from 254 toward 0 as the pixel's colour lies
+ * further from the seed's (channel differences: the largest plus a quarter of the others; a
+ * paletted pixel by its entry's colour). The upper tolerance's first byte of its model (grey,
+ * Lab; red for RGB; black for CMYK; the sum for HSB scaled to 255) widens the fall; at 255 the
+ * edge is left at 0. One-bit images give 0 and 255 only. A seed outside the image gives an
+ * all-0 mask. Failure answers as RIPCreateBWFloodMask. */
+RIP_API _rimage* RIPCreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode,
+                                             int32_t x, int32_t y, int32_t* aborted);
+
+/* Floods `image` from `logical_point` with the render state's fill mode: the region that
+ * RIPCreateBWFloodMask finds from the seed becomes the image's mask for the time of the fill,
+ * and the region's bounding rectangle is filled as RIPDrawFill fills it. The image's own mask
+ * and mask rectangle are put back afterwards. Answers 1, also when nothing is reached and at
+ * once for kFillKindNone; 0 for a null render state, image or fill mode, or when the region or
+ * the fill fails. */
+RIP_API int32_t RIPFloodFill(_tag_RS* rs, _rimage* image, const POINT* logical_point);
+
 RIP_END_DECLS
 
 #endif /* RIP_FILL_H */

@@ -1,5 +1,6 @@
 #include "mask/bit_plane.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,10 @@ bool BitPlane::ReadFrom(_rimage& image) {
 }
 
 void FloodRegion4(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y) {
+  FloodRegion(allowed, filled, x, y, false);
+}
+
+void FloodRegion(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight) {
   auto open = [&](std::int32_t px, std::int32_t py) { return allowed.Get(px, py) && !filled.Get(px, py); };
   if (!open(x, y)) return;
   struct Seed {
@@ -50,8 +55,11 @@ void FloodRegion4(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std
     while (left > 0 && open(left - 1, seed.y)) --left;
     while (right + 1 < allowed.Width() && open(right + 1, seed.y)) ++right;
     for (std::int32_t i = left; i <= right; ++i) filled.Set(i, seed.y);
-    push_stretches(seed.y - 1, left, right);
-    push_stretches(seed.y + 1, left, right);
+    // Eight neighbours reach one pixel further along the rows above and below.
+    const std::int32_t reach_left = eight ? std::max(left - 1, 0) : left;
+    const std::int32_t reach_right = eight ? std::min(right + 1, allowed.Width() - 1) : right;
+    push_stretches(seed.y - 1, reach_left, reach_right);
+    push_stretches(seed.y + 1, reach_left, reach_right);
   }
 }
 

@@ -39,5 +39,7 @@ class BitPlane {
 // (x, y), scanning run by run; nothing when (x, y) is not allowed or is filled already. Both
 // planes have one size, and pixels filled before the call stop the flood like walls.
 void FloodRegion4(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y);
+// As FloodRegion4, with the diagonal neighbours joined too when `eight` holds.
+void FloodRegion(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
 
 }  // namespace rip
