@@ -84,6 +84,32 @@ RIP_API _rimage* RIPLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const
 RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const int32_t* quad,
                                        const RRECT* reference);
 
+/* ---- Resolution images ----
+ * An image stepped down to half its resolution and back in place, without losing a pixel:
+ * halving gathers every second pixel of every second row (of the even part of the current
+ * level) into the lower-left quarter and keeps the others beside it; each step undoes
+ * exactly. Nothing is filtered. The image keeps its pixels in one block, of type 1, 3, 5, 11,
+ * 99 or 8-bit paletted. */
+typedef struct RESIMAGE {
+  int32_t current_width; /* the size of the current level */
+  int32_t current_height;
+  int32_t full_width; /* the image's size when the record was made */
+  int32_t full_height;
+  int32_t level;  /* halvings in force */
+  _rimage* image; /* owned */
+} RESIMAGE;
+
+/* A record at level 0 that owns `image` from now on; null for a null image or exhausted
+ * memory (the image then stays the caller's). */
+RIP_API RESIMAGE* RIPCreateResImage(_rimage* image);
+/* Frees the record and its image; nothing for null. */
+RIP_API void RIPDestroyResImage(RESIMAGE* record);
+/* One halving: 1, or 0 (nothing changed) for a null record, an image not in one block or of
+ * another type, a current side below 128, or exhausted memory. */
+RIP_API int32_t RIPReduceResImage(RESIMAGE* record);
+/* Undoes one halving: 1, or 0 (nothing changed) at level 0 and for the refusals above. */
+RIP_API int32_t RIPReconstructResImage(RESIMAGE* record);
+
 RIP_END_DECLS
 
 #endif /* RIP_TRANSFORM_H */
