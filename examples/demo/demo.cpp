@@ -8,7 +8,10 @@
 // blit, which converts as it copies: a small grey ripple enlarged with the cubic filter, the
 // corner of a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
 // bounding box the library found, a paletted ramp, and a 16-bit-per-channel gradient. The row
-// above them turns, rotates, shears and four-corner distorts one small card.
+// above them turns, rotates, shears and four-corner distorts one small card. On the right, two
+// effects: a grey gradient screened into black and white by a turned halftone dot, and an
+// orange disc composited over a fading blue square by Porter-Duff, the result tinted toward
+// white where its alpha is low.
 #include <png.h>
 
 #include <algorithm>
@@ -23,7 +26,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1110;  // 37 columns of 30 pixels
+constexpr int32_t kWidth = 1560;  // 37 columns of 30 pixels, then the effects beside the panels
+constexpr int32_t kEffectsLeft = 1130;
 constexpr int32_t kHeight = 780;
 constexpr int32_t kBandBottom = 470;    // the raster operations fill the rows above
 constexpr int32_t kTransformRow = 250;  // the bottom of the row of transformed panels
@@ -232,6 +236,75 @@ bool DrawPanels(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// A radial grey gradient screened by a circular dot at 15 degrees.
+_rimage* Halftone() {
+  _rimage* grey = RIPCreateImageEx(kImageGray8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  _rimage* bits = RIPCreateImageEx(kImageBlackWhite1, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      const double r = std::hypot(x - kPanel / 2.0, y - kPanel / 2.0) / (kPanel * 0.7);
+      rows[std::size_t(y) * Stride(8, kPanel) + x] = uint8_t(255.0 * std::min(1.0, r));
+    }
+  }
+  const bool ok =
+      grey && bits &&
+      RIPSetImageData(grey, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy) == 1 &&
+      RIPSetBWFromGrayWithHalftone(bits, 0, 0, grey, 0, 0, kPanel, kPanel, kHalftoneCircularDot, 15, 10) == 1;
+  RIPDestroyImage(grey);
+  if (!ok) RIPDestroyImage(bits);
+  return ok ? bits : nullptr;
+}
+
+// An 8-bit image of f(x, y).
+template <class F>
+_rimage* Alpha(F f) {
+  _rimage* image = RIPCreateImageEx(kImageSoftMask8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) rows[std::size_t(y) * Stride(8, kPanel) + x] = f(x, y);
+  }
+  if (image && RIPSetImageData(image, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy) != 1) {
+    RIPDestroyImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+// A soft orange disc over a blue square that fades out to the right, source over; where the
+// result is transparent it is tinted toward white.
+_rimage* Composite() {
+  const CLR_COLORSPEC blue = Rgb(40, 80, 220), orange = Rgb(255, 150, 40), white = Rgb(255, 255, 255);
+  _rimage* dst = RIPCreateImageEx(kImageRgb24, kPanel, kPanel, 0, 0, kImageStorageTiled, &blue, 0);
+  _rimage* src = RIPCreateImageEx(kImageRgb24, kPanel, kPanel, 0, 0, kImageStorageTiled, &orange, 0);
+  _rimage* dst_alpha = Alpha([](int32_t x, int32_t y) {
+    return uint8_t(x > 20 && x < 150 && y > 20 && y < 150 ? 255 - x * 255 / 150 : 0);
+  });
+  _rimage* src_alpha = Alpha([](int32_t x, int32_t y) {
+    const double r = std::hypot(x - 115.0, y - 115.0);
+    return uint8_t(r < 50 ? 230 : r < 70 ? 230 * (70 - r) / 20 : 0);
+  });
+  const bool ok =
+      dst && src && dst_alpha && src_alpha &&
+      RIPCompositeImages(nullptr, dst, 0, 0, dst_alpha, 0, 0, src, 0, 0, src_alpha, 0, 0, kPanel, kPanel,
+                         kPorterDuffSourceOver) == kEffectOk &&
+      RIPTintImageWithGRAYImage(nullptr, dst, 0, 0, dst_alpha, 0, 0, kPanel, kPanel, &white, 255, 1) == 1;
+  RIPDestroyImage(src);
+  RIPDestroyImage(dst_alpha);
+  RIPDestroyImage(src_alpha);
+  if (!ok) RIPDestroyImage(dst);
+  return ok ? dst : nullptr;
+}
+
+bool DrawEffects(_tag_RS* rs, _rimage* picture) {
+  _rimage* panels[2] = {Halftone(), Composite()};
+  bool ok = panels[0] && panels[1];
+  for (int i = 0; i < 2 && ok; ++i)
+    ok = ShowPanel(rs, picture, panels[i], kPanel, kPanel, kEffectsLeft + i * (kPanel + 28), 30);
+  for (_rimage* p : panels) RIPDestroyImage(p);
+  return ok;
+}
+
 bool WritePng(_rimage* picture, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -342,7 +415,7 @@ int main(int argc, char** argv) {
       RIPCreateImageEx(kImageRgb24, kWidth, kHeight, 3780, 3780, kImageStorageTiled, nullptr, 0);
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
-            DrawPanels(rs, picture) && DrawTransforms(rs, picture);
+            DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp);
   RIPDestroyRS(rs);

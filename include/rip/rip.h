@@ -9,6 +9,7 @@
 #include "rip/dib.h"
 #include "rip/display.h"
 #include "rip/draw.h"
+#include "rip/effects.h"
 #include "rip/fill.h"
 #include "rip/host_buffers.h"
 #include "rip/image.h"

@@ -11,6 +11,7 @@
 #include "convert/dithered_conversions.h"
 #include "core/color_info_registry.h"
 #include "core/door.h"
+#include "core/handles.h"
 #include "core/image_record.h"
 #include "core/image_types.h"
 #include "rip/blit.h"
@@ -82,10 +83,6 @@ class ConversionScope {
   bool made_ = false;
   bool lent_color_info_ = false;
   RENDERTYPE render_type_ = kRenderTypeOrdered;
-};
-
-struct ParserRelease {
-  void operator()(IRIPTileParser* parser) const { parser->Release(); }
 };
 
 }  // namespace
@@ -171,7 +168,7 @@ bool ConvertImageRect(_tag_RS* rs, _rimage& dst_image, std::int32_t dst_x, std::
 
   IRIPTileParser* made = nullptr;
   if (RIPCreateTileParser2(&made, 2) != 0) return false;
-  const std::unique_ptr<IRIPTileParser, ParserRelease> parser(made);
+  const TileParserHandle parser(made);
   parser->SetWidth(width);
   parser->SetHeight(height);
   parser->SetCallback(ConvertTileTask);

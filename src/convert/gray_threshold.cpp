@@ -1,8 +1,8 @@
 // A grey image thresholded into a 1-bit image, tile piece by tile piece.
-#include <algorithm>
 #include <cstring>
 
 #include "core/bit_row.h"
+#include "core/block_clip.h"
 #include "core/door.h"
 #include "platform/allocation.h"
 #include "rip/convert.h"
@@ -11,28 +11,6 @@
 
 namespace rip {
 namespace {
-
-struct ClippedPair {
-  RRECT dst;
-  std::int32_t src_x, src_y;
-};
-
-// The rectangle cut to both images; false when nothing is left.
-bool ClipToBoth(const _rimage& dst, std::int32_t dx, std::int32_t dy, const _rimage& src, std::int32_t sx,
-                std::int32_t sy, std::int32_t width, std::int32_t height, ClippedPair& out) {
-  const std::int64_t cut_left = std::max<std::int64_t>({0, -std::int64_t{dx}, -std::int64_t{sx}});
-  const std::int64_t cut_bottom = std::max<std::int64_t>({0, -std::int64_t{dy}, -std::int64_t{sy}});
-  const std::int64_t right = std::min<std::int64_t>(
-      {std::int64_t{width}, std::int64_t{dst.width} - dx, std::int64_t{src.width} - sx});
-  const std::int64_t top = std::min<std::int64_t>(
-      {std::int64_t{height}, std::int64_t{dst.height} - dy, std::int64_t{src.height} - sy});
-  if (right <= cut_left || top <= cut_bottom) return false;
-  out.dst = RRECT{std::int32_t(dx + cut_left), std::int32_t(dy + top - 1), std::int32_t(dx + right - 1),
-                  std::int32_t(dy + cut_bottom)};
-  out.src_x = std::int32_t(sx + cut_left);
-  out.src_y = std::int32_t(sy + cut_bottom);
-  return true;
-}
 
 // Packs one row of greys into bits from the top bit of `bits` on.
 void PackRow(std::uint8_t* bits, const std::uint8_t* grey, std::int32_t width, std::uint8_t threshold) {
@@ -46,29 +24,24 @@ void PackRow(std::uint8_t* bits, const std::uint8_t* grey, std::int32_t width, s
 bool ThresholdInto(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uint8_t threshold,
                    std::uint8_t* bits) {
   const std::int32_t shift_x = clip.src_x - clip.dst.left, shift_y = clip.src_y - clip.dst.bottom;
-  TileWalk dst_walk(dst, clip.dst, kLockWrite);
-  for (const TilePiece& dst_piece : dst_walk) {
-    const RRECT src_area{dst_piece.rect.left + shift_x, dst_piece.rect.top + shift_y,
-                         dst_piece.rect.right + shift_x, dst_piece.rect.bottom + shift_y};
-    TileWalk src_walk(src, src_area, kLockColorSpecRead);
-    for (const TilePiece& src_piece : src_walk) {
-      const std::int32_t left = src_piece.rect.left - shift_x;
-      const std::int32_t width = src_piece.Width();
-      const CLR_COLORSPEC* solid = RIPGetTileColor(src_piece.tile);
-      for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
-        std::uint8_t* row = dst_piece.At(left, y - shift_y);
-        const int bit = dst_piece.BitOffset(left);
-        if (solid != nullptr) {
-          SetBitRun(row, bit, std::uint32_t(width), solid->components.bytes[0] >= threshold);
-        } else {
-          PackRow(bits, src_piece.At(src_piece.rect.left, y), width, threshold);
-          CopyBitRow(row, bit, bits, 0, std::uint32_t(width));
-        }
-      }
-    }
-    if (!src_walk.Succeeded()) return false;
-  }
-  return dst_walk.Succeeded();
+  return WalkTilePairs(dst, clip.dst, kLockWrite, src, shift_x, shift_y,
+                       [&](const TilePiece& dst_piece, const TilePiece& src_piece) {
+                         const std::int32_t left = src_piece.rect.left - shift_x;
+                         const std::int32_t width = src_piece.Width();
+                         const CLR_COLORSPEC* solid = RIPGetTileColor(src_piece.tile);
+                         for (std::int32_t y = src_piece.rect.bottom; y <= src_piece.rect.top; ++y) {
+                           std::uint8_t* row = dst_piece.At(left, y - shift_y);
+                           const int bit = dst_piece.BitOffset(left);
+                           if (solid != nullptr) {
+                             SetBitRun(row, bit, std::uint32_t(width),
+                                       solid->components.bytes[0] >= threshold);
+                           } else {
+                             PackRow(bits, src_piece.At(src_piece.rect.left, y), width, threshold);
+                             CopyBitRow(row, bit, bits, 0, std::uint32_t(width));
+                           }
+                         }
+                         return true;
+                       });
 }
 
 }  // namespace

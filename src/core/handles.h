@@ -1,5 +1,5 @@
 // Owning handles of the records a host gives back through an export: an image, a mask, a
-// palette and a render state each go back the way the host would give them back.
+// palette, a render state and a tile parser each go back the way the host would give them back.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "rip/mask.h"
 #include "rip/palette.h"
 #include "rip/render_state.h"
+#include "rip/tile_parser.h"
 
 namespace rip {
 
@@ -24,9 +25,14 @@ struct RenderStateDeleter {
   void operator()(_tag_RS* rs) const noexcept { RIPDestroyRS(rs); }
 };
 
+struct TileParserRelease {
+  void operator()(IRIPTileParser* parser) const noexcept { parser->Release(); }
+};
+
 using ImageHandle = std::unique_ptr<_rimage, ImageDeleter>;
 using PaletteHandle = std::unique_ptr<RPALETTE, PaletteDeleter>;
 using MaskHandle = std::unique_ptr<RMASK, MaskDeleter>;
 using RenderStateHandle = std::unique_ptr<_tag_RS, RenderStateDeleter>;
+using TileParserHandle = std::unique_ptr<IRIPTileParser, TileParserRelease>;
 
 }  // namespace rip

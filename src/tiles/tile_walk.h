@@ -119,6 +119,26 @@ class TileWalk {
   bool succeeded_ = false;
 };
 
+// Walks the destination's tiles under `dst_area` in `dst_mode` and, under each, the source's
+// tiles under the same part moved by (shift_x, shift_y), read with solid tiles kept solid:
+// body(dst_piece, src_piece) for every pair, the source piece's rectangle in source pixels.
+// False when the body answers false or a lock or unlock fails.
+template <class Body>
+bool WalkTilePairs(_rimage& dst, const RRECT& dst_area, std::uint32_t dst_mode, _rimage& src,
+                   std::int32_t shift_x, std::int32_t shift_y, Body&& body) {
+  TileWalk dst_walk(dst, dst_area, dst_mode);
+  for (const TilePiece& dst_piece : dst_walk) {
+    const RRECT src_area{dst_piece.rect.left + shift_x, dst_piece.rect.top + shift_y,
+                         dst_piece.rect.right + shift_x, dst_piece.rect.bottom + shift_y};
+    TileWalk src_walk(src, src_area, kLockColorSpecRead);
+    for (const TilePiece& src_piece : src_walk) {
+      if (!body(dst_piece, src_piece)) return false;
+    }
+    if (!src_walk.Succeeded()) return false;
+  }
+  return dst_walk.Succeeded();
+}
+
 // Reaches pixels scattered over an image, keeping the tile of the last one locked in `mode`
 // until the next pixel lies in another tile.
 class PixelCursor {
