@@ -26,6 +26,7 @@ typedef struct RMASK RMASK;
 typedef struct RLEMASK RLEMASK;
 typedef struct RLEROW RLEROW;
 typedef struct RLERUN RLERUN;
+typedef struct COLORTOLERANCE COLORTOLERANCE;
 typedef struct TILE TILE;
 typedef struct TILEGATE TILEGATE;
 typedef struct TILEREGION TILEREGION;

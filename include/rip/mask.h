@@ -74,6 +74,127 @@ RIP_API int32_t RIPIsMaskPixelON(const RMASK* mask, int32_t x, int32_t y);
  * pixel is on; 0 (out untouched) for a null pointer or a mask without data. */
 RIP_API int32_t RIPGetMaskBBox(RRECT* out, const RMASK* mask);
 
+/* Combines the w x h block of `src` at (sx, sy) into `dst` at (x, y) by the raster
+ * operation and flags of the BLITMODE word `mode`, as the stretch blit combines two 1-bit
+ * images (AND, OR, XOR and the other bitwise codes are the useful ones); the block is cut to
+ * both masks. 1 when done or when nothing of the block lies in both; 0 for a null mask, one
+ * without data, a code of kRopNone or above, or a failed step (dst is then as it was). */
+RIP_API int32_t RIPMergeMask(RMASK* dst, int32_t x, int32_t y, int32_t w, int32_t h, RMASK* src, int32_t sx,
+                             int32_t sy, uint32_t mode);
+/* A new mask of the image's clip rectangle (its pixel (0, 0) at the clip rectangle's
+ * bottom-left): on where the pixel is white once converted to 1 bit as the blits convert. Null
+ * for a null image, an empty clip rectangle or a failed step. */
+RIP_API RMASK* RIPCreateMaskFromImage(_rimage* image);
+/* A new mask of the 1-bit image's size, on where its bits are set; null unless the image is
+ * 1-bit (type 6), or on failure. */
+RIP_API RMASK* RIPCreateMaskFromBWImage(_rimage* image);
+/* A new 1-bit image of the mask's size, its bits set where the mask is on, owned by the
+ * caller (RIPDestroyImage); null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateBWImageFromMask(const RMASK* mask);
+/* The smallest rectangle holding every set bit of the 1-bit image within its clip rectangle,
+ * into `out`: 1, or 0 when no bit is set (out: an empty rectangle), for a null pointer or an
+ * image that is not 1-bit. */
+RIP_API int32_t RIPGetBWImageBoundingRect(RRECT* out, _rimage* image);
+/* Paints `color` into the w x h block at (x, y) of the image where the same block of the
+ * 1-bit stencil at (sx, sy) is set, with the render state's raster operation and its opacity
+ * weakened by `percent` (0 to 99) of transparency, under the image's clip rectangle, mask and
+ * alpha image. A null render state paints as a fresh one: a copy at full opacity. The render
+ * state is left as it was. 1 when painted, and when the block misses the stencil; 0 for a null
+ * image or colour, a stencil that is not 1-bit, a percent outside 0 to 99, an opacity that
+ * comes to 0 (nothing painted), or a failed paint. */
+RIP_API int32_t RIPStencilArea(_tag_RS* rs, _rimage* image, int32_t x, int32_t y, int32_t w, int32_t h,
+                               _rimage* stencil, int32_t sx, int32_t sy, const CLR_COLORSPEC* color,
+                               int32_t percent);
+/* Re-encodes the part `mask_rect` (null: all) of the mask from the block of its size at
+ * (x, y) of the 1-bit image; the rest of the mask stays. 1, or 0 for a mask without data, an
+ * image that is not 1-bit, a part that is empty or reaches beyond the mask, a block that
+ * reaches beyond the image, or exhausted memory (the mask is then as it was). */
+RIP_API int32_t RIPEncodeMask(RMASK* mask, const RRECT* mask_rect, _rimage* image, int32_t x, int32_t y);
+
+/* ---- Colour masks ---- */
+
+/* Per-channel acceptance tables of a colour selection. Table c serves channel c in the order
+ * the image stores its channels (the high byte of a 16-bit sample; a paletted pixel's index;
+ * a 1-bit pixel's 0 for black and 1 for white, in table 0); a nonzero entry v accepts value v.
+ * Each table holds 256 entries and belongs to the caller; tables an image type does not use
+ * may be null. */
+struct COLORTOLERANCE {
+  uint32_t* table[4];
+};
+
+/* A new 1-bit image of the image's size, the caller's (RIPDestroyImage): with `inside`
+ * nonzero a bit is set where the pixel lies in one of the `count` colour ranges lows[i] to
+ * highs[i] (every channel within both ends), with `inside` 0 where it lies in none. The ranges
+ * are first converted in place into the image's colour model (RGB for paletted images, whose
+ * entries are compared by colour), through the render state's colour context. Serves RGB, CMYK,
+ * grey, Lab, soft masks and paletted images of 1, 4 and 8 bits. Null for a null pointer, a count
+ * below 1, another image type, a range that cannot be converted (the ranges before it stay
+ * converted), or a failed step. */
+RIP_API _rimage* RIPCreateColorMask(_tag_RS* rs, _rimage* image, CLR_COLORSPEC* lows, CLR_COLORSPEC* highs,
+                                    int32_t count, int32_t inside);
+/* Samples the pixels of the image under `sample` (a mask laid at the image's origin) into
+ * `tables`: a value is accepted when the sampled pixels below it and those above it each
+ * number at least a 64th of all sampled pixels (a paletted image accepts every sampled
+ * index; a 1-bit image accepts what it saw), then every accepted value also accepts those
+ * within the lower and upper tolerance colours of the render state's fill mode (a paletted
+ * image: the entries within that distance of an accepted entry's colour, channel by channel).
+ * Serves the types of RIPCreateSimilarColorMask except 64-bit CMYK. 1; 0 for a null pointer, a
+ * render state without a fill mode, a mask without data, another image type, a table the type
+ * needs left null, a tolerance that cannot be converted or a failed tile lock (the tables are
+ * then unchanged). */
+RIP_API int32_t RIPGenerateColorTolerance(_rimage* image, RMASK* sample, _tag_RS* rs, COLORTOLERANCE* tables);
+/* A new mask of the image's size, the caller's: on at the pixels of the image's clip rectangle
+ * whose every channel `tables` accepts. The render state (null: none) gives only the progress
+ * callback. Serves RGB, CMYK, grey, 1-bit, paletted (1, 4 and 8 bits), Lab, 48-bit RGB, 64-bit
+ * CMYK, 16-bit grey and soft masks. Null for a null image or tables, a table the type needs
+ * left null, another type, or a failed step. */
+RIP_API RMASK* RIPCreateSimilarColorMask(_tag_RS* rs, _rimage* image, const COLORTOLERANCE* tables);
+/* Grows the mask (of the image's size) to the 4-connected regions of similar colour that it
+ * touches: the colours under it are sampled as RIPGenerateColorTolerance does, every pixel they
+ * accept (and every pixel under the mask) becomes a candidate, except where the image's alpha
+ * image (of the image's size) is black once converted to 1 bit, and the mask becomes the
+ * candidates connected to a candidate it covers. 1; 0 with the mask as it was for a null
+ * pointer, a mask of another size or without data, a render state without a fill mode, an
+ * alpha image of another size, or a failed step. */
+RIP_API int32_t RIPGrowSimilarColorMask(_tag_RS* rs, _rimage* image, RMASK* mask);
+
+/* ---- Chroma keys ---- */
+
+/* The colour space in which RIPSetChromaSoftMask measures a pixel's distance from its keys,
+ * with the model its keys and tolerances are given in and the image types it serves. */
+RIP_ENUM(CHROMAMODE, int32_t){
+    kChromaAutomatic = 1,        /* by the image type: RGB, CMYK, grey, palette or Lab */
+    kChromaHue = 2,              /* HSB keys; hue in degrees, measured around the circle */
+    kChromaSaturation = 3,       /* HSB keys */
+    kChromaBrightness = 4,       /* HSB keys */
+    kChromaHsb = 5,              /* HSB keys; all three together. Modes 2 to 5 serve RGB, CMYK, grey,
+                                    soft masks, Lab and paletted images */
+    kChromaRgb = 6,              /* RGB (or 48-bit RGB) keys; RGB images */
+    kChromaGray = 7,             /* grey (or 16-bit grey) keys; grey images and soft masks */
+    kChromaCmyk = 8,             /* CMYK keys; CMYK images */
+    kChromaPalette = 9,          /* keys of any model, compared as RGB with the palette's entries */
+    kChromaLab = 10,             /* Lab keys; Lab images */
+    kChromaColorManagement = 11, /* the colour context's TestRowColors decides; RGB and Lab images */
+};
+
+/* Fills the soft mask from the image, pixel (x, y) from pixel (x, y) within both clip
+ * rectangles: every pixel starts at the background (255, or 0 with `select` nonzero), and each
+ * key whose range holds the pixel on every channel (keys[k] less lower_tolerances[k] to keys[k]
+ * plus upper_tolerances[k]; a hue tolerance of 360 is the whole circle) gives it a value by
+ * its distance d from the key, the sum of the channels' distances: the key's own value (0, or
+ * 255 with `select`) up to E - s, then a straight run to the background, where E is the
+ * range's extent on the pixel's side of the key and s = E x softness / 100. The smallest value
+ * wins (the largest with `select`). Keys and tolerances of kChromaPalette are converted to RGB
+ * in place. kChromaColorManagement ignores the keys and writes only the pixels it reaches:
+ * 255 where the context flags the colour (0 with `select`), else 0 (255). 1; 0 for a soft mask
+ * that is not one, a mode that is no CHROMAMODE or does not serve the image's type, null key
+ * arrays or a count below 1, a key in another model, a colour that cannot be converted, a
+ * palette index beyond the palette, or a failed tile lock. */
+RIP_API int32_t RIPSetChromaSoftMask(_tag_RS* rs, _rimage* soft_mask, _rimage* image,
+                                     CLR_COLORSPEC* lower_tolerances, CLR_COLORSPEC* keys,
+                                     CLR_COLORSPEC* upper_tolerances, int32_t count, int32_t softness,
+                                     int32_t select, CHROMAMODE mode);
+
 /* ---- Soft-mask values ----
  * A soft mask is an image of type 99 (a grey image of type 5 serves as well): one byte a
  * pixel, 0 not covered, 255 fully covered. Where it carries an encoding, every operation
@@ -89,6 +210,66 @@ RIP_API int32_t RIPSetValueToSoftMask(_rimage* soft_mask, uint8_t value);
  * that is not a soft mask, or a failed paint. */
 RIP_API int32_t RIPSetSoftMaskRect(_rimage* soft_mask, int32_t x, int32_t y, int32_t w, int32_t h,
                                    uint8_t value);
+
+/* Paints `value` where the mask (its pixel (0, 0) on the soft mask's) is on, within the
+ * w x h rectangle at (x, y) cut to the image and under the soft mask's clip rectangle and
+ * alpha image; with `clear` nonzero the rectangle is first made 0 (under the soft mask's own
+ * mask too). The soft mask's own mask keeps its place. 1 when painted, and when the rectangle
+ * misses the image; 0 for a null mask or one without data, an image that is not a soft mask,
+ * or a failed step. */
+RIP_API int32_t RIPSetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t value, int32_t clear);
+/* A new soft mask (type 99) of the mask's size: `value` where the mask is on, 0 elsewhere;
+ * the caller's (RIPDestroyImage). Null for a null mask, one without data, or on failure. */
+RIP_API _rimage* RIPCreateSoftMaskFromMask(RMASK* mask, uint8_t value);
+/* Within the w x h rectangle at (x, y), cut to the image and its clip rectangle, values of at
+ * least `threshold` become 255 and the others 0. Reports progress through the render state
+ * (null: none). 1, also when the rectangle holds nothing; 0 for an image that is not a soft
+ * mask, a failed tile lock or a progress callback that answers 0 (the rows done stay done). */
+RIP_API int32_t RIPSoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint8_t threshold);
+/* Multiplies the w x h block of `dst` at (x, y) by the block of `src` at (sx, sy), d s / 255,
+ * or with `inverse` nonzero by its complement, d (255 - s) / 255; the blocks are cut to both
+ * images, and dst's clip rectangle, mask and alpha image apply. `rs` is not read. 1 when done;
+ * 0 for an image that is not a soft mask, blocks with nothing in both images, or a failed
+ * blit. */
+RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _rimage* src, int32_t sx,
+                                  int32_t sy, int32_t w, int32_t h, int32_t inverse);
+
+/* ---- Soft-mask queries ---- */
+
+/* 1 when pixel (x, y) of the soft mask (or grey image) is above `threshold`; 0 when it is not,
+ * outside the image, for another image type or a failed tile lock. */
+RIP_API int32_t RIPIsSoftMaskPixelON(_rimage* image, int32_t x, int32_t y, uint8_t threshold);
+/* The smallest rectangle holding every nonzero pixel within the clip rectangle, into `out`:
+ * 1, or 0 when there is none (out: an empty rectangle), for a null pointer or an image that is
+ * not a soft mask. */
+RIP_API int32_t RIPGetSoftMaskBBox(RRECT* out, _rimage* soft_mask);
+/* A new mask of the soft mask's clip rectangle cut to `rect` (null: the clip rectangle), its
+ * pixel (0, 0) at that area's bottom-left: on where the value is at least `threshold` (all on
+ * for 0). Null for an image that is not a soft mask, an empty area, or on failure. */
+RIP_API RMASK* RIPCreateMaskFromSoftMask(_rimage* soft_mask, const RRECT* rect, uint8_t threshold);
+/* 1 when some plane pixel of `area` (null: anywhere) holds a value above 0 in both soft masks,
+ * each laid with its pixel (0, 0) at the bottom-left of its rectangle and seen only inside it
+ * (null: at the origin, whole). 0 when none does, for an image that is not a soft mask, or a
+ * failed tile lock. */
+RIP_API int32_t RIPDoSoftmasksIntersect(_rimage* first, const RRECT* first_rect, _rimage* second,
+                                        const RRECT* second_rect, const RRECT* area);
+
+/* ---- Anti-aliased mask edges ---- */
+
+/* Softens the edge of a selection by the colours of `image` (RGB, CMYK, grey, Lab or soft
+ * mask) under it, within the w x h rectangle at (x, y) cut to both images. With a mask, the
+ * rectangle is first made 255 where the mask is on and 0 elsewhere (RIPSetMaskToSoftMask);
+ * without one, the soft mask's own values are the selection. Every pixel below 255 next to one
+ * at 255 (of its eight neighbours) is raised to half the colours' likeness, when that is more:
+ * likeness runs from 254 for equal colours down to 0 where a channel differs by `tolerance`
+ * (one channel) or more than `tolerance` (several), and is worked out on the sum of the channel
+ * differences. Pixels at 255 and those outside the rectangle stay. `unused` is not read. 1, also
+ * at once for a tolerance below 1; 0 for a null or wrongly typed image, a rectangle that misses
+ * an image, a selection with no pixel on (no nonzero value without a mask), or a failed step. */
+RIP_API int32_t RIPAntialiasMask(void* unused, _rimage* soft_mask, RMASK* mask, _rimage* image, int32_t x,
+                                 int32_t y, int32_t w, int32_t h, int32_t tolerance);
 
 /* ---- Soft-mask encodings ----
  * The run-length encoding a soft mask may carry beside its pixels lets readers skip runs of
@@ -108,6 +289,8 @@ RIP_API RLEMASK* RIPSetSoftMaskEncoding(_rimage* soft_mask, RLEMASK* encoding);
 /* Frees the soft mask's encoding (detaching it) and `encoding` unless it was that one. 1, or 0
  * when both are null. */
 RIP_API int32_t RIPFreeSoftMaskEncoding(_rimage* soft_mask, RLEMASK* encoding);
+
+/* ---- Freeing, copying and inverting masks ---- */
 
 /* Frees the mask with its encoding. A null mask is accepted. Always 1. */
 RIP_API int32_t RIPDestroyMask(RMASK* mask);

@@ -2,6 +2,7 @@
 // palette, a render state and a tile parser each go back the way the host would give them back.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "rip/image.h"
@@ -34,5 +35,23 @@ using PaletteHandle = std::unique_ptr<RPALETTE, PaletteDeleter>;
 using MaskHandle = std::unique_ptr<RMASK, MaskDeleter>;
 using RenderStateHandle = std::unique_ptr<_tag_RS, RenderStateDeleter>;
 using TileParserHandle = std::unique_ptr<IRIPTileParser, TileParserRelease>;
+
+// Puts a render state's opacity and raster operation back as they were when it was made, for
+// operations that paint through the caller's render state with settings of their own.
+class RenderStateSettingsGuard {
+ public:
+  explicit RenderStateSettingsGuard(_tag_RS& rs) noexcept : rs_(rs), opacity_(rs.opacity), rop_(rs.rop) {}
+  ~RenderStateSettingsGuard() {
+    rs_.opacity = opacity_;
+    rs_.rop = rop_;
+  }
+  RenderStateSettingsGuard(const RenderStateSettingsGuard&) = delete;
+  RenderStateSettingsGuard& operator=(const RenderStateSettingsGuard&) = delete;
+
+ private:
+  _tag_RS& rs_;
+  std::uint32_t opacity_;
+  std::uint32_t rop_;
+};
 
 }  // namespace rip

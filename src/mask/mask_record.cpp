@@ -1,40 +1,9 @@
 // The mask record's own exports: destroying, duplicating and inverting a mask.
-#include <cstring>
-
 #include "core/door.h"
 #include "core/rle_runs.h"
 #include "mask/rle_encode.h"
 #include "platform/allocation.h"
 #include "rip/mask.h"
-
-namespace rip {
-namespace {
-
-// A copy of an encoding with its own run arrays, or null.
-RLEMASK* CopyEncoding(const RLEMASK& from) {
-  const std::size_t bytes = sizeof(RLEMASK) + std::size_t(from.rows) * sizeof(RLEROW);
-  auto* copy = static_cast<RLEMASK*>(Calloc(1, bytes));
-  if (!copy) return nullptr;
-  *copy = from;
-  copy->row_data = reinterpret_cast<RLEROW*>(copy + 1);
-  for (std::int32_t y = 0; y < from.rows; ++y) {
-    const RLEROW& row = from.row_data[y];
-    RLEROW& out = copy->row_data[y];
-    out.covered = row.covered;
-    if (row.count <= 0) continue;
-    out.runs = static_cast<RLERUN*>(Malloc(std::size_t(row.count) * sizeof(RLERUN)));
-    if (!out.runs) {
-      FreeRLEMask(copy);
-      return nullptr;
-    }
-    std::memcpy(out.runs, row.runs, std::size_t(row.count) * sizeof(RLERUN));
-    out.count = out.capacity = row.count;
-  }
-  return copy;
-}
-
-}  // namespace
-}  // namespace rip
 
 extern "C" RIP_API int32_t RIPDestroyMask(RMASK* mask) {
   return rip::Door<int32_t>(1, [&] {
@@ -51,7 +20,7 @@ extern "C" RIP_API RMASK* RIPDuplicateMask(const RMASK* mask) {
     if (!mask) return nullptr;
     RMASK* copy = rip::AllocMask(mask->width, mask->height);
     if (!copy) return nullptr;
-    if (mask->data && !(copy->data = rip::CopyEncoding(*mask->data))) {
+    if (mask->data && !(copy->data = rip::CopyRLEMask(*mask->data))) {
       rip::Free(copy);
       return nullptr;
     }

@@ -215,17 +215,37 @@ bool RectInside(const RRECT& r, const _rimage& image) {
 
 RRECT WholeImage(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
 
-// Mask rows 0 .. from image rows rect.bottom ..; every row is tried.
-bool EncodeRowsIntoMask(RMASK& mask, _rimage& image, const RRECT& rect, bool sized) {
-  const std::int32_t width = rect.right - rect.left + 1, height = rect.top - rect.bottom + 1;
-  if (sized && (mask.width < width || mask.height < height)) return false;
-  if (!mask.data && !ResetMaskData(mask)) return false;
+// Mask rows 0 .. from image rows rect.bottom .., columns from 0; false at the first row that
+// fails.
+bool EncodeRowsIntoMask(RLEMASK& data, _rimage& image, const RRECT& rect) {
   ScratchRow scratch;
-  const std::int32_t rows = std::min(mask.height, height);
-  const std::int32_t right = std::min(rect.right, rect.left + mask.width - 1);
+  const std::int32_t rows = std::min(data.rows, rect.top - rect.bottom + 1);
+  const std::int32_t right = std::min(rect.right, rect.left + data.width - 1);
   for (std::int32_t i = 0; i < rows; ++i) {
-    EncodeRowSpan(mask.data->row_data[i], *mask.data, image, rect.bottom + i, rect.left, right, 0, scratch);
+    if (!EncodeRowSpan(data.row_data[i], data, image, rect.bottom + i, rect.left, right, 0, scratch))
+      return false;
   }
+  return true;
+}
+
+// Runs `encode` on a working copy of the mask's data (fresh data, every pixel on, when it has
+// none) and puts the copy in place only when it succeeded: a mask is never left half
+// encoded, since the rows not reached would still let painting through.
+template <class Encode>
+bool ReplaceMaskData(RMASK& mask, Encode&& encode) {
+  RLEMASK* work = nullptr;
+  if (mask.data) {
+    work = CopyRLEMask(*mask.data);
+    if (!work) return false;
+  } else if (!CreateRLEMask(work, mask.width, mask.height, nullptr, 128)) {
+    return false;
+  }
+  if (!encode(*work)) {
+    FreeRLEMask(work);
+    return false;
+  }
+  FreeRLEMask(mask.data);
+  mask.data = work;
   return true;
 }
 
@@ -276,6 +296,28 @@ bool CreateRLEMask(RLEMASK*& out, std::int32_t width, std::int32_t rows, _rimage
   return true;
 }
 
+RLEMASK* CopyRLEMask(const RLEMASK& from) {
+  const std::size_t bytes = sizeof(RLEMASK) + std::size_t(from.rows) * sizeof(RLEROW);
+  auto* copy = static_cast<RLEMASK*>(Calloc(1, bytes));
+  if (!copy) return nullptr;
+  *copy = from;
+  copy->row_data = RowsOf(copy);
+  for (std::int32_t y = 0; y < from.rows; ++y) {
+    const RLEROW& row = from.row_data[y];
+    RLEROW& out = copy->row_data[y];
+    out.covered = row.covered;
+    if (row.count <= 0) continue;
+    out.runs = static_cast<RLERUN*>(Malloc(std::size_t(row.count) * sizeof(RLERUN)));
+    if (!out.runs) {
+      FreeRLEMask(copy);
+      return nullptr;
+    }
+    std::memcpy(out.runs, row.runs, std::size_t(row.count) * sizeof(RLERUN));
+    out.count = out.capacity = row.count;
+  }
+  return copy;
+}
+
 bool ResetMaskData(RMASK& mask) { return CreateRLEMask(mask.data, mask.width, mask.height, nullptr, 128); }
 
 bool EncodeImageRLEMask(_rimage* soft_mask) {
@@ -311,27 +353,29 @@ bool EncodeImageIntoMask(RMASK* mask, _rimage* image, const RRECT* rect) {
   if (!mask || !image) return false;
   const RRECT area = rect ? *rect : WholeImage(*image);
   if (!RectInside(area, *image)) return false;
-  return EncodeRowsIntoMask(*mask, *image, area, true);
+  if (mask->width < area.right - area.left + 1 || mask->height < area.top - area.bottom + 1) return false;
+  return ReplaceMaskData(*mask, [&](RLEMASK& data) { return EncodeRowsIntoMask(data, *image, area); });
 }
 
 bool EncodeSoftMaskIntoMask(RMASK* mask, _rimage* soft_mask, std::uint8_t threshold, const RRECT* rect) {
   if (!mask || !soft_mask || threshold == 0) return false;
   const RRECT area = rect ? *rect : WholeImage(*soft_mask);
   if (!RectInside(area, *soft_mask)) return false;
-  if (!mask->data && !ResetMaskData(*mask)) return false;
-  const std::uint8_t previous = mask->data->threshold;
-  mask->data->kind = kRleMaskBytes;
-  mask->data->threshold = threshold;
-  EncodeRowsIntoMask(*mask, *soft_mask, area, false);
-  // The runs of a thresholded scan are all off or on and name their tiles; a mask's runs
-  // need no source.
-  for (std::int32_t y = 0; y < mask->data->rows; ++y) {
-    RLEROW& row = mask->data->row_data[y];
-    for (std::int32_t i = 0; i < row.count; ++i) row.runs[i].source = nullptr, row.runs[i].offset = 0;
-  }
-  mask->data->kind = kRleMaskBits;
-  mask->data->threshold = previous;
-  return true;
+  return ReplaceMaskData(*mask, [&](RLEMASK& data) {
+    const std::uint8_t previous = data.threshold;
+    data.kind = kRleMaskBytes;
+    data.threshold = threshold;
+    const bool ok = EncodeRowsIntoMask(data, *soft_mask, area);
+    // The runs of a thresholded scan are all off or on and name their tiles; a mask's runs
+    // need no source.
+    for (std::int32_t y = 0; y < data.rows; ++y) {
+      RLEROW& row = data.row_data[y];
+      for (std::int32_t i = 0; i < row.count; ++i) row.runs[i].source = nullptr, row.runs[i].offset = 0;
+    }
+    data.kind = kRleMaskBits;
+    data.threshold = previous;
+    return ok;
+  });
 }
 
 bool EncodeBWRectIntoMask(RMASK* mask, _rimage* image, const RRECT* dst, const RRECT* src) {
@@ -343,16 +387,18 @@ bool EncodeBWRectIntoMask(RMASK* mask, _rimage* image, const RRECT* dst, const R
   if (dst->left < 0 || dst->bottom < 0 || dst->bottom > dst->top || width < 1 ||
       dst->left + width > mask->width || dst->top >= mask->height)
     return false;
-  if (!mask->data && !ResetMaskData(*mask)) return false;
-  ScratchRow scratch;
-  for (std::int32_t y = dst->bottom; y <= dst->top; ++y) {
-    const std::int32_t sy = from.bottom - dst->bottom + y;
-    if (sy > from.top) break;
-    if (!EncodeRowSpan(mask->data->row_data[y], *mask->data, *image, sy, from.left, from.left + width - 1,
-                       dst->left, scratch))
-      return false;
-  }
-  return true;
+  return ReplaceMaskData(*mask, [&](RLEMASK& data) {
+    if (dst->top >= data.rows || dst->left + width > data.width) return false;
+    ScratchRow scratch;
+    for (std::int32_t y = dst->bottom; y <= dst->top; ++y) {
+      const std::int32_t sy = from.bottom - dst->bottom + y;
+      if (sy > from.top) break;
+      if (!EncodeRowSpan(data.row_data[y], data, *image, sy, from.left, from.left + width - 1, dst->left,
+                         scratch))
+        return false;
+    }
+    return true;
+  });
 }
 
 bool DecodeMaskToBWImage(const RMASK* mask, const RRECT* rect, _rimage* image) {

@@ -19,6 +19,8 @@ bool CreateRLEMask(RLEMASK*& out, std::int32_t width, std::int32_t rows, _rimage
 // Every row one run of the class of `value` (0, 255 or partial), or with an image one run a
 // tile column.
 bool ResetRLEMaskRuns(RLEMASK& encoding, std::int32_t value, _rimage* image);
+// A copy of an encoding with run arrays of its own; null when memory runs out.
+RLEMASK* CopyRLEMask(const RLEMASK& from);
 // Fresh data for a mask record: every pixel on.
 bool ResetMaskData(RMASK& mask);
 
@@ -26,6 +28,8 @@ bool ResetMaskData(RMASK& mask);
 // `rect` (which needs an encoding already; null means the whole image).
 bool EncodeImageRLEMask(_rimage* soft_mask);
 bool EncodeImageRLEMaskRect(_rimage* soft_mask, const RRECT* rect);
+// The mask encoders below work on a copy of the mask's data and put it in place only when
+// every row was encoded: on failure the mask is as it was.
 // Mask rows 0 up from the rows of `rect` (null: the whole image) of a 1-bit image.
 bool EncodeImageIntoMask(RMASK* mask, _rimage* image, const RRECT* rect);
 // The same from a soft mask: a pixel is on where it is at least `threshold`.

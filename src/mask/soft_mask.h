@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
+#include "core/row_progress.h"
 #include "rip/color.h"
 #include "rip/image.h"
 
@@ -31,5 +33,11 @@ inline bool IsEmptyRect(const RRECT& r) { return r.left > r.right || r.bottom > 
 // has one. An encoding that cannot be brought up to date is freed, so that no reader follows
 // runs that no longer describe the pixels; the answer is then false.
 bool RefreshSoftMaskEncoding(_rimage& soft_mask, const RRECT* rect);
+
+// Replaces every byte b of `area` (inside the image) by map[b], tile by tile; a one-colour tile
+// that the area covers whole, or whose colour the map keeps, stays one colour. Reports each
+// tile's rows to `progress`. False when a tile lock fails or the progress callback stops it.
+using ByteMap = std::array<std::uint8_t, 256>;
+bool MapSoftMaskBytes(_rimage& soft_mask, const RRECT& area, const ByteMap& map, RowProgress& progress);
 
 }  // namespace rip

@@ -1,33 +1,18 @@
-// Writing soft-mask values: every pixel, a rectangle, the pixels under a mask.
+// Writing soft-mask values: every pixel, a rectangle, the pixels under a mask, thresholds and
+// products.
 #include "core/door.h"
 #include "core/handles.h"
 #include "image/color_spec.h"
+#include "image/pixel_copy.h"
+#include "mask/mask_images.h"
 #include "mask/rle_encode.h"
 #include "mask/soft_mask.h"
+#include "rip/blit.h"
 #include "rip/draw.h"
+#include "rip/rop.h"
 #include "tiles/tile_region.h"
 
 namespace rip {
-
-bool IsByteMask(const _rimage* image) {
-  return image && (image->type == kImageSoftMask8 || image->type == kImageGray8) && image->planes == 1 &&
-         image->bits_per_plane == 8 && image->tiles;
-}
-
-CLR_COLORSPEC GreySpec(std::uint8_t value) {
-  CLR_COLORSPEC spec = MakeColorSpec(kColorModelGray);
-  spec.components.bytes[0] = value;
-  return spec;
-}
-
-bool RefreshSoftMaskEncoding(_rimage& soft_mask, const RRECT* rect) {
-  if (!soft_mask.rle_mask) return true;
-  RRECT area = WholeImageRect(soft_mask);
-  if (rect && !IntersectRect(*rect, area, area)) return true;
-  if (EncodeImageRLEMaskRect(&soft_mask, &area)) return true;
-  FreeImageRLEMask(&soft_mask);
-  return false;
-}
 
 namespace {
 
@@ -55,6 +40,68 @@ std::int32_t SetSoftMaskRect(_rimage* soft_mask, std::int32_t x, std::int32_t y,
   return painted && encoded ? 1 : 0;
 }
 
+std::int32_t SetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, std::int32_t x, std::int32_t y,
+                               std::int32_t w, std::int32_t h, std::uint8_t value, bool clear) {
+  if (!IsByteMask(soft_mask) || !mask || !mask->data) return 0;
+  RRECT area = RectOfExtent(x, y, w, h);
+  if (IsEmptyRect(area) || !IntersectRect(area, WholeImageRect(*soft_mask), area)) return 1;
+  const std::int32_t aw = area.right - area.left + 1, ah = area.top - area.bottom + 1;
+  RenderStateHandle rs(RIPCreateRS());
+  if (!rs) return 0;
+  const CLR_COLORSPEC zero = GreySpec(0), grey = GreySpec(value);
+  if (clear && !RIPSolidRectangle(rs.get(), soft_mask, area.left, area.bottom, aw, ah, &zero)) return 0;
+  // The mask stands in for the soft mask's own while the value is painted; the own one goes
+  // back where it lay (attaching a mask places it at the origin).
+  const RRECT own_place = soft_mask->mask_rect;
+  RMASK* own = RIPSetMask(soft_mask, mask);
+  const bool painted = RIPSolidRectangle(rs.get(), soft_mask, area.left, area.bottom, aw, ah, &grey) != 0;
+  RIPSetMask(soft_mask, own);
+  soft_mask->mask_rect = own_place;
+  const bool encoded = RefreshSoftMaskEncoding(*soft_mask, &area);
+  return painted && encoded ? 1 : 0;
+}
+
+_rimage* CreateSoftMaskFromMask(RMASK* mask, std::uint8_t value) {
+  if (!mask || !mask->data) return nullptr;
+  const CLR_COLORSPEC zero = GreySpec(0);
+  ImageHandle soft(RIPCreateImageEx2(kImageSoftMask8, mask->width, mask->height, 0, 0, kImageStorageTiled,
+                                     &zero, 0, nullptr));
+  if (!soft || !SetMaskToSoftMask(soft.get(), mask, 0, 0, mask->width, mask->height, value, false))
+    return nullptr;
+  return soft.release();
+}
+
+std::int32_t SoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, std::int32_t x, std::int32_t y,
+                               std::int32_t w, std::int32_t h, std::uint8_t threshold) {
+  if (!IsByteMask(soft_mask)) return 0;
+  RRECT area = RectOfExtent(x, y, w, h);
+  if (IsEmptyRect(area) || !IntersectRect(area, WholeImageRect(*soft_mask), area) ||
+      !IntersectRect(area, soft_mask->clip_rect, area))
+    return 1;
+  ByteMap map{};
+  for (std::uint32_t b = threshold; b < 256; ++b) map[b] = 255;
+  const std::int64_t tile_columns =
+      area.right / soft_mask->tile_width - area.left / soft_mask->tile_width + 1;
+  const std::int64_t units = tile_columns * (std::int64_t{area.top} - area.bottom + 1);
+  RowProgress progress(rs, std::uint32_t(std::min<std::int64_t>(units, UINT32_MAX)));
+  const bool mapped = MapSoftMaskBytes(*soft_mask, area, map, progress);
+  const bool encoded = RefreshSoftMaskEncoding(*soft_mask, &area);
+  return mapped && encoded ? 1 : 0;
+}
+
+std::int32_t MultSoftMask(_rimage* dst, std::int32_t x, std::int32_t y, _rimage* src, std::int32_t sx,
+                          std::int32_t sy, std::int32_t w, std::int32_t h, bool inverse) {
+  if (!IsByteMask(dst) || !IsByteMask(src)) return 0;
+  RRECT to{}, from{};
+  if (!ClipSrcDstRects(WholeImageRect(*dst), x, y, w, h, WholeImageRect(*src), sx, sy, from, to)) return 0;
+  const std::int32_t cw = to.right - to.left + 1, ch = to.top - to.bottom + 1;
+  const std::uint32_t code = inverse ? kRopMultiplyInverted : kRopMultiply;
+  const bool blitted = RIPStretchBlitInContext(nullptr, dst, to.left, to.bottom, cw, ch, nullptr, src,
+                                               from.left, from.bottom, cw, ch, nullptr, code) != 0;
+  const bool encoded = blitted && RefreshSoftMaskEncoding(*dst, &to);
+  return blitted && encoded ? 1 : 0;
+}
+
 }  // namespace
 }  // namespace rip
 
@@ -65,4 +112,24 @@ extern "C" RIP_API int32_t RIPSetValueToSoftMask(_rimage* soft_mask, uint8_t val
 extern "C" RIP_API int32_t RIPSetSoftMaskRect(_rimage* soft_mask, int32_t x, int32_t y, int32_t w, int32_t h,
                                               uint8_t value) {
   return rip::Door<int32_t>(0, [&] { return rip::SetSoftMaskRect(soft_mask, x, y, w, h, value); });
+}
+
+extern "C" RIP_API int32_t RIPSetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, int32_t x, int32_t y,
+                                                int32_t w, int32_t h, uint8_t value, int32_t clear) {
+  return rip::Door<int32_t>(
+      0, [&] { return rip::SetMaskToSoftMask(soft_mask, mask, x, y, w, h, value, clear != 0); });
+}
+
+extern "C" RIP_API _rimage* RIPCreateSoftMaskFromMask(RMASK* mask, uint8_t value) {
+  return rip::Door<_rimage*>(nullptr, [&] { return rip::CreateSoftMaskFromMask(mask, value); });
+}
+
+extern "C" RIP_API int32_t RIPSoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, int32_t x, int32_t y,
+                                                int32_t w, int32_t h, uint8_t threshold) {
+  return rip::Door<int32_t>(0, [&] { return rip::SoftMaskThreshold(rs, soft_mask, x, y, w, h, threshold); });
+}
+
+extern "C" RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _rimage* src,
+                                             int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t inverse) {
+  return rip::Door<int32_t>(0, [&] { return rip::MultSoftMask(dst, x, y, src, sx, sy, w, h, inverse != 0); });
 }

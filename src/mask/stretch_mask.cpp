@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/handles.h"
+#include "mask/mask_images.h"
 #include "mask/rle_encode.h"
 #include "rip/blit.h"
 #include "rip/image.h"
@@ -11,14 +11,6 @@
 
 namespace rip {
 namespace {
-
-ImageHandle BitImage(const RRECT& rect) {
-  const std::int64_t width = std::int64_t{rect.right} - rect.left + 1;
-  const std::int64_t height = std::int64_t{rect.top} - rect.bottom + 1;
-  if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return nullptr;
-  return ImageHandle(RIPCreateImageEx2(kImageBlackWhite1, std::int32_t(width), std::int32_t(height), 0, 0,
-                                       kImageStorageTiled, nullptr, 0, nullptr));
-}
 
 RRECT Moved(const RRECT& rect, std::int32_t dx, std::int32_t dy) {
   return RRECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
@@ -29,8 +21,8 @@ RRECT Moved(const RRECT& rect, std::int32_t dx, std::int32_t dy) {
 bool StretchMask(RMASK& out, const RRECT& target, const RRECT& dst_map, const RMASK& src,
                  const RRECT& src_part, const RRECT& src_map) {
   FreeMaskData(out);
-  ImageHandle source = BitImage(src_part);
-  ImageHandle stretched = BitImage(target);
+  ImageHandle source = NewScratchImage(kImageBlackWhite1, src_part);
+  ImageHandle stretched = NewScratchImage(kImageBlackWhite1, target);
   if (!source || !stretched) return false;
   if (!DecodeMaskToBWImage(&src, &src_part, source.get())) return false;
   const RRECT to = Moved(dst_map, -target.left, -target.bottom);

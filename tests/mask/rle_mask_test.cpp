@@ -280,5 +280,35 @@ TEST_F(MaskTest, FailedAllocationsLeaveNoEncoding) {
   }
 }
 
+// Encoding into a mask that runs out of memory part way answers false and leaves the mask as
+// it was: rows not reached would otherwise stay all on and let painting through.
+TEST_F(MaskTest, AFailedEncodingLeavesTheMaskAsItWas) {
+  std::mt19937 rng(17);
+  TestImage first(kImageBlackWhite1, 900, 40), second(kImageBlackWhite1, 900, 40);
+  ASSERT_TRUE(CreateImageTiles(first.image, kStorageTiled, nullptr, 0));
+  ASSERT_TRUE(CreateImageTiles(second.image, kStorageTiled, nullptr, 0));
+  const auto a = Stretches(rng, 900 * 40, 30, [&] { return std::uint8_t(rng() & 1); });
+  const auto b = Stretches(rng, 900 * 40, 30, [&] { return std::uint8_t(rng() & 1); });
+  WriteAll(first.image, a);
+  WriteAll(second.image, b);
+  bool failed_once = false, succeeded = false;
+  for (std::int64_t allowed = 0; !succeeded; ++allowed) {
+    RMASK* mask = MaskFrom(first.image);
+    ASSERT_NE(mask, nullptr);
+    testing::FailAllocationsAfter(allowed);
+    const bool ok = EncodeImageIntoMask(mask, &second.image, nullptr);
+    testing::StopFailingAllocations();
+    failed_once = failed_once || !ok;
+    succeeded = ok;
+    const auto& want = ok ? b : a;
+    for (std::int32_t y = 0; y < 40; ++y)
+      for (std::int32_t x = 0; x < 900; ++x)
+        ASSERT_EQ(IsRLEMaskPixelOn(mask->data, x, y), want[std::size_t(y) * 900 + std::size_t(x)] != 0)
+            << allowed << ": " << x << ", " << y;
+    RIPDestroyMask(mask);
+  }
+  EXPECT_TRUE(failed_once);
+}
+
 }  // namespace
 }  // namespace rip::test

@@ -47,13 +47,17 @@ inline std::vector<uint8_t> ReadBits(_rimage* image) {
   return out;
 }
 
-inline void WriteBits(_rimage* image, const std::vector<uint8_t>& bits) {
-  const int32_t w = RIPGetWidth(image), h = RIPGetHeight(image);
+// Writes the w x h block at the origin (the whole image by default) from `bits`, one byte a
+// pixel of the whole image, rows bottom first.
+inline void WriteBits(_rimage* image, const std::vector<uint8_t>& bits, int32_t w = 0, int32_t h = 0) {
+  const int32_t width = RIPGetWidth(image);
+  if (w == 0) w = width, h = RIPGetHeight(image);
   const uint32_t stride = Stride(1, w);
   std::vector<uint8_t> buffer(std::size_t(stride) * std::size_t(h), 0);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      if (bits[std::size_t(y) * w + x]) buffer[std::size_t(y) * stride + x / 8] |= uint8_t(0x80u >> (x % 8));
+      if (bits[std::size_t(y) * width + x])
+        buffer[std::size_t(y) * stride + x / 8] |= uint8_t(0x80u >> (x % 8));
   ASSERT_EQ(RIPSetImageData(image, 0, 0, w, h, stride, buffer.data(), kRopCopy), 1);
 }
 

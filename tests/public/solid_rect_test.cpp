@@ -119,5 +119,22 @@ TEST_F(SolidRect, RasterOperationAndMappingOfTheRenderState) {
   RIPDestroyRS(rs);
 }
 
+// A paletted image takes the index of the palette entry nearest the colour.
+TEST_F(SolidRect, PalettedImagesTakeTheNearestEntry) {
+  RPALETTE* palette = RIPCreatePalette(kPaletteStandard16, 0);
+  Image image(RIPCreatePalettedImageEx(palette, 300, 300, 8, 1, 0, 0, kImageStorageTiled, nullptr, 0));
+  ASSERT_TRUE(image);
+  uint8_t r = 0, g = 0, b = 0;
+  ASSERT_EQ(RIPGetPaletteEntry(palette, &r, &g, &b, 9), 1);
+  const CLR_COLORSPEC near_nine = Spec(kColorModelRgb, uint8_t(b > 4 ? b - 4 : b + 4), g, r);
+  ASSERT_EQ(RIPSolidRectangle(nullptr, image.get(), 10, 250, 280, 40, &near_nine), 1);
+  std::vector<uint8_t> model(300 * 300, 0);
+  for (int32_t y = 250; y < 290; ++y)
+    for (int32_t x = 10; x < 290; ++x) model[y * 300 + x] = 9;
+  EXPECT_EQ(ReadPixels(image.get()), model);
+  image.reset();
+  RIPDestroyPalette(palette);
+}
+
 }  // namespace
 }  // namespace rip_test
