@@ -7,11 +7,12 @@
 // top. Below it sit images of other types, each drawn into the RGB picture by the stretch
 // blit, which converts as it copies: a small grey ripple enlarged with the cubic filter, the
 // corner of a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
-// bounding box the library found, a paletted ramp, and a 16-bit-per-channel gradient. The row
-// above them turns, rotates, shears and four-corner distorts one small card. On the right, two
-// effects: a grey gradient screened into black and white by a turned halftone dot, and an
-// orange disc composited over a fading blue square by Porter-Duff, the result tinted toward
-// white where its alpha is low.
+// bounding box the library found, a paletted ramp, a 16-bit-per-channel gradient, and a
+// selection with hard edges (a star and a ring) in a soft mask, feathered both ways with a
+// Gaussian falloff and painted through onto a dark square. The row above them turns, rotates,
+// shears and four-corner distorts one small card. On the right, two effects: a grey gradient
+// screened into black and white by a turned halftone dot, and an orange disc composited over a
+// fading blue square by Porter-Duff, the result tinted toward white where its alpha is low.
 #include <png.h>
 
 #include <algorithm>
@@ -31,7 +32,8 @@ constexpr int32_t kEffectsLeft = 1130;
 constexpr int32_t kHeight = 780;
 constexpr int32_t kBandBottom = 470;    // the raster operations fill the rows above
 constexpr int32_t kTransformRow = 250;  // the bottom of the row of transformed panels
-constexpr int32_t kPanel = 190;
+constexpr int32_t kPanel = 160;
+constexpr int32_t kPanelGap = 21;
 constexpr int32_t kRipple = 48;  // the ripple is drawn this small and enlarged
 
 WAppColorInfo* ColorInfo() {
@@ -161,8 +163,8 @@ _rimage* Target(RRECT& box) {
   const CLR_COLORSPEC black = Gray(0);
   for (int32_t y = 0; y < kPanel; ++y) {
     for (int32_t x = 0; x < kPanel; ++x) {
-      const double r = std::hypot(x - 100.0, y - 85.0);
-      if (r < 70 && int(r / 9) % 2 == 0) RIPSetPixelAt(rs, image, &black, x, y);
+      const double r = std::hypot(x - 0.53 * kPanel, y - 0.45 * kPanel);
+      if (r < 0.37 * kPanel && int(r / (kPanel / 21.0)) % 2 == 0) RIPSetPixelAt(rs, image, &black, x, y);
     }
   }
   RIPDestroyRS(rs);
@@ -216,6 +218,33 @@ bool DrawBox(_rimage* picture, const RRECT& box, int32_t left, int32_t bottom) {
   return ok;
 }
 
+// A star and a ring, hard-edged in a soft mask, feathered both ways and painted through in a
+// warm white over a dark square at (left, bottom).
+bool DrawFeatheredPanel(_rimage* picture, int32_t left, int32_t bottom) {
+  _rimage* soft = RIPCreateImageEx(kImageSoftMask8, kPanel, kPanel, 0, 0, kImageStorageTiled, nullptr, 0);
+  if (!soft) return false;
+  std::vector<uint8_t> rows(std::size_t(Stride(8, kPanel)) * kPanel);
+  const double c = kPanel / 2.0;
+  for (int32_t y = 0; y < kPanel; ++y) {
+    for (int32_t x = 0; x < kPanel; ++x) {
+      const double dx = x + 0.5 - c, dy = y + 0.5 - c, r = std::hypot(dx, dy);
+      const double star = 28 + 16 * std::cos(5 * std::atan2(dy, dx));
+      const bool on = r < star || (r > 58 && r < 68);
+      rows[std::size_t(y) * Stride(8, kPanel) + x] = on ? 255 : 0;
+    }
+  }
+  bool ok = RIPSetImageData(soft, 0, 0, kPanel, kPanel, Stride(8, kPanel), rows.data(), kRopCopy) == 1;
+  ok = ok && RIPFeatherSoftMask(nullptr, soft, 14, kFeatherBothWays, kFeatherGaussian, 0, nullptr) == 1;
+  const CLR_COLORSPEC dark = Rgb(25, 30, 45), light = Rgb(255, 240, 210);
+  const RRECT where = {left, bottom + kPanel - 1, left + kPanel - 1, bottom};
+  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, nullptr,
+                            nullptr, &dark, kRopCopy) == 1;
+  ok = ok && RIPScanlineROP(nullptr, picture, left, bottom, kPanel, kPanel, nullptr, nullptr, soft, &where,
+                            &light, std::uint32_t{kRopCopy} | kBlitUseSourceAlpha) == 1;
+  RIPDestroyImage(soft);
+  return ok;
+}
+
 bool DrawPanels(_tag_RS* rs, _rimage* picture) {
   RRECT box{};
   _rimage* panels[5] = {GreyRipple(), CmykMosaic(), Target(box), PalettedRamp(), DeepGradient()};
@@ -227,13 +256,13 @@ bool DrawPanels(_tag_RS* rs, _rimage* picture) {
     // lower-left corner shows; the others fill their panels one to one.
     const int32_t side = i == 0 ? kRipple : kPanel;
     const STRETCHMODE before = RIPSetStretchMode(rs, i == 0 ? kStretchCubic : kStretchNearest);
-    const int32_t left = 20 + i * (kPanel + 28);
+    const int32_t left = kPanelGap + i * (kPanel + kPanelGap);
     ok = ShowPanel(rs, picture, panels[i], side, side, left, 30);
     RIPSetStretchMode(rs, before);
     if (i == 2) ok = ok && DrawBox(picture, box, left, 30);
   }
   for (_rimage* p : panels) RIPDestroyImage(p);
-  return ok;
+  return ok && DrawFeatheredPanel(picture, kPanelGap + 5 * (kPanel + kPanelGap), 30);
 }
 
 // A radial grey gradient screened by a circular dot at 15 degrees.
@@ -278,11 +307,11 @@ _rimage* Composite() {
   _rimage* dst = RIPCreateImageEx(kImageRgb24, kPanel, kPanel, 0, 0, kImageStorageTiled, &blue, 0);
   _rimage* src = RIPCreateImageEx(kImageRgb24, kPanel, kPanel, 0, 0, kImageStorageTiled, &orange, 0);
   _rimage* dst_alpha = Alpha([](int32_t x, int32_t y) {
-    return uint8_t(x > 20 && x < 150 && y > 20 && y < 150 ? 255 - x * 255 / 150 : 0);
+    return uint8_t(x > 17 && x < 126 && y > 17 && y < 126 ? 255 - x * 255 / 126 : 0);
   });
   _rimage* src_alpha = Alpha([](int32_t x, int32_t y) {
-    const double r = std::hypot(x - 115.0, y - 115.0);
-    return uint8_t(r < 50 ? 230 : r < 70 ? 230 * (70 - r) / 20 : 0);
+    const double r = std::hypot(x - 97.0, y - 97.0);
+    return uint8_t(r < 42 ? 230 : r < 59 ? 230 * (59 - r) / 17 : 0);
   });
   const bool ok =
       dst && src && dst_alpha && src_alpha &&
@@ -375,25 +404,25 @@ _rimage* GridCard(int32_t side) {
 // The card turned a quarter, turned by 30 degrees onto a background, sheared, and laid onto a
 // trapezoid; the smooth ones sample bilinearly.
 bool DrawTransforms(_tag_RS* rs, _rimage* picture) {
-  _rimage* card = GridCard(130);
+  _rimage* card = GridCard(110);
   if (!card) return false;
   const CLR_COLORSPEC paper = Rgb(245, 240, 225);
   const STRETCHMODE before = RIPSetStretchMode(rs, kStretchBilinear);
   _rimage* panels[4] = {};
-  panels[0] = RIPCreateImageEx(kImageRgb24, 130, 130, 0, 0, kImageStorageTiled, &paper, 0);
-  bool ok = panels[0] && RIPAffineDistort(rs, card, panels[0], nullptr, MATRIX{{0, 1, 0, -1, 0, 129}}) == 1;
+  panels[0] = RIPCreateImageEx(kImageRgb24, 110, 110, 0, 0, kImageStorageTiled, &paper, 0);
+  bool ok = panels[0] && RIPAffineDistort(rs, card, panels[0], nullptr, MATRIX{{0, 1, 0, -1, 0, 109}}) == 1;
   panels[1] = RIPRotateImageWithClr(rs, card, 30000000, 0, &paper);
   panels[2] = RIPCreateImageEx(kImageRgb24, kPanel, kPanel, 0, 0, kImageStorageTiled, &paper, 0);
   RIPSetBackgroundClr(nullptr, rs, &paper);
   ok = ok && panels[1] && panels[2] &&
-       RIPAffineDistort(rs, card, panels[2], nullptr, MATRIX{{1.1, 0.45, 5, -0.2, 1.15, 40}}) == 1;
-  const RRECT whole{0, 129, 129, 0};
-  const int32_t trapezoid[8] = {45, 175, 145, 175, 185, 10, 5, 10};
+       RIPAffineDistort(rs, card, panels[2], nullptr, MATRIX{{0.95, 0.4, 4, -0.15, 1.0, 25}}) == 1;
+  const RRECT whole{0, 109, 109, 0};
+  const int32_t trapezoid[8] = {38, 147, 122, 147, 156, 8, 4, 8};
   panels[3] = RIPCreateImageEx(kImageRgb24, kPanel, kPanel, 0, 0, kImageStorageTiled, &paper, 0);
   ok = ok && panels[3] && RIPLinearDistort(rs, panels[3], card, &whole, trapezoid) == panels[3];
   for (int i = 0; i < 4 && ok; ++i) {
     const int32_t side = std::min(RIPGetWidth(panels[i]), kPanel);
-    const int32_t left = 20 + i * (kPanel + 28) + (kPanel - side) / 2;
+    const int32_t left = kPanelGap + i * (kPanel + kPanelGap) + (kPanel - side) / 2;
     ok = RIPStretchBlitInContext(rs, picture, left, kTransformRow + (kPanel - side) / 2, side, side, nullptr,
                                  panels[i], 0, 0, side, side, nullptr, kRopCopy) == 1;
   }

@@ -1,0 +1,162 @@
+// Feathering: the edges of a soft mask softened inwards, outwards, both ways or by a blur.
+#include "mask/soft/feather.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/door.h"
+#include "core/handles.h"
+#include "core/progress_scope.h"
+#include "core/row_progress.h"
+#include "mask/soft/box_average.h"
+#include "mask/soft/spread.h"
+#include "mask/soft_lines.h"
+#include "rip/blit.h"
+#include "rip/mask.h"
+#include "rip/rop.h"
+#include "tiles/tile_region.h"
+
+namespace rip {
+namespace {
+
+// The 3 x 3 average over `area`, whose edge rows and columns are repeated outwards, so that
+// a uniform area keeps its value.
+bool Box3x3SoftMask(_tag_RS* rs, _rimage& soft_mask, const RRECT& area) {
+  const std::int32_t w = area.right - area.left + 1;
+  std::vector<std::uint8_t> below(std::size_t(w) + 2), current(below.size()), above(below.size()),
+      out(static_cast<std::size_t>(w));
+  auto read = [&](std::vector<std::uint8_t>& line, std::int32_t y) {
+    return ReadPaddedSoftRow(soft_mask, std::clamp(y, area.bottom, area.top), area.left, w, 1, line.data());
+  };
+  if (!read(current, area.bottom) || !read(above, area.bottom + 1)) return false;
+  RowProgress progress(rs, std::uint32_t(area.top - area.bottom + 1));
+  for (std::int32_t y = area.bottom; y <= area.top; ++y) {
+    if (y > area.bottom) {
+      std::swap(below, current);
+      std::swap(current, above);
+      if (!read(above, y + 1)) return false;
+    } else {
+      below = current;
+    }
+    for (std::int32_t x = 0; x < w; ++x) {
+      const std::uint32_t sum = std::uint32_t(below[x]) + below[x + 1] + below[x + 2] + current[x] +
+                                current[x + 1] + current[x + 2] + above[x] + above[x + 1] + above[x + 2];
+      out[std::size_t(x)] = std::uint8_t(((sum + 1) * 455) >> 12);
+    }
+    if (!WriteSoftLine(soft_mask, area.left, y, w, false, out.data()) || !progress.Advance()) return false;
+  }
+  return true;
+}
+
+// A scratch render state that reports to the caller's progress callback.
+RenderStateHandle ScratchState(const _tag_RS* rs) {
+  RenderStateHandle scratch(RIPCreateRS());
+  if (scratch && rs) {
+    scratch->progress = rs->progress;
+    scratch->progress_data = rs->progress_data;
+  }
+  return scratch;
+}
+
+// Eroded and dilated by half the width each, then blended half-way.
+bool FeatherBothWays(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
+                     const RRECT& area) {
+  ImageHandle eroded(RIPDuplicateImage(&soft_mask));
+  RenderStateHandle scratch = ScratchState(rs);
+  if (!eroded || !scratch) return false;
+  // The S-curve's halves meet badly when two of them are laid over each other.
+  if (kind == kFeatherSCurve) kind = kFeatherQuadratic;
+  constexpr std::uint8_t kHalfCovered = 127;
+  ScopedProgress scope(scratch.get(), 45, 100);
+  if (!RunSpreadPass(scratch.get(), *eroded, SpreadPass{false, width / 2 + 1, kind, border, kHalfCovered, 0},
+                     area))
+    return false;
+  scope.Advance(45);
+  if (!RunSpreadPass(scratch.get(), soft_mask, SpreadPass{true, width / 2, kind, border, kHalfCovered, 1},
+                     area))
+    return false;
+  scope.Finish();
+  RIPSetOpacity(scratch.get(), 128);
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  return RIPStretchBlitInContext(scratch.get(), &soft_mask, area.left, area.bottom, w, h, nullptr,
+                                 eroded.get(), area.left, area.bottom, w, h, nullptr,
+                                 std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) != 0;
+}
+
+bool FeatherInwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
+                    const RRECT& area) {
+  ImageHandle before(RIPDuplicateImage(&soft_mask));
+  if (!before) return false;
+  {
+    ScopedProgress scope(rs, 1, 2);
+    if (!RunSpreadPass(rs, soft_mask, SpreadPass{false, width, kind, border, 0, 0}, area)) return false;
+    scope.Finish();
+    if (!Box3x3SoftMask(rs, soft_mask, area)) return false;
+  }
+  // The blur may raise a pixel next to a higher one; the smaller of before and after keeps
+  // every pixel at most what it was.
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  return RIPStretchBlitInContext(nullptr, &soft_mask, area.left, area.bottom, w, h, nullptr, before.get(),
+                                 area.left, area.bottom, w, h, nullptr,
+                                 std::uint32_t{kRopDarken} | kBlitIgnoreDestinationCoverage) != 0;
+}
+
+bool FeatherOutwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
+                     bool both_ways, const RRECT& area) {
+  ScopedProgress scope(rs, both_ways ? 3 : 1, both_ways ? 4 : 2);
+  const bool spread = both_ways
+                          ? FeatherBothWays(rs, soft_mask, width, kind, border, area)
+                          : RunSpreadPass(rs, soft_mask, SpreadPass{true, width, kind, border, 255, 0}, area);
+  if (!spread) return false;
+  scope.Finish();
+  return Box3x3SoftMask(rs, soft_mask, area);
+}
+
+// The work area widened by the filter's reach and cut to the pixels that may change.
+bool WidenInClip(const _rimage& soft_mask, const RRECT& rect, std::int64_t by, RRECT& out) {
+  return WidenInImage(soft_mask, rect, by, out) && IntersectRect(out, soft_mask.clip_rect, out);
+}
+
+}  // namespace
+
+bool FeatherSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t mode,
+                     std::int32_t kind, bool border, const RRECT* rect) {
+  if (width <= 0) return true;
+  const std::int64_t w = width;
+  RRECT area = rect ? *rect : WholeImageRect(soft_mask);
+  bool ok = true;
+  switch (mode) {
+    case kFeatherInwards:
+      if (!WidenInClip(soft_mask, area, 2, area)) return true;
+      ok = FeatherInwards(rs, soft_mask, w, kind, border, area);
+      break;
+    case kFeatherBothWays:
+    case kFeatherOutwards:
+      if (border) area = WholeImageRect(soft_mask);
+      if (!WidenInClip(soft_mask, area, w + 2, area)) return true;
+      ok = FeatherOutwards(rs, soft_mask, w, kind, border, mode == kFeatherBothWays, area);
+      break;
+    case kFeatherBlur: {
+      const std::int64_t half = (w + 1) / 2;
+      if (!WidenInClip(soft_mask, area, half, area)) return true;
+      ok = BoxAverageSoftMask(rs, soft_mask, half, &area);
+      break;
+    }
+    default:
+      return false;
+  }
+  return ok;
+}
+
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t width,
+                                              FEATHERMODE mode, FEATHERKIND kind, int32_t border,
+                                              const RRECT* rect) {
+  return rip::Door<int32_t>(0, [&] {
+    if (!rip::IsByteMask(soft_mask) || mode < kFeatherInwards || mode > kFeatherBlur) return 0;
+    if (width <= 0) return 1;
+    return rip::FilterAnswer(*soft_mask,
+                             rip::FeatherSoftMask(rs, *soft_mask, width, mode, kind, border != 0, rect));
+  });
+}

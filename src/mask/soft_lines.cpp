@@ -1,0 +1,156 @@
+#include "mask/soft_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/bit_row.h"
+#include "core/image_types.h"
+#include "tiles/tile_region.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+bool LineInside(const _rimage& image, std::int32_t x, std::int32_t y, std::int64_t count, bool vertical) {
+  if (count < 1 || x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+  return vertical ? y + count <= image.height : x + count <= image.width;
+}
+
+template <bool kWrite, class Line>
+bool AccessSoftLine(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, bool vertical,
+                    Line* line) {
+  if (!LineInside(image, x, y, count, vertical)) return false;
+  const RRECT area = vertical ? RRECT{x, y + count - 1, x, y} : RRECT{x, y, x + count - 1, y};
+  TileWalk walk(image, area, kWrite ? kLockReadWrite : kLockRead);
+  for (const TilePiece& piece : walk) {
+    if (vertical) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        std::uint8_t* pixel = piece.At(x, row);
+        if constexpr (kWrite) {
+          *pixel = line[row - y];
+        } else {
+          line[row - y] = *pixel;
+        }
+      }
+    } else if constexpr (kWrite) {
+      std::memcpy(piece.Row(y), line + (piece.rect.left - x), std::size_t(piece.Width()));
+    } else {
+      std::memcpy(line + (piece.rect.left - x), piece.Row(y), std::size_t(piece.Width()));
+    }
+  }
+  return walk.Succeeded();
+}
+
+template <bool kWrite, class Row>
+bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, Row* row,
+                    std::int32_t first_bit) {
+  if (!LineInside(image, x, y, count, false)) return false;
+  const std::int64_t bits = PixelBits(image);
+  TileWalk walk(image, RRECT{x, y, x + count - 1, y}, kWrite ? kLockReadWrite : kLockRead);
+  for (const TilePiece& piece : walk) {
+    const std::int64_t at = first_bit + std::int64_t(piece.rect.left - x) * bits;
+    std::uint8_t* pixels = piece.Row(y);
+    if (bits % 8 == 0) {
+      const auto bytes = std::size_t(piece.Width() * bits / 8);
+      if constexpr (kWrite) {
+        std::memcpy(pixels, row + at / 8, bytes);
+      } else {
+        std::memcpy(row + at / 8, pixels, bytes);
+      }
+    } else {
+      const auto n = std::uint32_t(piece.Width() * bits);
+      const int offset = piece.BitOffset(piece.rect.left);
+      if constexpr (kWrite) {
+        CopyBitRow(pixels, offset, row + at / 8, int(at % 8), n);
+      } else {
+        CopyBitRow(row + at / 8, int(at % 8), pixels, offset, n);
+      }
+    }
+  }
+  return walk.Succeeded();
+}
+
+template <bool kWrite, class Bytes>
+bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes) {
+  TileWalk walk(image, block, kWrite ? kLockReadWrite : kLockRead);
+  for (const TilePiece& piece : walk) {
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+      std::uint8_t* pixels = piece.Row(y);
+      const std::int64_t x0 = piece.rect.left - block.left, y0 = y - block.bottom;
+      if (!by_columns) {
+        Bytes* line = bytes + y0 * stride + x0;
+        if constexpr (kWrite) {
+          std::memcpy(pixels, line, std::size_t(piece.Width()));
+        } else {
+          std::memcpy(line, pixels, std::size_t(piece.Width()));
+        }
+        continue;
+      }
+      for (std::int32_t i = 0; i < piece.Width(); ++i) {
+        Bytes& at = bytes[(x0 + i) * stride + y0];
+        if constexpr (kWrite) {
+          pixels[i] = at;
+        } else {
+          at = pixels[i];
+        }
+      }
+    }
+  }
+  return walk.Succeeded();
+}
+
+}  // namespace
+
+bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                   std::uint8_t* bytes) {
+  return AccessSoftBlock<false>(image, block, by_columns, stride, bytes);
+}
+
+bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                    const std::uint8_t* bytes) {
+  return AccessSoftBlock<true>(image, block, by_columns, stride, bytes);
+}
+
+bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {
+  auto cut = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+    return std::int32_t(std::clamp(v, low, high));
+  };
+  if (rect.left > rect.right || rect.bottom > rect.top) return false;
+  const std::int64_t w = image.width, h = image.height;
+  const std::int64_t left = std::int64_t(rect.left) - by, right = std::int64_t(rect.right) + by;
+  const std::int64_t bottom = std::int64_t(rect.bottom) - by, top = std::int64_t(rect.top) + by;
+  if (right < 0 || left >= w || top < 0 || bottom >= h) return false;
+  out = RRECT{cut(left, 0, w - 1), cut(top, 0, h - 1), cut(right, 0, w - 1), cut(bottom, 0, h - 1)};
+  return true;
+}
+
+bool ReadSoftLine(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, bool vertical,
+                  std::uint8_t* line) {
+  return AccessSoftLine<false>(image, x, y, count, vertical, line);
+}
+
+bool WriteSoftLine(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, bool vertical,
+                   const std::uint8_t* line) {
+  return AccessSoftLine<true>(image, x, y, count, vertical, line);
+}
+
+bool ReadPaddedSoftRow(_rimage& image, std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t pad,
+                       std::uint8_t* line) {
+  y = std::clamp(y, 0, image.height - 1);
+  if (!ReadSoftLine(image, x, y, count, false, line + pad)) return false;
+  std::memset(line, line[pad], std::size_t(pad));
+  std::memset(line + pad + count, line[pad + count - 1], std::size_t(pad));
+  return true;
+}
+
+bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, std::uint8_t* row,
+                  std::int32_t first_bit) {
+  return AccessPixelRow<false>(image, x, y, count, row, first_bit);
+}
+
+bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
+                   const std::uint8_t* row) {
+  return AccessPixelRow<true>(image, x, y, count, row, 0);
+}
+
+}  // namespace rip

@@ -1,0 +1,89 @@
+// Lines of pixels through the tiles: the rows and columns that the soft-mask filters read and
+// write one at a time, and the rows of 1-bit images that the edge operators work on.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/row_progress.h"
+#include "mask/soft_mask.h"
+#include "rip/image.h"
+#include "rip/types.h"
+
+namespace rip {
+
+// `rect` widened by `by` on every side (in 64 bits, so that a huge width cannot wrap) and cut
+// to the image; false when nothing is left.
+bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out);
+
+// `count` bytes of row y from column x (horizontal), or of column x from row y upwards (line
+// index 0 being row y), between the image and `line`. False when the line leaves the image or
+// a tile lock fails.
+bool ReadSoftLine(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, bool vertical,
+                  std::uint8_t* line);
+bool WriteSoftLine(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, bool vertical,
+                   const std::uint8_t* line);
+// Row y, clamped into the image, from column x into line[pad .. pad + count - 1], with its
+// first and last byte repeated over the `pad` bytes on either side.
+bool ReadPaddedSoftRow(_rimage& image, std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t pad,
+                       std::uint8_t* line);
+
+// `count` pixels of row y from column x, packed into `row` from its bit `first_bit` (0 for
+// pixels of whole bytes), for pixels of any size; the other bits of `row` are left alone.
+bool ReadPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count, std::uint8_t* row,
+                  std::int32_t first_bit = 0);
+bool WritePixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t count,
+                   const std::uint8_t* row);
+
+// The answer of a filter export: the encoding is rebuilt whether or not the filter got through,
+// since a filter stopped half-way has changed some lines already.
+inline std::int32_t FilterAnswer(_rimage& soft_mask, bool filtered) {
+  const bool encoded = RefreshSoftMaskEncoding(soft_mask, nullptr);
+  return filtered && encoded ? 1 : 0;
+}
+
+// Copies the pixels of `block` (inside the image) between the image and `bytes`: row after row
+// from the bottom, or with `by_columns` column after column from the left, each bottom up, the
+// lines `stride` bytes apart. One lock a tile. False when a tile lock fails.
+bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                   std::uint8_t* bytes);
+bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
+                    const std::uint8_t* bytes);
+
+// Lines moved between the image and the filters in bands of this many, so that a tile is
+// locked once a band rather than once a line.
+inline constexpr std::int32_t kLineBand = 32;
+
+// Runs filter(line, n, vertical) over every row of `area` (inside the image), bottom to top,
+// and then over every column, left to right, each read bottom up; the filter changes the n
+// bytes of the line in place. One progress step a line; false when a tile lock fails or the
+// callback stops the work.
+template <class Filter>
+bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, Filter&& filter) {
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  // Lines a whole number of pages apart would all fall on one cache set while a band of
+  // columns is gathered; an odd number of cache lines apart they do not.
+  const std::int64_t stride = ((std::int64_t{std::max(w, h)} + 63) / 64 | 1) * 64;
+  std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
+  RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
+  auto pass = [&](bool vertical) {
+    const std::int32_t first = vertical ? area.left : area.bottom, last = vertical ? area.right : area.top;
+    const std::int32_t n = vertical ? h : w;
+    for (std::int32_t at = first; at <= last; at += kLineBand) {
+      const std::int32_t lines = std::min(kLineBand, last - at + 1);
+      const RRECT block = vertical ? RRECT{at, area.top, at + lines - 1, area.bottom}
+                                   : RRECT{area.left, at + lines - 1, area.right, at};
+      if (!ReadSoftBlock(soft_mask, block, vertical, stride, band.data())) return false;
+      for (std::int32_t i = 0; i < lines; ++i)
+        filter(band.data() + std::size_t(i * stride), std::int64_t{n}, vertical);
+      if (!WriteSoftBlock(soft_mask, block, vertical, stride, band.data()) ||
+          !progress.Advance(std::uint32_t(lines)))
+        return false;
+    }
+    return true;
+  };
+  return pass(false) && pass(true);
+}
+
+}  // namespace rip

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "soft_mask_fixture.h"
+
+namespace rip::test {
+namespace {
+
+using SoftFilterTest = SoftMaskTest;
+
+Picture Blocks(std::int32_t w, std::int32_t h) {
+  Picture p(w, h);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      if (x >= 230 && x < 290 && y >= 240 && y < 275) p.at(x, y) = 180;  // across tile borders
+      if (x >= 400 && x < 520 && y >= 30 && y < 90) p.at(x, y) = 255;
+    }
+  }
+  return p;
+}
+
+TEST_F(SoftFilterTest, GrowingThenShrinkingAFlatBlockGivesTheBlock) {
+  const Picture blocks = Blocks(600, 300);
+  for (std::int32_t d : {1, 3, 8, 20}) {
+    SCOPED_TRACE(d);
+    ImageHandle soft = MakeImage(blocks);
+    ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+    ASSERT_EQ(RIPExpandSoftMaskBorder(nullptr, soft.get(), d), 1);
+    ExpectEncodingMatches(*soft);
+    Picture grown = Read(*soft), want = blocks;
+    // Each block grows into a larger block of its value.
+    for (std::int32_t y = 0; y < 300; ++y) {
+      for (std::int32_t x = 0; x < 600; ++x) {
+        if (x >= 230 - d && x < 290 + d && y >= 240 - d && y < 275 + d) want.at(x, y) = 180;
+        if (x >= 400 - d && x < 520 + d && y >= 30 - d && y < 90 + d) want.at(x, y) = 255;
+      }
+    }
+    ASSERT_TRUE(SamePicture(grown, want));
+    ASSERT_EQ(RIPReduceSoftMaskBorder(nullptr, soft.get(), d), 1);
+    ASSERT_TRUE(SamePicture(Read(*soft), blocks));
+    ExpectEncodingMatches(*soft);
+  }
+}
+
+TEST_F(SoftFilterTest, GrowingMovesTheFlanksOfAHump) {
+  // Every row: a hump rising 50, 100, 150 to 200 and falling back, so that the columns are
+  // level and only the rows move.
+  const std::uint8_t hump[] = {50, 100, 150, 200, 150, 100, 50};
+  Picture rows(600, 300);
+  for (int y = 0; y < 300; ++y) {
+    for (int i = 0; i < 7; ++i) rows.at(250 + i, y) = hump[i];
+  }
+  ImageHandle soft = MakeImage(rows);
+  ASSERT_EQ(RIPExpandSoftMaskBorder(nullptr, soft.get(), 5), 1);
+  Picture want(600, 300);
+  for (int y = 0; y < 300; ++y) {
+    for (int i = 0; i < 3; ++i) want.at(245 + i, y) = hump[i], want.at(261 - i, y) = hump[6 - i];
+    for (int x = 248; x <= 258; ++x) want.at(x, y) = 200;
+  }
+  ASSERT_TRUE(SamePicture(Read(*soft), want));
+  // Shrinking moves them back in, and clears the rows along the top and bottom edges.
+  ASSERT_EQ(RIPReduceSoftMaskBorder(nullptr, soft.get(), 5), 1);
+  for (int y = 0; y < 300; ++y) {
+    if (y >= 5 && y < 295) continue;
+    for (int x = 0; x < 600; ++x) rows.at(x, y) = 0;
+  }
+  ASSERT_TRUE(SamePicture(Read(*soft), rows));
+}
+
+TEST_F(SoftFilterTest, SinglePixelGrowsToASquareAndShrinkingClearsTheEdges) {
+  Picture dot(600, 300);
+  dot.at(255, 255) = 90;
+  ImageHandle soft = MakeImage(dot);
+  ASSERT_EQ(RIPExpandSoftMaskBorder(nullptr, soft.get(), 4), 1);
+  Picture want(600, 300);
+  for (int y = 251; y <= 259; ++y) {
+    for (int x = 251; x <= 259; ++x) want.at(x, y) = 90;
+  }
+  ASSERT_TRUE(SamePicture(Read(*soft), want));
+
+  ImageHandle full = MakeImage(Picture(600, 300, 255), 255);
+  ASSERT_EQ(RIPReduceSoftMaskBorder(nullptr, full.get(), 6), 1);
+  Picture band(600, 300, 255);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      if (x < 6 || x >= 594 || y < 6 || y >= 294) band.at(x, y) = 0;
+    }
+  }
+  ASSERT_TRUE(SamePicture(Read(*full), band));
+}
+
+TEST_F(SoftFilterTest, AverageMatchesTheBoxSums) {
+  const Picture shapes = Shapes(600, 300);
+  for (std::int32_t r : {1, 4, 33}) {
+    SCOPED_TRACE(r);
+    ImageHandle soft = MakeImage(shapes);
+    ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+    // Within the clip rectangle only.
+    const RRECT clip{40, 280, 570, 10};
+    ASSERT_EQ(RIPSetClipRect(nullptr, soft.get(), &clip), 1);
+    ASSERT_EQ(RIPAverageSoftMask(nullptr, soft.get(), r), 1);
+    Picture want = shapes;
+    auto filter = [&](std::vector<int> line) {
+      std::vector<int> out(line.size());
+      const int n = int(line.size());
+      for (int i = 0; i < n; ++i) {
+        int sum = 0;
+        for (int j = std::max(0, i - r); j <= std::min(n - 1, i + r); ++j) sum += line[std::size_t(j)];
+        out[std::size_t(i)] = sum / (2 * r + 1);
+      }
+      return out;
+    };
+    for (int y = clip.bottom; y <= clip.top; ++y) {
+      std::vector<int> line;
+      for (int x = clip.left; x <= clip.right; ++x) line.push_back(want.at(x, y));
+      line = filter(line);
+      for (int x = clip.left; x <= clip.right; ++x)
+        want.at(x, y) = std::uint8_t(line[std::size_t(x - clip.left)]);
+    }
+    for (int x = clip.left; x <= clip.right; ++x) {
+      std::vector<int> line;
+      for (int y = clip.bottom; y <= clip.top; ++y) line.push_back(want.at(x, y));
+      line = filter(line);
+      for (int y = clip.bottom; y <= clip.top; ++y)
+        want.at(x, y) = std::uint8_t(line[std::size_t(y - clip.bottom)]);
+    }
+    ASSERT_TRUE(SamePicture(Read(*soft), want));
+    ExpectEncodingMatches(*soft);
+  }
+  // A single pixel of 255 becomes a 3 x 3 block of 28: 255 / 3, then 85 / 3.
+  Picture dot(600, 300);
+  dot.at(300, 100) = 255;
+  ImageHandle soft = MakeImage(dot);
+  ASSERT_EQ(RIPAverageSoftMask(nullptr, soft.get(), 1), 1);
+  const Picture got = Read(*soft);
+  EXPECT_EQ(got.at(299, 99), 28);
+  EXPECT_EQ(got.at(301, 101), 28);
+  EXPECT_EQ(got.at(302, 100), 0);
+}
+
+TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
+  Picture noisy(300, 270);
+  std::mt19937 rng(5);
+  const Picture shapes = Shapes(300, 270);
+  for (std::size_t i = 0; i < noisy.v.size(); ++i)
+    noisy.v[i] = rng() % 7 == 0 ? std::uint8_t(rng()) : shapes.v[i];
+  for (std::int32_t r : {1, 2, 5, 8}) {
+    SCOPED_TRACE(r);
+    ImageHandle soft = MakeImage(noisy);
+    ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+    ASSERT_EQ(RIPSmoothSoftMask(nullptr, soft.get(), r), 1);
+    // The disc: half-width r on the middle row, else the rounded root, at least 1.
+    std::vector<int> hw;
+    for (int dy = -r; dy <= r; ++dy)
+      hw.push_back(dy == 0 ? r : std::max(1, int(std::sqrt(double(r * r - dy * dy)) + 0.5)));
+    Picture want(300, 270);
+    std::vector<std::uint8_t> window;
+    for (int y = 0; y < 270; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        window.clear();
+        for (int dy = -r; dy <= r; ++dy) {
+          const int h = hw[std::size_t(dy + r)];
+          for (int dx = -h; dx <= h; ++dx)
+            window.push_back(noisy.at(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, 269)));
+        }
+        std::sort(window.begin(), window.end());
+        want.at(x, y) = window[window.size() / 2];
+      }
+    }
+    ASSERT_TRUE(SamePicture(Read(*soft), want));
+    ExpectEncodingMatches(*soft);
+  }
+}
+
+TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
+  Picture picture = Shapes(600, 300);
+  // A ring enclosing a low area, and a low channel that reaches the edge only diagonally.
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      const int dx = x - 480, dy = y - 200, d2 = dx * dx + dy * dy;
+      if (d2 < 60 * 60 && d2 >= 45 * 45) picture.at(x, y) = 230;
+    }
+  }
+  for (std::uint8_t threshold : {0, 1, 100, 255}) {
+    SCOPED_TRACE(int(threshold));
+    ImageHandle soft = MakeImage(picture);
+    ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+    ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), threshold), 1);
+    Picture want(600, 300, 255);
+    std::vector<bool> seen(picture.v.size());
+    std::deque<std::pair<int, int>> queue;
+    auto visit = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= 600 || y >= 300) return;
+      const std::size_t i = std::size_t(y) * 600 + std::size_t(x);
+      if (seen[i] || picture.v[i] >= threshold) return;
+      seen[i] = true;
+      queue.emplace_back(x, y);
+    };
+    for (int x = 0; x < 600; ++x) visit(x, 0), visit(x, 299);
+    for (int y = 0; y < 300; ++y) visit(0, y), visit(599, y);
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      want.at(x, y) = 0;
+      visit(x - 1, y), visit(x + 1, y), visit(x, y - 1), visit(x, y + 1);
+    }
+    ASSERT_TRUE(SamePicture(Read(*soft), want));
+    ExpectEncodingMatches(*soft);
+  }
+}
+
+}  // namespace
+}  // namespace rip::test
