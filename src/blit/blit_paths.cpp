@@ -47,17 +47,17 @@ bool Paletted(const _rimage& image) {
 // whole rectangles or converts from the source, and the source's pixels have a colour of
 // their own (not bits, indices or four 16-bit channels).
 bool SolidSourceAllowed(const ROWCALLBACKS& stages, const STRETCHBLITCONTEXT& c) {
-  const _rimage& src = *c.source;
-  const bool stage_reads_colour =
-      stages.DoRow == BlitWholeRectCopy || (stages.DoRow == BlitConvertedRow && c.source_to_working.convert);
+  const _rimage& src = *c.plan.source;
+  const bool stage_reads_colour = stages.DoRow == BlitWholeRectCopy ||
+                                  (stages.DoRow == BlitConvertedRow && c.plan.source_to_working.convert);
   return stage_reads_colour && src.type != kImageBlackWhite1 && src.type != kImageCmyk64 && !Paletted(src);
 }
 
 std::uint32_t SourceLockMode(const STRETCHBLITCONTEXT& c) {
-  if (c.source_unused) return kLockNone;
+  if (c.plan.source_unused) return kLockNone;
   // A tile held as source and as destination must be locked the same way twice.
-  if (c.source == c.destination) return kLockReadWrite;
-  return c.solid_source_allowed ? kLockColorSpecRead : kLockRead;
+  if (c.plan.source == c.plan.destination) return kLockReadWrite;
+  return c.plan.solid_source_allowed ? kLockColorSpecRead : kLockRead;
 }
 
 CoverageSources SourcesOf(const BlitCoverageInputs& in) {
@@ -77,8 +77,8 @@ CoverageSources SourcesOf(const BlitCoverageInputs& in) {
 bool RunPair(ScanlineCoverage& cov, const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& dst_group,
              const RRECT& src_group, const CoverageSources& sources) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  c.destination_sub_rect = dst_group;
-  c.source_sub_rect = src_group;
+  c.cursor.destination_sub_rect = dst_group;
+  c.cursor.source_sub_rect = src_group;
   const RRECT d = dst_group, s = src_group;
   return cov.Setup(rs, &stages, &d, &s, sources) && cov.Run(rs);
 }
@@ -92,8 +92,8 @@ bool DrawLockedPair(ScanlineCoverage& cov, const ROWCALLBACKS& stages, _tag_RS* 
   if (SourceLockMode(c) != kLockNone && !source_lock) return false;
   ScopedTileLock destination_lock(dst_tile, kLockReadWrite);
   if (!destination_lock) return false;
-  c.source_tile = src_tile;
-  c.destination_tile = dst_tile;
+  c.cursor.source_tile = src_tile;
+  c.cursor.destination_tile = dst_tile;
   if (!RunPair(cov, stages, rs, dst_group, src_group, CoverageSources{})) return false;
   return destination_lock.Unlock() && source_lock.Unlock();
 }
@@ -185,8 +185,8 @@ MaskHandle StretchSourceMask(const RMASK& mask, const RRECT& mask_rect, const RR
 bool NearestColumns(const STRETCHBLITCONTEXT& c, const RRECT& group, std::int32_t* columns,
                     std::int32_t& first) {
   std::int32_t r = 0;
-  if (!LogCoordToDevCoord(first, &r, nullptr, *c.own_rs, group.left, 0)) return false;
-  const std::int64_t d = c.destination_width, s = c.source_width;
+  if (!LogCoordToDevCoord(first, &r, nullptr, *c.plan.own_rs, group.left, 0)) return false;
+  const std::int64_t d = c.plan.destination_width, s = c.plan.source_width;
   std::int64_t p = d - r;
   std::int32_t column = 0;
   for (std::int32_t written = 0, count = group.right - group.left + 1; written < count;) {
@@ -235,25 +235,26 @@ bool GatherRow(_rimage& src, std::int32_t first, std::int32_t sy, GroupGather& g
 bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
                    const BlitCoverageInputs& cover) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  const std::int32_t ox = c.final_source_rect.left - area.left, oy = c.final_source_rect.bottom - area.bottom;
-  c.solid_source_allowed = SolidSourceAllowed(stages, c);
+  const std::int32_t ox = c.plan.final_source_rect.left - area.left,
+                     oy = c.plan.final_source_rect.bottom - area.bottom;
+  c.plan.solid_source_allowed = SolidSourceAllowed(stages, c);
   const CoverageSources sources = SourcesOf(cover);
   ScanlineCoverage cov;
-  TileWalk destination_walk(*c.destination, area, kLockReadWrite);
+  TileWalk destination_walk(*c.plan.destination, area, kLockReadWrite);
   ScopedProgress outer(rs, 1, TileCount(destination_walk));
   for (const TilePiece& d : destination_walk) {
-    c.destination_tile = d.tile;
-    if (c.source_unused) {
+    c.cursor.destination_tile = d.tile;
+    if (c.plan.source_unused) {
       // Only the source's geometry counts: its tiles are never walked.
-      c.source_tile = nullptr;
+      c.cursor.source_tile = nullptr;
       if (!RunPair(cov, stages, rs, d.rect, Moved(d.rect, ox, oy), sources)) return false;
       outer.Advance();
       continue;
     }
-    TileWalk source_walk(*c.source, Moved(d.rect, ox, oy), SourceLockMode(c));
+    TileWalk source_walk(*c.plan.source, Moved(d.rect, ox, oy), SourceLockMode(c));
     ScopedProgress inner(rs, 1, TileCount(source_walk));
     for (const TilePiece& s : source_walk) {
-      c.source_tile = s.tile;
+      c.cursor.source_tile = s.tile;
       if (!RunPair(cov, stages, rs, Moved(s.rect, -ox, -oy), s.rect, sources)) return false;
       inner.Advance();
     }
@@ -265,14 +266,15 @@ bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
 
 bool BlitAlignedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  const std::int32_t ox = c.final_source_rect.left - area.left, oy = c.final_source_rect.bottom - area.bottom;
-  c.solid_source_allowed = SolidSourceAllowed(stages, c);
+  const std::int32_t ox = c.plan.final_source_rect.left - area.left,
+                     oy = c.plan.final_source_rect.bottom - area.bottom;
+  c.plan.solid_source_allowed = SolidSourceAllowed(stages, c);
   ScanlineCoverage cov;
-  TileWalk walk(*c.destination, area, kLockNone);
+  TileWalk walk(*c.plan.destination, area, kLockNone);
   ScopedProgress scope(rs, 1, TileCount(walk));
   for (const TilePiece& d : walk) {
     const RRECT s = Moved(d.rect, ox, oy);
-    TILE* src_tile = GetTileRecordAt(c.source, s.left, s.bottom);
+    TILE* src_tile = GetTileRecordAt(c.plan.source, s.left, s.bottom);
     if (!src_tile) return false;
     // A whole tile takes the source's block, copied only when one of the two is written.
     const bool shared = SameRect(d.rect, d.tile->rect) && ShareTileBlock(*d.tile, *src_tile);
@@ -284,18 +286,19 @@ bool BlitAlignedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area
 
 bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, std::uint32_t code) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  const _rimage& src = *c.source;
+  const _rimage& src = *c.plan.source;
   if (src.type != kImageGray8 && src.type != kImageSoftMask8 && src.type != kImageBlackWhite1) return false;
   const bool bits = src.type == kImageBlackWhite1;
-  const std::int32_t ox = c.final_source_rect.left - area.left, oy = c.final_source_rect.bottom - area.bottom;
-  c.solid_source_allowed = SolidSourceAllowed(stages, c);
+  const std::int32_t ox = c.plan.final_source_rect.left - area.left,
+                     oy = c.plan.final_source_rect.bottom - area.bottom;
+  c.plan.solid_source_allowed = SolidSourceAllowed(stages, c);
   ScanlineCoverage cov;
-  TileWalk walk(*c.destination, area, kLockNone);
+  TileWalk walk(*c.plan.destination, area, kLockNone);
   ScopedProgress scope(rs, 1, TileCount(walk));
   for (const TilePiece& d : walk) {
     const RRECT s = Moved(d.rect, ox, oy);
-    TILE* src_tile = c.source_unused ? nullptr : GetTileRecordAt(c.source, s.left, s.bottom);
-    if (!src_tile && !c.source_unused) return false;
+    TILE* src_tile = c.plan.source_unused ? nullptr : GetTileRecordAt(c.plan.source, s.left, s.bottom);
+    if (!src_tile && !c.plan.source_unused) return false;
     bool done = false;
     if (SameRect(d.rect, d.tile->rect)) {
       // Both colours are read under colour locks, so that solid tiles stay solid; one tile
@@ -327,17 +330,17 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
 bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
                         BlitCoverageInputs cover) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  c.solid_source_allowed =
-      !c.conversion && c.scaling_mode == 1 && c.source->type != kImageBlackWhite1 && !Paletted(*c.source);
+  c.plan.solid_source_allowed = !c.plan.conversion && c.plan.scaling == BlitScaling::kNearest &&
+                                c.plan.source->type != kImageBlackWhite1 && !Paletted(*c.plan.source);
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  const RRECT mapped_dst = Moved(c.destination_rect, -area.left, -area.bottom);
+  const RRECT mapped_dst = Moved(c.plan.destination_rect, -area.left, -area.bottom);
   // Source coverage is brought into destination pixels first, one pixel of it for each pixel
   // of the area.
   MaskHandle stretched_mask;
   ImageHandle stretched_alpha;
   if (cover.source_mask) {
-    stretched_mask = StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst, c.source_rect,
-                                       c.final_source_rect, w, h);
+    stretched_mask = StretchSourceMask(*cover.source_mask, cover.source_mask_rect, mapped_dst,
+                                       c.plan.source_rect, c.plan.final_source_rect, w, h);
     if (!stretched_mask) return false;
     cover.source_mask = stretched_mask.get();
     cover.source_mask_rect = area;
@@ -346,7 +349,8 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
     stretched_alpha.reset(
         RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
     if (!stretched_alpha) return false;
-    const RRECT from = Moved(c.source_rect, -cover.source_alpha_rect.left, -cover.source_alpha_rect.bottom);
+    const RRECT from =
+        Moved(c.plan.source_rect, -cover.source_alpha_rect.left, -cover.source_alpha_rect.bottom);
     if (!RIPStretchBlitInContext(nullptr, stretched_alpha.get(), 0, 0, w, h, &mapped_dst, cover.source_alpha,
                                  0, 0, 0, 0, &from, kRopCopy))
       return false;
@@ -355,10 +359,10 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
   }
   const CoverageSources sources = SourcesOf(cover);
   ScanlineCoverage cov;
-  TileWalk walk(*c.destination, area, kLockReadWrite);
+  TileWalk walk(*c.plan.destination, area, kLockReadWrite);
   ScopedProgress scope(rs, 1, TileCount(walk));
   for (const TilePiece& g : walk) {
-    c.destination_tile = g.tile;
+    c.cursor.destination_tile = g.tile;
     if (!RunPair(cov, stages, rs, g.rect, g.rect, sources)) return false;
     scope.Advance();
   }
@@ -369,23 +373,25 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
                            const RRECT* dst_rect, _rimage* src, const RRECT* src_rect,
                            bool use_source_alpha) {
   if (!dst || !src || !area || !dst_rect || !src_rect) return false;
-  std::unique_ptr<STRETCHBLITCONTEXT, void (*)(STRETCHBLITCONTEXT*)> own(nullptr, DestroyStretchBlitContext);
+  BlitContextHandle own;
   if (!ctx) {
-    std::int32_t result = 0;
-    own.reset(CreateStretchBlitContext(dst, area, dst_rect, src, src_rect, 0, &result));
-    if (!own) return result != 0;
+    bool nothing_left = false;
+    own.reset(CreateStretchBlitContext(dst, area, dst_rect, src, src_rect, 0, &nothing_left));
+    if (!own) return nothing_left;
     ctx = own.get();
-    ctx->use_source_alpha = use_source_alpha;
+    ctx->plan.use_source_alpha = use_source_alpha;
   }
   STRETCHBLITCONTEXT& c = *ctx;
+  BlitPlan& plan = c.plan;
+  BlitCursor& at = c.cursor;
   const std::int32_t bits = PixelBits(*dst);
   const bool smooth = rs && RIPGetStretchMode(rs) != kStretchNearest;
-  const bool differ = c.source_width != c.destination_width || c.source_height != c.destination_height;
-  c.kernel_args.source_step = c.kernel_args.destination_step = bits / 8;
-  c.scaling = differ;
-  c.scaling_mode = differ ? (smooth ? 2 : 1) : 0;
-  c.working_type = dst->type == kImagePaletted ? kImageGray8 : dst->type;
-  c.working_bits = bits;
+  const bool differ =
+      plan.source_width != plan.destination_width || plan.source_height != plan.destination_height;
+  plan.kernel_args.source_step = plan.kernel_args.destination_step = bits / 8;
+  plan.scaling = !differ ? BlitScaling::kNone : smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
+  plan.working_type = dst->type == kImagePaletted ? kImageGray8 : dst->type;
+  plan.working_bits = bits;
   switch (dst->type) {
     case kImageRgb24:
     case kImageLab24:
@@ -396,36 +402,36 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
     case kImageRgb48:
     case kImageCmyk64:
     case kImageGray16:
-      c.row_scaler = RowScalerForBits(std::uint32_t(bits));
+      plan.row_scaler = RowScalerForBits(std::uint32_t(bits));
       break;
     default:
       return false;
   }
-  if (!c.row_scaler) return false;
-  c.scaled_row =
-      RIPCreateImageEx(c.working_type, c.final_destination_width, 1, 0, 0, kImageStorageOneBlock, nullptr, 0);
-  if (!c.scaled_row) return false;
-  const std::uint8_t* scaled = c.scaled_row->tiles[0][0].data;
+  if (!plan.row_scaler) return false;
+  c.buffers.scaled_row.reset(RIPCreateImageEx(plan.working_type, plan.final_destination_width, 1, 0, 0,
+                                              kImageStorageOneBlock, nullptr, 0));
+  if (!c.buffers.scaled_row) return false;
+  const std::uint8_t* scaled = c.buffers.scaled_row->tiles[0][0].data;
   const std::int64_t b = bits / 8;
-  std::vector<std::int32_t> columns(std::size_t(c.final_destination_width));
+  std::vector<std::int32_t> columns(std::size_t(plan.final_destination_width));
   GroupGather gather;
   gather.row.columns = columns.data();
   gather.row.bytes = std::int32_t(b);
-  gather.row.count = c.final_destination_width;
+  gather.row.count = plan.final_destination_width;
   gather.chunks.resize(NearestChunkCount(gather.row));
   gather.row.chunks = gather.chunks.data();
   const NearestRepeatFn repeat =
-      NearestRepeatFor(ActiveSimdLevel(), std::int64_t(c.final_destination_width) * b *
-                                              (c.final_area.top - c.final_area.bottom + 1));
+      NearestRepeatFor(ActiveSimdLevel(), std::int64_t(plan.final_destination_width) * b *
+                                              (plan.final_area.top - plan.final_area.bottom + 1));
 
   bool ok = true;
   {
-    TileWalk walk(*dst, c.final_area, kLockWrite);
+    TileWalk walk(*dst, plan.final_area, kLockWrite);
     RowProgress progress(rs, TileCount(walk));
     for (const TilePiece& g : walk) {
-      c.destination_sub_rect = g.rect;
-      c.cached_source_row = -1;  // the group's left edge and width change the scaled row
-      if (!LogRectToLargestDevRectRem(c.group_source_rect, nullptr, *c.own_rs, g.rect)) {
+      at.destination_sub_rect = g.rect;
+      at.cached_source_row = -1;  // the group's left edge and width change the scaled row
+      if (!LogRectToLargestDevRectRem(at.group_source_rect, nullptr, *plan.own_rs, g.rect)) {
         ok = false;
         break;
       }
@@ -437,7 +443,7 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
       std::int32_t previous = INT32_MIN;
       for (std::int32_t y = g.rect.bottom; ok && y <= g.rect.top; ++y) {
         std::int32_t sy = 0;
-        ok = LogCoordToDevCoord(sy, nullptr, nullptr, *c.own_rs, y, 1);
+        ok = LogCoordToDevCoord(sy, nullptr, nullptr, *plan.own_rs, y, 1);
         if (!ok) break;
         sy = std::clamp(sy, 0, src->height - 1);
         // Rows that repeat a source row repeat the destination row below; others are gathered

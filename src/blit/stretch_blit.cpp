@@ -49,11 +49,6 @@ struct BlitArgs {
   std::uint32_t mode;
 };
 
-struct ContextDeleter {
-  void operator()(STRETCHBLITCONTEXT* ctx) const { DestroyStretchBlitContext(ctx); }
-};
-using ContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, ContextDeleter>;
-
 std::int32_t Width(const RRECT& r) { return r.right - r.left + 1; }
 std::int32_t Height(const RRECT& r) { return r.top - r.bottom + 1; }
 bool Upright(const RRECT& r) { return r.left <= r.right && r.bottom <= r.top; }
@@ -175,36 +170,36 @@ bool InvertInPlace(_tag_RS* rs, _rimage& dst, const RRECT& area) {
   return walk.Succeeded();
 }
 
-// One blit's decisions, in order; 1 done or nothing to do, 0 failure.
+// One blit's decisions, in order; true when done or when there is nothing to do.
 class Blit {
  public:
   explicit Blit(const BlitArgs& a) : a_(a) {}
-  std::int32_t Run();
+  bool Run();
 
  private:
-  std::int32_t EqualSizes();
-  std::int32_t Stretch();
-  std::int32_t SmoothThroughTemporary();
-  std::int32_t Pipeline(bool coverage_allowed);
+  bool EqualSizes();
+  bool Stretch();
+  bool SmoothThroughTemporary();
+  bool Pipeline(bool coverage_allowed);
 
   BlitArgs a_;
   _rimage* dst_ = nullptr;
   _rimage* src_ = nullptr;
   std::uint32_t opacity_ = 255, code_ = 0, channels_ = 0, flags_ = 0;
   RRECT dst_rect_{}, src_rect_{}, area_{};
-  ContextHandle ctx_;
+  BlitContextHandle ctx_;
   BlitCoverageInputs cover_;
 };
 
-std::int32_t Blit::Run() {
+bool Blit::Run() {
   opacity_ = a_.rs ? RIPGetOpacity(a_.rs) : 255;
   code_ = a_.mode & kBlitRopMask;
   channels_ = a_.mode & kBlitChannelBits;
   flags_ = a_.mode & kBlitFlagBits;
-  if (!PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return 0;
+  if (!PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return false;
   if (a_.dw < 1 || a_.dh < 1 || opacity_ == 0 || code_ == kRopNothing35 || code_ >= kRopNone || !a_.dst)
-    return 1;
-  if (a_.src && !a_.src_rect && (a_.sw < 1 || a_.sh < 1)) return 1;
+    return true;
+  if (a_.src && !a_.src_rect && (a_.sw < 1 || a_.sh < 1)) return true;
   if (!a_.src) {
     // The destination is its own source, pixel for pixel.
     a_.src = a_.dst;
@@ -213,73 +208,70 @@ std::int32_t Blit::Run() {
   }
   dst_ = a_.dst;
   src_ = a_.src;
-  if (PalettedOffEightBits(*src_) || PalettedOffEightBits(*dst_)) return 1;
-  if (src_->type == kImageFloat32 || dst_->type == kImageFloat32) return 0;
-  if (!MappingRects(a_, dst_rect_, src_rect_, area_)) return 1;
-  std::int32_t result = 0;
-  ctx_.reset(CreateStretchBlitContext(dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &result));
-  if (!ctx_) return result;
+  if (PalettedOffEightBits(*src_) || PalettedOffEightBits(*dst_)) return true;
+  if (src_->type == kImageFloat32 || dst_->type == kImageFloat32) return false;
+  if (!MappingRects(a_, dst_rect_, src_rect_, area_)) return true;
+  bool nothing_left = false;
+  ctx_.reset(CreateStretchBlitContext(dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &nothing_left));
+  if (!ctx_) return nothing_left;
   cover_ = CollectCoverage(*dst_, *src_, flags_);
   // A code that ignores the source never reads it, whatever the mapping.
-  ctx_->source_unused = code_ == kRopInvertDestination;
+  ctx_->plan.source_unused = code_ == kRopInvertDestination;
   const bool same_size = dst_rect_.right - dst_rect_.left == src_rect_.right - src_rect_.left &&
                          dst_rect_.top - dst_rect_.bottom == src_rect_.top - src_rect_.bottom;
   return same_size ? EqualSizes() : Stretch();
 }
 
-std::int32_t Blit::EqualSizes() {
-  const RRECT& fs = ctx_->final_source_rect;
+bool Blit::EqualSizes() {
+  const RRECT& fs = ctx_->plan.final_source_rect;
   if (!AnyCoverage(cover_) && opacity_ == 255) {
     if (code_ == kRopCopy && src_ != dst_ && !channels_) {
       const std::int32_t status =
           RIPFastBlit(dst_, area_.left, area_.bottom, Width(area_), Height(area_), src_, fs.left, fs.bottom);
-      return status == kFastBlitOk ? 1 : 0;
+      return status == kFastBlitOk;
     }
     if ((code_ == kRopInvertDestination || (code_ == kRopInvertSource && src_ == dst_)) && !channels_ &&
         dst_->type != kImagePaletted && ImageTypesCompatible(dst_, src_) && PixelBits(*dst_) % 8 == 0)
-      return InvertInPlace(a_.rs, *dst_, area_) ? 1 : 0;
+      return InvertInPlace(a_.rs, *dst_, area_);
   }
-  ctx_->scaling = false;
-  ctx_->scaling_mode = 0;
+  ctx_->plan.scaling = BlitScaling::kNone;
   return Pipeline(true);
 }
 
-std::int32_t Blit::Stretch() {
+bool Blit::Stretch() {
   const STRETCHMODE mode = a_.rs ? RIPGetStretchMode(a_.rs) : kStretchNearest;
   const bool smooth = mode != kStretchNearest;
-  ctx_->use_source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler));
-  ctx_->scaling = true;
-  ctx_->scaling_mode = std::int32_t(mode);
-  if (ctx_->source_unused) {
+  BlitPlan& plan = ctx_->plan;
+  plan.use_source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler));
+  plan.scaling = smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
+  plan.filter = mode;
+  if (plan.source_unused) {
     // Nothing of the source is scaled: the destination pixels of the area are worked alone.
-    ctx_->scaling_mode = kStretchNearest;
+    plan.scaling = BlitScaling::kNearest;
     return Pipeline(true);
   }
   if (ImageTypesCompatible(dst_, src_) && !AnyCoverage(cover_) && code_ == kRopCopy && !channels_ &&
       opacity_ == 255 && src_ != dst_ && !(smooth && dst_->type == kImagePaletted)) {
     if (smooth) {
-      const bool alpha = ctx_->use_source_alpha;
+      const bool alpha = plan.use_source_alpha;
       return Resampled(a_.rs, dst_, &area_, &dst_rect_, nullptr, nullptr, src_, &src_rect_,
-                       alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr, std::int32_t(mode))
-                 ? 1
-                 : 0;
+                       alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
+                       std::int32_t(mode));
     }
     if (PixelBits(*dst_) % 8 == 0)
       return RunStretchBlitContext(a_.rs, ctx_.get(), dst_, &area_, &dst_rect_, src_, &src_rect_,
-                                   ctx_->use_source_alpha)
-                 ? 1
-                 : 0;
+                                   plan.use_source_alpha);
     return Pipeline(false);
   }
   if (!smooth || cover_.source_mask) return Pipeline(true);
   return SmoothThroughTemporary();
 }
 
-std::int32_t Blit::SmoothThroughTemporary() {
+bool Blit::SmoothThroughTemporary() {
   const STRETCHMODE filter = RIPGetStretchMode(a_.rs);
   const std::int32_t w = Width(area_), h = Height(area_);
   ImageHandle temp(RIPCreateCompatibleImageEx(src_, w, h, kImageStorageTiled, nullptr, 0, nullptr));
-  if (!temp) return 0;
+  if (!temp) return false;
   RRECT temp_rect;
   RIPSetDevRectFromImage(&temp_rect, temp.get());
   // A missing alpha temporary stops here, before anything is resampled or drawn.
@@ -289,84 +281,79 @@ std::int32_t Blit::SmoothThroughTemporary() {
     black.model = kColorModelGray;
     black.format = kColorSpecFormat;
     temp_alpha.reset(RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, &black, 0, nullptr));
-    if (!temp_alpha) return 0;
+    if (!temp_alpha) return false;
   }
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
   if (!Resampled(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                 src_, &src_rect_, ctx_->use_source_alpha ? src_->alpha : nullptr,
-                 ctx_->use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter)))
-    return 0;
+                 src_, &src_rect_, ctx_->plan.use_source_alpha ? src_->alpha : nullptr,
+                 ctx_->plan.use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter)))
+    return false;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
-  const std::int32_t result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,
-                                                      temp.get(), 0, 0, w, h, nullptr, a_.mode);
+  const bool result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,
+                                              temp.get(), 0, 0, w, h, nullptr, a_.mode) != 0;
   // The alpha temporary is ours, not the image's: detached before either goes.
   RIPSetAlpha(nullptr, nullptr, temp.get(), nullptr, nullptr);
   return result;
 }
 
-std::int32_t Blit::Pipeline(bool coverage_allowed) {
+bool Blit::Pipeline(bool coverage_allowed) {
   STRETCHBLITCONTEXT& c = *ctx_;
-  c.coverage = coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
+  BlitPlan& plan = c.plan;
+  plan.coverage = coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
+  plan.masked = cover_.source_mask || cover_.destination_mask;
   ROWCALLBACKS stages{};
-  if (!SetUpBlitPipeline(&c, &stages, code_, channels_)) return 1;
-  if (c.scaling && !c.source_unused) {
+  if (!SetUpBlitPipeline(&c, &stages, code_, channels_)) return true;
+  if (plan.Scaled() && !plan.source_unused) {
     RRECT r{0, src_->height - 1, src_->width - 1, 0};
-    const bool alpha = c.use_source_alpha && src_->alpha;
-    if (alpha && !IntersectRect(r, src_->alpha_rect, r)) return 0;
-    if (!IntersectRect(r, src_rect_, r) || !IntersectRect(r, src_->clip_rect, r)) return 0;
-    if (CreateResampleContext(&c.resample, src_, &r, alpha ? src_->alpha : nullptr,
-                              alpha ? &src_->alpha_rect : nullptr, c.scaling_mode, true, nullptr,
-                              c.working_type) != 0)
-      return 0;
+    const bool alpha = plan.use_source_alpha && src_->alpha;
+    if (alpha && !IntersectRect(r, src_->alpha_rect, r)) return false;
+    if (!IntersectRect(r, src_rect_, r) || !IntersectRect(r, src_->clip_rect, r)) return false;
+    const STRETCHMODE filter = plan.scaling == BlitScaling::kFiltered ? plan.filter : kStretchNearest;
+    RESAMPLECONTEXT* resample = nullptr;
+    const bool made = CreateResampleContext(&resample, src_, &r, alpha ? src_->alpha : nullptr,
+                                            alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter), true,
+                                            nullptr, plan.working_type) == 0;
+    plan.resample.reset(resample);
+    if (!made) return false;
   }
-  if (c.conversion) {
-    // Without a context of the host's the converters that need one take the library's own;
-    // grey, RGB and 1-bit conversions need none.
-    WAppColorInfo* info = a_.rs && a_.rs->color_info ? a_.rs->color_info : GetDefaultAppColorInfo();
-    const std::uint32_t flag = a_.rs ? std::uint32_t(a_.rs->cmyk_to_rgb_mode) : 1u;
-    c.kernel_args.color_info = info;
-    for (BlitConverter* conv : {&c.source_to_working, &c.destination_to_working, &c.working_to_destination}) {
-      conv->state.color_info = info;
-      conv->state.conversion_flag = flag;
-    }
-  }
-  c.source_is_destination = src_ == dst_;
-  if ((cover_.source_mask || cover_.destination_mask) && !stages.NextRow)
-    stages = ROWCALLBACKS{&c, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
-  if (c.kernel_pair->plain == NoOpSlot<RopRowKernel> &&
-      (!c.coverage || c.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
-    return 1;
+  // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
+  // converters that would read it.
+  if (plan.conversion) SetBlitColorContext(plan, a_.rs);
+  plan.source_is_destination = src_ == dst_;
+  if (plan.kernel_pair->plain == NoOpSlot<RopRowKernel> &&
+      (!plan.coverage || plan.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
+    return true;
   const bool aligned = stages.DoRow == BlitWholeRectCopy && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
   if (aligned && src_ == dst_ && dst_rect_.left == src_rect_.left && dst_rect_.bottom == src_rect_.bottom)
-    return 1;  // a copy onto itself
+    return true;  // a copy onto itself
   const bool solid_code = code_ == kRopAnd || code_ == kRopXor || code_ == kRopInvertDestination ||
                           code_ == kRopInvertSource || code_ == kRopAdd || code_ == kRopSubtract;
   const bool solid_source =
       (src_->type == kImageGray8 || src_->type == kImageSoftMask8 || src_->type == kImageBlackWhite1) &&
       !src_->palette;
   const bool solid_path = !aligned && solid_code && solid_source && !cover_.source_mask &&
-                          !cover_.destination_mask && !c.scaling && !c.conversion && !c.coverage &&
+                          !cover_.destination_mask && !plan.Scaled() && !plan.conversion && !plan.coverage &&
                           !channels_ && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
-  c.plain_kernel = c.kernel_pair->plain;
-  c.coverage_kernel = c.kernel_pair->coverage;
-  if (c.conversion && !c.coverage && (code_ == kRopCopy || code_ == kRopInvertSource))
-    c.destination_to_working.convert = nullptr;  // the destination is not read
-  if (c.source_unused) c.source_to_working.convert = nullptr;
+  plan.plain_kernel = plan.kernel_pair->plain;
+  plan.coverage_kernel = plan.kernel_pair->coverage;
+  if (plan.conversion && !plan.coverage && (code_ == kRopCopy || code_ == kRopInvertSource))
+    plan.destination_to_working.convert = nullptr;  // the destination is not read
+  if (plan.source_unused) plan.source_to_working.convert = nullptr;
   bool ok;
   if (aligned) {
     ok = BlitAlignedTiles(stages, a_.rs, area_);
   } else if (solid_path) {
     ok = BlitSolidTiles(stages, a_.rs, area_, code_);
-  } else if (!c.scaling) {
+  } else if (!plan.Scaled()) {
     ok = BlitTilePairs(stages, a_.rs, area_, cover_);
   } else {
     ok = BlitStretchedTiles(stages, a_.rs, area_, cover_);
   }
-  return ok ? 1 : 0;
+  return ok;
 }
 
-std::int32_t DoStretchBlit(const BlitArgs& a) { return Blit(a).Run(); }
+bool DoStretchBlit(const BlitArgs& a) { return Blit(a).Run(); }
 
 // One half of a split blit: the caller's arguments with the half's area and the whole mapping.
 struct HalfBlit {
@@ -408,7 +395,8 @@ std::int32_t StretchBlitTask(const MTTASKFNDATA* d) {
 
 bool ReadsSource(std::uint32_t code) { return code != kRopInvertDestination; }
 
-std::int32_t StretchBlitEntry(BlitArgs a, bool may_split) {
+// True when done or when there is nothing to do.
+bool StretchBlitEntry(BlitArgs a, bool may_split) {
   if (!a.dst || a.dw < 1 || a.dh < 1) return DoStretchBlit(a);
   if (!a.src) {
     // The destination stands in for a missing source before any rectangle is made, so that
@@ -429,7 +417,7 @@ std::int32_t StretchBlitEntry(BlitArgs a, bool may_split) {
   if (a.src == a.dst && ReadsSource(a.mode & kBlitRopMask) && !same_mapping &&
       IntersectRect(src_rect, area, overlap)) {
     untouched.reset(RIPDuplicateImage(a.src));
-    if (!untouched) return 0;
+    if (!untouched) return false;
     untouched->clip_rect = a.src->clip_rect;
     a.src = untouched.get();
   }
@@ -451,7 +439,7 @@ std::int32_t StretchBlitEntry(BlitArgs a, bool may_split) {
     WAppColorInfo* info = a.rs && a.rs->color_info ? a.rs->color_info : GetDefaultAppColorInfo();
     const std::int32_t status = RunTaskArray(2, tasks, a.rs ? a.rs->progress : nullptr,
                                              a.rs ? a.rs->progress_data : nullptr, kTaskOversubscribe, info);
-    if (status != kTaskNoPool) return status == kTaskOk ? 1 : 0;
+    if (status != kTaskNoPool) return status == kTaskOk;
     // Without a task pool the whole runs here.
   }
   a.dst_rect = &dst_rect;
@@ -467,7 +455,9 @@ std::int32_t StretchBlitUnsplit(_tag_RS* rs, _rimage* dst, std::int32_t dx, std:
                                 std::uint32_t mode) {
   return Door<std::int32_t>(0, [&] {
     return StretchBlitEntry(BlitArgs{rs, dst, dx, dy, dw, dh, dst_rect, src, sx, sy, sw, sh, src_rect, mode},
-                            false);
+                            false)
+               ? 1
+               : 0;
   });
 }
 
@@ -479,6 +469,8 @@ extern "C" RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, in
                                                    int32_t sh, const RRECT* src_rect, uint32_t mode) {
   return rip::Door<int32_t>(0, [&] {
     return rip::StretchBlitEntry(
-        rip::BlitArgs{rs, dst, dx, dy, dw, dh, dst_rect, src, sx, sy, sw, sh, src_rect, mode}, true);
+               rip::BlitArgs{rs, dst, dx, dy, dw, dh, dst_rect, src, sx, sy, sw, sh, src_rect, mode}, true)
+               ? 1
+               : 0;
   });
 }

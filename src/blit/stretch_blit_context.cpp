@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/color_info_registry.h"
 #include "core/mapping.h"
 #include "platform/allocation.h"
 #include "rip/mask.h"
@@ -27,12 +28,12 @@ std::int32_t Span(std::int32_t lo, std::int32_t hi) { return std::int32_t(std::i
 bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
 
 // Pixels (x0 .. x1, y) of one source tile into the working row at `out`.
-bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
+bool ConvertTileSegment(BlitPlan& plan, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
                         std::uint8_t* out) {
-  _rimage& src = *ctx.source;
+  _rimage& src = *plan.source;
   const std::int32_t bits = PixelBits(src);
   const std::uint32_t count = std::uint32_t(x1 - x0 + 1);
-  BlitConverter& conv = ctx.source_to_working;
+  BlitConverter& conv = plan.source_to_working;
   const std::uint32_t mode = src.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead;
   if (!LockTileWithMode(tile, mode)) return false;
   bool ok = true;
@@ -48,7 +49,7 @@ bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, st
       ok = false;
     }
     if (ok) {
-      const std::int32_t wbytes = ctx.working_bits / 8;
+      const std::int32_t wbytes = plan.working_bits / 8;
       conv.state.input_bit_offset = 0;
       conv.convert(&conv.state, 1, out, pixel);
       for (std::uint32_t i = 1; i < count; ++i)
@@ -67,63 +68,88 @@ bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, st
 
 STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
                                              const RRECT* src_rect, std::uint32_t flags,
-                                             std::int32_t* result) noexcept {
-  *result = 0;
-  std::unique_ptr<STRETCHBLITCONTEXT> ctx = TryMakeUnique<STRETCHBLITCONTEXT>();
+                                             bool* nothing_left) noexcept {
+  *nothing_left = false;
+  BlitContextHandle ctx(TryMakeUnique<STRETCHBLITCONTEXT>().release());
   if (!ctx) return nullptr;
-  ctx->source = src;
-  ctx->destination = dst;
-  ctx->own_rs = RIPCreateRS();
-  if (!ctx->own_rs) return nullptr;
-  RIPSetContextMap(ctx->own_rs, src_rect, dst_rect, 0);
-  ctx->source_rect = *src_rect;
-  ctx->destination_rect = *dst_rect;
-  ctx->source_width = Span(src_rect->left, src_rect->right);
-  ctx->source_height = Span(src_rect->bottom, src_rect->top);
-  ctx->destination_width = Span(dst_rect->left, dst_rect->right);
-  ctx->destination_height = Span(dst_rect->bottom, dst_rect->top);
+  BlitPlan& plan = ctx->plan;
+  plan.source = src;
+  plan.destination = dst;
+  plan.own_rs.reset(RIPCreateRS());
+  if (!plan.own_rs) return nullptr;
+  RIPSetContextMap(plan.own_rs.get(), src_rect, dst_rect, 0);
+  plan.source_rect = *src_rect;
+  plan.destination_rect = *dst_rect;
+  plan.source_width = Span(src_rect->left, src_rect->right);
+  plan.source_height = Span(src_rect->bottom, src_rect->top);
+  plan.destination_width = Span(dst_rect->left, dst_rect->right);
+  plan.destination_height = Span(dst_rect->bottom, dst_rect->top);
 
-  auto nothing_left = [&] {
-    *result = 1;
-    DestroyStretchBlitContext(ctx.release());
+  auto nothing = [&] {
+    *nothing_left = true;
     return nullptr;
   };
   RRECT a = *area;
-  if (!IntersectRect(a, *dst_rect, a) || !IntersectRect(a, dst->clip_rect, a)) return nothing_left();
+  if (!IntersectRect(a, *dst_rect, a) || !IntersectRect(a, dst->clip_rect, a)) return nothing();
   RRECT source_clip{0, src->height - 1, src->width - 1, 0};
   if (!IntersectRect(source_clip, *src_rect, source_clip) ||
       !IntersectRect(source_clip, src->clip_rect, source_clip))
-    return nothing_left();
+    return nothing();
   if (!(flags & kBlitIgnoreDestinationMask) && HasMask(*dst) && !IntersectRect(a, dst->mask_rect, a))
-    return nothing_left();
+    return nothing();
   if (!(flags & kBlitIgnoreDestinationAlpha) && dst->alpha && !IntersectRect(a, dst->alpha_rect, a))
-    return nothing_left();
+    return nothing();
   if ((flags & kBlitUseSourceMask) && HasMask(*src) &&
       !IntersectRect(source_clip, src->mask_rect, source_clip))
-    return nothing_left();
+    return nothing();
   if ((flags & kBlitUseSourceAlpha) && src->alpha &&
       !IntersectRect(source_clip, src->alpha_rect, source_clip))
-    return nothing_left();
+    return nothing();
   RRECT inner;
-  if (!DevRectToInnerLogRect(inner, *ctx->own_rs, source_clip) || !IntersectRect(a, inner, a))
-    return nothing_left();
+  if (!DevRectToInnerLogRect(inner, *plan.own_rs, source_clip) || !IntersectRect(a, inner, a))
+    return nothing();
   *area = a;
-  ctx->final_area = a;
-  if (!LogRectToLargestDevRectRem(ctx->final_source_rect, nullptr, *ctx->own_rs, a)) {
-    DestroyStretchBlitContext(ctx.release());
-    return nullptr;
-  }
-  ctx->final_source_width = Span(ctx->final_source_rect.left, ctx->final_source_rect.right);
-  ctx->final_destination_width = Span(a.left, a.right);
+  plan.final_area = a;
+  if (!LogRectToLargestDevRectRem(plan.final_source_rect, nullptr, *plan.own_rs, a)) return nullptr;
+  plan.final_source_width = Span(plan.final_source_rect.left, plan.final_source_rect.right);
+  plan.final_destination_width = Span(a.left, a.right);
   return ctx.release();
 }
 
-void DestroyStretchBlitContext(STRETCHBLITCONTEXT* ctx) noexcept {
-  if (!ctx) return;
-  EndBlitRows(ctx);
-  if (ctx->own_rs) RIPDestroyRS(ctx->own_rs);
-  if (ctx->resample) DestroyResampleContext(ctx->resample);
-  delete ctx;
+void DestroyStretchBlitContext(STRETCHBLITCONTEXT* ctx) noexcept { delete ctx; }
+
+bool BlitBuffers::ReserveWorkingRows(std::int64_t size) noexcept {
+  if (source_working) return true;
+  working_size = std::int32_t(std::min<std::int64_t>(size, INT32_MAX));
+  source_working.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(working_size))));
+  destination_working.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(working_size))));
+  return source_working && destination_working;
+}
+
+bool BlitBuffers::ReserveSecondSource(std::int64_t size) noexcept {
+  if (second_source) return true;
+  if (size < 1 || size > INT32_MAX) return false;
+  second_source.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(size))));
+  return second_source != nullptr;
+}
+
+void BlitBuffers::Free() noexcept {
+  scaled_row.reset();
+  source_working.reset();
+  destination_working.reset();
+  second_source.reset();
+}
+
+bool SetBlitColorContext(BlitPlan& plan, const _tag_RS* rs) noexcept {
+  WAppColorInfo* info = rs && rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
+  const std::uint32_t flag = rs ? std::uint32_t(rs->cmyk_to_rgb_mode) : 1u;
+  plan.kernel_args.color_info = info;
+  for (BlitConverter* conv :
+       {&plan.source_to_working, &plan.destination_to_working, &plan.working_to_destination}) {
+    conv->state.color_info = info;
+    conv->state.conversion_flag = flag;
+  }
+  return info != nullptr;
 }
 
 const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel,
@@ -149,90 +175,85 @@ bool SetUpBlitConversion(_rimage* dst, _rimage* src, STRETCHBLITCONTEXT* ctx) no
   const std::optional<PixelFamily> cs = BlitFamily(src->type), cd = BlitFamily(dst->type);
   if (!cs || !cd) return false;
   const BLITCONVERSION& record = FindBlitConversion(*cs, *cd);
-  ctx->source_to_working.convert = record.source_to_working;
-  ctx->destination_to_working.convert = record.destination_to_working;
-  ctx->working_to_destination.convert = record.working_to_destination;
-  ctx->working_type = record.working_type;
+  BlitPlan& plan = ctx->plan;
+  plan.source_to_working.convert = record.source_to_working;
+  plan.destination_to_working.convert = record.destination_to_working;
+  plan.working_to_destination.convert = record.working_to_destination;
+  plan.working_type = record.working_type;
   // The two records within one family carry no bits; the working type's own serve there.
-  ctx->working_bits =
+  plan.working_bits =
       record.working_bits ? record.working_bits : (record.working_type == kImageGray8 ? 8 : 24);
-  ctx->destination_bits = record.destination_bits ? record.destination_bits : PixelBits(*dst);
-  ctx->source_to_working.state.input_palette = src->palette;
-  ctx->destination_to_working.state.input_palette = dst->palette;
-  ctx->working_to_destination.state.output_palette = dst->palette;
+  plan.destination_bits = record.destination_bits ? record.destination_bits : PixelBits(*dst);
+  plan.source_to_working.state.input_palette = src->palette;
+  plan.destination_to_working.state.input_palette = dst->palette;
+  plan.working_to_destination.state.output_palette = dst->palette;
   return true;
 }
 
-bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
-                       std::uint32_t channel_bits) noexcept {
-  _rimage& src = *ctx->source;
-  _rimage& dst = *ctx->destination;
-  const std::int32_t src_bits = PixelBits(src), dst_bits = PixelBits(dst);
-  ROPROWARGS& args = ctx->kernel_args;
-  args.source_palette = RIPGetPalette(&src);
-  args.destination_palette = RIPGetPalette(&dst);
-  args.source_step = (src_bits + 7) / 8;
-  args.destination_step = (dst_bits + 7) / 8;
-  ctx->channel_width_change = 0;
-  const RopRowKernelPair* pair = nullptr;
-  if (channel_bits) {
-    std::int32_t so = std::int32_t(channel_bits >> kBlitSourceChannelShift) - 1;
-    std::int32_t dof =
-        std::int32_t((channel_bits >> kBlitDestinationChannelShift) & kBlitChannelFieldMask) - 1;
-    const bool src_wide = Wide(src.type), dst_wide = Wide(dst.type);
-    if (src_wide) so *= 2;
-    if (dst_wide) dof *= 2;
-    // Channels are whole bytes: images of under a byte a pixel have none.
-    if (src_bits % 8 || dst_bits % 8) return false;
-    if (so < 0 || so * 8 >= src_bits || dof < 0 || dof * 8 >= dst_bits) return false;
-    ctx->source_channel_offset = so;
-    ctx->destination_channel_offset = dof;
-    ctx->conversion = false;
-    ctx->working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
-    ctx->working_bits = src_bits;
-    // A channel of the other width is widened (x 257) or narrowed (the high byte) first, and
-    // the destination's width decides the kernel, so that nothing is written past a pixel.
-    if (src_wide != dst_wide) {
-      ctx->channel_width_change = dst_wide ? 1 : -1;
-      args.source_step = dst_wide ? 2 : 1;
-    }
-    pair = &(dst_wide ? Channel16RopRowKernels() : ChannelRopRowKernels())[code];
-    args.channel_count = dst_wide ? 2 : 1;
-  } else {
-    ctx->source_channel_offset = ctx->destination_channel_offset = 0;
-    bool convert = src.type != dst.type && !(GreyLike(src.type) && GreyLike(dst.type));
-    if (dst.type == kImagePaletted && ((ctx->scaling && ctx->scaling_mode != 1) || ctx->coverage ||
-                                       !SamePaletteEntries(src.palette, dst.palette)))
-      convert = true;
-    pair = FindRopRowKernels(dst.type, std::uint32_t(dst_bits), code);
-    if (!pair || !pair->plain || (ctx->coverage && !pair->coverage)) convert = true;
-    ctx->conversion = convert;
-    if (convert) {
-      if (!SetUpBlitConversion(&dst, &src, ctx)) return false;
-      pair = FindRopRowKernels(ctx->working_type, std::uint32_t(ctx->working_bits), code);
-      args.source_step = args.destination_step = (ctx->working_bits + 7) / 8;
-    } else {
-      ctx->working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
-      ctx->working_bits = src_bits;
-    }
-    args.channel_count = ctx->working_bits / 8;
-  }
-  // A slot that is missing for the form the blit will call cannot be drawn.
-  if (!pair || !pair->plain || (ctx->coverage && !pair->coverage)) return false;
-  ctx->kernel_pair = pair;
+namespace {
 
-  stages->ctx = ctx;
-  if (ctx->scaling || ctx->conversion || ctx->channel_width_change || src.type == kImageBlackWhite1 ||
-      dst.type == kImageBlackWhite1) {
-    *stages = ROWCALLBACKS{ctx, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
-  } else if (ctx->coverage) {
-    *stages = ROWCALLBACKS{ctx, BeginDirectRows, NextBlitRow, BlitCoverageRow, EndBlitRows};
-  } else {
-    *stages = ROWCALLBACKS{ctx, BeginDirectRows, nullptr,
-                           code == kRopCopy && !channel_bits ? BlitWholeRectCopy : BlitWholeRectRop, nullptr};
+// The kernel pair and the working type of a channel-mode blit; false for channels the images
+// do not have.
+bool SetUpChannels(BlitPlan& plan, std::uint32_t code, std::uint32_t channel_bits,
+                   const RopRowKernelPair*& pair) {
+  _rimage& src = *plan.source;
+  _rimage& dst = *plan.destination;
+  const std::int32_t src_bits = PixelBits(src), dst_bits = PixelBits(dst);
+  ROPROWARGS& args = plan.kernel_args;
+  std::int32_t so = std::int32_t(channel_bits >> kBlitSourceChannelShift) - 1;
+  std::int32_t dof = std::int32_t((channel_bits >> kBlitDestinationChannelShift) & kBlitChannelFieldMask) - 1;
+  const bool src_wide = Wide(src.type), dst_wide = Wide(dst.type);
+  if (src_wide) so *= 2;
+  if (dst_wide) dof *= 2;
+  // Channels are whole bytes: images of under a byte a pixel have none.
+  if (src_bits % 8 || dst_bits % 8) return false;
+  if (so < 0 || so * 8 >= src_bits || dof < 0 || dof * 8 >= dst_bits) return false;
+  plan.source_channel_offset = so;
+  plan.destination_channel_offset = dof;
+  plan.conversion = false;
+  plan.working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
+  plan.working_bits = src_bits;
+  // A channel of the other width is widened (x 257) or narrowed (the high byte) first, and
+  // the destination's width decides the kernel, so that nothing is written past a pixel.
+  if (src_wide != dst_wide) {
+    plan.channel_width = dst_wide ? ChannelWidth::kWiden : ChannelWidth::kNarrow;
+    args.source_step = dst_wide ? 2 : 1;
   }
-  if (!ctx->scaling) return true;
-  switch (ctx->working_type) {
+  pair = &(dst_wide ? Channel16RopRowKernels() : ChannelRopRowKernels())[code];
+  args.channel_count = dst_wide ? 2 : 1;
+  return true;
+}
+
+// The kernel pair of a blit on whole pixels, and whether it converts through a working type.
+bool SetUpPixels(STRETCHBLITCONTEXT& ctx, std::uint32_t code, const RopRowKernelPair*& pair) {
+  BlitPlan& plan = ctx.plan;
+  _rimage& src = *plan.source;
+  _rimage& dst = *plan.destination;
+  const std::int32_t dst_bits = PixelBits(dst);
+  ROPROWARGS& args = plan.kernel_args;
+  plan.source_channel_offset = plan.destination_channel_offset = 0;
+  bool convert = src.type != dst.type && !(GreyLike(src.type) && GreyLike(dst.type));
+  if (dst.type == kImagePaletted && (plan.scaling == BlitScaling::kFiltered || plan.coverage ||
+                                     !SamePaletteEntries(src.palette, dst.palette)))
+    convert = true;
+  pair = FindRopRowKernels(dst.type, std::uint32_t(dst_bits), code);
+  if (!pair || !pair->plain || (plan.coverage && !pair->coverage)) convert = true;
+  plan.conversion = convert;
+  if (convert) {
+    if (!SetUpBlitConversion(&dst, &src, &ctx)) return false;
+    pair = FindRopRowKernels(plan.working_type, std::uint32_t(plan.working_bits), code);
+    args.source_step = args.destination_step = (plan.working_bits + 7) / 8;
+  } else {
+    plan.working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
+    plan.working_bits = PixelBits(src);
+  }
+  args.channel_count = plan.working_bits / 8;
+  return true;
+}
+
+// The nearest row scaler of the working type; a 1-bit one always scales by nearest neighbour.
+bool ChooseRowScaler(BlitPlan& plan) {
+  switch (plan.working_type) {
     case kImageRgb24:
     case kImageLab24:
     case kImageCmyk32:
@@ -241,36 +262,73 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
     case kImageRgb48:
     case kImageCmyk64:
     case kImageGray16:
-      ctx->row_scaler = RowScalerForBits(std::uint32_t(ctx->working_bits));
+      plan.row_scaler = RowScalerForBits(std::uint32_t(plan.working_bits));
       break;
     case kImageBlackWhite1:
-      ctx->row_scaler = ScaleRowNearest1;
-      ctx->scaling_mode = 1;
+      plan.row_scaler = ScaleRowNearest1;
+      plan.scaling = BlitScaling::kNearest;
       break;
     default:
       return false;
   }
-  return ctx->row_scaler != nullptr;
+  return plan.row_scaler != nullptr;
+}
+
+}  // namespace
+
+bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
+                       std::uint32_t channel_bits) noexcept {
+  BlitPlan& plan = ctx->plan;
+  _rimage& src = *plan.source;
+  _rimage& dst = *plan.destination;
+  ROPROWARGS& args = plan.kernel_args;
+  args.source_palette = RIPGetPalette(&src);
+  args.destination_palette = RIPGetPalette(&dst);
+  args.source_step = (PixelBits(src) + 7) / 8;
+  args.destination_step = (PixelBits(dst) + 7) / 8;
+  plan.channel_width = ChannelWidth::kSame;
+  const RopRowKernelPair* pair = nullptr;
+  if (channel_bits ? !SetUpChannels(plan, code, channel_bits, pair) : !SetUpPixels(*ctx, code, pair))
+    return false;
+  // A slot that is missing for the form the blit will call cannot be drawn.
+  if (!pair || !pair->plain || (plan.coverage && !pair->coverage)) return false;
+  plan.kernel_pair = pair;
+
+  // Segments that a mask cuts out of a rectangle without a coverage row take the converting
+  // stage too, which works segment by segment.
+  if (plan.Scaled() || plan.conversion || plan.channel_width != ChannelWidth::kSame ||
+      src.type == kImageBlackWhite1 || dst.type == kImageBlackWhite1 || (plan.masked && !plan.coverage)) {
+    *stages = ROWCALLBACKS{ctx, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
+  } else if (plan.coverage) {
+    *stages = ROWCALLBACKS{ctx, BeginDirectRows, NextBlitRow, BlitCoverageRow, EndBlitRows};
+  } else {
+    *stages = ROWCALLBACKS{ctx, BeginDirectRows, nullptr,
+                           code == kRopCopy && !channel_bits ? BlitWholeRectCopy : BlitWholeRectRop, nullptr};
+  }
+  if (plan.Scaled() && !ChooseRowScaler(plan)) return false;
+  ChooseSegmentSource(plan);
+  return true;
 }
 
 bool ReadConvertedSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y, std::int32_t x0,
                             std::int32_t x1) noexcept {
-  _rimage& src = *ctx->source;
+  BlitPlan& plan = ctx->plan;
+  _rimage& src = *plan.source;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, src.width - 1);
   if (x0 > x1 || y < 0 || y >= src.height) return false;
-  BlitConverter& conv = ctx->source_to_working;
-  if (!conv.convert || !conv.row) return false;
+  BlitConverter& conv = plan.source_to_working;
+  std::uint8_t* out = ctx->buffers.source_working.get();
+  if (!conv.convert || !out) return false;
   conv.state.input_bit_offset = conv.state.output_bit_offset = 0;
   conv.state.input_palette = src.palette;
   conv.state.output_palette = nullptr;
-  std::uint8_t* out = conv.row;
   for (std::int32_t x = x0; x <= x1;) {
     TILE* tile = GetTileRecordAt(&src, x, y);
     if (!tile) return false;
     const std::int32_t end = std::min(x1, tile->rect.right);
-    if (!ConvertTileSegment(*ctx, tile, x, end, y, out)) return false;
-    out += std::int64_t(end - x + 1) * ctx->working_bits / 8;
+    if (!ConvertTileSegment(plan, tile, x, end, y, out)) return false;
+    out += std::int64_t(end - x + 1) * plan.working_bits / 8;
     x = end + 1;
   }
   return true;

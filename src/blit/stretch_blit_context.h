@@ -1,5 +1,9 @@
 // The working state of one stretch blit or transparency blit, made at the start of the call
-// and destroyed at its end, and the set-up that picks its row pipeline.
+// and destroyed at its end, and the set-up that picks its row pipeline. The state is three
+// records: the plan, fixed once the pipeline is set up (what is drawn, the working type, its
+// converters and kernels, how the source is scaled and read); the cursor, which the paths and
+// the row stages move over the tiles; and the buffers the stages work in, each held by its
+// owner.
 //
 // A destination segment goes: source pixels (read directly, through the source-to-working
 // converter, from a nearest-scaled row or resampled) -> destination pixels (used in place or
@@ -8,10 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "blit/row_scalers.h"
 #include "color/row_converters.h"
+#include "core/handles.h"
 #include "core/image_types.h"
+#include "platform/allocation.h"
 #include "resample/resample_context.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
@@ -27,63 +34,64 @@ namespace rip {
 inline constexpr std::uint32_t kBlitFlagBits = 0x1F0000u;
 inline constexpr std::uint32_t kBlitChannelBits = 0xFF000000u;
 
-// One converter of the pipeline with its state and, where it owns one, its output row.
+// How the source is scaled onto the destination.
+enum class BlitScaling : std::uint8_t {
+  kNone,      // the sizes agree: one source pixel a destination pixel
+  kNearest,   // nearest neighbour, through the row scaler
+  kFiltered,  // the resampler with the plan's filter
+};
+
+// Channel mode between channels of two widths; the source channel goes through the source
+// working row first.
+enum class ChannelWidth : std::uint8_t {
+  kSame,
+  kWiden,   // 8 to 16 bits, the byte repeated (x 257)
+  kNarrow,  // 16 to 8 bits, the high byte kept
+};
+
+// One converter of the pipeline with the state it is handed; null: no conversion at this
+// point. Its row lives in the context's buffers.
 struct BlitConverter {
-  RowConverter convert = nullptr;  // null: no conversion at this point
-  std::uint8_t* row = nullptr;     // owned working row (source and destination sides)
+  RowConverter convert = nullptr;
   ROWCONVERTSTATE state{};
 };
 
-struct STRETCHBLITCONTEXT {
-  _rimage* source = nullptr;
+struct STRETCHBLITCONTEXT;
+
+// The source pixels of one segment of the converting stage, in the working type.
+struct SegmentSource {
+  const std::uint8_t* pixels = nullptr;
+  std::int32_t bit_offset = 0;
+};
+// Reads the source of destination pixels x .. x + count - 1 of row y into `out`, which comes
+// holding the kernel's destination (what a code that ignores the source is handed); false on
+// failure.
+using SegmentSourceReader = bool (*)(STRETCHBLITCONTEXT& ctx, std::int32_t x, std::int32_t y,
+                                     std::int32_t count, SegmentSource& out);
+
+struct ResampleContextDeleter {
+  void operator()(RESAMPLECONTEXT* context) const noexcept { DestroyResampleContext(context); }
+};
+using ResampleContextHandle = std::unique_ptr<RESAMPLECONTEXT, ResampleContextDeleter>;
+
+// What only the transparency blits use, fixed for the call: the two transparency images with
+// their whole rectangles, and the compositing entries.
+struct TransparencyPlan {
+  _rimage* source = nullptr;  // or null
   _rimage* destination = nullptr;
-  _rimage* source_transparency = nullptr;       // transparency blits only
-  _rimage* destination_transparency = nullptr;  // transparency blits only
-
-  // Tiles under the current segment: source, destination, source and destination transparency.
-  TILE* source_tile = nullptr;
-  TILE* destination_tile = nullptr;
-  TILE* source_transparency_tile = nullptr;
-  TILE* destination_transparency_tile = nullptr;
-
-  std::uint8_t* source_row = nullptr;  // null while a solid source tile is used as a colour
-  std::uint8_t* destination_row = nullptr;
-  std::uint8_t* source_transparency_row = nullptr;
-  std::uint8_t* destination_transparency_row = nullptr;
-  std::uint8_t* second_source = nullptr;  // owned: the raster operation's result for a segment
-
-  ROPROWARGS kernel_args{};
-  const RopRowKernelPair* kernel_pair = nullptr;
-  RopRowKernel plain_kernel = nullptr;
-  RopRowCoverageKernel coverage_kernel = nullptr;
-
-  // Transparency blits: the compositing entries and the whole transparency rectangles.
+  RRECT source_rect{};
+  RRECT destination_rect{};
   AlphaRowEntry plain_composite = nullptr;
   AlphaMaskedRowEntry masked_composite = nullptr;
-  RRECT source_transparency_rect{};
-  RRECT destination_transparency_rect{};
+};
 
-  RRECT source_sub_rect{};       // the source part of the current tile pair
-  RRECT destination_sub_rect{};  // the destination part of the current tile pair
-
-  bool conversion = false;
-  BlitConverter source_to_working;
-  BlitConverter destination_to_working;
-  BlitConverter working_to_destination;  // its row is unused
-  std::int32_t working_buffer_size = 0;
-  std::int32_t working_bits = 0;
-  std::int32_t destination_bits = 0;
-  IMAGETYPE working_type{};
-
-  bool scaling = false;
-  std::int32_t scaling_mode = 0;  // 0 none, 1 nearest, otherwise the resampler's filter
-  std::int32_t final_source_width = 0;
-  std::int32_t final_destination_width = 0;
-  _rimage* scaled_row = nullptr;  // owned one-row image of the working type
-  std::int32_t cached_source_row = -1;
-  RowScaler row_scaler = nullptr;
-  RRECT group_source_rect{};
-  bool scaled_row_ready = false;
+// What one blit does, fixed once its pipeline is set up (the paths set only whether solid
+// source tiles may stay solid): the images and the mapping, the working type with its
+// converters and kernels, and how the source is scaled and read.
+struct BlitPlan {
+  _rimage* source = nullptr;
+  _rimage* destination = nullptr;
+  RenderStateHandle own_rs;  // maps destination (logical) to source (device)
 
   RRECT source_rect{};  // the mapping
   RRECT destination_rect{};
@@ -91,20 +99,88 @@ struct STRETCHBLITCONTEXT {
   RRECT final_area{};
   std::int32_t source_width = 0, source_height = 0;
   std::int32_t destination_width = 0, destination_height = 0;
+  std::int32_t final_source_width = 0;
+  std::int32_t final_destination_width = 0;
 
-  _tag_RS* own_rs = nullptr;  // owned: maps destination (logical) to source (device)
+  bool conversion = false;
+  BlitConverter source_to_working;
+  BlitConverter destination_to_working;
+  BlitConverter working_to_destination;
+  std::int32_t working_bits = 0;
+  std::int32_t destination_bits = 0;
+  IMAGETYPE working_type{};
+
+  // The kernels' first argument: only the two bit offsets change from segment to segment.
+  ROPROWARGS kernel_args{};
+  const RopRowKernelPair* kernel_pair = nullptr;
+  RopRowKernel plain_kernel = nullptr;
+  RopRowCoverageKernel coverage_kernel = nullptr;
+
+  BlitScaling scaling = BlitScaling::kNone;
+  STRETCHMODE filter = kStretchNearest;  // the resampler's, for a filtered stretch
+  RowScaler row_scaler = nullptr;
+  ResampleContextHandle resample;
+  SegmentSourceReader read_source = nullptr;  // BlitConvertedRow's source, by ChooseSegmentSource
+
   bool use_source_alpha = false;
   bool coverage = false;
+  bool masked = false;         // a mask lends coverage: the row iterator hands over segments one by one
+  bool source_unused = false;  // the code never reads the source
+  bool source_is_destination = false;
+  bool solid_source_allowed = false;
   std::int32_t source_channel_offset = 0;
   std::int32_t destination_channel_offset = 0;
+  ChannelWidth channel_width = ChannelWidth::kSame;
+
+  TransparencyPlan transparency;
+
+  bool Scaled() const { return scaling != BlitScaling::kNone; }
+};
+
+// Where the row stages stand: the tiles under the current segment with their current rows,
+// the parts of the current tile pair, and what the nearest-scaled row holds.
+struct BlitCursor {
+  TILE* source_tile = nullptr;
+  TILE* destination_tile = nullptr;
+  std::uint8_t* source_row = nullptr;  // null while a solid source tile is used as a colour
+  std::uint8_t* destination_row = nullptr;
+  RRECT source_sub_rect{};       // the source part of the current tile pair
+  RRECT destination_sub_rect{};  // the destination part of the current tile pair
   std::uint8_t solid_source_pixel[8] = {};
-  bool solid_source_allowed = false;
-  bool source_is_destination = false;
-  // Channel mode between channels of two widths: 1 widens 8 to 16 bits, -1 keeps the high
-  // byte; the source channel goes through the source working row first.
-  std::int32_t channel_width_change = 0;
-  bool source_unused = false;           // the code never reads the source
-  RESAMPLECONTEXT* resample = nullptr;  // owned
+
+  RRECT group_source_rect{};  // the source under the current destination group (nearest)
+  std::int32_t cached_source_row = -1;
+  bool scaled_row_ready = false;
+
+  // Transparency blits: the transparency images' tiles and rows.
+  TILE* source_transparency_tile = nullptr;
+  TILE* destination_transparency_tile = nullptr;
+  std::uint8_t* source_transparency_row = nullptr;
+  std::uint8_t* destination_transparency_row = nullptr;
+};
+
+// The rows a blit works in, made by the first Begin stage that needs them and freed by the
+// End stage (or with the context).
+struct BlitBuffers {
+  MallocPtr<std::uint8_t> source_working;  // working_size bytes each
+  MallocPtr<std::uint8_t> destination_working;
+  std::int32_t working_size = 0;
+  MallocPtr<std::uint8_t> second_source;  // transparency blits: the code's result for a segment
+  ImageHandle scaled_row;                 // one-row image of the working type
+
+  // The working rows of `size` bytes unless they are there; false without memory.
+  bool ReserveWorkingRows(std::int64_t size) noexcept;
+  // The second source of `size` bytes unless it is there; false without memory or for a
+  // size past 2^31 - 1.
+  bool ReserveSecondSource(std::int64_t size) noexcept;
+  void Free() noexcept;
+};
+
+// The working state of one blit.
+struct STRETCHBLITCONTEXT {
+  BlitPlan plan;
+  BlitCursor cursor;
+  BlitBuffers buffers;
 };
 
 // Whether the image's pixels lie in storage the library owns, where the bytes between rows
@@ -115,18 +191,28 @@ inline bool LibraryOwnsStorage(const _rimage& image) {
 }
 
 // Makes the context for a blit of `src_rect` of `src` onto `dst_rect` of `dst`; `area` is
-// clipped in place. `flags` are the mode word's bits 16 to 20. Null with *result 0 on
-// failure, or 1 when nothing is left to draw.
+// clipped in place. `flags` are the mode word's bits 16 to 20. Null on failure, and when
+// nothing is left to draw, which sets *nothing_left.
 STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
                                              const RRECT* src_rect, std::uint32_t flags,
-                                             std::int32_t* result) noexcept;
+                                             bool* nothing_left) noexcept;
 // Frees the context with its render state, resample context and any buffer still held.
 void DestroyStretchBlitContext(STRETCHBLITCONTEXT* ctx) noexcept;
 
-// Picks kernels, converters and stages for `code` (and channel mode); the scaling flag,
-// scaling mode and coverage flag are set before. False when the combination cannot be drawn.
+struct BlitContextDeleter {
+  void operator()(STRETCHBLITCONTEXT* ctx) const noexcept { DestroyStretchBlitContext(ctx); }
+};
+using BlitContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, BlitContextDeleter>;
+
+// Picks kernels, converters, stages and the converting stage's source reader for `code`
+// (and channel mode); the scaling, whether the source is read, the coverage flag and whether
+// a mask lends coverage are set before. False when the combination cannot be drawn.
 bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
                        std::uint32_t channel_bits) noexcept;
+// Hands the kernels and converters the colour context of `rs` (null, or without one of its
+// own: the library's) and its CMYK-to-RGB mode; false when there is no context at all, which
+// only the ink and Lab converters need.
+bool SetBlitColorContext(BlitPlan& plan, const _tag_RS* rs) noexcept;
 // The {plain, coverage} pair for `code` of a type's table, or null.
 const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel,
                                           std::uint32_t code) noexcept;
@@ -138,6 +224,14 @@ bool ReadConvertedSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y, std::int32_
                             std::int32_t x1) noexcept;
 // Makes (or keeps) the nearest-scaled source row for destination row y.
 bool ScaledSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y) noexcept;
+
+// The source reader of BlitConvertedRow for the plan: none for a code that ignores the source,
+// else straight from the source tile, through the source converter, from the nearest-scaled
+// row or resampled.
+void ChooseSegmentSource(BlitPlan& plan) noexcept;
+
+// The images' palettes into the converters' states, at the start of a run of rows.
+void SetConverterPalettes(BlitPlan& plan) noexcept;
 
 // The stretch blit's row stages; ctx is the STRETCHBLITCONTEXT.
 std::int32_t BeginConvertedRows(void* ctx, const RRECT* rect);
@@ -153,9 +247,8 @@ std::int32_t BlitWholeRectCopy(void* ctx, std::int32_t x, std::int32_t y, std::i
                                const std::uint8_t* coverage);
 void EndBlitRows(void* ctx);
 
-// One channel of `count` pixels, `step` bytes apart, into a packed row of the other width:
-// widened by repeating the byte (x257) when `change` is positive, else cut to the high byte.
-void ChangeChannelWidth(std::int32_t change, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in,
+// One channel of `count` pixels, `step` bytes apart, into a packed row of the other width.
+void ChangeChannelWidth(ChannelWidth change, std::uint32_t count, std::uint8_t* out, const std::uint8_t* in,
                         std::int32_t step);
 
 // The context behind the opaque pointer that the row iterator hands every stage.

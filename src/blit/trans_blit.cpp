@@ -83,46 +83,45 @@ TransSources CollectSources(_rimage& dst, _rimage& src, std::uint32_t mode) {
 
 // The dissolve: a pattern of whole pixels drawn at random from the opacity and the two alpha
 // images, then a plain copy through it, lent to the destination as its alpha image.
-std::int32_t DissolveTransBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
-                               _rimage* dst_alpha, const RRECT* dst_alpha_rect, _rimage* transparency,
-                               _rimage* src, std::int32_t sx, std::int32_t sy, _rimage* src_transparency,
-                               _rimage* src_alpha, const RRECT* src_alpha_rect, std::uint8_t opacity,
-                               std::uint32_t flags) {
+bool DissolveTransBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                       _rimage* dst_alpha, const RRECT* dst_alpha_rect, _rimage* transparency, _rimage* src,
+                       std::int32_t sx, std::int32_t sy, _rimage* src_transparency, _rimage* src_alpha,
+                       const RRECT* src_alpha_rect, std::uint8_t opacity, std::uint32_t flags) {
   // Only what can be drawn gets a pattern: the area cut to the destination's clip rectangle
   // and to the source's pixels.
   RRECT area, source;
-  if (!MakeRect(dx, dy, w, h, area) || !MakeRect(0, 0, src->width, src->height, source)) return 1;
+  if (!MakeRect(dx, dy, w, h, area) || !MakeRect(0, 0, src->width, src->height, source)) return true;
   const std::int64_t ox = std::int64_t(dx) - sx, oy = std::int64_t(dy) - sy;
-  if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return 1;
+  if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return true;
   if (!RIPOffsetRRect(&source, std::int32_t(ox), std::int32_t(oy)) ||
       !RIPIntersectRRect(&area, &area, &source) || !RIPIntersectRRect(&area, &area, &dst->clip_rect))
-    return 1;
+    return true;
   const std::int32_t x = area.left, y = area.bottom;
   const std::int32_t cw = area.right - area.left + 1, ch = area.top - area.bottom + 1;
   const std::int32_t csx = std::int32_t(x - ox), csy = std::int32_t(y - oy);
   ImageHandle pattern(
       RIPCreateImageEx2(kImageSoftMask8, cw, ch, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  if (!pattern) return 0;
+  if (!pattern) return false;
   // The pattern's pixel (0, 0) is destination (x, y) and source (csx, csy); each alpha
   // rectangle moves with it, so the pattern stays inside it as coverage does elsewhere.
   if (!BuildDissolveAlpha(pattern.get(), opacity, src_alpha, -csx, -csy, src_alpha_rect, dst_alpha, -x, -y,
                           dst_alpha_rect))
-    return 0;
+    return false;
   BorrowedCoverage borrowed(*dst);
   borrowed.Alpha(pattern.get(), area);
   return RIPBlitTransEx(nullptr, dst, x, y, cw, ch, transparency, nullptr, src, csx, csy, src_transparency, 0,
-                        flags & ~std::uint32_t{kBlitUseSourceAlpha | kBlitIgnoreDestinationAlpha});
+                        flags & ~std::uint32_t{kBlitUseSourceAlpha | kBlitIgnoreDestinationAlpha}) != 0;
 }
 
 // The compositing entry for the blit: by the destination's layout in channel mode, else by
 // the working type; with the second source unless the code is a copy.
 bool ChooseComposite(STRETCHBLITCONTEXT& ctx, bool channel_mode, bool plain_copy) {
   const AlphaCompositeEntries* entries =
-      FindAlphaCompositeEntries(channel_mode ? ctx.destination->type : ctx.working_type);
+      FindAlphaCompositeEntries(channel_mode ? ctx.plan.destination->type : ctx.plan.working_type);
   if (!entries) return false;
   const bool second = !plain_copy && !channel_mode;
-  ctx.plain_composite = second ? entries->plain : entries->plain_no_second;
-  ctx.masked_composite = second ? entries->masked : entries->masked_no_second;
+  ctx.plan.transparency.plain_composite = second ? entries->plain : entries->plain_no_second;
+  ctx.plan.transparency.masked_composite = second ? entries->masked : entries->masked_no_second;
   return true;
 }
 
@@ -135,11 +134,11 @@ class TransWalk {
       : rs_(rs), ctx_(ctx), stages_(stages), sources_(sources.ForIterator()), ox_(ox), oy_(oy) {}
 
   bool Destination(const RRECT& group) {
-    TileWalk walk(*ctx_.destination, group, kLockReadWrite);
+    TileWalk walk(*ctx_.plan.destination, group, kLockReadWrite);
     ScopedProgress progress(rs_, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
     bool ok = true;
     for (const TilePiece& piece : walk) {
-      ctx_.destination_tile = piece.tile;
+      ctx_.cursor.destination_tile = piece.tile;
       ok = Source(Moved(piece.rect, -ox_, -oy_));
       if (!ok) break;
       progress.Advance();
@@ -149,14 +148,15 @@ class TransWalk {
 
  private:
   bool Source(const RRECT& group) {
-    TileWalk walk(*ctx_.source, group, ctx_.source_is_destination ? kLockReadWrite : kLockRead);
+    TileWalk walk(*ctx_.plan.source, group, ctx_.plan.source_is_destination ? kLockReadWrite : kLockRead);
     ScopedProgress progress(rs_, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
     bool ok = true;
     for (const TilePiece& piece : walk) {
-      ctx_.source_tile = piece.tile;
-      ctx_.source_sub_rect = piece.rect;
-      ctx_.destination_sub_rect = Moved(piece.rect, ox_, oy_);
-      ok = coverage_.Setup(rs_, &stages_, &ctx_.destination_sub_rect, &ctx_.source_sub_rect, sources_) &&
+      ctx_.cursor.source_tile = piece.tile;
+      ctx_.cursor.source_sub_rect = piece.rect;
+      ctx_.cursor.destination_sub_rect = Moved(piece.rect, ox_, oy_);
+      ok = coverage_.Setup(rs_, &stages_, &ctx_.cursor.destination_sub_rect, &ctx_.cursor.source_sub_rect,
+                           sources_) &&
            coverage_.Run(rs_);
       if (!ok) break;
       progress.Advance();
@@ -178,27 +178,27 @@ class TransWalk {
 bool WalkTransparencies(_tag_RS* rs, STRETCHBLITCONTEXT& ctx, TransWalk& inner, std::int32_t ox,
                         std::int32_t oy) {
   auto destination_transparency = [&](const RRECT& group) {
-    TileWalk walk(*ctx.destination_transparency, group, kLockReadWrite);
+    TileWalk walk(*ctx.plan.transparency.destination, group, kLockReadWrite);
     ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
     bool ok = true;
     for (const TilePiece& piece : walk) {
-      ctx.destination_transparency_tile = piece.tile;
+      ctx.cursor.destination_transparency_tile = piece.tile;
       ok = inner.Destination(piece.rect);
       if (!ok) break;
       progress.Advance();
     }
     return walk.Succeeded() && ok;
   };
-  if (!ctx.source_transparency) return destination_transparency(ctx.final_area);
+  if (!ctx.plan.transparency.source) return destination_transparency(ctx.plan.final_area);
   // One transparency image on both sides is locked for writing twice, as the image is when
   // it is its own source.
-  const bool shared = ctx.source_transparency == ctx.destination_transparency;
-  TileWalk walk(*ctx.source_transparency, Moved(ctx.final_area, -ox, -oy),
+  const bool shared = ctx.plan.transparency.source == ctx.plan.transparency.destination;
+  TileWalk walk(*ctx.plan.transparency.source, Moved(ctx.plan.final_area, -ox, -oy),
                 shared ? kLockReadWrite : kLockRead);
   ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   bool ok = true;
   for (const TilePiece& piece : walk) {
-    ctx.source_transparency_tile = piece.tile;
+    ctx.cursor.source_transparency_tile = piece.tile;
     ok = destination_transparency(Moved(piece.rect, ox, oy));
     if (!ok) break;
     progress.Advance();
@@ -206,61 +206,44 @@ bool WalkTransparencies(_tag_RS* rs, STRETCHBLITCONTEXT& ctx, TransWalk& inner, 
   return walk.Succeeded() && ok;
 }
 
-struct ContextDeleter {
-  void operator()(STRETCHBLITCONTEXT* ctx) const noexcept {
-    FreeTransRows(ctx);
-    DestroyStretchBlitContext(ctx);
-  }
-};
-
-std::int32_t BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
-                               std::int32_t h, _rimage* transparency, _rimage* src, std::int32_t sx,
-                               std::int32_t sy, _rimage* src_transparency, const TransSources& sources,
-                               std::uint8_t opacity, std::uint32_t mode) {
+bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                       std::int32_t h, _rimage* transparency, _rimage* src, std::int32_t sx, std::int32_t sy,
+                       _rimage* src_transparency, const TransSources& sources, std::uint8_t opacity,
+                       std::uint32_t mode) {
   const std::uint32_t code = mode & kBlitRopMask;
   const std::uint32_t channel_bits = mode & kBlitChannelBits;
   RRECT source, destination;
-  if (!MakeRect(sx, sy, w, h, source) || !MakeRect(dx, dy, w, h, destination)) return 1;
+  if (!MakeRect(sx, sy, w, h, source) || !MakeRect(dx, dy, w, h, destination)) return true;
   const std::int64_t ox = std::int64_t(dx) - sx, oy = std::int64_t(dy) - sy;
-  if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return 1;
+  if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return true;
   // Only the clip rectangles cut the area: masks and alpha images act as coverage.
   RRECT area = destination;
-  std::int32_t result = 0;
-  std::unique_ptr<STRETCHBLITCONTEXT, ContextDeleter> ctx(CreateStretchBlitContext(
-      dst, &area, &destination, src, &source, kBlitIgnoreDestinationCoverage, &result));
-  if (!ctx) return result;
-  ctx->source_transparency = src_transparency;
-  ctx->destination_transparency = transparency;
-  ctx->destination_transparency_rect = RRECT{0, transparency->height - 1, transparency->width - 1, 0};
+  bool nothing_left = false;
+  BlitContextHandle ctx(CreateStretchBlitContext(dst, &area, &destination, src, &source,
+                                                 kBlitIgnoreDestinationCoverage, &nothing_left));
+  if (!ctx) return nothing_left;
+  BlitPlan& plan = ctx->plan;
+  plan.transparency.source = src_transparency;
+  plan.transparency.destination = transparency;
+  plan.transparency.destination_rect = RRECT{0, transparency->height - 1, transparency->width - 1, 0};
   if (src_transparency)
-    ctx->source_transparency_rect = RRECT{0, src_transparency->height - 1, src_transparency->width - 1, 0};
-  ctx->scaling = false;
-  ctx->scaling_mode = 0;
+    plan.transparency.source_rect = RRECT{0, src_transparency->height - 1, src_transparency->width - 1, 0};
+  plan.scaling = BlitScaling::kNone;
   // Palette indices do not composite: a paletted image always works through a working type,
   // which coverage asks for.
-  ctx->coverage = sources.src_alpha || sources.dst_alpha || opacity != 255 || dst->type == kImagePaletted ||
+  plan.coverage = sources.src_alpha || sources.dst_alpha || opacity != 255 || dst->type == kImagePaletted ||
                   dst->type == kImagePalettedShared8;
   ROWCALLBACKS stages{};
-  if (!SetUpBlitPipeline(ctx.get(), &stages, code, channel_bits)) return 1;
-  if (ctx->conversion) {
-    WAppColorInfo* info = rs && rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
-    if (!info && (NeedsColorContext(src->type) || NeedsColorContext(dst->type) ||
-                  NeedsColorContext(ctx->working_type)))
-      return 0;
-    ctx->kernel_args.color_info = info;
-    const std::uint32_t flag = rs ? std::uint32_t(rs->cmyk_to_rgb_mode) : 1u;
-    for (BlitConverter* conv :
-         {&ctx->source_to_working, &ctx->destination_to_working, &ctx->working_to_destination}) {
-      conv->state.color_info = info;
-      conv->state.conversion_flag = flag;
-    }
-  }
-  ctx->source_is_destination = src == dst;
+  if (!SetUpBlitPipeline(ctx.get(), &stages, code, channel_bits)) return true;
+  if (plan.conversion && !SetBlitColorContext(plan, rs) &&
+      (NeedsColorContext(src->type) || NeedsColorContext(dst->type) || NeedsColorContext(plan.working_type)))
+    return false;
+  plan.source_is_destination = src == dst;
   const bool channel_mode = channel_bits != 0;
-  ctx->plain_kernel = code == kRopCopy && !channel_mode ? nullptr : ctx->kernel_pair->plain;
-  ctx->coverage_kernel = nullptr;
-  const bool copy_fast = !ctx->coverage && !sources.src_mask && !sources.dst_mask && !ctx->conversion &&
-                         ctx->working_type != kImageBlackWhite1 && code == kRopCopy && !channel_mode;
+  plan.plain_kernel = code == kRopCopy && !channel_mode ? nullptr : plan.kernel_pair->plain;
+  plan.coverage_kernel = nullptr;
+  const bool copy_fast = !plan.coverage && !sources.src_mask && !sources.dst_mask && !plan.conversion &&
+                         plan.working_type != kImageBlackWhite1 && code == kRopCopy && !channel_mode;
   if (copy_fast) {
     stages =
         src_transparency
@@ -270,22 +253,23 @@ std::int32_t BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::
     stages = ROWCALLBACKS{ctx.get(), BeginTransRows, NextTransRow,
                           channel_mode ? BlitTransChannelRow : BlitTransRow, EndTransRows};
   }
-  if (!ChooseComposite(*ctx, channel_mode, code == kRopCopy)) return 0;
+  if (!ChooseComposite(*ctx, channel_mode, code == kRopCopy)) return false;
   TransWalk inner(rs, *ctx, stages, sources, std::int32_t(ox), std::int32_t(oy));
-  return WalkTransparencies(rs, *ctx, inner, std::int32_t(ox), std::int32_t(oy)) ? 1 : 0;
+  return WalkTransparencies(rs, *ctx, inner, std::int32_t(ox), std::int32_t(oy));
 }
 
-std::int32_t BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
-                       std::int32_t h, _rimage* transparency, const RRECT* transparency_rect, _rimage* src,
-                       std::int32_t sx, std::int32_t sy, _rimage* src_transparency, std::uint32_t mode) {
+// True when done or when there is nothing to draw.
+bool BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+               _rimage* transparency, const RRECT* transparency_rect, _rimage* src, std::int32_t sx,
+               std::int32_t sy, _rimage* src_transparency, std::uint32_t mode) {
   const std::uint8_t opacity = rs ? std::uint8_t(rs->opacity) : 255;
-  if (w < 1 || h < 1 || opacity == 0) return 1;
+  if (w < 1 || h < 1 || opacity == 0) return true;
   if (!transparency && !src_transparency)
-    return RIPStretchBlitInContext(rs, dst, dx, dy, w, h, nullptr, src, sx, sy, w, h, nullptr, mode);
+    return RIPStretchBlitInContext(rs, dst, dx, dy, w, h, nullptr, src, sx, sy, w, h, nullptr, mode) != 0;
   const std::uint32_t code = mode & kBlitRopMask;
   if (code >= kRopCodeCount || !dst || !EightBit(transparency) || transparency_rect ||
       transparency->width != dst->width || transparency->height != dst->height || transparency == dst)
-    return 1;
+    return true;
   if (!src) {
     src = dst;
     sx = dx, sy = dy;
@@ -293,8 +277,8 @@ std::int32_t BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   // A source transparency holds a byte for every source pixel.
   if (src_transparency && (!EightBit(src_transparency) || src_transparency->width < src->width ||
                            src_transparency->height < src->height || src_transparency == src))
-    return 1;
-  if (PalettedBelow8(*src) || PalettedBelow8(*dst)) return 1;
+    return true;
+  if (PalettedBelow8(*src) || PalettedBelow8(*dst)) return true;
 
   const TransSources sources = CollectSources(*dst, *src, mode);
   const std::uint32_t flags = mode & kBlitFlagBits;
@@ -305,27 +289,27 @@ std::int32_t BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   }
   if (code == kRopNothing35) {
     const std::int64_t ox = std::int64_t(dx) - sx, oy = std::int64_t(dy) - sy;
-    if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return 1;
+    if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return true;
     const RRECT mask_rect = Moved(sources.src_mask_rect, std::int32_t(ox), std::int32_t(oy));
     const RRECT alpha_rect = Moved(sources.src_alpha_rect, std::int32_t(ox), std::int32_t(oy));
     return ClearTransparencyThroughSource(rs, dst, dx, dy, w, h, transparency, nullptr, sources.src_mask,
-                                          &mask_rect, sources.src_alpha, &alpha_rect, flags);
+                                          &mask_rect, sources.src_alpha, &alpha_rect, flags) != 0;
   }
 
   // A source that overlaps its own destination is read from an untouched copy, which
   // shares its tiles until the blit writes them.
   RRECT source, destination;
-  if (!MakeRect(sx, sy, w, h, source) || !MakeRect(dx, dy, w, h, destination)) return 1;
+  if (!MakeRect(sx, sy, w, h, source) || !MakeRect(dx, dy, w, h, destination)) return true;
   ImageHandle source_copy, transparency_copy;
   const bool moved = !SameRect(source, destination) && Overlap(source, destination);
   if (src == dst && moved) {
     source_copy.reset(RIPDuplicateImage(src));
-    if (!source_copy) return 0;
+    if (!source_copy) return false;
     src = source_copy.get();
   }
   if (src_transparency == transparency && moved) {
     transparency_copy.reset(RIPDuplicateImage(src_transparency));
-    if (!transparency_copy) return 0;
+    if (!transparency_copy) return false;
     src_transparency = transparency_copy.get();
   }
   return BlitThroughStages(rs, dst, dx, dy, w, h, transparency, src, sx, sy, src_transparency, sources,
@@ -342,7 +326,9 @@ extern "C" RIP_API int32_t RIPBlitTransEx(_tag_RS* rs, _rimage* dst, int32_t dx,
   (void)reserved;
   return rip::Door<int32_t>(0, [&] {
     return rip::BlitTrans(rs, dst, dx, dy, w, h, transparency, transparency_rect, src, sx, sy,
-                          src_transparency, mode);
+                          src_transparency, mode)
+               ? 1
+               : 0;
   });
 }
 

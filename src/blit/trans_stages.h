@@ -1,6 +1,7 @@
 // The row stages of the transparency blit. Their context is the blit's STRETCHBLITCONTEXT,
-// whose four current tiles (source, destination and the two transparency images) the blit
-// sets before each run of the row iterator, with the source and destination sub-rectangles.
+// whose cursor's four current tiles (source, destination and the two transparency images) the
+// blit sets before each run of the row iterator, with the source and destination
+// sub-rectangles.
 //
 // Per segment: the source is read (converted into the working type where the pipeline
 // converts), the destination is brought into the working type, the code's kernel turns a
@@ -17,7 +18,7 @@
 namespace rip {
 
 // Rows at the tiles' left edges for `rect`; the working rows and the second-source buffer
-// are made at the first Begin of a call and kept until FreeTransRows.
+// are made at the first Begin of a call and kept as long as the context.
 std::int32_t BeginTransRows(void* ctx, const RRECT* rect);
 void NextTransRow(void* ctx);
 std::int32_t BlitTransRow(void* ctx, std::int32_t x, std::int32_t y, std::int32_t count,
@@ -36,8 +37,5 @@ std::int32_t TransCopyWholeRect(void* ctx, std::int32_t x, std::int32_t y, std::
                                 const std::uint8_t* coverage);
 std::int32_t TransCopyWholeRectMasked(void* ctx, std::int32_t x, std::int32_t y, std::int32_t count,
                                       const std::uint8_t* coverage);
-
-// Frees the working rows and the second-source buffer the Begin stages made.
-void FreeTransRows(void* ctx) noexcept;
 
 }  // namespace rip

@@ -8,24 +8,12 @@
 #include "rip/blit.h"
 #include "rip/library.h"
 #include "support/pixel_images.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
 
-class FastBlitTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    // Room for one-block images beside the tiles: they count against the budget.
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using FastBlitTest = StartedLibraryTest<5>;
 
 std::uint8_t Pattern(int x, int y, int b) { return std::uint8_t(x * 5 + y * 11 + b * 70 + (x * y >> 4)); }
 

@@ -8,24 +8,14 @@
 #include "rip/blit.h"
 #include "rip/library.h"
 #include "rip/palette.h"
+#include "support/blit_modes.h"
 #include "support/pixel_images.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
 
-class StretchBlitContextTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using StretchBlitContextTest = StartedLibraryTest<5>;
 
 struct ContextDeleter {
   void operator()(STRETCHBLITCONTEXT* ctx) const { DestroyStretchBlitContext(ctx); }
@@ -33,37 +23,37 @@ struct ContextDeleter {
 using ContextPtr = std::unique_ptr<STRETCHBLITCONTEXT, ContextDeleter>;
 
 ContextPtr MakeContext(_rimage& dst, RRECT& area, const RRECT& dst_rect, _rimage& src, const RRECT& src_rect,
-                       std::uint32_t flags, std::int32_t& result) {
-  return ContextPtr(CreateStretchBlitContext(&dst, &area, &dst_rect, &src, &src_rect, flags, &result));
+                       std::uint32_t flags, bool& nothing_left) {
+  return ContextPtr(CreateStretchBlitContext(&dst, &area, &dst_rect, &src, &src_rect, flags, &nothing_left));
 }
 
 TEST_F(StretchBlitContextTest, ClipsTheAreaToBothImagesThroughTheMapping) {
   PixelImage src(kImageRgb24, 100, 80), dst(kImageRgb24, 300, 200);
   ASSERT_TRUE(src.created && dst.created);
-  std::int32_t result = -1;
+  bool nothing_left = true;
   // 100 source columns onto 200: only destination cells wholly inside the source survive.
   const RRECT src_rect{-10, 59, 89, 0};
   const RRECT dst_rect{50, 169, 249, 50};
   RRECT area{0, 199, 299, 0};
-  ContextPtr ctx = MakeContext(dst.image, area, dst_rect, src.image, src_rect, 0, result);
+  ContextPtr ctx = MakeContext(dst.image, area, dst_rect, src.image, src_rect, 0, nothing_left);
   ASSERT_TRUE(ctx);
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(nothing_left);
   // Source columns 0 .. 89 are destination 70 .. 249, rows 0 .. 59 are 50 .. 169.
   EXPECT_EQ(area.left, 70);
   EXPECT_EQ(area.right, 249);
   EXPECT_EQ(area.bottom, 50);
   EXPECT_EQ(area.top, 169);
-  EXPECT_EQ(ctx->final_source_rect.left, 0);
-  EXPECT_EQ(ctx->final_source_rect.right, 89);
-  EXPECT_EQ(ctx->final_destination_width, 180);
-  EXPECT_EQ(ctx->source_width, 100);
-  EXPECT_EQ(ctx->destination_width, 200);
+  EXPECT_EQ(ctx->plan.final_source_rect.left, 0);
+  EXPECT_EQ(ctx->plan.final_source_rect.right, 89);
+  EXPECT_EQ(ctx->plan.final_destination_width, 180);
+  EXPECT_EQ(ctx->plan.source_width, 100);
+  EXPECT_EQ(ctx->plan.destination_width, 200);
 
-  // A mapping wholly off the source leaves nothing: no context, answer 1.
+  // A mapping wholly off the source leaves nothing: no context, and no failure.
   RRECT off{0, 199, 299, 0};
   const RRECT far_src{500, 579, 599, 500};
-  EXPECT_FALSE(MakeContext(dst.image, off, dst_rect, src.image, far_src, 0, result));
-  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(MakeContext(dst.image, off, dst_rect, src.image, far_src, 0, nothing_left));
+  EXPECT_TRUE(nothing_left);
 }
 
 struct PipelineCase {
@@ -87,9 +77,9 @@ TEST_F(StretchBlitContextTest, PicksKernelsConvertersAndStagesForEachPair) {
       {kImageCmyk32, kImageCmyk32, kRopHue, 0, true, true, kImageRgb24},
       {kImageBlackWhite1, kImageBlackWhite1, kRopCopy, 0, true, false, kImageBlackWhite1},
       {kImageBlackWhite1, kImageRgb24, kRopCopy, 0, true, true, kImageRgb24},
-      {kImageRgb24, kImageRgb24, kRopCopy, 0x21000000u, true, false, kImageRgb24},
-      {kImageRgb24, kImageRgb24, kRopCopy, 0x30000000u, false, false, kImageRgb24},
-      {kImageRgb24, kImageRgb24, kRopCopy, 0x40000000u | (1u << 24), false, false, kImageRgb24},
+      {kImageRgb24, kImageRgb24, kRopCopy, ChannelBits(1, 0), true, false, kImageRgb24},
+      {kImageRgb24, kImageRgb24, kRopCopy, ChannelBits(2, -1), false, false, kImageRgb24},
+      {kImageRgb24, kImageRgb24, kRopCopy, ChannelBits(3, 0), false, false, kImageRgb24},
       {kImageValue32, kImageRgb24, kRopCopy, 0, false, false, kImageRgb24},
   };
   for (const PipelineCase& k : cases) {
@@ -98,16 +88,16 @@ TEST_F(StretchBlitContextTest, PicksKernelsConvertersAndStagesForEachPair) {
     PixelImage src(k.src, 40, 30), dst(k.dst, 40, 30);
     ASSERT_TRUE(src.created && dst.created);
     RRECT area{0, 29, 39, 0};
-    std::int32_t result = -1;
-    ContextPtr ctx = MakeContext(dst.image, area, area, src.image, area, 0, result);
+    bool nothing_left = true;
+    ContextPtr ctx = MakeContext(dst.image, area, area, src.image, area, 0, nothing_left);
     ASSERT_TRUE(ctx);
     ROWCALLBACKS stages{};
     const bool ok = SetUpBlitPipeline(ctx.get(), &stages, k.code, k.channels);
     ASSERT_EQ(ok, k.ok);
     if (!ok) continue;
-    EXPECT_EQ(ctx->conversion, k.conversion);
-    EXPECT_EQ(ctx->working_type, k.working);
-    ASSERT_NE(ctx->kernel_pair, nullptr);
+    EXPECT_EQ(ctx->plan.conversion, k.conversion);
+    EXPECT_EQ(ctx->plan.working_type, k.working);
+    ASSERT_NE(ctx->plan.kernel_pair, nullptr);
     EXPECT_EQ(stages.ctx, ctx.get());
     // 1-bit images and conversions always take the converting stages; a plain copy of one
     // type works on whole rectangles.
@@ -131,12 +121,12 @@ TEST_F(StretchBlitContextTest, PalettedPairsConvertUnlessThePalettesMatch) {
   for (const bool same : {true, false}) {
     if (!same) b->entries[2].green = 77;
     RRECT area{0, 29, 39, 0};
-    std::int32_t result = -1;
-    ContextPtr ctx = MakeContext(dst.image, area, area, src.image, area, 0, result);
+    bool nothing_left = true;
+    ContextPtr ctx = MakeContext(dst.image, area, area, src.image, area, 0, nothing_left);
     ASSERT_TRUE(ctx);
     ROWCALLBACKS stages{};
     ASSERT_TRUE(SetUpBlitPipeline(ctx.get(), &stages, kRopCopy, 0));
-    EXPECT_EQ(ctx->conversion, !same);
+    EXPECT_EQ(ctx->plan.conversion, !same);
     EXPECT_EQ(SamePaletteEntries(a, b), same);
   }
   src.image.palette = dst.image.palette = nullptr;

@@ -17,6 +17,8 @@
 #include "rip/library.h"
 #include "rip/render_state.h"
 #include "rip/tasks.h"
+#include "support/blit_modes.h"
+#include "support/started_library.h"
 #include "tiles/tile_fixture.h"
 
 namespace rip::test {
@@ -24,19 +26,7 @@ namespace {
 
 using namespace blit_images;
 
-class StretchBlitTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ManagerOptions options;
-    options.memory_percent = 10;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using StretchBlitTest = StartedLibraryTest<10>;
 
 constexpr IMAGETYPE kTypes[] = {kImageRgb24, kImageCmyk32, kImageGray8,  kImageBlackWhite1, kImagePaletted,
                                 kImageLab24, kImageRgb48,  kImageCmyk64, kImageGray16,      kImageSoftMask8};
@@ -386,16 +376,17 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
     std::int32_t answer;
   };
   const Case cases[] = {
-      {"code 35", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNothing35, 1},
-      {"code 40", nullptr, dst.get(), 50, &upright, src.get(), &upright, 40, 1},
+      {"kRopNothing35", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNothing35, 1},
+      {"a code past kRopNone", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNone + 3u, 1},
       {"opacity 0", transparent.get(), dst.get(), 50, &upright, src.get(), &upright, kRopCopy, 1},
       {"no width", nullptr, dst.get(), 0, &upright, src.get(), &upright, kRopCopy, 1},
       {"upside-down destination", nullptr, dst.get(), 50, &flipped, src.get(), &upright, kRopCopy, 1},
       {"mirrored source", nullptr, dst.get(), 50, &upright, src.get(), &mirrored, kRopAdd, 1},
       {"outside the destination", nullptr, dst.get(), 50, &outside, src.get(), &upright, kRopCopy, 1},
-      {"no destination channel", nullptr, dst.get(), 50, &upright, src.get(), &upright, 0x10000000u, 1},
-      {"source channel past the pixel", nullptr, dst.get(), 50, &upright, src.get(), &upright, 0x41000000u,
+      {"no destination channel", nullptr, dst.get(), 50, &upright, src.get(), &upright, ChannelBits(0, -1),
        1},
+      {"source channel past the pixel", nullptr, dst.get(), 50, &upright, src.get(), &upright,
+       ChannelBits(3, 0), 1},
       {"4-bit paletted source", nullptr, dst.get(), 50, &upright, grey4.get(), &upright, kRopCopy, 1},
       {"float source", nullptr, dst.get(), 50, &upright, real.get(), &upright, kRopCopy, 0},
   };
@@ -422,14 +413,14 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
 TEST_F(StretchBlitTest, ChannelModeConvertsBetweenChannelWidths) {
   struct Case {
     IMAGETYPE src, dst;
-    std::uint32_t channels;  // (source + 1) << 28 | (destination + 1) << 24
+    std::uint32_t channels;
     int src_channel, dst_channel;
   };
-  const Case cases[] = {{kImageCmyk32, kImageCmyk32, 0x14000000u, 0, 3},
-                        {kImageRgb24, kImageRgb48, 0x33000000u, 2, 2},
-                        {kImageRgb48, kImageGray8, 0x21000000u, 1, 0},
-                        {kImageGray16, kImageRgb24, 0x12000000u, 0, 1},
-                        {kImageGray8, kImageCmyk64, 0x14000000u, 0, 3}};
+  const Case cases[] = {{kImageCmyk32, kImageCmyk32, ChannelBits(0, 3), 0, 3},
+                        {kImageRgb24, kImageRgb48, ChannelBits(2, 2), 2, 2},
+                        {kImageRgb48, kImageGray8, ChannelBits(1, 0), 1, 0},
+                        {kImageGray16, kImageRgb24, ChannelBits(0, 1), 0, 1},
+                        {kImageGray8, kImageCmyk64, ChannelBits(0, 3), 0, 3}};
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.src << " -> " << k.dst);
     for (const bool stretched : {false, true}) {

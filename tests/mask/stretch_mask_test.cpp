@@ -11,22 +11,13 @@
 #include "mask/rle_encode.h"
 #include "rip/library.h"
 #include "support/paint_fixture.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
 
 // Large stretches run as two tasks, so the library is started as well as the tile store.
-class StretchMaskTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ASSERT_TRUE(Start({.memory_percent = 2}));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using StretchMaskTest = StartedLibraryTest<2>;
 
 // A mask of random runs with its bits, row after row from the bottom.
 struct SourceMask {

@@ -12,23 +12,12 @@
 #include "resample/filters.h"
 #include "rip/library.h"
 #include "support/pixel_images.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
 
-class ResampleTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using ResampleTest = StartedLibraryTest<5>;
 
 // One axis of the filtered pass: output i of n from inputs v(0..m-1).
 template <class V>

@@ -15,6 +15,7 @@
 #include "rip/library.h"
 #include "rip/resample.h"
 #include "support/pixel_images.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
@@ -23,18 +24,11 @@ std::uint32_t MachineFlags() { return DetectCpuFeatures(MachineCpuProbe()); }
 void UsePlainPath() { SetCpuFeatureFlags(MachineFlags() & ~kCpuSse2); }
 void UseVectorPath() { SetCpuFeatureFlags(MachineFlags()); }
 
-class VectorPasses : public TileStoreTest {
+class VectorPasses : public StartedLibraryTest<5> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
   void TearDown() override {
     UseVectorPath();
-    TileStoreTest::TearDown();
-    RIPShutdown();
+    StartedLibraryTest::TearDown();
   }
 };
 

@@ -8,23 +8,12 @@
 #include "rip/render_state.h"
 #include "rip/transform.h"
 #include "support/pixel_images.h"
+#include "support/started_library.h"
 
 namespace rip::test {
 namespace {
 
-class FlipMirrorTest : public TileStoreTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RIPInitialize(), 1u);
-    ManagerOptions options;
-    options.memory_percent = 5;
-    ASSERT_TRUE(Start(options));
-  }
-  void TearDown() override {
-    TileStoreTest::TearDown();
-    RIPShutdown();
-  }
-};
+using FlipMirrorTest = StartedLibraryTest<5>;
 
 std::uint8_t Pattern(int x, int y, int b) { return std::uint8_t(x * 7 + y * 3 + b * 40 + (x * y >> 5)); }
 
