@@ -16,7 +16,9 @@ if(RIP_SANITIZE)
 endif()
 
 if(RIP_BUILD_FUZZ)
-  # The whole library is instrumented for coverage, so the fuzzers see into it.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # The whole library is instrumented for coverage, so the fuzzers see into it. Every finding
+  # of the sanitizers stops the run, so that fuzzing never passes over undefined behaviour.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()

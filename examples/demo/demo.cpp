@@ -1,13 +1,14 @@
 // The demo: a host that draws one picture with what the library does, through the public
 // headers only, and saves it as out/demo.png (libpng) and out/demo.bmp (a DIB the library
-// fills).
+// fills), with out/demo-key.txt naming the column of each raster operation.
 //
-// The top band holds every raster operation, one column each, painted in one colour over a
-// striped rainbow through a soft mask that fades from nothing at the bottom to full at the
-// top. Below it sit images of other types, each drawn into the RGB picture by the stretch
-// blit, which converts as it copies: a small grey ripple enlarged with the cubic filter, the
-// corner of a CMYK tile mosaic that costs no pixel memory, a black-and-white target with the
-// bounding box the library found, a paletted ramp, a 16-bit-per-channel gradient, and a
+// At the top, a row of fountain fills: linear, radial, rectangular and conical through the fill
+// dispatch, then the fast linear, radial, conical and square forms. Below them a band holds every
+// raster operation, one column each, painted in one colour over a striped rainbow through a soft
+// mask that fades from nothing at the bottom to full at the top. Below it sit images of other types, each
+// drawn into the RGB picture by the stretch blit, which converts as it copies: a small grey ripple enlarged
+// with the cubic filter, the corner of a CMYK tile mosaic that costs no pixel memory, a black-and-white
+// target with the bounding box the library found, a paletted ramp, a 16-bit-per-channel gradient, and a
 // selection with hard edges (a star and a ring) in a soft mask, feathered both ways with a
 // Gaussian falloff and painted through onto a dark square. The row above them turns, rotates,
 // shears and four-corner distorts one small card. On the right, two effects: a grey gradient
@@ -29,9 +30,12 @@ namespace {
 
 constexpr int32_t kWidth = 1560;  // 37 columns of 30 pixels, then the effects beside the panels
 constexpr int32_t kEffectsLeft = 1130;
-constexpr int32_t kHeight = 780;
-constexpr int32_t kBandBottom = 470;    // the raster operations fill the rows above
+constexpr int32_t kHeight = 1000;
 constexpr int32_t kTransformRow = 250;  // the bottom of the row of transformed panels
+constexpr int32_t kBandBottom = 470;    // the raster operations fill the rows up to kBandTop
+constexpr int32_t kBandTop = 780;
+constexpr int32_t kFountainBottom = 800;  // the fountains stand in a row above the band
+constexpr int32_t kFountainHeight = 180;
 constexpr int32_t kPanel = 160;
 constexpr int32_t kPanelGap = 21;
 constexpr int32_t kRipple = 48;  // the ripple is drawn this small and enlarged
@@ -85,9 +89,61 @@ bool PaintBackground(_rimage* picture) {
   return RIPSetImageData(picture, 0, 0, kWidth, kHeight, stride, rows.data(), kRopCopy) == 1;
 }
 
+// The names of the raster operations, in code order, for the key of the top band.
+constexpr const char* kRopNames[kRopNone] = {
+    "copy",
+    "and",
+    "or",
+    "xor",
+    "and not",
+    "invert destination",
+    "invert source",
+    "add",
+    "add - 255",
+    "multiply",
+    "divide",
+    "lighten",
+    "darken",
+    "multiply lightness",
+    "hue and saturation",
+    "hue",
+    "saturation",
+    "brightness",
+    "channel 0 (blue)",
+    "channel 1 (green)",
+    "channel 2 (red)",
+    "channel 3",
+    "nothing (22)",
+    "nothing (23)",
+    "difference",
+    "subtract",
+    "multiply inverted",
+    "copy by inverted coverage",
+    "screen",
+    "overlay",
+    "soft light",
+    "hard light",
+    "dissolve",
+    "colour dodge",
+    "colour burn",
+    "nothing (35)",
+    "exclusion",
+};
+
+// The key beside the picture: which column of the top band holds which raster operation.
+bool WriteKey(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  std::fprintf(file,
+               "The top band of demo.png, one raster operation a column of 30 pixels, from the left:\n");
+  for (uint32_t code = 0; code < kRopNone; ++code)
+    std::fprintf(file, "  x %4u-%4u  code %2u  %s\n", code * 30, code * 30 + 29, code, kRopNames[code]);
+  return std::fclose(file) == 0;
+}
+
 // Every raster operation in its own column, through a soft mask that fades in upwards.
 bool PaintOperations(_tag_RS* rs, _rimage* picture) {
-  const int32_t band_height = kHeight - kBandBottom;
+  const int32_t band_height = kBandTop - kBandBottom;
   _rimage* fade = RIPCreateImageEx(kImageSoftMask8, 30, band_height, 0, 0, kImageStorageTiled, nullptr, 0);
   if (!fade) return false;
   std::vector<uint8_t> ramp(std::size_t(Stride(8, 30)) * band_height);
@@ -101,7 +157,7 @@ bool PaintOperations(_tag_RS* rs, _rimage* picture) {
   const CLR_COLORSPEC ink = Rgb(255, 150, 40);
   for (uint32_t code = 0; code < kRopNone && ok; ++code) {
     const int32_t left = int32_t(code) * 30;
-    const RRECT where = {left, kHeight - 1, left + 29, kBandBottom};
+    const RRECT where = {left, kBandTop - 1, left + 29, kBandBottom};
     ok = RIPScanlineROP(rs, picture, left, kBandBottom, 30, band_height, nullptr, nullptr, fade, &where, &ink,
                         code | kBlitUseSourceAlpha) == 1;
   }
@@ -334,6 +390,56 @@ bool DrawEffects(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// A fill mode of `kind` from deep blue through orange to pale yellow.
+FILLMODE* FountainMode(FILLKIND kind, int32_t angle) {
+  const CLR_COLORSPEC colors[3] = {Rgb(20, 30, 120), Rgb(240, 120, 30), Rgb(255, 250, 200)};
+  const uint32_t positions[3] = {0, 60, 100};
+  return RIPCreateFillMode(kind, 64, 3, colors, positions, nullptr, nullptr, angle, 0, 0, 0, nullptr, nullptr,
+                           kFillFourConnected);
+}
+
+// A fast fountain record of `kind` from dark green through white to violet.
+QDV_FOUNTAINFILL FastFountain(FOUNTAINKIND kind, int32_t angle) {
+  QDV_FOUNTAINFILL fill{};
+  fill.kind = kind;
+  fill.angle = angle;
+  fill.steps = 0;
+  fill.blend = kFountainBlendCustom;
+  fill.color_count = 3;
+  fill.colors[0] = {Rgb(10, 80, 40), 0, 0};
+  fill.colors[1] = {Rgb(250, 250, 250), 40, 0};
+  fill.colors[2] = {Rgb(120, 40, 160), 100, 0};
+  return fill;
+}
+
+// A row of fountains: four through the fill dispatch (linear, an ellipse, rectangles to
+// the edges, a smooth cone), four through the fast fill (linear, radial, conical, square).
+bool DrawFountains(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t kWide = 128, kGap = 10;
+  bool ok = true;
+  const FILLKIND kinds[4] = {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindConical};
+  for (int i = 0; i < 4 && ok; ++i) {
+    const int32_t left = kGap + i * (kWide + kGap);
+    const RRECT panel{left, kFountainBottom + kFountainHeight - 1, left + kWide - 1, kFountainBottom};
+    FILLMODE* before = RIPSetFillMode(rs, FountainMode(kinds[i], 30));
+    const POINT centre{left + kWide / 2, kFountainBottom + kFountainHeight / 2};
+    const double extent1 = 60, extent2 = 35, angle = 30;
+    if (i == 3) rs->antialias_mode = kAntialiasPixel;
+    ok = i == 1 ? RIPDrawFill(rs, picture, &panel, nullptr, &centre, &extent1, &extent2, &angle) == 1
+                : RIPDrawFill(rs, picture, &panel, nullptr, nullptr, nullptr, nullptr, nullptr) == 1;
+    rs->antialias_mode = kAntialiasNone;
+    RIPDestroyFillMode(RIPSetFillMode(rs, before));
+  }
+  const FOUNTAINKIND fast[4] = {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare};
+  for (int i = 0; i < 4 && ok; ++i) {
+    const int32_t left = kGap + (i + 4) * (kWide + kGap);
+    const RRECT panel{left, kFountainBottom + kFountainHeight - 1, left + kWide - 1, kFountainBottom};
+    QDV_FOUNTAINFILL fill = FastFountain(fast[i], 20000000);
+    ok = RIPFastFountainFill(rs, &fill, picture, &panel, &panel, i == 0 ? kFountainSmooth : 0, nullptr) == 1;
+  }
+  return ok;
+}
+
 bool WritePng(_rimage* picture, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -444,9 +550,10 @@ int main(int argc, char** argv) {
       RIPCreateImageEx(kImageRgb24, kWidth, kHeight, 3780, 3780, kImageStorageTiled, nullptr, 0);
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
-            DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture);
-  const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp";
-  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp);
+            DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture) &&
+            DrawFountains(rs, picture);
+  const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
+  ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key);
   RIPDestroyRS(rs);
   RIPDestroyImage(picture);
   RIPShutdownTileManager();
@@ -456,6 +563,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: drawing failed\n");
     return 1;
   }
-  std::printf("%s\n%s\n", png.c_str(), bmp.c_str());
+  std::printf("%s\n%s\n%s\n", png.c_str(), bmp.c_str(), key.c_str());
   return 0;
 }

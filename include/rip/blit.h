@@ -34,7 +34,7 @@ RIP_API int32_t RIPFastBlit(_rimage* dst, int32_t dx, int32_t dy, int32_t w, int
  * dst_rect when both are given, else (sx, sy, sw, sh) onto (dx, dy, dw, dh); the pixels
  * written are those of (dx, dy, dw, dh). rs may be null (opacity 255, nearest stretch); src
  * may be null (the destination is its own source). 1 when done or when there is nothing to
- * draw, 0 on failure (pixels written by then stay). */
+ * draw, 0 on failure (pixels written by then stay) and for a code of kRopNone or above. */
 RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t dw,
                                         int32_t dh, const RRECT* dst_rect, _rimage* src, int32_t sx,
                                         int32_t sy, int32_t sw, int32_t sh, const RRECT* src_rect,
@@ -59,9 +59,9 @@ RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, i
  * destination is its own source); a source that overlaps its destination is read as it was
  * before the call. Without any transparency image the call is RIPStretchBlitInContext at one
  * size. transparency_rect must be null; `reserved` is not read. 1 when done or nothing to
- * draw (also for a missing or mis-sized transparency image, a non-null transparency_rect, a
- * code of kRopNone or above, opacity 0, a paletted image under 8 bits, a combination without
- * kernels); 0 on failure (exhausted memory, a failed tile lock, a progress callback that
+ * draw (also for a missing or mis-sized transparency image, a non-null transparency_rect,
+ * opacity 0, a paletted image under 8 bits, a combination without kernels); 0 for a code of
+ * kRopNone or above and on failure (exhausted memory, a failed tile lock, a progress callback that
  * answers 0, a conversion without its colour context); pixels drawn by then stay drawn. */
 RIP_API int32_t RIPBlitTransEx(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
                                _rimage* transparency, const RRECT* transparency_rect, _rimage* src,

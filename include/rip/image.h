@@ -263,7 +263,8 @@ RIP_API int32_t RIPGetImageDataEx(_rimage* image, int32_t x, int32_t y, int32_t 
  * kRopCopy and neither the image's mask nor its alpha image takes part (and always for
  * kImageFloat32, kImageValue32 and paletted images of under 8 bits) the pixels are copied within the clip
  * rectangle; otherwise the buffer is drawn as RIPStretchBlitInContext draws an image of the
- * same type and size. 1 on success; 0 as for RIPGetImageDataEx or when the blit fails. */
+ * same type and size. 1 on success; 0 as for RIPGetImageDataEx, for a code of kRopNone or
+ * above, or when the blit fails. */
 RIP_API int32_t RIPSetImageData(_rimage* image, int32_t x, int32_t y, int32_t width, int32_t height,
                                 uint32_t stride, const uint8_t* buffer, uint32_t mode);
 /* Reads channel `channel` (a byte of RGB, CMYK and Lab, a 16-bit sample of RGB 48 and four

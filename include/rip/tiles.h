@@ -94,11 +94,14 @@ typedef uint32_t (*RIPTileLoadFn)(void* buffer, int32_t tile_left, int32_t tile_
 
 /* Starts the process-wide tile manager, or counts one more user of the running one (whose
  * settings then stay). The budget of block memory is `memory_percent` percent of the physical
- * memory (capped by the process's memory limit) beyond 10,000,000 bytes, and at least 1 MiB.
- * `tile_bytes` (at least 65 536) is the size of one block; `slots_per_chunk` (at least 1)
- * blocks are mapped at a time. With `compress`, evicted blocks are compressed. Evicted blocks
- * go to files in one or two swap directories (null for none; at least one must work).
- * `unused` is ignored. Answers 1, or 0 with nothing started. */
+ * memory (capped by the process's memory limit) beyond 10,000,000 bytes, below 4 GiB and at
+ * least 1 MiB. `tile_bytes` is the size of one block: at least 65 536 (the largest tile of any
+ * type), at most 16 MiB (256 such tiles: more only wastes room in every block) and at most a
+ * quarter of the budget, so that the blocks the start takes leave room for pixels.
+ * `slots_per_chunk` (at least 1) blocks are mapped at a time, fewer when a chunk of that many
+ * would pass the budget: no more than the budget is ever mapped for blocks. With `compress`, evicted blocks
+ * are compressed. Evicted blocks go to files in one or two swap directories (null for none; at least one must
+ * work). `unused` is ignored. Answers 1, or 0 with nothing started. */
 RIP_API uint32_t RIPInitializeTileManager(uint32_t memory_percent, uint32_t unused, uint32_t tile_bytes,
                                           uint32_t slots_per_chunk, uint32_t compress,
                                           const char* swap_directory1, const char* swap_directory2,
@@ -131,7 +134,8 @@ RIP_API uint32_t RIPLockTile(TILE* tile);                  /* read and write */
 RIP_API uint32_t RIPLockTileForRead(TILE* tile);           /* read */
 RIP_API uint32_t RIPLockTileForColorSpecRead(TILE* tile);  /* read; a solid tile stays solid */
 RIP_API uint32_t RIPLockTileForColorSpecWrite(TILE* tile); /* read and write; a solid tile stays solid */
-/* Locks with a TILELOCKMODE; 0 for a null tile or a mode that neither reads nor writes. */
+/* Locks with a TILELOCKMODE; 0 for a null tile, a mode that neither reads nor writes, or bits
+ * beyond kLockColorSpecWrite. */
 RIP_API uint32_t RIPTileLock(TILE* tile, TILELOCKMODE mode);
 /* Undoes one lock; 0 for a null tile or one that is not locked. */
 RIP_API uint32_t RIPUnlockTile(TILE* tile);

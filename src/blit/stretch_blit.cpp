@@ -196,9 +196,8 @@ bool Blit::Run() {
   code_ = a_.mode & kBlitRopMask;
   channels_ = a_.mode & kBlitChannelBits;
   flags_ = a_.mode & kBlitFlagBits;
-  if (!PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return false;
-  if (a_.dw < 1 || a_.dh < 1 || opacity_ == 0 || code_ == kRopNothing35 || code_ >= kRopNone || !a_.dst)
-    return true;
+  if (code_ >= kRopNone || !PaletteUsable(a_.src) || !PaletteUsable(a_.dst)) return false;  // no such code
+  if (a_.dw < 1 || a_.dh < 1 || opacity_ == 0 || code_ == kRopNothing35 || !a_.dst) return true;
   if (a_.src && !a_.src_rect && (a_.sw < 1 || a_.sh < 1)) return true;
   if (!a_.src) {
     // The destination is its own source, pixel for pixel.

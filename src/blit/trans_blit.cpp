@@ -263,12 +263,13 @@ bool BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std:
                _rimage* transparency, const RRECT* transparency_rect, _rimage* src, std::int32_t sx,
                std::int32_t sy, _rimage* src_transparency, std::uint32_t mode) {
   const std::uint8_t opacity = rs ? std::uint8_t(rs->opacity) : 255;
+  const std::uint32_t code = mode & kBlitRopMask;
+  if (code >= kRopNone) return false;  // no such code
   if (w < 1 || h < 1 || opacity == 0) return true;
   if (!transparency && !src_transparency)
     return RIPStretchBlitInContext(rs, dst, dx, dy, w, h, nullptr, src, sx, sy, w, h, nullptr, mode) != 0;
-  const std::uint32_t code = mode & kBlitRopMask;
-  if (code >= kRopCodeCount || !dst || !EightBit(transparency) || transparency_rect ||
-      transparency->width != dst->width || transparency->height != dst->height || transparency == dst)
+  if (!dst || !EightBit(transparency) || transparency_rect || transparency->width != dst->width ||
+      transparency->height != dst->height || transparency == dst)
     return true;
   if (!src) {
     src = dst;

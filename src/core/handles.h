@@ -36,22 +36,24 @@ using MaskHandle = std::unique_ptr<RMASK, MaskDeleter>;
 using RenderStateHandle = std::unique_ptr<_tag_RS, RenderStateDeleter>;
 using TileParserHandle = std::unique_ptr<IRIPTileParser, TileParserRelease>;
 
-// Puts a render state's opacity and raster operation back as they were when it was made, for
-// operations that paint through the caller's render state with settings of their own.
+// Puts a render state's raster operation and opacity back when it goes out of scope, however
+// the work between ends, for operations that paint through the caller's render state with
+// settings of their own. Null is allowed.
 class RenderStateSettingsGuard {
  public:
-  explicit RenderStateSettingsGuard(_tag_RS& rs) noexcept : rs_(rs), opacity_(rs.opacity), rop_(rs.rop) {}
+  explicit RenderStateSettingsGuard(_tag_RS* rs) noexcept
+      : rs_(rs), rop_(rs ? rs->rop : 0), opacity_(rs ? rs->opacity : 255) {}
+  explicit RenderStateSettingsGuard(_tag_RS& rs) noexcept : RenderStateSettingsGuard(&rs) {}
   ~RenderStateSettingsGuard() {
-    rs_.opacity = opacity_;
-    rs_.rop = rop_;
+    if (rs_) rs_->rop = rop_, rs_->opacity = opacity_;
   }
   RenderStateSettingsGuard(const RenderStateSettingsGuard&) = delete;
   RenderStateSettingsGuard& operator=(const RenderStateSettingsGuard&) = delete;
 
  private:
-  _tag_RS& rs_;
-  std::uint32_t opacity_;
+  _tag_RS* rs_;
   std::uint32_t rop_;
+  std::uint32_t opacity_;
 };
 
 }  // namespace rip

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/saturate.h"
 #include "rip/render_state.h"
@@ -206,28 +207,28 @@ bool DevRectToLargestLogRectRem(RRECT& out, RRECT* remainders, const _tag_RS& rs
 bool DevRectToInnerLogRect(RRECT& out, const _tag_RS& rs, const RRECT& rect) {
   RRECT remainders{};
   if (!DevRectToLargestLogRectRem(out, &remainders, rs, rect)) return false;
-  auto inward_start = [](std::int32_t& edge, std::int32_t remainder) {
-    if (remainder > 0) ++edge;
-    if (remainder < 0) --edge;
+  // The edges step in 64 bits; an edge stepped off the 32-bit plane has no answer.
+  auto inward_start = [](std::int32_t edge, std::int32_t remainder) -> std::int64_t {
+    return std::int64_t{edge} + (remainder > 0) - (remainder < 0);
   };
   // A partly covered cell at the far end is dropped; the test on the device extent keeps a
   // cell that misses only by the rounding of its last pixel.
-  auto inward_end = [](std::int32_t& edge, std::int32_t remainder, AXISMODE mode,
-                       std::int32_t device_extent) {
-    if (std::llabs(remainder) >= std::llabs(device_extent) - 1) return;
-    if (remainder >= 1) {
-      --edge;
-    } else if (mode == kAxisModeScaled || mode == kAxisModeScaledDeviceNegative) {
-      --edge;
-    } else if (remainder < 0 || mode == kAxisModeScaledLogicalNegative ||
-               mode == kAxisModeScaledBothNegative) {
-      ++edge;
-    }
+  auto inward_end = [](std::int32_t edge, std::int32_t remainder, AXISMODE mode,
+                       std::int32_t device_extent) -> std::int64_t {
+    if (std::llabs(remainder) >= std::llabs(device_extent) - 1) return edge;
+    if (remainder >= 1) return std::int64_t{edge} - 1;
+    if (mode == kAxisModeScaled || mode == kAxisModeScaledDeviceNegative) return std::int64_t{edge} - 1;
+    if (remainder < 0 || mode == kAxisModeScaledLogicalNegative || mode == kAxisModeScaledBothNegative)
+      return std::int64_t{edge} + 1;
+    return edge;
   };
-  inward_start(out.left, remainders.left);
-  inward_start(out.bottom, remainders.bottom);
-  inward_end(out.right, remainders.right, rs.axis_mode_x, rs.device_extent_x);
-  inward_end(out.top, remainders.top, rs.axis_mode_y, rs.device_extent_y);
+  const std::int64_t left = inward_start(out.left, remainders.left);
+  const std::int64_t bottom = inward_start(out.bottom, remainders.bottom);
+  const std::int64_t right = inward_end(out.right, remainders.right, rs.axis_mode_x, rs.device_extent_x);
+  const std::int64_t top = inward_end(out.top, remainders.top, rs.axis_mode_y, rs.device_extent_y);
+  for (const std::int64_t edge : {left, bottom, right, top})
+    if (edge != Clamp32(edge)) return false;
+  out = RRECT{std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)};
   return true;
 }
 

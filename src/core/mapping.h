@@ -28,7 +28,8 @@ bool MapAxisRangeExact(AXISMODE mode, std::int32_t numerator_extent, std::int32_
 bool LogRectToLargestDevRectRem(RRECT& out, RRECT* remainders, const _tag_RS& rs, const RRECT& rect);
 bool DevRectToLargestLogRectRem(RRECT& out, RRECT* remainders, const _tag_RS& rs, const RRECT& rect);
 
-// The logical cells that lie wholly inside a device rectangle.
+// The logical cells that lie wholly inside a device rectangle; false when the rectangle cannot
+// be mapped or an edge of the answer would leave the 32-bit range.
 bool DevRectToInnerLogRect(RRECT& out, const _tag_RS& rs, const RRECT& rect);
 
 // One logical coordinate of axis x (axis 0) or y to the device, with the remainder of the

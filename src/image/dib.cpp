@@ -80,12 +80,13 @@ bool ReadLayout(const std::uint8_t* dib, std::uint64_t size, DibLayout& out) {
   const std::uint32_t image_size = d.header_bytes == kCoreHeaderBytes ? 0 : ReadU32(dib + 20);
   const std::int64_t rows = std::abs(std::int64_t{d.height});
   const std::int64_t row_bytes = (std::int64_t{d.bits} * d.width + 7) / 8;
+  // A stride held in 32 bits keeps rows x stride well inside 64 bits.
+  if (row_bytes > INT32_MAX - 3) return false;
   std::int64_t stride = (row_bytes + 3) & ~std::int64_t{3};
   if (image_size != 0 && rows * stride > image_size) {
     stride = (row_bytes + 1) & ~std::int64_t{1};
     if (rows * stride > image_size) return false;
   }
-  if (stride > INT32_MAX) return false;
   d.stride = std::uint32_t(stride);
   d.pixels = std::uint64_t(d.header_bytes) + std::uint64_t(d.colors) * d.entry_bytes;
   if ((d.bits == 16 || d.bits == 32) && d.compression == kBitFields) d.pixels = d.header_bytes + 12;

@@ -41,7 +41,7 @@ bool AlwaysCopied(const _rimage& image) {
 
 std::int32_t SetData(_rimage* image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      std::uint32_t stride, const std::uint8_t* buffer, std::uint32_t mode) {
-  if (!image || !buffer || width < 1 || height < 1) return 0;
+  if (!image || !buffer || width < 1 || height < 1 || (mode & kBlitRopMask) >= kRopNone) return 0;
   const bool copy =
       AlwaysCopied(*image) || ((mode & kBlitRopMask) == kRopCopy && !CoverageTakesPart(*image, mode));
   // The header only ever reads the buffer.

@@ -92,7 +92,7 @@ _rimage* CreateImage(std::int32_t type, std::int32_t width, std::int32_t height,
 }
 
 _rimage* CreateHeader(ImageHandle image, std::uint8_t* buffer) {
-  if (!image) return nullptr;
+  if (!image || image->data_size > kMaxBlockBytes) return nullptr;
   image->memory_type = kMemoryExternalBlock;
   if (buffer) AttachImageBuffer(*image, buffer, false);
   return image.release();
@@ -105,7 +105,8 @@ ImageHandle NewImageRecord(IMAGETYPE type, std::int32_t width, std::int32_t heig
   if (width < 1 || height < 1 || bits < 1) return nullptr;
   const std::int64_t bytes_per_line = BytesPerLine(bits, width);
   const std::int64_t data_size = bytes_per_line * height;
-  if (bytes_per_line > INT32_MAX || data_size > INT32_MAX) return nullptr;
+  // The record holds the data size in 32 unsigned bits; a row stays within a signed stride.
+  if (bytes_per_line > INT32_MAX || data_size > UINT32_MAX) return nullptr;
   ImageHandle image(static_cast<_rimage*>(Calloc(1, sizeof(_rimage))));
   if (!image) return nullptr;
   image->type = type;
@@ -144,7 +145,7 @@ ImageHandle WrapBuffer(IMAGETYPE type, std::uint32_t planes, std::uint32_t bits_
   const std::uint32_t bits = planes * bits_per_plane;
   ImageHandle header = NewImageRecord(type, width, height, bits, 0, 0);
   if (!header || stride < (std::int64_t{bits} * width + 7) / 8) return nullptr;
-  if (std::int64_t{stride} * height > INT32_MAX) return nullptr;
+  if (std::int64_t{stride} * height > kMaxBlockBytes) return nullptr;
   header->planes = planes;
   header->bits_per_plane = bits_per_plane;
   header->palette = palette;

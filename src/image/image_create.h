@@ -10,7 +10,8 @@
 namespace rip {
 
 // A record of `type` with every field a creator fills, no storage yet; `bits` of a whole
-// pixel. Null for a size below 1 or a row or data size beyond INT32_MAX.
+// pixel. Null for a size below 1, a row beyond INT32_MAX bytes or a data size beyond
+// UINT32_MAX (only tiles hold more than kMaxBlockBytes).
 ImageHandle NewImageRecord(IMAGETYPE type, std::int32_t width, std::int32_t height, std::uint32_t bits,
                            std::uint32_t hres, std::uint32_t vres);
 // A paletted or plain image of the kind of `image` and `width` x `height`, tiles allowed,

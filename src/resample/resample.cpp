@@ -64,13 +64,15 @@ struct Axis {
 // The source samples a block from destination positions first..last needs, before cutting.
 void Span(const Axis& a, std::int32_t filter, float support, std::int64_t first, std::int64_t last,
           std::int64_t& lo, std::int64_t& hi) {
+  // Positions and sizes reach 2^32 each, so their products take 128 bits.
+  using Wide = __int128;
   const std::int64_t d = first - a.d0, e = last - a.d0;
   if (a.d == a.s) {
     lo = a.s0 + d, hi = a.s0 + e;
   } else if (filter == kFilterTriangle) {
-    lo = d * a.s / a.d + a.s0, hi = (e + 1) * a.s / a.d + a.s0;
+    lo = std::int64_t(Wide{d} * a.s / a.d) + a.s0, hi = std::int64_t(Wide{e + 1} * a.s / a.d) + a.s0;
     if (a.d > a.s) lo -= 2, hi += 2;
-    if (a.d < a.s && (e + 1) * a.s % a.d == 0) --hi;
+    if (a.d < a.s && Wide{e + 1} * a.s % a.d == 0) --hi;
   } else {
     const float widened = a.scale > 1 ? a.scale : 1;
     lo = FloorToInt(static_cast<double>(static_cast<float>(d) * a.scale - widened * support)) + a.s0;
@@ -350,9 +352,10 @@ std::int32_t Resample(const Request& q) {
       if (box_direct) {
         // The box filter picks one sample an axis: the block is picked from the span at once.
         if (any_valid) {
-          BoxPicks(ax, b.left - ax.d0, s.left - ax.s0, w, valid.left - s.left, valid.right - s.left, picks_x);
-          BoxPicks(ay, b.bottom - ay.d0, s.bottom - ay.s0, h, valid.bottom - s.bottom, valid.top - s.bottom,
-                   picks_y);
+          BoxPicks(ax, std::int64_t{b.left} - ax.d0, std::int64_t{s.left} - ax.s0, w, valid.left - s.left,
+                   valid.right - s.left, picks_x);
+          BoxPicks(ay, std::int64_t{b.bottom} - ay.d0, std::int64_t{s.bottom} - ay.s0, h,
+                   valid.bottom - s.bottom, valid.top - s.bottom, picks_y);
           if (!pick_from_image)
             PickBlock(out, span.get(), std::int64_t(sw) * bpp, picks_x, picks_y, bpp);
           else if (!PickBlockFromImage(out, src, s, picks_x, picks_y, bpp))
@@ -375,8 +378,8 @@ std::int32_t Resample(const Request& q) {
                          1,
                          w,
                          sh,
-                         b.left - ax.d0,
-                         s.left - ax.s0,
+                         std::int64_t{b.left} - ax.d0,
+                         std::int64_t{s.left} - ax.s0,
                          valid.left - s.left,
                          valid.right - s.left,
                          layout};
@@ -394,8 +397,8 @@ std::int32_t Resample(const Request& q) {
                      w,
                      h,
                      w,
-                     b.bottom - ay.d0,
-                     s.bottom - ay.s0,
+                     std::int64_t{b.bottom} - ay.d0,
+                     std::int64_t{s.bottom} - ay.s0,
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};

@@ -82,6 +82,7 @@ bool GiveTilesBlocks(_rimage& image, WTileManager& manager, const CLR_COLORSPEC*
 }
 
 bool CreateOneBlock(_rimage& image, const CLR_COLORSPEC* start_color) {
+  if (image.data_size > kMaxBlockBytes) return false;
   image.tiles = AllocateTileRows(1);
   if (!image.tiles) return false;
   image.tiles[0] = static_cast<TILE*>(Calloc(1, sizeof(TILE)));

@@ -17,11 +17,16 @@ enum StorageKind : std::uint32_t {
   kStorageOneBlock = 2,
 };
 
+// The most bytes one block of pixels holds: its sizes and row offsets are signed 32-bit.
+// Larger images (up to the record's UINT32_MAX bytes) are tiled or not made.
+inline constexpr std::int64_t kMaxBlockBytes = INT32_MAX;
+
 // Gives an image that holds its type, size, bytes per line and data size its storage: tiles
 // when the manager runs, tiles are asked for and the image is larger than a quarter of a
 // tile block; else one block. `start_color` (in the type's model) makes every pixel that
 // colour; a nonzero `load_value` makes the host's load callback fill each tile on first need
-// (and is refused for one block without a manager). False with nothing allocated.
+// (and is refused for one block without a manager). One block beyond kMaxBlockBytes is
+// refused. False with nothing allocated.
 bool CreateImageTiles(_rimage& image, std::uint32_t storage_kind, const CLR_COLORSPEC* start_color,
                       std::uintptr_t load_value);
 // Releases the storage by its memory type. False for an unknown memory type.

@@ -416,6 +416,8 @@ std::uint32_t SetTileColor(TILE* tile, const CLR_COLORSPEC* color) {
 }  // namespace rip
 
 extern "C" RIP_API uint32_t RIPTileLock(TILE* tile, TILELOCKMODE mode) {
+  // Bits beyond the lock modes name nothing.
+  if (mode & ~std::uint32_t{kLockColorSpecWrite}) return 0;
   return rip::Door<uint32_t>(0, [&] { return rip::LockTileWithMode(tile, mode) ? 1u : 0u; });
 }
 extern "C" RIP_API uint32_t RIPLockTile(TILE* tile) { return RIPTileLock(tile, kLockReadWrite); }

@@ -13,7 +13,6 @@
 namespace rip {
 namespace {
 
-constexpr std::uint32_t kMinimumTileBytes = 65536;
 constexpr std::uint64_t kReservedPhysicalBytes = 10'000'000;
 constexpr std::uint64_t kSmallMachineBase = 2'097'152;
 constexpr std::uint64_t kMinimumBudgetBytes = 1'048'576;
@@ -32,17 +31,30 @@ WTileManager* TileManager() { return manager; }
 
 // ---- Block memory ----
 
-WVMFreeBlockTree::WVMFreeBlockTree(double memory_percent, std::uint32_t slot_bytes,
-                                   std::uint32_t slots_per_chunk)
-    : slot_bytes_(slot_bytes), slots_per_chunk_(slots_per_chunk) {
-  header_offset_ = AlignUp(std::size_t{slot_bytes} * slots_per_chunk, kHeaderAlignment);
-  chunk_bytes_ = header_offset_ + sizeof(Chunk) + std::size_t{slots_per_chunk} * sizeof(MemorySlot);
+std::uint64_t MemoryBudgetBytes(double memory_percent) {
   const std::uint64_t physical = PhysicalMemoryBytes();
   const std::uint64_t base =
       physical <= kReservedPhysicalBytes ? kSmallMachineBase : physical - kReservedPhysicalBytes;
   const double wanted = memory_percent * 0.01 * double(base);
   const double capped = std::min(wanted, 4294967295.0);
-  budget_bytes_ = std::max<std::uint64_t>(wanted > 0 ? std::uint64_t(capped) : 0, kMinimumBudgetBytes);
+  return std::max<std::uint64_t>(wanted > 0 ? std::uint64_t(capped) : 0, kMinimumBudgetBytes);
+}
+
+bool TileBytesAllowed(std::uint32_t tile_bytes, std::uint64_t budget_bytes) {
+  return tile_bytes >= kMinimumTileBytes && tile_bytes <= kMaximumTileBytes &&
+         tile_bytes <= budget_bytes / kBudgetTiles;
+}
+
+WVMFreeBlockTree::WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slot_bytes,
+                                   std::uint32_t slots_per_chunk)
+    : slot_bytes_(slot_bytes), budget_bytes_(budget_bytes) {
+  // A chunk never holds more than the budget: the slots asked for are cut to what it holds.
+  const std::uint64_t per_slot = std::uint64_t{slot_bytes} + sizeof(MemorySlot);
+  const std::uint64_t overhead = sizeof(Chunk) + kHeaderAlignment;
+  const std::uint64_t fitting = budget_bytes > overhead + per_slot ? (budget_bytes - overhead) / per_slot : 1;
+  slots_per_chunk_ = std::uint32_t(std::clamp<std::uint64_t>(fitting, 1, std::max(slots_per_chunk, 1u)));
+  header_offset_ = AlignUp(std::size_t{slot_bytes} * slots_per_chunk_, kHeaderAlignment);
+  chunk_bytes_ = header_offset_ + sizeof(Chunk) + std::size_t{slots_per_chunk_} * sizeof(MemorySlot);
   budget_chunks_ = std::max<std::uint32_t>(std::uint32_t(budget_bytes_ / chunk_bytes_), 1);
   max_chunks_ = budget_chunks_;
 }
@@ -156,7 +168,8 @@ bool WTileManager::SetUp(const TileManagerSettings& settings) {
   if (!disks->Ready()) return false;
   block_bytes = disks->BlockBytes();
   max_compressed_write = disks->MaxCompressedWrite();
-  memory = TryMakeUnique<WVMFreeBlockTree>(settings.memory_percent, block_bytes, settings.slots_per_chunk);
+  memory = TryMakeUnique<WVMFreeBlockTree>(MemoryBudgetBytes(settings.memory_percent), block_bytes,
+                                           settings.slots_per_chunk);
   if (!memory) return false;
   load_callback = settings.load_callback;
   return SetUpCache();
@@ -181,7 +194,9 @@ bool StartTileManager(const TileManagerSettings& settings) {
     ++manager_users;
     return true;
   }
-  if (settings.tile_bytes < kMinimumTileBytes || settings.slots_per_chunk < 1) return false;
+  if (!TileBytesAllowed(settings.tile_bytes, MemoryBudgetBytes(settings.memory_percent)) ||
+      settings.slots_per_chunk < 1)
+    return false;
   std::unique_ptr<WTileManager> made = TryMakeUnique<WTileManager>();
   if (!made) return false;
   bool ready = false;

@@ -44,10 +44,25 @@ struct Chunk {
   std::uint32_t free_count;
 };
 
-// Block memory in chunks of several slots, within the budget.
+// The bounds of a tile block. The largest tile of any type holds 65,536 bytes; a larger block
+// only leaves room unused in every block while each work buffer, swap write and chunk grows
+// with it, so 256 of those tiles is a generous ceiling. Blocks are also kept at most a quarter
+// of the budget, so that the two blocks of the solid cache and two more for pixels fit in it.
+inline constexpr std::uint32_t kMinimumTileBytes = 65536;
+inline constexpr std::uint32_t kMaximumTileBytes = 256 * 65536;
+inline constexpr std::uint32_t kBudgetTiles = 4;
+
+// The budget of block memory: `memory_percent` of the physical memory beyond 10,000,000 bytes,
+// below 2^32 bytes and at least 1 MiB.
+std::uint64_t MemoryBudgetBytes(double memory_percent);
+// Whether blocks of `tile_bytes` are allowed under a budget of `budget_bytes`.
+bool TileBytesAllowed(std::uint32_t tile_bytes, std::uint64_t budget_bytes);
+
+// Block memory in chunks of several slots, within the budget: no chunk is larger than the
+// budget, and the slots per chunk are cut down to what the budget holds.
 class WVMFreeBlockTree : public WBTreeNA {
  public:
-  WVMFreeBlockTree(double memory_percent, std::uint32_t slot_bytes, std::uint32_t slots_per_chunk);
+  WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slot_bytes, std::uint32_t slots_per_chunk);
   ~WVMFreeBlockTree() override;
 
   int Compare(const WBTreeNode& a, const WBTreeNode& b) const override;

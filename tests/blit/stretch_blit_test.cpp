@@ -377,7 +377,7 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
   };
   const Case cases[] = {
       {"kRopNothing35", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNothing35, 1},
-      {"a code past kRopNone", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNone + 3u, 1},
+      {"a code past kRopNone", nullptr, dst.get(), 50, &upright, src.get(), &upright, kRopNone + 3u, 0},
       {"opacity 0", transparent.get(), dst.get(), 50, &upright, src.get(), &upright, kRopCopy, 1},
       {"no width", nullptr, dst.get(), 0, &upright, src.get(), &upright, kRopCopy, 1},
       {"upside-down destination", nullptr, dst.get(), 50, &flipped, src.get(), &upright, kRopCopy, 1},

@@ -329,8 +329,7 @@ TEST_F(TransBlitTest, RefusedCallsDrawNothing) {
   };
   for (const Case& c :
        {Case{small.get(), nullptr, nullptr, kRopCopy}, Case{rgb.get(), nullptr, nullptr, kRopCopy},
-        Case{trans.get(), &placed, nullptr, kRopCopy}, Case{trans.get(), nullptr, nullptr, kRopNone},
-        Case{trans.get(), nullptr, nullptr, 40}, Case{nullptr, nullptr, trans.get(), kRopCopy},
+        Case{trans.get(), &placed, nullptr, kRopCopy}, Case{nullptr, nullptr, trans.get(), kRopCopy},
         Case{trans.get(), nullptr, small.get(), kRopCopy}}) {
     EXPECT_EQ(RIPBlitTransEx(nullptr, dst.get(), 0, 0, kW, kH, c.transparency, c.rect, src.get(), 0, 0,
                              c.src_transparency, 0, c.mode),

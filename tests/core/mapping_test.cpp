@@ -223,6 +223,51 @@ TEST(Mapping, ZeroExtentIsRefused) {
   EXPECT_EQ(RIPLogRectToLargestDevRect(&out, rs.get(), &rect), 0);
 }
 
+// At the ends of the 32-bit plane an edge stepped inward may leave it: the answer is then
+// refused, never wrapped, and holds exactly the whole cells where it is given.
+TEST(Mapping, InnerRectangleAtTheEndsOfThePlane) {
+  RsPtr rs = MakeRs(3, 3, 2, 2);  // cell c covers device [2c / 3, 2 (c + 1) / 3)
+  auto floor_div = [](std::int64_t n, std::int64_t d) { return n / d - (n % d != 0 && (n < 0) != (d < 0)); };
+  for (const std::int64_t middle : {std::int64_t{-1431655765}, std::int64_t{1431655765}}) {
+    for (std::int64_t a = middle - 2; a <= middle + 2; ++a) {
+      for (std::int64_t b = a; b <= a + 2; ++b) {
+        SCOPED_TRACE(::testing::Message() << a << ".." << b);
+        const std::int64_t lo = std::max<std::int64_t>(-floor_div(-3 * a, 2), INT32_MIN);
+        const std::int64_t hi = std::min<std::int64_t>(floor_div(3 * (b + 1), 2) - 1, INT32_MAX);
+        const RRECT dev_rect = {std::int32_t(a), std::int32_t(b), std::int32_t(b), std::int32_t(a)};
+        RRECT out{};
+        // The cells touched at all, which the covering conversion underneath must hold.
+        const bool touched_fit =
+            floor_div(3 * a, 2) >= INT32_MIN && -floor_div(-3 * (b + 1), 2) - 1 <= INT32_MAX;
+        if (!DevRectToInnerLogRect(out, *rs, dev_rect)) {
+          EXPECT_TRUE(lo > hi || !touched_fit);  // refused only where there is nothing to give
+          continue;
+        }
+        if (lo > hi) {
+          EXPECT_TRUE(out.left > out.right);
+          continue;
+        }
+        EXPECT_EQ(out.left, lo);
+        EXPECT_EQ(out.right, hi);
+      }
+    }
+  }
+}
+
+// A mapping that fuzzing found: the top edge lies on the plane's lowest row, part of a cell
+// is covered, and stepping inward would leave the plane.
+TEST(Mapping, InnerRectangleRefusesAnEdgeSteppedOffThePlane) {
+  RsPtr rs = MakeRs(-8355841, 1, -1526726672, 1330604801);
+  const POINT log_origin{8388608, -2147483647}, dev_origin{1526726670, -1330602240};
+  RIPSetLogOriginPoint(nullptr, rs.get(), &log_origin);
+  RIPSetDevOriginPoint(nullptr, rs.get(), &dev_origin);
+  const RRECT dev_rect = {8388608, -2147483647, 32768, -2147483647};
+  RRECT largest{}, out{};
+  ASSERT_EQ(RIPDevRectToLargestLogRect(&largest, rs.get(), &dev_rect), 1);
+  ASSERT_EQ(largest.top, INT32_MIN);
+  EXPECT_FALSE(DevRectToInnerLogRect(out, *rs, dev_rect));
+}
+
 // Products of coordinates and extents beyond 32 bits are exact, and an answer beyond the
 // range is refused rather than wrapped.
 TEST(Mapping, WideProducts) {

@@ -97,7 +97,7 @@ TEST_F(Blits, StretchBlitRefusalsAndSelfOverlap) {
             1);
   EXPECT_EQ(RIPStretchBlitInContext(nullptr, image.get(), 0, 0, 100, 100, nullptr, copy.get(), 0, 0, 100, 100,
                                     nullptr, 40),
-            1);
+            0);
   EXPECT_EQ(Read(image.get()), pixels);
 
   // Onto itself, 40 pixels right and 30 up, added: as if read from an untouched copy.

@@ -150,6 +150,12 @@ TEST_F(Dib, LengthsBeyondTheBytesGivenAreRefused) {
     EXPECT_EQ(RIPCreateImagePtrToDIB(bad.data(), c.size), nullptr) << c.what;
     EXPECT_EQ(RIPCreateImageFromDIB_New(bad.data(), c.size), nullptr) << c.what;
   }
+  // Rows and a stride that each fit 32 bits but whose product passes 64 bits.
+  std::vector<uint8_t> huge = MakeDib(1, 1, 32, 0, 0, 1);
+  Put32(huge, 4, uint32_t(INT32_MAX));
+  Put32(huge, 8, uint32_t(INT32_MAX));
+  EXPECT_EQ(RIPCreateImagePtrToDIB(huge.data(), huge.size()), nullptr);
+  EXPECT_EQ(RIPCreateImageFromDIB_New(huge.data(), huge.size()), nullptr);
   // An owning image frees the DIB with itself.
   auto* owned = static_cast<uint8_t*>(malloc(dib.size()));
   std::memcpy(owned, dib.data(), dib.size());
@@ -173,7 +179,15 @@ TEST_F(Dib, WrittenDibsRoundTripAndOpenInAnOutsideReader) {
   for (int32_t y = 0; y < height; ++y)
     ASSERT_EQ(std::memcmp(again.data() + y * stride, pixels.data() + y * stride, width * 3u), 0) << y;
 
-  if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no PIL here";
+  // The system's interpreter comes first: one earlier on the PATH may lack PIL.
+  std::string python;
+  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+    if (std::system((std::string(candidate) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) {
+      python = candidate;
+      break;
+    }
+  }
+  if (python.empty()) GTEST_SKIP() << "no PIL here";
   const std::string bmp = swap_ + "/picture.bmp", dump = swap_ + "/picture.rgb";
   std::vector<uint8_t> file(14);
   file[0] = 'B', file[1] = 'M';
@@ -182,7 +196,7 @@ TEST_F(Dib, WrittenDibsRoundTripAndOpenInAnOutsideReader) {
   std::ofstream(bmp, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), 14)
       .write(reinterpret_cast<const char*>(dib.data()), std::streamsize(dib.size()));
-  const std::string command = "python3 -c \"from PIL import Image; open('" + dump +
+  const std::string command = python + " -c \"from PIL import Image; open('" + dump +
                               "', 'wb').write(Image.open('" + bmp + "').convert('RGB').tobytes())\"";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dump, std::ios::binary);

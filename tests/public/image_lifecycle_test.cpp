@@ -113,7 +113,7 @@ TEST_F(Lifecycle, CreatorsComputeLayoutsAndRefuseWhatTheyCannotHold) {
       {"height -1", RIPCreateImageEx(kImageGray8, 5, -1, 0, 0, kImageStorageTiled, nullptr, 0), false},
       {"rows past 2^31", RIPCreateImageEx(kImageCmyk64, 1 << 28, 1, 0, 0, kImageStorageTiled, nullptr, 0),
        false},
-      {"data past 2^31", RIPCreateImageEx(kImageRgb24, 65536, 16384, 0, 0, kImageStorageTiled, nullptr, 0),
+      {"data past 2^32", RIPCreateImageEx(kImageRgb24, 65536, 32768, 0, 0, kImageStorageTiled, nullptr, 0),
        false},
       {"type 10", RIPCreateImageEx(kImagePaletted, 5, 5, 0, 0, kImageStorageTiled, nullptr, 0), false},
       {"type 16", RIPCreateImageEx(kImagePalettedShared8, 5, 5, 0, 0, kImageStorageTiled, nullptr, 0), false},

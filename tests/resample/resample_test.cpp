@@ -188,5 +188,29 @@ TEST_F(ResampleTest, RefusalsAndNothingToWrite) {
             0);
 }
 
+// Mappings as wide as the 32-bit plane: the span of a block is worked out without overflow.
+// Equal rectangles copy pixel for pixel; the plane mapped onto 20 pixels puts the middle of the
+// plane, where the destination lies, at source pixel 10.
+TEST_F(ResampleTest, RectanglesAsWideAsThePlane) {
+  PixelImage src(kImageGray8, 20, 20), dst(kImageGray8, 20, 20);
+  ASSERT_TRUE(src.created && dst.created);
+  src.Fill([](int x, int y, int) { return std::uint8_t(x + 20 * y); });
+  const RRECT plane{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, small{0, 19, 19, 0};
+  for (const std::int32_t code :
+       {kResampleBox, kResampleTriangle, kResampleTriangleFiltered, kResampleCubic}) {
+    SCOPED_TRACE(::testing::Message() << "code " << code);
+    EXPECT_EQ(RIPResample(nullptr, &dst.image, &small, &plane, nullptr, nullptr, &src.image, &plane, nullptr,
+                          nullptr, code, 0),
+              0);
+    EXPECT_EQ(dst.Pixels(), src.Pixels());
+    EXPECT_EQ(RIPResample(nullptr, &dst.image, &small, &plane, nullptr, nullptr, &src.image, &small, nullptr,
+                          nullptr, code, 0),
+              0);
+    if (code == kResampleBox) {
+      EXPECT_EQ(dst.Pixels(), std::vector<std::uint8_t>(400, 10 + 20 * 10));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test

@@ -37,6 +37,34 @@ TEST_F(TileManagerTest, RefusesBadSettingsAndLeavesNothingStarted) {
   EXPECT_EQ(RIPCompactMemory(), 1u);
 }
 
+// Blocks beyond the ceiling or beyond a quarter of the budget are refused, and what a start
+// maps for the cache never passes the budget, however many slots a chunk is asked to hold.
+TEST_F(TileManagerTest, BoundsTheTileBytesAndMapsWithinTheBudget) {
+  const std::string dir = first_.path();
+  const std::uint64_t one_percent = MemoryBudgetBytes(1), least = MemoryBudgetBytes(0);
+  EXPECT_EQ(least, 1u << 20);
+  struct Case {
+    std::uint32_t percent, tile_bytes, slots;
+  };
+  for (const Case& c : {Case{1, 0xFFFFFFFF, 4}, Case{1, 1u << 30, 4}, Case{100, kMaximumTileBytes + 1, 1},
+                        Case{0, (1u << 18) + 1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.percent << "% " << c.tile_bytes);
+    EXPECT_EQ(RIPInitializeTileManager(c.percent, 0, c.tile_bytes, c.slots, 0, dir.c_str(), nullptr, nullptr),
+              0u);
+    EXPECT_EQ(RIPIsTileManagerActive(), 0u);
+  }
+  for (const Case& c : {Case{0, 1u << 18, 1000}, Case{0, 65536, 0xFFFFFFFF}, Case{1, 65536, 0xFFFFFFFF}}) {
+    SCOPED_TRACE(::testing::Message() << c.percent << "% " << c.tile_bytes << " x " << c.slots);
+    ASSERT_EQ(RIPInitializeTileManager(c.percent, 0, c.tile_bytes, c.slots, 0, dir.c_str(), nullptr, nullptr),
+              1u);
+    const std::uint64_t budget = c.percent ? one_percent : least;
+    EXPECT_GT(RIPGetMemAllocated(), 0u);
+    EXPECT_LE(RIPGetMemAllocated(), budget);
+    EXPECT_LE(std::uint64_t{TileManager()->memory->SlotsPerChunk()} * c.tile_bytes, budget);
+    RIPShutdownTileManager();
+  }
+}
+
 TEST_F(TileManagerTest, CountsUsersAndKeepsTheFirstSettings) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(RIPInitializeTileManager(90, 0, 1 << 20, 4, 1, "/nonexistent", nullptr, nullptr), 1u);

@@ -1,0 +1,514 @@
+#include "fill/dispatch/fill_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "color/row_formats.h"
+#include "core/color_info_registry.h"
+#include "core/image_types.h"
+#include "core/progress_scope.h"
+#include "core/saturate.h"
+#include "rip/rop.h"
+#include "rop/rop_paint.h"
+#include "rop/scanline_coverage.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+struct Working {
+  COLORMODEL model;
+  std::int32_t bytes;
+};
+
+// The model a working type's ramp is made in; none for a type without one.
+bool WorkingModelOf(IMAGETYPE type, Working& out) {
+  switch (type) {
+    case kImageRgb24:
+      out = {kColorModelRgb, 3};
+      return true;
+    case kImageCmyk32:
+      out = {kColorModelCmyk, 4};
+      return true;
+    case kImageGray8:
+    case kImageSoftMask8:
+      out = {kColorModelGray, 1};
+      return true;
+    case kImageLab24:
+      out = {kColorModelLab, 3};
+      return true;
+    case kImageRgb48:
+      out = {kColorModelRgb48, 6};
+      return true;
+    case kImageGray16:
+      out = {kColorModelGray16, 2};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Paletted rows of 1 or 4 bits: indices unpacked into bytes and packed back, through the
+// palette's RGB, a stretch of pixels at a time. Bits outside the run keep their values.
+constexpr std::uint32_t kIndexChunk = 256;
+
+template <int kBits>
+void PackedIndicesToRgb(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                        const std::uint8_t* in) {
+  std::uint8_t indices[kIndexChunk];
+  std::int64_t bit = state->input_bit_offset;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(count - done, kIndexChunk);
+    for (std::uint32_t i = 0; i < n; ++i, bit += kBits)
+      indices[i] = std::uint8_t((in[bit >> 3] >> (8 - kBits - (bit & 7))) & ((1 << kBits) - 1));
+    ExpandPal8RowToRgb24(out + std::size_t(done) * 3, indices, *state->input_palette, n);
+    done += n;
+  }
+}
+
+template <int kBits>
+void RgbToPackedIndices(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                        const std::uint8_t* in) {
+  std::uint8_t indices[kIndexChunk];
+  std::int64_t bit = state->output_bit_offset;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(count - done, kIndexChunk);
+    MapRgbRowToPal8(indices, *state->output_palette, in + std::size_t(done) * 3, n);
+    for (std::uint32_t i = 0; i < n; ++i, bit += kBits) {
+      const int shift = 8 - kBits - int(bit & 7);
+      const std::uint8_t field = std::uint8_t(((1 << kBits) - 1) << shift);
+      std::uint8_t& b = out[bit >> 3];
+      b = std::uint8_t((b & ~field) | ((indices[i] << shift) & field));
+    }
+    done += n;
+  }
+}
+
+bool HasKernels(const RopRowKernelPair* pair, bool coverage) {
+  return pair && pair->plain && (!coverage || pair->coverage);
+}
+
+// Chooses the working type, the kernels and the converters of the image; false refuses.
+bool ChooseWriters(FillContext& ctx) {
+  _rimage& image = *ctx.image;
+  const std::uint32_t bits = std::uint32_t(PixelBits(image));
+  const bool coverage = !ctx.opaque;
+  bool convert = false;
+  switch (image.type) {
+    case kImagePaletted:
+      if (!image.palette || image.palette->count <= 0) return false;
+      convert = true;
+      break;
+    case kImageBlackWhite1:
+      convert = true;
+      break;
+    case kImageRgb24:
+    case kImageGray8:
+    case kImageSoftMask8:
+    case kImageCmyk32:
+    case kImageLab24:
+    case kImageRgb48:
+    case kImageGray16: {
+      const RopRowKernelPair* table = FindRopRowKernels(image.type, bits);
+      const RopRowKernelPair* pair = table ? table + ctx.code : nullptr;
+      if (HasKernels(pair, coverage)) {
+        ctx.kernels = pair;
+        ctx.working_type = image.type;
+      } else if (image.type == kImageRgb24 || image.type == kImageGray8 || image.type == kImageSoftMask8) {
+        return false;
+      } else {
+        convert = true;
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (convert) {
+    const std::optional<PixelFamily> family = BlitFamily(image.type);
+    if (!family) return false;
+    const BLITCONVERSION& record = FindBlitConversion(*family, *family);
+    if (!record.destination_to_working || !record.working_to_destination) return false;
+    ctx.conversion = true;
+    ctx.working_type = record.working_type;
+    ctx.to_working = record.destination_to_working;
+    ctx.to_image = record.working_to_destination;
+    if (image.type == kImagePaletted && bits < 8) {
+      ctx.working_type = kImageRgb24;
+      ctx.to_working = bits == 4 ? PackedIndicesToRgb<4> : PackedIndicesToRgb<1>;
+      ctx.to_image = bits == 4 ? RgbToPackedIndices<4> : RgbToPackedIndices<1>;
+    }
+    const std::int32_t working_bits = image.type == kImagePaletted && bits < 8 ? 24 : record.working_bits;
+    const RopRowKernelPair* table = FindRopRowKernels(ctx.working_type, std::uint32_t(working_bits));
+    ctx.kernels = table ? table + ctx.code : nullptr;
+    if (!HasKernels(ctx.kernels, coverage)) return false;
+    for (ROWCONVERTSTATE* state : {&ctx.to_working_state, &ctx.to_image_state}) {
+      *state = ROWCONVERTSTATE{};
+      state->input_palette = state->output_palette = image.palette;
+      state->conversion_flag = 1;
+      state->color_info = ctx.info;
+    }
+  }
+  Working working;
+  if (!WorkingModelOf(ctx.working_type, working)) return false;
+  ctx.model = working.model;
+  ctx.working_bytes = working.bytes;
+  ctx.args = ROPROWARGS{};
+  ctx.args.source_step = ctx.args.destination_step = working.bytes;
+  ctx.args.channel_count = working.bytes;
+  ctx.args.color_info = ctx.info;
+  if (!ctx.conversion) ctx.args.source_palette = ctx.args.destination_palette = image.palette;
+  ctx.direct = !ctx.conversion && ctx.code == kRopCopy && ctx.opaque;
+  ctx.no_read = ctx.conversion && ctx.code == kRopCopy && ctx.opaque;
+  return true;
+}
+
+// The ramp as working pixels, one after another.
+void BuildPixelRamp(FillContext& ctx) {
+  const std::size_t bytes = std::size_t(ctx.working_bytes);
+  ctx.pixel_ramp.assign(ctx.ramp.size() * bytes, 0);
+  for (std::size_t i = 0; i < ctx.ramp.size(); ++i) {
+    std::uint8_t* p = ctx.pixel_ramp.data() + i * bytes;
+    const RampEntry& e = ctx.ramp[i];
+    if (ctx.model == kColorModelRgb48 || ctx.model == kColorModelGray16) {
+      for (std::size_t k = 0; k < bytes / 2; ++k) {
+        p[2 * k] = std::uint8_t(e.c[k]);
+        p[2 * k + 1] = std::uint8_t(e.c[k] >> 8);
+      }
+    } else {
+      for (std::size_t k = 0; k < bytes; ++k) p[k] = std::uint8_t(e.c[k]);
+    }
+  }
+}
+
+void IndicesToPixels(const FillContext& ctx, const std::uint16_t* indices, std::int32_t count,
+                     std::uint8_t* out) {
+  const std::size_t last = ctx.ramp.size() - 1;
+  const std::uint8_t* ramp = ctx.pixel_ramp.data();
+  switch (ctx.working_bytes) {
+    case 1:
+      for (std::int32_t i = 0; i < count; ++i) out[i] = ramp[std::min<std::size_t>(indices[i], last)];
+      break;
+    case 2:
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 2 * i, ramp + 2 * std::min<std::size_t>(indices[i], last), 2);
+      break;
+    case 3:
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 3 * i, ramp + 3 * std::min<std::size_t>(indices[i], last), 3);
+      break;
+    case 4:
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 4 * i, ramp + 4 * std::min<std::size_t>(indices[i], last), 4);
+      break;
+    default:
+      for (std::int32_t i = 0; i < count; ++i)
+        std::memcpy(out + 6 * i, ramp + 6 * std::min<std::size_t>(indices[i], last), 6);
+  }
+}
+
+std::int32_t BeginFillRows(void*, const RRECT*) { return 1; }
+void NextFillRow(void*) {}
+void EndFillRows(void*) {}
+
+std::int32_t DoFillRow(void* context, std::int32_t x, std::int32_t y, std::int32_t count,
+                       const std::uint8_t* coverage) {
+  FillContext& ctx = *static_cast<FillContext*>(context);
+  if (count <= 0) return 1;
+  if (!ctx.locked) {
+    ctx.current_row = y - 1;
+    if (!ctx.fountain->BeginTile(ctx)) return 0;
+    if (!LockTileWithMode(ctx.tile, ctx.whole_tile ? kLockWrite : kLockReadWrite)) return 0;
+    ctx.locked = true;
+  }
+  if (y != ctx.current_row) {
+    ctx.fountain->BeginRow(ctx, y);
+    ctx.current_row = y;
+  }
+  const TILE& tile = *ctx.tile;
+  const std::int64_t bits = PixelBits(*ctx.image);
+  const std::int64_t d = bits * (x - tile.rect.left);
+  std::uint8_t* p = tile.data + std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row + (d >> 3);
+  const std::int32_t bit = std::int32_t(d & 7);
+  std::uint8_t* pixels = ctx.direct ? p : ctx.working_row.data();
+  if (ctx.index_mode) {
+    ctx.fountain->WriteIndices(ctx, x, y, count, ctx.index_row.data());
+    IndicesToPixels(ctx, ctx.index_row.data(), count, pixels);
+  } else {
+    ctx.fountain->WritePixels(ctx, x, y, count, pixels);
+  }
+  if (ctx.direct) return 1;
+  const std::uint32_t n = std::uint32_t(count);
+  if (ctx.no_read) {
+    ctx.to_image_state.output_bit_offset = bit;
+    ctx.to_image(&ctx.to_image_state, n, p, pixels);
+    return 1;
+  }
+  std::uint8_t* dst = p;
+  if (ctx.conversion) {
+    if (!ctx.paint.LoadWorkRow(p, bit, n)) return 0;
+    dst = ctx.paint.work_row;
+    ctx.args.destination_bit_offset = 0;
+  } else {
+    ctx.args.destination_bit_offset = bit;
+  }
+  if (coverage) {
+    ctx.kernels->coverage(ctx.args, n, dst, pixels, coverage);
+  } else {
+    ctx.kernels->plain(ctx.args, n, dst, pixels);
+  }
+  if (ctx.conversion) ctx.paint.StoreWorkRow(p, bit, n);
+  return 1;
+}
+
+}  // namespace
+
+bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT& fill_rect,
+                      const RRECT& area, const POINT* centre, const FILLSHAPE* shape) {
+  const FILLMODE& fill = *rs->fill_mode;
+  ctx.rs = rs;
+  ctx.image = image;
+  ctx.fill_rect = fill_rect;
+  ctx.area = area;
+  ctx.fill_width = std::int64_t(fill_rect.right) - fill_rect.left + 1;
+  ctx.fill_height = std::int64_t(fill_rect.top) - fill_rect.bottom + 1;
+  const ImageTypeFacts* facts = FindImageType(image->type);
+  if (!facts) return false;
+  ctx.tile_width = image->tile_width > 0 ? image->tile_width : facts->tile_width;
+  ctx.tile_height = image->tile_height > 0 ? image->tile_height : facts->tile_height;
+  ctx.smoothing = rs->antialias_mode != 0;
+  ctx.shape = shape;
+  ctx.kind = fill.kind;
+  if (fill.color_count == 0 || fill.color_count > RIP_FILL_MAX_COLORS) return false;
+  bool evenly = IsEvenlySpacedRamp(fill);
+  if (ctx.kind == kFillKindConical) {
+    FILLMODE unpadded = fill;
+    unpadded.kind_value = 0;
+    ctx.colors = PaddedRampColors(unpadded, ctx.kind, evenly);
+  } else {
+    ctx.colors = PaddedRampColors(fill, ctx.kind, evenly);
+  }
+  ctx.steps = ctx.colors.steps;
+  if (ctx.steps < 1 || ctx.steps > kMaxRampEntries) return false;
+  ctx.angle = std::int32_t(((std::int64_t(fill.angle) % 360) + 360) % 360);
+  ctx.ramp_length = ctx.steps;
+  if (centre) {
+    ctx.centre = *centre;
+  } else {
+    const POINT offset = FillCentreFromOffsets(fill, ctx.fill_width, ctx.fill_height);
+    ctx.centre = POINT{SaturateCast<std::int32_t>(std::int64_t(offset.x) + fill_rect.left),
+                       SaturateCast<std::int32_t>(std::int64_t(offset.y) + fill_rect.bottom)};
+  }
+  ctx.opaque = !image->mask && !image->alpha && (rs->opacity & 255) == 255;
+  ctx.info = rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
+  const std::uint32_t code = rs->rop & kBlitRopMask;
+  if (code >= std::uint32_t(kRopCodeCount)) return false;
+  ctx.code = ROPCODE(code);
+  ctx.plain_rop = code == kRopCopy || code == kRopInvertSource;
+  if (!ChooseWriters(ctx)) return false;
+  bool ok = false;
+  switch (ctx.kind) {
+    case kFillKindLinear:
+      ok = SetUpLinearFountain(ctx);
+      break;
+    case kFillKindRadial:
+      ok = SetUpRadialFountain(ctx);
+      break;
+    case kFillKindRectEdges:
+      ok = SetUpRectEdgesFountain(ctx);
+      break;
+    case kFillKindRectCentred:
+      ok = SetUpRectCentredFountain(ctx);
+      break;
+    case kFillKindConical:
+      ok = SetUpConicalFountain(ctx);
+      break;
+    default:
+      return false;
+  }
+  if (!ok) return false;
+  if (ctx.ramp.empty() && !BuildFillRamp(ctx, false)) return false;
+  BuildPixelRamp(ctx);
+  const std::size_t n =
+      std::size_t(std::min<std::int64_t>(std::int64_t(area.right) - area.left + 1, ctx.tile_width));
+  ctx.index_row.assign(n, 0);
+  ctx.working_row.assign(n * std::size_t(ctx.working_bytes), 0);
+  if (ctx.conversion) {
+    ctx.paint.to_working = ctx.to_working;
+    ctx.paint.to_image = ctx.to_image;
+    ctx.paint.to_working_state = ctx.to_working_state;
+    ctx.paint.to_image_state = ctx.to_image_state;
+    ctx.paint.working_bits = ctx.working_bytes * 8;
+    ctx.paint.image_bits = PixelBits(*image);
+    if (!ctx.paint.ReserveWorkRow(n)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool SameRect(const RRECT& a, const RRECT& b) {
+  return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+POINT FillCentreFromOffsets(const FILLMODE& fill_mode, std::int64_t width, std::int64_t height) {
+  auto axis = [](std::int64_t p, std::int64_t size) {
+    std::int64_t v;
+    if (p == 50) {
+      v = size - 1;
+    } else if (p == -50) {
+      v = 0;
+    } else {
+      v = (p + 50) * size / 100;
+    }
+    return SaturateCast<std::int32_t>(std::min(v, size / 2 + size - 1));
+  };
+  return POINT{axis(std::clamp(fill_mode.center_x_offset, -100, 100), width),
+               axis(std::clamp(fill_mode.center_y_offset, -100, 100), height)};
+}
+
+std::int32_t FountainSubsteps(double angle) {
+  double a = std::fmod(angle, 360.0);
+  if (a < 0) a += 360.0;
+  a = std::fmod(a, 90.0);
+  if (a == 0 || a == 45) return 1;
+  const double v = a >= 45 ? a : 90 - a;
+  const double w = v >= 67.5 ? v : 135 - v;
+  const double t = std::fabs(std::tan(w * M_PI / 180.0));
+  if (!(t < 64)) return 64;
+  return std::max(2, std::int32_t(std::ceil(t)));
+}
+
+bool BuildFillRamp(FillContext& ctx, bool reverse) {
+  const std::uint32_t length = std::max<std::uint32_t>(ctx.ramp_length, 1);
+  const bool expand = ctx.smoothing && ctx.substeps >= 2;
+  const std::uint32_t count = expand ? std::min(ctx.steps, length) : ctx.steps;
+  std::vector<RampEntry> ramp = BuildRampWithMidpoint(ctx.colors, count, ctx.model, reverse, ctx.info);
+  if (ramp.empty()) return false;
+  ctx.ramp = std::move(ramp);
+  if (!expand) return true;
+  std::int64_t total = std::int64_t(length) * ctx.substeps;
+  if (total > std::int64_t(kMaxRampEntries)) {
+    ctx.substeps = std::int32_t(kMaxRampEntries / length);
+    if (ctx.substeps < 2) {
+      ctx.substeps = 1;
+      return true;
+    }
+    total = std::int64_t(length) * ctx.substeps;
+  }
+  std::vector<RampEntry> expanded;
+  expanded.reserve(std::size_t(total));
+  for (std::uint32_t k = 0; k < length; ++k) {
+    const RampEntry e = ctx.ramp[std::size_t(std::uint64_t(k) * count / length)];
+    expanded.insert(expanded.end(), std::size_t(ctx.substeps), e);
+  }
+  SmoothRamp(expanded, ctx.substeps, RampComponents(ctx.model));
+  ctx.ramp = std::move(expanded);
+  return true;
+}
+
+bool SetTileToFillColor(FillContext& ctx, std::uint32_t index) {
+  // Only codes that do not read the destination: the tile's own colour is not needed.
+  if (!ctx.plain_rop || ctx.ramp.empty()) return false;
+  const std::size_t bytes = std::size_t(ctx.working_bytes);
+  std::uint8_t pixel[8] = {};
+  std::memcpy(pixel, ctx.pixel_ramp.data() + std::min<std::size_t>(index, ctx.ramp.size() - 1) * bytes,
+              bytes);
+  if (ctx.code != kRopCopy) {
+    std::uint8_t out[8] = {};
+    ctx.kernels->plain(ctx.args, 1, out, pixel);
+    std::memcpy(pixel, out, bytes);
+  }
+  std::uint8_t image_pixel[8] = {};
+  if (ctx.conversion) {
+    ROWCONVERTSTATE state = ctx.to_image_state;
+    state.output_bit_offset = 0;
+    ctx.to_image(&state, 1, image_pixel, pixel);
+  } else {
+    std::memcpy(image_pixel, pixel, bytes);
+  }
+  CLR_COLORSPEC spec{};
+  spec.format = kColorSpecFormat;
+  const std::int32_t bits = PixelBits(*ctx.image);
+  switch (ctx.image->type) {
+    case kImageRgb24:
+      spec.model = kColorModelRgb;
+      std::memcpy(spec.components.bytes, image_pixel, 3);
+      break;
+    case kImageCmyk32:
+      spec.model = kColorModelCmyk;
+      std::memcpy(spec.components.bytes, image_pixel, 4);
+      break;
+    case kImageGray8:
+    case kImageSoftMask8:
+      spec.model = kColorModelGray;
+      spec.components.bytes[0] = image_pixel[0];
+      break;
+    case kImageBlackWhite1:
+      spec.model = kColorModelBlackWhite;
+      spec.components.value = (image_pixel[0] >> 7) & 1;
+      break;
+    case kImagePaletted:
+      spec.model = kColorModelPaletteIndex;
+      spec.components.words[0] = std::uint16_t(image_pixel[0] >> (8 - bits));
+      break;
+    case kImageLab24:
+      spec.model = kColorModelLab;
+      std::memcpy(spec.components.bytes, image_pixel, 3);
+      break;
+    case kImageRgb48:
+      spec.model = kColorModelRgb48;
+      spec.rgb48_blue = std::uint16_t(image_pixel[0] | image_pixel[1] << 8);
+      spec.components.words[0] = std::uint16_t(image_pixel[2] | image_pixel[3] << 8);
+      spec.components.words[1] = std::uint16_t(image_pixel[4] | image_pixel[5] << 8);
+      break;
+    case kImageGray16:
+      spec.model = kColorModelGray16;
+      spec.components.words[0] = std::uint16_t(image_pixel[0] | image_pixel[1] << 8);
+      break;
+    default:
+      return false;
+  }
+  if (!RIPSetTileColor(ctx.tile, &spec)) return false;
+  ctx.tile_made_solid = true;
+  return true;
+}
+
+std::int32_t RenderFillByTiles(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& draw_rect,
+                               const POINT* centre, const FILLSHAPE* shape) {
+  RRECT area{0, image->height - 1, image->width - 1, 0};
+  if (!IntersectRect(area, fill_rect, area) || !IntersectRect(area, draw_rect, area) ||
+      !IntersectRect(area, image->clip_rect, area))
+    return 1;
+  FillContext ctx;
+  if (!SetUpFillContext(ctx, rs, image, fill_rect, area, centre, shape)) return 0;
+  const ROWCALLBACKS callbacks{&ctx, BeginFillRows, NextFillRow, DoFillRow, EndFillRows};
+  CoverageSources sources;
+  if (image->mask) sources.mask_a = image->mask, sources.mask_a_rect = &image->mask_rect;
+  if (image->alpha) sources.alpha_a = image->alpha, sources.alpha_a_rect = &image->alpha_rect;
+  TileWalk walk(*image, area, kLockNone);
+  ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
+  bool ok = true;
+  for (const TilePiece& piece : walk) {
+    ctx.tile = piece.tile;
+    ctx.rect = piece.rect;
+    ctx.locked = false;
+    ctx.tile_made_solid = false;
+    ctx.whole_tile = ctx.opaque && ctx.plain_rop && SameRect(piece.rect, piece.tile->rect);
+    ScanlineCoverage coverage;
+    ok = coverage.Setup(rs, &callbacks, &piece.rect, nullptr, sources) && coverage.Run(rs);
+    if (ctx.locked) {
+      ctx.locked = false;
+      ok = RIPUnlockTile(ctx.tile) != 0 && ok;
+    }
+    if (!ok && ctx.tile_made_solid) ok = true;
+    if (!ok) break;
+    progress.Advance();
+  }
+  return walk.Succeeded() && ok ? 1 : 0;
+}
+
+}  // namespace rip

@@ -1,0 +1,114 @@
+// A code or mode word that names nothing gets the function's failure answer, with nothing
+// written, wherever a host may pass one.
+#include <cstring>
+#include <functional>
+
+#include "image_fixture.h"
+
+namespace rip_test {
+namespace {
+
+using UnknownCodes = ImageLibrary;
+
+constexpr uint32_t kNoSuchCode = 999;
+constexpr int32_t kResampleRefused = 6;  // RIPResample's answer for a bad argument
+
+struct RsDeleter {
+  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
+};
+
+TEST_F(UnknownCodes, AreAnsweredWithFailure) {
+  constexpr int32_t kSide = 96;  // tiled: more than a quarter of a tile block
+  const CLR_COLORSPEC grey = Spec(kColorModelRgb, 90, 90, 90);
+  Image dst(RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageTiled, &grey, 0));
+  const CLR_COLORSPEC white = Spec(kColorModelRgb, 255, 255, 255);
+  Image src(RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageTiled, &white, 0));
+  const CLR_COLORSPEC opaque = Spec(kColorModelGray, 255);
+  Image trans(RIPCreateImageEx(kImageGray8, kSide, kSide, 0, 0, kImageStorageTiled, &opaque, 0));
+  ASSERT_TRUE(dst && src && trans);
+  const uint32_t stride = Stride(24, kSide);
+  const std::vector<uint8_t> buffer(std::size_t(stride) * kSide, 255),
+      channel(std::size_t(kSide) * kSide, 255);
+  const RRECT whole{0, kSide - 1, kSide - 1, 0};
+  std::unique_ptr<_tag_RS, RsDeleter> rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+
+  std::vector<uint8_t> before(buffer.size());
+  ASSERT_EQ(RIPGetImageData(dst.get(), 0, 0, kSide, kSide, before.data()), 1);
+
+  struct Case {
+    const char* what;
+    std::function<bool()> fails;
+  };
+  const std::vector<Case> cases = {
+      {"RIPStretchBlitInContext kBlitRopMask",
+       [&] {
+         return RIPStretchBlitInContext(nullptr, dst.get(), 0, 0, kSide, kSide, nullptr, src.get(), 0, 0,
+                                        kSide, kSide, nullptr, kBlitRopMask) == 0;
+       }},
+      {"RIPStretchBlitInContext kRopNone",
+       [&] {
+         return RIPStretchBlitInContext(nullptr, dst.get(), 0, 0, kSide, kSide, nullptr, src.get(), 0, 0,
+                                        kSide, kSide, nullptr, kRopNone) == 0;
+       }},
+      {"RIPSetImageData",
+       [&] {
+         return RIPSetImageData(dst.get(), 0, 0, kSide, kSide, stride, buffer.data(), kNoSuchCode) == 0;
+       }},
+      {"RIPSetImageDataChannel",
+       [&] {
+         return RIPSetImageDataChannel(dst.get(), 0, 0, kSide, kSide, kSide, channel.data(), 0,
+                                       kNoSuchCode) == 0;
+       }},
+      {"RIPScanlineROP",
+       [&] {
+         return RIPScanlineROP(nullptr, dst.get(), 0, 0, kSide, kSide, nullptr, nullptr, nullptr, nullptr,
+                               &white, kNoSuchCode) == 0;
+       }},
+      {"RIPScanTrans",
+       [&] {
+         return RIPScanTrans(nullptr, dst.get(), trans.get(), nullptr, 0, 0, kSide, kSide, nullptr, nullptr,
+                             nullptr, nullptr, &white, kNoSuchCode) == 0;
+       }},
+      {"RIPBlitTrans",
+       [&] {
+         return RIPBlitTrans(nullptr, dst.get(), 0, 0, kSide, kSide, trans.get(), nullptr, src.get(), 0, 0,
+                             kNoSuchCode) == 0;
+       }},
+      {"RIPBlitTransEx without transparency",
+       [&] {
+         return RIPBlitTransEx(nullptr, dst.get(), 0, 0, kSide, kSide, nullptr, nullptr, src.get(), 0, 0,
+                               nullptr, 0, kNoSuchCode) == 0;
+       }},
+      {"RIPResample filter",
+       [&] {
+         return RIPResample(nullptr, dst.get(), &whole, &whole, nullptr, nullptr, src.get(), &whole, nullptr,
+                            nullptr, kNoSuchCode, 0) == kResampleRefused;
+       }},
+      {"RIPTileLock past the modes",
+       [&] { return RIPTileLock(&dst->tiles[0][0], TILELOCKMODE(kLockColorSpecWrite + 1)) == 0; }},
+      {"RIPTileLock every bit", [&] { return RIPTileLock(&dst->tiles[0][0], TILELOCKMODE(~0u)) == 0; }},
+      {"RIPCreateImageEx type",
+       [&] {
+         return Image(RIPCreateImageEx(IMAGETYPE(kNoSuchCode), 4, 4, 0, 0, kImageStorageTiled, nullptr, 0)) ==
+                nullptr;
+       }},
+      {"RIPCreateImageEx storage",
+       [&] {
+         return Image(RIPCreateImageEx(kImageRgb24, 4, 4, 0, 0, IMAGESTORAGE(kNoSuchCode), nullptr, 0)) ==
+                nullptr;
+       }},
+      {"RIPSetStretchMode", [&] { return RIPSetStretchMode(rs.get(), STRETCHMODE(kNoSuchCode)) == 0; }},
+      {"RIPSetRenderType", [&] { return RIPSetRenderType(rs.get(), RENDERTYPE(kNoSuchCode)) == -1; }},
+      {"RIPCreatePalette", [&] { return RIPCreatePalette(PALETTETYPE(kNoSuchCode), 4) == nullptr; }},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.fails()) << c.what;
+
+  std::vector<uint8_t> after(buffer.size());
+  ASSERT_EQ(RIPGetImageData(dst.get(), 0, 0, kSide, kSide, after.data()), 1);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(RIPIsTileLocked(&dst->tiles[0][0]), 0u);
+}
+
+}  // namespace
+}  // namespace rip_test
