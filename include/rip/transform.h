@@ -84,6 +84,20 @@ RIP_API _rimage* RIPLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const
 RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const int32_t* quad,
                                        const RRECT* reference);
 
+/* ---- Distortion by decomposition ----
+ * What RIPAffineDistort2 and the passes it is made of answer. */
+RIP_ENUM(AFFINE2RESULT, int32_t){
+    kAffine2Ok = 0,           /* done, or nothing to transform */
+    kAffine2Aborted = 1,      /* the progress callback answered 0 */
+    kAffine2EmptySpan = 2,    /* the scaling met an empty source span */
+    kAffine2LockFailed = 3,   /* a tile lock failed */
+    kAffine2UnlockFailed = 4, /* a tile unlock failed */
+    kAffine2NoMemory = 5,     /* an image or a buffer could not be made */
+    kAffine2BadArgument = 6,  /* a null pointer, a singular or non-finite matrix, a refused type,
+                                 a result side beyond 30000 pixels */
+    kAffine2PassFailed = 9,   /* a conversion, flip or rotation failed */
+};
+
 /* ---- Resolution images ----
  * An image stepped down to half its resolution and back in place, without losing a pixel:
  * halving gathers every second pixel of every second row (of the even part of the current
