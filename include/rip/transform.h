@@ -98,6 +98,22 @@ RIP_ENUM(AFFINE2RESULT, int32_t){
     kAffine2PassFailed = 9,   /* a conversion, flip or rotation failed */
 };
 
+/* A new image (the caller's, in `*result`) holding `source` under the linear map
+ * x' = a x + b y, y' = c x + d y (y upward), split into a flip when the map mirrors, a
+ * scaling by RIPResample with `filter`, a shear along the rows and a rotation by shears, each
+ * shear sampled by `shear_mode` (0 whole pixels, 2 exact area weights, else two taps). Only the
+ * part of the source inside its clip rectangle and under its alpha image's nonzero pixels takes
+ * part, and the result is just large enough for it: 1-bit, paletted and float sources go
+ * through grey, RGB or 16-bit grey and come back in their own type. After a shear or a
+ * rotation the result carries an alpha image of its coverage. `point` (or null) goes from
+ * source pixel coordinates to the result's. kAffine2Ok with *result null when nothing is to be
+ * transformed (nothing covered, a scaled side of no pixels); on failure *result is null, the
+ * point and the source are as they were, and the answer says why: kAffine2BadArgument for a
+ * null image or result pointer, a singular or non-finite map, a type without a working type
+ * (the creation-only codes, 32-bit values, soft masks) or a shear beyond 30000 pixels. */
+RIP_API int32_t RIPAffineDistort2(_tag_RS* rs, _rimage* source, double a, double b, double c, double d,
+                                  _rimage** result, int32_t shear_mode, int32_t filter, DPOINT* point);
+
 /* ---- Resolution images ----
  * An image stepped down to half its resolution and back in place, without losing a pixel:
  * halving gathers every second pixel of every second row (of the even part of the current

@@ -141,7 +141,8 @@ AreaRun AreaWeightedLine(const std::uint8_t* pixels, const std::uint8_t* alpha, 
       if (s < 0 || s >= length) continue;
       const double wa = w * alpha[s];
       a += wa;
-      for (std::int32_t c = 0; c < layout.channels; ++c) sums[c] += wa * Channel(pixels + s * b, c, layout.bytes);
+      for (std::int32_t c = 0; c < layout.channels; ++c)
+        sums[c] += wa * Channel(pixels + s * b, c, layout.bytes);
     }
     run_alpha[o] = std::uint8_t(std::floor(a / wsum + 0.5));
     std::uint8_t* out = run + std::int64_t(o) * b;
@@ -180,7 +181,9 @@ std::int32_t TransferPixelRun(std::uint8_t* buffer, _rimage& image, std::int32_t
                         : RRECT{x, std::int32_t(std::min<std::int64_t>(end, image.height - 1)), x, y};
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   if (!Intersect(run, whole)) return kAffine2Ok;
-  const std::uint32_t mode = !read ? kLockReadWrite : image.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead;
+  const std::uint32_t mode = !read                        ? kLockReadWrite
+                             : image.type == kImageCmyk64 ? kLockRead
+                                                          : kLockColorSpecRead;
   std::int32_t status = kAffine2Ok;
   TileWalk walk(image, run, mode);
   for (const TilePiece& piece : walk) {
@@ -194,13 +197,17 @@ std::int32_t TransferPixelRun(std::uint8_t* buffer, _rimage& image, std::int32_t
       for (std::int32_t i = 0; i < n; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
     } else if (along_row) {
       std::uint8_t* pixels = piece.Row(piece.rect.bottom);
-      if (read) std::memcpy(at, pixels, std::size_t(n * b));
-      else std::memcpy(pixels, at, std::size_t(n * b));
+      if (read)
+        std::memcpy(at, pixels, std::size_t(n * b));
+      else
+        std::memcpy(pixels, at, std::size_t(n * b));
     } else {
       for (std::int32_t i = 0; i < n; ++i) {
         std::uint8_t* pixel = piece.At(piece.rect.left, piece.rect.bottom + i);
-        if (read) std::memcpy(at + i * b, pixel, std::size_t(b));
-        else std::memcpy(pixel, at + i * b, std::size_t(b));
+        if (read)
+          std::memcpy(at + i * b, pixel, std::size_t(b));
+        else
+          std::memcpy(pixel, at + i * b, std::size_t(b));
       }
     }
   }
@@ -220,8 +227,10 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   if (source_alpha) RIPGetAlphaRect(&alpha_rect, source);
   RRECT clip{};
   RIPGetClipRect(&clip, source);
-  if ((source_alpha && !Intersect(region, alpha_rect)) || !Intersect(region, clip)) return kAffine2BadArgument;
-  const std::int64_t w = std::int64_t(region.right) - region.left + 1, h = std::int64_t(region.top) - region.bottom + 1;
+  if ((source_alpha && !Intersect(region, alpha_rect)) || !Intersect(region, clip))
+    return kAffine2BadArgument;
+  const std::int64_t w = std::int64_t(region.right) - region.left + 1,
+                     h = std::int64_t(region.top) - region.bottom + 1;
   const std::int64_t lines = horizontal ? h : w, length = horizontal ? w : h;
   const double spread = std::ceil(double(lines) * std::fabs(k));
   // The lines must fit whole: a side beyond the longest would cut them off.
@@ -249,7 +258,8 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   }
   if (area) BuildShearCoverageTable(k, kCoverageSteps, table.data());
 
-  const std::int32_t out_w = std::int32_t(horizontal ? along : w), out_h = std::int32_t(horizontal ? h : along);
+  const std::int32_t out_w = std::int32_t(horizontal ? along : w),
+                     out_h = std::int32_t(horizontal ? h : along);
   CLR_COLORSPEC fill{};
   fill.model = kColorModelRgb;
   fill.format = kColorSpecFormat;
@@ -270,8 +280,8 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
     const std::int32_t sx = std::int32_t(horizontal ? region.left : region.left + j);
     const std::int32_t sy = std::int32_t(horizontal ? region.bottom + j : region.bottom);
     std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
-    std::int32_t code = TransferPixelRun(pixels.data() + pixel_start * b, *source, sx, sy, std::int32_t(length),
-                                         horizontal, true);
+    std::int32_t code = TransferPixelRun(pixels.data() + pixel_start * b, *source, sx, sy,
+                                         std::int32_t(length), horizontal, true);
     if (code != kAffine2Ok) return code;
     std::fill(alpha.begin(), alpha.end(), std::uint8_t{0});
     if (source_alpha) {
@@ -287,9 +297,10 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
     std::int64_t start;
     std::int32_t count = std::int32_t(length);
     if (area) {
-      const double m0 = std::min(double(j) * k, double(j + 1) * k), m1 = std::max(double(j) * k, double(j + 1) * k);
-      const AreaRun r = AreaWeightedLine(pixels.data(), alpha.data(), std::int32_t(length), s0, m0, m1, table.data(),
-                                         weights, run.data(), run_alpha.data(), layout);
+      const double m0 = std::min(double(j) * k, double(j + 1) * k),
+                   m1 = std::max(double(j) * k, double(j + 1) * k);
+      const AreaRun r = AreaWeightedLine(pixels.data(), alpha.data(), std::int32_t(length), s0, m0, m1,
+                                         table.data(), weights, run.data(), run_alpha.data(), layout);
       start = r.first, count = r.count, out_pixels = run.data(), out_alpha = run_alpha.data();
     } else {
       const double off = double(j) * k + s0;
@@ -303,14 +314,17 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
     const std::int32_t ox = std::int32_t(horizontal ? start : j), oy = std::int32_t(horizontal ? j : start);
     code = TransferPixelRun(const_cast<std::uint8_t*>(out_pixels), *made, ox, oy, count, horizontal, false);
     if (code == kAffine2Ok)
-      code = TransferPixelRun(const_cast<std::uint8_t*>(out_alpha), *coverage, ox, oy, count, horizontal, false);
+      code =
+          TransferPixelRun(const_cast<std::uint8_t*>(out_alpha), *coverage, ox, oy, count, horizontal, false);
     if (code != kAffine2Ok) return code;
     if (!progress.Advance()) return kAffine2Aborted;
   }
   if (point) {
     const double x = point->x - region.left, y = point->y - region.bottom;
-    if (horizontal) point->x = x + k * y + s0, point->y = y;
-    else point->y = y + k * x + s0, point->x = x;
+    if (horizontal)
+      point->x = x + k * y + s0, point->y = y;
+    else
+      point->y = y + k * x + s0, point->x = x;
   }
   out = std::move(made);
   return kAffine2Ok;

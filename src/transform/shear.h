@@ -24,7 +24,9 @@ struct CarriedPoint {
 };
 
 // v held to [low, high].
-constexpr double ClampDouble(double v, double low, double high) { return v < low ? low : v > high ? high : v; }
+constexpr double ClampDouble(double v, double low, double high) {
+  return v < low ? low : v > high ? high : v;
+}
 
 // table[i] (i = 0 .. 2n) is the area of the unit square that lies between x = t + a y and
 // x = t + 1 + a y, for t = 1 - i / n and a = |k|.
@@ -56,7 +58,7 @@ double NormalizeDegrees(double degrees);
 // and three shears (vertical, horizontal, vertical), cropped to what the coverage marks. The
 // result always carries an alpha image. `point` (or null) is carried along. A result code;
 // kAffine2PassFailed when the sheared image covers nothing.
-std::int32_t RotateImageByShears(_tag_RS* rs, _rimage* source, double degrees, ImageHandle& out, std::int32_t mode,
-                                 CarriedPoint* point);
+std::int32_t RotateImageByShears(_tag_RS* rs, _rimage* source, double degrees, ImageHandle& out,
+                                 std::int32_t mode, CarriedPoint* point);
 
 }  // namespace rip

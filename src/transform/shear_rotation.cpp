@@ -20,7 +20,8 @@ bool AttachFlatAlpha(_rimage& image, std::uint8_t value) {
   spec.model = kColorModelGray;
   spec.format = kColorSpecFormat;
   spec.components.bytes[0] = value;
-  _rimage* alpha = RIPCreateImageEx(kImageSoftMask8, image.width, image.height, 0, 0, kImageStorageTiled, &spec, 0);
+  _rimage* alpha =
+      RIPCreateImageEx(kImageSoftMask8, image.width, image.height, 0, 0, kImageStorageTiled, &spec, 0);
   if (alpha == nullptr) return false;
   RIPSetAlpha(nullptr, nullptr, &image, alpha, nullptr);
   return true;
@@ -41,8 +42,12 @@ std::int32_t TurnExactly(_rimage& source, std::int32_t quarters, ImageHandle& ou
     ImageHandle turned_alpha = turn(*alpha);
     if (!turned_alpha) return kAffine2NoMemory;
     // Where the turned alpha image's lower-left corner lands.
-    const std::int32_t left = quarters == 1 ? source.height - 1 - a.top : quarters == 3 ? a.bottom : source.width - 1 - a.right;
-    const std::int32_t bottom = quarters == 1 ? a.left : quarters == 3 ? source.width - 1 - a.right : source.height - 1 - a.top;
+    const std::int32_t left = quarters == 1   ? source.height - 1 - a.top
+                              : quarters == 3 ? a.bottom
+                                              : source.width - 1 - a.right;
+    const std::int32_t bottom = quarters == 1   ? a.left
+                                : quarters == 3 ? source.width - 1 - a.right
+                                                : source.height - 1 - a.top;
     const RRECT placed{left, bottom + turned_alpha->height - 1, left + turned_alpha->width - 1, bottom};
     RIPSetAlpha(nullptr, nullptr, turned.get(), turned_alpha.release(), nullptr);
     RIPSetAlphaRect(nullptr, turned.get(), &placed);
@@ -51,9 +56,12 @@ std::int32_t TurnExactly(_rimage& source, std::int32_t quarters, ImageHandle& ou
   }
   if (point) {
     const double x = point->x, y = point->y;
-    if (quarters == 1) point->x = h - y, point->y = x;
-    else if (quarters == 3) point->x = y, point->y = w - x;
-    else point->x = w - x, point->y = h - y;
+    if (quarters == 1)
+      point->x = h - y, point->y = x;
+    else if (quarters == 3)
+      point->x = y, point->y = w - x;
+    else
+      point->x = w - x, point->y = h - y;
   }
   out = std::move(turned);
   return kAffine2Ok;
@@ -105,8 +113,8 @@ double NormalizeDegrees(double degrees) {
   return degrees >= 360.0 ? 0.0 : degrees;
 }
 
-std::int32_t RotateImageByShears(_tag_RS* rs, _rimage* source, double degrees, ImageHandle& out, std::int32_t mode,
-                                 CarriedPoint* point) {
+std::int32_t RotateImageByShears(_tag_RS* rs, _rimage* source, double degrees, ImageHandle& out,
+                                 std::int32_t mode, CarriedPoint* point) {
   out.reset();
   if (source == nullptr || !std::isfinite(degrees)) return kAffine2BadArgument;
   const double theta = NormalizeDegrees(degrees);

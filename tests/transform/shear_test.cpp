@@ -1,5 +1,7 @@
 // Shear passes against a model that integrates the sheared line's area exactly, the whole-
 // pixel and two-tap forms by hand, and rotation by shears against the affine rotation.
+#include "transform/shear.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "rip/render_state.h"
 #include "rip/transform.h"
 #include "tiles/tile_walk.h"
-#include "transform/shear.h"
 #include "transform/transform_fixture.h"
 
 namespace rip::test {
@@ -23,7 +24,9 @@ using ShearTest = TransformTest;
 std::vector<std::uint8_t> Read(_rimage& image) {
   const std::int32_t b = std::int32_t(image.planes * image.bits_per_plane / 8);
   std::vector<std::uint8_t> out(std::size_t(image.width) * image.height * b);
-  EXPECT_EQ(RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()), 1);
+  EXPECT_EQ(
+      RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()),
+      1);
   return out;
 }
 
@@ -49,7 +52,9 @@ ImageHandle Made(IMAGETYPE type, std::int32_t w, std::int32_t h, const RRECT& ar
 }
 
 // Length of [a0, a1) within [b0, b1).
-double Overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
+double Overlap(double a0, double a1, double b0, double b1) {
+  return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
 
 TEST_F(ShearTest, AreaWeightedShearMatchesTheExactArea) {
   // Grey and RGB 48 across tile borders, the right part of the grey source left solid.
@@ -58,26 +63,29 @@ TEST_F(ShearTest, AreaWeightedShearMatchesTheExactArea) {
     double k;
     bool horizontal;
   };
-  for (const Case c : {Case{kImageGray8, 0.37, true}, Case{kImageGray8, -1.63, false}, Case{kImageRgb48, 0.5, true},
-                       Case{kImageRgb24, -0.21, true}}) {
+  for (const Case c : {Case{kImageGray8, 0.37, true}, Case{kImageGray8, -1.63, false},
+                       Case{kImageRgb48, 0.5, true}, Case{kImageRgb24, -0.21, true}}) {
     const std::int32_t w = 300, h = 140;
-    ImageHandle source = Made(c.type, w, h, RRECT{0, h - 1, 200, 0},
-                              [](int x, int y, int b) { return std::uint8_t(x * 3 + y * 5 + b * 70 + (x * y >> 3)); });
+    ImageHandle source = Made(c.type, w, h, RRECT{0, h - 1, 200, 0}, [](int x, int y, int b) {
+      return std::uint8_t(x * 3 + y * 5 + b * 70 + (x * y >> 3));
+    });
     ASSERT_TRUE(source);
-    const std::int32_t bytes = std::int32_t(source->bits_per_plane / 8), sample = c.type == kImageRgb48 ? 2 : 1;
+    const std::int32_t bytes = std::int32_t(source->bits_per_plane / 8),
+                       sample = c.type == kImageRgb48 ? 2 : 1;
     const std::int32_t channels = bytes / sample;
     const std::vector<std::uint8_t> src = Read(*source);
     ImageHandle out;
     CarriedPoint point{10, 20};
-    ASSERT_EQ(ShearImage(nullptr, source.get(), c.k, c.horizontal, out, kShearAreaWeighted, &point), kAffine2Ok);
+    ASSERT_EQ(ShearImage(nullptr, source.get(), c.k, c.horizontal, out, kShearAreaWeighted, &point),
+              kAffine2Ok);
     const std::int64_t lines = c.horizontal ? h : w, length = c.horizontal ? w : h;
     const double spread = std::ceil(lines * std::fabs(c.k)), s0 = c.k < 0 ? spread : 0;
     ASSERT_EQ(out->width, c.horizontal ? length + spread : w);
     ASSERT_EQ(out->height, c.horizontal ? h : length + spread);
     EXPECT_DOUBLE_EQ(c.horizontal ? point.x : point.y, (c.horizontal ? 10 + c.k * 20 : 20 + c.k * 10) + s0);
     const std::vector<std::uint8_t> got = Read(*out), alpha = Read(*RIPGetAlpha(out.get()));
-    const auto value = [&](const std::vector<std::uint8_t>& v, std::int64_t x, std::int64_t y, std::int32_t width,
-                           std::int32_t ch) {
+    const auto value = [&](const std::vector<std::uint8_t>& v, std::int64_t x, std::int64_t y,
+                           std::int32_t width, std::int32_t ch) {
       const std::uint8_t* p = &v[std::size_t((y * width + x) * bytes + ch * sample)];
       return sample == 1 ? double(p[0]) : double(p[0] | p[1] << 8);
     };
@@ -129,9 +137,14 @@ TEST_F(ShearTest, WholePixelAndTwoTapShifts) {
     ASSERT_EQ(out->height, 2);
     const std::vector<std::uint8_t> pixels = Read(*out), alpha = Read(*RIPGetAlpha(out.get()));
     const int bottom = k > 0 ? 0 : 2, top = k > 0 ? 1 : 1;
-    const std::vector<std::uint8_t> want_alpha = {
-        std::uint8_t(bottom == 0 ? 255 : 0), std::uint8_t(bottom == 0 ? 255 : 0), std::uint8_t(bottom == 2 ? 255 : 0),
-        std::uint8_t(bottom == 2 ? 255 : 0), 0, 255, 255, 0};
+    const std::vector<std::uint8_t> want_alpha = {std::uint8_t(bottom == 0 ? 255 : 0),
+                                                  std::uint8_t(bottom == 0 ? 255 : 0),
+                                                  std::uint8_t(bottom == 2 ? 255 : 0),
+                                                  std::uint8_t(bottom == 2 ? 255 : 0),
+                                                  0,
+                                                  255,
+                                                  255,
+                                                  0};
     EXPECT_EQ(alpha, want_alpha) << k;
     EXPECT_EQ(pixels[std::size_t(bottom)], 10);
     EXPECT_EQ(pixels[std::size_t(bottom + 1)], 11);
@@ -242,19 +255,20 @@ TEST_F(ShearTest, BadInputIsRefused) {
   PixelImage bits(kImageBlackWhite1, 40, 30, kStorageTiled);
   PixelImage wide(kImageGray8, 20000, 2, kStorageTiled);
   PixelImage clear(kImageGray8, 40, 30, kStorageTiled);
-  RIPSetAlpha(nullptr, nullptr, &clear.image, RIPCreateImageEx(kImageSoftMask8, 40, 30, 0, 0, kImageStorageTiled, nullptr, 0),
-              nullptr);
+  RIPSetAlpha(nullptr, nullptr, &clear.image,
+              RIPCreateImageEx(kImageSoftMask8, 40, 30, 0, 0, kImageStorageTiled, nullptr, 0), nullptr);
   struct Case {
     _rimage* image;
     double k;
     std::int32_t want;
   };
   const double inf = HUGE_VAL;
-  for (const Case c : {Case{nullptr, 0.5, kAffine2BadArgument}, Case{&bits.image, 0.5, kAffine2BadArgument},
-                       Case{&grey.image, inf, kAffine2BadArgument}, Case{&grey.image, std::nan(""), kAffine2BadArgument},
-                       Case{&grey.image, 1e300, kAffine2BadArgument},
-                       // 20000 + ceil(2 x 5001) would need 30002 pixels: refused, not cut.
-                       Case{&wide.image, 5001, kAffine2BadArgument}}) {
+  for (const Case c :
+       {Case{nullptr, 0.5, kAffine2BadArgument}, Case{&bits.image, 0.5, kAffine2BadArgument},
+        Case{&grey.image, inf, kAffine2BadArgument}, Case{&grey.image, std::nan(""), kAffine2BadArgument},
+        Case{&grey.image, 1e300, kAffine2BadArgument},
+        // 20000 + ceil(2 x 5001) would need 30002 pixels: refused, not cut.
+        Case{&wide.image, 5001, kAffine2BadArgument}}) {
     ImageHandle out(RIPDuplicateImage(&grey.image));
     EXPECT_EQ(ShearImage(nullptr, c.image, c.k, true, out, 1, nullptr), c.want) << c.k;
     EXPECT_FALSE(out);
