@@ -57,11 +57,11 @@ CLR_COLORSPEC Grey(std::uint8_t value) {
   return spec;
 }
 
-std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c, double d, ImageHandle& result,
-                     std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
+std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c, double d,
+                     ImageHandle& result, std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
   const double det = a * d - b * c;
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) || !std::isfinite(det) ||
-      det == 0)
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
+      !std::isfinite(det) || det == 0)
     return kAffine2BadArgument;
   const double sx = std::sqrt(a * a + c * c), sy = std::fabs(det) / sx;
   const double k = (a * b + c * d) / det;
@@ -99,19 +99,21 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
   if (convert) {
     if (RIPConvertImageToImage(rs, current.get(), 0, 0, &source, region.left, region.bottom, w, h) == 0)
       return kAffine2PassFailed;
-  } else if (const std::int32_t code = RIPFastBlit(current.get(), 0, 0, w, h, &source, region.left, region.bottom);
+  } else if (const std::int32_t code =
+                 RIPFastBlit(current.get(), 0, 0, w, h, &source, region.left, region.bottom);
              code != kFastBlitOk) {
     return code;
   }
   if (source_alpha) {
     ImageHandle alpha;
     const bool same = source_alpha->width == w && source_alpha->height == h;
-    alpha.reset(same ? RIPDuplicateImage(source_alpha)
-                     : RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+    alpha.reset(
+        same ? RIPDuplicateImage(source_alpha)
+             : RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
     if (!alpha) return kAffine2NoMemory;
     if (!same) {
-      const std::int32_t code = RIPFastBlit(alpha.get(), 0, 0, w, h, source_alpha, region.left - alpha_rect.left,
-                                            region.bottom - alpha_rect.bottom);
+      const std::int32_t code = RIPFastBlit(alpha.get(), 0, 0, w, h, source_alpha,
+                                            region.left - alpha_rect.left, region.bottom - alpha_rect.bottom);
       if (code != kFastBlitOk) return code;
     }
     RIPSetAlpha(nullptr, nullptr, current.get(), alpha.release(), nullptr);
@@ -142,9 +144,11 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
   // The scaling, onto whole pixels of at most the longest side.
   const double width = std::floor(current->width * sx + 0.5), height = std::floor(current->height * sy + 0.5);
   if (width < 1 || height < 1) return kAffine2Ok;
-  const std::int32_t tw = std::int32_t(std::fmin(width, kLongestSide)), th = std::int32_t(std::fmin(height, kLongestSide));
+  const std::int32_t tw = std::int32_t(std::fmin(width, kLongestSide)),
+                     th = std::int32_t(std::fmin(height, kLongestSide));
   if (tw != current->width || th != current->height) {
-    ImageHandle scaled(RIPCreateCompatibleImageEx(current.get(), tw, th, kImageStorageTiled, nullptr, 0, nullptr));
+    ImageHandle scaled(
+        RIPCreateCompatibleImageEx(current.get(), tw, th, kImageStorageTiled, nullptr, 0, nullptr));
     if (!scaled) return kAffine2NoMemory;
     _rimage* current_alpha = RIPGetAlpha(current.get());
     RRECT current_alpha_rect{};
@@ -184,10 +188,11 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
   scope.Advance(1);
 
   if (convert) {
-    ImageHandle back(
-        RIPCreateCompatibleImageEx(&source, current->width, current->height, kImageStorageTiled, nullptr, 0, nullptr));
+    ImageHandle back(RIPCreateCompatibleImageEx(&source, current->width, current->height, kImageStorageTiled,
+                                                nullptr, 0, nullptr));
     if (!back) return kAffine2NoMemory;
-    if (RIPConvertImageToImage(rs, back.get(), 0, 0, current.get(), 0, 0, current->width, current->height) == 0)
+    if (RIPConvertImageToImage(rs, back.get(), 0, 0, current.get(), 0, 0, current->width, current->height) ==
+        0)
       return kAffine2PassFailed;
     _rimage* alpha = nullptr;
     RRECT rect{};
@@ -206,8 +211,9 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API int32_t RIPAffineDistort2(_tag_RS* rs, _rimage* source, double a, double b, double c, double d,
-                                             _rimage** result, int32_t shear_mode, int32_t filter, DPOINT* point) {
+extern "C" RIP_API int32_t RIPAffineDistort2(_tag_RS* rs, _rimage* source, double a, double b, double c,
+                                             double d, _rimage** result, int32_t shear_mode, int32_t filter,
+                                             DPOINT* point) {
   return rip::Door<int32_t>(kAffine2NoMemory, [&]() -> int32_t {
     if (result) *result = nullptr;
     if (source == nullptr || result == nullptr) return kAffine2BadArgument;

@@ -20,11 +20,15 @@ using AffineDecompositionTest = TransformTest;
 std::vector<std::uint8_t> Read(_rimage& image) {
   const std::int32_t b = std::int32_t(image.planes * image.bits_per_plane / 8);
   std::vector<std::uint8_t> out(std::size_t(image.width) * image.height * b);
-  EXPECT_EQ(RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()), 1);
+  EXPECT_EQ(
+      RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()),
+      1);
   return out;
 }
 
-std::uint8_t Smooth(double x, double y) { return std::uint8_t(std::lround(128 + 90 * std::sin(x / 29.0) * std::cos(y / 21.0))); }
+std::uint8_t Smooth(double x, double y) {
+  return std::uint8_t(std::lround(128 + 90 * std::sin(x / 29.0) * std::cos(y / 21.0)));
+}
 
 TEST_F(AffineDecompositionTest, FlipsAndTurnsAreExact) {
   PixelImage source(kImageRgb24, 150, 140, kStorageTiled);
@@ -33,13 +37,14 @@ TEST_F(AffineDecompositionTest, FlipsAndTurnsAreExact) {
   const std::int32_t w = 134, h = 110;
   struct Case {
     double a, b, c, d;
-    bool alpha;  // the result carries an alpha image of 255
+    bool alpha;                    // the result carries an alpha image of 255
     int (*x)(int, int, int, int);  // the source pixel (within the clip) a result pixel shows
     int (*y)(int, int, int, int);
   };
   const Case cases[] = {
       {1, 0, 0, 1, false, [](int x, int, int, int) { return x; }, [](int, int y, int, int) { return y; }},
-      {1, 0, 0, -1, false, [](int x, int, int, int) { return x; }, [](int, int y, int, int h) { return h - 1 - y; }},
+      {1, 0, 0, -1, false, [](int x, int, int, int) { return x; },
+       [](int, int y, int, int h) { return h - 1 - y; }},
       {-1, 0, 0, -1, true, [](int x, int, int w, int) { return w - 1 - x; },
        [](int, int y, int, int h) { return h - 1 - y; }},
   };
@@ -78,8 +83,8 @@ TEST_F(AffineDecompositionTest, AGeneralMapSamplesTheSmoothPicture) {
   struct Map {
     double a, b, c, d;
   };
-  for (const Map m : {Map{1.5, 0, 0, 0.8}, Map{1, 0.4, 0, 1}, Map{0.94, -0.34, 0.34, 0.94}, Map{1.2, 0.5, -0.3, -0.9},
-                      Map{0, 1, 1, 0}}) {
+  for (const Map m : {Map{1.5, 0, 0, 0.8}, Map{1, 0.4, 0, 1}, Map{0.94, -0.34, 0.34, 0.94},
+                      Map{1.2, 0.5, -0.3, -0.9}, Map{0, 1, 1, 0}}) {
     _rimage* out = nullptr;
     DPOINT origin{0, 0};
     ASSERT_EQ(RIPAffineDistort2(nullptr, &source.image, m.a, m.b, m.c, m.d, &out, 2, 2, &origin), kAffine2Ok);
@@ -89,8 +94,9 @@ TEST_F(AffineDecompositionTest, AGeneralMapSamplesTheSmoothPicture) {
     _rimage* alpha = RIPGetAlpha(out);
     const bool scaling = m.b == 0 && m.c == 0;
     ASSERT_EQ(alpha == nullptr, scaling);
-    const std::vector<std::uint8_t> got = Read(*out),
-                                    cover = scaling ? std::vector<std::uint8_t>(got.size(), 255) : Read(*alpha);
+    const std::vector<std::uint8_t> got = Read(*out), cover = scaling
+                                                                  ? std::vector<std::uint8_t>(got.size(), 255)
+                                                                  : Read(*alpha);
     const double det = m.a * m.d - m.b * m.c;
     int compared = 0, worst = 0;
     for (int y = 0; y < out->height; ++y) {
@@ -135,13 +141,14 @@ TEST_F(AffineDecompositionTest, BadInputAndNothingToDo) {
     double a, b, c, d;
     std::int32_t want;
   };
-  for (const Case c : {Case{nullptr, 1, 0, 0, 1, kAffine2BadArgument}, Case{&grey.image, 1, 2, 2, 4, kAffine2BadArgument},
-                       Case{&grey.image, inf, 0, 0, 1, kAffine2BadArgument},
-                       Case{&grey.image, 1, nan, 0, 1, kAffine2BadArgument},
-                       Case{&grey.image, 1e200, 0, 0, 1e200, kAffine2BadArgument},
-                       Case{&values.image, 1, 0, 0, 1, kAffine2BadArgument},
-                       // Too small to hold a pixel, or nothing covered: nothing to do.
-                       Case{&grey.image, 0.001, 0, 0, 0.001, kAffine2Ok}, Case{&clear.image, 1, 0, 0, 1, kAffine2Ok}}) {
+  for (const Case c :
+       {Case{nullptr, 1, 0, 0, 1, kAffine2BadArgument}, Case{&grey.image, 1, 2, 2, 4, kAffine2BadArgument},
+        Case{&grey.image, inf, 0, 0, 1, kAffine2BadArgument},
+        Case{&grey.image, 1, nan, 0, 1, kAffine2BadArgument},
+        Case{&grey.image, 1e200, 0, 0, 1e200, kAffine2BadArgument},
+        Case{&values.image, 1, 0, 0, 1, kAffine2BadArgument},
+        // Too small to hold a pixel, or nothing covered: nothing to do.
+        Case{&grey.image, 0.001, 0, 0, 0.001, kAffine2Ok}, Case{&clear.image, 1, 0, 0, 1, kAffine2Ok}}) {
     _rimage* out = &grey.image;
     DPOINT point{3, 4};
     EXPECT_EQ(RIPAffineDistort2(nullptr, c.image, c.a, c.b, c.c, c.d, &out, 1, 1, &point), c.want) << c.a;
