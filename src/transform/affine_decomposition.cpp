@@ -5,6 +5,7 @@
 
 #include "core/door.h"
 #include "core/progress_scope.h"
+#include "mask/soft_mask.h"
 #include "rip/blit.h"
 #include "rip/color.h"
 #include "rip/convert.h"
@@ -48,14 +49,6 @@ bool WorkingType(IMAGETYPE type, bool& convert, IMAGETYPE& working) {
 }
 
 RRECT Whole(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
-
-CLR_COLORSPEC Grey(std::uint8_t value) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelGray;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = value;
-  return spec;
-}
 
 std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c, double d,
                      ImageHandle& result, std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
@@ -154,7 +147,7 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
     RRECT current_alpha_rect{};
     if (current_alpha) {
       RIPGetAlphaRect(&current_alpha_rect, current.get());
-      const CLR_COLORSPEC clear = Grey(0);
+      const CLR_COLORSPEC clear = GreySpec(0);
       _rimage* alpha = RIPCreateImageEx(kImageSoftMask8, tw, th, 0, 0, kImageStorageTiled, &clear, 0);
       if (alpha == nullptr) return kAffine2NoMemory;
       RIPSetAlpha(nullptr, nullptr, scaled.get(), alpha, nullptr);

@@ -10,6 +10,7 @@
 #include "core/color_info_registry.h"
 #include "core/row_progress.h"
 #include "core/tables.h"
+#include "mask/soft_mask.h"
 #include "rip/color.h"
 #include "rip/pixels.h"
 #include "rip/tiles.h"
@@ -267,9 +268,7 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   ImageHandle made(RIPCreateCompatibleImageEx(source, out_w, out_h, kImageStorageTiled, &fill, 0,
                                               GetDefaultAppColorInfo()));
   if (!made) return kAffine2NoMemory;
-  CLR_COLORSPEC clear{};
-  clear.model = kColorModelGray;
-  clear.format = kColorSpecFormat;
+  const CLR_COLORSPEC clear = GreySpec(0);
   _rimage* coverage = RIPCreateImageEx(kImageSoftMask8, out_w, out_h, 0, 0, kImageStorageTiled, &clear, 0);
   if (coverage == nullptr) return kAffine2NoMemory;
   RIPSetAlpha(nullptr, nullptr, made.get(), coverage, nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/progress_scope.h"
+#include "mask/soft_mask.h"
 #include "rip/blit.h"
 #include "rip/color.h"
 #include "rip/mask.h"
@@ -16,10 +17,7 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Gives `image` an alpha image of its own size, all `value`.
 bool AttachFlatAlpha(_rimage& image, std::uint8_t value) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelGray;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = value;
+  const CLR_COLORSPEC spec = GreySpec(value);
   _rimage* alpha =
       RIPCreateImageEx(kImageSoftMask8, image.width, image.height, 0, 0, kImageStorageTiled, &spec, 0);
   if (alpha == nullptr) return false;

@@ -17,15 +17,6 @@ namespace {
 
 using AffineDecompositionTest = TransformTest;
 
-std::vector<std::uint8_t> Read(_rimage& image) {
-  const std::int32_t b = std::int32_t(image.planes * image.bits_per_plane / 8);
-  std::vector<std::uint8_t> out(std::size_t(image.width) * image.height * b);
-  EXPECT_EQ(
-      RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()),
-      1);
-  return out;
-}
-
 std::uint8_t Smooth(double x, double y) {
   return std::uint8_t(std::lround(128 + 90 * std::sin(x / 29.0) * std::cos(y / 21.0)));
 }

@@ -20,16 +20,6 @@ namespace {
 
 using ShearTest = TransformTest;
 
-// All pixels of `image`, rows bottom first, packed.
-std::vector<std::uint8_t> Read(_rimage& image) {
-  const std::int32_t b = std::int32_t(image.planes * image.bits_per_plane / 8);
-  std::vector<std::uint8_t> out(std::size_t(image.width) * image.height * b);
-  EXPECT_EQ(
-      RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()),
-      1);
-  return out;
-}
-
 // A tiled image of one colour whose part `area` is then written from value(x, y, byte): the
 // tiles outside it stay solid.
 ImageHandle Made(IMAGETYPE type, std::int32_t w, std::int32_t h, const RRECT& area,
@@ -273,6 +263,17 @@ TEST_F(ShearTest, BadInputIsRefused) {
     EXPECT_EQ(ShearImage(nullptr, c.image, c.k, true, out, 1, nullptr), c.want) << c.k;
     EXPECT_FALSE(out);
   }
+  // A callback that stops at its first counted report (the opening one is not heeded) ends the
+  // pass and the distortion with nothing handed out.
+  _tag_RS* rs = RIPCreateRS();
+  rs->progress = [](std::uint32_t, std::uint32_t, void*) -> std::int32_t { return 0; };
+  ImageHandle stopped;
+  EXPECT_EQ(ShearImage(rs, &grey.image, 0.5, true, stopped, 2, nullptr), kAffine2Aborted);
+  EXPECT_FALSE(stopped);
+  _rimage* distorted = &grey.image;
+  EXPECT_EQ(RIPAffineDistort2(rs, &grey.image, 1, 0.3, 0, 1, &distorted, 2, 2, nullptr), kAffine2Aborted);
+  EXPECT_EQ(distorted, nullptr);
+  RIPDestroyRS(rs);
   // Nothing covered: the rotation has nothing to crop to.
   ImageHandle out;
   EXPECT_EQ(RotateImageByShears(nullptr, &clear.image, 30, out, 1, nullptr), kAffine2PassFailed);
