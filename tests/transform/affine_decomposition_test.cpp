@@ -108,7 +108,7 @@ TEST_F(AffineDecompositionTest, AGeneralMapSamplesTheSmoothPicture) {
   }
 }
 
-TEST_F(AffineDecompositionTest, OneBitAndPalettedComeBackInTheirOwnType) {
+TEST_F(AffineDecompositionTest, OneBitComesBackInItsOwnType) {
   PixelImage bits(kImageBlackWhite1, 200, 150, kStorageTiled);
   bits.Fill([](int x, int y, int) { return std::uint8_t((x / 20 + y / 20) % 2); });
   _rimage* out = nullptr;
