@@ -150,6 +150,9 @@ TEST_F(AffineDecompositionTest, BadInputAndNothingToDo) {
   EXPECT_EQ(RIPAffineDistort2(nullptr, &grey.image, 1, 0, 0, 1, nullptr, 1, 1, nullptr), kAffine2BadArgument);
   std::vector<std::uint8_t> before = grey.Pixels();
   for (int x = 0; x < 50; ++x) EXPECT_EQ(before[std::size_t(x)], x);
+  _rimage* attached = nullptr;  // the test image frees no alpha image of its own
+  RIPSetAlpha(&attached, nullptr, &clear.image, nullptr, nullptr);
+  RIPDestroyImage(attached);
 }
 
 }  // namespace

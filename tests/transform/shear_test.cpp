@@ -280,6 +280,9 @@ TEST_F(ShearTest, BadInputIsRefused) {
   EXPECT_FALSE(out);
   EXPECT_EQ(RotateImageByShears(nullptr, &grey.image, std::nan(""), out, 1, nullptr), kAffine2BadArgument);
   EXPECT_EQ(RotateImageByShears(nullptr, nullptr, 30, out, 1, nullptr), kAffine2BadArgument);
+  _rimage* attached = nullptr;  // the test image frees no alpha image of its own
+  RIPSetAlpha(&attached, nullptr, &clear.image, nullptr, nullptr);
+  RIPDestroyImage(attached);
 }
 
 }  // namespace
