@@ -756,6 +756,26 @@ bool DrawBrushStrokes(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// The card turned by 25 degrees and stretched by three shears with area weights, laid over
+// the paper through the coverage the shears leave, right of the transformed panels.
+bool DrawShearRotation(_tag_RS* rs, _rimage* picture) {
+  _rimage* card = GridCard(110);
+  if (!card) return false;
+  const double a = 25 * 3.141592653589793 / 180;
+  _rimage* turned = nullptr;
+  bool ok = RIPAffineDistort2(rs, card, 1.1 * std::cos(a), -0.9 * std::sin(a), 1.1 * std::sin(a),
+                              0.9 * std::cos(a), &turned, 2, 2, nullptr) == kAffine2Ok &&
+            turned;
+  const int32_t left = 760, w = ok ? std::min(RIPGetWidth(turned), kPanel) : 0;
+  const int32_t h = ok ? std::min(RIPGetHeight(turned), kPanel) : 0;
+  ok = ok &&
+       RIPStretchBlitInContext(rs, picture, left + (kPanel - w) / 2, kTransformRow + (kPanel - h) / 2, w, h,
+                               nullptr, turned, 0, 0, w, h, nullptr, kRopCopy | kBlitUseSourceAlpha) == 1;
+  RIPDestroyImage(turned);
+  RIPDestroyImage(card);
+  return ok;
+}
+
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "out";
   std::error_code made;
@@ -768,9 +788,9 @@ int main(int argc, char** argv) {
       RIPCreateImageEx(kImageRgb24, kWidth, kHeight, 3780, 3780, kImageStorageTiled, nullptr, 0);
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
-            DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture) &&
-            DrawFountains(rs, picture) && DrawShapes(rs, picture) && DrawBrushStrokes(rs, picture) &&
-            DrawFloods(rs, picture);
+            DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawShearRotation(rs, picture) &&
+            DrawEffects(rs, picture) && DrawFountains(rs, picture) && DrawShapes(rs, picture) &&
+            DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

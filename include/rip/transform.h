@@ -84,6 +84,62 @@ RIP_API _rimage* RIPLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const
 RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const int32_t* quad,
                                        const RRECT* reference);
 
+/* ---- Distortion by decomposition ----
+ * What RIPAffineDistort2 and the passes it is made of answer. */
+RIP_ENUM(AFFINE2RESULT, int32_t){
+    kAffine2Ok = 0,           /* done, or nothing to transform */
+    kAffine2Aborted = 1,      /* the progress callback answered 0 */
+    kAffine2EmptySpan = 2,    /* the scaling met an empty source span */
+    kAffine2LockFailed = 3,   /* a tile lock failed */
+    kAffine2UnlockFailed = 4, /* a tile unlock failed */
+    kAffine2NoMemory = 5,     /* an image or a buffer could not be made */
+    kAffine2BadArgument = 6,  /* a null pointer, a singular or non-finite matrix, a refused type,
+                                 a result side beyond 30000 pixels */
+    kAffine2PassFailed = 9,   /* a conversion, flip or rotation failed */
+};
+
+/* A new image (the caller's, in `*result`) holding `source` under the linear map
+ * x' = a x + b y, y' = c x + d y (y upward), split into a flip when the map mirrors, a
+ * scaling by RIPResample with `filter`, a shear along the rows and a rotation by shears, each
+ * shear sampled by `shear_mode` (0 whole pixels, 2 exact area weights, else two taps). Only the
+ * part of the source inside its clip rectangle and under its alpha image's nonzero pixels takes
+ * part, and the result is just large enough for it: 1-bit, paletted and float sources go
+ * through grey, RGB or 16-bit grey and come back in their own type. After a shear or a
+ * rotation the result carries an alpha image of its coverage. `point` (or null) goes from
+ * source pixel coordinates to the result's. kAffine2Ok with *result null when nothing is to be
+ * transformed (nothing covered, a scaled side of no pixels); on failure *result is null, the
+ * point and the source are as they were, and the answer says why: kAffine2BadArgument for a
+ * null image or result pointer, a singular or non-finite map, a type without a working type
+ * (the creation-only codes, 32-bit values, soft masks) or a shear beyond 30000 pixels. */
+RIP_API int32_t RIPAffineDistort2(_tag_RS* rs, _rimage* source, double a, double b, double c, double d,
+                                  _rimage** result, int32_t shear_mode, int32_t filter, DPOINT* point);
+
+/* ---- Resolution images ----
+ * An image stepped down to half its resolution and back in place, without losing a pixel:
+ * halving gathers every second pixel of every second row (of the even part of the current
+ * level) into the lower-left quarter and keeps the others beside it; each step undoes
+ * exactly. Nothing is filtered. The image keeps its pixels in one block, of type 1, 3, 5, 11,
+ * 99 or 8-bit paletted. */
+typedef struct RESIMAGE {
+  int32_t current_width; /* the size of the current level */
+  int32_t current_height;
+  int32_t full_width; /* the image's size when the record was made */
+  int32_t full_height;
+  int32_t level;  /* halvings in force */
+  _rimage* image; /* owned */
+} RESIMAGE;
+
+/* A record at level 0 that owns `image` from now on; null for a null image or exhausted
+ * memory (the image then stays the caller's). */
+RIP_API RESIMAGE* RIPCreateResImage(_rimage* image);
+/* Frees the record and its image; nothing for null. */
+RIP_API void RIPDestroyResImage(RESIMAGE* record);
+/* One halving: 1, or 0 (nothing changed) for a null record, an image not in one block or of
+ * another type, a current side below 128, or exhausted memory. */
+RIP_API int32_t RIPReduceResImage(RESIMAGE* record);
+/* Undoes one halving: 1, or 0 (nothing changed) at level 0 and for the refusals above. */
+RIP_API int32_t RIPReconstructResImage(RESIMAGE* record);
+
 RIP_END_DECLS
 
 #endif /* RIP_TRANSFORM_H */

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "rip/color_info.h"
+#include "rip/image.h"
 #include "rip/library.h"
 #include "support/pixel_images.h"
 
@@ -12,6 +16,16 @@ namespace rip::test {
 inline WAppColorInfo* TransformColorInfo() {
   static WAppColorInfo info;
   return &info;
+}
+
+// All pixels of `image` (whole bytes a pixel), rows bottom first, packed.
+inline std::vector<std::uint8_t> Read(_rimage& image) {
+  const std::int32_t b = std::int32_t(image.planes * image.bits_per_plane / 8);
+  std::vector<std::uint8_t> out(std::size_t(image.width) * image.height * b);
+  EXPECT_EQ(
+      RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(image.width * b), out.data()),
+      1);
+  return out;
 }
 
 class TransformTest : public TileStoreTest {

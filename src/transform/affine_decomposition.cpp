@@ -1,0 +1,218 @@
+// Affine distortion as a chain of simple passes: a flip when the map mirrors, a filtered
+// scaling, a shear along the rows and a rotation by shears, in a working type each pass
+// takes, then back to the source's type.
+#include <cmath>
+
+#include "core/door.h"
+#include "core/progress_scope.h"
+#include "mask/soft_mask.h"
+#include "rip/blit.h"
+#include "rip/color.h"
+#include "rip/convert.h"
+#include "rip/mask.h"
+#include "rip/resample.h"
+#include "transform/shear.h"
+
+namespace rip {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kLongestSide = 30000;
+
+// The type the passes work in for `type`, and whether it differs; false for a refused type.
+bool WorkingType(IMAGETYPE type, bool& convert, IMAGETYPE& working) {
+  convert = false, working = type;
+  switch (type) {
+    case kImageRgb24:
+    case kImageCmyk32:
+    case kImageGray8:
+    case kImageLab24:
+    case kImageRgb48:
+    case kImageCmyk64:
+    case kImageGray16:
+    case kImagePalettedShared8:
+      return true;
+    case kImageBlackWhite1:
+      working = kImageGray8;
+      break;
+    case kImagePaletted:
+      working = kImageRgb24;
+      break;
+    case kImageFloat32:
+      working = kImageGray16;
+      break;
+    default:
+      return false;
+  }
+  convert = true;
+  return true;
+}
+
+RRECT Whole(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
+
+std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c, double d,
+                     ImageHandle& result, std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
+  const double det = a * d - b * c;
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
+      !std::isfinite(det) || det == 0)
+    return kAffine2BadArgument;
+  const double sx = std::sqrt(a * a + c * c), sy = std::fabs(det) / sx;
+  const double k = (a * b + c * d) / det;
+  const double theta = std::atan2(c, a) / kRadiansPerDegree;
+  if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(k)) return kAffine2BadArgument;
+
+  ScopedProgress scope(rs, 1, 9);
+  // The part of the source that takes part: its alpha image's cover, within the clip.
+  RRECT region = Whole(source);
+  _rimage* source_alpha = RIPGetAlpha(&source);
+  RRECT alpha_rect{};
+  if (source_alpha) {
+    RIPGetAlphaRect(&alpha_rect, &source);
+    RRECT box{};
+    if (RIPGetSoftMaskBBox(&box, source_alpha) == 0) return kAffine2Ok;
+    box = RRECT{box.left + alpha_rect.left, box.top + alpha_rect.bottom, box.right + alpha_rect.left,
+                box.bottom + alpha_rect.bottom};
+    if (RIPIntersectRRect(&region, &region, &box) == 0) return kAffine2Ok;
+  }
+  RRECT clip{};
+  RIPGetClipRect(&clip, &source);
+  if (RIPIntersectRRect(&region, &region, &clip) == 0) return kAffine2Ok;
+  const std::int32_t w = region.right - region.left + 1, h = region.top - region.bottom + 1;
+
+  bool convert = false;
+  IMAGETYPE working_type{};
+  if (!WorkingType(source.type, convert, working_type)) return kAffine2BadArgument;
+  ImageHandle current;
+  if (working_type == kImagePalettedShared8) {
+    current.reset(RIPCreateCompatibleImageEx(&source, w, h, kImageStorageTiled, nullptr, 0, nullptr));
+  } else {
+    current.reset(RIPCreateImageEx2(working_type, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  }
+  if (!current) return kAffine2NoMemory;
+  if (convert) {
+    if (RIPConvertImageToImage(rs, current.get(), 0, 0, &source, region.left, region.bottom, w, h) == 0)
+      return kAffine2PassFailed;
+  } else if (const std::int32_t code =
+                 RIPFastBlit(current.get(), 0, 0, w, h, &source, region.left, region.bottom);
+             code != kFastBlitOk) {
+    return code;
+  }
+  if (source_alpha) {
+    ImageHandle alpha;
+    const bool same = source_alpha->width == w && source_alpha->height == h;
+    alpha.reset(
+        same ? RIPDuplicateImage(source_alpha)
+             : RIPCreateImageEx2(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+    if (!alpha) return kAffine2NoMemory;
+    if (!same) {
+      const std::int32_t code = RIPFastBlit(alpha.get(), 0, 0, w, h, source_alpha,
+                                            region.left - alpha_rect.left, region.bottom - alpha_rect.bottom);
+      if (code != kFastBlitOk) return code;
+    }
+    RIPSetAlpha(nullptr, nullptr, current.get(), alpha.release(), nullptr);
+  }
+  CarriedPoint carried{0, 0};
+  CarriedPoint* moving = point ? &carried : nullptr;
+  if (point) carried = CarriedPoint{point->x - region.left, point->y - region.bottom};
+
+  if (det < 0) {
+    scope.Advance(1);
+    if (RIPFlipImage(rs, current.get(), nullptr) == 0) return kAffine2PassFailed;
+    scope.Advance(1);
+    if (_rimage* alpha = RIPGetAlpha(current.get())) {
+      if (RIPFlipImage(rs, alpha, nullptr) == 0) return kAffine2PassFailed;
+      RRECT old{};
+      RIPGetAlphaRect(&old, current.get());
+      const std::int32_t height = current->height;
+      const RRECT mirrored{old.left, height - 1 - old.bottom, old.right, height - 1 - old.top};
+      RIPSetAlphaRect(nullptr, current.get(), &mirrored);
+    }
+    carried.y = current->height - carried.y;
+    scope.Advance(1);
+  } else {
+    scope.Advance(2);
+    scope.Advance(1);
+  }
+
+  // The scaling, onto whole pixels of at most the longest side.
+  const double width = std::floor(current->width * sx + 0.5), height = std::floor(current->height * sy + 0.5);
+  if (width < 1 || height < 1) return kAffine2Ok;
+  const std::int32_t tw = std::int32_t(std::fmin(width, kLongestSide)),
+                     th = std::int32_t(std::fmin(height, kLongestSide));
+  if (tw != current->width || th != current->height) {
+    ImageHandle scaled(
+        RIPCreateCompatibleImageEx(current.get(), tw, th, kImageStorageTiled, nullptr, 0, nullptr));
+    if (!scaled) return kAffine2NoMemory;
+    _rimage* current_alpha = RIPGetAlpha(current.get());
+    RRECT current_alpha_rect{};
+    if (current_alpha) {
+      RIPGetAlphaRect(&current_alpha_rect, current.get());
+      const CLR_COLORSPEC clear = GreySpec(0);
+      _rimage* alpha = RIPCreateImageEx(kImageSoftMask8, tw, th, 0, 0, kImageStorageTiled, &clear, 0);
+      if (alpha == nullptr) return kAffine2NoMemory;
+      RIPSetAlpha(nullptr, nullptr, scaled.get(), alpha, nullptr);
+    }
+    const RRECT target = Whole(*scaled), from = Whole(*current);
+    RRECT scaled_alpha_rect = target;
+    const std::int32_t code =
+        RIPResample(rs, scaled.get(), &target, &target, RIPGetAlpha(scaled.get()),
+                    current_alpha ? &scaled_alpha_rect : nullptr, current.get(), &from, current_alpha,
+                    current_alpha ? &current_alpha_rect : nullptr, filter, 0);
+    if (code != kAffine2Ok) return code;
+    // Corners go onto corners: the scale that the whole pixels give.
+    carried.x *= double(tw) / current->width, carried.y *= double(th) / current->height;
+    current = std::move(scaled);
+  }
+  scope.Advance(1);
+
+  if (k != 0) {
+    ImageHandle sheared;
+    const std::int32_t code = ShearImage(rs, current.get(), k, true, sheared, shear_mode, moving);
+    if (code != kAffine2Ok) return code;
+    current = std::move(sheared);
+  }
+  scope.Advance(3);
+  if (theta != 0) {
+    ImageHandle rotated;
+    const std::int32_t code = RotateImageByShears(rs, current.get(), theta, rotated, shear_mode, moving);
+    if (code != kAffine2Ok) return code;
+    current = std::move(rotated);
+  }
+  scope.Advance(1);
+
+  if (convert) {
+    ImageHandle back(RIPCreateCompatibleImageEx(&source, current->width, current->height, kImageStorageTiled,
+                                                nullptr, 0, nullptr));
+    if (!back) return kAffine2NoMemory;
+    if (RIPConvertImageToImage(rs, back.get(), 0, 0, current.get(), 0, 0, current->width, current->height) ==
+        0)
+      return kAffine2PassFailed;
+    _rimage* alpha = nullptr;
+    RRECT rect{};
+    RIPSetAlpha(&alpha, &rect, current.get(), nullptr, nullptr);
+    if (alpha) {
+      RIPSetAlpha(nullptr, nullptr, back.get(), alpha, nullptr);
+      RIPSetAlphaRect(nullptr, back.get(), &rect);
+    }
+    current = std::move(back);
+  }
+  if (point) point->x = carried.x, point->y = carried.y;
+  result = std::move(current);
+  return kAffine2Ok;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPAffineDistort2(_tag_RS* rs, _rimage* source, double a, double b, double c,
+                                             double d, _rimage** result, int32_t shear_mode, int32_t filter,
+                                             DPOINT* point) {
+  return rip::Door<int32_t>(kAffine2NoMemory, [&]() -> int32_t {
+    if (result) *result = nullptr;
+    if (source == nullptr || result == nullptr) return kAffine2BadArgument;
+    rip::ImageHandle out;
+    const int32_t code = rip::Distort(rs, *source, a, b, c, d, out, shear_mode, filter, point);
+    if (code == kAffine2Ok) *result = out.release();
+    return code;
+  });
+}

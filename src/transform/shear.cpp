@@ -1,0 +1,332 @@
+// Shear passes: each line of an image read once, slid along itself by its share of the shear,
+// filtered into one output run with its coverage, and written once.
+#include "transform/shear.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/color_info_registry.h"
+#include "core/row_progress.h"
+#include "core/tables.h"
+#include "mask/soft_mask.h"
+#include "rip/color.h"
+#include "rip/pixels.h"
+#include "rip/tiles.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+constexpr std::int64_t kLongestSide = 30000;
+constexpr std::int32_t kCoverageSteps = 256;
+
+// Channels of a pixel and the bytes of each, for the types a shear takes; channels 0 refuses.
+struct ChannelLayout {
+  std::int32_t channels = 0;
+  std::int32_t bytes = 1;
+  std::int32_t PixelBytes() const { return channels * bytes; }
+};
+
+ChannelLayout LayoutOf(IMAGETYPE type) {
+  switch (type) {
+    case kImageRgb24:
+    case kImageLab24:
+      return {3, 1};
+    case kImageCmyk32:
+      return {4, 1};
+    case kImageGray8:
+    case kImagePalettedShared8:
+      return {1, 1};
+    case kImageRgb48:
+      return {3, 2};
+    case kImageCmyk64:
+      return {4, 2};
+    case kImageGray16:
+      return {1, 2};
+    default:
+      return {};
+  }
+}
+
+std::uint32_t Channel(const std::uint8_t* pixel, std::int32_t c, std::int32_t bytes) {
+  if (bytes == 1) return pixel[c];
+  return std::uint32_t(pixel[2 * c]) | std::uint32_t(pixel[2 * c + 1]) << 8;
+}
+
+void SetChannel(std::uint8_t* pixel, std::int32_t c, std::int32_t bytes, std::uint32_t v) {
+  if (bytes == 1) {
+    pixel[c] = std::uint8_t(v);
+  } else {
+    pixel[2 * c] = std::uint8_t(v);
+    pixel[2 * c + 1] = std::uint8_t(v >> 8);
+  }
+}
+
+// The pixel a solid tile stands for.
+bool TileColorPixel(const CLR_COLORSPEC& spec, std::uint8_t* pixel) {
+  if (spec.model == kColorModelPaletteIndex) {
+    pixel[0] = spec.components.bytes[0];
+    return true;
+  }
+  return RIPGetPixelFromColorSpec(pixel, &spec) != 0;
+}
+
+// The two-tap filter of one line, in place: `pixels` and `alpha` hold a transparent margin
+// pixel, the L line pixels and another margin pixel; output pixel o (0 .. L) takes f/255 of
+// buffer pixel o and the rest of buffer pixel o + 1.
+void TwoTapLine(std::uint8_t* pixels, std::uint8_t* alpha, std::int32_t length, std::uint32_t f,
+                const ChannelLayout& layout) {
+  const std::uint8_t* div = Div255Table();
+  const std::uint32_t g = 255 - f;
+  const std::int32_t b = layout.PixelBytes();
+  const std::uint32_t max = layout.bytes == 1 ? 255u : 65535u;
+  for (std::int32_t o = 0; o <= length; ++o) {
+    std::uint8_t* p = pixels + std::int64_t(o) * b;
+    const std::uint8_t* q = p + b;
+    const std::uint32_t a0 = alpha[o], a1 = alpha[o + 1];
+    alpha[o] = div[a0 * f + a1 * g];
+    if (alpha[o] == 0) continue;
+    for (std::int32_t c = 0; c < layout.channels; ++c) {
+      const std::uint64_t pv = Channel(p, c, layout.bytes), qv = Channel(q, c, layout.bytes);
+      std::uint64_t out;
+      if (a0 == a1) {
+        const std::uint64_t v = pv * f + qv * g;
+        out = layout.bytes == 1 ? div[v] : std::min<std::uint64_t>(65535, 65536 * v / (65535 * 255));
+      } else {
+        const std::uint64_t s = std::uint64_t(a0) * f + std::uint64_t(a1) * g;
+        const std::uint64_t v = pv * a0 * f + qv * a1 * g;
+        const std::uint64_t e = v > max * s / 2 ? v - 1 : v;
+        out = (v + e / max) / s;
+      }
+      SetChannel(p, c, layout.bytes, std::uint32_t(out));
+    }
+  }
+}
+
+// The area weights of one line and the output run they give.
+struct AreaRun {
+  std::int64_t first = 0;
+  std::int32_t count = 0;
+};
+
+AreaRun AreaWeightedLine(const std::uint8_t* pixels, const std::uint8_t* alpha, std::int32_t length,
+                         double s0, double m0, double m1, const double* table, std::vector<double>& weights,
+                         std::uint8_t* run, std::uint8_t* run_alpha, const ChannelLayout& layout) {
+  const double lo = s0 + m0, hi = s0 + length + m1;
+  AreaRun r;
+  r.first = std::int64_t(std::floor(lo));
+  const std::int64_t last = std::int64_t(std::ceil(hi)) - 1;
+  r.count = std::int32_t(last - r.first + 1);
+  const double u0 = (double(r.first) - s0) - m1, u1 = (double(r.first) - s0 + 1) - m0;
+  const std::int64_t b0 = std::int64_t(std::floor(u0)), b1 = std::int64_t(std::ceil(u1)) - 1;
+  const std::int32_t taps = std::int32_t(b1 - b0 + 1);
+  const std::int32_t p = std::int32_t((u0 - std::floor(u0)) * kCoverageSteps);
+  const std::int32_t q = std::int32_t((u1 - double(b1)) * kCoverageSteps);
+  std::fill(weights.begin(), weights.end(), 0.0);
+  weights[0] = table[256 - p];
+  if (taps >= 2) weights[1] = table[512 - p];
+  if (taps >= 3) weights[std::size_t(taps - 1)] = table[q];
+  if (taps >= 4) weights[std::size_t(taps - 2)] = table[q + 256];
+  for (std::int32_t i = 2; i <= taps - 3; ++i) weights[std::size_t(i)] = table[512];
+  const std::int32_t b = layout.PixelBytes();
+  double sums[4];
+  for (std::int32_t o = 0; o < r.count; ++o) {
+    double wsum = 0, a = 0;
+    std::fill(sums, sums + 4, 0.0);
+    for (std::int32_t t = 0; t < taps; ++t) {
+      const double w = weights[std::size_t(t)];
+      wsum += w;
+      const std::int64_t s = b0 + o + t;
+      if (s < 0 || s >= length) continue;
+      const double wa = w * alpha[s];
+      a += wa;
+      for (std::int32_t c = 0; c < layout.channels; ++c)
+        sums[c] += wa * Channel(pixels + s * b, c, layout.bytes);
+    }
+    run_alpha[o] = std::uint8_t(std::floor(a / wsum + 0.5));
+    std::uint8_t* out = run + std::int64_t(o) * b;
+    for (std::int32_t c = 0; c < layout.channels; ++c)
+      SetChannel(out, c, layout.bytes, a > 0 ? std::uint32_t(sums[c] / a) : 0);
+  }
+  return r;
+}
+
+bool Intersect(RRECT& r, const RRECT& other) { return RIPIntersectRRect(&r, &r, &other) != 0; }
+
+}  // namespace
+
+void BuildShearCoverageTable(double k, std::int32_t n, double* table) {
+  const double a = std::fabs(k);
+  for (std::int32_t i = 0; i <= 2 * n; ++i) {
+    const double t = 1.0 - double(i) / n;
+    const double c0 = ClampDouble(t, 0, 1), c1 = ClampDouble(t + 1, 0, 1);
+    const double c2 = ClampDouble(t + a, 0, 1), c3 = ClampDouble(t + a + 1, 0, 1);
+    if (a == 0) {
+      table[i] = c3 - c2;
+      continue;
+    }
+    const double r0 = ClampDouble((c0 - t) / a, 0, 1), r1 = ClampDouble((c2 - t) / a, 0, 1);
+    const double r2 = ClampDouble((c1 - t - 1) / a, 0, 1), r3 = ClampDouble((c3 - t - 1) / a, 0, 1);
+    table[i] = (r0 + r1) * (c2 - c0) / 2 + (c3 - c2) - (r2 + r3) * (c3 - c1) / 2;
+  }
+}
+
+std::int32_t TransferPixelRun(std::uint8_t* buffer, _rimage& image, std::int32_t x, std::int32_t y,
+                              std::int32_t count, bool along_row, bool read) {
+  if (count < 1) return kAffine2Ok;
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  const std::int64_t end = (along_row ? std::int64_t(x) : std::int64_t(y)) + count - 1;
+  RRECT run = along_row ? RRECT{x, y, std::int32_t(std::min<std::int64_t>(end, image.width - 1)), y}
+                        : RRECT{x, std::int32_t(std::min<std::int64_t>(end, image.height - 1)), x, y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(run, whole)) return kAffine2Ok;
+  const std::uint32_t mode = !read                        ? kLockReadWrite
+                             : image.type == kImageCmyk64 ? kLockRead
+                                                          : kLockColorSpecRead;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, run, mode);
+  for (const TilePiece& piece : walk) {
+    const std::int32_t start = along_row ? piece.rect.left - x : piece.rect.bottom - y;
+    const std::int32_t n = along_row ? piece.Width() : piece.Height();
+    std::uint8_t* at = buffer + start * b;
+    const CLR_COLORSPEC* color = read ? RIPGetTileColor(piece.tile) : nullptr;
+    if (color) {
+      std::uint8_t pixel[8] = {};
+      if (!TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+      for (std::int32_t i = 0; i < n; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
+    } else if (along_row) {
+      std::uint8_t* pixels = piece.Row(piece.rect.bottom);
+      if (read)
+        std::memcpy(at, pixels, std::size_t(n * b));
+      else
+        std::memcpy(pixels, at, std::size_t(n * b));
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::uint8_t* pixel = piece.At(piece.rect.left, piece.rect.bottom + i);
+        if (read)
+          std::memcpy(at + i * b, pixel, std::size_t(b));
+        else
+          std::memcpy(pixel, at + i * b, std::size_t(b));
+      }
+    }
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal, ImageHandle& out,
+                        std::int32_t mode, CarriedPoint* point) {
+  out.reset();
+  if (source == nullptr || !std::isfinite(k)) return kAffine2BadArgument;
+  const ChannelLayout layout = LayoutOf(source->type);
+  if (layout.channels == 0) return kAffine2BadArgument;
+  RRECT region{0, source->height - 1, source->width - 1, 0};
+  _rimage* source_alpha = RIPGetAlpha(source);
+  RRECT alpha_rect{};
+  if (source_alpha) RIPGetAlphaRect(&alpha_rect, source);
+  RRECT clip{};
+  RIPGetClipRect(&clip, source);
+  if ((source_alpha && !Intersect(region, alpha_rect)) || !Intersect(region, clip))
+    return kAffine2BadArgument;
+  const std::int64_t w = std::int64_t(region.right) - region.left + 1,
+                     h = std::int64_t(region.top) - region.bottom + 1;
+  const std::int64_t lines = horizontal ? h : w, length = horizontal ? w : h;
+  const double spread = std::ceil(double(lines) * std::fabs(k));
+  // The lines must fit whole: a side beyond the longest would cut them off.
+  if (!(double(length) + spread <= double(kLongestSide))) return kAffine2BadArgument;
+  const std::int64_t along = length + std::int64_t(spread);
+  const double s0 = k < 0 ? spread : 0;
+  const std::int32_t b = layout.PixelBytes();
+  const bool area = mode == kShearAreaWeighted;
+
+  std::vector<double> table, weights;
+  std::vector<std::uint8_t> run, run_alpha;
+  const std::int64_t wide = std::int64_t(std::ceil(std::fabs(k)));
+  std::vector<std::uint8_t> pixels, alpha;
+  try {
+    if (area) {
+      table.resize(2 * kCoverageSteps + 1);
+      weights.resize(std::size_t(wide + 2));
+      run.resize(std::size_t((length + wide + 3) * b));
+      run_alpha.resize(std::size_t(length + wide + 3));
+    }
+    pixels.resize(std::size_t((length + 2) * b));
+    alpha.resize(std::size_t(length + 2));
+  } catch (...) {
+    return kAffine2NoMemory;
+  }
+  if (area) BuildShearCoverageTable(k, kCoverageSteps, table.data());
+
+  const std::int32_t out_w = std::int32_t(horizontal ? along : w),
+                     out_h = std::int32_t(horizontal ? h : along);
+  CLR_COLORSPEC fill{};
+  fill.model = kColorModelRgb;
+  fill.format = kColorSpecFormat;
+  fill.components.bytes[2] = 255;
+  ImageHandle made(RIPCreateCompatibleImageEx(source, out_w, out_h, kImageStorageTiled, &fill, 0,
+                                              GetDefaultAppColorInfo()));
+  if (!made) return kAffine2NoMemory;
+  const CLR_COLORSPEC clear = GreySpec(0);
+  _rimage* coverage = RIPCreateImageEx(kImageSoftMask8, out_w, out_h, 0, 0, kImageStorageTiled, &clear, 0);
+  if (coverage == nullptr) return kAffine2NoMemory;
+  RIPSetAlpha(nullptr, nullptr, made.get(), coverage, nullptr);
+
+  RowProgress progress(rs, std::uint32_t(lines));
+  const std::int32_t pixel_start = area ? 0 : 1;
+  for (std::int64_t j = 0; j < lines; ++j) {
+    const std::int32_t sx = std::int32_t(horizontal ? region.left : region.left + j);
+    const std::int32_t sy = std::int32_t(horizontal ? region.bottom + j : region.bottom);
+    std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
+    std::int32_t code = TransferPixelRun(pixels.data() + pixel_start * b, *source, sx, sy,
+                                         std::int32_t(length), horizontal, true);
+    if (code != kAffine2Ok) return code;
+    std::fill(alpha.begin(), alpha.end(), std::uint8_t{0});
+    if (source_alpha) {
+      code = TransferPixelRun(alpha.data() + pixel_start, *source_alpha, sx - alpha_rect.left,
+                              sy - alpha_rect.bottom, std::int32_t(length), horizontal, true);
+      if (code != kAffine2Ok) return code;
+    } else {
+      std::fill(alpha.begin() + pixel_start, alpha.begin() + pixel_start + length, std::uint8_t{255});
+    }
+
+    const std::uint8_t* out_pixels = pixels.data() + pixel_start * b;
+    const std::uint8_t* out_alpha = alpha.data() + pixel_start;
+    std::int64_t start;
+    std::int32_t count = std::int32_t(length);
+    if (area) {
+      const double m0 = std::min(double(j) * k, double(j + 1) * k),
+                   m1 = std::max(double(j) * k, double(j + 1) * k);
+      const AreaRun r = AreaWeightedLine(pixels.data(), alpha.data(), std::int32_t(length), s0, m0, m1,
+                                         table.data(), weights, run.data(), run_alpha.data(), layout);
+      start = r.first, count = r.count, out_pixels = run.data(), out_alpha = run_alpha.data();
+    } else {
+      const double off = double(j) * k + s0;
+      start = std::int64_t(std::floor(off));
+      const std::uint32_t f = std::uint32_t((off - std::floor(off)) * 255);
+      if (mode != kShearWholePixels && f != 0) {
+        TwoTapLine(pixels.data(), alpha.data(), std::int32_t(length), f, layout);
+        out_pixels = pixels.data(), out_alpha = alpha.data(), count = std::int32_t(length + 1);
+      }
+    }
+    const std::int32_t ox = std::int32_t(horizontal ? start : j), oy = std::int32_t(horizontal ? j : start);
+    code = TransferPixelRun(const_cast<std::uint8_t*>(out_pixels), *made, ox, oy, count, horizontal, false);
+    if (code == kAffine2Ok)
+      code =
+          TransferPixelRun(const_cast<std::uint8_t*>(out_alpha), *coverage, ox, oy, count, horizontal, false);
+    if (code != kAffine2Ok) return code;
+    if (!progress.Advance()) return kAffine2Aborted;
+  }
+  if (point) {
+    const double x = point->x - region.left, y = point->y - region.bottom;
+    if (horizontal)
+      point->x = x + k * y + s0, point->y = y;
+    else
+      point->y = y + k * x + s0, point->x = x;
+  }
+  out = std::move(made);
+  return kAffine2Ok;
+}
+
+}  // namespace rip
