@@ -14,6 +14,9 @@
 // shears and four-corner distorts one small card. On the right, two effects: a grey gradient
 // screened into black and white by a turned halftone dot, and an orange disc composited over a
 // fading blue square by Porter-Duff, the result tinted toward white where its alpha is low.
+// Along the top, shapes drawn through the render state: a dark panel with a star filled under
+// each rule, a polygon with a fountain through its shape, a fan of aliased and anti-aliased
+// lines, rectangle outlines drawn with XOR, and anti-aliased rings of a polygon.
 #include <png.h>
 
 #include <algorithm>
@@ -30,7 +33,8 @@ namespace {
 
 constexpr int32_t kWidth = 1560;  // 37 columns of 30 pixels, then the effects beside the panels
 constexpr int32_t kEffectsLeft = 1130;
-constexpr int32_t kHeight = 1000;
+constexpr int32_t kHeight = 1220;
+constexpr int32_t kShapesBottom = 1000;  // the drawn shapes fill the rows above the fountains
 constexpr int32_t kTransformRow = 250;  // the bottom of the row of transformed panels
 constexpr int32_t kBandBottom = 470;    // the raster operations fill the rows up to kBandTop
 constexpr int32_t kBandTop = 780;
@@ -440,6 +444,91 @@ bool DrawFountains(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// A star of `points` tips around (cx, cy).
+std::vector<POINT> Star(int32_t cx, int32_t cy, double outer, double inner, int points, double turn = 0) {
+  std::vector<POINT> star;
+  for (int i = 0; i < 2 * points; ++i) {
+    const double r = i % 2 ? inner : outer, a = turn + M_PI / 2 + i * M_PI / points;
+    star.push_back({int32_t(std::lround(cx + r * std::cos(a))), int32_t(std::lround(cy + r * std::sin(a)))});
+  }
+  return star;
+}
+
+// The shapes along the top: outlines, fills of both rules, a fountain through a polygon, lines
+// of each anti-aliasing mode and XOR outlines.
+bool DrawShapes(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t b = kShapesBottom;
+  bool ok = true;
+  const CLR_COLORSPEC panel_colour = Rgb(24, 26, 40);
+  ok &= RIPSolidRectangle(rs, picture, 10, b + 5, kWidth - 20, 205, &panel_colour) == 1;
+  FILLMODE* before = RIPSetFillMode(rs, nullptr);
+
+  // A pentagram under even-odd (hollow centre) and under non-zero winding, with outlines.
+  const FILLCONNECTIVITY rules[2] = {kFillFourConnected, kFillNonZeroWinding};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<POINT> pentagram;
+    for (int k = 0; k < 5; ++k) {
+      const double a = M_PI / 2 + k * 4 * M_PI / 5;
+      pentagram.push_back({int32_t(std::lround(90 + i * 190 + 85 * std::cos(a))),
+                           int32_t(std::lround(b + 105 + 85 * std::sin(a)))});
+    }
+    const CLR_COLORSPEC gold = Rgb(250, 190, 40);
+    RIPDestroyFillMode(
+        RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 0, 1, &gold, nullptr, nullptr, nullptr, 0, 0, 0,
+                                             0, nullptr, nullptr, rules[i])));
+    rs->antialias_mode = kAntialiasPixel;
+    ok &= RIPPolygon(rs, picture, pentagram.data(), 5) == 1;
+    rs->antialias_mode = kAntialiasNone;
+  }
+
+  // A star laid with a fountain through its shape.
+  RIPDestroyFillMode(RIPSetFillMode(rs, FountainMode(kFillKindRadial, 0)));
+  const std::vector<POINT> star = Star(480, b + 105, 95, 40, 7);
+  ok &= RIPPolygon(rs, picture, star.data(), int32_t(star.size())) == 1;
+
+  // A fan of lines: aliased on the right half, anti-aliased on the left.
+  const CLR_COLORSPEC white = Rgb(240, 240, 255);
+  RIPSetOutlineClr(nullptr, rs, &white);
+  for (int i = 0; i <= 12; ++i) {
+    const double a = i * M_PI / 12;
+    const POINT from{700, b + 20};
+    const POINT to{int32_t(std::lround(700 + 170 * std::cos(a))),
+                   int32_t(std::lround(b + 20 + 170 * std::sin(a)))};
+    rs->antialias_mode = i < 6 ? kAntialiasNone : kAntialiasPixel;
+    ok &= RIPLine(rs, picture, &from, &to) == 1;
+  }
+  rs->antialias_mode = kAntialiasNone;
+
+  // Rectangle outlines drawn with XOR: where two overlap, the crossing pixels flip back.
+  RIPDestroyFillMode(
+      RIPSetFillMode(rs, RIPCreateFillMode(kFillKindNone, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0,
+                                           0, nullptr, nullptr, kFillFourConnected)));
+  const CLR_COLORSPEC cyan = Rgb(0, 220, 255);
+  RIPSetOutlineClr(nullptr, rs, &cyan);
+  const uint32_t rop = RIPSetROP(rs, kRopXor);
+  for (int i = 0; i < 6; ++i) {
+    const POINT corner{884 + i * 12, b + 20 + i * 12};
+    ok &= RIPRectangle(rs, picture, &corner, 96 - i * 6, 110) == 1;
+  }
+  RIPSetROP(rs, rop);
+
+  // An anti-aliased polyline spiral.
+  std::vector<POINT> spiral;
+  for (int i = 0; i < 60; ++i) {
+    const double a = i * 0.35, r = 4 + i * 1.0;
+    spiral.push_back(
+        {int32_t(std::lround(1035 + r * std::cos(a))), int32_t(std::lround(b + 110 + r * std::sin(a)))});
+  }
+  const CLR_COLORSPEC pink = Rgb(255, 120, 200);
+  RIPSetOutlineClr(nullptr, rs, &pink);
+  rs->antialias_mode = kAntialiasPixel;
+  ok &= RIPPolyLine(rs, picture, spiral.data(), int32_t(spiral.size())) == 1;
+  rs->antialias_mode = kAntialiasNone;
+
+  RIPDestroyFillMode(RIPSetFillMode(rs, before));
+  return ok;
+}
+
 bool WritePng(_rimage* picture, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -551,7 +640,7 @@ int main(int argc, char** argv) {
   _tag_RS* rs = RIPCreateRSEx(ColorInfo());
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawEffects(rs, picture) &&
-            DrawFountains(rs, picture);
+            DrawFountains(rs, picture) && DrawShapes(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key);
   RIPDestroyRS(rs);

@@ -1,4 +1,4 @@
-/* Drawing primitives: solid rectangles. */
+/* Drawing primitives: solid rectangles, rectangles, lines, polylines and polygons. */
 #ifndef RIP_DRAW_H
 #define RIP_DRAW_H
 
@@ -26,6 +26,58 @@ RIP_API int32_t RIPSolidRectangle(_tag_RS* rs, _rimage* image, int32_t x, int32_
  * a paletted image of under 8 bits (nothing painted); 0 for a null image or colour, a colour
  * that cannot be converted or a failed tile lock. */
 RIP_API int32_t RIPFastSolidRect(_tag_RS* rs, _rimage* image, const RRECT* rect, const CLR_COLORSPEC* color);
+
+/* ---- Shapes through the render state ----
+ *
+ * Points are logical and go through the render state's mapping to device pixels. Lines and
+ * outlines take the outline colour, fills the fill mode: kFillKindNone draws a closed shape's
+ * outline, kFillKindSolid fills it with the first colour, the other kinds lay their fill over
+ * it. Pixels combine by the render state's raster operation and opacity, under the image's clip
+ * rectangle, mask and alpha image. The render state's anti-aliasing mode chooses aliased
+ * pixels (kAntialiasNone), or the exact covered area of each pixel with whole-pixel points
+ * standing at pixel centres (kAntialiasPixel) or points mapped to 1/256 pixel
+ * (kAntialiasSubpixel; device points beyond +-8,388,607 pixels are refused); anti-aliased
+ * lines are one pixel wide with square ends. Any other mode answers 0. The caller keeps every
+ * array.
+ * Every function answers 1 when drawn, also when nothing of the shape is visible, and 0 for a
+ * null render state or image, an image without pixels, a paletted image of under 8 bits, a
+ * colour that cannot be converted, a failed paint or exhausted memory; what was painted until a failure stays
+ * painted. */
+
+/* A closed polygon of `count` points; a last point equal to the first is dropped. The fill
+ * rule is the fill mode's connectivity word: kFillNonZeroWinding, else even-odd. An outline
+ * paints each vertex once; a fill paints each pixel once, its edges included. 1 for count 0 or
+ * no fill mode (nothing drawn); 0 for a negative count, null points with a count above 0, or a
+ * fill kind that is no FILLKIND. The current position becomes the first device point of an
+ * outline. */
+RIP_API int32_t RIPPolygon(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count);
+/* Several rings, ring i of counts[i] points, one after another in `points`, filled together as
+ * one region under the rule (a ring inside another is a hole under even-odd, and under
+ * non-zero winding when the two run in opposite directions); outlines are drawn ring by ring.
+ * 0 for null points or counts, ring_count below 1, a count below 1, counts that add up past
+ * 2^31 - 1, kAntialiasPixel, or kAntialiasSubpixel with a fill kind other than kFillKindNone
+ * and kFillKindSolid. */
+RIP_API int32_t RIPPolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const int32_t* counts,
+                               int32_t ring_count);
+
+/* A line from `from` to `to`, both end pixels drawn; the current position becomes `to`. 0 for a
+ * null point. */
+RIP_API int32_t RIPLine(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to);
+/* A line from the current position to `to`, which then becomes the current position. */
+RIP_API int32_t RIPLineTo(_tag_RS* rs, _rimage* image, const POINT* to);
+/* An open chain of `count` points. Aliased, each segment leaves out its last pixel, so a vertex
+ * is painted once and the chain's last point is not painted; anti-aliased, the chain is one
+ * figure, each pixel blended once. The current position becomes the first point. 0 for null
+ * points or a count below 2 (nothing drawn). */
+RIP_API int32_t RIPPolyLine(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count);
+
+/* The rectangle with corner `corner` and extents w and h (logical units, as for
+ * RIPSolidRectangle): its outline (the bottom and top rows, then the columns between them), a
+ * solid fill (as RIPSolidRectangle with the first colour) or a fill of the other kinds over its
+ * part in the clip rectangle, the fountains laid over the whole rectangle. A null render state
+ * draws as a fresh one would: an outline in the default outline colour. 1 when an extent is 0 or there is no
+ * fill mode (nothing drawn); 0 for a null image or corner, or a fill kind that is no FILLKIND. */
+RIP_API int32_t RIPRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w, int32_t h);
 
 RIP_END_DECLS
 

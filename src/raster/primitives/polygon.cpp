@@ -1,0 +1,209 @@
+// The render-state polygons: one ring, or several filled together as one region, from the
+// host's logical points to an outline, a solid fill or a fill of any other kind laid through a
+// scratch stencil.
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "core/door.h"
+#include "core/handles.h"
+#include "core/mapping.h"
+#include "core/saturate.h"
+#include "raster/primitives/antialiased.h"
+#include "raster/primitives/drawing_common.h"
+#include "raster/primitives/hairline.h"
+#include "raster/primitives/polygon_fill.h"
+#include "raster/primitives/span_target.h"
+#include "rip/draw.h"
+#include "rip/fill.h"
+#include "rip/image.h"
+#include "rip/render_state.h"
+#include "tiles/tile_region.h"
+
+namespace rip {
+namespace {
+
+// The device points of consecutive rings; a ring of two or more points whose last point repeats
+// its first loses the repetition.
+struct DeviceRings {
+  std::vector<POINT> points;
+  std::vector<std::int32_t> counts;
+};
+
+DeviceRings MapRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts) {
+  DeviceRings out;
+  std::size_t first = 0;
+  for (const std::int32_t n : counts) {
+    const POINT* ring = points + first;
+    first += std::size_t(n);
+    std::int32_t kept = n;
+    if (n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y) --kept;
+    for (std::int32_t i = 0; i < kept; ++i) out.points.push_back(LogToDev(rs, ring[i]));
+    out.counts.push_back(kept);
+  }
+  return out;
+}
+
+// The closed outline of one ring in the outline colour; every vertex once.
+bool DrawRingOutline(_tag_RS& rs, _rimage& image, std::span<const POINT> ring) {
+  rs.current_position = ring[0];
+  SpanTarget target(&rs, image, rs.outline_color, rs.rop);
+  if (!target.Ready()) return false;
+  if (ring.size() == 1) return DrawHairline(target, ring[0], ring[0], false, false);
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    if (!DrawHairline(target, ring[i], ring[(i + 1) % ring.size()], false, true)) return false;
+  }
+  return true;
+}
+
+bool FillRingsSolid(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
+  SpanTarget target(&rs, image, rs.fill_mode->colors[0], rs.rop);
+  if (!target.Ready()) return false;
+  return FillPolygonSolid(target, rings.points, rings.counts, RuleOf(rs.fill_mode->connectivity));
+}
+
+// Kinds 3 to 9: the region is painted white into a 1-bit stencil as large as its part in the
+// image's clip rectangle, and the fill is laid through it.
+bool FillRingsThroughStencil(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
+  RRECT box{}, visible{}, work{};
+  if (!BoundingRect(rings.points, box) || !VisibleArea(image, visible) ||
+      !IntersectRect(box, visible, work)) {
+    return true;
+  }
+  const std::int32_t w = work.right - work.left + 1, h = work.top - work.bottom + 1;
+  ImageHandle stencil(RIPCreateImageEx(kImageBlackWhite1, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
+  RenderStateHandle scratch(RIPCreateRS());
+  if (!stencil || !scratch || !scratch->fill_mode) return false;
+  const CLR_COLORSPEC white = WhiteSpec();
+  {
+    SpanTarget target(scratch.get(), *stencil, white, kRopCopy);
+    if (!target.Ready()) return false;
+    target.SetOrigin(work.left, work.bottom);
+    if (!FillPolygonSolid(target, rings.points, rings.counts, RuleOf(rs.fill_mode->connectivity)))
+      return false;
+  }
+  const POINT corner{work.left, work.bottom};
+  const RRECT part{0, h - 1, w - 1, 0};
+  return RIPFillWithBWImage(&rs, &image, stencil.get(), &corner, &part) != 0;
+}
+
+// Anti-aliased, the rings in pixel units: outlines as lines one pixel wide, fills through the
+// rings' exact coverage.
+bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const FloatRings& rings) {
+  const FILLMODE& fill = *rs.fill_mode;
+  FloatRings figure;
+  std::size_t first = 0;
+  for (const std::int32_t n : rings.counts) {
+    const std::span<const DPOINT> ring = std::span(rings.points).subspan(first, std::size_t(n));
+    first += std::size_t(n);
+    if (fill.kind == kFillKindNone) {
+      for (std::size_t i = 0; i < ring.size(); ++i) figure.AddLine(ring[i], ring[(i + 1) % ring.size()]);
+    } else if (n <= 2) {
+      figure.AddLine(ring.front(), ring.back());
+    } else {
+      figure.AddRing(ring);
+    }
+  }
+  if (fill.kind == kFillKindNone) {
+    const DPOINT start = rings.points[0];
+    rs.current_position = POINT{FloorToInt(start.x), FloorToInt(start.y)};
+    return PaintCoverage(rs, image, figure, FillRule::kNonZeroWinding, &rs.outline_color);
+  }
+  return PaintCoverage(rs, image, figure, RuleOf(fill.connectivity),
+                       fill.kind == kFillKindSolid ? &fill.colors[0] : nullptr);
+}
+
+// The rings in 1/256 pixel, each without a last point that repeats its first.
+bool SubpixelRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts,
+                   FloatRings& out) {
+  std::size_t first = 0;
+  std::vector<DPOINT> mapped;
+  for (const std::int32_t n : counts) {
+    const POINT* ring = points + first;
+    first += std::size_t(n);
+    std::int32_t kept = n;
+    if (n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y) --kept;
+    if (!MapToSubpixels(rs, std::span(ring, std::size_t(kept)), mapped)) return false;
+    out.AddRing(mapped);
+  }
+  return true;
+}
+
+// Whole-pixel rings through the centres of their pixels.
+FloatRings CentredRings(const DeviceRings& rings) {
+  FloatRings out;
+  std::size_t first = 0;
+  for (const std::int32_t n : rings.counts) {
+    out.AddPixelRing(std::span(rings.points).subspan(first, std::size_t(n)));
+    first += std::size_t(n);
+  }
+  return out;
+}
+
+bool DrawRings(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
+  if (rs.antialias_mode == kAntialiasPixel) return DrawRingsAntialiased(rs, image, CentredRings(rings));
+  switch (rs.fill_mode->kind) {
+    case kFillKindNone: {
+      std::size_t first = 0;
+      for (const std::int32_t n : rings.counts) {
+        if (!DrawRingOutline(rs, image, std::span(rings.points).subspan(first, std::size_t(n)))) return false;
+        first += std::size_t(n);
+      }
+      return true;
+    }
+    case kFillKindSolid:
+      return FillRingsSolid(rs, image, rings);
+    default:
+      return FillRingsThroughStencil(rs, image, rings);
+  }
+}
+
+bool DrawLogicalRings(_tag_RS& rs, _rimage& image, const POINT* points,
+                      std::span<const std::int32_t> counts) {
+  if (rs.antialias_mode == kAntialiasSubpixel) {
+    FloatRings rings;
+    return SubpixelRings(rs, points, counts, rings) && DrawRingsAntialiased(rs, image, rings);
+  }
+  return DrawRings(rs, image, MapRings(rs, points, counts));
+}
+
+std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {
+  if (!rs || !DrawableImage(image) || count < 0 || !DrawableAntialiasMode(*rs)) return 0;
+  if (!rs->fill_mode || count == 0) return 1;
+  if (!points || !KnownFillKind(*rs->fill_mode)) return 0;
+  const std::int32_t counts[] = {count};
+  return DrawLogicalRings(*rs, *image, points, counts) ? 1 : 0;
+}
+
+std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const std::int32_t* counts,
+                         std::int32_t rings) {
+  // Several rings are drawn aliased only.
+  if (!rs || !DrawableImage(image) || !points || !counts || rings < 1 ||
+      rs->antialias_mode != kAntialiasNone) {
+    return 0;
+  }
+  if (!rs->fill_mode) return 1;
+  if (!KnownFillKind(*rs->fill_mode)) return 0;
+  const std::span<const std::int32_t> ring_counts(counts, std::size_t(rings));
+  std::int64_t total = 0;
+  for (const std::int32_t n : ring_counts) {
+    if (n < 1) return 0;
+    total += n;
+  }
+  if (total > INT32_MAX) return 0;
+  return DrawLogicalRings(*rs, *image, points, ring_counts) ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace rip
+
+extern "C" RIP_API int32_t RIPPolygon(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count) {
+  return rip::Door<int32_t>(0, [&] { return rip::Polygon(rs, image, points, count); });
+}
+
+extern "C" RIP_API int32_t RIPPolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points,
+                                          const int32_t* counts, int32_t ring_count) {
+  return rip::Door<int32_t>(0, [&] { return rip::PolyPolygon(rs, image, points, counts, ring_count); });
+}

@@ -1,0 +1,166 @@
+#include "raster/primitives/polygon_fill.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "raster/primitives/drawing_common.h"
+#include "raster/primitives/line_walk.h"
+
+namespace rip {
+namespace {
+
+struct Crossing {
+  std::int64_t row;
+  std::int64_t x;
+  std::int32_t winding;
+};
+
+struct Span {
+  std::int64_t row;
+  std::int64_t left;
+  std::int64_t right;
+};
+
+// What the edge pass leaves for the interior pass, limited to the working rectangle: the
+// visible edge pixels, and the crossings of the rows it spans. A crossing left or right of the
+// rectangle is held just beside it, which keeps the order of the crossings and the spans they
+// bound within the rectangle.
+class EdgeCollector {
+ public:
+  explicit EdgeCollector(const RRECT& work) : work_(work) {}
+
+  void AddPixels(std::int64_t row, std::int64_t left, std::int64_t right) {
+    if (row < work_.bottom || row > work_.top) return;
+    left = std::max<std::int64_t>(left, work_.left);
+    right = std::min<std::int64_t>(right, work_.right);
+    if (left <= right) spans_.push_back({row, left, right});
+  }
+  void AddCrossing(std::int64_t row, std::int64_t x, std::int32_t winding) {
+    if (row < work_.bottom || row > work_.top) return;
+    x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
+    crossings_.push_back({row, x, winding});
+  }
+
+  // Both ends drawn.
+  void AddLine(POINT a, POINT b) {
+    const LineWalk walk(a, b);
+    const auto [lo, hi] = RowsInWork(walk, walk.Rows());
+    for (std::int64_t k = lo; k <= hi; ++k) {
+      const RowRun run = walk.Run(k);
+      AddPixels(walk.BottomRow() + k, run.left, run.right);
+    }
+  }
+
+  // One polygon edge. A steep edge paints and crosses every row but its upper end's; a flat
+  // edge paints all its pixels and crosses every row but its upper end's at the left of its run.
+  void AddEdge(POINT from, POINT to) {
+    if (from.y == to.y) {
+      AddPixels(from.y, std::min(from.x, to.x), std::max(from.x, to.x));
+      return;
+    }
+    const std::int32_t winding = to.y > from.y ? 1 : -1;
+    const LineWalk walk(from, to);
+    const auto [lo, hi] = RowsInWork(walk, walk.Steep() ? walk.Rows() - 1 : walk.Rows());
+    for (std::int64_t k = lo; k <= hi; ++k) {
+      const RowRun run = walk.Run(k);
+      const std::int64_t row = walk.BottomRow() + k;
+      AddPixels(row, run.left, run.right);
+      if (k < walk.Rows()) AddCrossing(row, run.left, winding);
+    }
+  }
+
+  std::vector<Crossing>& Crossings() { return crossings_; }
+  std::vector<Span>& Spans() { return spans_; }
+
+ private:
+  std::pair<std::int64_t, std::int64_t> RowsInWork(const LineWalk& walk, std::int64_t last) const {
+    return {std::max<std::int64_t>(0, work_.bottom - walk.BottomRow()),
+            std::min<std::int64_t>(last, work_.top - walk.BottomRow())};
+  }
+
+  RRECT work_;
+  std::vector<Crossing> crossings_;
+  std::vector<Span> spans_;
+};
+
+// The interior runs of one row from its sorted crossings.
+void InteriorRuns(std::span<const Crossing> row, FillRule rule, std::vector<RowRun>& out) {
+  if (rule == FillRule::kEvenOdd) {
+    for (std::size_t i = 0; i + 1 < row.size(); i += 2) {
+      if (row[i].x <= row[i + 1].x - 1) out.push_back({row[i].x, row[i + 1].x - 1});
+    }
+    return;
+  }
+  std::int64_t sum = 0, open = 0;
+  for (const Crossing& c : row) {
+    const std::int64_t before = sum;
+    sum += c.winding;
+    if (before == 0 && sum != 0) open = c.x;
+    if (before != 0 && sum == 0 && c.x - 1 >= open) out.push_back({open, c.x - 1});
+  }
+}
+
+// Paints the union of the runs, each pixel once.
+bool PaintUnion(SpanTarget& target, std::int64_t row, std::vector<RowRun>& runs) {
+  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
+  std::size_t i = 0;
+  while (i < runs.size()) {
+    RowRun merged = runs[i++];
+    while (i < runs.size() && runs[i].left <= merged.right + 1)
+      merged.right = std::max(merged.right, runs[i++].right);
+    if (!target.Paint(merged.left, merged.right, row)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::span<const std::int32_t> counts,
+                      FillRule rule) {
+  RRECT box{}, work{};
+  if (!target.Visible() || !BoundingRect(points, box)) return true;
+  const RRECT& area = target.Area();
+  work = RRECT{std::max(box.left, area.left), std::min(box.top, area.top), std::min(box.right, area.right),
+               std::max(box.bottom, area.bottom)};
+  if (work.left > work.right || work.bottom > work.top) return true;
+
+  EdgeCollector edges(work);
+  const std::int32_t whole = std::int32_t(points.size());
+  std::size_t first = 0;
+  for (std::size_t ring = 0; ring < (counts.empty() ? 1 : counts.size()); ++ring) {
+    const std::size_t n = std::size_t(counts.empty() ? whole : counts[ring]);
+    const std::span<const POINT> p = points.subspan(first, n);
+    first += n;
+    if (n == 1) {
+      edges.AddPixels(p[0].y, p[0].x, p[0].x);
+    } else if (n == 2) {
+      edges.AddLine(p[0], p[1]);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) edges.AddEdge(p[i], p[(i + 1) % n]);
+    }
+  }
+
+  std::vector<Crossing>& crossings = edges.Crossings();
+  std::vector<Span>& spans = edges.Spans();
+  std::sort(crossings.begin(), crossings.end(),
+            [](const Crossing& a, const Crossing& b) { return a.row != b.row ? a.row < b.row : a.x < b.x; });
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.row < b.row; });
+
+  // Only the edges paint the lowest and the highest row of the figure.
+  std::vector<RowRun> runs;
+  std::size_t c = 0, s = 0;
+  while (c < crossings.size() || s < spans.size()) {
+    const std::int64_t row = std::min(c < crossings.size() ? crossings[c].row : INT64_MAX,
+                                      s < spans.size() ? spans[s].row : INT64_MAX);
+    runs.clear();
+    std::size_t end = c;
+    while (end < crossings.size() && crossings[end].row == row) ++end;
+    if (row > box.bottom && row < box.top) InteriorRuns({crossings.data() + c, end - c}, rule, runs);
+    c = end;
+    for (; s < spans.size() && spans[s].row == row; ++s) runs.push_back({spans[s].left, spans[s].right});
+    if (!PaintUnion(target, row, runs)) return false;
+  }
+  return true;
+}
+
+}  // namespace rip
