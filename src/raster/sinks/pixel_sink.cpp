@@ -66,7 +66,8 @@ int CRIPBitmap::PopRecords(SINKRECORD* out, int n) {
 }
 
 std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image) {
-  if (!RIPIsSingleTileImage(&image) || !image.tiles || !image.tiles[0] || !image.tiles[0][0].data) return nullptr;
+  if (!RIPIsSingleTileImage(&image) || !image.tiles || !image.tiles[0] || !image.tiles[0][0].data)
+    return nullptr;
   if (image.type == kImageRgb24) return std::make_unique<CRIP24Bitmap>(image);
   if (image.type == kImageSoftMask8) return std::make_unique<CRIPSoftMaskBitmap>(image);
   if (image.type == kImageCmyk32) return std::make_unique<CRIPCMYKBitmap>(image);

@@ -38,7 +38,8 @@ struct Block {
     x1 = std::min<std::int64_t>(x + length - 1, clip.right);
     return x0 <= x1;
   }
-  bool CutColumn(std::int64_t& y0, std::int64_t& y1, std::int64_t x, std::int64_t y, std::int64_t length) const {
+  bool CutColumn(std::int64_t& y0, std::int64_t& y1, std::int64_t x, std::int64_t y,
+                 std::int64_t length) const {
     if (x < clip.left || x > clip.right || length < 1) return false;
     y0 = std::max<std::int64_t>(y, clip.bottom);
     y1 = std::min<std::int64_t>(y + length - 1, clip.top);
@@ -64,8 +65,10 @@ struct CRIP24Bitmap::Frame {
         alpha(alpha_image ? *alpha_image : sink.image_, RRECT{}, alpha_image != nullptr),
         alpha_rect(sink.image_.alpha_rect) {
     // An alpha image smaller than its rectangle could be read past its end: paint nothing.
-    if (alpha_image && (!alpha.ok || std::int64_t(alpha_image->width) < std::int64_t(alpha_rect.right) - alpha_rect.left + 1 ||
-                        std::int64_t(alpha_image->height) < std::int64_t(alpha_rect.top) - alpha_rect.bottom + 1)) {
+    if (alpha_image &&
+        (!alpha.ok ||
+         std::int64_t(alpha_image->width) < std::int64_t(alpha_rect.right) - alpha_rect.left + 1 ||
+         std::int64_t(alpha_image->height) < std::int64_t(alpha_rect.top) - alpha_rect.bottom + 1)) {
       pixels.ok = false;
     }
   }
@@ -78,7 +81,9 @@ struct CRIP24Bitmap::Frame {
   int Alpha(std::int64_t x, std::int64_t y) const {
     return alpha_image ? *alpha.At(x - alpha_rect.left, y - alpha_rect.bottom) : 255;
   }
-  void Set(std::int64_t x, std::int64_t y, const std::uint8_t* bgr) const { std::memcpy(pixels.At(x, y), bgr, 3); }
+  void Set(std::int64_t x, std::int64_t y, const std::uint8_t* bgr) const {
+    std::memcpy(pixels.At(x, y), bgr, 3);
+  }
   void Mix(std::int64_t x, std::int64_t y, const std::uint8_t* bgr, int w) const {
     std::uint8_t* p = pixels.At(x, y);
     for (int b = 0; b < 3; ++b) p[b] = Blend(p[b], bgr[b], w);
@@ -187,7 +192,8 @@ void CRIP24Bitmap::FlushPatternRuns() {
     std::int64_t x0, x1;
     if (!f.pixels.CutRow(x0, x1, r.x, r.y, r.value)) continue;
     for (std::int64_t x = x0; x <= x1; ++x) {
-      if (InUrlPattern(x, r.y, url_origin_.x, url_origin_.y) && f.Alpha(x, r.y) == 255) f.Set(x, r.y, pattern_);
+      if (InUrlPattern(x, r.y, url_origin_.x, url_origin_.y) && f.Alpha(x, r.y) == 255)
+        f.Set(x, r.y, pattern_);
     }
   }
   Clear();
