@@ -8,6 +8,7 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/rgb_spec.h"
+#include "core/tables.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
 #include "rip/effects.h"
@@ -52,7 +53,7 @@ struct CountCmyk32 {
     const std::uint32_t r = 255 - std::min<std::uint32_t>(255, p[0] + k);
     const std::uint32_t g = 255 - std::min<std::uint32_t>(255, p[1] + k);
     const std::uint32_t b = 255 - std::min<std::uint32_t>(255, p[2] + k);
-    h.counts[((3 * r + 6 * g + b) * 3277) >> 15] += weight;
+    h.counts[GreyOf(int(r), int(g), int(b))] += weight;
     for (int c = 0; c < 4; ++c) h.counts[(c + 1) * kBlock + p[c]] += weight;
   }
 };

@@ -5,9 +5,11 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/saturate.h"
 #include "platform/allocation.h"
 #include "rip/blit.h"
 #include "rip/brush.h"
+#include "rip/draw.h"
 #include "rip/image.h"
 #include "rip/mask.h"
 #include "rip/render_state.h"
@@ -27,16 +29,25 @@ _rimage* HolderWithShape(std::int32_t width, std::int32_t height, MaskHandle sha
   return holder.release();
 }
 
-// The holder of a drawn shape. Ellipses and rectangles need filled shapes that are not drawn
-// yet; every other shape is empty.
+// The holder of a drawn shape: a rectangle as wide as the brush and as high as its aspect
+// makes it, centred; ellipses need filled ellipses, which are not drawn yet; every other shape
+// is empty.
 _rimage* BuildEffectBrushHolder(const EFFECTBRUSH& brush) {
-  if (brush.shape == kBrushShapeEllipse || brush.shape == kBrushShapeRectangle) return nullptr;
+  if (brush.shape == kBrushShapeEllipse) return nullptr;
   CLR_COLORSPEC black{};
   black.model = kColorModelBlackWhite;
   black.format = kColorSpecFormat;
   ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, brush.size, brush.size, 0, 0, kImageStorageTiled,
                                      &black, 0, nullptr));
   if (!bits) return nullptr;
+  if (brush.shape == kBrushShapeRectangle) {
+    // The height's factor is single precision, as the saved shapes were made.
+    const std::int32_t h = CeilToInt(double(float(brush.size) * (float(brush.aspect_percent) * 0.01f)));
+    CLR_COLORSPEC white = black;
+    white.components.bytes[0] = 1;
+    if (h > 0 && RIPSolidRectangle(nullptr, bits.get(), 0, (brush.size - h) / 2, brush.size, h, &white) != 1)
+      return nullptr;
+  }
   if (brush.angle != 0) {
     RenderStateHandle rs(RIPCreateRS());
     if (!rs) return nullptr;

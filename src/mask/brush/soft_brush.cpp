@@ -1,8 +1,10 @@
 // Soft brushes: the record, its tip, its colour, fading, and a stamp of the brush at a point.
 #include "mask/brush/soft_brush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/door.h"
 #include "core/handles.h"
@@ -10,6 +12,7 @@
 #include "mask/soft_mask.h"
 #include "platform/allocation.h"
 #include "rip/brush.h"
+#include "rip/draw.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/transform.h"
@@ -25,15 +28,77 @@ CLR_COLORSPEC EmptySpec() {
   return spec;
 }
 
-// A new tip drawn from the brush's numbers, or null. Tips of rings (ellipses, rectangles)
-// need filled shapes that are not drawn yet; every other shape has no rings and stays 0.
+// One ring of a tip: the rectangle {x, y, w, h} in the tip's pixels, bottom-left corner first.
+struct Ring {
+  std::int32_t x, y, w, h;
+  bool Holds(const Ring& inner) const {
+    return inner.x >= x && inner.y >= y && inner.x + inner.w <= x + w && inner.y + inner.h <= y + h;
+  }
+};
+
+// The rings of a rectangular tip, the outermost first. The tip is `diameter` wide and its rings
+// as high as the aspect makes them, centred on the tip's middle row; the narrowing per ring is
+// worked in single precision, and the saved tips depend on that.
+std::vector<Ring> RectangleRings(const SOFTBRUSH& brush) {
+  const std::int32_t d = brush.diameter;
+  const float aspect = float(brush.aspect_percent) * 0.01f;
+  const std::int32_t inner = std::max(1, TruncToInt(double(float(d) * aspect) + 0.5));
+  const float step = float(inner) / float(d);
+  const std::int32_t rings = SoftBrushRings(d);
+  std::vector<Ring> out;
+  out.reserve(std::size_t(rings));
+  for (std::int32_t i = 0; i < rings; ++i) {
+    out.push_back(Ring{i, TruncToInt(float(i) * step) + (d - inner) / 2, d - 2 * i,
+                       inner - TruncToInt(float(2 * i) * step)});
+  }
+  return out;
+}
+
+// Paints the rings, each with its value, every smaller ring over the larger ones. Where each
+// ring holds the next (the usual case), a ring is painted only where the next leaves it
+// showing, so a tip costs its area once rather than once a ring.
+bool PaintRectangleRings(_rimage& tip, const std::vector<Ring>& rings,
+                         const std::vector<std::uint8_t>& values) {
+  bool nested = true;
+  for (std::size_t i = 1; i < rings.size(); ++i) nested = nested && rings[i - 1].Holds(rings[i]);
+  bool ok = true;
+  const auto paint = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t value) {
+    if (w <= 0 || h <= 0) return;
+    const CLR_COLORSPEC grey = GreySpec(value);
+    ok = ok && RIPSolidRectangle(nullptr, &tip, x, y, w, h, &grey) == 1;
+  };
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    const Ring& r = rings[i];
+    if (!nested || i + 1 == rings.size()) {
+      paint(r.x, r.y, r.w, r.h, values[i]);
+      continue;
+    }
+    const Ring& n = rings[i + 1];
+    paint(r.x, r.y, r.w, n.y - r.y, values[i]);                      // below the next ring
+    paint(r.x, n.y + n.h, r.w, r.y + r.h - (n.y + n.h), values[i]);  // above it
+    paint(r.x, n.y, n.x - r.x, n.h, values[i]);                      // left of it
+    paint(n.x + n.w, n.y, r.x + r.w - (n.x + n.w), n.h, values[i]);  // right of it
+  }
+  return ok;
+}
+
+// Draws the rings of a tip, or leaves the tip 0 for a shape without rings.
+bool DrawTipRings(const SOFTBRUSH& brush, _rimage& tip) {
+  const std::vector<std::uint8_t> values =
+      SoftBrushRingValues(brush.falloff, SoftBrushRingLevels(brush.edge_percent, brush.center_percent),
+                          SoftBrushRings(brush.diameter));
+  if (brush.shape == kBrushShapeRectangle) return PaintRectangleRings(tip, RectangleRings(brush), values);
+  return brush.shape != kBrushShapeEllipse;
+}
+
+// A new tip drawn from the brush's numbers, or null. Ellipse tips need filled ellipses, which
+// are not drawn yet.
 _rimage* BuildSoftBrushTip(const SOFTBRUSH& brush) {
   if (brush.diameter < 1) return nullptr;
-  if (brush.shape == kBrushShapeEllipse || brush.shape == kBrushShapeRectangle) return nullptr;
   const CLR_COLORSPEC zero = GreySpec(0);
   ImageHandle tip(RIPCreateImageEx2(kImageSoftMask8, brush.diameter, brush.diameter, 0, 0, kImageStorageTiled,
                                     &zero, 0, nullptr));
-  if (!tip) return nullptr;
+  if (!tip || !DrawTipRings(brush, *tip)) return nullptr;
   if (brush.angle == 0) return tip.release();
   RenderStateHandle rs(RIPCreateRS());
   if (!rs) return nullptr;

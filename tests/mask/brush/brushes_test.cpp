@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "mask/brush/soft_brush.h"
 #include "mask/soft/soft_mask_fixture.h"
 #include "rip/rip.h"
 #include "support/paint_fixture.h"
@@ -92,6 +93,60 @@ void ModelStamp(std::vector<std::uint8_t>& pixels, std::int32_t width, std::int3
 
 const auto kCopy = [](std::uint32_t, std::uint32_t s) { return s; };
 
+// A tip of rectangular rings painted one over the other, the outermost first, each with the
+// value its ring takes, from the description of the rings.
+Picture ModelRectangleTip(std::int32_t d, std::uint16_t aspect_percent,
+                          const std::vector<std::uint8_t>& values) {
+  Picture tip(d, d, 0);
+  const float aspect = float(aspect_percent) * 0.01f;
+  const std::int32_t inner = std::max(1, std::int32_t(double(float(d) * aspect) + 0.5));
+  const float step = float(inner) / float(d);
+  for (std::int32_t i = 0; i < std::int32_t(values.size()); ++i) {
+    const std::int32_t x0 = i, y0 = std::int32_t(float(i) * step) + (d - inner) / 2;
+    const std::int32_t w = d - 2 * i, h = inner - std::int32_t(float(2 * i) * step);
+    for (std::int32_t y = std::max(0, y0); y < std::min(d, y0 + h); ++y)
+      for (std::int32_t x = x0; x < x0 + w; ++x) tip.at(x, y) = values[std::size_t(i)];
+  }
+  return tip;
+}
+
+TEST_F(Brushes, RectangleTipsAreRingsOfTheirValues) {
+  // Worked by hand: 6 pixels, three rings of 0, 0 and 85; at half height the rings are rows 1 to
+  // 3, 1 to 2 and row 2 alone.
+  SoftBrushHandle square(
+      RIPCreateSoftBrush(6, kBrushShapeRectangle, 100, 0, 0, 100, kBrushFalloffLinear, nullptr, nullptr));
+  ASSERT_TRUE(square);
+  Picture want(6, 6, 0);
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{3, 2}, std::pair{2, 3}, std::pair{3, 3}})
+    want.at(x, y) = 85;
+  EXPECT_TRUE(SamePicture(Read(*square->tip), want));
+  SoftBrushHandle flat(
+      RIPCreateSoftBrush(6, kBrushShapeRectangle, 50, 0, 0, 100, kBrushFalloffLinear, nullptr, nullptr));
+  ASSERT_TRUE(flat);
+  want = Picture(6, 6, 0);
+  want.at(2, 2) = want.at(3, 2) = 85;
+  EXPECT_TRUE(SamePicture(Read(*flat->tip), want));
+
+  struct Case {
+    std::int16_t diameter;
+    std::uint16_t aspect, edge, center;
+    BRUSHFALLOFF falloff;
+  } cases[] = {{1, 100, 0, 100, kBrushFalloffLinear},   {2, 100, 50, 100, kBrushFalloffQuadratic},
+               {20, 100, 0, 100, kBrushFalloffLinear},  {28, 100, 0, 100, kBrushFalloffSteep},
+               {40, 70, 20, 90, kBrushFalloffSteep},    {33, 150, 0, 100, kBrushFalloffQuadratic},
+               {255, 37, 10, 100, kBrushFalloffLinear}, {17, 1, 100, 100, kBrushFalloffLinear},
+               {300, 100, 0, 100, BRUSHFALLOFF(9)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "diameter " << c.diameter << ", aspect " << c.aspect);
+    SoftBrushHandle brush(RIPCreateSoftBrush(c.diameter, kBrushShapeRectangle, c.aspect, 0, c.edge, c.center,
+                                             c.falloff, nullptr, nullptr));
+    ASSERT_TRUE(brush);
+    const std::vector<std::uint8_t> values =
+        SoftBrushRingValues(c.falloff, SoftBrushRingLevels(c.edge, c.center), SoftBrushRings(c.diameter));
+    EXPECT_TRUE(SamePicture(Read(*brush->tip), ModelRectangleTip(c.diameter, c.aspect, values)));
+  }
+}
+
 TEST_F(Brushes, ADabOfEachTipOnEveryTargetTiledAndOneBlock) {
   const Picture picture = TipPicture(37, 29, 3);
   ImageHandle tip_image = MakeImage(picture);
@@ -107,16 +162,30 @@ TEST_F(Brushes, ADabOfEachTipOnEveryTargetTiledAndOneBlock) {
       {"given, turned angle ignored", 10, kBrushShapeGiven, 40, tip_image.get()},
       {"without rings", 21, BRUSHSHAPE(5), 0, nullptr},
       {"without rings, turned", 21, BRUSHSHAPE(7), 30, nullptr},
+      {"rectangle", 21, kBrushShapeRectangle, 0, nullptr},
+      {"rectangle, turned", 21, kBrushShapeRectangle, 30, nullptr},
   };
   for (const Tip& t : tips) {
     SoftBrushHandle brush(
         RIPCreateSoftBrush(t.diameter, t.shape, 100, t.angle, 0, 100, kBrushFalloffLinear, nullptr, t.image));
     ASSERT_TRUE(brush) << t.name;
     Picture tip = t.image ? picture : Picture(t.diameter, t.diameter, 0);
+    if (t.shape == kBrushShapeRectangle) {
+      tip = ModelRectangleTip(
+          t.diameter, 100,
+          SoftBrushRingValues(kBrushFalloffLinear, SoftBrushRingLevels(0, 100), SoftBrushRings(t.diameter)));
+    }
     if (t.angle && !t.image) {
+      // A turned tip is the turn of the upright one.
+      ImageHandle upright = MakeImage(tip);
+      RenderStateHandle turner(RIPCreateRS());
+      ImageHandle turned(RIPRotateImage(turner.get(), upright.get(), t.angle, 0));
+      ASSERT_TRUE(turned);
       std::int32_t w = 0, h = 0;
       RIPCalcRotationImageSize(&w, &h, t.diameter, t.diameter, t.angle * 1000000, 0);
-      tip = Picture(w, h, 0);
+      ASSERT_EQ(turned->width, w);
+      ASSERT_EQ(turned->height, h);
+      tip = Read(*turned);
     }
     ASSERT_TRUE(SamePicture(Read(*brush->tip), tip)) << t.name;
     for (const Target& target : kTargets) {
@@ -292,45 +361,63 @@ TEST_F(Brushes, AnEffectBrushStampsThroughItsShape) {
   WriteAll(*bits, shape_bits.v);
   MaskHandle shape(RIPCreateMaskFromBWImage(bits.get()));
   ASSERT_TRUE(shape);
+  // A drawn rectangle, 21 wide and ceil(21 x 0.7) = 15 high in the middle of 21 rows.
+  Picture rectangle_bits(21, 21, 0);
+  for (std::int32_t y = 3; y < 18; ++y)
+    for (std::int32_t x = 0; x < 21; ++x) rectangle_bits.at(x, y) = 1;
+  const struct {
+    BRUSHSHAPE kind;
+    std::int16_t size;
+    std::uint16_t aspect;
+    const Picture* bits;
+  } shapes[] = {{kBrushShapeGiven, 9, 100, &shape_bits}, {kBrushShapeRectangle, 21, 70, &rectangle_bits}};
   // Pixels of up to 8 bytes: the holder takes the destination's kind.
   const struct {
     IMAGETYPE type;
     int bytes;
   } targets[] = {{kImageRgb24, 3}, {kImageGray8, 1},  {kImageCmyk32, 4}, {kImageSoftMask8, 1},
                  {kImageRgb48, 6}, {kImageCmyk64, 8}, {kImageGray16, 2}};
-  for (const auto& target : targets) {
-    SCOPED_TRACE(target.type);
-    int calls = 0;
-    EFFECTBRUSH* brush = RIPCreateEffectBrush(9, kBrushShapeGiven, 100, 0, shape.get(), &calls, &CloneEffect);
-    ASSERT_NE(brush, nullptr);
-    RenderStateHandle rs(RIPCreateRS()), src_rs(RIPCreateRS());
-    EXPECT_EQ(RIPSetEffectBrush(rs.get(), brush), nullptr);
-    EXPECT_EQ(RIPGetEffectBrush(rs.get()), brush);
-    ImageHandle src = RandomImage(target.type, 600, 300, kImageStorageTiled, 41);
-    ImageHandle dst = RandomImage(target.type, 600, 300, kImageStorageTiled, 43);
-    const std::vector<std::uint8_t> from = ReadAll(*src);
-    std::vector<std::uint8_t> model = ReadAll(*dst);
-    // Into the middle, then over the destination's lower left corner from near the source's
-    // upper right one; last a source block wholly outside the source.
-    struct Stamp {
-      std::int32_t x, y, sx, sy;
-    } stamps[] = {{300, 150, 250, 140}, {3, 2, 595, 296}, {100, 100, -50, 100}};
-    for (const Stamp& s : stamps) {
-      ASSERT_EQ(RIPDrawEffectBrushAt(rs.get(), dst.get(), s.x, s.y, src_rs.get(), src.get(), s.sx, s.sy), 1);
-      for (std::int32_t j = 0; j < 15; ++j) {
-        for (std::int32_t i = 0; i < 21; ++i) {
-          const std::int32_t fx = s.sx - 10 + i, fy = s.sy - 7 + j, tx = s.x - 10 + i, ty = s.y - 7 + j;
-          if (!shape_bits.at(i, j) || fx < 0 || fy < 0 || fx >= 600 || fy >= 300) continue;
-          if (tx < 0 || ty < 0 || tx >= 600 || ty >= 300) continue;
-          for (int k = 0; k < target.bytes; ++k)
-            model[(std::size_t(ty) * 600 + std::size_t(tx)) * std::size_t(target.bytes) + std::size_t(k)] =
-                from[(std::size_t(fy) * 600 + std::size_t(fx)) * std::size_t(target.bytes) + std::size_t(k)];
+  for (const auto& kind : shapes) {
+    const Picture& on = *kind.bits;
+    const std::int32_t sw = on.width, sh = on.height;
+    for (const auto& target : targets) {
+      SCOPED_TRACE(::testing::Message() << "shape " << kind.kind << ", type " << target.type);
+      int calls = 0;
+      EFFECTBRUSH* brush =
+          RIPCreateEffectBrush(kind.size, kind.kind, kind.aspect, 0, shape.get(), &calls, &CloneEffect);
+      ASSERT_NE(brush, nullptr);
+      RenderStateHandle rs(RIPCreateRS()), src_rs(RIPCreateRS());
+      EXPECT_EQ(RIPSetEffectBrush(rs.get(), brush), nullptr);
+      EXPECT_EQ(RIPGetEffectBrush(rs.get()), brush);
+      ImageHandle src = RandomImage(target.type, 600, 300, kImageStorageTiled, 41);
+      ImageHandle dst = RandomImage(target.type, 600, 300, kImageStorageTiled, 43);
+      const std::vector<std::uint8_t> from = ReadAll(*src);
+      std::vector<std::uint8_t> model = ReadAll(*dst);
+      // Into the middle, then over the destination's lower left corner from near the source's
+      // upper right one; last a source block wholly outside the source.
+      struct Stamp {
+        std::int32_t x, y, sx, sy;
+      } stamps[] = {{300, 150, 250, 140}, {3, 2, 595, 296}, {100, 100, -50, 100}};
+      for (const Stamp& s : stamps) {
+        ASSERT_EQ(RIPDrawEffectBrushAt(rs.get(), dst.get(), s.x, s.y, src_rs.get(), src.get(), s.sx, s.sy),
+                  1);
+        for (std::int32_t j = 0; j < sh; ++j) {
+          for (std::int32_t i = 0; i < sw; ++i) {
+            const std::int32_t fx = s.sx - sw / 2 + i, fy = s.sy - sh / 2 + j;
+            const std::int32_t tx = s.x - sw / 2 + i, ty = s.y - sh / 2 + j;
+            if (!on.at(i, j) || fx < 0 || fy < 0 || fx >= 600 || fy >= 300) continue;
+            if (tx < 0 || ty < 0 || tx >= 600 || ty >= 300) continue;
+            for (int k = 0; k < target.bytes; ++k)
+              model[(std::size_t(ty) * 600 + std::size_t(tx)) * std::size_t(target.bytes) + std::size_t(k)] =
+                  from[(std::size_t(fy) * 600 + std::size_t(fx)) * std::size_t(target.bytes) +
+                       std::size_t(k)];
+          }
         }
       }
+      EXPECT_EQ(calls, 2);
+      EXPECT_EQ(ReadAll(*dst), model);
+      EXPECT_EQ(RIPGetPalette(RIPGetEffectBrush(rs.get())->holder), nullptr);
     }
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(ReadAll(*dst), model);
-    EXPECT_EQ(RIPGetPalette(RIPGetEffectBrush(rs.get())->holder), nullptr);
   }
 }
 
@@ -367,7 +454,6 @@ TEST_F(Brushes, BadInputIsRefused) {
   EXPECT_TRUE(create(0, BRUSHSHAPE(5), 0, 100));
   EXPECT_TRUE(create(-4, BRUSHSHAPE(5), 0, 100));
   EXPECT_TRUE(create(20, kBrushShapeEllipse, 0, 100));
-  EXPECT_TRUE(create(20, kBrushShapeRectangle, 0, 100));
   EXPECT_TRUE(create(20, BRUSHSHAPE(5), 101, 100));
   EXPECT_TRUE(create(20, BRUSHSHAPE(5), 0, 400));
   EXPECT_FALSE(create(20, kBrushShapeGiven, 0, 100));  // without an image: a tip without rings
