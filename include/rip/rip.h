@@ -25,6 +25,7 @@
 #include "rip/resample.h"
 #include "rip/rop.h"
 #include "rip/rows.h"
+#include "rip/shapes.h"
 #include "rip/tasks.h"
 #include "rip/tile_parser.h"
 #include "rip/tiles.h"

@@ -1,4 +1,4 @@
-// An RGB colour specification, as the library writes them.
+// RGB and grey colour specifications, as the library writes them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,14 @@ constexpr CLR_COLORSPEC RgbSpec(std::uint8_t blue, std::uint8_t green, std::uint
   color.components.bytes[0] = blue;
   color.components.bytes[1] = green;
   color.components.bytes[2] = red;
+  return color;
+}
+
+constexpr CLR_COLORSPEC GreySpec(std::uint8_t value) {
+  CLR_COLORSPEC color{};
+  color.model = kColorModelGray;
+  color.format = kColorSpecFormat;
+  color.components.bytes[0] = value;
   return color;
 }
 
