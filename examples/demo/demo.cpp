@@ -34,7 +34,8 @@ namespace {
 constexpr int32_t kWidth = 1560;  // 37 columns of 30 pixels, then the effects beside the panels
 constexpr int32_t kEffectsLeft = 1130;
 constexpr int32_t kHeight = 1640;
-constexpr int32_t kCurvesBottom = 1225;  // curves, contexts, meshes, patterns and a deskewed page above the shapes
+constexpr int32_t kCurvesBottom =
+    1225;  // curves, contexts, meshes, patterns and a deskewed page above the shapes
 constexpr int32_t kShapesBottom = 1000;  // the drawn shapes fill the rows above the fountains
 constexpr int32_t kTransformRow = 250;   // the bottom of the row of transformed panels
 constexpr int32_t kBandBottom = 470;     // the raster operations fill the rows up to kBandTop
@@ -737,14 +738,20 @@ bool DrawBrushStrokes(_tag_RS* rs, _rimage* picture) {
   const uint32_t rop = RIPGetROP(rs);
   const CLR_COLORSPEC inks[3] = {ink, Rgb(230, 120, 40), Rgb(30, 150, 90)};
   for (int stroke = 0; stroke < 3 && ok; ++stroke) {
-    RIPSetSoftBrushColor(nullptr, brush, &inks[stroke]);
-    if (stroke == 1) {
+    if (stroke == 1) {  // a flat elliptic tip, turned, multiplied in
       RIPSetROP(rs, kRopMultiply);
       RIPSetOpacity(rs, 200);
-    } else if (stroke == 2) {
+      brush = RIPCreateSoftBrush(kTip, kBrushShapeEllipse, 45, 35, 0, 100, kBrushFalloffQuadratic, &inks[1],
+                                 nullptr);
+      ok = brush != nullptr;
+      RIPDestroySoftBrush(RIPSetSoftBrush(rs, brush));
+    } else if (stroke == 2) {  // a rectangular tip with a steep falloff, faded
       RIPSetROP(rs, rop);
       RIPSetOpacity(rs, 255);
-      ok = RIPFadeSoftBrush(brush, 50) == 1;
+      brush = RIPCreateSoftBrush(kTip - 8, kBrushShapeRectangle, 60, -20, 10, 100, kBrushFalloffSteep,
+                                 &inks[2], nullptr);
+      ok = brush != nullptr && RIPFadeSoftBrush(brush, 50) == 1;
+      RIPDestroySoftBrush(RIPSetSoftBrush(rs, brush));
     }
     for (int32_t x = kTip; x < kStrokeWidth - kTip && ok; x += 4) {
       const int32_t y = kTransformRow + 40 * (stroke + 1) + int32_t(18 * std::sin(x / 30.0 + stroke));

@@ -29,7 +29,7 @@ RIP_API int32_t RIPDrawSoftMaskTrans(_tag_RS* rs, _rimage* image, _rimage* trans
 
 /* The outline of a brush tip. */
 RIP_ENUM(BRUSHSHAPE, uint16_t){
-    kBrushShapeEllipse = 0,   /* rings of ellipses; not drawn yet: creating one answers null */
+    kBrushShapeEllipse = 0,   /* rings of ellipses around the tip's middle, as high as the aspect */
     kBrushShapeRectangle = 1, /* rings of rectangles, the tip's full width, as high as the aspect */
     kBrushShapeGiven = 2,     /* a copy of the host's image (soft brush) or mask (effect brush) */
                               /* any other value: a tip without rings, all 0 */
@@ -61,7 +61,8 @@ struct SOFTBRUSH {
  * kBrushShapeGiven brush with an image takes a copy of the image as its tip (its diameter is
  * then only recorded); other tips are drawn from the brush's numbers, turned by `angle` onto a
  * tip as large as the turned outline's bounds. Null for a diameter below 1, percents of edge
- * or centre above 100, an ellipse tip, or when the brush or its tip cannot be made. */
+ * or centre above 100, or when the brush or its tip cannot be made. Drawing the rings of an
+ * ellipse tip costs about diameter^3 / 8 pixels. */
 RIP_API SOFTBRUSH* RIPCreateSoftBrush(int16_t diameter, BRUSHSHAPE shape, uint16_t aspect_percent,
                                       int16_t angle, uint16_t edge_percent, uint16_t center_percent,
                                       BRUSHFALLOFF falloff, const CLR_COLORSPEC* color, _rimage* image);
@@ -132,8 +133,8 @@ struct EFFECTBRUSH {
 
 /* A new effect brush, the caller's (RIPDestroyEffectBrush). A kBrushShapeGiven brush with a
  * mask takes a copy of the mask as its shape; other shapes are drawn size x size and turned
- * by `angle`; a rectangle is size wide and ceil(size x aspect / 100) high, centred. Null for a
- * size below 1, a null callback, an ellipse shape, or when anything cannot be made. */
+ * by `angle`; an ellipse or rectangle is size wide and ceil(size x aspect / 100) high,
+ * centred. Null for a size below 1, a null callback, or when anything cannot be made. */
 RIP_API EFFECTBRUSH* RIPCreateEffectBrush(int16_t size, BRUSHSHAPE shape, uint16_t aspect_percent,
                                           int16_t angle, const RMASK* mask, void* user_data,
                                           EFFECTBRUSHPROC callback);

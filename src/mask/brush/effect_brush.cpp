@@ -6,6 +6,7 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/saturate.h"
+#include "mask/brush/soft_brush.h"
 #include "platform/allocation.h"
 #include "rip/blit.h"
 #include "rip/brush.h"
@@ -29,25 +30,25 @@ _rimage* HolderWithShape(std::int32_t width, std::int32_t height, MaskHandle sha
   return holder.release();
 }
 
-// The holder of a drawn shape: a rectangle as wide as the brush and as high as its aspect
-// makes it, centred; ellipses need filled ellipses, which are not drawn yet; every other shape
-// is empty.
+// The holder of a drawn shape: an ellipse or a rectangle as wide as the brush and as high as its
+// aspect makes it, centred; every other shape is empty.
 _rimage* BuildEffectBrushHolder(const EFFECTBRUSH& brush) {
-  if (brush.shape == kBrushShapeEllipse) return nullptr;
   CLR_COLORSPEC black{};
   black.model = kColorModelBlackWhite;
   black.format = kColorSpecFormat;
   ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, brush.size, brush.size, 0, 0, kImageStorageTiled,
                                      &black, 0, nullptr));
   if (!bits) return nullptr;
-  if (brush.shape == kBrushShapeRectangle) {
-    // The height's factor is single precision, as the saved shapes were made.
-    const std::int32_t h = CeilToInt(double(float(brush.size) * (float(brush.aspect_percent) * 0.01f)));
-    CLR_COLORSPEC white = black;
-    white.components.bytes[0] = 1;
-    if (h > 0 && RIPSolidRectangle(nullptr, bits.get(), 0, (brush.size - h) / 2, brush.size, h, &white) != 1)
-      return nullptr;
-  }
+  // The height's factor is single precision, as the saved shapes were made.
+  const std::int32_t h = CeilToInt(double(float(brush.size) * (float(brush.aspect_percent) * 0.01f)));
+  CLR_COLORSPEC white = black;
+  white.components.bytes[0] = 1;
+  if (brush.shape == kBrushShapeRectangle && h > 0 &&
+      RIPSolidRectangle(nullptr, bits.get(), 0, (brush.size - h) / 2, brush.size, h, &white) != 1)
+    return nullptr;
+  if (brush.shape == kBrushShapeEllipse &&
+      !FillTipEllipses(*bits, brush.size / 2, brush.size / 2, {TipEllipse{brush.size, h, &white}}))
+    return nullptr;
   if (brush.angle != 0) {
     RenderStateHandle rs(RIPCreateRS());
     if (!rs) return nullptr;

@@ -36,10 +36,11 @@ struct Ring {
   }
 };
 
-// The rings of a rectangular tip, the outermost first. The tip is `diameter` wide and its rings
-// as high as the aspect makes them, centred on the tip's middle row; the narrowing per ring is
-// worked in single precision, and the saved tips depend on that.
-std::vector<Ring> RectangleRings(const SOFTBRUSH& brush) {
+// The rings of a tip, the outermost first, as rectangles: the bounds of its ellipses, or its
+// rectangles themselves. The tip is `diameter` wide and its rings as high as the aspect makes
+// them, centred on the tip's middle row; the narrowing per ring is worked in single precision,
+// and the saved tips depend on that.
+std::vector<Ring> TipRings(const SOFTBRUSH& brush) {
   const std::int32_t d = brush.diameter;
   const float aspect = float(brush.aspect_percent) * 0.01f;
   const std::int32_t inner = std::max(1, TruncToInt(double(float(d) * aspect) + 0.5));
@@ -82,17 +83,29 @@ bool PaintRectangleRings(_rimage& tip, const std::vector<Ring>& rings,
   return ok;
 }
 
+// Fills the rings of an elliptic tip around the tip's middle pixel, the outermost first.
+bool PaintEllipseRings(_rimage& tip, const std::vector<Ring>& rings,
+                       const std::vector<std::uint8_t>& values) {
+  std::vector<CLR_COLORSPEC> greys;
+  greys.reserve(values.size());
+  for (const std::uint8_t v : values) greys.push_back(GreySpec(v));
+  std::vector<TipEllipse> ellipses;
+  ellipses.reserve(rings.size());
+  for (std::size_t i = 0; i < rings.size(); ++i) ellipses.push_back({rings[i].w, rings[i].h, &greys[i]});
+  return FillTipEllipses(tip, tip.width / 2, tip.width / 2, ellipses);
+}
+
 // Draws the rings of a tip, or leaves the tip 0 for a shape without rings.
 bool DrawTipRings(const SOFTBRUSH& brush, _rimage& tip) {
   const std::vector<std::uint8_t> values =
       SoftBrushRingValues(brush.falloff, SoftBrushRingLevels(brush.edge_percent, brush.center_percent),
                           SoftBrushRings(brush.diameter));
-  if (brush.shape == kBrushShapeRectangle) return PaintRectangleRings(tip, RectangleRings(brush), values);
-  return brush.shape != kBrushShapeEllipse;
+  if (brush.shape == kBrushShapeRectangle) return PaintRectangleRings(tip, TipRings(brush), values);
+  if (brush.shape == kBrushShapeEllipse) return PaintEllipseRings(tip, TipRings(brush), values);
+  return true;
 }
 
-// A new tip drawn from the brush's numbers, or null. Ellipse tips need filled ellipses, which
-// are not drawn yet.
+// A new tip drawn from the brush's numbers, or null.
 _rimage* BuildSoftBrushTip(const SOFTBRUSH& brush) {
   if (brush.diameter < 1) return nullptr;
   const CLR_COLORSPEC zero = GreySpec(0);

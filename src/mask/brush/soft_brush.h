@@ -25,3 +25,23 @@ std::vector<std::uint8_t> SoftBrushRingValues(std::uint32_t falloff, RingLevels 
 std::int32_t SoftBrushFadeFactor(double percent);
 
 }  // namespace rip
+
+struct _rimage;
+struct CLR_COLORSPEC;
+
+namespace rip {
+
+// One filled ellipse of a drawn tip or shape: its size around the centre and its colour.
+struct TipEllipse {
+  std::int32_t width;
+  std::int32_t height;
+  const CLR_COLORSPEC* color;
+};
+
+// Fills the ellipses around the pixel (cx, cy) of `image` in their order, each over the ones
+// before, through the drawing exports (identity mapping, a plain copy, no anti-aliasing).
+// False when a scratch record cannot be made or an ellipse fails.
+bool FillTipEllipses(_rimage& image, std::int32_t cx, std::int32_t cy,
+                     const std::vector<TipEllipse>& ellipses);
+
+}  // namespace rip

@@ -164,6 +164,7 @@ TEST_F(Brushes, ADabOfEachTipOnEveryTargetTiledAndOneBlock) {
       {"without rings, turned", 21, BRUSHSHAPE(7), 30, nullptr},
       {"rectangle", 21, kBrushShapeRectangle, 0, nullptr},
       {"rectangle, turned", 21, kBrushShapeRectangle, 30, nullptr},
+      {"ellipse", 21, kBrushShapeEllipse, 0, nullptr},
   };
   for (const Tip& t : tips) {
     SoftBrushHandle brush(
@@ -175,6 +176,7 @@ TEST_F(Brushes, ADabOfEachTipOnEveryTargetTiledAndOneBlock) {
           t.diameter, 100,
           SoftBrushRingValues(kBrushFalloffLinear, SoftBrushRingLevels(0, 100), SoftBrushRings(t.diameter)));
     }
+    if (t.shape == kBrushShapeEllipse) tip = Read(*brush->tip);  // its rings are held to a model below
     if (t.angle && !t.image) {
       // A turned tip is the turn of the upright one.
       ImageHandle upright = MakeImage(tip);
@@ -421,6 +423,63 @@ TEST_F(Brushes, AnEffectBrushStampsThroughItsShape) {
   }
 }
 
+// A filled ellipse of `value` drawn on a soft mask of the tip's size, around its middle pixel,
+// through the drawing exports.
+void FillEllipse(_rimage* soft, std::int32_t cx, std::int32_t cy, std::int32_t w, std::int32_t h,
+                 std::uint8_t value) {
+  RenderStateHandle rs(RIPCreateRS());
+  const CLR_COLORSPEC grey = SpecOf(kColorModelGray, value);
+  RIPDestroyFillMode(
+      RIPSetFillMode(rs.get(), RIPCreateFillMode(kFillKindSolid, 0, 1, &grey, nullptr, nullptr, nullptr, 0, 0,
+                                                 0, 0, nullptr, nullptr, kFillFourConnected)));
+  const POINT centre{cx, cy};
+  RIPSetCurrentPosition(rs.get(), &centre);
+  ASSERT_EQ(RIPEllipse(rs.get(), soft, w, h), 1);
+}
+
+TEST_F(Brushes, EllipseTipsAreRingsOfTheirValues) {
+  // Twenty pixels, ten rings: along the middle row the rings meet the values of the linear
+  // profile from the outside in.
+  SoftBrushHandle round(
+      RIPCreateSoftBrush(20, kBrushShapeEllipse, 100, 0, 0, 100, kBrushFalloffLinear, nullptr, nullptr));
+  ASSERT_TRUE(round);
+  const Picture tip = Read(*round->tip);
+  const std::uint8_t along[] = {0, 0, 25, 51, 76, 102, 127, 153, 178, 204};
+  for (std::int32_t i = 0; i < 10; ++i) EXPECT_EQ(tip.at(i, 10), along[i]) << i;
+  // Equal edge and centre: 255 within the outermost ellipse and 0 outside it.
+  SoftBrushHandle flat(
+      RIPCreateSoftBrush(31, kBrushShapeEllipse, 60, 0, 100, 100, kBrushFalloffQuadratic, nullptr, nullptr));
+  ASSERT_TRUE(flat);
+  ImageHandle one = MakeImage(Picture(31, 31, 0));
+  FillEllipse(one.get(), 15, 15, 31, 19, 255);  // 31 x 0.6 + 0.5 cut to 19
+  EXPECT_TRUE(SamePicture(Read(*flat->tip), Read(*one)));
+  // Each ring over the ones outside it, with the values of its profile.
+  for (const std::int16_t d : {1, 2, 7, 40}) {
+    SCOPED_TRACE(d);
+    SoftBrushHandle brush(
+        RIPCreateSoftBrush(d, kBrushShapeEllipse, 80, 0, 10, 90, kBrushFalloffSteep, nullptr, nullptr));
+    ASSERT_TRUE(brush);
+    const std::vector<std::uint8_t> values =
+        SoftBrushRingValues(kBrushFalloffSteep, SoftBrushRingLevels(10, 90), SoftBrushRings(d));
+    const std::int32_t inner = std::max(1, std::int32_t(double(float(d) * 0.8f) + 0.5));
+    const float step = float(inner) / float(d);
+    ImageHandle model = MakeImage(Picture(d, d, 0));
+    for (std::int32_t i = 0; i < std::int32_t(values.size()); ++i)
+      FillEllipse(model.get(), d / 2, d / 2, d - 2 * i, inner - std::int32_t(float(2 * i) * step),
+                  values[std::size_t(i)]);
+    EXPECT_TRUE(SamePicture(Read(*brush->tip), Read(*model)));
+  }
+  // The effect brush's ellipse: 9 wide, ceil(4.5) = 5 high, around (4, 4).
+  EFFECTBRUSH* effect = RIPCreateEffectBrush(9, kBrushShapeEllipse, 50, 0, nullptr, nullptr, &CloneEffect);
+  ASSERT_NE(effect, nullptr);
+  ImageHandle shape(RIPCreateSoftMaskFromMask(RIPGetMask(effect->holder), 1));
+  ASSERT_TRUE(shape);
+  ImageHandle drawn = MakeImage(Picture(9, 9, 0));
+  FillEllipse(drawn.get(), 4, 4, 9, 5, 1);
+  EXPECT_TRUE(SamePicture(Read(*shape), Read(*drawn)));
+  EXPECT_EQ(RIPDestroyEffectBrush(effect), 1);
+}
+
 TEST_F(Brushes, DestroyingARenderStateFreesItsBrushes) {
   ImageHandle tip = MakeImage(TipPicture(40, 40, 1));
   for (int round = 0; round < 12; ++round) {  // past the pool of released render states
@@ -453,7 +512,6 @@ TEST_F(Brushes, BadInputIsRefused) {
   };
   EXPECT_TRUE(create(0, BRUSHSHAPE(5), 0, 100));
   EXPECT_TRUE(create(-4, BRUSHSHAPE(5), 0, 100));
-  EXPECT_TRUE(create(20, kBrushShapeEllipse, 0, 100));
   EXPECT_TRUE(create(20, BRUSHSHAPE(5), 101, 100));
   EXPECT_TRUE(create(20, BRUSHSHAPE(5), 0, 400));
   EXPECT_FALSE(create(20, kBrushShapeGiven, 0, 100));  // without an image: a tip without rings
@@ -499,7 +557,6 @@ TEST_F(Brushes, BadInputIsRefused) {
 
   EXPECT_EQ(RIPCreateEffectBrush(0, BRUSHSHAPE(4), 100, 0, nullptr, nullptr, &CloneEffect), nullptr);
   EXPECT_EQ(RIPCreateEffectBrush(5, BRUSHSHAPE(4), 100, 0, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(RIPCreateEffectBrush(5, kBrushShapeEllipse, 100, 0, nullptr, nullptr, &CloneEffect), nullptr);
   EXPECT_EQ(RIPDestroyEffectBrush(nullptr), 0);
   EXPECT_EQ(RIPSetEffectBrush(nullptr, nullptr), nullptr);
   EXPECT_EQ(RIPGetEffectBrush(nullptr), nullptr);
