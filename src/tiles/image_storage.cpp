@@ -86,7 +86,10 @@ bool CreateOneBlock(_rimage& image, const CLR_COLORSPEC* start_color) {
   image.tiles = AllocateTileRows(1);
   if (!image.tiles) return false;
   image.tiles[0] = static_cast<TILE*>(Calloc(1, sizeof(TILE)));
-  auto* data = static_cast<std::uint8_t*>(ProcessHeapAlloc(image.data_size));
+  // Without a colour the block starts as 0, as tiled images do: a new image never shows what
+  // the heap held before.
+  auto* data = static_cast<std::uint8_t*>(start_color ? ProcessHeapAlloc(image.data_size)
+                                                      : Calloc(1, std::size_t(image.data_size)));
   if (!image.tiles[0] || !data) {
     Free(image.tiles[0]);
     Free(image.tiles);
