@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench_pairs.h"
+#include "opencv_threads.h"
 #include "rip/rip.h"
 
 namespace {
@@ -65,18 +66,24 @@ void Register() {
   const int64_t bytes = int64_t{kSide} * kSide * 3;
   const int32_t half = kSide / 2, reduced = static_cast<int32_t>(kSide * 0.37);
 
-  rip_bench::RegisterPair(
-      "halve 4096 RGB, box", 1.0, "OpenCV INTER_AREA",
-      [half](benchmark::State& s) { Resample(s, half, half, kResampleBox); },
-      [half](benchmark::State& s) { OpenCvResize(s, half, half, cv::INTER_AREA); }, bytes);
-  rip_bench::RegisterPair(
-      "0.37x 4096 RGB, triangle", 1.5, "OpenCV INTER_LINEAR",
-      [reduced](benchmark::State& s) { Resample(s, reduced, reduced, kResampleTriangle); },
-      [reduced](benchmark::State& s) { OpenCvResize(s, reduced, reduced, cv::INTER_LINEAR); }, bytes);
-  rip_bench::RegisterPair(
-      "0.37x 4096 RGB, cubic", 1.5, "OpenCV INTER_CUBIC",
-      [reduced](benchmark::State& s) { Resample(s, reduced, reduced, kResampleCubic); },
-      [reduced](benchmark::State& s) { OpenCvResize(s, reduced, reduced, cv::INTER_CUBIC); }, bytes);
+  // The resampling rows at the default threads of both, and with both on one thread.
+  for (const bool one : {false, true}) {
+    const std::string threads = one ? ", one thread" : "";
+    const auto pair = [&](const std::string& name, double goal, const std::string& peer, int32_t w, int32_t h,
+                          int32_t filter, int interpolation) {
+      rip_bench::RegisterPair(
+          name + threads, goal, peer,
+          rip_bench::RipOn([w, h, filter](benchmark::State& s) { Resample(s, w, h, filter); }, one),
+          rip_bench::OpenCvOn(
+              [w, h, interpolation](benchmark::State& s) { OpenCvResize(s, w, h, interpolation); }, one),
+          bytes);
+    };
+    pair("halve 4096 RGB, box", 1.0, "OpenCV INTER_AREA", half, half, kResampleBox, cv::INTER_AREA);
+    pair("0.37x 4096 RGB, triangle", 1.5, "OpenCV INTER_LINEAR", reduced, reduced, kResampleTriangle,
+         cv::INTER_LINEAR);
+    pair("0.37x 4096 RGB, cubic", 1.5, "OpenCV INTER_CUBIC", reduced, reduced, kResampleCubic,
+         cv::INTER_CUBIC);
+  }
 
   rip_bench::RegisterPair(
       "copy 4096 RGB block", 1.2, "memcpy",

@@ -5,19 +5,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
+#include "core/color_info_registry.h"
 #include "core/cpu_features.h"
 #include "core/door.h"
+#include "core/handles.h"
 #include "core/image_record.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
+#include "core/task_group.h"
+#include "core/task_split.h"
 #include "platform/allocation.h"
 #include "resample/cubic_enlarge.h"
 #include "resample/read_converted.h"
 #include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
+#include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -242,77 +248,100 @@ void Composite(std::uint8_t* b, std::uint8_t* ba, const std::uint8_t* r, const s
   }
 }
 
-std::int32_t Resample(const Request& q) {
-  _rimage& dst = *q.dst;
-  _rimage& src = *q.src;
-  IMAGETYPE working = dst.type;
-  if (dst.type == kImageBlackWhite1 && src.type == kImageBlackWhite1)
-    working = kImageGray8;
-  else if (dst.type == kImagePaletted && src.type == kImagePaletted &&
-           (q.filter != kFilterBox || q.composite))
-    working = kImageRgb24;
-  else if (!ImageTypesCompatible(&dst, &src))
-    return kResampleBadArgument;
-  const std::int32_t layout = ResampleLayoutFromImageType(working);
-  if (layout == kLayoutUnsupported || PackedBitsOf(working) % 8 != 0) return kResampleBadArgument;
-  const bool compositing = q.dst_alpha && q.src_alpha && q.composite;
-  float support = 0;
-  ResampleWeightFn weight = nullptr;
-  if (ResampleFilterFromCode(q.filter, &support, &weight) != kResampleOk) return kResampleBadArgument;
+// What a call works out once: the working type, the filter, the mappings and the blocks.
+struct Plan {
+  Request q;
+  IMAGETYPE working;
+  std::int32_t layout;
+  bool compositing;
+  float support;
+  ResampleWeightFn weight;
+  RRECT area;
+  Axis ax, ay;
+  std::int32_t bw, bh;
+  std::int64_t bpp;
+  bool box_direct;
+  bool pick_from_image;
+  RRECT readable;
+};
 
-  RRECT area = Whole(dst);
-  if (!Cut(area, q.dst_clip) || (q.dst_alpha && !Cut(area, q.dst_alpha_rect)) || !Cut(area, q.dst_rect))
-    return 0;
-
-  const auto size = [](std::int32_t a, std::int32_t b) { return std::int64_t(b) - a + 1; };
-  Axis ax{size(q.dst_rect.left, q.dst_rect.right), size(q.src_rect.left, q.src_rect.right), q.dst_rect.left,
-          q.src_rect.left, 0};
-  Axis ay{size(q.dst_rect.bottom, q.dst_rect.top), size(q.src_rect.bottom, q.src_rect.top), q.dst_rect.bottom,
-          q.src_rect.bottom, 0};
-  if (ax.d < 1 || ax.s < 1 || ay.d < 1 || ay.s < 1) return kResampleBadArgument;
-  ax.scale = static_cast<float>(ax.s) / static_cast<float>(ax.d);
-  ay.scale = static_cast<float>(ay.s) / static_cast<float>(ay.d);
-  // Cubic enlargements of 8-bit channels without alpha take their own road.
-  if (q.filter == kFilterCubic && dst.type == src.type && working == dst.type &&
-      ResampleLayoutIs8Bit(layout) && ax.d >= ax.s && ay.d >= ay.s && !q.dst_alpha && !q.src_alpha)
-    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect);
-  const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
-  std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
-  std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
-  const std::int64_t bpp = ResampleLayoutBytes(layout);
-
+// The blocks of one task: what it reads and writes, grown as blocks need more.
+struct BlockScratch {
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
   PassWorkspace workspace;
   std::vector<std::int32_t> picks_x, picks_y;
-  // On the vector road the box filter's copies skip the two passes; the plain road keeps them.
-  const bool box_direct = q.filter == kFilterBox && !q.src_alpha && layout < kLayoutFloat &&
-                          ActiveSimdLevel() != SimdLevel::kPlain;
-  // Pixels stored as the working type need no conversion: the picks are taken from the tiles.
-  const bool pick_from_image = box_direct && src.type == working && PackedBitsOf(src.type) == bpp * 8 &&
-                               std::int64_t(src.planes) * src.bits_per_plane == bpp * 8;
-  // Each pick depends on its position alone, so the blocks can be any shape: long rows let the
-  // reads run along the source's rows.
-  if (pick_from_image) {
-    bw = std::int32_t(std::min<std::int64_t>(size(area.left, area.right), kPickBlockWidth));
-    bh = kPickBlockRows;
+};
+
+// Keeps two tasks from writing one tile at once: a lock for each row of tiles of the
+// destination and of its alpha image. A block takes the rows it writes, the destination's
+// first and each image's in rising order, so that no two tasks wait on each other. Images in
+// one block share no bytes between rows and need none.
+class WriteGate {
+ public:
+  WriteGate(const _rimage& dst, const _rimage* alpha)
+      : dst_(Rows(dst)), alpha_(alpha ? Rows(*alpha) : Locks{}) {}
+
+  // Holds, until the answer goes, the rows of tiles of the destination's rows bottom..top and
+  // of the alpha image's rows alpha_bottom..alpha_top.
+  std::vector<std::unique_lock<std::mutex>> Hold(std::int32_t bottom, std::int32_t top,
+                                                 std::int32_t alpha_bottom, std::int32_t alpha_top) {
+    std::vector<std::unique_lock<std::mutex>> held;
+    Take(dst_, bottom, top, held);
+    Take(alpha_, alpha_bottom, alpha_top, held);
+    return held;
   }
+
+ private:
+  struct Locks {
+    std::int64_t step = 0;
+    std::vector<std::mutex> rows;
+  };
+  static Locks Rows(const _rimage& image) {
+    Locks locks;
+    locks.step = CutStep(image, false);
+    if (locks.step > 1)
+      locks.rows = std::vector<std::mutex>(std::size_t((image.height - 1) / locks.step + 1));
+    return locks;
+  }
+  static void Take(Locks& locks, std::int64_t bottom, std::int64_t top,
+                   std::vector<std::unique_lock<std::mutex>>& held) {
+    if (locks.rows.empty()) return;
+    const std::int64_t last = std::int64_t(locks.rows.size()) - 1;
+    for (std::int64_t r = std::clamp<std::int64_t>(bottom / locks.step, 0, last);
+         r <= std::clamp<std::int64_t>(top / locks.step, 0, last); ++r)
+      held.emplace_back(locks.rows[std::size_t(r)]);
+  }
+  Locks dst_, alpha_;
+};
+
+// Resamples the blocks whose bottom row lies in [y_begin, y_end), answering RIPResample's codes.
+std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_end, RowProgress& progress,
+                          WriteGate* gate) {
+  const Request& q = p.q;
+  _rimage& dst = *q.dst;
+  _rimage& src = *q.src;
+  const Axis& ax = p.ax;
+  const Axis& ay = p.ay;
+  const std::int32_t bw = p.bw, bh = p.bh, layout = p.layout;
+  const std::int64_t bpp = p.bpp;
+  const bool compositing = p.compositing, box_direct = p.box_direct, pick_from_image = p.pick_from_image;
+  const RRECT& area = p.area;
+  BlockScratch scratch;
+  Scratch &block = scratch.block, &block_alpha = scratch.block_alpha, &result = scratch.result,
+          &result_alpha = scratch.result_alpha, &span = scratch.span, &span_alpha = scratch.span_alpha,
+          &middle = scratch.middle, &middle_alpha = scratch.middle_alpha;
   if (!block.Reserve(std::int64_t(bw) * bh * bpp) || !block_alpha.Reserve(bw * bh) ||
       !result.Reserve(bw * bh * bpp) || !result_alpha.Reserve(bw * bh))
     return kResampleNoMemory;
 
-  const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
-  const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;
-  RowProgress progress(q.rs, std::uint32_t(std::min<std::int64_t>(columns * rows, UINT32_MAX)));
-  RRECT readable = Whole(src);
-  if (!Cut(readable, q.src_rect) || (q.src_alpha && !Cut(readable, q.src_alpha_rect))) return 2;
-
-  for (std::int32_t y = area.bottom; y <= area.top; y += bh) {
-    for (std::int32_t x = area.left; x <= area.right; x += bw) {
-      const RRECT b{x, std::min(y + bh - 1, area.top), std::min(x + bw - 1, area.right), y};
+  for (std::int64_t y = y_begin; y < y_end; y += bh) {
+    for (std::int64_t x = area.left; x <= area.right; x += bw) {
+      const RRECT b{std::int32_t(x), std::int32_t(std::min<std::int64_t>(y + bh - 1, area.top)),
+                    std::int32_t(std::min<std::int64_t>(x + bw - 1, area.right)), std::int32_t(y)};
       const std::int32_t w = b.right - b.left + 1, h = b.top - b.bottom + 1;
       std::int64_t l, r, lo, hi;
-      Span(ax, q.filter, support, b.left, b.right, l, r);
-      Span(ay, q.filter, support, b.bottom, b.top, lo, hi);
+      Span(ax, q.filter, p.support, b.left, b.right, l, r);
+      Span(ay, q.filter, p.support, b.bottom, b.top, lo, hi);
       RRECT s{std::int32_t(std::max<std::int64_t>(l, INT32_MIN)),
               std::int32_t(std::min<std::int64_t>(hi, INT32_MAX)),
               std::int32_t(std::min<std::int64_t>(r, INT32_MAX)),
@@ -325,11 +354,11 @@ std::int32_t Resample(const Request& q) {
             (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh)))))
         return kResampleNoMemory;
       if (!pick_from_image)
-        if (const std::int32_t read = ReadRectConverted(src, s, working, span.get(), sw * bpp);
+        if (const std::int32_t read = ReadRectConverted(src, s, p.working, span.get(), sw * bpp);
             read != kReadOk)
           return read;
       RRECT valid = s;
-      const bool any_valid = Cut(valid, readable);
+      const bool any_valid = Cut(valid, p.readable);
       if (q.src_alpha) {
         std::uint8_t* sa = span_alpha.Zeroed(std::int64_t(sw) * sh);
         RRECT in_alpha{s.left - q.src_alpha_rect.left, s.top - q.src_alpha_rect.bottom,
@@ -353,12 +382,12 @@ std::int32_t Resample(const Request& q) {
         // The box filter picks one sample an axis: the block is picked from the span at once.
         if (any_valid) {
           BoxPicks(ax, std::int64_t{b.left} - ax.d0, std::int64_t{s.left} - ax.s0, w, valid.left - s.left,
-                   valid.right - s.left, picks_x);
+                   valid.right - s.left, scratch.picks_x);
           BoxPicks(ay, std::int64_t{b.bottom} - ay.d0, std::int64_t{s.bottom} - ay.s0, h,
-                   valid.bottom - s.bottom, valid.top - s.bottom, picks_y);
+                   valid.bottom - s.bottom, valid.top - s.bottom, scratch.picks_y);
           if (!pick_from_image)
-            PickBlock(out, span.get(), std::int64_t(sw) * bpp, picks_x, picks_y, bpp);
-          else if (!PickBlockFromImage(out, src, s, picks_x, picks_y, bpp))
+            PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x, scratch.picks_y, bpp);
+          else if (!PickBlockFromImage(out, src, s, scratch.picks_x, scratch.picks_y, bpp))
             return kReadLockFailed;
         }
       } else if (any_valid) {
@@ -402,13 +431,15 @@ std::int32_t Resample(const Request& q) {
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};
-        RunPass(across, ax, q.filter, weight, support, workspace);
-        RunPass(up, ay, q.filter, weight, support, workspace);
+        RunPass(across, ax, q.filter, p.weight, p.support, scratch.workspace);
+        RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
       }
-      const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, working,
-                                  std::int32_t(bpp * 8), working == dst.type ? dst.palette : nullptr};
+      const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
+                                  std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
       const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
                                b.right - q.dst_alpha_rect.left, b.bottom - q.dst_alpha_rect.bottom};
+      const auto held = gate ? gate->Hold(b.bottom, b.top, in_dst_alpha.bottom, in_dst_alpha.top)
+                             : std::vector<std::unique_lock<std::mutex>>{};
       if (compositing) {
         if (const std::int32_t read = ReadRectConverted(dst, b, block_rows); read != kReadOk) return read;
         if (const std::int32_t read =
@@ -430,6 +461,159 @@ std::int32_t Resample(const Request& q) {
     }
   }
   return kResampleOk;
+}
+
+// Resampling is cut into tasks by rows of blocks only when it is large enough, and never when
+// it writes what it reads (the order of the blocks then shapes the result).
+constexpr std::int64_t kLeastPiecePixels = 65536;
+constexpr int kMostPieces = 64;
+
+// The answer of a piece whose task never ran.
+constexpr std::int32_t kNotRun = -1;
+
+struct BlockRowsPiece {
+  const Plan* plan;
+  std::int32_t y_begin, y_end;
+  std::uint32_t blocks;
+  WriteGate* gate;
+  std::int32_t answer;
+};
+
+std::int32_t BlockRowsTask(const MTTASKFNDATA* d) {
+  auto& piece = *static_cast<BlockRowsPiece*>(d->user_data);
+  piece.answer = Door<std::int32_t>(kResampleNoMemory, [&]() -> std::int32_t {
+    RenderStateHandle reporter(RIPCreateRS());  // the group's share of the host's progress
+    if (!reporter) return kResampleNoMemory;
+    reporter->progress = d->progress;
+    reporter->progress_data = d->progress_data;
+    RowProgress progress(reporter.get(), piece.blocks);
+    return RunBlockRows(*piece.plan, piece.y_begin, piece.y_end, progress, piece.gate);
+  });
+  if (piece.answer == kResampleOk) return kTaskOk;
+  MTAbortTasks(d);
+  return kTaskFailed;
+}
+
+bool Aliased(const Request& q) {
+  const _rimage* written[] = {q.dst, q.dst_alpha};
+  const _rimage* read[] = {q.src, q.src_alpha};
+  for (const _rimage* w : written)
+    for (const _rimage* r : read)
+      if (w && w == r) return true;
+  return false;
+}
+
+// Runs the rows of blocks as pieces, one task each, when the area and the pool allow more than
+// one; answers false (nothing done) otherwise. A piece's answer is its first failure.
+bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std::int32_t& answer) {
+  if (Aliased(p.q) || block_rows < 2) return false;
+  const std::int64_t pixels =
+      (std::int64_t(p.area.right) - p.area.left + 1) * (std::int64_t(p.area.top) - p.area.bottom + 1);
+  const int wanted =
+      int(std::min<std::int64_t>({SplitPieceCount(pixels, kLeastPiecePixels), kMostPieces, block_rows}));
+  if (wanted < 2) return false;
+  WriteGate gate(*p.q.dst, p.q.dst_alpha);
+  BlockRowsPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  std::int64_t first = 0;
+  for (int i = 0; i < wanted; ++i) {
+    const std::int64_t last = block_rows * (i + 1) / wanted;
+    const auto y = [&](std::int64_t row) {
+      return std::int32_t(
+          std::min<std::int64_t>(std::int64_t(p.area.bottom) + row * p.bh, std::int64_t(p.area.top) + 1));
+    };
+    pieces[i] = {&p,      y(first),
+                 y(last), std::uint32_t(std::min<std::int64_t>((last - first) * columns, UINT32_MAX)),
+                 &gate,   kNotRun};
+    tasks[i] = {BlockRowsTask, &pieces[i], pieces[i].blocks};
+    first = last;
+  }
+  WAppColorInfo* info = p.q.rs && p.q.rs->color_info ? p.q.rs->color_info : GetDefaultAppColorInfo();
+  const std::int32_t status =
+      RunTaskArray(wanted, tasks, p.q.rs ? p.q.rs->progress : nullptr,
+                   p.q.rs ? p.q.rs->progress_data : nullptr, kTaskOversubscribe, info);
+  if (status == kTaskNoPool) return false;
+  // A stop anywhere is the call's stop; else the first failure in the order of the rows; a
+  // piece that never ran (the group failed, or stopped it for another's failure) fails the call.
+  answer = kResampleOk;
+  bool all_ran = true;
+  for (int i = 0; i < wanted; ++i) {
+    const std::int32_t a = pieces[i].answer;
+    if (a == 1) {
+      answer = 1;
+      return true;
+    }
+    if (a == kNotRun) all_ran = false;
+    if (answer == kResampleOk && a != kNotRun) answer = a;
+  }
+  if (answer == kResampleOk && (!all_ran || status != kTaskOk)) answer = kResampleNoMemory;
+  return true;
+}
+
+std::int32_t Resample(const Request& q) {
+  _rimage& dst = *q.dst;
+  _rimage& src = *q.src;
+  IMAGETYPE working = dst.type;
+  if (dst.type == kImageBlackWhite1 && src.type == kImageBlackWhite1)
+    working = kImageGray8;
+  else if (dst.type == kImagePaletted && src.type == kImagePaletted &&
+           (q.filter != kFilterBox || q.composite))
+    working = kImageRgb24;
+  else if (!ImageTypesCompatible(&dst, &src))
+    return kResampleBadArgument;
+  const std::int32_t layout = ResampleLayoutFromImageType(working);
+  if (layout == kLayoutUnsupported || PackedBitsOf(working) % 8 != 0) return kResampleBadArgument;
+  const bool compositing = q.dst_alpha && q.src_alpha && q.composite;
+  float support = 0;
+  ResampleWeightFn weight = nullptr;
+  if (ResampleFilterFromCode(q.filter, &support, &weight) != kResampleOk) return kResampleBadArgument;
+
+  RRECT area = Whole(dst);
+  if (!Cut(area, q.dst_clip) || (q.dst_alpha && !Cut(area, q.dst_alpha_rect)) || !Cut(area, q.dst_rect))
+    return 0;
+
+  const auto size = [](std::int32_t a, std::int32_t b) { return std::int64_t(b) - a + 1; };
+  Axis ax{size(q.dst_rect.left, q.dst_rect.right), size(q.src_rect.left, q.src_rect.right), q.dst_rect.left,
+          q.src_rect.left, 0};
+  Axis ay{size(q.dst_rect.bottom, q.dst_rect.top), size(q.src_rect.bottom, q.src_rect.top), q.dst_rect.bottom,
+          q.src_rect.bottom, 0};
+  if (ax.d < 1 || ax.s < 1 || ay.d < 1 || ay.s < 1) return kResampleBadArgument;
+  ax.scale = static_cast<float>(ax.s) / static_cast<float>(ax.d);
+  ay.scale = static_cast<float>(ay.s) / static_cast<float>(ay.d);
+  // Cubic enlargements of 8-bit channels without alpha take their own road.
+  if (q.filter == kFilterCubic && dst.type == src.type && working == dst.type &&
+      ResampleLayoutIs8Bit(layout) && ax.d >= ax.s && ay.d >= ay.s && !q.dst_alpha && !q.src_alpha)
+    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect);
+  const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
+  std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
+  std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
+  const std::int64_t bpp = ResampleLayoutBytes(layout);
+
+  // On the vector road the box filter's copies skip the two passes; the plain road keeps them.
+  const bool box_direct = q.filter == kFilterBox && !q.src_alpha && layout < kLayoutFloat &&
+                          ActiveSimdLevel() != SimdLevel::kPlain;
+  // Pixels stored as the working type need no conversion: the picks are taken from the tiles.
+  const bool pick_from_image = box_direct && src.type == working && PackedBitsOf(src.type) == bpp * 8 &&
+                               std::int64_t(src.planes) * src.bits_per_plane == bpp * 8;
+  // Each pick depends on its position alone, so the blocks can be any shape: long rows let the
+  // reads run along the source's rows.
+  if (pick_from_image) {
+    bw = std::int32_t(std::min<std::int64_t>(size(area.left, area.right), kPickBlockWidth));
+    bh = kPickBlockRows;
+  }
+  RRECT readable = Whole(src);
+  if (!Cut(readable, q.src_rect) || (q.src_alpha && !Cut(readable, q.src_alpha_rect))) return 2;
+  const Plan plan{q,  working, layout, compositing, support,    weight,          area,    ax,
+                  ay, bw,      bh,     bpp,         box_direct, pick_from_image, readable};
+
+  const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
+  const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;
+  std::int32_t answer = kResampleOk;
+  if (RunPieces(plan, columns, rows, answer)) return answer;
+  RowProgress progress(q.rs, std::uint32_t(std::min<std::int64_t>(columns * rows, UINT32_MAX)));
+  return RunBlockRows(plan, area.bottom,
+                      std::int32_t(std::min<std::int64_t>(std::int64_t(area.top) + 1, INT32_MAX)), progress,
+                      nullptr);
 }
 
 }  // namespace
