@@ -1,8 +1,11 @@
 // Copies, conversions, resampling, flips and mirrors of a 4096 x 4096 RGB image against
 // OpenCV on the same pixels.
+#include <vips/vips.h>
+
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -60,6 +63,28 @@ void OpenCvResize(benchmark::State& state, int32_t width, int32_t height, int in
   }
 }
 
+// libvips' reduction with the same kernel, evaluated into memory; its threads are its default
+// or one, as rip's are.
+void VipsReduce(benchmark::State& state, int32_t width, int32_t height, VipsKernel kernel, bool one_thread) {
+  static const bool started = VIPS_INIT("rip_bench") == 0;
+  if (!started) return state.SkipWithError("no libvips");
+  vips_cache_set_max(0);
+  vips_concurrency_set(one_thread ? 1 : 0);
+  const cv::Mat& mat = Shared().mat;
+  VipsImage* in =
+      vips_image_new_from_memory(mat.data, mat.total() * mat.elemSize(), kSide, kSide, 3, VIPS_FORMAT_UCHAR);
+  for (auto _ : state) {
+    VipsImage* out = nullptr;
+    if (vips_reduce(in, &out, double(kSide) / width, double(kSide) / height, "kernel", kernel, nullptr) != 0)
+      return state.SkipWithError("vips_reduce failed");
+    std::size_t size = 0;
+    g_free(vips_image_write_to_memory(out, &size));
+    g_object_unref(out);
+  }
+  g_object_unref(in);
+  vips_concurrency_set(0);
+}
+
 void Register() {
   static bool started = RIPInitialize() == 1;
   (void)started;
@@ -83,6 +108,18 @@ void Register() {
          cv::INTER_LINEAR);
     pair("0.37x 4096 RGB, cubic", 1.5, "OpenCV INTER_CUBIC", reduced, reduced, kResampleCubic,
          cv::INTER_CUBIC);
+    // OpenCV's linear and cubic do not widen their filters when reducing; libvips' do, as ours.
+    for (const bool cubic : {false, true}) {
+      const int32_t filter = cubic ? kResampleCubic : kResampleTriangle;
+      const VipsKernel kernel = cubic ? VIPS_KERNEL_CUBIC : VIPS_KERNEL_LINEAR;
+      rip_bench::RegisterPair(
+          std::string("0.37x 4096 RGB, ") + (cubic ? "cubic" : "triangle") + " (libvips kernel)" + threads,
+          1.0, cubic ? "libvips reduce cubic" : "libvips reduce linear",
+          rip_bench::RipOn([reduced, filter](benchmark::State& s) { Resample(s, reduced, reduced, filter); },
+                           one),
+          [reduced, kernel, one](benchmark::State& s) { VipsReduce(s, reduced, reduced, kernel, one); },
+          bytes);
+    }
   }
 
   rip_bench::RegisterPair(

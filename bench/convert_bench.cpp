@@ -69,10 +69,8 @@ void Register() {
        [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
   Pair("convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
        [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_16UC3, 257.0); });
-  Pair("convert rgb24 to cmyk32 4096", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageCmyk32, CV_8UC3,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
-  Pair("convert rgb24 to lab24 4096", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24, CV_8UC3,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
+  Pair("convert rgb24 to lab24 4096 (opencv)", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24,
+       CV_8UC3, [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
 }
 
 const rip_bench::Registrar registrar(Register);
