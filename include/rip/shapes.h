@@ -40,6 +40,20 @@ RIP_API int32_t RIPEllipse(_tag_RS* rs, _rimage* image, int32_t width, int32_t h
 RIP_API int32_t RIPEllipseThick(_tag_RS* rs, _rimage* image, int32_t width, int32_t height,
                                 const CLR_COLORSPEC* color, int32_t thickness);
 
+/* ---- Arcs ----
+ *
+ * The arc of the ellipse with radii rx and ry (logical, mapped to device pixels: 2 rx + 1
+ * columns and 2 ry + 1 rows about the current position) from `start` counter-clockwise to
+ * `end`, in tenths of a degree from +x with y up; any angle is taken a whole number of turns
+ * into 0 .. 3600, and an end of 0 is a whole turn. Always aliased. By the fill kind: the arc's
+ * pixels in the outline colour, the wedge between the arc and its two radii in the first
+ * colour, or the wedge laid with the fill of the other kinds. Each pixel is painted once,
+ * the wedge holding the outline's pixels. 1 when drawn, also when nothing is visible; 0 for a
+ * null render state or image, an image without pixels, a paletted image of under 8 bits, a
+ * radius below 1, a render state without a fill mode or with an unknown kind, a colour that
+ * cannot be converted or a failed paint. */
+RIP_API int32_t RIPArc(_tag_RS* rs, _rimage* image, int32_t rx, int32_t ry, int32_t start, int32_t end);
+
 RIP_END_DECLS
 
 #endif /* RIP_SHAPES_H */
