@@ -54,6 +54,22 @@ RIP_API int32_t RIPEllipseThick(_tag_RS* rs, _rimage* image, int32_t width, int3
  * cannot be converted or a failed paint. */
 RIP_API int32_t RIPArc(_tag_RS* rs, _rimage* image, int32_t rx, int32_t ry, int32_t start, int32_t end);
 
+/* ---- Rounded rectangles ----
+ *
+ * The rectangle with corner `corner` and extents w and h (logical, as RIPRectangle maps them)
+ * whose corners are quarters of an ellipse of corner_w x corner_h device pixels (at most the
+ * rectangle's size). kFillKindNone draws the outline: four quarter arcs that end on the
+ * rectangle's edges and the straight sides between them, each pixel once; the other kinds
+ * fill it: four corner ellipses and two rectangles. A null render state draws as a fresh one
+ * would: an outline in the default outline colour. Under a raster operation other than copy,
+ * an opacity below 255 or a fill of another kind the shape is drawn into a soft mask first, so
+ * that every pixel takes the colour once. A rectangle less than 3 pixels wide or high has no
+ * corners; a corner size of 0 makes the call RIPRectangle. 1 when drawn, also when nothing is
+ * visible; 0 for a null image or corner, negative corner sizes, an unknown anti-aliasing mode
+ * or fill kind, and as the pieces answer (what was painted stays). */
+RIP_API int32_t RIPRoundRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w, int32_t h,
+                                  int32_t corner_w, int32_t corner_h);
+
 RIP_END_DECLS
 
 #endif /* RIP_SHAPES_H */

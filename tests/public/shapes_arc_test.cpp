@@ -34,9 +34,12 @@ TEST_F(Arcs, WholeTurnsAndQuartersFollowTheWalk) {
   EXPECT_EQ(Draw(kFillKindNone, 90, 55, 0, 3600), whole);
   EXPECT_EQ(Draw(kFillKindNone, 90, 55, 0, 0), whole);
   EXPECT_EQ(Draw(kFillKindNone, 90, 55, -3600, 7200), whole);
-  EXPECT_EQ(Draw(kFillKindNone, 90, 55, 900, 1800), Where(whole, [](int64_t x, int64_t y) { return x <= 300 && y >= 150; }));
-  EXPECT_EQ(Draw(kFillKindNone, 90, 55, 2700, 900), Where(whole, [](int64_t x, int64_t) { return x >= 300; }));
-  EXPECT_EQ(Draw(kFillKindNone, 90, 55, -900, 900), Where(whole, [](int64_t x, int64_t) { return x >= 300; }));
+  EXPECT_EQ(Draw(kFillKindNone, 90, 55, 900, 1800),
+            Where(whole, [](int64_t x, int64_t y) { return x <= 300 && y >= 150; }));
+  EXPECT_EQ(Draw(kFillKindNone, 90, 55, 2700, 900),
+            Where(whole, [](int64_t x, int64_t) { return x >= 300; }));
+  EXPECT_EQ(Draw(kFillKindNone, 90, 55, -900, 900),
+            Where(whole, [](int64_t x, int64_t) { return x >= 300; }));
   // Radius 1 is the four neighbours of the centre, never the centre.
   Bits four(size_t(kW) * kH, 0);
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{301, 150}, {300, 151}, {299, 150}, {300, 149}})
@@ -46,7 +49,8 @@ TEST_F(Arcs, WholeTurnsAndQuartersFollowTheWalk) {
 
 TEST_F(Arcs, AnArcAndItsComplementMeetOnlyAtTheirEnds) {
   // Angles on and about every octant boundary.
-  const int32_t angles[] = {0, 1, 449, 450, 451, 899, 900, 901, 1350, 1799, 1800, 2250, 2699, 2700, 3150, 3599};
+  const int32_t angles[] = {0,    1,    449,  450,  451,  899,  900,  901,
+                            1350, 1799, 1800, 2250, 2699, 2700, 3150, 3599};
   const Bits whole = ModelOutline(2 * 120 + 1, 2 * 70 + 1, 300, 150);
   for (const int32_t s : angles) {
     for (const int32_t e : angles) {

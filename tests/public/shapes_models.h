@@ -73,12 +73,12 @@ inline Bits ModelFill(int64_t dw, int64_t dh, int64_t cx, int64_t cy, bool ties_
 
 // The canvas mirrored about the ellipse's centre (an even size's extra column and row
 // included).
-inline Bits Mirrored(const Bits& bits, int64_t cx, int64_t cy, int64_t ew, int64_t eh, bool flip_x, bool flip_y) {
+inline Bits Mirrored(const Bits& bits, int64_t cx, int64_t cy, int64_t ew, int64_t eh, bool flip_x,
+                     bool flip_y) {
   Bits out(bits.size(), 0);
   for (int64_t y = 0; y < kH; ++y)
     for (int64_t x = 0; x < kW; ++x)
-      if (bits[size_t(y * kW + x)])
-        SetAt(out, flip_x ? 2 * cx - ew - x : x, flip_y ? 2 * cy - eh - y : y);
+      if (bits[size_t(y * kW + x)]) SetAt(out, flip_x ? 2 * cx - ew - x : x, flip_y ? 2 * cy - eh - y : y);
   return out;
 }
 

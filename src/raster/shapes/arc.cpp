@@ -152,12 +152,14 @@ namespace {
 std::int32_t Arc(_tag_RS* rs, _rimage* image, std::int32_t rx, std::int32_t ry, std::int32_t start,
                  std::int32_t end) {
   if (!rs || !DrawableImage(image) || rx < 1 || ry < 1) return 0;
-  return DrawArcDevice(*rs, *image, RIPLogHIntToDevInt(rs, rx), RIPLogVIntToDevInt(rs, ry), start, end) ? 1 : 0;
+  return DrawArcDevice(*rs, *image, RIPLogHIntToDevInt(rs, rx), RIPLogVIntToDevInt(rs, ry), start, end) ? 1
+                                                                                                        : 0;
 }
 
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API int32_t RIPArc(_tag_RS* rs, _rimage* image, int32_t rx, int32_t ry, int32_t start, int32_t end) {
+extern "C" RIP_API int32_t RIPArc(_tag_RS* rs, _rimage* image, int32_t rx, int32_t ry, int32_t start,
+                                  int32_t end) {
   return rip::Door<int32_t>(0, [&] { return rip::Arc(rs, image, rx, ry, start, end); });
 }

@@ -15,11 +15,11 @@ enum class ArcCase { kSingle, kSpanning, kWrapping };
 // How much of a quadrant the arc holds.
 enum class QuadrantPart : std::uint8_t {
   kNone,
-  kFromStart,    // from the start angle to the quadrant's end
+  kFromStart,  // from the start angle to the quadrant's end
   kWhole,
-  kToEnd,        // from the quadrant's start to the end angle
-  kBetween,      // start and end in the quadrant, start first
-  kAllButGap,    // start and end in the quadrant, end first: all but the gap between them
+  kToEnd,      // from the quadrant's start to the end angle
+  kBetween,    // start and end in the quadrant, start first
+  kAllButGap,  // start and end in the quadrant, end first: all but the gap between them
 };
 
 struct ArcGeometry {
