@@ -47,7 +47,8 @@ TEST_F(RoundRects, ShapesStayInsideTheirRectangleAndReachEveryEdge) {
       for (size_t i = 0; i < bits.size(); ++i) {
         if (!bits[i]) continue;
         const int64_t x = int64_t(i) % kW, y = int64_t(i) / kW;
-        left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
+        left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y),
+        top = std::max(top, y);
       }
       EXPECT_EQ(left, corner.x);
       EXPECT_EQ(right, corner.x + w - 1);
@@ -85,7 +86,8 @@ TEST_F(RoundRects, EveryPixelTakesTheColourOnce) {
   for (const FILLKIND kind : {kFillKindNone, kFillKindSolid}) {
     for (const int32_t c : {6, 9, 40}) {
       SCOPED_TRACE(testing::Message() << kind << " corner " << c);
-      for (const uint8_t v : Draw(kind, corner, 90, 70, c, c + 3, 128)) ASSERT_TRUE(v == 0 || v == 100) << int(v);
+      for (const uint8_t v : Draw(kind, corner, 90, 70, c, c + 3, 128))
+        ASSERT_TRUE(v == 0 || v == 100) << int(v);
       Image image = Grey(0x5A);
       Rs rs = State(kind, 0xFF);
       RIPSetROP(rs.get(), kRopXor);

@@ -62,7 +62,10 @@ bool DrawShape(_tag_RS& rs, _rimage& target, const RoundRect& r) {
     const struct {
       std::int64_t cx, cy;
       std::int32_t start, end;
-    } arcs[] = {{right, bottom, 2700, 3600}, {left, bottom, 1800, 2700}, {left, top, 900, 1800}, {right, top, 0, 900}};
+    } arcs[] = {{right, bottom, 2700, 3600},
+                {left, bottom, 1800, 2700},
+                {left, top, 900, 1800},
+                {right, top, 0, 900}};
     for (const auto& arc : arcs) {
       rs.current_position = POINT{std::int32_t(arc.cx), std::int32_t(arc.cy)};
       ok = DrawArcDevice(rs, target, std::int32_t(a), std::int32_t(b), arc.start, arc.end) && ok;
@@ -100,14 +103,19 @@ std::int32_t RoundRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, st
   if (!KnownFillKind(*rs->fill_mode)) return 0;
   RRECT device{};
   if (!MapRectangleToDevice(device, *rs, corner->x, corner->y, w, h)) return 1;
-  RoundRect shape{device.left, device.bottom, std::int64_t(device.right) - device.left + 1,
-                  std::int64_t(device.top) - device.bottom + 1, cw, ch};
+  RoundRect shape{device.left,
+                  device.bottom,
+                  std::int64_t(device.right) - device.left + 1,
+                  std::int64_t(device.top) - device.bottom + 1,
+                  cw,
+                  ch};
   const FILLKIND kind = rs->fill_mode->kind;
   _tag_RS scratch = InDeviceUnits(*rs);
   scratch.progress = nullptr;
   scratch.progress_data = nullptr;
   const bool plain = (rs->rop & 0xFFFF) == kRopCopy && (rs->opacity & 0xFF) == 255;
-  if ((kind == kFillKindNone || kind == kFillKindSolid) && plain) return DrawShape(scratch, *image, shape) ? 1 : 0;
+  if ((kind == kFillKindNone || kind == kFillKindSolid) && plain)
+    return DrawShape(scratch, *image, shape) ? 1 : 0;
 
   RRECT part{};
   bool visible = false;
@@ -140,5 +148,6 @@ std::int32_t RoundRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, st
 
 extern "C" RIP_API int32_t RIPRoundRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w,
                                              int32_t h, int32_t corner_w, int32_t corner_h) {
-  return rip::Door<int32_t>(0, [&] { return rip::RoundRectangle(rs, image, corner, w, h, corner_w, corner_h); });
+  return rip::Door<int32_t>(0,
+                            [&] { return rip::RoundRectangle(rs, image, corner, w, h, corner_w, corner_h); });
 }
