@@ -34,6 +34,7 @@ typedef struct ROWCALLBACKS ROWCALLBACKS;
 typedef struct PROGRESSSCOPE PROGRESSSCOPE;
 typedef struct MTTASKFNDATA MTTASKFNDATA;
 typedef struct _RDISPLAY _RDISPLAY;
+typedef struct DEVRCURVE DEVRCURVE;
 
 /* Records private to the library that public records point at. A host never looks inside
  * them and never frees them itself. */

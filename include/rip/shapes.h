@@ -40,6 +40,96 @@ RIP_API int32_t RIPEllipse(_tag_RS* rs, _rimage* image, int32_t width, int32_t h
 RIP_API int32_t RIPEllipseThick(_tag_RS* rs, _rimage* image, int32_t width, int32_t height,
                                 const CLR_COLORSPEC* color, int32_t thickness);
 
+/* ---- Arcs ----
+ *
+ * The arc of the ellipse with radii rx and ry (logical, mapped to device pixels: 2 rx + 1
+ * columns and 2 ry + 1 rows about the current position) from `start` counter-clockwise to
+ * `end`, in tenths of a degree from +x with y up; any angle is taken a whole number of turns
+ * into 0 .. 3600, and an end of 0 is a whole turn. Always aliased. By the fill kind: the arc's
+ * pixels in the outline colour, the wedge between the arc and its two radii in the first
+ * colour, or the wedge laid with the fill of the other kinds. Each pixel is painted once,
+ * the wedge holding the outline's pixels. 1 when drawn, also when nothing is visible; 0 for a
+ * null render state or image, an image without pixels, a paletted image of under 8 bits, a
+ * radius below 1, a render state without a fill mode or with an unknown kind, a colour that
+ * cannot be converted or a failed paint. */
+RIP_API int32_t RIPArc(_tag_RS* rs, _rimage* image, int32_t rx, int32_t ry, int32_t start, int32_t end);
+
+/* ---- Rounded rectangles ----
+ *
+ * The rectangle with corner `corner` and extents w and h (logical, as RIPRectangle maps them)
+ * whose corners are quarters of an ellipse of corner_w x corner_h device pixels (at most the
+ * rectangle's size). kFillKindNone draws the outline: four quarter arcs that end on the
+ * rectangle's edges and the straight sides between them, each pixel once; the other kinds
+ * fill it: four corner ellipses and two rectangles. A null render state draws as a fresh one
+ * would: an outline in the default outline colour. Under a raster operation other than copy,
+ * an opacity below 255 or a fill of another kind the shape is drawn into a soft mask first, so
+ * that every pixel takes the colour once. A rectangle less than 3 pixels wide or high has no
+ * corners; a corner size of 0 makes the call RIPRectangle. 1 when drawn, also when nothing is
+ * visible; 0 for a null image or corner, negative corner sizes, an unknown anti-aliasing mode
+ * or fill kind, and as the pieces answer (what was painted stays). */
+RIP_API int32_t RIPRoundRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, int32_t w, int32_t h,
+                                  int32_t corner_w, int32_t corner_h);
+
+/* ---- Beziers and device curves ---- */
+
+/* A growable list of points with one node word each (the caller's through the functions
+ * below). Bits 0-1 of a word give the node's kind: 0 begins a figure, 1 is a straight piece
+ * to the point, 3 a control point of a cubic Bezier and 2 its end point (a Bezier is two
+ * nodes of kind 3 and one of kind 2, starting at the node before them); bit 2 closes a figure.
+ * The other bits are carried along. capacity = count + free_slots for both arrays. */
+struct DEVRCURVE {
+  int32_t count;       /* points in use */
+  POINT* points;       /* logical units when drawn */
+  uint32_t* nodes;     /* one word a point */
+  uint32_t growth;     /* slots added when the arrays are full; the first capacity */
+  uint32_t free_slots; /* slots left before the arrays grow */
+};
+
+/* The parts of a node word. */
+RIP_ENUM(CURVENODE, uint32_t){
+    kCurveMoveTo = 0,        kCurveLineTo = 1,       kCurveBezierEnd = 2,
+    kCurveBezierControl = 3, kCurveNodeKindMask = 3, /* bits 0-1 */
+    kCurveClose = 4,
+};
+
+/* The cubic Bezier from `start` through the controls to `end` (logical points), drawn as
+ * one-pixel aliased lines in the outline colour, whatever the anti-aliasing mode: the curve
+ * is halved until each half's midpoint lies within sqrt(8) pixels of its chord, each piece
+ * leaves out its last pixel and the end point is painted once at the end. The current position
+ * becomes `start` (RIPBezierTo starts from it and leaves it there). 1 when drawn, also when
+ * nothing is visible; 0 for a null render state, image or point, an image without pixels, a
+ * paletted image of under 8 bits, a colour that cannot be converted, or a failed paint. */
+RIP_API int32_t RIPBezier(_tag_RS* rs, _rimage* image, const POINT* start, const POINT* control1,
+                          const POINT* control2, const POINT* end);
+RIP_API int32_t RIPBezierTo(_tag_RS* rs, _rimage* image, const POINT* control1, const POINT* control2,
+                            const POINT* end);
+/* Appends the pieces of the same flattening of the Bezier (points taken as they are) to the
+ * curve: `start` with `node`, every later piece point as a straight piece without the closing
+ * bit; `end` itself is not appended. 1, or 0 for a null curve or point, or when the curve
+ * cannot grow (what was appended stays). */
+RIP_API int32_t RIPBezierToDevRCurve(DEVRCURVE* curve, const POINT* start, const POINT* control1,
+                                     const POINT* control2, const POINT* end, uint32_t node);
+
+/* A new empty curve of `capacity` slots that grows by as many; null for a capacity of 0 or
+ * when memory runs out. */
+RIP_API DEVRCURVE* RIPCreateDevRCurve(uint32_t capacity);
+/* Appends the point and its word, growing the arrays when full. 1, or 0 for a null curve or
+ * point, a curve whose count is negative or whose arrays are missing, or when the arrays
+ * cannot grow (the curve keeps its points). */
+RIP_API uint32_t RIPAddDevRCurvePoint(DEVRCURVE* curve, const POINT* point, uint32_t node);
+/* Frees the curve with its arrays: 1, or 0 for null. */
+RIP_API uint32_t RIPDestroyDevRCurve(DEVRCURVE* curve);
+/* Draws the curve (only its count, points and words are read) through the render state, its
+ * Beziers flattened into 4 to 32 pieces by their size on the device. kFillKindNone draws each
+ * figure as an open chain in the outline colour, as RIPPolyLine would (the current position
+ * becomes the last figure's first point, in whole pixels); the other kinds fill all figures
+ * together as the rings of one polygon, as RIPPolygon would one ring, when some node after the
+ * first closes a figure and there are 3 nodes or more (else nothing is drawn). Every
+ * anti-aliasing mode. 1 when drawn; 0 for a null render state, image or curve, a negative
+ * count, missing arrays, a Bezier whose nodes are out of order (nothing drawn), an empty curve
+ * under kFillKindNone, an unknown fill kind, and as the lines and fills answer. */
+RIP_API int32_t RIPCurve(_tag_RS* rs, _rimage* image, const DEVRCURVE* curve);
+
 RIP_END_DECLS
 
 #endif /* RIP_SHAPES_H */

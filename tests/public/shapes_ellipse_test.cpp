@@ -8,81 +8,10 @@
 #include <set>
 #include <utility>
 
-#include "shapes_fixture.h"
+#include "shapes_models.h"
 
 namespace rip_test {
 namespace {
-
-using Offsets = std::vector<std::pair<int64_t, int64_t>>;
-
-// The quadrant walk from (0, b) to (a, 0); with `ties_flat` a flat-part decision of 0 steps
-// sideways.
-Offsets ModelWalk(int64_t dw, int64_t dh, bool ties_flat) {
-  const int64_t a = std::max<int64_t>((dw - 1) / 2, 1), b = std::max<int64_t>((dh - 1) / 2, 1);
-  const int64_t A = a * a, B = b * b;
-  int64_t x = 0, y = b;
-  Offsets out{{x, y}};
-  int64_t d4 = 4 * B - 4 * A * b + A;  // 4 d
-  while (2 * B * (x + 1) < A * (2 * y - 1)) {
-    if (d4 < 0 || (ties_flat && d4 == 0)) {
-      d4 += 4 * B * (2 * x + 3);
-    } else {
-      d4 += 4 * B * (2 * x + 3) + 4 * A * (2 - 2 * y);
-      --y;
-    }
-    ++x;
-    out.push_back({x, y});
-  }
-  d4 = B * (2 * x + 1) * (2 * x + 1) + 4 * A * (y - 1) * (y - 1) - 4 * A * B;
-  while (y > 0) {
-    if (d4 < 0) {
-      d4 += 4 * B * (2 * x + 2) + 4 * A * (3 - 2 * y);
-      ++x;
-    } else {
-      d4 += 4 * A * (3 - 2 * y);
-    }
-    --y;
-    out.push_back({x, y});
-  }
-  return out;
-}
-
-void SetAt(Bits& bits, int64_t x, int64_t y) {
-  if (x >= 0 && x < kW && y >= 0 && y < kH) bits[size_t(y * kW + x)] = 1;
-}
-
-Bits ModelOutline(int64_t dw, int64_t dh, int64_t cx, int64_t cy) {
-  Bits bits(size_t(kW) * kH, 0);
-  const int64_t ew = dw % 2 == 0, eh = dh % 2 == 0;
-  for (const auto& [x, y] : ModelWalk(dw, dh, false)) {
-    SetAt(bits, cx + x, cy + y);
-    SetAt(bits, cx - x - ew, cy + y);
-    SetAt(bits, cx - x - ew, cy - y - eh);
-    SetAt(bits, cx + x, cy - y - eh);
-  }
-  return bits;
-}
-
-Bits ModelFill(int64_t dw, int64_t dh, int64_t cx, int64_t cy) {
-  Bits bits(size_t(kW) * kH, 0);
-  const int64_t ew = dw % 2 == 0, eh = dh % 2 == 0;
-  std::map<int64_t, int64_t> widest;
-  for (const auto& [x, y] : ModelWalk(dw, dh, true)) widest[y] = std::max(widest[y], x);
-  for (const auto& [y, x] : widest)
-    for (int64_t c = cx - x - ew; c <= cx + x; ++c) SetAt(bits, c, cy + y), SetAt(bits, c, cy - y - eh);
-  return bits;
-}
-
-// The canvas mirrored about the ellipse's centre (an even size's extra column and row
-// included).
-Bits Mirrored(const Bits& bits, int64_t cx, int64_t cy, int64_t ew, int64_t eh, bool flip_x, bool flip_y) {
-  Bits out(bits.size(), 0);
-  for (int64_t y = 0; y < kH; ++y)
-    for (int64_t x = 0; x < kW; ++x)
-      if (bits[size_t(y * kW + x)])
-        SetAt(out, flip_x ? 2 * cx - ew - x : x, flip_y ? 2 * cy - eh - y : y);
-  return out;
-}
 
 class Ellipses : public Shapes {
  protected:
@@ -159,10 +88,10 @@ TEST_F(Ellipses, XorTwiceLeavesNothingOfOutlinesFillsAndRings) {
     FILLKIND kind;
     int32_t w, h, thickness;  // thickness 0: RIPEllipse
   };
-  for (const Case c : {Case{kFillKindNone, 41, 20, 0}, Case{kFillKindSolid, 40, 21, 0},
-                       Case{kFillKindSolid, 5, 9, 0}, Case{kFillKindNone, 61, 33, 4},
-                       Case{kFillKindNone, 60, 34, 7}, Case{kFillKindNone, 21, 11, 2},
-                       Case{kFillKindNone, 30, 30, 20}}) {
+  for (const Case c :
+       {Case{kFillKindNone, 41, 20, 0}, Case{kFillKindSolid, 40, 21, 0}, Case{kFillKindSolid, 5, 9, 0},
+        Case{kFillKindNone, 61, 33, 4}, Case{kFillKindNone, 60, 34, 7}, Case{kFillKindNone, 21, 11, 2},
+        Case{kFillKindNone, 30, 30, 20}}) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " thick " << c.thickness);
     Image image = Grey(0x5A);
     Rs rs = State(c.kind, 0xFF);
@@ -227,7 +156,8 @@ TEST_F(Ellipses, OtherKindsFillTheSolidPixelsAlsoUnderAClip) {
     Bits expected = ModelFill(121, 70, 300, 150);
     for (int64_t y = 0; y < kH; ++y)
       for (int64_t x = 0; x < kW; ++x)
-        if (x < clip.left || x > clip.right || y < clip.bottom || y > clip.top) expected[size_t(y * kW + x)] = 0;
+        if (x < clip.left || x > clip.right || y < clip.bottom || y > clip.top)
+          expected[size_t(y * kW + x)] = 0;
     EXPECT_EQ(SetPixels(ReadPixels(image.get())), expected);
   }
 }
@@ -269,7 +199,8 @@ TEST_F(Ellipses, SmoothFillsLayTheirSoftMaskOnceAtTheOpacity) {
   EXPECT_EQ(half[size_t(150 * kW + 300)], 128);
   // A fill of another kind lays the same soft mask (the fill's blend may round the other way).
   const std::vector<uint8_t> linear = draw(255, kFillKindLinear, kAntialiasPixel);
-  for (size_t i = 0; i < full.size(); ++i) ASSERT_LE(std::abs(linear[i] - full[i]), 1) << i % kW << ", " << i / kW;
+  for (size_t i = 0; i < full.size(); ++i)
+    ASSERT_LE(std::abs(linear[i] - full[i]), 1) << i % kW << ", " << i / kW;
   // The smooth outline is graded, mirrored, and reaches the four ends of the axes.
   const std::vector<uint8_t> outline = draw(255, kFillKindNone, kAntialiasPixel);
   EXPECT_GT(outline[size_t(150 * kW + 400)], 128);

@@ -23,9 +23,9 @@ class Shapes : public ImageLibrary {
     Rs rs(RIPCreateRS());
     EXPECT_TRUE(rs);
     const CLR_COLORSPEC colors[] = {Spec(kColorModelGray, value), Spec(kColorModelGray, value)};
-    RIPDestroyFillMode(RIPSetFillMode(rs.get(), RIPCreateFillMode(kind, 16, 2, colors, nullptr, nullptr,
-                                                                  nullptr, 30, 0, 0, 0, nullptr, nullptr,
-                                                                  kFillFourConnected)));
+    RIPDestroyFillMode(
+        RIPSetFillMode(rs.get(), RIPCreateFillMode(kind, 16, 2, colors, nullptr, nullptr, nullptr, 30, 0, 0,
+                                                   0, nullptr, nullptr, kFillFourConnected)));
     RIPSetOutlineClr(nullptr, rs.get(), &colors[0]);
     rs->antialias_mode = aa;
     return rs;

@@ -55,6 +55,11 @@ bool EllipseCanvas::Plot(std::int32_t x, std::int32_t y, std::uint8_t coverage) 
   return true;
 }
 
+bool EllipseCanvas::PlotAt(std::int64_t x, std::int64_t y, std::uint8_t coverage) {
+  const std::uint8_t weighed = Div255Table()[std::uint32_t(quiet_.opacity & 0xFF) * coverage];
+  return weighed == 0 || PlotPixel(x, y, weighed);
+}
+
 bool EllipseCanvas::Rows(std::int32_t y, std::int32_t x) {
   const std::int64_t ew = axes_.even_w ? 1 : 0, eh = axes_.even_h ? 1 : 0;
   const std::int64_t left = std::int64_t(centre_.x) - x - ew, right = std::int64_t(centre_.x) + x;

@@ -33,6 +33,8 @@ class EllipseCanvas {
   // The run of half-width x on the row of offset y and on its mirror row; false for a failed
   // paint.
   bool Rows(std::int32_t y, std::int32_t x);
+  // The one drawing pixel (x, y), weighed by `coverage`.
+  bool PlotAt(std::int64_t x, std::int64_t y, std::uint8_t coverage);
   // One run on the row `y` (a drawing coordinate), left .. right.
   bool Run(std::int64_t left, std::int64_t right, std::int64_t y) { return spans_.Paint(left, right, y); }
 

@@ -23,7 +23,9 @@ RRECT EllipseBox(POINT centre, const EllipseAxes& axes) {
   const std::int64_t left = std::int64_t(centre.x) - axes.a - (axes.even_w ? 1 : 0);
   const std::int64_t bottom = std::int64_t(centre.y) - axes.b - (axes.even_h ? 1 : 0);
   const std::int64_t right = std::int64_t(centre.x) + axes.a, top = std::int64_t(centre.y) + axes.b;
-  const auto clamp = [](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const auto clamp = [](std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
   return RRECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
 }
 
@@ -38,7 +40,8 @@ ImageHandle MakeStencil(IMAGETYPE type, const _rimage& image, const RRECT& box, 
   return stencil;
 }
 
-bool LayStencil(_tag_RS& rs, _rimage& image, _rimage& stencil, const RRECT& part, const CLR_COLORSPEC* color) {
+bool LayStencil(_tag_RS& rs, _rimage& image, _rimage& stencil, const RRECT& part,
+                const CLR_COLORSPEC* color) {
   const std::int32_t w = part.right - part.left + 1, h = part.top - part.bottom + 1;
   const POINT corner{part.left, part.bottom};
   const RRECT whole{0, h - 1, w - 1, 0};

@@ -32,3 +32,13 @@ ImageHandle MakeStencil(IMAGETYPE type, const _rimage& image, const RRECT& box, 
 bool LayStencil(_tag_RS& rs, _rimage& image, _rimage& stencil, const RRECT& part, const CLR_COLORSPEC* color);
 
 }  // namespace rip
+
+namespace rip {
+
+// The arc of radii rx, ry (device pixels) about the current position from `start` to `end`
+// (tenths of a degree) by the render state's fill kind; false for no fill mode or an unknown
+// kind, a colour that cannot be converted or a failed paint.
+bool DrawArcDevice(_tag_RS& rs, _rimage& image, std::int32_t rx, std::int32_t ry, std::int32_t start,
+                   std::int32_t end);
+
+}  // namespace rip
