@@ -74,7 +74,8 @@ int32_t CRasterizerContext::Polygon(const POINT* points, int32_t count) {
 }
 
 int32_t CRasterizerContext::PolyFill(const POINT* points, const NODETYPE* types, int32_t count) {
-  return WithDevicePoints(points, count, [&](DPOINT* p, int32_t n) { return Selected()->PolyFill(p, types, n); });
+  return WithDevicePoints(points, count,
+                          [&](DPOINT* p, int32_t n) { return Selected()->PolyFill(p, types, n); });
 }
 
 int32_t CRasterizerContext::PolyLine(const POINT* points, int32_t count) {
@@ -85,7 +86,8 @@ int32_t CRasterizerContext::PolyLine(const POINT* points, int32_t count) {
   return 1;
 }
 
-int32_t CRasterizerContext::PolyDraw(const POINT* points, const NODETYPE* types, int32_t count, int32_t close) {
+int32_t CRasterizerContext::PolyDraw(const POINT* points, const NODETYPE* types, int32_t count,
+                                     int32_t close) {
   return WithDevicePoints(points, count,
                           [&](DPOINT* p, int32_t n) { return Selected()->DrawPath(p, types, n, close); });
 }
