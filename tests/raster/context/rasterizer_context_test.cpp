@@ -34,7 +34,9 @@ struct Blank : PixelImage {
 // What a coverage pixel of value v leaves on a zero mask byte.
 int Painted(int v) { return 255 * v >> 8; }
 
-std::uint8_t Mask(PixelImage& img, int x, int y) { return img.Pixels()[std::size_t(y * img.PackedRow() + x)]; }
+std::uint8_t Mask(PixelImage& img, int x, int y) {
+  return img.Pixels()[std::size_t(y * img.PackedRow() + x)];
+}
 
 TEST_F(RasterizerContextTest, CreateRefusesWhatItCannotDrawInto) {
   EXPECT_EQ(CreateRC(nullptr), nullptr);
