@@ -93,7 +93,8 @@ void TransformDRect(DRECT& r, const MATRIX& m, bool inclusive) {
 }
 
 bool IntersectDRect(DRECT& out, const DRECT& a, const DRECT& b) {
-  out = {std::max(a.left, b.left), std::min(a.top, b.top), std::min(a.right, b.right), std::max(a.bottom, b.bottom)};
+  out = {std::max(a.left, b.left), std::min(a.top, b.top), std::min(a.right, b.right),
+         std::max(a.bottom, b.bottom)};
   return out.left < out.right && out.bottom < out.top;
 }
 
@@ -137,7 +138,8 @@ ImageHandle SoftMask(std::int32_t w, std::int32_t h, std::uint8_t value) {
 
 // The coverage through which the distorted pixels are laid: the source's alpha image and mask
 // (or all of the region) carried through the same matrix as its pixels.
-ImageHandle BuildTransformedCoverage(_tag_RS* rs, _rimage& source, const MATRIX& t, const DRECT& u, const DRECT& d) {
+ImageHandle BuildTransformedCoverage(_tag_RS* rs, _rimage& source, const MATRIX& t, const DRECT& u,
+                                     const DRECT& d) {
   ImageHandle out = SoftMask(std::abs(Rh(d.right) - Rh(d.left)), std::abs(Rh(d.top) - Rh(d.bottom)), 0);
   if (!out) return nullptr;
   CLR_COLORSPEC old_background;
@@ -148,7 +150,8 @@ ImageHandle BuildTransformedCoverage(_tag_RS* rs, _rimage& source, const MATRIX&
     const DRECT in_alpha{u.left - source.alpha_rect.left, u.top - source.alpha_rect.bottom,
                          u.right - source.alpha_rect.left, u.bottom - source.alpha_rect.bottom};
     const RRECT r = RoundedPixels(in_alpha);
-    const MATRIX m = Then(Translated(Identity(), r.left + source.alpha_rect.left, r.bottom + source.alpha_rect.bottom), t);
+    const MATRIX m =
+        Then(Translated(Identity(), r.left + source.alpha_rect.left, r.bottom + source.alpha_rect.bottom), t);
     ok = RIPAffineDistortEx(rs, source.alpha, out.get(), nullptr, &r, m) == 1;
   } else {
     const std::int32_t w = std::abs(Rh(u.right) - Rh(u.left)), h = std::abs(Rh(u.top) - Rh(u.bottom));
@@ -208,7 +211,8 @@ int32_t ImageBlit::Run(_RDISPLAY* display, CRasterizerContext& rc, _rimage& dest
   if (!rs) return 0;
   RIPSetAppColorInfo(rs.get(), color_info ? color_info : GetDefaultAppColorInfo());
   // The matrix, then logical units to the destination's pixels.
-  MATRIX mapping = Translated(Identity(), -std::trunc(rc.window_origin_[0]), -std::trunc(rc.window_origin_[1]));
+  MATRIX mapping =
+      Translated(Identity(), -std::trunc(rc.window_origin_[0]), -std::trunc(rc.window_origin_[1]));
   mapping = Stretched(mapping, rc.scale_[0], rc.scale_[1]);
   mapping = Translated(mapping, std::trunc(rc.viewport_origin_[0]), std::trunc(rc.viewport_origin_[1]));
   MATRIX m = Then(matrix, mapping);
@@ -230,7 +234,8 @@ int32_t ImageBlit::Run(_RDISPLAY* display, CRasterizerContext& rc, _rimage& dest
     const std::int32_t w = std::abs(Rh(u.right) - Rh(u.left)) + 1, h = std::abs(Rh(u.top) - Rh(u.bottom)) + 1;
     RIPSetOpacity(rs.get(), opacity_byte);
     if (destination.type == kImageRgb24 && display)
-      return RIPDisplayToImage(rs.get(), display, &destination, x, y, w, h, &frame, &source, &whole, blit_mode);
+      return RIPDisplayToImage(rs.get(), display, &destination, x, y, w, h, &frame, &source, &whole,
+                               blit_mode);
     if (p.left == u.left && p.top == u.top && p.right == u.right && p.bottom == u.bottom)
       return RIPStretchBlitInContext(rs.get(), &destination, x, y, w, h, nullptr, &source, 0, 0, source.width,
                                      source.height, nullptr, blit_mode);
@@ -246,7 +251,8 @@ int32_t ImageBlit::Run(_RDISPLAY* display, CRasterizerContext& rc, _rimage& dest
   if (!Invert(n)) return 0;
   TransformDRect(u, n, false);
 
-  const bool plain_colors = !color_info || (!color_info->IsDisplayTransformActive() && !color_info->IsColorManaged());
+  const bool plain_colors =
+      !color_info || (!color_info->IsDisplayTransformActive() && !color_info->IsColorManaged());
   if (opacity == 255 && mode == 0 && !smooth && source.type == destination.type && !source.alpha &&
       !destination.alpha && !source.mask && !destination.mask && destination.clip_rect.left == 0 &&
       destination.clip_rect.bottom == 0 && plain_colors && KeepsRectangles(t)) {
@@ -291,27 +297,29 @@ int32_t ImageBlit::Run(_RDISPLAY* display, CRasterizerContext& rc, _rimage& dest
     return RIPDisplayToImage(rs.get(), display, &destination, Rh(d.left), Rh(d.bottom), w, h, &frame,
                              temporary.get(), &all, blit_mode);
   }
-  return RIPStretchBlitInContext(rs.get(), &destination, Rh(d.left), Rh(d.bottom), w, h, nullptr, temporary.get(), 0,
-                                 0, w, h, nullptr, blit_mode);
+  return RIPStretchBlitInContext(rs.get(), &destination, Rh(d.left), Rh(d.bottom), w, h, nullptr,
+                                 temporary.get(), 0, 0, w, h, nullptr, blit_mode);
 }
 
 }  // namespace rip
 
-int32_t CRasterizerContext::BitBlt(_RDISPLAY* display, _rimage* source, const RRECT* placement, const RRECT* update,
-                                   const MATRIX* matrix, uint32_t mode, int32_t opacity, WAppColorInfo* color_info) {
-  return BitBlt(display, this, sink_ ? &sink_->Image() : nullptr, source, placement, update, matrix, mode, opacity,
-                color_info);
+int32_t CRasterizerContext::BitBlt(_RDISPLAY* display, _rimage* source, const RRECT* placement,
+                                   const RRECT* update, const MATRIX* matrix, uint32_t mode, int32_t opacity,
+                                   WAppColorInfo* color_info) {
+  return BitBlt(display, this, sink_ ? &sink_->Image() : nullptr, source, placement, update, matrix, mode,
+                opacity, color_info);
 }
 
 int32_t CRasterizerContext::BitBlt(_RDISPLAY* display, CRasterizerContext* context, _rimage* destination,
-                                   _rimage* source, const RRECT* placement, const RRECT* update, const MATRIX* matrix,
-                                   uint32_t mode, int32_t opacity, WAppColorInfo* color_info) {
+                                   _rimage* source, const RRECT* placement, const RRECT* update,
+                                   const MATRIX* matrix, uint32_t mode, int32_t opacity,
+                                   WAppColorInfo* color_info) {
   return rip::Door(0, [&]() -> int32_t {
     if (!context || !destination || !source || !placement || !update || !matrix) return 0;
     if (source->width < 1 || source->height < 1) return 0;
     for (double v : matrix->m)
       if (!std::isfinite(v)) return 0;
-    return rip::ImageBlit::Run(display, *context, *destination, *source, *placement, *update, *matrix, mode, opacity,
-                               color_info);
+    return rip::ImageBlit::Run(display, *context, *destination, *source, *placement, *update, *matrix, mode,
+                               opacity, color_info);
   });
 }

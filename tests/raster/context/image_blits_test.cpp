@@ -33,7 +33,9 @@ struct Card : PixelImage {
   std::vector<std::uint8_t> pixels;
 };
 
-bool Same(const std::uint8_t* a, const std::uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+bool Same(const std::uint8_t* a, const std::uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 constexpr MATRIX kIdentity{{1, 0, 0, 0, 1, 0}};
 
@@ -66,8 +68,9 @@ TEST_F(ImageBlitTest, QuarterTurnMovesPixelsAndNothingElse) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) {
       const int i = y - 2, j = 5 + h - 1 - x;
-      const std::uint8_t* want = (i >= 0 && i < w && j >= 0 && j < h) ? &src[std::size_t(j * source.PackedRow() + i * 3)]
-                                                                      : &old[std::size_t(y * before.PackedRow() + x * 3)];
+      const std::uint8_t* want = (i >= 0 && i < w && j >= 0 && j < h)
+                                     ? &src[std::size_t(j * source.PackedRow() + i * 3)]
+                                     : &old[std::size_t(y * before.PackedRow() + x * 3)];
       ASSERT_TRUE(Same(&got[std::size_t(y * destination.PackedRow() + x * 3)], want)) << x << "," << y;
     }
 }
@@ -108,8 +111,8 @@ TEST_F(ImageBlitTest, NullArgumentsAreRefused) {
   EXPECT_EQ(rc->BitBlt(nullptr, &source.image, nullptr, &all, &kIdentity, kRopCopy, 255, nullptr), 0);
   EXPECT_EQ(rc->BitBlt(nullptr, &source.image, &all, nullptr, &kIdentity, kRopCopy, 255, nullptr), 0);
   EXPECT_EQ(rc->BitBlt(nullptr, &source.image, &all, &all, nullptr, kRopCopy, 255, nullptr), 0);
-  EXPECT_EQ(CRasterizerContext::BitBlt(nullptr, nullptr, &destination.image, &source.image, &all, &all, &kIdentity,
-                                       kRopCopy, 255, nullptr),
+  EXPECT_EQ(CRasterizerContext::BitBlt(nullptr, nullptr, &destination.image, &source.image, &all, &all,
+                                       &kIdentity, kRopCopy, 255, nullptr),
             0);
   const MATRIX bad{{std::nan(""), 0, 0, 0, 1, 0}};
   EXPECT_EQ(rc->BitBlt(nullptr, &source.image, &all, &all, &bad, kRopCopy, 255, nullptr), 0);
