@@ -60,7 +60,8 @@ class RIP_API CRasterizerContext {
   uint32_t SetColor(uint32_t color);
 
   /* The mapping, each value truncated toward zero. */
-  void GetMappingMode(POINT& window_origin, POINT& viewport_origin, SIZE& window_extent, SIZE& viewport_extent) const;
+  void GetMappingMode(POINT& window_origin, POINT& viewport_origin, SIZE& window_extent,
+                      SIZE& viewport_extent) const;
   void SetMappingMode(POINT window_origin, POINT viewport_origin, SIZE window_extent, SIZE viewport_extent);
   /* The render state's logical and device origins and map values; null changes nothing. */
   void SetMappingMode(const _tag_RS* rs);

@@ -97,7 +97,6 @@ class CBmpRC : public CBmpRCBase {
   void MergeIntoWithheld(SINKRECORD* records, int n);
   void EmitRecords(const SINKRECORD* records, int n);
   void EmitWithheldBefore();
-  int PairMask(bool x_major, int major, int lower, const RRECT& clip) const;
 
   SEGMENTEND pending_[3]{};
   int pending_count_ = 0;

@@ -35,7 +35,12 @@ class WAAEdgeEngine {
   };
 
  private:
-  struct Piece;
+  // The part of an edge inside one row of the sweep, ya < yb.
+  struct Piece {
+    double xa, ya, xb, yb;
+    int direction;
+    double lo, hi;  // x at the bottom and the top of the band being worked
+  };
   struct Clip {
     double left, bottom, right, top;
   };
@@ -56,7 +61,7 @@ class WAAEdgeEngine {
   std::vector<Piece> band_;
   std::vector<double> events_;
   std::vector<double> area_, cover_;
-  int touched_lo_ = 0, touched_hi_ = -1;
+  int touched_lo_ = 1 << 30, touched_hi_ = -1;  // the row's columns that hold area
 };
 
 }  // namespace rip
