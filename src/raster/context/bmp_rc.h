@@ -50,6 +50,10 @@ class CBmpRC : public CBmpRCBase {
   // 1 when the sink has no clip rectangle.
   int PolyFill(DPOINT* points, const NODETYPE* types, int count) override;
   int Polygon(DPOINT* points, int count) override;
+  // The pattern fills, through the inner scan converter by the owner's rule; the points are
+  // used as they stand.
+  int URLPolyFill(const DPOINT* points, const NODETYPE* types, int count) override;
+  int URLPolygon(const DPOINT* points, int count) override;
 
   void LineSegment(const DPOINT& p0, const DPOINT& p1) override;
   int BezierSegment(const DPOINT points[4]) override;

@@ -6,6 +6,7 @@
 #include "core/saturate.h"
 #include "platform/allocation.h"
 #include "raster/buffers.h"
+#include "raster/context/aliased_context.h"
 #include "raster/context/bmp_rc.h"
 #include "raster/context/rasterizer_access.h"
 #include "raster/engine/fpu_guard.h"
@@ -27,8 +28,10 @@ CRasterizerContext::CRasterizerContext(_rimage* image) {
   auto sink = rip::MakePixelSink(*image);
   if (!sink) return;
   auto antialiased = rip::MakeUnique<CBmpRC>(this, sink.get());
+  auto aliased = rip::MakeUnique<rip::CBmpRCNoAA>(this, sink.get());
   sink_ = sink.release();
   antialiased_ = antialiased.release();
+  aliased_ = aliased.release();
 }
 
 CRasterizerContext::~CRasterizerContext() {
@@ -74,7 +77,8 @@ int32_t CRasterizerContext::Polygon(const POINT* points, int32_t count) {
 }
 
 int32_t CRasterizerContext::PolyFill(const POINT* points, const NODETYPE* types, int32_t count) {
-  return WithDevicePoints(points, count, [&](DPOINT* p, int32_t n) { return Selected()->PolyFill(p, types, n); });
+  return WithDevicePoints(points, count,
+                          [&](DPOINT* p, int32_t n) { return Selected()->PolyFill(p, types, n); });
 }
 
 int32_t CRasterizerContext::PolyLine(const POINT* points, int32_t count) {
@@ -85,7 +89,8 @@ int32_t CRasterizerContext::PolyLine(const POINT* points, int32_t count) {
   return 1;
 }
 
-int32_t CRasterizerContext::PolyDraw(const POINT* points, const NODETYPE* types, int32_t count, int32_t close) {
+int32_t CRasterizerContext::PolyDraw(const POINT* points, const NODETYPE* types, int32_t count,
+                                     int32_t close) {
   return WithDevicePoints(points, count,
                           [&](DPOINT* p, int32_t n) { return Selected()->DrawPath(p, types, n, close); });
 }
