@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "rip/color.h"
 #include "rip/draw.h"
@@ -44,20 +45,28 @@ bool CutColumn(const RRECT& r, I64 x, I64 y, I64 length, I64& y0, I64& y1) {
 
 int Coverage(I64 value) { return int(std::clamp<I64>(value, 0, 255)); }
 
-// The pixels of a flush: a cursor over the image's tiles that notes a failed lock in the sink.
+// The pixels of a flush. Runs keep the tiles of their tile row locked until the runs move to
+// another tile row or the flush ends, so that the runs of one flush, lying in the rows of few
+// tiles, lock each tile once; scattered pixels and columns go through a cursor.
 class Pixels {
  public:
-  Pixels(_rimage& image, int pixel_bytes) : cursor_(image, kLockReadWrite), pixel_bytes_(pixel_bytes) {}
+  Pixels(_rimage& image, int pixel_bytes)
+      : image_(image), cursor_(image, kLockReadWrite), pixel_bytes_(pixel_bytes) {}
+  ~Pixels() { ReleaseRow(); }
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
 
   // Calls piece(p, x, n) for each part of the run [x0, x1] of row y that lies in one tile, p
   // the byte of pixel x; false when a tile cannot be locked.
   template <class Piece>
   bool Row(I64 x0, I64 x1, I64 y, Piece&& piece) {
     for (I64 x = x0; x <= x1;) {
-      std::uint8_t* p = cursor_.At(std::int32_t(x), std::int32_t(y));
-      if (!p) return false;
-      const I64 n = std::min<I64>(x1 - x + 1, I64(cursor_.Held()->rect.right) - x + 1);
-      piece(p, x, n);
+      TILE* tile = RowTile(x, y);
+      if (!tile) return false;
+      const I64 n = std::min<I64>(x1 - x + 1, I64(tile->rect.right) - x + 1);
+      piece(tile->data + (y - tile->rect.bottom) * I64(tile->bytes_per_row) +
+                (x - tile->rect.left) * pixel_bytes_,
+            x, n);
       x += n;
     }
     return true;
@@ -76,12 +85,40 @@ class Pixels {
     return true;
   }
   std::uint8_t* At(I64 x, I64 y) { return cursor_.At(std::int32_t(x), std::int32_t(y)); }
-  bool Release() { return cursor_.Release(); }
-  int PixelBytes() const { return pixel_bytes_; }
 
  private:
+  static constexpr int kHeldColumns = 64;
+
+  // The tile of (x, y), locked and held with the others of its tile row.
+  TILE* RowTile(I64 x, I64 y) {
+    TILE* tile = GetTileRecordAt(&image_, std::int32_t(x), std::int32_t(y));
+    if (!tile) return nullptr;
+    if (tile->rect.bottom != held_bottom_) {
+      if (!ReleaseRow()) return nullptr;
+      held_bottom_ = tile->rect.bottom;
+    }
+    TILE*& slot = held_[(tile->rect.left / std::max(image_.tile_width, 1)) % kHeldColumns];
+    if (slot == tile) return tile;
+    TILE* old = std::exchange(slot, nullptr);
+    if (old && RIPUnlockTile(old) == 0) return nullptr;
+    if (!LockTileWithMode(tile, kLockReadWrite)) return nullptr;
+    slot = tile;
+    return tile;
+  }
+  bool ReleaseRow() {
+    bool ok = true;
+    for (TILE*& tile : held_) {
+      if (tile && RIPUnlockTile(tile) == 0) ok = false;
+      tile = nullptr;
+    }
+    return ok;
+  }
+
+  _rimage& image_;
   PixelCursor cursor_;
   int pixel_bytes_;
+  TILE* held_[kHeldColumns] = {};
+  std::int32_t held_bottom_ = -1;
 };
 
 // The alpha bytes under an image's pixels, read through the alpha image's tiles under colour
@@ -140,9 +177,13 @@ void Mix3(std::uint8_t* p, const std::uint8_t* bgr, int w) {
   for (int b = 0; b < 3; ++b) p[b] = Blend(p[b], bgr[b], w);
 }
 
-// n pixels from p set to the colour, four at a time from its 12-byte pattern.
+// n pixels from p set to the colour: sixteen at a time from four copies of its 12-byte pattern,
+// then four at a time, then one by one.
 void SetRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {
+  std::uint8_t wide[48];
+  for (int k = 0; k < 4; ++k) std::memcpy(wide + 12 * k, pattern, 12);
   I64 i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(p + 3 * i, wide, 48);
   for (; i + 4 <= n; i += 4) std::memcpy(p + 3 * i, pattern, 12);
   for (; i < n; ++i) Set3(p + 3 * i, pattern);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "raster/context/rasterizer_access.h"
@@ -255,6 +256,32 @@ TEST_F(AliasedContextTest, FillRulesThroughTheContext) {
       }
     }
   }
+}
+
+// Eight threads, each drawing through its own context, get the pixels one thread gets: each
+// thread's edge buffer is its own.
+TEST_F(AliasedContextTest, ThreadsDrawThroughTheirOwnContexts) {
+  const auto draw = [](std::vector<bool>& out, int seed) {
+    Canvas canvas(90, 90, seed % 2 ? kStorageTiled : kStorageOneBlock);
+    for (int round = 0; round < 6; ++round) {
+      const int n = round % 2 ? 5000 : 7;
+      std::vector<DPOINT> star;
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = i % 2 ? 40 : 10 + round;
+        star.push_back({45 + r * std::cos(a + round), 45 + r * std::sin(a + round)});
+      }
+      if (canvas.rc.Polygon(star.data(), n) != 1) return;
+    }
+    out = canvas.Painted();
+  };
+  std::vector<bool> alone;
+  draw(alone, 0);
+  ASSERT_FALSE(alone.empty());
+  std::vector<std::vector<bool>> results(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back(draw, std::ref(results[std::size_t(t)]), t);
+  for (std::thread& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, alone);
 }
 
 }  // namespace
