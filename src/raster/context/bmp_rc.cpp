@@ -16,7 +16,9 @@ constexpr int kFlatSegments = 64;
 bool Live(const SINKRECORD& r) { return r.value != kDropped; }
 bool Shows(const SINKRECORD& r) { return r.value != kDropped && r.value > 0; }
 bool SamePlace(const SINKRECORD& a, const SINKRECORD& b) { return a.x == b.x && a.y == b.y; }
-bool Inside(const RRECT& c, int x, int y) { return x >= c.left && x <= c.right && y >= c.bottom && y <= c.top; }
+bool Inside(const RRECT& c, int x, int y) {
+  return x >= c.left && x <= c.right && y >= c.bottom && y <= c.top;
+}
 bool Equal(DPOINT a, DPOINT b) { return a.x == b.x && a.y == b.y; }
 int Floor(double v) { return int(std::floor(v)); }
 
@@ -428,7 +430,8 @@ void CBmpRC::LineSegment(const DPOINT& from, const DPOINT& to) {
   RRECT clip;
   if (!bitmap_->ClipRect(clip)) return;
   DPOINT p0{from.x + 0.5, from.y + 0.5}, p1{to.x + 0.5, to.y + 0.5};
-  const DRECT box{clip.left - 1.0, clip.top + 2.0, clip.right + 2.0, clip.bottom - 1.0};
+  const double m = cull_margin_;
+  const DRECT box{clip.left - 1.0 - m, clip.top + 2.0 + m, clip.right + 2.0 + m, clip.bottom - 1.0 - m};
   bool keep0 = false, keep1 = false;
   if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y) ||
       !ClipSegmentToDRect(box, p0, p1, keep0, keep1)) {

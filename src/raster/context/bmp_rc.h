@@ -82,6 +82,12 @@ class CBmpRC : public CBmpRCBase {
   // One piece monotonic in x and y, in device coordinates.
   void DrawMonotonicCubic(const DPOINT points[4]);
 
+  // Sends every pixel pair of the walk to AddPixelPair while on.
+  void SetIntercepting(bool on) { intercepting_ = on; }
+  // Pixels beyond the clip rectangle that a segment is still walked over, for a context that
+  // paints wider than the pair.
+  int cull_margin_ = 0;
+
   double curve_t_ = 0;     // the parameter reached on the current piece
   double curve_step_ = 0;  // the current parameter step
   WAAEdgeEngine engine_;
