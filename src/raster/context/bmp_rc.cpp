@@ -16,9 +16,7 @@ constexpr int kFlatSegments = 64;
 bool Live(const SINKRECORD& r) { return r.value != kDropped; }
 bool Shows(const SINKRECORD& r) { return r.value != kDropped && r.value > 0; }
 bool SamePlace(const SINKRECORD& a, const SINKRECORD& b) { return a.x == b.x && a.y == b.y; }
-bool Inside(const RRECT& c, int x, int y) {
-  return x >= c.left && x <= c.right && y >= c.bottom && y <= c.top;
-}
+bool Inside(const RRECT& c, int x, int y) { return x >= c.left && x <= c.right && y >= c.bottom && y <= c.top; }
 bool Equal(DPOINT a, DPOINT b) { return a.x == b.x && a.y == b.y; }
 int Floor(double v) { return int(std::floor(v)); }
 
