@@ -300,12 +300,35 @@ bool EachWithAlpha(Pixels& pixels, AlphaCursor& alpha, I64 x0, I64 x1, I64 y, Ea
 
 void CRIPTiled24Bitmap::FlushSolidRuns() {
   const std::uint8_t* c = pattern_;
+  RRECT area{};
+  if (!image_.alpha && WritableRect(*this, area)) {
+    // Runs of one colour may be painted in any order: a column of tiles at a time, so that
+    // the rows written one after the other lie in one tile.
+    const I64 tile_width = std::max(image_.tile_width, 1);
+    I64 lo = area.right, hi = area.left;
+    for (int i = 0; i < count_; ++i) {
+      I64 x0, x1;
+      const SINKRECORD& r = Records()[i];
+      if (CutRow(area, r.x, r.y, r.value, x0, x1)) lo = std::min(lo, x0), hi = std::max(hi, x1);
+    }
+    Pixels pixels(image_, 3);
+    bool ok = true;
+    for (I64 left = lo / tile_width * tile_width; ok && left <= hi; left += tile_width) {
+      for (int i = 0; ok && i < count_; ++i) {
+        I64 x0, x1;
+        const SINKRECORD& r = Records()[i];
+        if (!CutRow(area, r.x, r.y, r.value, x0, x1)) continue;
+        x0 = std::max(x0, left), x1 = std::min(x1, left + tile_width - 1);
+        if (x0 <= x1) ok = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) { SetRun3(p, n, c); });
+      }
+    }
+    if (!ok) NoteFailure();
+    Clear();
+    return;
+  }
   const bool ok = PaintRuns(
       *this, Records(), count_, [](const SINKRECORD& r) { return I64(r.value); },
       [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
-        if (!alpha.Present()) {
-          return pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) { SetRun3(p, n, c); });
-        }
         return EachWithAlpha(pixels, alpha, x0, x1, r.y, [&](std::uint8_t* p, int a) { Solid3(p, c, a); });
       });
   if (!ok) NoteFailure();
