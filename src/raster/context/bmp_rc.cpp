@@ -429,7 +429,8 @@ void CBmpRC::LineSegment(const DPOINT& from, const DPOINT& to) {
   RRECT clip;
   if (!bitmap_->ClipRect(clip)) return;
   DPOINT p0{from.x + 0.5, from.y + 0.5}, p1{to.x + 0.5, to.y + 0.5};
-  const DRECT box{clip.left - 1.0, clip.top + 2.0, clip.right + 2.0, clip.bottom - 1.0};
+  const double m = cull_margin_;
+  const DRECT box{clip.left - 1.0 - m, clip.top + 2.0 + m, clip.right + 2.0 + m, clip.bottom - 1.0 - m};
   bool keep0 = false, keep1 = false;
   if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y) ||
       !ClipSegmentToDRect(box, p0, p1, keep0, keep1)) {

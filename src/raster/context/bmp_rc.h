@@ -50,6 +50,10 @@ class CBmpRC : public CBmpRCBase {
   // 1 when the sink has no clip rectangle.
   int PolyFill(DPOINT* points, const NODETYPE* types, int count) override;
   int Polygon(DPOINT* points, int count) override;
+  // The pattern fills, through the inner scan converter by the owner's rule; the points are
+  // used as they stand.
+  int URLPolyFill(const DPOINT* points, const NODETYPE* types, int count) override;
+  int URLPolygon(const DPOINT* points, int count) override;
 
   void LineSegment(const DPOINT& p0, const DPOINT& p1) override;
   int BezierSegment(const DPOINT points[4]) override;
@@ -77,6 +81,12 @@ class CBmpRC : public CBmpRCBase {
   void DrawPixelPair(int x0, int y0, int x1, int y1, int f, int mask);
   // One piece monotonic in x and y, in device coordinates.
   void DrawMonotonicCubic(const DPOINT points[4]);
+
+  // Sends every pixel pair of the walk to AddPixelPair while on.
+  void SetIntercepting(bool on) { intercepting_ = on; }
+  // Pixels beyond the clip rectangle that a segment is still walked over, for a context that
+  // paints wider than the pair.
+  int cull_margin_ = 0;
 
   double curve_t_ = 0;     // the parameter reached on the current piece
   double curve_step_ = 0;  // the current parameter step

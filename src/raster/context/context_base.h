@@ -33,6 +33,9 @@ class CBmpRCBase {
   // Area fills; nonzero on success. The points may be changed in place.
   virtual int PolyFill(DPOINT* points, const NODETYPE* types, int count) = 0;
   virtual int Polygon(DPOINT* points, int count) = 0;
+  // The same areas in the sink's 8 x 8 pattern, whole pixels only.
+  virtual int URLPolyFill(const DPOINT* points, const NODETYPE* types, int count) = 0;
+  virtual int URLPolygon(const DPOINT* points, int count) = 0;
 
   // The outline protocol.
   virtual void LineSegment(const DPOINT& p0, const DPOINT& p1) = 0;

@@ -17,6 +17,7 @@ struct RasterizerContextAccess {
   }
   static CRIPBitmap* Sink(const CRasterizerContext& rc) { return rc.sink_; }
   static CBmpRCBase* Antialiased(const CRasterizerContext& rc) { return rc.antialiased_; }
+  static CBmpRCBase* Aliased(const CRasterizerContext& rc) { return rc.aliased_; }
 };
 
 }  // namespace rip

@@ -6,6 +6,7 @@
 #include "core/saturate.h"
 #include "platform/allocation.h"
 #include "raster/buffers.h"
+#include "raster/context/aliased_context.h"
 #include "raster/context/bmp_rc.h"
 #include "raster/context/rasterizer_access.h"
 #include "raster/engine/fpu_guard.h"
@@ -27,8 +28,10 @@ CRasterizerContext::CRasterizerContext(_rimage* image) {
   auto sink = rip::MakePixelSink(*image);
   if (!sink) return;
   auto antialiased = rip::MakeUnique<CBmpRC>(this, sink.get());
+  auto aliased = rip::MakeUnique<rip::CBmpRCNoAA>(this, sink.get());
   sink_ = sink.release();
   antialiased_ = antialiased.release();
+  aliased_ = aliased.release();
 }
 
 CRasterizerContext::~CRasterizerContext() {
