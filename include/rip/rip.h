@@ -22,6 +22,7 @@
 #include "rip/path.h"
 #include "rip/pixels.h"
 #include "rip/progress.h"
+#include "rip/rasterizer.h"
 #include "rip/render_state.h"
 #include "rip/resample.h"
 #include "rip/rop.h"

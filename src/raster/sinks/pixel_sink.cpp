@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "raster/sinks/untiled_sinks.h"
+#include "raster/sinks/tiled_sinks.h"
 #include "rip/tiles.h"
 
 namespace rip {
@@ -66,11 +66,17 @@ int CRIPBitmap::PopRecords(SINKRECORD* out, int n) {
 }
 
 std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image) {
-  if (!RIPIsSingleTileImage(&image) || !image.tiles || !image.tiles[0] || !image.tiles[0][0].data)
+  if (!image.tiles || !image.tiles[0]) return nullptr;
+  if (RIPIsSingleTileImage(&image)) {
+    if (!image.tiles[0][0].data) return nullptr;
+    if (image.type == kImageRgb24) return std::make_unique<CRIP24Bitmap>(image);
+    if (image.type == kImageSoftMask8) return std::make_unique<CRIPSoftMaskBitmap>(image);
+    if (image.type == kImageCmyk32) return std::make_unique<CRIPCMYKBitmap>(image);
     return nullptr;
-  if (image.type == kImageRgb24) return std::make_unique<CRIP24Bitmap>(image);
-  if (image.type == kImageSoftMask8) return std::make_unique<CRIPSoftMaskBitmap>(image);
-  if (image.type == kImageCmyk32) return std::make_unique<CRIPCMYKBitmap>(image);
+  }
+  if (image.type == kImageRgb24) return std::make_unique<CRIPTiled24Bitmap>(image);
+  if (image.type == kImageSoftMask8) return std::make_unique<CRIPTiledSoftMaskBitmap>(image);
+  if (image.type == kImageCmyk32) return std::make_unique<CRIPTiledCMYKBitmap>(image);
   return nullptr;
 }
 

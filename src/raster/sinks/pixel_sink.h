@@ -87,6 +87,11 @@ class CRIPBitmap {
   int PopRecords(SINKRECORD* out, int n);
   int Count() const { return count_; }
 
+  // Whether a tile could not be locked since the last ResetFailure: the paint that a failed
+  // lock left undone stays known, so that the drawing that caused it answers 0.
+  bool Failed() const { return failed_; }
+  void ResetFailure() { failed_ = false; }
+
   void SetDottedReference(POINT p) { dotted_ref_ = p; }
   POINT DottedReference() const { return dotted_ref_; }
   POINT UrlOrigin() const { return url_origin_; }
@@ -97,6 +102,7 @@ class CRIPBitmap {
   COVERAGERUN* Runs() { return reinterpret_cast<COVERAGERUN*>(buffer_); }
   void Clear() { count_ = 0; }
   const std::uint8_t* Pattern() const { return pattern_; }
+  void NoteFailure() { failed_ = true; }
 
   _rimage& image_;
   std::uint32_t color_ = 0;
@@ -105,10 +111,11 @@ class CRIPBitmap {
   POINT dotted_ref_;
   alignas(8) unsigned char buffer_[kSinkBufferBytes]{};
   int count_ = 0;
+  bool failed_ = false;
 };
 
-// The sink for a 24-bit RGB, soft-mask or CMYK image, chosen by type and storage; null for any other
-// image, and for tiled images until their sinks exist.
+// The sink for a 24-bit RGB, soft-mask or CMYK image, in one block or in tiles; null for any
+// other image.
 std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image);
 
 }  // namespace rip

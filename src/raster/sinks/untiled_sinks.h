@@ -21,7 +21,7 @@ class CRIP24Bitmap : public CRIPBitmap {
   int DottedLine(const POINT& a, const POINT& b) override;
   // One dotted run rightwards (horizontal) or upwards; over pixels of alpha 255 only when there
   // is an alpha image, the pattern keeping its phase across the others.
-  int DottedRun(int x, int y, int length, bool horizontal);
+  virtual int DottedRun(int x, int y, int length, bool horizontal);
 
  private:
   struct Frame;

@@ -1,0 +1,584 @@
+#include "raster/sinks/tiled_sinks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "rip/color.h"
+#include "rip/draw.h"
+#include "rip/tiles.h"
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+using I64 = std::int64_t;
+
+// What a tiled sink may write: its clip rectangle, cut to the image. False when empty.
+bool WritableRect(const CRIPBitmap& sink, RRECT& out) {
+  RRECT clip{};
+  if (!sink.ClipRect(clip)) return false;
+  const _rimage& image = sink.Image();
+  const RRECT bounds{0, image.height - 1, image.width - 1, 0};
+  return RIPIntersectRRect(&out, &clip, &bounds) != 0;
+}
+
+bool Inside(const RRECT& r, I64 x, I64 y) {
+  return x >= r.left && x <= r.right && y >= r.bottom && y <= r.top;
+}
+
+// The part [x0, x1] of the run from x of `length` pixels that lies in `r` on row y.
+bool CutRow(const RRECT& r, I64 x, I64 y, I64 length, I64& x0, I64& x1) {
+  if (y < r.bottom || y > r.top || length < 1) return false;
+  x0 = std::max<I64>(x, r.left);
+  x1 = std::min<I64>(x + length - 1, r.right);
+  return x0 <= x1;
+}
+
+bool CutColumn(const RRECT& r, I64 x, I64 y, I64 length, I64& y0, I64& y1) {
+  if (x < r.left || x > r.right || length < 1) return false;
+  y0 = std::max<I64>(y, r.bottom);
+  y1 = std::min<I64>(y + length - 1, r.top);
+  return y0 <= y1;
+}
+
+int Coverage(I64 value) { return int(std::clamp<I64>(value, 0, 255)); }
+
+// The pixels of a flush. Runs keep the tiles of their tile row locked until the runs move to
+// another tile row or the flush ends, so that the runs of one flush, lying in the rows of few
+// tiles, lock each tile once; scattered pixels and columns go through a cursor.
+class Pixels {
+ public:
+  Pixels(_rimage& image, int pixel_bytes)
+      : image_(image), cursor_(image, kLockReadWrite), pixel_bytes_(pixel_bytes) {}
+  ~Pixels() { ReleaseRow(); }
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+
+  // Calls piece(p, x, n) for each part of the run [x0, x1] of row y that lies in one tile, p
+  // the byte of pixel x; false when a tile cannot be locked.
+  template <class Piece>
+  bool Row(I64 x0, I64 x1, I64 y, Piece&& piece) {
+    for (I64 x = x0; x <= x1;) {
+      TILE* tile = RowTile(x, y);
+      if (!tile) return false;
+      const I64 n = std::min<I64>(x1 - x + 1, I64(tile->rect.right) - x + 1);
+      piece(tile->data + (y - tile->rect.bottom) * I64(tile->bytes_per_row) +
+                (x - tile->rect.left) * pixel_bytes_,
+            x, n);
+      x += n;
+    }
+    return true;
+  }
+  // The same upwards over [y0, y1] of column x: piece(p, y, n, stride).
+  template <class Piece>
+  bool Column(I64 x, I64 y0, I64 y1, Piece&& piece) {
+    for (I64 y = y0; y <= y1;) {
+      std::uint8_t* p = cursor_.At(std::int32_t(x), std::int32_t(y));
+      if (!p) return false;
+      const TILE* tile = cursor_.Held();
+      const I64 n = std::min<I64>(y1 - y + 1, I64(tile->rect.top) - y + 1);
+      piece(p, y, n, I64(tile->bytes_per_row));
+      y += n;
+    }
+    return true;
+  }
+  std::uint8_t* At(I64 x, I64 y) { return cursor_.At(std::int32_t(x), std::int32_t(y)); }
+
+ private:
+  static constexpr int kHeldColumns = 64;
+
+  // The tile of (x, y), locked and held with the others of its tile row.
+  TILE* RowTile(I64 x, I64 y) {
+    TILE* tile = GetTileRecordAt(&image_, std::int32_t(x), std::int32_t(y));
+    if (!tile) return nullptr;
+    if (tile->rect.bottom != held_bottom_) {
+      if (!ReleaseRow()) return nullptr;
+      held_bottom_ = tile->rect.bottom;
+    }
+    TILE*& slot = held_[(tile->rect.left / std::max(image_.tile_width, 1)) % kHeldColumns];
+    if (slot == tile) return tile;
+    TILE* old = std::exchange(slot, nullptr);
+    if (old && RIPUnlockTile(old) == 0) return nullptr;
+    if (!LockTileWithMode(tile, kLockReadWrite)) return nullptr;
+    slot = tile;
+    return tile;
+  }
+  bool ReleaseRow() {
+    bool ok = true;
+    for (TILE*& tile : held_) {
+      if (tile && RIPUnlockTile(tile) == 0) ok = false;
+      tile = nullptr;
+    }
+    return ok;
+  }
+
+  _rimage& image_;
+  PixelCursor cursor_;
+  int pixel_bytes_;
+  TILE* held_[kHeldColumns] = {};
+  std::int32_t held_bottom_ = -1;
+};
+
+// The alpha bytes under an image's pixels, read through the alpha image's tiles under colour
+// locks, so that a tile of one value is read as that value and never expanded.
+class AlphaCursor {
+ public:
+  explicit AlphaCursor(const _rimage& image)
+      : alpha_(image.alpha), dx_(image.alpha_rect.left), dy_(image.alpha_rect.bottom) {}
+  ~AlphaCursor() { Release(); }
+  AlphaCursor(const AlphaCursor&) = delete;
+  AlphaCursor& operator=(const AlphaCursor&) = delete;
+
+  bool Present() const { return alpha_ != nullptr; }
+  // The alpha byte under image pixel (x, y): 255 without an alpha image, 0 outside it, and
+  // -1 when its tile cannot be locked.
+  int At(I64 x, I64 y) {
+    if (!alpha_) return 255;
+    const I64 ax = x - dx_, ay = y - dy_;
+    if (!tile_ || !Inside(tile_->rect, ax, ay)) {
+      if (const int moved = Move(ax, ay); moved <= 0) return moved;
+    }
+    if (solid_ >= 0) return solid_;
+    return tile_->data[(ay - tile_->rect.bottom) * I64(tile_->bytes_per_row) + (ax - tile_->rect.left)];
+  }
+  bool Release() {
+    if (!tile_) return true;
+    TILE* tile = tile_;
+    tile_ = nullptr;
+    return RIPUnlockTile(tile) != 0;
+  }
+
+ private:
+  // 1 when the tile of (ax, ay) is held, 0 when there is none, -1 when it cannot be locked.
+  int Move(I64 ax, I64 ay) {
+    if (!Release()) return -1;
+    constexpr I64 kMax = std::numeric_limits<std::int32_t>::max();
+    if (ax < 0 || ay < 0 || ax > kMax || ay > kMax) return 0;
+    TILE* tile = GetTileRecordAt(alpha_, std::int32_t(ax), std::int32_t(ay));
+    if (!tile) return 0;
+    if (!LockTileWithMode(tile, kLockColorSpecRead)) return -1;
+    tile_ = tile;
+    const CLR_COLORSPEC* color = RIPGetTileColor(tile);
+    solid_ = color ? color->components.bytes[0] : -1;
+    return 1;
+  }
+
+  const _rimage* alpha_;
+  I64 dx_, dy_;
+  TILE* tile_ = nullptr;
+  int solid_ = -1;
+};
+
+void Set3(std::uint8_t* p, const std::uint8_t* bgr) { std::memcpy(p, bgr, 3); }
+
+void Mix3(std::uint8_t* p, const std::uint8_t* bgr, int w) {
+  for (int b = 0; b < 3; ++b) p[b] = Blend(p[b], bgr[b], w);
+}
+
+// n pixels from p set to the colour: sixteen at a time from four copies of its 12-byte pattern,
+// then four at a time, then one by one.
+void SetRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {
+  std::uint8_t wide[48];
+  for (int k = 0; k < 4; ++k) std::memcpy(wide + 12 * k, pattern, 12);
+  I64 i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(p + 3 * i, wide, 48);
+  for (; i + 4 <= n; i += 4) std::memcpy(p + 3 * i, pattern, 12);
+  for (; i < n; ++i) Set3(p + 3 * i, pattern);
+}
+
+// A solid pixel under its alpha byte: left at 0, set at 255, else blended by it.
+void Solid3(std::uint8_t* p, const std::uint8_t* bgr, int a) {
+  if (a == 255) {
+    Set3(p, bgr);
+  } else if (a > 0) {
+    Mix3(p, bgr, a);
+  }
+}
+
+}  // namespace
+
+void CRIPTiled24Bitmap::FlushCoveragePixels() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 3);
+    AlphaCursor alpha(image_);
+    for (int i = 0; i < count_; ++i) {
+      const SINKRECORD& r = Records()[i];
+      if (!Inside(area, r.x, r.y)) continue;
+      const int a = alpha.At(r.x, r.y);
+      std::uint8_t* p = a > 0 ? pixels.At(r.x, r.y) : nullptr;
+      if (a < 0 || (a > 0 && !p)) {
+        NoteFailure();
+        break;
+      }
+      if (p) Mix3(p, pattern_, alpha.Present() ? (Coverage(r.value) * a) >> 8 : Coverage(r.value));
+    }
+  }
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushSolidPixels() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 3);
+    AlphaCursor alpha(image_);
+    for (int i = 0; i < count_; ++i) {
+      const SINKRECORD& r = Records()[i];
+      if (!Inside(area, r.x, r.y)) continue;
+      const int a = alpha.At(r.x, r.y);
+      std::uint8_t* p = a > 0 ? pixels.At(r.x, r.y) : nullptr;
+      if (a < 0 || (a > 0 && !p)) {
+        NoteFailure();
+        break;
+      }
+      if (!p) continue;
+      if (alpha.Present()) {
+        Mix3(p, pattern_, a);
+      } else {
+        Set3(p, pattern_);
+      }
+    }
+  }
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushColorPixels() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 3);
+    for (int i = 0; i < count_; ++i) {
+      const SINKRECORD& r = Records()[i];
+      if (!Inside(area, r.x, r.y)) continue;
+      std::uint8_t* p = pixels.At(r.x, r.y);
+      if (!p) {
+        NoteFailure();
+        break;
+      }
+      std::memcpy(p, &r.value, 3);
+    }
+  }
+  Clear();
+}
+
+namespace {
+
+// Paints each run of records through row(x0, x1, y, alpha, pixels); a failed lock ends the
+// flush and is noted in the sink.
+template <class Record, class Length, class Paint>
+bool PaintRuns(CRIPBitmap& sink, const Record* records, int count, Length&& length, Paint&& paint) {
+  RRECT area{};
+  if (!WritableRect(sink, area)) return true;
+  Pixels pixels(sink.Image(), 3);
+  AlphaCursor alpha(sink.Image());
+  for (int i = 0; i < count; ++i) {
+    const Record& r = records[i];
+    I64 x0, x1;
+    if (!CutRow(area, r.x, r.y, length(r), x0, x1)) continue;
+    if (!paint(r, x0, x1, alpha, pixels)) return false;
+  }
+  return true;
+}
+
+// Calls each(p, a) for every pixel of [x0, x1] on row y with its alpha byte a > 0; false on a
+// failed lock.
+template <class Each>
+bool EachWithAlpha(Pixels& pixels, AlphaCursor& alpha, I64 x0, I64 x1, I64 y, Each&& each) {
+  bool ok = true;
+  const bool painted = pixels.Row(x0, x1, y, [&](std::uint8_t* p, I64 x, I64 n) {
+    for (I64 i = 0; ok && i < n; ++i) {
+      const int a = alpha.At(x + i, y);
+      if (a < 0) ok = false;
+      if (a > 0) each(p + 3 * i, a);
+    }
+  });
+  return painted && ok;
+}
+
+}  // namespace
+
+void CRIPTiled24Bitmap::FlushSolidRuns() {
+  const std::uint8_t* c = pattern_;
+  RRECT area{};
+  if (!image_.alpha && WritableRect(*this, area)) {
+    // Runs of one colour may be painted in any order: a column of tiles at a time, so that
+    // the rows written one after the other lie in one tile.
+    const I64 tile_width = std::max(image_.tile_width, 1);
+    I64 lo = area.right, hi = area.left;
+    for (int i = 0; i < count_; ++i) {
+      I64 x0, x1;
+      const SINKRECORD& r = Records()[i];
+      if (CutRow(area, r.x, r.y, r.value, x0, x1)) lo = std::min(lo, x0), hi = std::max(hi, x1);
+    }
+    Pixels pixels(image_, 3);
+    bool ok = true;
+    for (I64 left = lo / tile_width * tile_width; ok && left <= hi; left += tile_width) {
+      for (int i = 0; ok && i < count_; ++i) {
+        I64 x0, x1;
+        const SINKRECORD& r = Records()[i];
+        if (!CutRow(area, r.x, r.y, r.value, x0, x1)) continue;
+        x0 = std::max(x0, left), x1 = std::min(x1, left + tile_width - 1);
+        if (x0 <= x1) ok = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) { SetRun3(p, n, c); });
+      }
+    }
+    if (!ok) NoteFailure();
+    Clear();
+    return;
+  }
+  const bool ok = PaintRuns(
+      *this, Records(), count_, [](const SINKRECORD& r) { return I64(r.value); },
+      [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
+        return EachWithAlpha(pixels, alpha, x0, x1, r.y, [&](std::uint8_t* p, int a) { Solid3(p, c, a); });
+      });
+  if (!ok) NoteFailure();
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushCoverageRuns() {
+  const std::uint8_t* c = pattern_;
+  const bool ok = PaintRuns(
+      *this, Runs(), count_, [](const COVERAGERUN& r) { return I64(r.length); },
+      [&](const COVERAGERUN& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
+        const bool full = r.coverage >= 255;
+        const int cov = Coverage(r.coverage);
+        if (!alpha.Present()) {
+          return pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) {
+            if (full) {
+              SetRun3(p, n, c);
+            } else {
+              for (I64 i = 0; i < n; ++i) Mix3(p + 3 * i, c, cov);
+            }
+          });
+        }
+        return EachWithAlpha(pixels, alpha, x0, x1, r.y, [&](std::uint8_t* p, int a) {
+          if (a == 255 && full) {
+            Set3(p, c);
+          } else {
+            Mix3(p, c, a == 255 ? cov : (a * (cov + 1)) >> 8);
+          }
+        });
+      });
+  if (!ok) NoteFailure();
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushPatternRuns() {
+  const std::uint8_t* c = pattern_;
+  const POINT origin = url_origin_;
+  const bool ok = PaintRuns(
+      *this, Records(), count_, [](const SINKRECORD& r) { return I64(r.value); },
+      [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
+        bool locked = true;
+        const bool painted = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64 x, I64 n) {
+          for (I64 i = 0; locked && i < n; ++i) {
+            if (!InUrlPattern(x + i, r.y, origin.x, origin.y)) continue;
+            const int a = alpha.At(x + i, r.y);
+            if (a < 0) locked = false;
+            if (a == 255) Set3(p + 3 * i, c);
+          }
+        });
+        return painted && locked;
+      });
+  if (!ok) NoteFailure();
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushVerticalRuns() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 3);
+    AlphaCursor alpha(image_);
+    for (int i = 0; i < count_; ++i) {
+      const SINKRECORD& r = Records()[i];
+      I64 y0, y1;
+      if (!CutColumn(area, r.x, r.y, r.value, y0, y1)) continue;
+      bool locked = true;
+      const bool painted = pixels.Column(r.x, y0, y1, [&](std::uint8_t* p, I64 y, I64 n, I64 stride) {
+        for (I64 j = 0; locked && j < n; ++j) {
+          const int a = alpha.At(r.x, y + j);
+          if (a < 0) locked = false;
+          Solid3(p + j * stride, pattern_, std::max(a, 0));
+        }
+      });
+      if (!painted || !locked) {
+        NoteFailure();
+        break;
+      }
+    }
+  }
+  Clear();
+}
+
+int CRIPTiled24Bitmap::RectFill(const RRECT& rect) {
+  if (!image_.alpha) return CRIP24Bitmap::RectFill(rect);
+  // The fill of the tile store ignores the alpha image: paint the rows here as solid runs.
+  RRECT area{}, ordered{}, part{};
+  RIPMakeGoodRRect(&ordered, &rect);
+  if (!WritableRect(*this, area) || !RIPIntersectRRect(&part, &ordered, &area)) return 1;
+  Pixels pixels(image_, 3);
+  AlphaCursor alpha(image_);
+  for (I64 y = part.bottom; y <= part.top; ++y) {
+    if (!EachWithAlpha(pixels, alpha, part.left, part.right, y,
+                       [&](std::uint8_t* p, int a) { Solid3(p, pattern_, a); })) {
+      NoteFailure();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int CRIPTiled24Bitmap::DottedRun(int x, int y, int length, bool horizontal) {
+  RRECT area{};
+  if (!WritableRect(*this, area)) return 1;
+  const I64 phase = horizontal ? I64(x) - dotted_ref_.x : I64(y) - dotted_ref_.y;
+  Pixels pixels(image_, 3);
+  AlphaCursor alpha(image_);
+  bool locked = true;
+  const auto dot = [&](std::uint8_t* p, I64 i, I64 px, I64 py) {
+    if (!DottedOn(phase, i)) return;
+    const int a = alpha.At(px, py);
+    if (a < 0) locked = false;
+    if (a == 255) Set3(p, pattern_);
+  };
+  bool painted = true;
+  if (horizontal) {
+    I64 x0, x1;
+    if (CutRow(area, x, y, length, x0, x1)) {
+      painted = pixels.Row(x0, x1, y, [&](std::uint8_t* p, I64 px, I64 n) {
+        for (I64 i = 0; locked && i < n; ++i) dot(p + 3 * i, px + i - x, px + i, y);
+      });
+    }
+  } else {
+    I64 y0, y1;
+    if (CutColumn(area, x, y, length, y0, y1)) {
+      painted = pixels.Column(x, y0, y1, [&](std::uint8_t* p, I64 py, I64 n, I64 stride) {
+        for (I64 j = 0; locked && j < n; ++j) dot(p + j * stride, py + j - y, x, py + j);
+      });
+    }
+  }
+  if (painted && locked) return 1;
+  NoteFailure();
+  return 0;
+}
+
+// Soft masks in tiles.
+
+namespace {
+
+// Writes each record's byte through write(p, record) in the tile under it; a failed lock ends
+// the flush and is noted.
+template <class Write>
+void EachRecordPixel(CRIPBitmap& sink, const SINKRECORD* records, int count, int pixel_bytes, bool& failed,
+                     Write&& write) {
+  RRECT area{};
+  if (!WritableRect(sink, area)) return;
+  Pixels pixels(sink.Image(), pixel_bytes);
+  for (int i = 0; i < count; ++i) {
+    const SINKRECORD& r = records[i];
+    if (!Inside(area, r.x, r.y)) continue;
+    std::uint8_t* p = pixels.At(r.x, r.y);
+    if (!p) {
+      failed = true;
+      return;
+    }
+    write(p, r);
+  }
+}
+
+}  // namespace
+
+void CRIPTiledSoftMaskBitmap::FlushCoveragePixels() {
+  bool failed = false;
+  EachRecordPixel(*this, Records(), count_, 1, failed, [](std::uint8_t* m, const SINKRECORD& r) {
+    *m = std::uint8_t(*m + (((255 - *m) * Coverage(r.value)) >> 8));
+  });
+  if (failed) NoteFailure();
+  Clear();
+}
+
+void CRIPTiledSoftMaskBitmap::FlushSolidPixels() {
+  bool failed = false;
+  EachRecordPixel(*this, Records(), count_, 1, failed, [](std::uint8_t* m, const SINKRECORD&) { *m = 255; });
+  if (failed) NoteFailure();
+  Clear();
+}
+
+void CRIPTiledSoftMaskBitmap::FlushSolidRuns() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 1);
+    for (int i = 0; i < count_; ++i) {
+      const SINKRECORD& r = Records()[i];
+      I64 x0, x1;
+      if (!CutRow(area, r.x, r.y, r.value, x0, x1)) continue;
+      if (!pixels.Row(x0, x1, r.y,
+                      [](std::uint8_t* p, I64, I64 n) { std::memset(p, 255, std::size_t(n)); })) {
+        NoteFailure();
+        break;
+      }
+    }
+  }
+  Clear();
+}
+
+// A run never lowers what an earlier edge set: the mask keeps the larger coverage.
+void CRIPTiledSoftMaskBitmap::FlushCoverageRuns() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 1);
+    for (int i = 0; i < count_; ++i) {
+      const COVERAGERUN& r = Runs()[i];
+      I64 x0, x1;
+      if (!CutRow(area, r.x, r.y, r.length, x0, x1)) continue;
+      const auto cov = std::uint8_t(Coverage(r.coverage));
+      if (!pixels.Row(x0, x1, r.y, [cov](std::uint8_t* p, I64, I64 n) {
+            for (I64 k = 0; k < n; ++k) p[k] = std::max(p[k], cov);
+          })) {
+        NoteFailure();
+        break;
+      }
+    }
+  }
+  Clear();
+}
+
+void CRIPTiledSoftMaskBitmap::FlushVerticalRuns() {
+  RRECT area{};
+  if (WritableRect(*this, area)) {
+    Pixels pixels(image_, 1);
+    for (int i = 0; i < count_; ++i) {
+      const SINKRECORD& r = Records()[i];
+      I64 y0, y1;
+      if (!CutColumn(area, r.x, r.y, r.value, y0, y1)) continue;
+      if (!pixels.Column(r.x, y0, y1, [](std::uint8_t* p, I64, I64 n, I64 stride) {
+            for (I64 j = 0; j < n; ++j) p[j * stride] = 255;
+          })) {
+        NoteFailure();
+        break;
+      }
+    }
+  }
+  Clear();
+}
+
+int CRIPTiledSoftMaskBitmap::RectFill(const RRECT& rect) {
+  RRECT area{}, ordered{}, part{};
+  RIPMakeGoodRRect(&ordered, &rect);
+  if (!WritableRect(*this, area) || !RIPIntersectRRect(&part, &ordered, &area)) return 1;
+  CLR_COLORSPEC full{};
+  full.model = kColorModelGray;
+  full.format = kColorSpecFormat;
+  full.components.bytes[0] = 255;
+  return RIPFastSolidRect(nullptr, &image_, &part, &full);
+}
+
+void CRIPTiledCMYKBitmap::FlushColorPixels() {
+  bool failed = false;
+  EachRecordPixel(*this, Records(), count_, 4, failed,
+                  [](std::uint8_t* p, const SINKRECORD& r) { std::memcpy(p, &r.value, 4); });
+  if (failed) NoteFailure();
+  Clear();
+}
+
+}  // namespace rip
