@@ -12,6 +12,7 @@ RIP_OPAQUE_CLASS(WAppColorInfo);
 /* Records defined in the topic headers. */
 typedef struct RRECT RRECT;
 typedef struct POINT POINT;
+typedef struct SIZE SIZE;
 typedef struct DPOINT DPOINT;
 typedef struct DRECT DRECT;
 typedef struct MATRIX MATRIX;

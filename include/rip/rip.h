@@ -7,6 +7,7 @@
 #include "rip/color.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
+#include "rip/coons.h"
 #include "rip/device.h"
 #include "rip/dib.h"
 #include "rip/display.h"

@@ -23,6 +23,12 @@ struct POINT {
   int32_t y;
 };
 
+/* An extent of whole logical units or device pixels. */
+struct SIZE {
+  int32_t cx;
+  int32_t cy;
+};
+
 /* A point in continuous device coordinates: pixel (i, j) covers [i, i + 1) x [j, j + 1). */
 struct DPOINT {
   double x;
