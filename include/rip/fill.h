@@ -19,6 +19,7 @@ RIP_ENUM(FILLKIND, uint32_t){
     kFillKindConical = 7,                           /* fountain by the angle around the centre */
     kFillKindImage = 8,         /* the pattern image, repeated from the lower-left corner */
     kFillKindCallbackImage = 9, /* a pattern that the host's callback makes */
+    kFillKindFlood = 10,        /* the first colour over the region a flood from a seed reaches */
 };
 
 /* The connectivity word of a fill mode: the neighbourhood of a flood fill, and the rule by
@@ -119,8 +120,10 @@ typedef struct FILLSHAPE {
  * the FILLSHAPE form. Answers 1, also when nothing lies in the image; 0 for a null image,
  * render state or fill mode, a fountain without steps or colours, more than 65,536 steps, an
  * unknown kind, a non-finite angle or extent, an extent above 2^30, a pattern that cannot be
- * converted, or a progress callback that stops the fill. The flood kind answers 0: it has no
- * shape of its own here. */
+ * converted, or a progress callback that stops the fill. The flood kind floods from `centre`
+ * (device pixels; it has no default) by the fill mode's tolerances and connectivity, the
+ * flood kept inside the drawing rectangle and the clip rectangle, and paints the region in
+ * the first colour; a seed outside them reaches nothing (1). */
 RIP_API int32_t RIPDrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const RRECT* draw_rect,
                             const POINT* centre, const double* extent1, const double* extent2,
                             const double* angle);

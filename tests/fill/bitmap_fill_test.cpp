@@ -1,10 +1,11 @@
 // Bitmap pattern fills against a model that maps every target pixel's centre back into the
 // pattern grid, in each drawing mode; chunks against one call; bad input.
+#include "fill/pattern/bitmap_fill.h"
+
 #include <cmath>
 #include <memory>
 
 #include "fill/fill_fixture.h"
-#include "fill/pattern/bitmap_fill.h"
 #include "fill/pattern/grid_iterator.h"
 #include "fill/pattern/pattern_geometry.h"
 
@@ -62,7 +63,8 @@ std::uint64_t ModelPixel(const std::vector<std::uint64_t>& pattern, std::int32_t
     c = std::int64_t(std::floor(u / w));
     r = std::int64_t(std::floor(v / h));
   }
-  std::int64_t i = std::int64_t(std::floor(u - double(c) * w)), j = std::int64_t(std::floor(v - double(r) * h));
+  std::int64_t i = std::int64_t(std::floor(u - double(c) * w)),
+               j = std::int64_t(std::floor(v - double(r) * h));
   const std::int64_t wx = rows ? std::int64_t(whole) : 0, wy = columns ? std::int64_t(whole) : 0;
   if (mx && ((c + wx) & 1)) i = w - 1 - i;
   if (my && ((r + wy) & 1)) j = h - 1 - j;
@@ -109,18 +111,31 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
       {"moved", {{{1, 0, 3, 0, 1, -5}}}, {0, 299, 279, 0}, kBitmapFillTiles},
       {"doubled", {{{2, 0, 1, 0, 2, 4}}}, {5, 290, 270, 3}, kBitmapFillTiles},
       {"mirrored x", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillMirrorX}, {0, 299, 279, 0}, kBitmapFillTiles},
-      {"mirrored both", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillMirrorX | kBitmapFillMirrorY}, {0, 299, 279, 0},
+      {"mirrored both",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillMirrorX | kBitmapFillMirrorY},
+       {0, 299, 279, 0},
        kBitmapFillTiles},
-      {"rows staggered", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 25}, {0, 299, 279, 0}, kBitmapFillTiles},
-      {"columns staggered back", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerColumns, -150}, {0, 299, 279, 0},
+      {"rows staggered",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 25},
+       {0, 299, 279, 0},
        kBitmapFillTiles},
-      {"staggered and mirrored", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows | kBitmapFillMirrorX, 50},
-       {0, 299, 279, 0}, kBitmapFillTiles},
+      {"columns staggered back",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerColumns, -150},
+       {0, 299, 279, 0},
+       kBitmapFillTiles},
+      {"staggered and mirrored",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows | kBitmapFillMirrorX, 50},
+       {0, 299, 279, 0},
+       kBitmapFillTiles},
       {"turned in cells", {Turned(30, 1.5, 7.25, 3.5)}, {0, 20, 24, 0}, kBitmapFillCells},
       {"a -45 degree turn", {Turned(-45, 1.25, 10.3, 9.45)}, {0, 14, 14, 0}, kBitmapFillCells},
-      {"sheared and mirrored in cells", {{{1.5, 0.4, 2.13, -0.3, 1.2, 1.37}}, kBitmapFillMirrorY}, {0, 12, 30, 0},
+      {"sheared and mirrored in cells",
+       {{{1.5, 0.4, 2.13, -0.3, 1.2, 1.37}}, kBitmapFillMirrorY},
+       {0, 12, 30, 0},
        kBitmapFillCells},
-      {"staggered in cells", {{{1, 0, 0.25, 0, 1, 0.75}}, kBitmapFillStaggerRows, 30}, {0, 10, 14, 0},
+      {"staggered in cells",
+       {{{1, 0, 0.25, 0, 1, 0.75}}, kBitmapFillStaggerRows, 30},
+       {0, 10, 14, 0},
        kBitmapFillCells},
   };
   for (const Case& k : cases) {
@@ -155,7 +170,11 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
     std::uint32_t rop;
   };
   const Case cases[] = {
-      {"tiles turned", {Turned(20, 1.3, 4.2, 1.1), kBitmapFillStaggerRows, 40}, {0, 199, 239, 0}, false, kRopCopy},
+      {"tiles turned",
+       {Turned(20, 1.3, 4.2, 1.1), kBitmapFillStaggerRows, 40},
+       {0, 199, 239, 0},
+       false,
+       kRopCopy},
       {"tiles smooth", {Turned(-10, 2.2, 0.4, 0.9), kBitmapFillMirrorX}, {3, 190, 230, 6}, true, kRopCopy},
       {"tiles through scratch", {{{1, 0, 2, 0, 1, 3}}, kBitmapFillMirrorY}, {0, 199, 239, 0}, false, kRopXor},
       {"cells turned", {Turned(33, 4, 100.2, 90.1)}, {60, 160, 150, 40}, false, kRopCopy},
@@ -167,8 +186,9 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
     rs->rop = k.rop;
     const std::uint32_t flags = k.grid.flags | (k.smooth ? std::uint32_t(kBitmapFillSmooth) : 0u);
     ImageHandle whole = GreyTarget(240, 200);
-    ASSERT_EQ(RIPDrawBitmapFill(rs.get(), whole.get(), &k.rect, pattern.get(), &k.grid.m, &k.grid.percent, flags),
-              1);
+    ASSERT_EQ(
+        RIPDrawBitmapFill(rs.get(), whole.get(), &k.rect, pattern.get(), &k.grid.m, &k.grid.percent, flags),
+        1);
     Context c(RIPBitmapFillInit(rs.get(), pattern.get(), &k.rect, &k.grid.m, &k.grid.percent, flags));
     ASSERT_NE(c, nullptr);
     // The bottom 90 rows and the top 110 into two targets; then the whole target in two
@@ -206,7 +226,8 @@ TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
   std::int64_t wrong = 0;
   for (std::int32_t y = 0; y < 150; ++y)
     for (std::int32_t x = 0; x < 200; ++x)
-      wrong += PixelValue(*target, x, y) != (before[std::size_t(y) * 200 + x] ^ ModelPixel(pat, 16, 8, grid, x, y));
+      wrong += PixelValue(*target, x, y) !=
+               (before[std::size_t(y) * 200 + x] ^ ModelPixel(pat, 16, 8, grid, x, y));
   EXPECT_EQ(wrong, 0);
 
   // A mask on the target lets the fill through where it is set, in the cells mode (through a
@@ -219,7 +240,8 @@ TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
     ImageHandle bw(RIPCreateImageEx(kImageBlackWhite1, 200, 150, 0, 0, kImageStorageTiled, nullptr, 0));
     WriteAll(*bw, bits);
     RIPSetMask(masked.get(), RIPCreateMaskFromBWImage(bw.get()));
-    ASSERT_EQ(RIPDrawBitmapFill(nullptr, masked.get(), &area, pattern.get(), &grid.m, nullptr, grid.flags), 1);
+    ASSERT_EQ(RIPDrawBitmapFill(nullptr, masked.get(), &area, pattern.get(), &grid.m, nullptr, grid.flags),
+              1);
     wrong = 0;
     for (std::int32_t y = 0; y < 150; ++y)
       for (std::int32_t x = 0; x < 200; ++x) {
@@ -303,8 +325,11 @@ TEST_F(BitmapFill, BadInputIsRefusedAndWritesNothing) {
   const RRECT rect{0, 29, 39, 0}, upside_down{0, 0, 39, 29};
   const MATRIX identity{{1, 0, 0, 0, 1, 0}};
   const double nan = std::nan("");
-  const MATRIX bad[] = {{{1, 2, 0, 2, 4, 0}},     {{1e-7, 0, 0, 0, 1e-6, 0}}, {{nan, 0, 0, 0, 1, 0}},
-                        {{1, 0, INFINITY, 0, 1, 0}}, {{1, 0.999999, 0, 1, 1, 0}}};
+  const MATRIX bad[] = {{{1, 2, 0, 2, 4, 0}},
+                        {{1e-7, 0, 0, 0, 1e-6, 0}},
+                        {{nan, 0, 0, 0, 1, 0}},
+                        {{1, 0, INFINITY, 0, 1, 0}},
+                        {{1, 0.999999, 0, 1, 1, 0}}};
   for (const MATRIX& m : bad) {
     EXPECT_EQ(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &m, nullptr, 0), nullptr);
     EXPECT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &m, nullptr, 0), 0);

@@ -45,9 +45,7 @@ struct BITMAPFILLCONTEXT {
   RRECT target_draw_rect{};  // target pixels
   rip::Point2 offset{};      // fill point (x, y) lands on target pixel (x, y) + offset
 
-  rip::GridStagger Stagger() const {
-    return {row_stagger, column_stagger, stagger, mirror_x, mirror_y};
-  }
+  rip::GridStagger Stagger() const { return {row_stagger, column_stagger, stagger, mirror_x, mirror_y}; }
 };
 
 namespace rip {

@@ -28,7 +28,8 @@ struct Box {
   std::int64_t left, bottom, right, top;
   bool Empty() const { return right < left || top < bottom; }
   Box Cut(const Box& o) const {
-    return {std::max(left, o.left), std::max(bottom, o.bottom), std::min(right, o.right), std::min(top, o.top)};
+    return {std::max(left, o.left), std::max(bottom, o.bottom), std::min(right, o.right),
+            std::min(top, o.top)};
   }
   Box Moved(std::int64_t dx, std::int64_t dy) const { return {left + dx, bottom + dy, right + dx, top + dy}; }
   RRECT Rect() const {
@@ -151,8 +152,8 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
     const Box placed{x, y, x + source->width - 1, y + source->height - 1};
     if (placed.Cut(clip).Empty()) continue;
     if (!RIPStretchBlitInContext(nullptr, c.target, std::int32_t(x), std::int32_t(y), source->width,
-                                 source->height, nullptr, source, 0, 0, source->width, source->height, nullptr,
-                                 mode))
+                                 source->height, nullptr, source, 0, 0, source->width, source->height,
+                                 nullptr, mode))
       return false;
   }
   return true;
@@ -220,11 +221,13 @@ bool DrawViaScratch(BITMAPFILLCONTEXT& c, _tag_RS* rs, _rimage& target, const Bo
   const std::uint32_t rop = rs ? rs->rop & kBlitRopMask : 0;
   for (std::int64_t bottom = d.bottom; bottom <= d.top; bottom += band_h) {
     for (std::int64_t left = d.left; left <= d.right; left += band_w) {
-      const Box band{left, bottom, std::min(d.right, left + band_w - 1), std::min(d.top, bottom + band_h - 1)};
+      const Box band{left, bottom, std::min(d.right, left + band_w - 1),
+                     std::min(d.top, bottom + band_h - 1)};
       if (!DrawDirect(c, nullptr, *scratch, band, band.left, band.bottom)) return false;
-      const std::int32_t bw = std::int32_t(band.right - band.left + 1), bh = std::int32_t(band.top - band.bottom + 1);
-      if (!RIPStretchBlitInContext(rs, &target, std::int32_t(band.left - ox), std::int32_t(band.bottom - oy), bw,
-                                   bh, nullptr, scratch.get(), 0, 0, bw, bh, nullptr, rop))
+      const std::int32_t bw = std::int32_t(band.right - band.left + 1),
+                         bh = std::int32_t(band.top - band.bottom + 1);
+      if (!RIPStretchBlitInContext(rs, &target, std::int32_t(band.left - ox), std::int32_t(band.bottom - oy),
+                                   bw, bh, nullptr, scratch.get(), 0, 0, bw, bh, nullptr, rop))
         return false;
     }
   }
@@ -239,7 +242,8 @@ std::int32_t DrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect
   const std::int64_t ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
   const Box d = DrawingBox(*context, *target, rect, ox, oy);
   if (d.Empty()) return 1;
-  if (NeedsScratchDrawing(context->mode, rs, *target)) return DrawViaScratch(*context, rs, *target, d, ox, oy);
+  if (NeedsScratchDrawing(context->mode, rs, *target))
+    return DrawViaScratch(*context, rs, *target, d, ox, oy);
   return DrawDirect(*context, rs, *target, d, ox, oy);
 }
 

@@ -137,10 +137,10 @@ bool BuildCellModeTile(BITMAPFILLCONTEXT& c) {
   const CellRange cells = PatternCells(c);
   std::int64_t block_rows = 1, block_columns = 1;
   if ((c.stagger != 0 && (c.mirror_x || c.mirror_y)) || cells.rows > 1 || cells.columns > 1) {
-    const std::int64_t fw = std::min<std::int64_t>(std::int64_t(c.fill_rect.right) - c.fill_rect.left + 1,
-                                                   kMaxCellBlockSide);
-    const std::int64_t fh = std::min<std::int64_t>(std::int64_t(c.fill_rect.top) - c.fill_rect.bottom + 1,
-                                                   kMaxCellBlockSide);
+    const std::int64_t fw =
+        std::min<std::int64_t>(std::int64_t(c.fill_rect.right) - c.fill_rect.left + 1, kMaxCellBlockSide);
+    const std::int64_t fh =
+        std::min<std::int64_t>(std::int64_t(c.fill_rect.top) - c.fill_rect.bottom + 1, kMaxCellBlockSide);
     const std::int64_t ph = std::int64_t(c.pattern_height) * c.y_period;
     const std::int64_t pw = std::int64_t(c.pattern_width) * c.x_period;
     block_rows = (fh + ph - 1) / ph * c.y_period;
@@ -220,7 +220,8 @@ bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
   const CellRange cells = PatternCells(c);
   std::int64_t rows = cells.rows, columns = cells.columns;
   double area = cell.area, wa = cell.width_across, ha = cell.height_across;
-  const std::uint64_t budget = std::uint64_t(std::max(CellBudget(std::uint64_t(rows) * std::uint64_t(columns)), 1));
+  const std::uint64_t budget =
+      std::uint64_t(std::max(CellBudget(std::uint64_t(rows) * std::uint64_t(columns)), 1));
   std::uint64_t n = std::uint64_t(rows) * std::uint64_t(columns) / budget;
   std::uint64_t d = 1;
   if (c.mirror_x) {
@@ -231,8 +232,8 @@ bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
   }
   if (c.mirror_x || c.mirror_y) n = (n + d - 1) / d;
 
-  const double pixels = (double(c.fill_rect.right) - c.fill_rect.left + 1) *
-                        (double(c.fill_rect.top) - c.fill_rect.bottom + 1);
+  const double pixels =
+      (double(c.fill_rect.right) - c.fill_rect.left + 1) * (double(c.fill_rect.top) - c.fill_rect.bottom + 1);
   const double area_limit = std::min(pixels * 0.1, c.tile_area_limit);
 
   Point2 grown[4] = {corners[0], corners[0] + a, corners[0] + a + b, corners[0] + b};

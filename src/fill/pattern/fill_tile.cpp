@@ -127,17 +127,18 @@ Block BuildCellBlock(_rimage& pattern, const BlockRequest& r, WAppColorInfo* col
   if (!image) return {};
   // The margins take the neighbouring cells of the grid.
   const RRECT whole{0, std::int32_t(height - 1), std::int32_t(width - 1), 0};
-  OrthogonalWalk paint = r.margin_x > 0 || r.margin_y > 0
-                             ? OrthogonalWalk(cell, whole, r.stagger, origin, true, nullptr)
-                             : OrthogonalWalk(cell, 0, 0, r.rows, r.columns, r.stagger, origin, true, nullptr);
+  OrthogonalWalk paint =
+      r.margin_x > 0 || r.margin_y > 0
+          ? OrthogonalWalk(cell, whole, r.stagger, origin, true, nullptr)
+          : OrthogonalWalk(cell, 0, 0, r.rows, r.columns, r.stagger, origin, true, nullptr);
   MirroredPatterns sources(pattern);
   std::int64_t x, y;
   GridCell c;
   while (paint.Next(x, y, c)) {
     if (x + w <= 0 || y + h <= 0 || x >= width || y >= height) continue;
     _rimage* source = sources.Get(c.mirrored_x, c.mirrored_y);
-    if (!source || !RIPStretchBlitInContext(nullptr, image.get(), std::int32_t(x), std::int32_t(y), w, h, nullptr,
-                                            source, 0, 0, w, h, nullptr, kRopCopy))
+    if (!source || !RIPStretchBlitInContext(nullptr, image.get(), std::int32_t(x), std::int32_t(y), w, h,
+                                            nullptr, source, 0, 0, w, h, nullptr, kRopCopy))
       return {};
   }
   if (block.stencil && !r.want_stencil) block.stencil.reset();
@@ -232,7 +233,8 @@ std::unique_ptr<FillTile> BuildTransformedTile(_rimage& pattern, const Transform
     const bool bits = from->type == kImageBlackWhite1;
     const bool paletted = from->type == kImagePaletted || from->type == kImagePalettedShared8;
     if (bits || paletted) {
-      smooth_source = ConvertTileImage(bits ? kImageGray8 : kImageRgb24, nullptr, true, *from, color_info, -1);
+      smooth_source =
+          ConvertTileImage(bits ? kImageGray8 : kImageRgb24, nullptr, true, *from, color_info, -1);
       if (!smooth_source) return nullptr;
       from = smooth_source.get();
     }

@@ -167,7 +167,8 @@ bool OrthogonalWalk::Next(std::int64_t& x, std::int64_t& y, GridCell& cell) {
 Bounds OrthogonalWalk::GetBounds(bool exact) const {
   Bounds b{double(grid_.given_first_column() * cw_) + origin_.x,
            double((grid_.last_column() + 1) * cw_) + origin_.x,
-           double(grid_.given_first_row() * ch_) + origin_.y, double((grid_.last_row() + 1) * ch_) + origin_.y};
+           double(grid_.given_first_row() * ch_) + origin_.y,
+           double((grid_.last_row() + 1) * ch_) + origin_.y};
   if (grid_.stagger_on()) {
     double lo, hi;
     grid_.ShiftRange(lo, hi, exact);
@@ -184,8 +185,8 @@ Bounds OrthogonalWalk::GetBounds(bool exact) const {
 
 RRECT OrthogonalWalk::GetIntBounds(bool exact) const {
   const Bounds b = GetBounds(exact);
-  RRECT r{std::int32_t(std::floor(b.min_x)), std::int32_t(std::ceil(b.max_y)), std::int32_t(std::ceil(b.max_x)),
-          std::int32_t(std::floor(b.min_y))};
+  RRECT r{std::int32_t(std::floor(b.min_x)), std::int32_t(std::ceil(b.max_y)),
+          std::int32_t(std::ceil(b.max_x)), std::int32_t(std::floor(b.min_y))};
   if (r.right > r.left) --r.right;
   if (r.top > r.bottom) --r.top;
   return r;

@@ -6,8 +6,8 @@
 #include "rip/color.h"
 #include "rip/convert.h"
 #include "rip/palette.h"
-#include "rip/rop.h"
 #include "rip/render_state.h"
+#include "rip/rop.h"
 #include "rip/transform.h"
 
 namespace rip {
@@ -67,7 +67,8 @@ ImageHandle ResamplePatternImage(_rimage& image, std::int32_t width, std::int32_
   if (smooth && IsPaletted(type)) type = kImageRgb24;
   _rimage* source = &image;
   ImageHandle reduced;
-  if (smooth && two_step && (std::int64_t(image.width) > 8LL * width || std::int64_t(image.height) > 8LL * height)) {
+  if (smooth && two_step &&
+      (std::int64_t(image.width) > 8LL * width || std::int64_t(image.height) > 8LL * height)) {
     const std::int32_t rw = std::int32_t(std::min<std::int64_t>(4LL * width, image.width));
     const std::int32_t rh = std::int32_t(std::min<std::int64_t>(4LL * height, image.height));
     if (rw != image.width || rh != image.height) {
@@ -99,7 +100,8 @@ ImageHandle ConvertTileImage(IMAGETYPE type, RPALETTE* palette, bool keep_palett
                              WAppColorInfo* color_info, std::int32_t threshold) {
   RenderStateHandle rs = ScratchRenderState(color_info);
   if (!rs) return nullptr;
-  ImageHandle result = CreateTileImageOfType(type, image.width, image.height, palette, keep_palette, color_info);
+  ImageHandle result =
+      CreateTileImageOfType(type, image.width, image.height, palette, keep_palette, color_info);
   if (!result) return nullptr;
   bool ok;
   if (type == kImageBlackWhite1 && (image.type == kImageGray8 || image.type == kImageSoftMask8) &&
