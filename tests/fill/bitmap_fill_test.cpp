@@ -108,6 +108,10 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
   };
   const Case cases[] = {
       {"inside one cell", {{{1, 0, 0, 0, 1, 0}}}, {2, 6, 12, 1}, kBitmapFillCells},
+      {"inside one staggered cell",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 30},
+       {2, 12, 10, 9},
+       kBitmapFillCells},
       {"moved", {{{1, 0, 3, 0, 1, -5}}}, {0, 299, 279, 0}, kBitmapFillTiles},
       {"doubled", {{{2, 0, 1, 0, 2, 4}}}, {5, 290, 270, 3}, kBitmapFillTiles},
       {"mirrored x", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillMirrorX}, {0, 299, 279, 0}, kBitmapFillTiles},
@@ -325,8 +329,14 @@ TEST_F(BitmapFill, BadInputIsRefusedAndWritesNothing) {
   const RRECT rect{0, 29, 39, 0}, upside_down{0, 0, 39, 29};
   const MATRIX identity{{1, 0, 0, 0, 1, 0}};
   const double nan = std::nan("");
+  // A singular matrix that would shrink the pattern below a pixel a cell is a solid fill; any
+  // other is refused.
+  const MATRIX flat{{0.01, 0.02, 0, 0.02, 0.04, 0}};
+  Context solid(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &flat, nullptr, 0));
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(solid->mode, kBitmapFillSolid);
   const MATRIX bad[] = {{{1, 2, 0, 2, 4, 0}},
-                        {{1e-7, 0, 0, 0, 1e-6, 0}},
+                        {{0.5, 0, 0, 0, 1e-12, 0}},
                         {{nan, 0, 0, 0, 1, 0}},
                         {{1, 0, INFINITY, 0, 1, 0}},
                         {{1, 0.999999, 0, 1, 1, 0}}};

@@ -97,6 +97,17 @@ bool FitPatternScale(BITMAPFILLCONTEXT& c) {
   return true;
 }
 
+// The test of FitPatternScale, from the cell's two device axes alone: the x axis's length
+// and the height across it stand for the two scales.
+bool ShrinksToAPixel(const BITMAPFILLCONTEXT& c) {
+  const std::int32_t w = c.pattern->width, h = c.pattern->height;
+  const double ax = c.matrix.m[0], ay = c.matrix.m[3], bx = c.matrix.m[1], by = c.matrix.m[4];
+  const double sx = std::hypot(ax, ay);
+  const double sy = sx > 0 ? std::abs(ax * by - ay * bx) / sx : std::hypot(bx, by);
+  const double w2 = sx < 0.95 ? std::trunc(w * sx) : w, h2 = sy < 0.95 ? std::trunc(h * sy) : h;
+  return w2 <= 1 && h2 <= 1;
+}
+
 void ResetToPattern(BITMAPFILLCONTEXT& c) {
   c.working = c.matrix;
   InvertMatrix(c.inverse, c.working);
@@ -154,7 +165,8 @@ bool BuildCellModeTile(BITMAPFILLCONTEXT& c) {
   c.resampled = false;
   if (block_rows <= 1 && block_columns <= 1) {
     ResetToPattern(c);
-    if (cells.rows <= 1 && cells.columns <= 1) {
+    // A staggered cell needs a tile that knows its stagger; a plain one draws the pattern itself.
+    if (cells.rows <= 1 && cells.columns <= 1 && !request.stagger) {
       c.cell_tile = FillTile::OnPattern(*c.pattern, c.color_info);
       c.block_rows = c.block_columns = 1;
       return true;
@@ -324,8 +336,10 @@ BITMAPFILLCONTEXT* Init(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, c
   if (!pattern || !pattern->tiles || pattern->width < 1 || pattern->height < 1 || !fill_rect || !matrix)
     return nullptr;
   if (fill_rect->right < fill_rect->left || fill_rect->top < fill_rect->bottom) return nullptr;
+  for (double v : matrix->m) {
+    if (!std::isfinite(v)) return nullptr;
+  }
   auto c = std::make_unique<BITMAPFILLCONTEXT>();
-  if (!InvertMatrix(c->inverse, *matrix)) return nullptr;
   c->rs = rs;
   c->color_info = rs && rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
   c->fill_rect = *fill_rect;
@@ -348,6 +362,13 @@ BITMAPFILLCONTEXT* Init(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, c
       c->flags &= ~std::uint32_t(kBitmapFillThresholdBW);
     }
   }
+  // A pattern that shrinks to a pixel a cell is one colour, whether or not the matrix can be
+  // inverted; any other needs an inverse.
+  if (ShrinksToAPixel(*c)) {
+    c->mode = kBitmapFillSolid;
+    return ComputeSolidColor(*c) ? c.release() : nullptr;
+  }
+  if (!InvertMatrix(c->inverse, *matrix)) return nullptr;
   const bool ok = ChooseMode(*c) == kBitmapFillTiles ? SetUpTileMode(*c) : SetUpCellMode(*c);
   return ok ? c.release() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "fill/pattern/pattern_images.h"
 #include "rip/blit.h"
@@ -54,6 +55,21 @@ class MirroredPatterns {
   _rimage& pattern_;
   std::array<ImageHandle, 4> copies_;
 };
+
+// True when every pixel of the 1-bit image is set.
+bool AllBitsSet(_rimage& bw) {
+  const std::size_t stride = ((std::size_t(bw.width) + 7) / 8 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(stride);
+  const std::size_t whole = std::size_t(bw.width) / 8;
+  const std::uint8_t last = std::uint8_t(0xFF00u >> (bw.width % 8));
+  for (std::int32_t y = 0; y < bw.height; ++y) {
+    if (!RIPGetImageData(&bw, 0, y, bw.width, 1, row.data())) return false;
+    for (std::size_t i = 0; i < whole; ++i)
+      if (row[i] != 0xFF) return false;
+    if (bw.width % 8 && (row[whole] & last) != last) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -221,8 +237,13 @@ std::unique_ptr<FillTile> BuildTransformedTile(_rimage& pattern, const Transform
   ImageHandle outline = CreateTileImageOfType(kImageBlackWhite1, wd, hd, nullptr, true, color_info);
   if (!outline || !RIPAffineDistort(rs.get(), block.stencil.get(), outline.get(), nullptr, m)) return nullptr;
   rs->background_color = host_background;
-  MaskHandle mask(RIPCreateMaskFromBWImage(outline.get()));
-  if (!mask) return nullptr;
+  // An outline that covers the whole image (a block moved by whole pixels) is no mask at all,
+  // and the blocks are then plain copies.
+  MaskHandle mask;
+  if (!AllBitsSet(*outline)) {
+    mask.reset(RIPCreateMaskFromBWImage(outline.get()));
+    if (!mask) return nullptr;
+  }
   outline.reset();
   block.stencil.reset();
 
@@ -241,7 +262,7 @@ std::unique_ptr<FillTile> BuildTransformedTile(_rimage& pattern, const Transform
   }
   ImageHandle image = CreatePatternTileImage(*from, wd, hd, true, color_info);
   if (!image || !RIPAffineDistort(rs.get(), from, image.get(), nullptr, m)) return nullptr;
-  RIPSetMask(image.get(), mask.release());
+  if (mask) RIPSetMask(image.get(), mask.release());
   tile->color_info = color_info;
   tile->TakeImage(std::move(image));
   return tile;
