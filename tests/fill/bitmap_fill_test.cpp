@@ -359,6 +359,34 @@ TEST_F(BitmapFill, BadInputIsRefusedAndWritesNothing) {
   RIPBitmapFillCleanup(nullptr);
 }
 
+TEST_F(BitmapFill, StaggersAndFlagsSettleAtTheStart) {
+  ImageHandle rgb = RandomImage(kImageRgb24, 16, 8, 1), bw = RandomImage(kImageBlackWhite1, 16, 8, 1);
+  const RRECT rect{0, 99, 99, 0};
+  const MATRIX identity{{1, 0, 0, 0, 1, 0}};
+  struct Case {
+    double percent;
+    std::uint32_t flags;
+    double share;
+  };
+  const Case cases[] = {{150, kBitmapFillStaggerRows, 0.5},
+                        {-25, kBitmapFillStaggerRows, 0.75},
+                        {-100, kBitmapFillStaggerColumns, 1.0},
+                        {150, kBitmapFillStaggerRows | kBitmapFillMirrorX, 0.75},
+                        {40, kBitmapFillMirrorX, 0}};
+  for (const Case& k : cases) {
+    Context c(RIPBitmapFillInit(nullptr, rgb.get(), &rect, &identity, &k.percent, k.flags));
+    ASSERT_NE(c, nullptr);
+    EXPECT_DOUBLE_EQ(c->stagger, k.share) << k.percent << " " << k.flags;
+  }
+  Context on_rgb(RIPBitmapFillInit(nullptr, rgb.get(), &rect, &identity, nullptr, kBitmapFillThresholdBW));
+  Context on_bw(RIPBitmapFillInit(nullptr, bw.get(), &rect, &identity, nullptr, kBitmapFillThresholdBW));
+  ASSERT_TRUE(on_rgb && on_bw);
+  EXPECT_EQ(on_rgb->flags, 0u);
+  EXPECT_FALSE(on_rgb->smooth_resampling);
+  EXPECT_EQ(on_bw->flags, std::uint32_t(kBitmapFillThresholdBW));
+  EXPECT_TRUE(on_bw->smooth_resampling);
+}
+
 TEST(PatternGeometry, CellsBudgetsAndStaggers) {
   const CellRange range = GetCellRange({0, 9, 9, 0}, {-1, 25, 20, -15});
   EXPECT_EQ(range.first_column, -1);
