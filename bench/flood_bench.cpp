@@ -1,5 +1,8 @@
 // The flood region of a 4096 x 4096 grey maze against OpenCV's flood fill that writes its mask
-// only, both from the same seed with no tolerance.
+// only, both from the same seed with no tolerance; and of the same maze in 1 bit against
+// leptonica's binary seed fill.
+#include <leptonica/allheaders.h>
+
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -21,6 +24,9 @@ using Image = std::unique_ptr<_rimage, ImageDeleter>;
 struct Maze {
   Image image = Image(RIPCreateImageEx(kImageGray8, kSide, kSide, 0, 0, kImageStorageTiled, nullptr, 0));
   cv::Mat mat = cv::Mat(kSide, kSide, CV_8UC1);
+  Image bits = Image(RIPCreateImageEx(kImageBlackWhite1, kSide, kSide, 0, 0, kImageStorageTiled, nullptr, 0));
+  PIX* corridors = pixCreate(kSide, kSide, 1);  // set where the fill may go
+  PIX* seed = pixCreate(kSide, kSide, 1);
   FILLMODE* mode = nullptr;
   Maze() {
     std::vector<uint8_t> pixels(std::size_t(kSide) * kSide, 255);
@@ -31,6 +37,18 @@ struct Maze {
       }
     RIPSetImageData(image.get(), 0, 0, kSide, kSide, kSide, pixels.data(), kRopCopy);
     for (int32_t y = 0; y < kSide; ++y) std::copy_n(&pixels[std::size_t(y) * kSide], kSide, mat.ptr(y));
+    // Rows of the 1-bit images: set bits for the corridors, most significant first; leptonica's
+    // rows run from the top, which mirrors the maze but not the work.
+    const int32_t stride = ((kSide + 7) / 8 + 3) & ~3;
+    std::vector<uint8_t> packed(std::size_t(stride) * kSide, 0);
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x)
+        if (pixels[std::size_t(y) * kSide + x]) {
+          packed[std::size_t(y) * stride + x / 8] |= uint8_t(0x80u >> (x % 8));
+          pixSetPixel(corridors, x, y, 1);
+        }
+    RIPSetImageData(bits.get(), 0, 0, kSide, kSide, uint32_t(stride), packed.data(), kRopCopy);
+    pixSetPixel(seed, 1, 1, 1);
     CLR_COLORSPEC none{};
     none.model = kColorModelGray;
     none.format = kColorSpecFormat;
@@ -65,6 +83,23 @@ void Register() {
         }
       },
       int64_t{kSide} * kSide);
+  rip_bench::RegisterPair(
+      "1-bit seed fill of a 4096x4096 maze", 1.0, "leptonica",
+      [](benchmark::State& state) {
+        for (auto _ : state) {
+          _rimage* region = RIPCreateBWFloodMask(nullptr, Shared().bits.get(), Shared().mode, 1, 1, nullptr);
+          benchmark::DoNotOptimize(region);
+          RIPDestroyImage(region);
+        }
+      },
+      [](benchmark::State& state) {
+        for (auto _ : state) {
+          PIX* region = pixSeedfillBinary(nullptr, Shared().seed, Shared().corridors, 4);
+          benchmark::DoNotOptimize(region);
+          pixDestroy(&region);
+        }
+      },
+      int64_t{kSide} * kSide / 8);
 }
 
 const rip_bench::Registrar registrar(&Register);

@@ -573,6 +573,33 @@ bool DrawFloods(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// Three bitmap pattern fills of one small asymmetric tile in the band above the floods:
+// turned and mirrored in both directions, in rows staggered by half a tile like bricks, and
+// sheared and scaled with smoothing.
+bool DrawPatterns(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t kLeft = 1170, kRight = 1360, kBottom = kCurvesBottom, kTop = 1630;
+  _rimage* tile = RIPCreateImageEx(kImageRgb24, 20, 12, 0, 0, kImageStorageTiled, nullptr, 0);
+  if (!tile) return false;
+  const CLR_COLORSPEC cream = Rgb(245, 235, 210), brick = Rgb(170, 60, 40), ink = Rgb(30, 60, 120);
+  bool ok = RIPSolidRectangle(nullptr, tile, 0, 0, 20, 12, &cream) == 1 &&
+            RIPSolidRectangle(nullptr, tile, 1, 1, 18, 10, &brick) == 1 &&
+            RIPSolidRectangle(nullptr, tile, 3, 6, 6, 4, &ink) == 1;
+  const double deg = M_PI / 180;
+  const RRECT top{kLeft, kTop, kRight, 1500}, middle{kLeft, 1490, kRight, 1360},
+      bottom{kLeft, 1350, kRight, kBottom};
+  const MATRIX turned{{1.4 * std::cos(25 * deg), -1.4 * std::sin(25 * deg), kLeft, 1.4 * std::sin(25 * deg),
+                       1.4 * std::cos(25 * deg), 1500}};
+  const MATRIX bricks{{1.5, 0, kLeft, 0, 1.5, 1360}};
+  const MATRIX sheared{{2.2, 1.1, kLeft, 0.3, 1.8, kBottom}};
+  const double half = 50;
+  ok = ok && RIPDrawBitmapFill(rs, picture, &top, tile, &turned, nullptr,
+                               kBitmapFillMirrorX | kBitmapFillMirrorY) == 1;
+  ok = ok && RIPDrawBitmapFill(rs, picture, &middle, tile, &bricks, &half, kBitmapFillStaggerRows) == 1;
+  ok = ok && RIPDrawBitmapFill(rs, picture, &bottom, tile, &sheared, nullptr, kBitmapFillSmooth) == 1;
+  RIPDestroyImage(tile);
+  return ok;
+}
+
 bool WritePng(_rimage* picture, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -853,7 +880,8 @@ int main(int argc, char** argv) {
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawShearRotation(rs, picture) &&
             DrawEffects(rs, picture) && DrawFountains(rs, picture) && DrawShapes(rs, picture) &&
-            DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawWithContext(rs, picture);
+            DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawWithContext(rs, picture) &&
+            DrawPatterns(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

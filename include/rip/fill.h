@@ -19,6 +19,7 @@ RIP_ENUM(FILLKIND, uint32_t){
     kFillKindConical = 7,                           /* fountain by the angle around the centre */
     kFillKindImage = 8,         /* the pattern image, repeated from the lower-left corner */
     kFillKindCallbackImage = 9, /* a pattern that the host's callback makes */
+    kFillKindFlood = 10,        /* the first colour over the region a flood from a seed reaches */
 };
 
 /* The connectivity word of a fill mode: the neighbourhood of a flood fill, and the rule by
@@ -119,8 +120,10 @@ typedef struct FILLSHAPE {
  * the FILLSHAPE form. Answers 1, also when nothing lies in the image; 0 for a null image,
  * render state or fill mode, a fountain without steps or colours, more than 65,536 steps, an
  * unknown kind, a non-finite angle or extent, an extent above 2^30, a pattern that cannot be
- * converted, or a progress callback that stops the fill. The flood kind answers 0: it has no
- * shape of its own here. */
+ * converted, or a progress callback that stops the fill. The flood kind floods from `centre`
+ * (device pixels; it has no default) by the fill mode's tolerances and connectivity, the
+ * flood kept inside the drawing rectangle and the clip rectangle, and paints the region in
+ * the first colour; a seed outside them reaches nothing (1). */
 RIP_API int32_t RIPDrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const RRECT* draw_rect,
                             const POINT* centre, const double* extent1, const double* extent2,
                             const double* angle);
@@ -249,6 +252,60 @@ RIP_API _rimage* RIPCreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const 
  * once for kFillKindNone; 0 for a null render state, image or fill mode, or when the region or
  * the fill fails. */
 RIP_API int32_t RIPFloodFill(_tag_RS* rs, _rimage* image, const POINT* logical_point);
+
+/* ---- Bitmap pattern fills ----
+ * A pattern image repeated on a grid of cells that a MATRIX maps from pattern pixels (pixel
+ * (i, j) covers [i, i + 1) x [j, j + 1)) onto fill coordinates: x' = m0 u + m1 v + m2,
+ * y' = m3 u + m4 v + m5. Cell (c, r) is the copy whose lower-left corner lies at (c w, r h). */
+
+/* The flags of a bitmap fill. */
+RIP_ENUM(BITMAPFILL, uint32_t){
+    kBitmapFillStaggerRows = 1,     /* each row of cells moved along itself by the stagger */
+    kBitmapFillStaggerColumns = 2,  /* each column of cells moved along itself */
+    kBitmapFillMirrorX = 4,         /* every other column of cells mirrored left to right */
+    kBitmapFillMirrorY = 8,         /* every other row of cells upside down */
+    kBitmapFillSmooth = 16,         /* sampled bilinearly (so is a render state's kStretchBilinear) */
+    kBitmapFillSmoothResample = 32, /* a pattern reduced before drawing is reduced smoothly */
+    kBitmapFillTwoStep = 64,        /* a smooth reduction by more than 8 first goes by the nearest pixel */
+    kBitmapFillThresholdBW = 0x200, /* a 1-bit pattern is reduced smoothly, and thresholded at 248
+                                     * again for 1-bit targets; other patterns ignore it */
+};
+
+/* How a prepared bitmap fill draws. */
+RIP_ENUM(BITMAPFILLMODE, int32_t){
+    kBitmapFillCells = 0, /* each cell (or block of cells) distorted into place by itself */
+    kBitmapFillTiles = 1, /* a block of cells distorted once into device space, then repeated */
+    kBitmapFillSolid = 2, /* cells of at most a pixel: the pattern reduced to one colour */
+};
+
+typedef struct BITMAPFILLCONTEXT BITMAPFILLCONTEXT;
+
+/* Prepares the fill of `fill_rect` (fill coordinates) with `pattern` through `matrix`.
+ * `stagger_percent` (null or 0: none) is the share of a cell by which each row (with
+ * kBitmapFillStaggerRows) or column of cells moves against the one before; any value is
+ * brought into one cell. The render state (may be null) gives the stretch mode and colour
+ * context. The pattern stays the caller's and must live, unchanged, until
+ * RIPBitmapFillCleanup. Null for a null or empty pattern, rectangle or matrix, a matrix that
+ * is not finite or singular (|det| below 1e-12), axes 89.1 degrees or more from
+ * perpendicular, or no memory. */
+RIP_API BITMAPFILLCONTEXT* RIPBitmapFillInit(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect,
+                                             const MATRIX* matrix, const double* stagger_percent,
+                                             uint32_t flags);
+/* Draws the part of a prepared fill that lies in `rect` (fill coordinates; null: all of the
+ * target) into `target`, whose pixel (0, 0) lies at fill coordinates `offset` (null: 0, 0),
+ * under the render state's raster operation and opacity (null: a copy at full opacity) and
+ * the target's clip rectangle, mask and alpha image. A context may draw any number of chunks
+ * into any targets, one call at a time; the same pixels come of one call and of any split
+ * into chunks. 1, also when nothing lies inside; 0 for a null context or target, or a failed
+ * step (what was drawn by then stays). */
+RIP_API int32_t RIPDrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,
+                                       BITMAPFILLCONTEXT* context);
+/* Frees a prepared fill; null is allowed. */
+RIP_API void RIPBitmapFillCleanup(BITMAPFILLCONTEXT* context);
+/* RIPBitmapFillInit, the whole fill rectangle drawn into `target` at offset (0, 0), and
+ * RIPBitmapFillCleanup. 0 when the preparation or the drawing fails. */
+RIP_API int32_t RIPDrawBitmapFill(_tag_RS* rs, _rimage* target, const RRECT* fill_rect, _rimage* pattern,
+                                  const MATRIX* matrix, const double* stagger_percent, uint32_t flags);
 
 RIP_END_DECLS
 

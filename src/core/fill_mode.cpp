@@ -21,7 +21,7 @@ CLR_COLORSPEC BlackRgb() {
 
 bool Acceptable(const FillModeSettings& settings) {
   return settings.count <= RIP_FILL_MAX_COLORS && settings.kind >= kFillKindNone &&
-         settings.kind <= kFillKindCallbackImage;
+         settings.kind <= kFillKindFlood;
 }
 
 std::int32_t ClampPercent(std::int32_t value) { return std::clamp(value, -100, 100); }

@@ -134,7 +134,7 @@ TEST(FillMode, IndicesAreCheckedAsUnsigned) {
 TEST(FillMode, LimitsAndDuplicates) {
   EXPECT_EQ(Make(kFillKindLinear, RIP_FILL_MAX_COLORS + 1, nullptr), nullptr);
   EXPECT_EQ(Make(static_cast<FILLKIND>(0), 0, nullptr), nullptr);
-  EXPECT_EQ(Make(static_cast<FILLKIND>(10), 0, nullptr), nullptr);
+  EXPECT_EQ(Make(static_cast<FILLKIND>(11), 0, nullptr), nullptr);
   FillPtr full = Make(kFillKindLinear, RIP_FILL_MAX_COLORS, nullptr);
   ASSERT_TRUE(full);
   const FILLMODE before = *full;

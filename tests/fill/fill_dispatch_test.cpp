@@ -300,6 +300,34 @@ TEST_F(FillDispatch, StencilsLetTheFillThrough) {
   EXPECT_EQ(RIPFillWithBWImage(rs.get(), target.get(), stencil.get(), nullptr, &part), 0);
 }
 
+// The flood kind floods within the drawing rectangle and paints the region in its first
+// colour; the image's clip rectangle comes back.
+TEST_F(FillDispatch, TheFloodKindPaintsTheRegionInsideTheDrawingRectangle) {
+  const CLR_COLORSPEC level = RgbSpec(100, 100, 100), wall = RgbSpec(0, 0, 0), paint = RgbSpec(7, 8, 9);
+  ImageHandle image(RIPCreateImageEx(kImageRgb24, 300, 260, 0, 0, kImageStorageTiled, &level, 0));
+  const RRECT column{150, 259, 152, 0};
+  ASSERT_EQ(RIPFastSolidRect(nullptr, image.get(), &column, &wall), 1);
+  const RRECT clip{5, 250, 290, 2};
+  ASSERT_EQ(RIPSetClipRect(nullptr, image.get(), &clip), 1);
+  RenderStateHandle rs(RIPCreateRS());
+  SetFill(rs.get(), kFillKindFlood, 0, {paint}, {});
+  const std::vector<std::uint64_t> before = AllValues(*image);
+  const RRECT draw{0, 200, 250, 30};
+  const POINT outside{20, 20}, seed{20, 40};
+  EXPECT_EQ(RIPDrawFill(rs.get(), image.get(), nullptr, &draw, &outside, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(AllValues(*image), before);
+  ASSERT_EQ(RIPDrawFill(rs.get(), image.get(), nullptr, &draw, &seed, nullptr, nullptr, nullptr), 1);
+  for (std::int32_t y = 0; y < 260; ++y)
+    for (std::int32_t x = 0; x < 300; ++x) {
+      const bool painted = x >= 5 && x < 150 && y >= 30 && y <= 200;
+      ASSERT_EQ(PixelValue(*image, x, y), painted ? 0x090807u : before[std::size_t(y) * 300 + x])
+          << x << "," << y;
+    }
+  EXPECT_EQ(std::vector<std::int32_t>({image->clip_rect.left, image->clip_rect.top, image->clip_rect.right,
+                                       image->clip_rect.bottom}),
+            std::vector<std::int32_t>({5, 250, 290, 2}));
+}
+
 // Bad input answers 0 and writes nothing.
 TEST_F(FillDispatch, BadInputIsRefused) {
   ImageHandle image = RandomImage(kImageRgb24, 200, 160, 13);
@@ -321,7 +349,8 @@ TEST_F(FillDispatch, BadInputIsRefused) {
       {"too many steps", kFillKindLinear, 65537, 2, nullptr, nullptr},
       {"too many steps, cone", kFillKindConical, 4000000000u, 2, nullptr, nullptr},
       {"unknown kind", FILLKIND(0), 10, 2, nullptr, nullptr},
-      {"unknown kind 10", FILLKIND(10), 10, 2, nullptr, nullptr},
+      {"unknown kind 11", FILLKIND(11), 10, 2, nullptr, nullptr},
+      {"flood without a seed", kFillKindFlood, 10, 2, nullptr, nullptr},
       {"outline only", kFillKindNone, 10, 2, nullptr, nullptr},
       {"NaN angle", kFillKindConical, 10, 2, nullptr, &nan},
       {"infinite angle", kFillKindLinear, 10, 2, nullptr, &inf},

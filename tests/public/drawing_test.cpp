@@ -538,7 +538,7 @@ TEST_F(Drawing, BadInputAnswersFailureAndChangesNothing) {
        [&](_tag_RS* rs, _rimage* im) { return RIPPolyLine(rs, im, nullptr, 3); }, 0},
       {"rectangle without corner", kFillKindSolid, 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPRectangle(rs, im, nullptr, 4, 4); }, 0},
-      {"rectangle of unknown kind", FILLKIND(10), 0,
+      {"rectangle of unknown kind", FILLKIND(11), 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPRectangle(rs, im, &pts[0], 4, 4); }, 0},
       {"rectangle of no extent", kFillKindSolid, 0,
        [&](_tag_RS* rs, _rimage* im) { return RIPRectangle(rs, im, &pts[0], 0, 4); }, 1},

@@ -8,11 +8,13 @@
 #include "core/progress_scope.h"
 #include "core/saturate.h"
 #include "fill/dispatch/fill_driver.h"
+#include "fill/flood/flood_fill.h"
 #include "image/image_create.h"
 #include "rip/blit.h"
 #include "rip/convert.h"
 #include "rip/image.h"
 #include "rip/rop.h"
+#include "tiles/tile_region.h"
 
 namespace rip {
 namespace {
@@ -110,20 +112,37 @@ std::int32_t CallbackImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std:
   return result;
 }
 
+// A flood fill's region is painted in its first colour.
 bool PaintsRectangle(FILLKIND kind) {
-  return kind == kFillKindSolid || kind == kFillKindImage || kind == kFillKindCallbackImage;
+  return kind == kFillKindSolid || kind == kFillKindImage || kind == kFillKindCallbackImage ||
+         kind == kFillKindFlood;
 }
 
 std::int32_t FillByKind(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t y, std::int64_t width,
                         std::int64_t height) {
   switch (rs->fill_mode->kind) {
     case kFillKindSolid:
+    case kFillKindFlood:
       return SolidFill(rs, image, x, y, width, height);
     case kFillKindImage:
       return TileImageFill(rs, image, x, y, width, height);
     default:
       return CallbackImageFill(rs, image, x, y, width, height);
   }
+}
+
+// Floods from `seed` within `draw` and paints the region: the image's clip rectangle is
+// narrowed to it for the time of the fill.
+std::int32_t FloodWithin(_tag_RS* rs, _rimage* image, const RRECT& draw, POINT seed) {
+  RRECT clip{};
+  if (!IntersectRect(image->clip_rect, draw, clip)) return 1;
+  struct Restore {
+    _rimage* image;
+    RRECT clip;
+    ~Restore() { image->clip_rect = clip; }
+  } restore{image, image->clip_rect};
+  image->clip_rect = clip;
+  return FillFloodRegion(rs, image, seed);
 }
 
 bool ShapeIsSound(const FILLSHAPE& shape) {
@@ -138,6 +157,7 @@ std::int32_t DrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const
   const RRECT whole{0, image->height - 1, image->width - 1, 0};
   const RRECT fill = fill_rect ? *fill_rect : whole;
   const RRECT draw = draw_rect ? *draw_rect : fill;
+  if (rs->fill_mode->kind == kFillKindFlood) return centre ? FloodWithin(rs, image, draw, *centre) : 0;
   if (PaintsRectangle(rs->fill_mode->kind)) {
     return FillByKind(rs, image, draw.left, draw.bottom, std::int64_t(draw.right) - draw.left + 1,
                       std::int64_t(draw.top) - draw.bottom + 1);

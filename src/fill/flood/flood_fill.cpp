@@ -1,6 +1,8 @@
 // Flood fills: the acceptance tables built from the seed's colour and the fill mode's two
 // tolerances, the plane of accepted pixels that the image's mask and alpha image allow, the
 // region of it joined to the seed, and the fill of an image through that region.
+#include "fill/flood/flood_fill.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -423,8 +425,8 @@ _rimage* CreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* m
   return SoftFloodImage(rs, *image, *mode, x, y, aborted).release();
 }
 
-// Fills the region reached from device pixel `seed` through a mask made of it, putting the
-// image's own mask and its rectangle back afterwards.
+}  // namespace
+
 std::int32_t FillFloodRegion(_tag_RS* rs, _rimage* image, POINT seed) {
   ImageHandle region = FloodImage(rs, *image, *rs->fill_mode, seed.x, seed.y, nullptr);
   if (!region) return 0;
@@ -446,6 +448,8 @@ std::int32_t FillFloodRegion(_tag_RS* rs, _rimage* image, POINT seed) {
   return FillImageRect(rs, image, box.left, box.bottom, std::int64_t(box.right) - box.left + 1,
                        std::int64_t(box.top) - box.bottom + 1);
 }
+
+namespace {
 
 std::int32_t FloodFill(_tag_RS* rs, _rimage* image, const POINT* logical_point) {
   if (!rs || !image || !image->tiles || !rs->fill_mode || !logical_point) return 0;

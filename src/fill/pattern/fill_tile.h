@@ -1,0 +1,84 @@
+// The images a bitmap fill draws with. A fill tile holds the pattern itself, or a block of
+// pattern cells copied into one image (mirrored cells mirrored, the stagger laid in and a
+// margin of the neighbouring cells around it), or such a block already distorted into device
+// space with its outline as a mask; and it says how its blocks repeat.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/handles.h"
+#include "fill/pattern/grid_iterator.h"
+#include "rip/image.h"
+
+namespace rip {
+
+class FillTile {
+ public:
+  FillTile() = default;
+  ~FillTile() { ReleaseImages(); }
+  FillTile(const FillTile&) = delete;
+  FillTile& operator=(const FillTile&) = delete;
+
+  // A tile on an image it does not own (the host's pattern).
+  static std::unique_ptr<FillTile> OnPattern(_rimage& pattern, WAppColorInfo* color_info);
+
+  _rimage* image() const { return image_; }
+  // The tile image in the type and palette of `target`, converted once and kept for targets
+  // of the same kind; null on failure.
+  _rimage* ImageFor(const _rimage& target, std::int32_t threshold);
+
+  // Where the block's first cell begins in the image, the steps from one block to the next
+  // and the step the block's stagger fraction applies to (device vectors for a distorted
+  // tile, pixel vectors along the axes otherwise).
+  Point2 origin{};
+  Point2 x_step{}, y_step{}, stagger_step{};
+  double stagger_fraction = 0;
+  bool row_major = true;
+  WAppColorInfo* color_info = nullptr;
+
+  // The tile owns its image from here on.
+  void TakeImage(ImageHandle image) {
+    owned_ = std::move(image);
+    image_ = owned_.get();
+  }
+
+ private:
+  void ReleaseImages();
+
+  _rimage* image_ = nullptr;
+  ImageHandle owned_;
+  ImageHandle converted_;
+};
+
+// A block of rows x columns cells of `pattern` with margins of the neighbouring cells, its
+// outline kept as a 1-bit image `stencil` when asked (the cells grown by `grow`). With `fit`
+// the image is just large enough for the staggered cells. Null on failure.
+struct BlockRequest {
+  std::int64_t rows = 1, columns = 1;
+  std::int32_t margin_x = 0, margin_y = 0;
+  const GridStagger* stagger = nullptr;
+  bool want_stencil = false;
+  std::int32_t grow_x = 0, grow_y = 0;
+  bool fit = false;
+};
+struct Block {
+  std::unique_ptr<FillTile> tile;
+  ImageHandle stencil;
+};
+Block BuildCellBlock(_rimage& pattern, const BlockRequest& request, WAppColorInfo* color_info);
+
+// A block of rows x columns cells of a pattern of w x h pixels (the pattern resampled to that
+// size first when it differs), distorted by `matrix` into a device image whose mask is the
+// blocks's outline. Null on failure.
+struct TransformedRequest {
+  std::int64_t rows = 1, columns = 1;
+  const GridStagger* stagger = nullptr;
+  std::int32_t width = 0, height = 0;
+  MATRIX matrix{};
+  bool smooth = false, smooth_resampling = false, two_step = false;
+};
+std::unique_ptr<FillTile> BuildTransformedTile(_rimage& pattern, const TransformedRequest& request,
+                                               WAppColorInfo* color_info);
+
+}  // namespace rip

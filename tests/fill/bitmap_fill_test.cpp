@@ -1,0 +1,415 @@
+// Bitmap pattern fills against a model that maps every target pixel's centre back into the
+// pattern grid, in each drawing mode; chunks against one call; bad input.
+#include "fill/pattern/bitmap_fill.h"
+
+#include <cmath>
+#include <memory>
+
+#include "fill/fill_fixture.h"
+#include "fill/pattern/grid_iterator.h"
+#include "fill/pattern/pattern_geometry.h"
+
+namespace rip::test {
+namespace {
+
+using BitmapFill = FillTest;
+
+struct ContextDeleter {
+  void operator()(BITMAPFILLCONTEXT* c) const { RIPBitmapFillCleanup(c); }
+};
+using Context = std::unique_ptr<BITMAPFILLCONTEXT, ContextDeleter>;
+
+// The grid a fill lays, as the host asks for it.
+struct Grid {
+  MATRIX m;
+  std::uint32_t flags = 0;
+  double percent = 0;
+};
+
+double Share(double percent, bool mirrored) {
+  double v = (mirrored ? percent / 2 : percent) * 0.01, whole;
+  if (std::abs(v) >= 1) {
+    const double f = std::modf(std::abs(v), &whole);
+    return v >= 0 ? f : 1 - f;
+  }
+  return v < 0 ? v + 1 : v;
+}
+
+// The pattern pixel under the centre of fill pixel (x, y): the cell row (or column) that the
+// stagger moves is found first, then the cell within it and its mirroring.
+std::uint64_t ModelPixel(const std::vector<std::uint64_t>& pattern, std::int32_t w, std::int32_t h,
+                         const Grid& g, std::int64_t x, std::int64_t y) {
+  MATRIX inverse;
+  EXPECT_TRUE(InvertMatrix(inverse, g.m));
+  const Point2 p = Transform(inverse, {double(x) + 0.5, double(y) + 0.5});
+  const bool rows = (g.flags & kBitmapFillStaggerRows) && g.percent != 0;
+  const bool columns = !rows && (g.flags & kBitmapFillStaggerColumns) && g.percent != 0;
+  const bool mx = g.flags & kBitmapFillMirrorX, my = g.flags & kBitmapFillMirrorY;
+  double u = p.x, v = p.y, whole = 0;
+  std::int64_t c, r;
+  if (rows) {
+    r = std::int64_t(std::floor(v / h));
+    const double k = (mx ? 2 : 1) * Share(g.percent, mx) * double(r);
+    whole = std::floor(k);
+    u -= (k - whole) * w;
+    c = std::int64_t(std::floor(u / w));
+  } else if (columns) {
+    c = std::int64_t(std::floor(u / w));
+    const double k = (my ? 2 : 1) * Share(g.percent, my) * double(c);
+    whole = std::floor(k);
+    v -= (k - whole) * h;
+    r = std::int64_t(std::floor(v / h));
+  } else {
+    c = std::int64_t(std::floor(u / w));
+    r = std::int64_t(std::floor(v / h));
+  }
+  std::int64_t i = std::int64_t(std::floor(u - double(c) * w)),
+               j = std::int64_t(std::floor(v - double(r) * h));
+  const std::int64_t wx = rows ? std::int64_t(whole) : 0, wy = columns ? std::int64_t(whole) : 0;
+  if (mx && ((c + wx) & 1)) i = w - 1 - i;
+  if (my && ((r + wy) & 1)) j = h - 1 - j;
+  return pattern[std::size_t(j * w + i)];
+}
+
+// How many pixels of the target's `rect` differ from the model of the fill drawn there;
+// pixels outside it must keep `outside`.
+std::int64_t Mismatches(_rimage& target, _rimage& pattern, const Grid& g, const RRECT& rect,
+                        std::uint64_t outside, POINT offset = {0, 0}) {
+  const std::vector<std::uint64_t> pat = AllValues(pattern);
+  std::int64_t wrong = 0;
+  for (std::int32_t y = 0; y < target.height; ++y)
+    for (std::int32_t x = 0; x < target.width; ++x) {
+      const bool inside = x >= rect.left && x <= rect.right && y >= rect.bottom && y <= rect.top;
+      const std::uint64_t want =
+          inside ? ModelPixel(pat, pattern.width, pattern.height, g, x + offset.x, y + offset.y) : outside;
+      if (PixelValue(target, x, y) != want) ++wrong;
+    }
+  return wrong;
+}
+
+MATRIX Turned(double degrees, double scale, double tx, double ty) {
+  const double a = degrees * M_PI / 180, c = std::cos(a) * scale, s = std::sin(a) * scale;
+  return {{c, -s, tx, s, c, ty}};
+}
+
+BITMAPFILLMODE ModeOf(_rimage& pattern, const RRECT& rect, const Grid& g) {
+  Context c(RIPBitmapFillInit(nullptr, &pattern, &rect, &g.m, &g.percent, g.flags));
+  EXPECT_NE(c, nullptr);
+  return c ? c->mode : BITMAPFILLMODE(-1);
+}
+
+TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 7);
+  struct Case {
+    const char* name;
+    Grid grid;
+    RRECT rect;
+    BITMAPFILLMODE mode;
+  };
+  const Case cases[] = {
+      {"inside one cell", {{{1, 0, 0, 0, 1, 0}}}, {2, 6, 12, 1}, kBitmapFillCells},
+      {"inside one staggered cell",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 30},
+       {2, 12, 10, 9},
+       kBitmapFillCells},
+      {"moved", {{{1, 0, 3, 0, 1, -5}}}, {0, 299, 279, 0}, kBitmapFillTiles},
+      {"doubled", {{{2, 0, 1, 0, 2, 4}}}, {5, 290, 270, 3}, kBitmapFillTiles},
+      {"mirrored x", {{{1, 0, 0, 0, 1, 0}}, kBitmapFillMirrorX}, {0, 299, 279, 0}, kBitmapFillTiles},
+      {"mirrored both",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillMirrorX | kBitmapFillMirrorY},
+       {0, 299, 279, 0},
+       kBitmapFillTiles},
+      {"rows staggered",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 25},
+       {0, 299, 279, 0},
+       kBitmapFillTiles},
+      {"columns staggered back",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerColumns, -150},
+       {0, 299, 279, 0},
+       kBitmapFillTiles},
+      {"staggered and mirrored",
+       {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows | kBitmapFillMirrorX, 50},
+       {0, 299, 279, 0},
+       kBitmapFillTiles},
+      {"turned in cells", {Turned(30, 1.5, 7.25, 3.5)}, {0, 20, 24, 0}, kBitmapFillCells},
+      {"a -45 degree turn", {Turned(-45, 1.25, 10.3, 9.45)}, {0, 14, 14, 0}, kBitmapFillCells},
+      {"sheared and mirrored in cells",
+       {{{1.5, 0.4, 2.13, -0.3, 1.2, 1.37}}, kBitmapFillMirrorY},
+       {0, 12, 30, 0},
+       kBitmapFillCells},
+      {"staggered in cells",
+       {{{1, 0, 0.25, 0, 1, 0.75}}, kBitmapFillStaggerRows, 30},
+       {0, 10, 14, 0},
+       kBitmapFillCells},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(ModeOf(*pattern, k.rect, k.grid), k.mode);
+    ImageHandle target(RIPCreateImageEx(kImageRgb24, 300, 280, 0, 0, kImageStorageTiled, nullptr, 0));
+    ASSERT_TRUE(target);
+    const CLR_COLORSPEC grey = RgbSpec(9, 9, 9);
+    ASSERT_EQ(RIPFastSolidRect(nullptr, target.get(), nullptr, &grey), 1);
+    const std::uint64_t outside = PixelValue(*target, 0, target->height - 1);
+    ASSERT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &k.rect, pattern.get(), &k.grid.m, &k.grid.percent,
+                                k.grid.flags),
+              1);
+    EXPECT_EQ(Mismatches(*target, *pattern, k.grid, k.rect, outside), 0);
+  }
+}
+
+ImageHandle GreyTarget(std::int32_t w, std::int32_t h, std::uint8_t level = 9) {
+  ImageHandle target(RIPCreateImageEx(kImageRgb24, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
+  const CLR_COLORSPEC grey = RgbSpec(level, level, level);
+  EXPECT_EQ(RIPFastSolidRect(nullptr, target.get(), nullptr, &grey), 1);
+  return target;
+}
+
+TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 11);
+  struct Case {
+    const char* name;
+    Grid grid;
+    RRECT rect;
+    bool smooth;
+    std::uint32_t rop;
+  };
+  const Case cases[] = {
+      {"tiles turned",
+       {Turned(20, 1.3, 4.2, 1.1), kBitmapFillStaggerRows, 40},
+       {0, 199, 239, 0},
+       false,
+       kRopCopy},
+      {"tiles smooth", {Turned(-10, 2.2, 0.4, 0.9), kBitmapFillMirrorX}, {3, 190, 230, 6}, true, kRopCopy},
+      {"tiles through scratch", {{{1, 0, 2, 0, 1, 3}}, kBitmapFillMirrorY}, {0, 199, 239, 0}, false, kRopXor},
+      {"cells turned", {Turned(33, 4, 100.2, 90.1)}, {60, 160, 150, 40}, false, kRopCopy},
+      {"solid", {{{0.02, 0, 0, 0, 0.02, 0}}}, {10, 150, 200, 20}, false, kRopCopy},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RenderStateHandle rs(RIPCreateRS());
+    rs->rop = k.rop;
+    const std::uint32_t flags = k.grid.flags | (k.smooth ? std::uint32_t(kBitmapFillSmooth) : 0u);
+    ImageHandle whole = GreyTarget(240, 200);
+    ASSERT_EQ(
+        RIPDrawBitmapFill(rs.get(), whole.get(), &k.rect, pattern.get(), &k.grid.m, &k.grid.percent, flags),
+        1);
+    Context c(RIPBitmapFillInit(rs.get(), pattern.get(), &k.rect, &k.grid.m, &k.grid.percent, flags));
+    ASSERT_NE(c, nullptr);
+    // The bottom 90 rows and the top 110 into two targets; then the whole target in two
+    // rectangles, left and right.
+    ImageHandle bottom = GreyTarget(240, 90), top = GreyTarget(240, 110), sides = GreyTarget(240, 200);
+    const POINT above{0, 90};
+    ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), bottom.get(), nullptr, nullptr, c.get()), 1);
+    ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), top.get(), nullptr, &above, c.get()), 1);
+    const RRECT left{0, 199, 101, 0}, right{102, 199, 239, 0};
+    ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), sides.get(), &left, nullptr, c.get()), 1);
+    ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), sides.get(), &right, nullptr, c.get()), 1);
+    std::int64_t differ = 0;
+    for (std::int32_t y = 0; y < 200; ++y)
+      for (std::int32_t x = 0; x < 240; ++x) {
+        const std::uint64_t want = PixelValue(*whole, x, y);
+        differ += PixelValue(y < 90 ? *bottom : *top, x, y < 90 ? y : y - 90) != want;
+        differ += PixelValue(*sides, x, y) != want;
+      }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 5);
+  const Grid grid{{{1, 0, 5, 0, 1, 2}}, kBitmapFillMirrorX};
+  const RRECT rect{0, 149, 199, 0};
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+
+  // XOR sees every pixel once, through a scratch band.
+  ImageHandle target = RandomImage(kImageRgb24, 200, 150, 3);
+  const std::vector<std::uint64_t> before = AllValues(*target);
+  RenderStateHandle rs(RIPCreateRS());
+  rs->rop = kRopXor;
+  ASSERT_EQ(RIPDrawBitmapFill(rs.get(), target.get(), &rect, pattern.get(), &grid.m, nullptr, grid.flags), 1);
+  std::int64_t wrong = 0;
+  for (std::int32_t y = 0; y < 150; ++y)
+    for (std::int32_t x = 0; x < 200; ++x)
+      wrong += PixelValue(*target, x, y) !=
+               (before[std::size_t(y) * 200 + x] ^ ModelPixel(pat, 16, 8, grid, x, y));
+  EXPECT_EQ(wrong, 0);
+
+  // A mask on the target lets the fill through where it is set, in the cells mode (through a
+  // scratch) and in the tiles mode (straight).
+  for (const RRECT& area : {RRECT{3, 12, 14, 2}, rect}) {
+    ImageHandle masked = GreyTarget(200, 150);
+    const std::uint64_t grey = PixelValue(*masked, 0, 0);
+    std::vector<std::uint8_t> bits(200 * 150);
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = (i * 7 / 5) % 3 == 0;
+    ImageHandle bw(RIPCreateImageEx(kImageBlackWhite1, 200, 150, 0, 0, kImageStorageTiled, nullptr, 0));
+    WriteAll(*bw, bits);
+    RIPSetMask(masked.get(), RIPCreateMaskFromBWImage(bw.get()));
+    ASSERT_EQ(RIPDrawBitmapFill(nullptr, masked.get(), &area, pattern.get(), &grid.m, nullptr, grid.flags),
+              1);
+    wrong = 0;
+    for (std::int32_t y = 0; y < 150; ++y)
+      for (std::int32_t x = 0; x < 200; ++x) {
+        const bool inside = x >= area.left && x <= area.right && y >= area.bottom && y <= area.top;
+        const std::uint64_t want =
+            inside && bits[std::size_t(y) * 200 + x] ? ModelPixel(pat, 16, 8, grid, x, y) : grey;
+        wrong += PixelValue(*masked, x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // A 1-bit pattern on an RGB target, converted once.
+  ImageHandle bits = RandomImage(kImageBlackWhite1, 12, 10, 9);
+  const std::vector<std::uint64_t> on = AllValues(*bits);
+  ImageHandle rgb = GreyTarget(200, 150);
+  ASSERT_EQ(RIPDrawBitmapFill(nullptr, rgb.get(), &rect, bits.get(), &grid.m, nullptr, grid.flags), 1);
+  wrong = 0;
+  for (std::int32_t y = 0; y < 150; ++y)
+    for (std::int32_t x = 0; x < 200; ++x)
+      wrong += PixelValue(*rgb, x, y) != (ModelPixel(on, 12, 10, grid, x, y) ? 0xFFFFFFu : 0u);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(BitmapFill, APatternBelowAPixelACellPaintsItsColourOverTheChunk) {
+  const CLR_COLORSPEC teal = RgbSpec(200, 120, 10);
+  ImageHandle pattern(RIPCreateImageEx(kImageRgb24, 64, 64, 0, 0, kImageStorageTiled, &teal, 0));
+  const MATRIX tiny{{0.02, 0, 0, 0, 0.02, 0}};
+  const RRECT rect{-50, 400, 500, -20};
+  Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &tiny, nullptr, 0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->mode, kBitmapFillSolid);
+  // The chunk's rectangle lands on target pixels whatever the render state's mapping.
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_EQ(RIPSetMapMode(rs.get(), 1, 1, 3, 3), 1);
+  ImageHandle target = GreyTarget(60, 40);
+  const POINT offset{480, 390};
+  ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), target.get(), nullptr, &offset, c.get()), 1);
+  const std::uint64_t grey = PixelValue(*target, 59, 39), colour = 0x0A78C8;
+  for (std::int32_t y = 0; y < 40; ++y)
+    for (std::int32_t x = 0; x < 60; ++x)
+      ASSERT_EQ(PixelValue(*target, x, y), x <= 20 && y <= 10 ? colour : grey) << x << "," << y;
+}
+
+TEST_F(BitmapFill, LargeFillsDrawInPieces) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 64, 64, 21);
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+  // A band wider than a tile image may be, through scratch bands of a row or two.
+  {
+    const Grid grid{{{1, 0, 0, 0, 1, 0}}};
+    const RRECT rect{0, 2, 39999, 0};
+    ImageHandle target = RandomImage(kImageRgb24, 40000, 3, 4);
+    const std::vector<std::uint64_t> before = AllValues(*target);
+    RenderStateHandle rs(RIPCreateRS());
+    rs->rop = kRopXor;
+    ASSERT_EQ(RIPDrawBitmapFill(rs.get(), target.get(), &rect, pattern.get(), &grid.m, nullptr, 0), 1);
+    std::int64_t wrong = 0;
+    for (std::int32_t y = 0; y < 3; ++y)
+      for (std::int32_t x = 0; x < 40000; ++x)
+        wrong += PixelValue(*target, x, y) !=
+                 (before[std::size_t(y) * 40000 + x] ^ ModelPixel(pat, 64, 64, grid, x, y));
+    EXPECT_EQ(wrong, 0);
+  }
+  // Smoothed cells too large for one device block are drawn one by one, unsmoothed.
+  {
+    const Grid grid{{{300, 0, 0.25, 0, 300, 0.75}}};
+    const RRECT rect{0, 29999, 29999, 0};
+    Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &grid.m, nullptr, kBitmapFillSmooth));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->mode, kBitmapFillCells);
+    ImageHandle target = GreyTarget(200, 150);
+    const POINT offset{9000, 18950};
+    ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), nullptr, &offset, c.get()), 1);
+    EXPECT_EQ(Mismatches(*target, *pattern, grid, {0, 149, 199, 0}, 0, offset), 0);
+  }
+}
+
+TEST_F(BitmapFill, BadInputIsRefusedAndWritesNothing) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 2);
+  ImageHandle target = RandomImage(kImageRgb24, 40, 30, 8);
+  const std::vector<std::uint64_t> before = AllValues(*target);
+  const RRECT rect{0, 29, 39, 0}, upside_down{0, 0, 39, 29};
+  const MATRIX identity{{1, 0, 0, 0, 1, 0}};
+  const double nan = std::nan("");
+  // A singular matrix that would shrink the pattern below a pixel a cell is a solid fill; any
+  // other is refused.
+  const MATRIX flat{{0.01, 0.02, 0, 0.02, 0.04, 0}};
+  Context solid(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &flat, nullptr, 0));
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(solid->mode, kBitmapFillSolid);
+  const MATRIX bad[] = {{{1, 2, 0, 2, 4, 0}},
+                        {{0.5, 0, 0, 0, 1e-12, 0}},
+                        {{nan, 0, 0, 0, 1, 0}},
+                        {{1, 0, INFINITY, 0, 1, 0}},
+                        {{1, 0.999999, 0, 1, 1, 0}}};
+  for (const MATRIX& m : bad) {
+    EXPECT_EQ(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &m, nullptr, 0), nullptr);
+    EXPECT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &m, nullptr, 0), 0);
+  }
+  EXPECT_EQ(RIPBitmapFillInit(nullptr, nullptr, &rect, &identity, nullptr, 0), nullptr);
+  EXPECT_EQ(RIPBitmapFillInit(nullptr, pattern.get(), nullptr, &identity, nullptr, 0), nullptr);
+  EXPECT_EQ(RIPBitmapFillInit(nullptr, pattern.get(), &rect, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(RIPBitmapFillInit(nullptr, pattern.get(), &upside_down, &identity, nullptr, 0), nullptr);
+  Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &identity, nullptr, 0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(RIPDrawBitmapFillChunk(nullptr, nullptr, nullptr, nullptr, c.get()), 0);
+  EXPECT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), nullptr, nullptr, nullptr), 0);
+  // A rectangle beside the fill draws nothing and succeeds.
+  const RRECT beside{50, 60, 70, 40};
+  EXPECT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), &beside, nullptr, c.get()), 1);
+  EXPECT_EQ(AllValues(*target), before);
+  RIPBitmapFillCleanup(nullptr);
+}
+
+TEST_F(BitmapFill, StaggersAndFlagsSettleAtTheStart) {
+  ImageHandle rgb = RandomImage(kImageRgb24, 16, 8, 1), bw = RandomImage(kImageBlackWhite1, 16, 8, 1);
+  const RRECT rect{0, 99, 99, 0};
+  const MATRIX identity{{1, 0, 0, 0, 1, 0}};
+  struct Case {
+    double percent;
+    std::uint32_t flags;
+    double share;
+  };
+  const Case cases[] = {{150, kBitmapFillStaggerRows, 0.5},
+                        {-25, kBitmapFillStaggerRows, 0.75},
+                        {-100, kBitmapFillStaggerColumns, 1.0},
+                        {150, kBitmapFillStaggerRows | kBitmapFillMirrorX, 0.75},
+                        {40, kBitmapFillMirrorX, 0}};
+  for (const Case& k : cases) {
+    Context c(RIPBitmapFillInit(nullptr, rgb.get(), &rect, &identity, &k.percent, k.flags));
+    ASSERT_NE(c, nullptr);
+    EXPECT_DOUBLE_EQ(c->stagger, k.share) << k.percent << " " << k.flags;
+  }
+  Context on_rgb(RIPBitmapFillInit(nullptr, rgb.get(), &rect, &identity, nullptr, kBitmapFillThresholdBW));
+  Context on_bw(RIPBitmapFillInit(nullptr, bw.get(), &rect, &identity, nullptr, kBitmapFillThresholdBW));
+  ASSERT_TRUE(on_rgb && on_bw);
+  EXPECT_EQ(on_rgb->flags, 0u);
+  EXPECT_FALSE(on_rgb->smooth_resampling);
+  EXPECT_EQ(on_bw->flags, std::uint32_t(kBitmapFillThresholdBW));
+  EXPECT_TRUE(on_bw->smooth_resampling);
+}
+
+TEST(PatternGeometry, CellsBudgetsAndStaggers) {
+  const CellRange range = GetCellRange({0, 9, 9, 0}, {-1, 25, 20, -15});
+  EXPECT_EQ(range.first_column, -1);
+  EXPECT_EQ(range.columns, 4);
+  EXPECT_EQ(range.first_row, -2);
+  EXPECT_EQ(range.rows, 5);
+  for (const auto& [n, budget] : {std::pair{16, 16}, {17, 5}, {256, 16}, {257, 7}, {0, 0}})
+    EXPECT_EQ(CellBudget(std::uint64_t(n)), budget) << n;
+  Point2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  ASSERT_TRUE(InflateQuadrilateral(square, 1));
+  const RRECT grown = PointsBoundsRect(square, 4);
+  EXPECT_EQ(std::vector<std::int32_t>({grown.left, grown.top, grown.right, grown.bottom}),
+            std::vector<std::int32_t>({-1, 2, 2, -1}));
+  // Rows of a grid staggered by a quarter: the fraction of a negative row is brought into one cell.
+  const GridStagger g{true, false, 0.25, false, false};
+  GridWalk walk(-1, 0, 6, 1, &g, false);
+  GridCell cell;
+  for (const double shift : {0.75, 0.0, 0.25, 0.5, 0.75, 0.0}) {
+    ASSERT_TRUE(walk.Next(cell));
+    EXPECT_EQ(cell.shift, shift) << cell.row;
+  }
+  EXPECT_FALSE(walk.Next(cell));
+}
+
+}  // namespace
+}  // namespace rip::test
