@@ -108,7 +108,8 @@ ImageHandle PageImage(IMAGETYPE type, const std::vector<bool>& dark, std::int32_
       }
     }
   }
-  EXPECT_EQ(RIPSetImageData(image.get(), 0, 0, width, height, std::uint32_t(stride), rows.data(), kRopCopy), 1);
+  EXPECT_EQ(RIPSetImageData(image.get(), 0, 0, width, height, std::uint32_t(stride), rows.data(), kRopCopy),
+            1);
   return image;
 }
 
@@ -211,7 +212,8 @@ TEST_F(DeskewTest, DeskewTurnsThePageBackAndLeavesTheCallersSettings) {
     if (type == kImageGray16) {
       ImageHandle wide(RIPCreateImageEx(kImageGray16, page.width, page.height, k300Dpi, k300Dpi,
                                         kImageStorageTiled, nullptr, 0));
-      ASSERT_EQ(RIPConvertImageToImage(nullptr, wide.get(), 0, 0, image.get(), 0, 0, page.width, page.height), 1);
+      ASSERT_EQ(RIPConvertImageToImage(nullptr, wide.get(), 0, 0, image.get(), 0, 0, page.width, page.height),
+                1);
       image = std::move(wide);
     }
     const std::vector<std::uint8_t> before = Read(*image);
@@ -240,7 +242,8 @@ TEST_F(DeskewTest, UnmeasurablePagesComeBackUnturnedAndBadInputFails) {
   for (const Case& c : cases) {
     std::vector<bool> part(std::size_t(c.width) * c.height);
     for (std::int32_t y = 0; y < c.height; ++y) {
-      for (std::int32_t x = 0; x < c.width; ++x) part[std::size_t(y) * c.width + x] = dark[std::size_t(y) * 1200 + x];
+      for (std::int32_t x = 0; x < c.width; ++x)
+        part[std::size_t(y) * c.width + x] = dark[std::size_t(y) * 1200 + x];
     }
     const ImageHandle image = PageImage(kImageGray8, part, c.width, c.height, c.resolution);
     ImageHandle copy(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
@@ -258,8 +261,11 @@ TEST(DeskewParts, ContrastLinesAndSineAngles) {
   struct Contrast {
     std::int32_t l1, l2, s1, s2;
     bool contrast;
-  } lines[] = {{255, 255, 0, 0, true}, {255, 255, 0, 255, false}, {40, 40, 0, 0, false},
-               {200, 190, 115, 115, false}, {126, 126, 60, 62, true}};
+  } lines[] = {{255, 255, 0, 0, true},
+               {255, 255, 0, 255, false},
+               {40, 40, 0, 0, false},
+               {200, 190, 115, 115, false},
+               {126, 126, 60, 62, true}};
   for (const Contrast& c : lines) {
     EXPECT_EQ(IsContrastLine(c.l1, c.l2, c.s1, c.s2), c.contrast) << c.l1 << " " << c.s1 << " " << c.s2;
   }
@@ -289,7 +295,8 @@ TEST(DeskewParts, MedianFilterMatchesSortedWindows) {
           }
         }
         std::sort(window.begin(), window.end());
-        ASSERT_EQ(out[std::size_t(y) * kWidth + x], window[window.size() / 2]) << x << "," << y << " r" << radius;
+        ASSERT_EQ(out[std::size_t(y) * kWidth + x], window[window.size() / 2])
+            << x << "," << y << " r" << radius;
       }
     }
   }

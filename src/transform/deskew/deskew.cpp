@@ -7,11 +7,11 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/rgb_spec.h"
+#include "rip/convert.h"
 #include "rip/image.h"
 #include "rip/pixels.h"
 #include "rip/render_state.h"
 #include "rip/transform.h"
-#include "rip/convert.h"
 #include "transform/deskew/deskew_detector.h"
 
 namespace rip {
@@ -50,8 +50,8 @@ _rimage* WorkingImage(_tag_RS& rs, _rimage& image, ImageHandle& made) {
   const bool colour = image.type == kImageCmyk32 || image.type == kImageLab24 || image.type == kImageRgb48 ||
                       image.type == kImageCmyk64;
   made.reset(RIPCreateImageEx2(colour ? kImageRgb24 : kImageGray8, image.width, image.height,
-                               image.horizontal_resolution, image.vertical_resolution, kImageStorageTiled, nullptr, 0,
-                               rs.color_info));
+                               image.horizontal_resolution, image.vertical_resolution, kImageStorageTiled,
+                               nullptr, 0, rs.color_info));
   if (!made || !RIPConvertImageToImage(&rs, made.get(), 0, 0, &image, 0, 0, image.width, image.height)) {
     return nullptr;
   }
@@ -100,10 +100,10 @@ bool DeskewDetector::EstimateFromBBox(_tag_RS& rs, _rimage& working, const CLR_C
   }
   // Distances from the content's own bounding rectangle, so that margins weigh nothing.
   const std::int32_t angles[4] = {
-      CornerAngle(left.bottom - b.bottom, bottom.left - b.left),   // bottom-left
+      CornerAngle(left.bottom - b.bottom, bottom.left - b.left),     // bottom-left
       CornerAngle(b.right - bottom.right, right.bottom - b.bottom),  // bottom-right
-      CornerAngle(b.top - right.top, b.right - top.right),         // top-right
-      CornerAngle(top.left - b.left, b.top - left.top),            // top-left
+      CornerAngle(b.top - right.top, b.right - top.right),           // top-right
+      CornerAngle(top.left - b.left, b.top - left.top),              // top-left
   };
   bbox_angle = (angles[0] + angles[1] + angles[2] + angles[3]) / 4;
   std::int32_t spread = 0;

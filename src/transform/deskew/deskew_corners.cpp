@@ -264,9 +264,9 @@ std::int32_t DeskewDetector::EdgeAngleTopLeft(GreyLineReader& image, std::int32_
 // content meets them, the points each set of scans starts from, and the scan.
 struct CornerGeometry {
   std::int32_t (DeskewDetector::*scan)(GreyLineReader&, std::int32_t, std::int32_t);
-  std::int32_t column_x, row_y;      // the frame's corner
-  std::int32_t column_reach;         // V: along the column to the content
-  std::int32_t row_reach;            // H: along the row to the content
+  std::int32_t column_x, row_y;        // the frame's corner
+  std::int32_t column_reach;           // V: along the column to the content
+  std::int32_t row_reach;              // H: along the row to the content
   std::int32_t column_step, row_step;  // +1 up or right from the corner, -1 down or left
 };
 
@@ -299,13 +299,17 @@ bool DeskewDetector::MeasureCorner(GreyLineReader& image, const CornerGeometry& 
   std::int32_t a = 0, b = 0;
   const std::int32_t d = c.column_reach / 8;
   if (d >= 2) {
-    auto scan = [&](std::int32_t k) { return (this->*c.scan)(image, c.row_y + c.column_step * k * d, c.column_x); };
+    auto scan = [&](std::int32_t k) {
+      return (this->*c.scan)(image, c.row_y + c.column_step * k * d, c.column_x);
+    };
     if (!SixScans(scan, have_a, a)) return false;
   }
   if (c.row_reach < 4) return false;
   const std::int32_t e = c.row_reach / 8;
   if (e >= 2) {
-    auto scan = [&](std::int32_t k) { return (this->*c.scan)(image, c.row_y, c.column_x + c.row_step * k * e); };
+    auto scan = [&](std::int32_t k) {
+      return (this->*c.scan)(image, c.row_y, c.column_x + c.row_step * k * e);
+    };
     if (!SixScans(scan, have_b, b)) return false;
   }
   if (!have_a && !have_b) return false;
@@ -320,12 +324,14 @@ bool DeskewDetector::MeasureCorner(GreyLineReader& image, const CornerGeometry& 
 }
 
 bool DeskewDetector::MeasureCornerBottomLeft(GreyLineReader& image) {
-  return MeasureCorner(image, {&DeskewDetector::EdgeAngleBottomLeft, frame.left, frame.bottom,
-                               edges[kLeftFromBottom] - frame.bottom, edges[kBottomFromLeft] - frame.left, 1, 1});
+  return MeasureCorner(image,
+                       {&DeskewDetector::EdgeAngleBottomLeft, frame.left, frame.bottom,
+                        edges[kLeftFromBottom] - frame.bottom, edges[kBottomFromLeft] - frame.left, 1, 1});
 }
 bool DeskewDetector::MeasureCornerBottomRight(GreyLineReader& image) {
-  return MeasureCorner(image, {&DeskewDetector::EdgeAngleBottomRight, frame.right, frame.bottom,
-                               edges[kRightFromBottom] - frame.bottom, frame.right - edges[kBottomFromRight], 1, -1});
+  return MeasureCorner(
+      image, {&DeskewDetector::EdgeAngleBottomRight, frame.right, frame.bottom,
+              edges[kRightFromBottom] - frame.bottom, frame.right - edges[kBottomFromRight], 1, -1});
 }
 bool DeskewDetector::MeasureCornerTopRight(GreyLineReader& image) {
   return MeasureCorner(image, {&DeskewDetector::EdgeAngleTopRight, frame.right, frame.top,

@@ -136,8 +136,9 @@ _rimage* ReduceImageTo50Dpi(_rimage& image);
 // rectangle of the source, the window held to that rectangle at its edges; null on failure.
 _rimage* MedianFilterImage(_rimage& image, std::int32_t radius);
 // The (2r + 1)-square median of each pixel of a width x height grey buffer, edges repeated.
-void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stride, const std::uint8_t* source,
-                      std::ptrdiff_t source_stride, std::int32_t width, std::int32_t height, std::int32_t radius);
+void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                      const std::uint8_t* source, std::ptrdiff_t source_stride, std::int32_t width,
+                      std::int32_t height, std::int32_t radius);
 // Each pixel of an 8-bit grey image becomes 255 above `threshold`, else 0; false when a tile
 // lock fails.
 bool ThresholdGrayInPlace(_rimage& image, std::uint8_t threshold);

@@ -44,13 +44,15 @@ _rimage* MakeDeskewGrayImage(_rimage& image) {
   for (const TilePiece& piece : walk) {
     const std::size_t stride = PaddedRowBytes(piece.Width(), 3);
     rgb.resize(stride * std::size_t(piece.Height()));
-    if (!RIPGetImageData(&image, piece.rect.left, piece.rect.bottom, piece.Width(), piece.Height(), rgb.data())) {
+    if (!RIPGetImageData(&image, piece.rect.left, piece.rect.bottom, piece.Width(), piece.Height(),
+                         rgb.data())) {
       return nullptr;
     }
     for (std::int32_t y = 0; y < piece.Height(); ++y) {
       const std::uint8_t* from = rgb.data() + stride * std::size_t(y);
       std::uint8_t* to = piece.Row(piece.rect.bottom + y);
-      for (std::int32_t x = 0; x < piece.Width(); ++x, from += 3) to[x] = std::uint8_t(GreyOf(from[2], from[1], from[0]));
+      for (std::int32_t x = 0; x < piece.Width(); ++x, from += 3)
+        to[x] = std::uint8_t(GreyOf(from[2], from[1], from[0]));
     }
   }
   return walk.Succeeded() ? grey.release() : nullptr;
@@ -70,15 +72,16 @@ _rimage* ReduceImageTo50Dpi(_rimage& image) {
   RenderStateHandle rs(RIPCreateRS());
   if (!reduced || !rs) return nullptr;
   RIPSetStretchMode(rs.get(), kStretchBilinear);
-  if (!RIPStretchBlitInContext(rs.get(), reduced.get(), 0, 0, width, height, nullptr, &image, 0, 0, image.width,
-                               image.height, nullptr, kRopCopy)) {
+  if (!RIPStretchBlitInContext(rs.get(), reduced.get(), 0, 0, width, height, nullptr, &image, 0, 0,
+                               image.width, image.height, nullptr, kRopCopy)) {
     return nullptr;
   }
   return reduced.release();
 }
 
-void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stride, const std::uint8_t* source,
-                      std::ptrdiff_t source_stride, std::int32_t width, std::int32_t height, std::int32_t radius) {
+void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                      const std::uint8_t* source, std::ptrdiff_t source_stride, std::int32_t width,
+                      std::int32_t height, std::int32_t radius) {
   const std::int32_t side = 2 * radius + 1;
   const std::int32_t rank = (side * side - 1) / 2;
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(side));
@@ -115,8 +118,8 @@ void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stri
 
 _rimage* MedianFilterImage(_rimage& image, std::int32_t radius) {
   if (image.type != kImageGray8) return nullptr;
-  ImageHandle filtered(NewTiledLike(image, kImageGray8, image.width, image.height, image.horizontal_resolution,
-                                    image.vertical_resolution));
+  ImageHandle filtered(NewTiledLike(image, kImageGray8, image.width, image.height,
+                                    image.horizontal_resolution, image.vertical_resolution));
   if (!filtered) return nullptr;
   std::vector<std::uint8_t> window;
   TileWalk walk(*filtered, WholeImage(image), kLockWrite);
@@ -127,8 +130,8 @@ _rimage* MedianFilterImage(_rimage& image, std::int32_t radius) {
                          window.data())) {
       return nullptr;
     }
-    MedianFilterRows(piece.Row(piece.rect.bottom), piece.tile->bytes_per_row, window.data(), std::ptrdiff_t(stride),
-                     piece.Width(), piece.Height(), radius);
+    MedianFilterRows(piece.Row(piece.rect.bottom), piece.tile->bytes_per_row, window.data(),
+                     std::ptrdiff_t(stride), piece.Width(), piece.Height(), radius);
   }
   return walk.Succeeded() ? filtered.release() : nullptr;
 }

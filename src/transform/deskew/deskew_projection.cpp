@@ -47,7 +47,8 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
 // The rows of a 1-bit image in one block, read a bit at a time; a set bit is white.
 class BitRows {
  public:
-  explicit BitRows(_rimage& image) : rows_(std::size_t(image.height)), width_(image.width), height_(image.height) {
+  explicit BitRows(_rimage& image)
+      : rows_(std::size_t(image.height)), width_(image.width), height_(image.height) {
     for (std::int32_t y = 0; y < height_; ++y) rows_[std::size_t(y)] = RIPGetImageDataPtr(&image, 0, y);
   }
   bool Valid() const { return height_ == 0 || rows_.front(); }
@@ -214,13 +215,14 @@ bool DeskewDetector::MeasureBWBlocks(_rimage& image, std::int32_t& angle) {
     }
   }
 
-  ImageHandle piece(RIPCreateImageEx(kImageBlackWhite1, block_width, block_height, image.horizontal_resolution,
-                                     image.vertical_resolution, kImageStorageOneBlock, nullptr, 0));
+  ImageHandle piece(RIPCreateImageEx(kImageBlackWhite1, block_width, block_height,
+                                     image.horizontal_resolution, image.vertical_resolution,
+                                     kImageStorageOneBlock, nullptr, 0));
   if (!piece) return false;
   // The busiest block first; a block that decides nothing is not tried again.
   for (std::size_t attempt = 0; attempt < blocks.size(); ++attempt) {
-    const auto busiest = std::max_element(blocks.begin(), blocks.end(),
-                                          [](const Block& a, const Block& b) { return a.changes < b.changes; });
+    const auto busiest = std::max_element(
+        blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.changes < b.changes; });
     if (busiest->changes < 0) break;
     for (std::int32_t y = 0; y < block_height; ++y) {
       std::copy_n(row_of[std::size_t(busiest->row + y)] + busiest->byte, block_bytes,
