@@ -863,6 +863,50 @@ bool DrawWithContext(_tag_RS* rs, _rimage* picture) {
   ok = ok && RIPStretchBlitInContext(rs, picture, left, kCurvesBottom, width, height, nullptr, card, 0, 0,
                                      width, height, nullptr, kRopCopy) == 1;
   RIPDestroyImage(card);
+}
+
+// A small scanned page of justified paragraphs in blue ink, turned by 6 degrees, and the page
+// that deskewing gives back, one above the other in the band right of the curves.
+bool DrawDeskew(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t kPageWidth = 600, kPageHeight = 690;
+  constexpr uint32_t k200Dpi = 200 * 39370;
+  auto dark = [](double x, double y) {
+    constexpr double kMargin = 70, kPitch = 33, kXHeight = 19;
+    if (x < kMargin || x >= kPageWidth - kMargin || y < kMargin || y >= kPageHeight - kMargin) return false;
+    const double from_top = kPageHeight - kMargin - y;
+    const int32_t line = int32_t(from_top / kPitch);
+    if (line % 7 == 6 || from_top - line * kPitch >= kXHeight) return false;
+    const int32_t letter = int32_t((x - kMargin) / 13);
+    const int32_t word = 4 + (line * 5 + letter / 7) % 5;
+    return letter % (word + 1) != word && std::fmod(x - kMargin, 13.0) < 9;
+  };
+  const double a = 6 * 3.141592653589793 / 180, c = std::cos(a), s = std::sin(a);
+  std::vector<uint8_t> rows(std::size_t(kPageWidth) * 3 * kPageHeight);
+  for (int32_t y = 0; y < kPageHeight; ++y) {
+    for (int32_t x = 0; x < kPageWidth; ++x) {
+      const double dx = x + 0.5 - kPageWidth / 2.0, dy = y + 0.5 - kPageHeight / 2.0;
+      const bool ink = dark(kPageWidth / 2.0 + dx * c + dy * s, kPageHeight / 2.0 - dx * s + dy * c);
+      uint8_t* p = &rows[(std::size_t(y) * kPageWidth + x) * 3];
+      p[0] = ink ? 130 : 240, p[1] = ink ? 50 : 248, p[2] = ink ? 30 : 250;
+    }
+  }
+  _rimage* skewed = RIPCreateImageEx(kImageRgb24, kPageWidth, kPageHeight, k200Dpi, k200Dpi,
+                                     kImageStorageTiled, nullptr, 0);
+  bool ok = skewed && RIPSetImageData(skewed, 0, 0, kPageWidth, kPageHeight, kPageWidth * 3, rows.data(),
+                                      kRopCopy) == 1;
+  const CLR_COLORSPEC low = Rgb(200, 200, 200), high = Rgb(255, 255, 255);
+  _rimage* straight = ok ? RIPDeskewImage(rs, skewed, &low, &high) : nullptr;
+  ok = ok && straight;
+  const STRETCHMODE before = RIPSetStretchMode(rs, kStretchBilinear);
+  constexpr int32_t kLeft = 1375, kShownWidth = 170, kShownHeight = 195;
+  ok = ok &&
+       RIPStretchBlitInContext(rs, picture, kLeft, kCurvesBottom + 205, kShownWidth, kShownHeight, nullptr,
+                               skewed, 0, 0, kPageWidth, kPageHeight, nullptr, kRopCopy) == 1 &&
+       RIPStretchBlitInContext(rs, picture, kLeft, kCurvesBottom + 5, kShownWidth, kShownHeight, nullptr,
+                               straight, 0, 0, kPageWidth, kPageHeight, nullptr, kRopCopy) == 1;
+  RIPSetStretchMode(rs, before);
+  RIPDestroyImage(straight);
+  RIPDestroyImage(skewed);
   return ok;
 }
 
@@ -881,7 +925,7 @@ int main(int argc, char** argv) {
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawShearRotation(rs, picture) &&
             DrawEffects(rs, picture) && DrawFountains(rs, picture) && DrawShapes(rs, picture) &&
             DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawWithContext(rs, picture) &&
-            DrawPatterns(rs, picture);
+            DrawPatterns(rs, picture) && DrawDeskew(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

@@ -84,6 +84,19 @@ RIP_API _rimage* RIPLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const
 RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const int32_t* quad,
                                        const RRECT* reference);
 
+/* Straightens a scanned page: measures by how many whole degrees its content is turned and
+ * answers a new image (the caller's, tiled, of the image's type and size) holding the image
+ * turned back by that angle about its centre, on white, sampled bilinearly. Content is every
+ * pixel with a channel below `low`'s or above `high`'s component (both converted to the
+ * image's model). The page is measured at no more than 50 dots per inch, as grey or RGB; a page
+ * whose skew cannot be measured (no content, a resolution below one dot per inch, an image
+ * too small to reduce) comes back unturned. The render state gives the colour context and the
+ * progress of the turn; its settings are as before when the call returns. Null for a null
+ * argument, a colour that cannot be converted, a type that cannot be converted to grey or
+ * turned, or a failed conversion, allocation or turn. */
+RIP_API _rimage* RIPDeskewImage(_tag_RS* rs, _rimage* image, const CLR_COLORSPEC* low,
+                                const CLR_COLORSPEC* high);
+
 /* ---- Distortion by decomposition ----
  * What RIPAffineDistort2 and the passes it is made of answer. */
 RIP_ENUM(AFFINE2RESULT, int32_t){

@@ -1,0 +1,176 @@
+// Deskew: measures by how many whole degrees a scanned page's content is turned and answers a
+// copy of the page turned back by that angle, on white, of the same size.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "core/door.h"
+#include "core/handles.h"
+#include "core/rgb_spec.h"
+#include "rip/convert.h"
+#include "rip/image.h"
+#include "rip/pixels.h"
+#include "rip/render_state.h"
+#include "rip/transform.h"
+#include "transform/deskew/deskew_detector.h"
+
+namespace rip {
+namespace {
+
+// The content's bounding rectangle inside a region; false when the region holds none.
+bool ContentBox(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                const CLR_COLORSPEC& low, const CLR_COLORSPEC& high, RRECT& box) {
+  return RIPGetImageBBox(&image, &box, x, y, width, height, &low, &high) != 0;
+}
+
+// The angle of a corner of the content from the two distances at which its sides leave the
+// bounding rectangle; content that meets both sides at the corner itself stands upright.
+std::int32_t CornerAngle(std::int32_t along, std::int32_t across) {
+  if (along == 0 && across == 0) return 0;
+  return AngleOfSine(along / std::sqrt(double(along) * along + double(across) * across));
+}
+
+// Holds a render state's stretch mode while the call sets its own.
+class StretchModeGuard {
+ public:
+  StretchModeGuard(_tag_RS& rs, STRETCHMODE mode) : rs_(rs), old_(RIPSetStretchMode(&rs, mode)) {}
+  ~StretchModeGuard() { RIPSetStretchMode(&rs_, old_); }
+  StretchModeGuard(const StretchModeGuard&) = delete;
+  StretchModeGuard& operator=(const StretchModeGuard&) = delete;
+
+ private:
+  _tag_RS& rs_;
+  STRETCHMODE old_;
+};
+
+// The image the measurement reads: RGB and grey images as they are; colour images of other
+// models as RGB, everything else as grey.
+_rimage* WorkingImage(_tag_RS& rs, _rimage& image, ImageHandle& made) {
+  if (image.type == kImageRgb24 || image.type == kImageGray8) return &image;
+  const bool colour = image.type == kImageCmyk32 || image.type == kImageLab24 || image.type == kImageRgb48 ||
+                      image.type == kImageCmyk64;
+  made.reset(RIPCreateImageEx2(colour ? kImageRgb24 : kImageGray8, image.width, image.height,
+                               image.horizontal_resolution, image.vertical_resolution, kImageStorageTiled,
+                               nullptr, 0, rs.color_info));
+  if (!made || !RIPConvertImageToImage(&rs, made.get(), 0, 0, &image, 0, 0, image.width, image.height)) {
+    return nullptr;
+  }
+  return made.get();
+}
+
+_rimage* DeskewImage(_tag_RS* rs, _rimage* image, const CLR_COLORSPEC* low, const CLR_COLORSPEC* high) {
+  if (!rs || !image || !low || !high) return nullptr;
+  // Bilinear sampling for the turn; the caller's mode comes back afterwards.
+  StretchModeGuard stretch(*rs, kStretchBilinear);
+  std::int32_t angle = 0;
+  if (!MeasurePageSkew(*rs, *image, *low, *high, angle)) return nullptr;
+  const CLR_COLORSPEC white = RgbSpec(255, 255, 255);
+  return RIPRotateImageWithClr(rs, image, -angle * 1000000, 1, &white);
+}
+
+}  // namespace
+
+bool MeasurePageSkew(_tag_RS& rs, _rimage& image, const CLR_COLORSPEC& low, const CLR_COLORSPEC& high,
+                     std::int32_t& angle) {
+  ImageHandle converted;
+  _rimage* working = WorkingImage(rs, image, converted);
+  if (!working) return false;
+  const auto detector = std::make_unique<DeskewDetector>();
+  if (!detector->EstimateFromBBox(rs, *working, low, high)) return false;
+  angle = 0;
+  detector->Detect(*working, angle);
+  return true;
+}
+
+bool DeskewDetector::EstimateFromBBox(_tag_RS& rs, _rimage& working, const CLR_COLORSPEC& low,
+                                      const CLR_COLORSPEC& high) {
+  CLR_COLORSPEC lo, hi;
+  if (!RIPConvertCLRToImageType(rs.color_info, &lo, &working, &low) ||
+      !RIPConvertCLRToImageType(rs.color_info, &hi, &working, &high)) {
+    return false;
+  }
+  RRECT b, left, top, right, bottom;
+  if (!ContentBox(working, 0, 0, working.width, working.height, lo, hi, b)) return true;
+  const std::int32_t width = b.right - b.left + 1, height = b.top - b.bottom + 1;
+  if (!ContentBox(working, b.left, b.bottom, 1, height, lo, hi, left) ||
+      !ContentBox(working, b.left, b.top, width, 1, lo, hi, top) ||
+      !ContentBox(working, b.right, b.bottom, 1, height, lo, hi, right) ||
+      !ContentBox(working, b.left, b.bottom, width, 1, lo, hi, bottom)) {
+    return true;
+  }
+  // Distances from the content's own bounding rectangle, so that margins weigh nothing.
+  const std::int32_t angles[4] = {
+      CornerAngle(left.bottom - b.bottom, bottom.left - b.left),     // bottom-left
+      CornerAngle(b.right - bottom.right, right.bottom - b.bottom),  // bottom-right
+      CornerAngle(b.top - right.top, b.right - top.right),           // top-right
+      CornerAngle(top.left - b.left, b.top - left.top),              // top-left
+  };
+  bbox_angle = (angles[0] + angles[1] + angles[2] + angles[3]) / 4;
+  std::int32_t spread = 0;
+  for (const std::int32_t a : angles) spread += std::abs(bbox_angle - a);
+  bbox_agreed = spread <= 8;
+  return true;
+}
+
+bool DeskewDetector::Detect(_rimage& working, std::int32_t& angle) {
+  if (!Measure(working)) return false;
+  angle = use_corner_angle ? corner_angle : projection_angle;
+  return true;
+}
+
+bool DeskewDetector::Measure(_rimage& working) {
+  ImageHandle grey(MakeDeskewGrayImage(working));
+  if (!grey) return false;
+  _rimage* reduced_image = ReduceImageTo50Dpi(*grey);
+  if (!reduced_image) return false;
+  ImageHandle reduced = reduced_image == grey.get() ? std::move(grey) : ImageHandle(reduced_image);
+  ImageHandle filtered(MedianFilterImage(*reduced, 1));
+  if (!filtered) return false;
+  GreyLineReader lines(*filtered);
+  FindFrame(lines);
+  return DecideAngle(*filtered, *reduced);
+}
+
+bool DeskewDetector::DecideAngle(_rimage& filtered, _rimage& reduced) {
+  if (!ThresholdGrayInPlace(filtered, 190)) return false;
+  {
+    ImageHandle smoothed(MedianFilterImage(filtered, 2));
+    if (!smoothed) return true;
+    GreyLineReader lines(*smoothed);
+    RefineFrame(lines);
+    FindEdgePositions(lines);
+    if (MeasureCornerBottomLeft(lines) || MeasureCornerBottomRight(lines) || MeasureCornerTopRight(lines) ||
+        MeasureCornerTopLeft(lines)) {
+      if (std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
+      return true;
+    }
+  }
+  if (bbox_agreed) {
+    use_corner_angle = true;
+    corner_angle = bbox_angle;
+    return true;
+  }
+  // Neither the corners nor the bounding box decided: the projection, checked against the
+  // mirrored page, which must measure the opposite angle.
+  if (!MeasureProjectionAngle(reduced)) return true;
+  const std::int32_t measured = projection_angle;
+  RenderStateHandle rs(RIPCreateRS());
+  if (!rs || !RIPMirrorImage(rs.get(), &reduced, nullptr)) return false;
+  if (!MeasureProjectionAngle(reduced)) return true;
+  const std::int32_t mirrored = projection_angle;
+  if (std::abs(measured + mirrored) < 5) {
+    use_corner_angle = false;
+    projection_angle = (measured - mirrored) / 2;
+  } else {
+    use_corner_angle = true;
+    projection_angle = 0;
+  }
+  return true;
+}
+
+}  // namespace rip
+
+extern "C" RIP_API _rimage* RIPDeskewImage(_tag_RS* rs, _rimage* image, const CLR_COLORSPEC* low,
+                                           const CLR_COLORSPEC* high) {
+  return rip::Door<_rimage*>(nullptr, [&] { return rip::DeskewImage(rs, image, low, high); });
+}

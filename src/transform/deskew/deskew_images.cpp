@@ -1,0 +1,150 @@
+// The working images of the deskew measurement: a grey copy, the copy reduced to at most 50 dots
+// per inch, medians that wipe out specks, and a threshold.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/handles.h"
+#include "core/saturate.h"
+#include "core/tables.h"
+#include "rip/blit.h"
+#include "rip/image.h"
+#include "rip/render_state.h"
+#include "rip/rop.h"
+#include "tiles/tile_walk.h"
+#include "transform/deskew/deskew_detector.h"
+
+namespace rip {
+namespace {
+
+constexpr std::uint32_t kPixelsPerKmPerDpi = 39370;
+constexpr std::uint32_t kMeasuringDpi = 50;
+
+RRECT WholeImage(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
+
+std::size_t PaddedRowBytes(std::int32_t width, std::int32_t bytes_per_pixel) {
+  return (std::size_t(width) * std::size_t(bytes_per_pixel) + 3) & ~std::size_t{3};
+}
+
+_rimage* NewTiledLike(const _rimage& image, IMAGETYPE type, std::int32_t width, std::int32_t height,
+                      std::uint32_t hres, std::uint32_t vres) {
+  return RIPCreateImageEx(type, width, height, hres, vres, kImageStorageTiled, nullptr, 0);
+}
+
+}  // namespace
+
+_rimage* MakeDeskewGrayImage(_rimage& image) {
+  if (image.type != kImageRgb24) return RIPDuplicateImage(&image);
+  ImageHandle grey(NewTiledLike(image, kImageGray8, image.width, image.height, image.horizontal_resolution,
+                                image.vertical_resolution));
+  if (!grey) return nullptr;
+  std::vector<std::uint8_t> rgb;
+  TileWalk walk(*grey, WholeImage(image), kLockWrite);
+  for (const TilePiece& piece : walk) {
+    const std::size_t stride = PaddedRowBytes(piece.Width(), 3);
+    rgb.resize(stride * std::size_t(piece.Height()));
+    if (!RIPGetImageData(&image, piece.rect.left, piece.rect.bottom, piece.Width(), piece.Height(),
+                         rgb.data())) {
+      return nullptr;
+    }
+    for (std::int32_t y = 0; y < piece.Height(); ++y) {
+      const std::uint8_t* from = rgb.data() + stride * std::size_t(y);
+      std::uint8_t* to = piece.Row(piece.rect.bottom + y);
+      for (std::int32_t x = 0; x < piece.Width(); ++x, from += 3)
+        to[x] = std::uint8_t(GreyOf(from[2], from[1], from[0]));
+    }
+  }
+  return walk.Succeeded() ? grey.release() : nullptr;
+}
+
+_rimage* ReduceImageTo50Dpi(_rimage& image) {
+  const std::uint32_t dpi_h = image.horizontal_resolution / kPixelsPerKmPerDpi;
+  const std::uint32_t dpi_v = image.vertical_resolution / kPixelsPerKmPerDpi;
+  if (dpi_h == 0 || dpi_v == 0) return nullptr;
+  if (dpi_h <= kMeasuringDpi && dpi_v <= kMeasuringDpi) return &image;
+  const double f_h = dpi_h * 0.02, f_v = dpi_v * 0.02;
+  const std::int32_t width = TruncToInt(image.width / f_h), height = TruncToInt(image.height / f_v);
+  if (width < 1 || height < 1) return nullptr;
+  ImageHandle reduced(NewTiledLike(image, IMAGETYPE(image.type), width, height,
+                                   std::uint32_t(TruncToInt(image.horizontal_resolution / f_h)),
+                                   std::uint32_t(TruncToInt(image.vertical_resolution / f_v))));
+  RenderStateHandle rs(RIPCreateRS());
+  if (!reduced || !rs) return nullptr;
+  RIPSetStretchMode(rs.get(), kStretchBilinear);
+  if (!RIPStretchBlitInContext(rs.get(), reduced.get(), 0, 0, width, height, nullptr, &image, 0, 0,
+                               image.width, image.height, nullptr, kRopCopy)) {
+    return nullptr;
+  }
+  return reduced.release();
+}
+
+void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                      const std::uint8_t* source, std::ptrdiff_t source_stride, std::int32_t width,
+                      std::int32_t height, std::int32_t radius) {
+  const std::int32_t side = 2 * radius + 1;
+  const std::int32_t rank = (side * side - 1) / 2;
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(side));
+  auto column = [&](std::int32_t x) { return std::clamp(x, 0, width - 1); };
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t k = 0; k < side; ++k) {
+      rows[std::size_t(k)] = source + std::clamp(y + k - radius, 0, height - 1) * source_stride;
+    }
+    // A histogram of the window, moved a column at a time; `below` counts the values under the
+    // median, which moves by as many bins as the counts demand.
+    std::array<std::int32_t, 256> histogram{};
+    for (std::int32_t dx = -radius; dx <= radius; ++dx) {
+      for (const std::uint8_t* row : rows) ++histogram[row[column(dx)]];
+    }
+    std::int32_t median = 0, below = 0;
+    while (below + histogram[std::size_t(median)] <= rank) below += histogram[std::size_t(median++)];
+    std::uint8_t* out = destination + y * destination_stride;
+    for (std::int32_t x = 0;; ++x) {
+      out[x] = std::uint8_t(median);
+      if (x + 1 == width) break;
+      const std::int32_t leaving = column(x - radius), entering = column(x + radius + 1);
+      for (const std::uint8_t* row : rows) {
+        const std::uint8_t old_value = row[leaving], new_value = row[entering];
+        --histogram[old_value];
+        below -= old_value < median;
+        ++histogram[new_value];
+        below += new_value < median;
+      }
+      while (below > rank) below -= histogram[std::size_t(--median)];
+      while (below + histogram[std::size_t(median)] <= rank) below += histogram[std::size_t(median++)];
+    }
+  }
+}
+
+_rimage* MedianFilterImage(_rimage& image, std::int32_t radius) {
+  if (image.type != kImageGray8) return nullptr;
+  ImageHandle filtered(NewTiledLike(image, kImageGray8, image.width, image.height,
+                                    image.horizontal_resolution, image.vertical_resolution));
+  if (!filtered) return nullptr;
+  std::vector<std::uint8_t> window;
+  TileWalk walk(*filtered, WholeImage(image), kLockWrite);
+  for (const TilePiece& piece : walk) {
+    const std::size_t stride = PaddedRowBytes(piece.Width(), 1);
+    window.resize(stride * std::size_t(piece.Height()));
+    if (!RIPGetImageData(&image, piece.rect.left, piece.rect.bottom, piece.Width(), piece.Height(),
+                         window.data())) {
+      return nullptr;
+    }
+    MedianFilterRows(piece.Row(piece.rect.bottom), piece.tile->bytes_per_row, window.data(),
+                     std::ptrdiff_t(stride), piece.Width(), piece.Height(), radius);
+  }
+  return walk.Succeeded() ? filtered.release() : nullptr;
+}
+
+bool ThresholdGrayInPlace(_rimage& image, std::uint8_t threshold) {
+  TileWalk walk(image, WholeImage(image), kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+      std::uint8_t* row = piece.Row(y);
+      for (std::int32_t x = 0; x < piece.Width(); ++x) row[x] = row[x] > threshold ? 255 : 0;
+    }
+  }
+  return walk.Succeeded();
+}
+
+}  // namespace rip

@@ -1,0 +1,255 @@
+// The projection measurement: at each whole degree from -45 to +45, dark runs are counted along
+// a few parallel lines across a 1-bit image; the angle at which those counts vary most from
+// line to line is the one along which the text runs. Large images are measured on their
+// busiest blocks of two inches.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "core/handles.h"
+#include "core/saturate.h"
+#include "rip/convert.h"
+#include "rip/image.h"
+#include "transform/deskew/deskew_detector.h"
+
+namespace rip {
+namespace {
+
+constexpr std::int32_t kAngles = 91;  // -45 .. +45 degrees
+constexpr double kDecisiveRatio = 1.2;
+
+// The sines and cosines of the measured angles, with pi taken as 3.14159 and the angle
+// accumulated a degree at a time.
+struct AngleTables {
+  std::array<double, kAngles> sine{}, cosine{};
+  AngleTables() {
+    double angle = -0.7853975;
+    for (std::int32_t i = 0; i < kAngles; ++i) {
+      sine[std::size_t(i)] = std::sin(angle);
+      cosine[std::size_t(i)] = std::cos(angle);
+      angle += 0.017453277777777776;
+    }
+  }
+};
+const AngleTables& Tables() {
+  static const AngleTables tables;
+  return tables;
+}
+
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (int v = 0; v < 256; ++v) counts[std::size_t(v)] = std::uint8_t(std::popcount(unsigned(v)));
+  return counts;
+}();
+
+// The rows of a 1-bit image in one block, read a bit at a time; a set bit is white.
+class BitRows {
+ public:
+  explicit BitRows(_rimage& image)
+      : rows_(std::size_t(image.height)), width_(image.width), height_(image.height) {
+    for (std::int32_t y = 0; y < height_; ++y) rows_[std::size_t(y)] = RIPGetImageDataPtr(&image, 0, y);
+  }
+  bool Valid() const { return height_ == 0 || rows_.front(); }
+  bool White(std::int32_t x, std::int32_t y) const {
+    return (rows_[std::size_t(y)][x >> 3] >> (7 - (x & 7))) & 1;
+  }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+
+ private:
+  std::vector<const std::uint8_t*> rows_;
+  std::int32_t width_, height_;
+};
+
+// Dark runs along one line: a dark sample after a white one (the line starts white) begins a
+// run; samples outside the image are passed over.
+template <class Sample>
+std::int32_t DarkRuns(std::int32_t steps, Sample sample) {
+  std::int32_t runs = 0;
+  bool white_before = true;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    const int bit = sample(i);
+    if (bit < 0) continue;
+    if (!bit && white_before) ++runs;
+    white_before = bit != 0;
+  }
+  return runs;
+}
+
+double Variance(const std::vector<std::int32_t>& counts) {
+  if (counts.empty()) return 0.0;
+  double sum = 0.0;
+  for (const std::int32_t c : counts) sum += c;
+  const double mean = sum / double(counts.size());
+  double squares = 0.0;
+  for (const std::int32_t c : counts) squares += (c - mean) * (c - mean);
+  return squares / double(counts.size());
+}
+
+// Scores every angle by the variance of the run counts along `n` lines from t0 to t1, lines
+// of one angle given by `line_runs(i, t)`; the best angle and its score's ratio to the mean.
+template <class LineRuns>
+bool BestAngle(std::int32_t n, std::int32_t& angle, double& ratio, auto span_of, LineRuns line_runs) {
+  std::vector<std::int32_t> counts;
+  counts.reserve(std::size_t(n));
+  double best = -1.0, total = 0.0;
+  std::int32_t best_index = 0;
+  for (std::int32_t i = 0; i < kAngles; ++i) {
+    const auto [t0, t1] = span_of(i);
+    const double step = (t1 - t0) / n;
+    counts.clear();
+    for (double t = t0 + step; t < t1 && std::int32_t(counts.size()) < n; t += step) {
+      counts.push_back(line_runs(i, t));
+    }
+    const double score = Variance(counts);
+    total += score;
+    if (score > best) best = score, best_index = i;
+  }
+  angle = best_index - 45;
+  const double mean = total * 0.01098901098901099;
+  ratio = mean > 0.0 ? best / mean : 0.0;
+  return ratio > kDecisiveRatio;
+}
+
+struct Span {
+  double t0, t1;
+};
+
+}  // namespace
+
+bool DeskewDetector::ScoreHorizontalLines(_rimage& image, std::int32_t& angle, double& ratio) {
+  const BitRows bits(image);
+  if (!bits.Valid()) return false;
+  const AngleTables& tables = Tables();
+  const std::int32_t w = bits.Width(), h = bits.Height();
+  // Lines y c - x s = t, sampled at every column.
+  auto span_of = [&](std::int32_t i) {
+    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
+    return s <= 0 ? Span{0.0, h * c - w * s} : Span{-w * s, h * c};
+  };
+  auto line_runs = [&](std::int32_t i, double t) {
+    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
+    return DarkRuns(w, [&](std::int32_t x) {
+      const std::int32_t y = TruncToInt((x * s + t) / c);
+      return y >= 0 && y < h ? int(bits.White(x, y)) : -1;
+    });
+  };
+  return BestAngle(std::min(h, 20), angle, ratio, span_of, line_runs);
+}
+
+bool DeskewDetector::ScoreVerticalLines(_rimage& image, std::int32_t& angle, double& ratio) {
+  const BitRows bits(image);
+  if (!bits.Valid()) return false;
+  const AngleTables& tables = Tables();
+  const std::int32_t w = bits.Width(), h = bits.Height();
+  // Lines x c + y s = -t, sampled at every row.
+  auto span_of = [&](std::int32_t i) {
+    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
+    return s >= 0 ? Span{-h * s - w * c, 0.0} : Span{-w * c, -h * s};
+  };
+  auto line_runs = [&](std::int32_t i, double t) {
+    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
+    return DarkRuns(h, [&](std::int32_t y) {
+      const std::int32_t x = TruncToInt((-t - y * s) / c);
+      return x >= 0 && x < w ? int(bits.White(x, y)) : -1;
+    });
+  };
+  return BestAngle(std::min(w, 30), angle, ratio, span_of, line_runs);
+}
+
+bool DeskewDetector::MeasureBWImage(_rimage& image, std::int32_t& angle) {
+  std::int32_t across = 0, down = 0;
+  double across_ratio = 0.0, down_ratio = 0.0;
+  const bool rows_decide = ScoreHorizontalLines(image, across, across_ratio);
+  const bool columns_decide = ScoreVerticalLines(image, down, down_ratio);
+  if (rows_decide && columns_decide) {
+    if (across_ratio == down_ratio) return false;
+    // Columns that stand out more than rows: the text runs up the page.
+    angle = across_ratio > down_ratio ? across : (down <= 0 ? down + 90 : down - 90);
+    return true;
+  }
+  if (!rows_decide && !columns_decide) return false;
+  angle = rows_decide ? across : down;
+  return true;
+}
+
+bool DeskewDetector::MeasureBWBlocks(_rimage& image, std::int32_t& angle) {
+  const std::int32_t w = image.width, h = image.height;
+  const double dpi_h = image.horizontal_resolution * 2.54000508001016e-5;
+  const double dpi_v = image.vertical_resolution * 2.54000508001016e-5;
+  if (h / dpi_v < 2.0 && w / dpi_h < 2.0) return MeasureBWImage(image, angle);
+  const std::int32_t side = TruncToInt(2.0 * dpi_h) & ~31;
+  const std::int32_t block_width = std::min(w & ~31, side);
+  const std::int32_t block_height = std::min(h, side);
+  // Too narrow to cut into blocks of whole words: the image is its own block.
+  if (block_width <= 0 || block_height <= 0) return MeasureBWImage(image, angle);
+  const std::int32_t block_bytes = block_width / 8;
+  const std::int32_t columns = w / block_width, rows = h / block_height;
+
+  std::vector<const std::uint8_t*> row_of(static_cast<std::size_t>(h));
+  for (std::int32_t y = 0; y < h; ++y) row_of[std::size_t(y)] = RIPGetImageDataPtr(&image, 0, y);
+  if (!row_of.front()) return false;
+
+  // Blocks column by column, each scored by its changes between neighbouring pixels.
+  struct Block {
+    std::int32_t byte, row;
+    std::int64_t changes;
+  };
+  std::vector<Block> blocks;
+  blocks.reserve(std::size_t(columns) * std::size_t(rows));
+  for (std::int32_t bx = 0; bx < columns; ++bx) {
+    for (std::int32_t by = 0; by < rows; ++by) {
+      Block block{bx * block_bytes, by * block_height, 0};
+      for (std::int32_t y = block.row; y < block.row + block_height; ++y) {
+        const std::uint8_t* row = row_of[std::size_t(y)] + block.byte;
+        unsigned previous = 1;
+        for (std::int32_t k = 0; k < block_bytes; ++k) {
+          const unsigned b = row[k];
+          block.changes += kBitCounts[(b ^ ((b >> 1) | (previous << 7))) & 0xFF];
+          previous = b & 1;
+        }
+      }
+      blocks.push_back(block);
+    }
+  }
+
+  ImageHandle piece(RIPCreateImageEx(kImageBlackWhite1, block_width, block_height,
+                                     image.horizontal_resolution, image.vertical_resolution,
+                                     kImageStorageOneBlock, nullptr, 0));
+  if (!piece) return false;
+  // The busiest block first; a block that decides nothing is not tried again.
+  for (std::size_t attempt = 0; attempt < blocks.size(); ++attempt) {
+    const auto busiest = std::max_element(
+        blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.changes < b.changes; });
+    if (busiest->changes < 0) break;
+    for (std::int32_t y = 0; y < block_height; ++y) {
+      std::copy_n(row_of[std::size_t(busiest->row + y)] + busiest->byte, block_bytes,
+                  RIPGetImageDataPtr(piece.get(), 0, y));
+    }
+    if (MeasureBWImage(*piece, angle)) return true;
+    busiest->changes = -1;
+  }
+  return false;
+}
+
+bool DeskewDetector::MeasureGrayImage(_rimage& image, std::int32_t& angle) {
+  ImageHandle bits(RIPCreateImageEx(kImageBlackWhite1, image.width, image.height, image.horizontal_resolution,
+                                    image.vertical_resolution, kImageStorageOneBlock, nullptr, 0));
+  if (!bits || !RIPSetBWImgFromGrayImg(bits.get(), 0, 0, &image, 0, 0, image.width, image.height, 128)) {
+    return false;
+  }
+  return MeasureBWBlocks(*bits, angle);
+}
+
+bool DeskewDetector::MeasureProjectionAngle(_rimage& image) {
+  std::int32_t angle = 0;
+  bool measured = false;
+  if (image.type == kImageBlackWhite1) measured = MeasureBWBlocks(image, angle);
+  if (image.type == kImageGray8) measured = MeasureGrayImage(image, angle);
+  projection_angle = measured ? angle : 0;
+  return measured;
+}
+
+}  // namespace rip

@@ -1,0 +1,306 @@
+// Deskew: pages of text-like blocks at 300 dots per inch, turned by a known angle, measure that
+// angle; the parts of the measurement against models of their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/handles.h"
+#include "core/rgb_spec.h"
+#include "rip/convert.h"
+#include "rip/image.h"
+#include "rip/render_state.h"
+#include "rip/rop.h"
+#include "rip/transform.h"
+#include "transform/deskew/deskew_detector.h"
+#include "transform/transform_fixture.h"
+
+namespace rip::test {
+namespace {
+
+using DeskewTest = TransformTest;
+
+constexpr std::uint32_t k300Dpi = 300 * 39370;
+constexpr double kPi = 3.14159265358979323846;
+
+// A page of paragraphs set in justified blocks: lines of words, each word a row of letter
+// strokes (dark rectangles), a blank line between paragraphs. Coordinates in pixels of the
+// upright page, y upward.
+struct TextPage {
+  struct Line {
+    double bottom, top;
+    std::vector<std::pair<double, double>> strokes;  // left and right edges, sorted
+  };
+  std::int32_t width, height;
+  std::vector<Line> lines;
+
+  bool Dark(double x, double y) const {
+    for (const Line& line : lines) {
+      if (y < line.bottom || y >= line.top) continue;
+      const auto after = std::upper_bound(line.strokes.begin(), line.strokes.end(), std::pair{x, 1e300});
+      return after != line.strokes.begin() && x < std::prev(after)->second;
+    }
+    return false;
+  }
+};
+
+TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  TextPage page{width, height, {}};
+  const double margin = width / 8.0, pitch = 50, x_height = 28;
+  std::int32_t in_paragraph = 0;
+  for (double top = height - margin; top - x_height > margin; top -= pitch) {
+    if (++in_paragraph == 8) {  // the blank line between paragraphs
+      in_paragraph = 0;
+      continue;
+    }
+    TextPage::Line line{top - x_height, top, {}};
+    const double end = width - margin;
+    for (double x = margin; x < end;) {
+      const std::int32_t letters = 2 + std::int32_t(random() % 7);
+      for (std::int32_t k = 0; k < letters && x < end; ++k) {
+        const double w = 10 + double(random() % 8);
+        line.strokes.push_back({x, std::min(x + w, end)});
+        x += w + 6;
+      }
+      x += 18;
+    }
+    line.strokes.back().second = end;
+    page.lines.push_back(line);
+  }
+  return page;
+}
+
+// Which pixels of the page turned by `degrees` counter-clockwise about its centre are dark.
+std::vector<bool> RenderTurned(const TextPage& page, double degrees) {
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  const double cx = page.width / 2.0, cy = page.height / 2.0;
+  std::vector<bool> dark(std::size_t(page.width) * page.height);
+  for (std::int32_t y = 0; y < page.height; ++y) {
+    for (std::int32_t x = 0; x < page.width; ++x) {
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      dark[std::size_t(y) * page.width + x] = page.Dark(cx + dx * c + dy * s, cy - dx * s + dy * c);
+    }
+  }
+  return dark;
+}
+
+// The dark pixels as an image: 1-bit (set is white), grey, or RGB with the dark pixels blue.
+ImageHandle PageImage(IMAGETYPE type, const std::vector<bool>& dark, std::int32_t width, std::int32_t height,
+                      std::uint32_t resolution = k300Dpi, IMAGESTORAGE storage = kImageStorageTiled) {
+  ImageHandle image(RIPCreateImageEx(type, width, height, resolution, resolution, storage, nullptr, 0));
+  const std::int32_t bits = std::int32_t(image->planes * image->bits_per_plane);
+  const std::size_t stride = (std::size_t(width) * bits + 7) / 8;
+  std::vector<std::uint8_t> rows(stride * height, 0);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = rows.data() + stride * y;
+    for (std::int32_t x = 0; x < width; ++x) {
+      const bool d = dark[std::size_t(y) * width + x];
+      if (type == kImageBlackWhite1) {
+        if (!d) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+      } else if (type == kImageGray8) {
+        row[x] = d ? 40 : 245;
+      } else {  // blue ink on white paper: bytes blue, green, red
+        row[3 * x] = 255;
+        row[3 * x + 1] = row[3 * x + 2] = d ? 0 : 255;
+      }
+    }
+  }
+  EXPECT_EQ(RIPSetImageData(image.get(), 0, 0, width, height, std::uint32_t(stride), rows.data(), kRopCopy),
+            1);
+  return image;
+}
+
+const CLR_COLORSPEC kPaperLow = RgbSpec(200, 200, 200);
+const CLR_COLORSPEC kPaperHigh = RgbSpec(255, 255, 255);
+
+std::int32_t MeasuredSkew(_rimage& image) {
+  RenderStateHandle rs(RIPCreateRS());
+  std::int32_t angle = 999;
+  EXPECT_TRUE(MeasurePageSkew(*rs, image, kPaperLow, kPaperHigh, angle));
+  return angle;
+}
+
+TEST_F(DeskewTest, PagesOfTextMeasureTheirSkew) {
+  const TextPage page = MakeTextPage(1200, 1500, 7);
+  for (const IMAGETYPE type : {kImageBlackWhite1, kImageGray8}) {
+    for (const std::int32_t degrees : {1, -1, 2, -2, 3, -4, 5, -6, 8, -9, 11, -12, 15, -15}) {
+      const ImageHandle image = PageImage(type, RenderTurned(page, degrees), page.width, page.height);
+      EXPECT_EQ(MeasuredSkew(*image), degrees) << "type " << type;
+    }
+  }
+}
+
+// The grey working page at no more than 50 dots per inch, as the measurement reduces it.
+ImageHandle ReducedPage(const TextPage& page, double degrees) {
+  const ImageHandle image = PageImage(kImageGray8, RenderTurned(page, degrees), page.width, page.height);
+  return ImageHandle(ReduceImageTo50Dpi(*image));
+}
+
+TEST_F(DeskewTest, ProjectionFindsTheLinesOfText) {
+  const TextPage page = MakeTextPage(1200, 1500, 11);
+  for (const std::int32_t degrees : {2, -3, 7, -10, 14}) {
+    const ImageHandle reduced = ReducedPage(page, degrees);
+    ASSERT_EQ(reduced->width, 200);
+    DeskewDetector detector;
+    ASSERT_TRUE(detector.MeasureProjectionAngle(*reduced));
+    EXPECT_NEAR(detector.projection_angle, degrees, 1);
+  }
+  // No change of colour anywhere: nothing decides.
+  const CLR_COLORSPEC white = RgbSpec(255, 255, 255);
+  ImageHandle blank(RIPCreateImageEx(kImageBlackWhite1, 300, 300, 100 * 39370, 100 * 39370,
+                                     kImageStorageOneBlock, &white, 0));
+  DeskewDetector detector;
+  detector.projection_angle = 5;
+  EXPECT_FALSE(detector.MeasureProjectionAngle(*blank));
+  EXPECT_EQ(detector.projection_angle, 0);
+}
+
+TEST_F(DeskewTest, ImagesTooCoarseForBlocksAreMeasuredWhole) {
+  // At 15 dots per inch a block of two inches holds no whole 32-pixel word.
+  constexpr std::int32_t kSide = 160;
+  TextPage stripes{kSide, kSide, {}};
+  for (double y = 10; y + 4 < kSide - 10; y += 9) {
+    TextPage::Line line{y, y + 4, {}};
+    for (double x = 10; x < kSide - 10; x += 7) line.strokes.push_back({x, x + 4});
+    stripes.lines.push_back(line);
+  }
+  const ImageHandle block =
+      PageImage(kImageBlackWhite1, RenderTurned(stripes, 4), kSide, kSide, 15 * 39370, kImageStorageOneBlock);
+  DeskewDetector detector;
+  std::int32_t angle = 0;
+  ASSERT_TRUE(detector.MeasureBWBlocks(*block, angle));
+  EXPECT_NEAR(angle, 4, 1);
+}
+
+TEST_F(DeskewTest, BoundingBoxEstimateIgnoresTheMargins) {
+  // One block of content far from the page's centre: the margins around it must not count.
+  TextPage block{1000, 1200, {}};
+  block.lines.push_back({700, 1000, {{550, 900}}});
+  for (const std::int32_t degrees : {1, -3, 5, -12}) {
+    const ImageHandle image = PageImage(kImageGray8, RenderTurned(block, degrees), block.width, block.height);
+    RenderStateHandle rs(RIPCreateRS());
+    DeskewDetector detector;
+    ASSERT_TRUE(detector.EstimateFromBBox(*rs, *image, kPaperLow, kPaperHigh));
+    EXPECT_EQ(detector.bbox_angle, degrees);
+    EXPECT_TRUE(detector.bbox_agreed) << degrees;
+  }
+  // A single dot in the corner has no extent, so no slant.
+  TextPage dot{200, 200, {}};
+  dot.lines.push_back({0, 1, {{0, 1}}});
+  const ImageHandle image = PageImage(kImageGray8, RenderTurned(dot, 0), dot.width, dot.height);
+  RenderStateHandle rs(RIPCreateRS());
+  DeskewDetector detector;
+  detector.bbox_angle = 9;
+  ASSERT_TRUE(detector.EstimateFromBBox(*rs, *image, kPaperLow, kPaperHigh));
+  EXPECT_EQ(detector.bbox_angle, 0);
+  EXPECT_TRUE(detector.bbox_agreed);
+}
+
+TEST_F(DeskewTest, BlueInkCountsAsDark) {
+  const TextPage page = MakeTextPage(1200, 1500, 3);
+  const ImageHandle image = PageImage(kImageRgb24, RenderTurned(page, 7), page.width, page.height);
+  EXPECT_EQ(MeasuredSkew(*image), 7);
+}
+
+TEST_F(DeskewTest, DeskewTurnsThePageBackAndLeavesTheCallersSettings) {
+  const TextPage page = MakeTextPage(1200, 1500, 5);
+  for (const IMAGETYPE type : {kImageGray8, kImageGray16}) {
+    ImageHandle image = PageImage(kImageGray8, RenderTurned(page, 6), page.width, page.height);
+    if (type == kImageGray16) {
+      ImageHandle wide(RIPCreateImageEx(kImageGray16, page.width, page.height, k300Dpi, k300Dpi,
+                                        kImageStorageTiled, nullptr, 0));
+      ASSERT_EQ(RIPConvertImageToImage(nullptr, wide.get(), 0, 0, image.get(), 0, 0, page.width, page.height),
+                1);
+      image = std::move(wide);
+    }
+    const std::vector<std::uint8_t> before = Read(*image);
+    RenderStateHandle rs(RIPCreateRS());
+    RIPSetStretchMode(rs.get(), kStretchCubic);
+    ImageHandle straight(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
+    ASSERT_NE(straight, nullptr);
+    EXPECT_EQ(straight->type, type);
+    EXPECT_EQ(straight->width, page.width);
+    EXPECT_EQ(straight->height, page.height);
+    EXPECT_EQ(RIPGetStretchMode(rs.get()), kStretchCubic);
+    EXPECT_EQ(Read(*image), before);
+    EXPECT_EQ(MeasuredSkew(*straight), 0) << "type " << type;
+  }
+}
+
+TEST_F(DeskewTest, UnmeasurablePagesComeBackUnturnedAndBadInputFails) {
+  const TextPage page = MakeTextPage(1200, 1500, 9);
+  const std::vector<bool> dark = RenderTurned(page, 5);
+  RenderStateHandle rs(RIPCreateRS());
+  // Too small to reduce, and a resolution under one dot per inch: nothing measured.
+  struct Case {
+    std::int32_t width, height;
+    std::uint32_t resolution;
+  } cases[] = {{5, 5, k300Dpi}, {1200, 1500, 30000}};
+  for (const Case& c : cases) {
+    std::vector<bool> part(std::size_t(c.width) * c.height);
+    for (std::int32_t y = 0; y < c.height; ++y) {
+      for (std::int32_t x = 0; x < c.width; ++x)
+        part[std::size_t(y) * c.width + x] = dark[std::size_t(y) * 1200 + x];
+    }
+    const ImageHandle image = PageImage(kImageGray8, part, c.width, c.height, c.resolution);
+    ImageHandle copy(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Read(*copy), Read(*image)) << c.width;
+  }
+  const ImageHandle image = PageImage(kImageGray8, dark, 1200, 1500);
+  EXPECT_EQ(RIPDeskewImage(nullptr, image.get(), &kPaperLow, &kPaperHigh), nullptr);
+  EXPECT_EQ(RIPDeskewImage(rs.get(), nullptr, &kPaperLow, &kPaperHigh), nullptr);
+  EXPECT_EQ(RIPDeskewImage(rs.get(), image.get(), nullptr, &kPaperHigh), nullptr);
+  EXPECT_EQ(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, nullptr), nullptr);
+}
+
+TEST(DeskewParts, ContrastLinesAndSineAngles) {
+  struct Contrast {
+    std::int32_t l1, l2, s1, s2;
+    bool contrast;
+  } lines[] = {{255, 255, 0, 0, true},
+               {255, 255, 0, 255, false},
+               {40, 40, 0, 0, false},
+               {200, 190, 115, 115, false},
+               {126, 126, 60, 62, true}};
+  for (const Contrast& c : lines) {
+    EXPECT_EQ(IsContrastLine(c.l1, c.l2, c.s1, c.s2), c.contrast) << c.l1 << " " << c.s1 << " " << c.s2;
+  }
+  // dx, dy: the distances of an edge scan and the bottom-left answer.
+  struct Slope {
+    double dx, dy;
+    std::int32_t angle;
+  } slopes[] = {{7, 4, -30}, {10, 10, 45}, {1, 100, 0}, {100, 1, -1}};
+  for (const Slope& s : slopes) EXPECT_EQ(AngleOfSine(s.dy / std::hypot(s.dx, s.dy)), s.angle) << s.dx;
+}
+
+TEST(DeskewParts, MedianFilterMatchesSortedWindows) {
+  std::mt19937 random(4);
+  constexpr std::int32_t kWidth = 23, kHeight = 17;
+  std::vector<std::uint8_t> source(std::size_t(kWidth) * kHeight);
+  for (std::uint8_t& v : source) v = std::uint8_t(random() % 7 * 40);
+  for (const std::int32_t radius : {1, 2}) {
+    std::vector<std::uint8_t> out(source.size());
+    MedianFilterRows(out.data(), kWidth, source.data(), kWidth, kWidth, kHeight, radius);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        std::vector<std::uint8_t> window;
+        for (std::int32_t dy = -radius; dy <= radius; ++dy) {
+          for (std::int32_t dx = -radius; dx <= radius; ++dx) {
+            window.push_back(source[std::size_t(std::clamp(y + dy, 0, kHeight - 1)) * kWidth +
+                                    std::size_t(std::clamp(x + dx, 0, kWidth - 1))]);
+          }
+        }
+        std::sort(window.begin(), window.end());
+        ASSERT_EQ(out[std::size_t(y) * kWidth + x], window[window.size() / 2])
+            << x << "," << y << " r" << radius;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rip::test
