@@ -87,8 +87,8 @@ Picture OwnPicture() {
 
 // An RGB image of the picture (the library's rows run bottom first, blue, green, red).
 _rimage* MakeImage(const Picture& picture) {
-  _rimage* image = RIPCreateImageEx(kImageRgb24, picture.width, picture.height, 72, 72, kImageStorageTiled,
-                                    nullptr, 0);
+  _rimage* image =
+      RIPCreateImageEx(kImageRgb24, picture.width, picture.height, 72, 72, kImageStorageTiled, nullptr, 0);
   if (!image) return nullptr;
   const std::size_t stride = (std::size_t(picture.width) * 3 + 3) & ~std::size_t{3};
   std::vector<uint8_t> rows(stride * std::size_t(picture.height));
@@ -166,8 +166,8 @@ int Run(const Picture& picture, int depth_asked) {
   // The window's own format: 32 bits of 0x00RRGGBB, or 16 bits of 5-6-5.
   const bool native32 = window_bits == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
                         visual->blue_mask == 0xFF;
-  const bool native16 =
-      window_bits == 16 && visual->red_mask == 0xF800 && visual->green_mask == 0x7E0 && visual->blue_mask == 0x1F;
+  const bool native16 = window_bits == 16 && visual->red_mask == 0xF800 && visual->green_mask == 0x7E0 &&
+                        visual->blue_mask == 0x1F;
   const int depth = depth_asked ? depth_asked : native16 ? 16 : 32;
 
   int status = 1;
@@ -176,7 +176,8 @@ int Run(const Picture& picture, int depth_asked) {
   shown.device = RIPCreateMemoryDevice(picture.width, picture.height, depth, 96);
   shown.record = shown.device ? RIPInitializeDisplayEx(shown.device) : nullptr;
   bool ok = image && shown.record;
-  if (ok && RIPIsDisplayPaletted(shown.record)) ok = RIPRealizePalette(shown.record, shown.device, ColorInfo()) > 0;
+  if (ok && RIPIsDisplayPaletted(shown.record))
+    ok = RIPRealizePalette(shown.record, shown.device, ColorInfo()) > 0;
   const RRECT whole{0, 0, picture.width - 1, picture.height - 1};
   ok = ok && RIPDisplayImageRect(shown.record, shown.device, image, &whole, nullptr) != 0;
   RIPDestroyImage(image);
@@ -199,15 +200,16 @@ int Run(const Picture& picture, int depth_asked) {
     for (int32_t y = 0; y < picture.height; ++y) {
       for (int32_t u = 0; u < picture.width; ++u) {
         const unsigned long pixel = WindowPixel(*visual, RIPGetDevicePixelColor(shown.device, u, y));
-        uint8_t* at = &converted[std::size_t(y) * std::size_t(bytes_per_line) + std::size_t(u) * (window_bits / 8)];
+        uint8_t* at =
+            &converted[std::size_t(y) * std::size_t(bytes_per_line) + std::size_t(u) * (window_bits / 8)];
         for (int b = 0; b < window_bits / 8; ++b) at[b] = static_cast<uint8_t>(pixel >> (8 * b));
       }
     }
     data = reinterpret_cast<char*>(converted.data());
   }
   XImage* ximage = XCreateImage(x, visual, static_cast<unsigned>(window_depth), ZPixmap, 0, data,
-                                static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), 32,
-                                bytes_per_line);
+                                static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+                                32, bytes_per_line);
   if (!ximage) {
     std::fprintf(stderr, "viewer: cannot make the window's image\n");
     XCloseDisplay(x);
@@ -215,9 +217,9 @@ int Run(const Picture& picture, int depth_asked) {
   }
   ximage->byte_order = LSBFirst;  // the pixels above are stored low byte first
 
-  const Window window = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(picture.width),
-                                            static_cast<unsigned>(picture.height), 0, BlackPixel(x, screen),
-                                            BlackPixel(x, screen));
+  const Window window = XCreateSimpleWindow(
+      x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(picture.width),
+      static_cast<unsigned>(picture.height), 0, BlackPixel(x, screen), BlackPixel(x, screen));
   XStoreName(x, window, "rip viewer");
   Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(x, window, &close, 1);

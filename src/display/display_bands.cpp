@@ -10,12 +10,14 @@
 #include "display/checkerboard.h"
 #include "display/display_correction.h"
 #include "display/display_record.h"
+#include "effects/tint.h"
 #include "platform/device.h"
 #include "rip/blit.h"
 #include "rip/effects.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
+#include "tiles/tile_walk.h"
 
 namespace rip::display {
 namespace {
@@ -391,7 +393,57 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
   return StretchDIBits(call.device, x, y, w, h, 0, 0, w, h, bits, header, rop);
 }
 
-std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t budget) {
+// Whether the image can go to the device straight from its tiles: RGB at one to one, onto a
+// device that takes RGB as it stands, with nothing to tint, correct, dither or compose.
+bool StraightFromTiles(const Call& call) {
+  const RRECT& s = call.source;
+  const RRECT& d = call.destination;
+  const _RDISPLAY& record = call.record;
+  const bool one_to_one = s.right - s.left == d.right - d.left && s.top - s.bottom == d.bottom - d.top;
+  const bool inside =
+      s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
+  const bool direct =
+      record.depth == 24 || record.depth == 32 || (record.depth == 16 && RIPGetRenderMode(&record) == 1);
+  return (!call.info || !call.info->IsDisplayTransformActive()) &&
+         RIPGetImageType(call.image) == kImageRgb24 && one_to_one && inside && direct && !call.alpha &&
+         ChannelMaskCoversAll(*call.image, record.channel_mask);
+}
+
+// Each tile's part under the visible rectangle goes to the device from the tile's own rows.
+// Answers the last device call's rows, 0 when a lock or a device call fails.
+std::int32_t DrawTiles(const Call& call, const RRECT& visible) {
+  const RRECT& d = call.destination;
+  const RRECT& s = call.source;
+  // Device pixel (u, v) shows image pixel (s.left + u - d.left, s.top - (v - d.top)).
+  const RRECT area{s.left + visible.left - d.left, s.top - (visible.top - d.top),
+                   s.left + visible.right - d.left, s.top - (visible.bottom - d.top)};
+  const std::uint32_t rop = DeviceRop(call.rs);
+  std::int32_t answer = 0;
+  TileWalk walk(*call.image, area, kLockRead);
+  for (const TilePiece& piece : walk) {
+    const TILE& tile = *piece.tile;
+    // The whole tile is the bitmap: its rows are the tile's rows, so its width is what the
+    // tile's row stride holds.
+    BitmapInfoHeader header{};
+    header.size = sizeof header;
+    header.width = static_cast<std::int32_t>(tile.bytes_per_row / 3);
+    header.height = tile.rect.top - tile.rect.bottom + 1;
+    header.planes = 1;
+    header.bit_count = 24;
+    header.image_size = tile.bytes_per_row * static_cast<std::uint32_t>(header.height);
+    const RRECT& part = piece.rect;
+    const std::int32_t x = visible.left + part.left - area.left, y = visible.top + area.top - part.top;
+    const std::int32_t sx = part.left - tile.rect.left, sy = part.bottom - tile.rect.bottom;
+    answer = rop == kSrcCopy ? SetDIBitsToDevice(call.device, x, y, piece.Width(), piece.Height(), sx, sy, 0,
+                                                 header.height, tile.data, &header)
+                             : StretchDIBits(call.device, x, y, piece.Width(), piece.Height(), sx, sy,
+                                             piece.Width(), piece.Height(), tile.data, &header, rop);
+    if (!answer) break;
+  }
+  return walk.Succeeded() ? answer : 0;
+}
+
+std::int32_t DrawBands(const Call& call, const RRECT& visible, std::int64_t budget) {
   const BandPlan plan = PlanBands(call.record, call.image);
   const std::int32_t vw = visible.right - visible.left + 1, vh = visible.bottom - visible.top + 1;
   Band band;
@@ -407,37 +459,34 @@ std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t
     if (budget <= kLeastBandBudget) return 0;
     budget = std::max(budget / 2, kLeastBandBudget);
   }
-  DEVICEPALETTE* previous = nullptr;
-  if (call.record.device_palette) {
-    previous = SelectPalette(call.device, call.record.device_palette, true);
-    RealizePalette(call.device);
-  }
-  const std::int32_t old_stretch = SetStretchBltMode(call.device, kStretchColorOnColor);
   std::int32_t answer = 0;
   for (std::int32_t y = visible.top; y <= visible.bottom; y += bh) {
     const std::int32_t h = std::min(bh, visible.bottom - y + 1);
-    bool stop = false;
     for (std::int32_t x = visible.left; x <= visible.right; x += bw) {
       const std::int32_t w = std::min(bw, visible.right - x + 1);
       // The last band of a row or column is cut: its images are made at its own size.
       Band cut;
       Band* use = &band;
       if (w != bw || h != bh) {
-        if (!MakeBand(call.record, plan, call.image, call.info, w, h, cut)) {
-          stop = true;
-          answer = 0;
-          break;
-        }
+        if (!MakeBand(call.record, plan, call.image, call.info, w, h, cut)) return 0;
         use = &cut;
       }
       answer = DrawBand(call, plan, *use, x, y, w, h);
-      if (!answer) {
-        stop = true;
-        break;
-      }
+      if (!answer) return 0;
     }
-    if (stop) break;
   }
+  return answer;
+}
+
+std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t budget) {
+  DEVICEPALETTE* previous = nullptr;
+  if (call.record.device_palette) {
+    previous = SelectPalette(call.device, call.record.device_palette, true);
+    RealizePalette(call.device);
+  }
+  const std::int32_t old_stretch = SetStretchBltMode(call.device, kStretchColorOnColor);
+  const std::int32_t answer =
+      StraightFromTiles(call) ? DrawTiles(call, visible) : DrawBands(call, visible, budget);
   if (call.record.device_palette) {
     SelectPalette(call.device, previous, true);
     RealizePalette(call.device);

@@ -75,5 +75,68 @@ TEST_F(DisplayBandsTest, OneRowBandsGiveTheOnePassPixels) {
   RIPShutdownDisplay(record);
 }
 
+// A colour context whose display transform is active but changes nothing: RGB then takes the
+// banded road, whose pixels the road straight from the tiles must give.
+class ActiveIdentity : public WAppColorInfo {
+ public:
+  int32_t IsDisplayTransformActive() override { return 1; }
+  int32_t GetDisplayTransformKind() override { return 0; }
+  int32_t TransformRowsToDisplay(int32_t source_is_lab, uint8_t* dst, int32_t dst_stride, const uint8_t* src,
+                                 int32_t src_stride, int32_t width, int32_t height) override {
+    for (int32_t y = 0; y < height && dst != src; ++y)
+      std::memcpy(dst + y * dst_stride, src + y * src_stride, 3 * std::size_t(width));
+    return source_is_lab ? 0 : 1;
+  }
+};
+
+TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
+  // Written rows below, the solid fill colour above, over tiles of either kind of storage.
+  constexpr std::int32_t kW = 300, kH = 200;
+  const CLR_COLORSPEC fill = rip_test::Spec(kColorModelRgb, 10, 200, 90);
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * 120, 9);
+  ActiveIdentity identity;
+  _tag_RS* plain_rs = RIPCreateRS();
+  _tag_RS* banded_rs = RIPCreateRSEx(&identity);
+  struct Case {
+    std::int32_t depth;
+    IMAGESTORAGE storage;
+    RRECT clip, destination, source;  // device rectangles; the source in image pixels
+    std::uint32_t rop;
+  };
+  const Case cases[] = {
+      {32, kImageStorageTiled, {0, 0, 319, 239}, {0, 0, 299, 199}, {0, 199, 299, 0}, kRopCopy},
+      {24, kImageStorageTiled, {0, 0, 319, 239}, {13, 21, 262, 200}, {37, 190, 286, 11}, kRopCopy},
+      {16, kImageStorageOneBlock, {5, 30, 200, 150}, {13, 21, 262, 200}, {37, 190, 286, 11}, kRopCopy},
+      {32, kImageStorageTiled, {0, 0, 319, 239}, {-40, -7, 259, 192}, {0, 199, 299, 0}, kRopXor},
+  };
+  for (const Case& c : cases) {
+    rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, c.storage, &fill, 0));
+    ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 120, stride, rgb.data(), 0), 1);
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    ASSERT_EQ(RIPSetRenderMode(record, 1), 1);
+    RIPSetROP(plain_rs, c.rop);
+    RIPSetROP(banded_rs, c.rop);
+    const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
+    std::vector<std::uint8_t> shown[2];
+    for (int banded = 0; banded < 2; ++banded) {
+      device->surface = start;
+      // The road from the tiles needs no scratch, so no budget can stop it.
+      const std::int64_t budget = banded ? kBandBudget : 0;
+      ASSERT_NE(Display(banded ? banded_rs : plain_rs, *record, *device, image.get(), nullptr, &c.clip,
+                        c.destination, &c.source, budget),
+                0)
+          << c.depth << " " << banded;
+      shown[banded] = device->surface;
+    }
+    EXPECT_NE(shown[0], start) << c.depth;
+    EXPECT_EQ(shown[0], shown[1]) << c.depth;
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyRS(plain_rs);
+  RIPDestroyRS(banded_rs);
+}
+
 }  // namespace
 }  // namespace rip::display
