@@ -116,6 +116,41 @@ std::uint32_t Combine(std::uint32_t dst, std::uint32_t src, std::uint32_t rop) {
   }
 }
 
+// The first entry of a paletted surface's colour table that equals a colour, found through a
+// small hash of the table (which DeviceValueOf would otherwise search entry by entry).
+class ExactColors {
+ public:
+  explicit ExactColors(const RDEVICE& device) : paletted_(Paletted(device)) {
+    if (!paletted_) return;
+    std::fill(std::begin(slots_), std::end(slots_), -1);
+    for (std::size_t i = 0; i < device.table.size(); ++i) {
+      const std::uint32_t key = Key(device.table[i]);
+      std::uint32_t at = Hash(key);
+      while (slots_[at] >= 0 && keys_[at] != key) at = (at + 1) % kSlots;
+      if (slots_[at] < 0) slots_[at] = static_cast<std::int32_t>(i), keys_[at] = key;  // the first stays
+    }
+  }
+  // The index, or -1 when no entry equals the colour (or the surface is not paletted).
+  std::int32_t Find(Bgr color) const {
+    if (!paletted_) return -1;
+    const std::uint32_t key = Key(color);
+    for (std::uint32_t at = Hash(key);; at = (at + 1) % kSlots) {
+      if (slots_[at] < 0) return -1;
+      if (keys_[at] == key) return slots_[at];
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kSlots = 1024;  // at most 256 entries: never full
+  static std::uint32_t Key(Bgr c) {
+    return c.blue | (std::uint32_t{c.green} << 8) | (std::uint32_t{c.red} << 16);
+  }
+  static std::uint32_t Hash(std::uint32_t key) { return (key * 2654435761u) >> 22; }
+  bool paletted_;
+  std::int32_t slots_[kSlots];
+  std::uint32_t keys_[kSlots];
+};
+
 std::uint32_t Mask(const RDEVICE& device) {
   return device.depth == 32 ? 0xFFFFFFu : (device.depth == 24 ? 0xFFFFFFu : (1u << device.depth) - 1);
 }
@@ -361,12 +396,21 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
       reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(info) + info->size);
   const std::int32_t stride = StrideOf(info->width, bpp);
   const auto* pixels = static_cast<const std::uint8_t*>(bits);
-  // Indexed bitmaps map each table entry once.
-  std::uint32_t mapped[256]{};
-  for (std::uint32_t i = 0; i < table_size; ++i) {
-    mapped[i] = DeviceValueOf(device, {table[i].blue, table[i].green, table[i].red});
-  }
+  // Indexed bitmaps map each table entry once; indices beyond the table show black.
   const std::uint32_t black = DeviceValueOf(device, {});
+  std::uint32_t mapped[256];
+  std::fill(std::begin(mapped), std::end(mapped), black);
+  const ExactColors exact(device);
+  if (table_size) {
+    for (std::uint32_t i = 0; i < table_size; ++i) {
+      const Bgr color{table[i].blue, table[i].green, table[i].red};
+      const std::int32_t equal = exact.Find(color);
+      mapped[i] = equal >= 0 ? static_cast<std::uint32_t>(equal) : DeviceValueOf(device, color);
+    }
+  }
+  // An 8-bit table that the surface's own table starts with keeps its indices.
+  bool same_indices = bpp == 8 && device.depth == 8;
+  for (std::uint32_t i = 0; same_indices && i < table_size; ++i) same_indices = mapped[i] == i;
   // The columns that land on the surface, worked out once.
   const auto begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{x}, 0, w));
   const auto end =
@@ -378,9 +422,12 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
     return (row[col >> 3] >> (7 - (col & 7))) & 1;
   };
   auto value_at = [&](const std::uint8_t* row, std::int32_t col) -> std::uint32_t {
-    if (bpp == 24) return DeviceValueOf(device, {row[3 * col], row[3 * col + 1], row[3 * col + 2]});
-    const std::uint32_t index = index_at(row, col);
-    return index < table_size ? mapped[index] : black;
+    if (bpp == 24) {
+      const Bgr color{row[3 * col], row[3 * col + 1], row[3 * col + 2]};
+      const std::int32_t equal = exact.Find(color);
+      return equal >= 0 ? static_cast<std::uint32_t>(equal) : DeviceValueOf(device, color);
+    }
+    return mapped[index_at(row, col)];
   };
   for (std::int32_t r = 0; r < h && count > 0; ++r) {
     const std::int64_t v = std::int64_t{y} + r;
@@ -405,11 +452,13 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
         const std::uint8_t* p = row + 3 * std::size_t(col + i);
         return static_cast<std::uint32_t>(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
       });
+    } else if (bpp == 8 && same_indices) {
+      const std::uint8_t* in = row + col;
+      std::uint8_t* to = out + u;
+      for (std::int32_t i = 0; i < count; ++i)
+        to[i] = in[i] < table_size ? in[i] : static_cast<std::uint8_t>(black);
     } else if (bpp == 8) {
-      StoreRun(device.depth, out, u, count, [&](std::int32_t i) {
-        const std::uint32_t index = row[col + i];
-        return index < table_size ? mapped[index] : black;
-      });
+      StoreRun(device.depth, out, u, count, [&](std::int32_t i) { return mapped[row[col + i]]; });
     } else {
       StoreRun(device.depth, out, u, count, [&](std::int32_t i) { return value_at(row, col + i); });
     }

@@ -1,0 +1,92 @@
+// Bitmaps onto memory devices: colours onto paletted surfaces take the first equal entry, else
+// the nearest; indices beyond a bitmap's table show black; RGB rows widen onto deep surfaces.
+#include "platform/device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace rip {
+namespace {
+
+// A packed bottom-up DIB: header, colour table, then the rows.
+struct Dib {
+  std::vector<std::uint8_t> bytes;
+  const BitmapInfoHeader* Header() const { return reinterpret_cast<const BitmapInfoHeader*>(bytes.data()); }
+  const std::uint8_t* Bits() const { return bytes.data() + sizeof(BitmapInfoHeader) + 4 * Header()->colors_used; }
+};
+
+Dib MakeDib(std::int32_t width, std::int32_t height, std::uint16_t bits, const std::vector<RgbQuad>& table,
+            const std::vector<std::uint8_t>& rows) {
+  BitmapInfoHeader header{};
+  header.size = sizeof header;
+  header.width = width, header.height = height, header.planes = 1, header.bit_count = bits;
+  header.colors_used = static_cast<std::uint32_t>(table.size());
+  Dib dib;
+  dib.bytes.resize(sizeof header + 4 * table.size());
+  std::memcpy(dib.bytes.data(), &header, sizeof header);
+  if (!table.empty()) std::memcpy(dib.bytes.data() + sizeof header, table.data(), 4 * table.size());
+  dib.bytes.insert(dib.bytes.end(), rows.begin(), rows.end());
+  return dib;
+}
+
+TEST(MemoryDevice, PalettedSurfaceTakesTheFirstEqualEntryElseTheNearest) {
+  auto device = MakeMemoryDevice(4, 2, 8, 96);
+  ASSERT_TRUE(device);
+  // Entries 3 and 7 hold the same colour; entry 9 is the nearest to (100, 100, 102).
+  device->table[3] = device->table[7] = {10, 20, 30};
+  device->table[9] = {100, 100, 100};
+  const Bgr entry0 = device->table[0], entry1 = device->table[1];
+  for (bool own_order : {false, true}) {
+    SCOPED_TRACE(own_order);
+    // With the device's own first entries the indices would pass through unchanged, but index 4
+    // lies beyond the three-entry table and must still show black (entry 0).
+    const std::vector<RgbQuad> table =
+        own_order ? std::vector<RgbQuad>{{entry0.blue, entry0.green, entry0.red, 0},
+                                         {entry1.blue, entry1.green, entry1.red, 0},
+                                         {device->table[2].blue, device->table[2].green, device->table[2].red, 0}}
+                  : std::vector<RgbQuad>{{10, 20, 30, 0}, {100, 100, 102, 0}, {entry0.blue, entry0.green, entry0.red, 0}};
+    // Rows bottom first: the bottom row shows indices 0..3, the top row 4, 2, 1, 0.
+    const std::vector<std::uint8_t> rows{0, 1, 2, 3, 4, 2, 1, 0};
+    const Dib dib = MakeDib(4, 2, 8, table, rows);
+    ASSERT_EQ(SetDIBitsToDevice(*device, 0, 0, 4, 2, 0, 0, 0, 2, dib.Bits(), dib.Header()), 2);
+    const std::uint32_t want_top[2][4] = {{0, 0, 9, 3}, {0, 2, 1, 0}};
+    const std::uint32_t want_bottom[2][4] = {{3, 9, 0, 0}, {0, 1, 2, 0}};
+    for (std::int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(ReadDeviceValue(*device, x, 0), want_top[own_order][x]) << x;
+      EXPECT_EQ(ReadDeviceValue(*device, x, 1), want_bottom[own_order][x]) << x;
+    }
+  }
+  // An RGB row onto the paletted surface: the equal entry first, else the nearest.
+  const std::vector<std::uint8_t> rgb{10, 20, 30, 100, 100, 102, 0, 0, 0, 0, 0, 0};
+  const Dib dib = MakeDib(4, 1, 24, {}, rgb);
+  ASSERT_EQ(SetDIBitsToDevice(*device, 0, 0, 2, 1, 0, 0, 0, 1, dib.Bits(), dib.Header()), 1);
+  EXPECT_EQ(ReadDeviceValue(*device, 0, 0), 3u);
+  EXPECT_EQ(ReadDeviceValue(*device, 1, 0), 9u);
+}
+
+TEST(MemoryDevice, RgbRowsWidenOntoDeepSurfacesCutAtTheirEdges) {
+  // Five pixels of a seven-pixel DIB, from its column 1, land from device column -2: the first
+  // two fall off the left edge.
+  std::vector<std::uint8_t> rgb(24);
+  for (std::size_t i = 0; i < 21; ++i) rgb[i] = static_cast<std::uint8_t>(11 * i + 1);
+  const Dib dib = MakeDib(7, 1, 24, {}, rgb);
+  for (std::int32_t depth : {16, 24, 32}) {
+    auto device = MakeMemoryDevice(3, 1, depth, 96);
+    std::memset(device->surface.data(), 0xAB, device->surface.size());
+    ASSERT_EQ(SetDIBitsToDevice(*device, -2, 0, 5, 1, 1, 0, 0, 1, dib.Bits(), dib.Header()), 1);
+    for (std::int32_t x = 0; x < 3; ++x) {
+      const std::uint8_t* p = &rgb[3 * std::size_t(x + 3)];  // DIB column 1 + (x + 2)
+      const std::uint32_t want = depth == 16 ? ((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3)
+                                             : p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+      EXPECT_EQ(ReadDeviceValue(*device, x, 0), want) << depth << " " << x;
+    }
+    if (depth == 32) {
+      for (std::int32_t x = 0; x < 3; ++x) EXPECT_EQ(device->surface[4 * std::size_t(x) + 3], 0) << x;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rip
