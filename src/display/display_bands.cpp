@@ -39,6 +39,14 @@ struct BandPlan {
   bool diffuses = false;
   bool kernel_in_place = false;  // direct devices reduce the working rows themselves
   std::uint32_t output_bits = 24;
+  bool may_enlarge = false;  // a direct device: an enlarged band is worked at the source's size
+};
+
+// The size of a band's share of the source: an enlarged band tints and corrects only that
+// share, then stretches it onto the band, which the row kernel reduces.
+struct BandShare {
+  std::int32_t width = 0, height = 0;  // the source band, 0 x 0 when the band is not enlarged
+  bool Enlarged() const { return width > 0; }
 };
 
 bool IsBits(const _rimage* image) {
@@ -147,6 +155,7 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
   const IMAGETYPE t = plan.working ? plan.working_type : plan.band_type;
   ChooseKernel(record, t, plan.band_palette, plan);
   plan.kernel_in_place = plan.kernel && !paletted_device;
+  plan.may_enlarge = !paletted_device;
   if (plan.kernel && paletted_device) {
     plan.output_bits = static_cast<std::uint32_t>(record.depth);
   } else {
@@ -155,19 +164,23 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
   return plan;
 }
 
-std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w, std::int32_t h) {
+std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w, std::int32_t h,
+                      const BandShare& share) {
   const std::int64_t bits = plan.band_type == kImagePaletted
                                 ? plan.band_bits
                                 : std::int64_t{RIPGetBitsPerPlane(image)} * RIPGetPlanes(image);
-  std::int64_t need = RowBytes(bits, w) * h;
-  if (plan.working) need += RowBytes(plan.working_type == kImageRgb24 ? 24 : 8, w) * h;
-  if (plan.kernel && !plan.kernel_in_place) need += RowBytes(plan.output_bits, w) * h;
+  // The band and its working copy hold the source band when enlarged, else the band itself.
+  const std::int32_t sw = share.Enlarged() ? share.width : w, sh = share.Enlarged() ? share.height : h;
+  std::int64_t need = RowBytes(bits, sw) * sh;
+  if (plan.working) need += RowBytes(plan.working_type == kImageRgb24 ? 24 : 8, sw) * sh;
+  if (share.Enlarged() || (plan.kernel && !plan.kernel_in_place)) need += RowBytes(plan.output_bits, w) * h;
   if (plan.kernel) need += (3 * std::int64_t{w} + 12) * 2;
   return need;
 }
 
 // The scratch images of one band size.
 struct Band {
+  BandShare share;
   ImageHandle band, working, output;
   std::vector<std::int16_t> errors;
   std::vector<std::uint8_t> info;  // bitmap header and colour table
@@ -253,26 +266,38 @@ bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo
   return true;
 }
 
-bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info,
-              std::int32_t w, std::int32_t h, Band& band) {
-  const uint32_t res = 72;
-  if (plan.band_type == kImagePaletted) {
-    band.band.reset(RIPCreatePalettedImageEx(plan.band_palette, w, h, plan.band_bits, 1, res, res,
-                                             kImageStorageOneBlock, nullptr, 0));
-  } else {
-    band.band.reset(RIPCreateImageEx(plan.band_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
-    if (band.band && plan.band_palette) {
-      RIPSetPalette(band.band.get(), plan.band_palette);  // lent: the band must not free it
-      RIPSetPaletteOwnership(band.band.get(), 0);
-    }
+// A one-block scratch image of `type` (paletted: of `bits` over `palette`; grey: with the
+// palette lent); null when it cannot be made.
+_rimage* ScratchImage(IMAGETYPE type, std::uint32_t bits, RPALETTE* palette, std::int32_t w, std::int32_t h) {
+  constexpr std::uint32_t res = 72;
+  if (type == kImagePaletted)
+    return RIPCreatePalettedImageEx(palette, w, h, bits, 1, res, res, kImageStorageOneBlock, nullptr, 0);
+  _rimage* image = RIPCreateImageEx(type, w, h, res, res, kImageStorageOneBlock, nullptr, 0);
+  if (image && palette) {
+    RIPSetPalette(image, palette);  // lent: the scratch image must not free it
+    RIPSetPaletteOwnership(image, 0);
   }
+  return image;
+}
+
+bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info,
+              std::int32_t w, std::int32_t h, const BandShare& share, Band& band) {
+  const uint32_t res = 72;
+  band.share = share;
+  const std::int32_t sw = share.Enlarged() ? share.width : w, sh = share.Enlarged() ? share.height : h;
+  band.band.reset(ScratchImage(plan.band_type, plan.band_bits, plan.band_palette, sw, sh));
   if (!band.band) return false;
   if (plan.working) {
     band.working.reset(
-        RIPCreateImageEx(plan.working_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
+        RIPCreateImageEx(plan.working_type, sw, sh, res, res, kImageStorageOneBlock, nullptr, 0));
     if (!band.working) return false;
   }
-  if (plan.kernel && !plan.kernel_in_place) {
+  if (share.Enlarged()) {
+    // The corrected rows are stretched into an image of the band's size, which goes out.
+    const IMAGETYPE type = plan.working ? plan.working_type : plan.band_type;
+    band.output.reset(ScratchImage(type, plan.band_bits, plan.working ? nullptr : plan.band_palette, w, h));
+    if (!band.output) return false;
+  } else if (plan.kernel && !plan.kernel_in_place) {
     // A black-and-white device takes set bits as white, whatever the record's palette.
     band.output.reset(
         plan.output_bits == 1
@@ -326,6 +351,7 @@ struct Call {
   RRECT destination;
   RRECT source;
   std::int32_t alpha_x, alpha_y;  // where the alpha image's lower-left corner lies on `image`
+  _tag_RS* map;                   // the source mapped onto the destination: image pixels as device space
 };
 
 // Gives the image its own alpha image back; the call's goes back to the caller.
@@ -335,41 +361,85 @@ void Reattach(_rimage* image, _rimage* old_alpha, RRECT old_rect) {
   RIPSetAlpha(&lent, &lent_rect, image, old_alpha, &old_rect);
 }
 
-// One band at device (x, y), w x h.
-std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::int32_t x, std::int32_t y,
-                      std::int32_t w, std::int32_t h) {
-  const RRECT& d = call.destination;
-  const RRECT in_band{d.left - x, y + h - 1 - d.top, d.right - x, y + h - 1 - d.bottom};
-  _rimage* target = band.band.get();
+// Stretches `from` of `source` onto `to` (band coordinates) of the w x h `target`, over the
+// record's checkerboard when the call lends an alpha image, which then lies with its lower-left
+// corner at (alpha_x, alpha_y) of `source`.
+bool Compose(const Call& call, _rimage* target, std::int32_t w, std::int32_t h, const RRECT& to,
+             _rimage* source, const RRECT& from, std::int32_t alpha_x, std::int32_t alpha_y, bool as_bits) {
   std::uint32_t mode = std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage};
   _rimage* old_alpha = nullptr;
   RRECT old_rect{};
   if (call.alpha) {
-    RRECT whole{call.alpha_x, call.alpha_y + RIPGetHeight(call.alpha) - 1,
-                call.alpha_x + RIPGetWidth(call.alpha) - 1, call.alpha_y};
-    RIPSetAlpha(&old_alpha, &old_rect, call.image, call.alpha, &whole);
-    if (!FillCheckerboard(target, 0, 0, w, h, -in_band.left, -in_band.bottom, call.record.checkerboard_square,
+    RRECT whole{alpha_x, alpha_y + RIPGetHeight(call.alpha) - 1, alpha_x + RIPGetWidth(call.alpha) - 1,
+                alpha_y};
+    RIPSetAlpha(&old_alpha, &old_rect, source, call.alpha, &whole);
+    if (!FillCheckerboard(target, 0, 0, w, h, -to.left, -to.bottom, call.record.checkerboard_square,
                           call.record.checkerboard_first, call.record.checkerboard_second, call.info)) {
-      Reattach(call.image, old_alpha, old_rect);
-      return 0;
+      Reattach(source, old_alpha, old_rect);
+      return false;
     }
     mode |= kBlitUseSourceAlpha;
   }
   // One-bit paletted pixels are copied as bits; their palette colours them on the way out.
-  const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
-  if (as_bits) RIPSetImageType(call.image, kImageBlackWhite1);
-  const std::int32_t blitted = RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &in_band, call.image,
-                                                       0, 0, 0, 0, &call.source, mode);
-  if (as_bits) RIPSetImageType(call.image, kImagePaletted);
-  if (call.alpha) Reattach(call.image, old_alpha, old_rect);
-  if (!blitted) return 0;
-  if (!RIPTintInPlace(target, call.record.channel_mask)) return 0;
-  _rimage* rows = target;
+  if (as_bits) RIPSetImageType(source, kImageBlackWhite1);
+  const std::int32_t blitted =
+      RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &to, source, 0, 0, 0, 0, &from, mode);
+  if (as_bits) RIPSetImageType(source, kImagePaletted);
+  if (call.alpha) Reattach(source, old_alpha, old_rect);
+  return blitted != 0;
+}
+
+// Tints the band image to the record's channels and corrects it for the device; the image that
+// holds the corrected rows, or null on failure.
+_rimage* TintAndCorrect(const Call& call, const BandPlan& plan, Band& band) {
+  _rimage* target = band.band.get();
+  const std::int32_t w = RIPGetWidth(target), h = RIPGetHeight(target);
+  if (!RIPTintInPlace(target, call.record.channel_mask)) return nullptr;
   if (plan.working) {
-    if (!CorrectBand(call.info, band.working.get(), target, w, h, call.record.depth <= 8)) return 0;
-    rows = band.working.get();
-  } else if (RIPGetImageType(target) == kImageRgb24) {
-    if (!CorrectBand(call.info, nullptr, target, w, h, call.record.depth <= 8)) return 0;
+    if (!CorrectBand(call.info, band.working.get(), target, w, h, call.record.depth <= 8)) return nullptr;
+    return band.working.get();
+  }
+  if (RIPGetImageType(target) == kImageRgb24 &&
+      !CorrectBand(call.info, nullptr, target, w, h, call.record.depth <= 8))
+    return nullptr;
+  return target;
+}
+
+// One band at device (x, y), w x h; an enlarged band works on `share` of the source (image
+// pixels) and is stretched last.
+std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::int32_t x, std::int32_t y,
+                      std::int32_t w, std::int32_t h, const RRECT& share) {
+  const RRECT& d = call.destination;
+  const RRECT in_band{d.left - x, y + h - 1 - d.top, d.right - x, y + h - 1 - d.bottom};
+  _rimage* rows = nullptr;
+  if (!band.share.Enlarged()) {
+    const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
+    if (!Compose(call, band.band.get(), w, h, in_band, call.image, call.source, call.alpha_x, call.alpha_y,
+                 as_bits)) {
+      return 0;
+    }
+    rows = TintAndCorrect(call, plan, band);
+    if (!rows) return 0;
+  } else {
+    // The share copied at its own size into the band image's lower-left corner, tinted and
+    // corrected there, then stretched onto the band with the mapping of the whole source.
+    const std::int32_t sw = share.right - share.left + 1, sh = share.top - share.bottom + 1;
+    const RRECT corner{0, sh - 1, sw - 1, 0};
+    if (!RIPStretchBlitInContext(call.blit_rs, band.band.get(), 0, 0, sw, sh, &corner, call.image, 0, 0, 0, 0,
+                                 &share,
+                                 std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage})) {
+      return 0;
+    }
+    _rimage* corrected = TintAndCorrect(call, plan, band);
+    if (!corrected) return 0;
+    const RRECT& s = call.source;
+    const RRECT from{s.left - share.left, s.top - share.bottom, s.right - share.left,
+                     s.bottom - share.bottom};
+    if (!Compose(call, band.output.get(), w, h, in_band, corrected, from, call.alpha_x - share.left,
+                 call.alpha_y - share.bottom, false)) {
+      return 0;
+    }
+    rows = band.output.get();
   }
   _rimage* out = rows;
   if (plan.kernel) {
@@ -443,19 +513,46 @@ std::int32_t DrawTiles(const Call& call, const RRECT& visible) {
   return walk.Succeeded() ? answer : 0;
 }
 
+// The image pixels under the device rectangle (x, y) w x h, one more on each side, cut to the
+// source rectangle.
+RRECT ShareOf(const Call& call, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  const RRECT device_rect{x, y, x + w - 1, y + h - 1};
+  RRECT r{};
+  if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {0, -1, -1, 0};
+  const RRECT& s = call.source;
+  return {std::max(std::min(r.left, r.right) - 1, s.left), std::min(std::max(r.top, r.bottom) + 1, s.top),
+          std::min(std::max(r.left, r.right) + 1, s.right),
+          std::max(std::min(r.top, r.bottom) - 1, s.bottom)};
+}
+
+// The share a band of w x h works on when it enlarges (its largest size wherever the band
+// lies), or none when it does not enlarge.
+BandShare ShareSize(const Call& call, const BandPlan& plan, std::int32_t w, std::int32_t h) {
+  const RRECT& s = call.source;
+  const bool inside =
+      s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
+  if (!plan.may_enlarge || !inside) return {};
+  const RRECT device_rect{0, 0, w - 1, h - 1};
+  RRECT r{};
+  if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {};
+  // Two more each way: one for the band's alignment on the source's pixels, one for the margin.
+  const BandShare share{std::abs(r.right - r.left) + 1 + 4, std::abs(r.top - r.bottom) + 1 + 4};
+  return w > share.width ? share : BandShare{};
+}
+
 std::int32_t DrawBands(const Call& call, const RRECT& visible, std::int64_t budget) {
   const BandPlan plan = PlanBands(call.record, call.image);
   const std::int32_t vw = visible.right - visible.left + 1, vh = visible.bottom - visible.top + 1;
   Band band;
   std::int32_t bw = 0, bh = 0;
   for (;;) {
-    if (!FitBandSize(
-            vw, vh, budget, [&](std::int32_t w, std::int32_t h) { return BandNeed(plan, call.image, w, h); },
-            bw, bh)) {
-      return 0;
-    }
+    const auto need = [&](std::int32_t w, std::int32_t h) {
+      return BandNeed(plan, call.image, w, h, ShareSize(call, plan, w, h));
+    };
+    if (!FitBandSize(vw, vh, budget, need, bw, bh)) return 0;
     band = Band{};
-    if (MakeBand(call.record, plan, call.image, call.info, bw, bh, band)) break;
+    if (MakeBand(call.record, plan, call.image, call.info, bw, bh, ShareSize(call, plan, bw, bh), band))
+      break;
     if (budget <= kLeastBandBudget) return 0;
     budget = std::max(budget / 2, kLeastBandBudget);
   }
@@ -464,14 +561,26 @@ std::int32_t DrawBands(const Call& call, const RRECT& visible, std::int64_t budg
     const std::int32_t h = std::min(bh, visible.bottom - y + 1);
     for (std::int32_t x = visible.left; x <= visible.right; x += bw) {
       const std::int32_t w = std::min(bw, visible.right - x + 1);
-      // The last band of a row or column is cut: its images are made at its own size.
+      // The last band of a row or column is cut: its output is made at its own size; an
+      // enlarged one keeps the share's room.
       Band cut;
       Band* use = &band;
       if (w != bw || h != bh) {
-        if (!MakeBand(call.record, plan, call.image, call.info, w, h, cut)) return 0;
+        const BandShare share = band.share.Enlarged() ? band.share : BandShare{};
+        if (!MakeBand(call.record, plan, call.image, call.info, w, h, share, cut)) return 0;
         use = &cut;
       }
-      answer = DrawBand(call, plan, *use, x, y, w, h);
+      RRECT share{};
+      if (use->share.Enlarged()) {
+        share = ShareOf(call, x, y, w, h);
+        // A share beyond the room made for it would be a fault of the sizing: stop there.
+        if (share.right < share.left || share.top < share.bottom ||
+            share.right - share.left + 1 > use->share.width ||
+            share.top - share.bottom + 1 > use->share.height) {
+          return 0;
+        }
+      }
+      answer = DrawBand(call, plan, *use, x, y, w, h, share);
       if (!answer) return 0;
     }
   }
@@ -573,7 +682,9 @@ std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* i
   if (!blit_rs) return 0;
   if (rs) blit_rs->stretch_mode = rs->stretch_mode;
   blit_rs->color_info = info;
-  Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0};
+  RenderStateHandle map_rs(RIPCreateRS());
+  if (!map_rs) return 0;
+  Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0, map_rs.get()};
   ImageHandle wide;
   if (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4) {
     // Four-bit indices are widened first, so that the bands work on whole bytes.
@@ -588,6 +699,7 @@ std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* i
     call.alpha_x = -cut.left;
     call.alpha_y = -cut.bottom;
   }
+  RIPSetContextMap(map_rs.get(), &call.source, &destination, 1);
   return DrawImageBands(call, visible, budget);
 }
 

@@ -138,5 +138,67 @@ TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
   RIPDestroyRS(banded_rs);
 }
 
+// Enlarged bands work on their share of the source and stretch it last; on a direct device they
+// must show what one stretch of the whole source onto the destination gives, whatever the bands.
+TEST_F(DisplayBandsTest, EnlargedBandsShowTheWholeStretch) {
+  constexpr std::int32_t kW = 150, kH = 90;
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  const std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * 60, 11);
+  const CLR_COLORSPEC fill = rip_test::Spec(kColorModelRgb, 200, 30, 120);
+  rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, kImageStorageTiled, &fill, 0));
+  ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 60, stride, rgb.data(), 0), 1);
+  const RRECT source{7, 83, 136, 3};         // 130 x 81 image pixels
+  const RRECT destination{11, 5, 439, 271};  // 429 x 267 device pixels: about 3.3 times
+  const std::int32_t dw = 429, dh = 267;
+  _tag_RS* rs = RIPCreateRS();
+  // A 24-bit device takes the rows as they are; a 16-bit one under ordered dither reduces them
+  // after the stretch, with the pattern fixed to the destination.
+  for (std::int32_t depth : {24, 16}) {
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(450, 280, depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    if (depth == 16) {
+      ASSERT_EQ(RIPSetRenderMode(record, 3), 1);
+    }
+    for (STRETCHMODE stretch : {kStretchNearest, kStretchBilinear}) {
+      RIPSetStretchMode(rs, stretch);
+      // The model: the whole source stretched once onto an image of the destination's size.
+      rip_test::Image model(RIPCreateImageEx(kImageRgb24, dw, dh, 72, 72, kImageStorageOneBlock, nullptr, 0));
+      const RRECT onto{0, dh - 1, dw - 1, 0};
+      ASSERT_NE(
+          RIPStretchBlitInContext(rs, model.get(), 0, 0, dw, dh, &onto, image.get(), 0, 0, 0, 0, &source,
+                                  std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage}),
+          0);
+      const std::uint32_t model_stride = rip_test::Stride(24, dw);
+      std::vector<std::uint8_t> want(std::size_t(model_stride) * dh);
+      ASSERT_EQ(RIPGetImageData(model.get(), 0, 0, dw, dh, want.data()), 1);
+      if (depth == 16) {
+        ASSERT_TRUE(DitherRgbRowTo16BitOrdered(nullptr, record->dither_render_mode, nullptr, dw, dh,
+                                               want.data(), std::int32_t(model_stride), nullptr, 0,
+                                               want.data(), std::int32_t(model_stride), nullptr, 0, 0));
+      }
+      // The first budget takes the whole destination in a few bands; the others cut it into
+      // narrow and short ones, cut again at the right and the bottom.
+      for (std::int64_t budget : {kBandBudget, std::int64_t{40000}, std::int64_t{9000}}) {
+        std::memset(device->surface.data(), 0, device->surface.size());
+        ASSERT_NE(Display(rs, *record, *device, image.get(), nullptr, nullptr, destination, &source, budget),
+                  0)
+            << depth << " " << stretch << " " << budget;
+        int wrong = 0;
+        for (std::int32_t v = 0; v < dh && wrong < 5; ++v)
+          for (std::int32_t u = 0; u < dw && wrong < 5; ++u) {
+            const std::uint8_t* p = &want[std::size_t(dh - 1 - v) * model_stride + 3 * std::size_t(u)];
+            if (ReadDeviceValue(*device, destination.left + u, destination.top + v) !=
+                DeviceValueOf(*device, {p[0], p[1], p[2]})) {
+              ADD_FAILURE() << depth << " " << stretch << " " << budget << " at " << u << "," << v;
+              ++wrong;
+            }
+          }
+      }
+    }
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyRS(rs);
+}
+
 }  // namespace
 }  // namespace rip::display

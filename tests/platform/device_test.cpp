@@ -14,7 +14,9 @@ namespace {
 struct Dib {
   std::vector<std::uint8_t> bytes;
   const BitmapInfoHeader* Header() const { return reinterpret_cast<const BitmapInfoHeader*>(bytes.data()); }
-  const std::uint8_t* Bits() const { return bytes.data() + sizeof(BitmapInfoHeader) + 4 * Header()->colors_used; }
+  const std::uint8_t* Bits() const {
+    return bytes.data() + sizeof(BitmapInfoHeader) + 4 * Header()->colors_used;
+  }
 };
 
 Dib MakeDib(std::int32_t width, std::int32_t height, std::uint16_t bits, const std::vector<RgbQuad>& table,
@@ -43,10 +45,12 @@ TEST(MemoryDevice, PalettedSurfaceTakesTheFirstEqualEntryElseTheNearest) {
     // With the device's own first entries the indices would pass through unchanged, but index 4
     // lies beyond the three-entry table and must still show black (entry 0).
     const std::vector<RgbQuad> table =
-        own_order ? std::vector<RgbQuad>{{entry0.blue, entry0.green, entry0.red, 0},
-                                         {entry1.blue, entry1.green, entry1.red, 0},
-                                         {device->table[2].blue, device->table[2].green, device->table[2].red, 0}}
-                  : std::vector<RgbQuad>{{10, 20, 30, 0}, {100, 100, 102, 0}, {entry0.blue, entry0.green, entry0.red, 0}};
+        own_order
+            ? std::vector<RgbQuad>{{entry0.blue, entry0.green, entry0.red, 0},
+                                   {entry1.blue, entry1.green, entry1.red, 0},
+                                   {device->table[2].blue, device->table[2].green, device->table[2].red, 0}}
+            : std::vector<RgbQuad>{
+                  {10, 20, 30, 0}, {100, 100, 102, 0}, {entry0.blue, entry0.green, entry0.red, 0}};
     // Rows bottom first: the bottom row shows indices 0..3, the top row 4, 2, 1, 0.
     const std::vector<std::uint8_t> rows{0, 1, 2, 3, 4, 2, 1, 0};
     const Dib dib = MakeDib(4, 2, 8, table, rows);
@@ -78,8 +82,9 @@ TEST(MemoryDevice, RgbRowsWidenOntoDeepSurfacesCutAtTheirEdges) {
     ASSERT_EQ(SetDIBitsToDevice(*device, -2, 0, 5, 1, 1, 0, 0, 1, dib.Bits(), dib.Header()), 1);
     for (std::int32_t x = 0; x < 3; ++x) {
       const std::uint8_t* p = &rgb[3 * std::size_t(x + 3)];  // DIB column 1 + (x + 2)
-      const std::uint32_t want = depth == 16 ? ((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3)
-                                             : p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+      const std::uint32_t want = depth == 16
+                                     ? ((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3)
+                                     : p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
       EXPECT_EQ(ReadDeviceValue(*device, x, 0), want) << depth << " " << x;
     }
     if (depth == 32) {
