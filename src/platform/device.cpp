@@ -6,11 +6,16 @@
 
 #include "platform/allocation.h"
 #include "platform/settings.h"
+#include "platform/simd/device_row_lanes.h"
+#include "platform/simd/simd_kernels.h"
 
 namespace rip {
 namespace {
 
 constexpr std::int32_t kMaxSide = 32767;
+// A copy that writes this much or more streams its stores past the caches, which it would only
+// fill with pixels that nothing reads soon.
+constexpr std::int64_t kStreamBytes = std::int64_t{1} << 23;
 
 // The 16 standard colours: index 4b + 2g + r at half strength for 0 to 7, silver at 8, full
 // strength for 9 to 15.
@@ -429,6 +434,8 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
     }
     return mapped[index_at(row, col)];
   };
+  const bool stream = rop == kSrcCopy && bpp == 24 && device.depth == 32 &&
+                      std::int64_t{count} * h * 4 >= kStreamBytes && ActiveSimd().level != SimdLevel::kPlain;
   for (std::int32_t r = 0; r < h && count > 0; ++r) {
     const std::int64_t v = std::int64_t{y} + r;
     if (v < 0 || v >= device.height) continue;
@@ -443,6 +450,8 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
             device.depth, out, u + c,
             Combine(ReadDeviceValue(device, u + c, static_cast<std::int32_t>(v)), value, rop) & Mask(device));
       }
+    } else if (stream) {
+      StreamWidenBgrRow(out + 4 * std::size_t(u), row + 3 * std::size_t(col), count);
     } else if (bpp == 24 && device.depth == 32) {
       WidenBgrRow(out + 4 * std::size_t(u), row + 3 * std::size_t(col), count);
     } else if (bpp == 24 && device.depth == 24) {
@@ -463,6 +472,7 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
       StoreRun(device.depth, out, u, count, [&](std::int32_t i) { return value_at(row, col + i); });
     }
   }
+  if (stream) StreamFence();
   return h;
 }
 

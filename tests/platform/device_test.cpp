@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/simd/simd_kernels.h"
+
 namespace rip {
 namespace {
 
@@ -91,6 +93,34 @@ TEST(MemoryDevice, RgbRowsWidenOntoDeepSurfacesCutAtTheirEdges) {
       for (std::int32_t x = 0; x < 3; ++x) EXPECT_EQ(device->surface[4 * std::size_t(x) + 3], 0) << x;
     }
   }
+}
+
+TEST(MemoryDevice, LargeRgbCopiesStreamTheSamePixels) {
+  // Large enough to stream past the caches; one pixel off the left edge and an odd width put
+  // the rows on every alignment.
+  constexpr std::int32_t kW = 1503, kH = 1501;
+  std::vector<std::uint8_t> rgb(std::size_t((3 * kW + 3) & ~3) * kH);
+  std::uint32_t noise = 5;
+  for (std::uint8_t& b : rgb) b = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+  const Dib dib = MakeDib(kW, kH, 24, {}, rgb);
+  const std::size_t stride = (3 * kW + 3) & ~3;
+  const SimdLevel before = ActiveSimd().level;
+  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2}) {
+    UseSimdLevel(level);
+    auto device = MakeMemoryDevice(kW - 1, kH, 32, 96);
+    ASSERT_EQ(SetDIBitsToDevice(*device, -1, 0, kW, kH, 0, 0, 0, kH, dib.Bits(), dib.Header()), kH);
+    int wrong = 0;
+    for (std::int32_t v = 0; v < kH && wrong < 5; ++v)
+      for (std::int32_t u = 0; u < kW - 1 && wrong < 5; ++u) {
+        const std::uint8_t* p = &rgb[std::size_t(kH - 1 - v) * stride + 3 * std::size_t(u + 1)];
+        const std::uint8_t* got = &device->surface[std::size_t(v) * device->stride + 4 * std::size_t(u)];
+        if (got[0] != p[0] || got[1] != p[1] || got[2] != p[2] || got[3] != 0) {
+          ADD_FAILURE() << int(level) << " at " << u << "," << v;
+          ++wrong;
+        }
+      }
+  }
+  UseSimdLevel(before);
 }
 
 }  // namespace
