@@ -409,6 +409,13 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
   if (table_size) {
     for (std::uint32_t i = 0; i < table_size; ++i) {
       const Bgr color{table[i].blue, table[i].green, table[i].red};
+      // An entry that equals the surface's entry of its own index keeps the index, even where
+      // an earlier entry holds the same colour: a bitmap made for the realized palette shows
+      // its own indices.
+      if (Paletted(device) && i < device.table.size() && device.table[i] == color) {
+        mapped[i] = i;
+        continue;
+      }
       const std::int32_t equal = exact.Find(color);
       mapped[i] = equal >= 0 ? static_cast<std::uint32_t>(equal) : DeviceValueOf(device, color);
     }

@@ -1,5 +1,6 @@
-// Bitmaps onto memory devices: colours onto paletted surfaces take the first equal entry, else
-// the nearest; indices beyond a bitmap's table show black; RGB rows widen onto deep surfaces.
+// Bitmaps onto memory devices: colours onto paletted surfaces take the entry of their own index
+// when it is equal, else the first equal entry, else the nearest; indices beyond a bitmap's
+// table show black; RGB rows widen onto deep surfaces.
 #include "platform/device.h"
 
 #include <gtest/gtest.h>
@@ -35,30 +36,31 @@ Dib MakeDib(std::int32_t width, std::int32_t height, std::uint16_t bits, const s
   return dib;
 }
 
-TEST(MemoryDevice, PalettedSurfaceTakesTheFirstEqualEntryElseTheNearest) {
+TEST(MemoryDevice, PalettedSurfaceTakesTheOwnThenTheFirstEqualEntryElseTheNearest) {
   auto device = MakeMemoryDevice(4, 2, 8, 96);
   ASSERT_TRUE(device);
   // Entries 3 and 7 hold the same colour; entry 9 is the nearest to (100, 100, 102).
   device->table[3] = device->table[7] = {10, 20, 30};
   device->table[9] = {100, 100, 100};
-  const Bgr entry0 = device->table[0], entry1 = device->table[1];
+  const Bgr entry0 = device->table[0];
   for (bool own_order : {false, true}) {
     SCOPED_TRACE(own_order);
-    // With the device's own first entries the indices would pass through unchanged, but index 4
-    // lies beyond the three-entry table and must still show black (entry 0).
-    const std::vector<RgbQuad> table =
-        own_order
-            ? std::vector<RgbQuad>{{entry0.blue, entry0.green, entry0.red, 0},
-                                   {entry1.blue, entry1.green, entry1.red, 0},
-                                   {device->table[2].blue, device->table[2].green, device->table[2].red, 0}}
-            : std::vector<RgbQuad>{
-                  {10, 20, 30, 0}, {100, 100, 102, 0}, {entry0.blue, entry0.green, entry0.red, 0}};
-    // Rows bottom first: the bottom row shows indices 0..3, the top row 4, 2, 1, 0.
-    const std::vector<std::uint8_t> rows{0, 1, 2, 3, 4, 2, 1, 0};
+    // A table made of the surface's own first eight entries keeps its indices, 7 too although
+    // entry 3 holds its colour; index 9 lies beyond the table and shows black (entry 0).
+    std::vector<RgbQuad> table;
+    if (own_order) {
+      for (int i = 0; i < 8; ++i)
+        table.push_back({device->table[i].blue, device->table[i].green, device->table[i].red, 0});
+    } else {
+      table = {{10, 20, 30, 0}, {100, 100, 102, 0}, {entry0.blue, entry0.green, entry0.red, 0}};
+    }
+    // Rows bottom first.
+    const std::vector<std::uint8_t> rows = own_order ? std::vector<std::uint8_t>{0, 1, 7, 3, 9, 2, 1, 0}
+                                                     : std::vector<std::uint8_t>{0, 1, 2, 3, 4, 2, 1, 0};
     const Dib dib = MakeDib(4, 2, 8, table, rows);
     ASSERT_EQ(SetDIBitsToDevice(*device, 0, 0, 4, 2, 0, 0, 0, 2, dib.Bits(), dib.Header()), 2);
     const std::uint32_t want_top[2][4] = {{0, 0, 9, 3}, {0, 2, 1, 0}};
-    const std::uint32_t want_bottom[2][4] = {{3, 9, 0, 0}, {0, 1, 2, 0}};
+    const std::uint32_t want_bottom[2][4] = {{3, 9, 0, 0}, {0, 1, 7, 3}};
     for (std::int32_t x = 0; x < 4; ++x) {
       EXPECT_EQ(ReadDeviceValue(*device, x, 0), want_top[own_order][x]) << x;
       EXPECT_EQ(ReadDeviceValue(*device, x, 1), want_bottom[own_order][x]) << x;
