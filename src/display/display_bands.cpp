@@ -40,13 +40,17 @@ struct BandPlan {
   bool kernel_in_place = false;  // direct devices reduce the working rows themselves
   std::uint32_t output_bits = 24;
   bool may_enlarge = false;  // a direct device: an enlarged band is worked at the source's size
+  bool widen = false;        // four-bit indices, widened to bytes band by band
 };
 
-// The size of a band's share of the source: an enlarged band tints and corrects only that
-// share, then stretches it onto the band, which the row kernel reduces.
+// The room of a band's share of the source (the image pixels under it): an enlarged band
+// tints and corrects only its share, then stretches it onto the band, which the row kernel
+// reduces; a band of four-bit indices widens its share into bytes first.
 struct BandShare {
-  std::int32_t width = 0, height = 0;  // the source band, 0 x 0 when the band is not enlarged
-  bool Enlarged() const { return width > 0; }
+  std::int32_t width = 0, height = 0;  // 0 x 0 when the band works on the whole source
+  bool enlarged = false;
+  bool Used() const { return width > 0; }
+  bool Enlarged() const { return enlarged; }
 };
 
 bool IsBits(const _rimage* image) {
@@ -147,6 +151,7 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
       plan.band_type = kImagePaletted;
       plan.band_bits = 8;
       plan.band_palette = palette;
+      plan.widen = RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4;
       break;
     default:
       plan.band_type = kImageRgb24;
@@ -175,6 +180,8 @@ std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w
   if (plan.working) need += RowBytes(plan.working_type == kImageRgb24 ? 24 : 8, sw) * sh;
   if (share.Enlarged() || (plan.kernel && !plan.kernel_in_place)) need += RowBytes(plan.output_bits, w) * h;
   if (plan.kernel) need += (3 * std::int64_t{w} + 12) * 2;
+  if (plan.widen && !share.Enlarged()) need += RowBytes(8, share.width) * share.height;
+  if (plan.widen) need += RowBytes(4, share.width) * share.height;  // the packed rows read
   return need;
 }
 
@@ -182,6 +189,7 @@ std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w
 struct Band {
   BandShare share;
   ImageHandle band, working, output;
+  ImageHandle widened;  // the share of four-bit indices as bytes, unless the band image holds it
   std::vector<std::int16_t> errors;
   std::vector<std::uint8_t> info;  // bitmap header and colour table
 };
@@ -292,6 +300,10 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* imag
         RIPCreateImageEx(plan.working_type, sw, sh, res, res, kImageStorageOneBlock, nullptr, 0));
     if (!band.working) return false;
   }
+  if (plan.widen && !share.Enlarged()) {
+    band.widened.reset(ScratchImage(kImagePaletted, 8, plan.band_palette, share.width, share.height));
+    if (!band.widened) return false;
+  }
   if (share.Enlarged()) {
     // The corrected rows are stretched into an image of the band's size, which goes out.
     const IMAGETYPE type = plan.working ? plan.working_type : plan.band_type;
@@ -389,6 +401,25 @@ bool Compose(const Call& call, _rimage* target, std::int32_t w, std::int32_t h, 
   return blitted != 0;
 }
 
+// The four-bit indices of `share` (image pixels) of `image` as one byte each in the lower-left
+// corner of the one-block 8-bit `target`; false when the image
+// cannot be read.
+bool WidenIndices(_rimage* image, const RRECT& share, _rimage& target) {
+  const std::int32_t w = share.right - share.left + 1, h = share.top - share.bottom + 1;
+  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w));
+  std::vector<std::uint8_t> packed(packed_stride * static_cast<std::size_t>(h));
+  if (!RIPGetImageData(image, share.left, share.bottom, w, h, packed.data())) return false;
+  std::uint8_t* rows = RIPGetImageDataPtr(&target, 0, 0);
+  const std::size_t stride = RIPGetBytesPerLine(&target);
+  for (std::int32_t r = 0; r < h; ++r) {
+    const std::uint8_t* from = &packed[std::size_t(r) * packed_stride];
+    std::uint8_t* to = rows + std::size_t(r) * stride;
+    for (std::int32_t x = 0; x < w; ++x)
+      to[x] = static_cast<std::uint8_t>(x % 2 ? from[x / 2] & 15 : from[x / 2] >> 4);
+  }
+  return true;
+}
+
 // Tints the band image to the record's channels and corrects it for the device; the image that
 // holds the corrected rows, or null on failure.
 _rimage* TintAndCorrect(const Call& call, const BandPlan& plan, Band& band) {
@@ -412,33 +443,42 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
   const RRECT& d = call.destination;
   const RRECT in_band{d.left - x, y + h - 1 - d.top, d.right - x, y + h - 1 - d.bottom};
   _rimage* rows = nullptr;
+  // The source the band reads and where it lies on the image: a widened share is moved by its
+  // lower-left corner.
+  _rimage* source = call.image;
+  RRECT from = call.source;
+  std::int32_t alpha_x = call.alpha_x, alpha_y = call.alpha_y;
+  const auto move_to_share = [&] {
+    from = {from.left - share.left, from.top - share.bottom, from.right - share.left,
+            from.bottom - share.bottom};
+    alpha_x -= share.left, alpha_y -= share.bottom;
+  };
   if (!band.share.Enlarged()) {
-    const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
-    if (!Compose(call, band.band.get(), w, h, in_band, call.image, call.source, call.alpha_x, call.alpha_y,
-                 as_bits)) {
-      return 0;
+    if (plan.widen) {
+      if (!WidenIndices(call.image, share, *band.widened)) return 0;
+      source = band.widened.get();
+      move_to_share();
     }
+    const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
+    if (!Compose(call, band.band.get(), w, h, in_band, source, from, alpha_x, alpha_y, as_bits)) return 0;
     rows = TintAndCorrect(call, plan, band);
     if (!rows) return 0;
   } else {
-    // The share copied at its own size into the band image's lower-left corner, tinted and
-    // corrected there, then stretched onto the band with the mapping of the whole source.
+    // The share copied at its own size into the band image's lower-left corner (widened there
+    // when it holds four-bit indices), tinted and corrected there, then stretched onto the band
+    // with the mapping of the whole source.
     const std::int32_t sw = share.right - share.left + 1, sh = share.top - share.bottom + 1;
     const RRECT corner{0, sh - 1, sw - 1, 0};
-    if (!RIPStretchBlitInContext(call.blit_rs, band.band.get(), 0, 0, sw, sh, &corner, call.image, 0, 0, 0, 0,
-                                 &share,
-                                 std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage})) {
-      return 0;
-    }
+    const bool copied =
+        plan.widen ? WidenIndices(call.image, share, *band.band)
+                   : RIPStretchBlitInContext(
+                         call.blit_rs, band.band.get(), 0, 0, sw, sh, &corner, call.image, 0, 0, 0, 0, &share,
+                         std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage}) != 0;
+    if (!copied) return 0;
     _rimage* corrected = TintAndCorrect(call, plan, band);
     if (!corrected) return 0;
-    const RRECT& s = call.source;
-    const RRECT from{s.left - share.left, s.top - share.bottom, s.right - share.left,
-                     s.bottom - share.bottom};
-    if (!Compose(call, band.output.get(), w, h, in_band, corrected, from, call.alpha_x - share.left,
-                 call.alpha_y - share.bottom, false)) {
-      return 0;
-    }
+    move_to_share();
+    if (!Compose(call, band.output.get(), w, h, in_band, corrected, from, alpha_x, alpha_y, false)) return 0;
     rows = band.output.get();
   }
   _rimage* out = rows;
@@ -520,24 +560,26 @@ RRECT ShareOf(const Call& call, std::int32_t x, std::int32_t y, std::int32_t w, 
   RRECT r{};
   if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {0, -1, -1, 0};
   const RRECT& s = call.source;
-  return {std::max(std::min(r.left, r.right) - 1, s.left), std::min(std::max(r.top, r.bottom) + 1, s.top),
-          std::min(std::max(r.left, r.right) + 1, s.right),
-          std::max(std::min(r.top, r.bottom) - 1, s.bottom)};
+  return {std::max({std::min(r.left, r.right) - 1, s.left, 0}),
+          std::min({std::max(r.top, r.bottom) + 1, s.top, RIPGetHeight(call.image) - 1}),
+          std::min({std::max(r.left, r.right) + 1, s.right, RIPGetWidth(call.image) - 1}),
+          std::max({std::min(r.top, r.bottom) - 1, s.bottom, 0})};
 }
 
-// The share a band of w x h works on when it enlarges (its largest size wherever the band
-// lies), or none when it does not enlarge.
+// The room of the share a band of w x h works on when it enlarges or widens indices (its
+// largest size wherever the band lies), or none when it works on the whole source.
 BandShare ShareSize(const Call& call, const BandPlan& plan, std::int32_t w, std::int32_t h) {
   const RRECT& s = call.source;
   const bool inside =
       s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
-  if (!plan.may_enlarge || !inside) return {};
+  if (!plan.widen && (!plan.may_enlarge || !inside)) return {};
   const RRECT device_rect{0, 0, w - 1, h - 1};
   RRECT r{};
   if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {};
   // Two more each way: one for the band's alignment on the source's pixels, one for the margin.
-  const BandShare share{std::abs(r.right - r.left) + 1 + 4, std::abs(r.top - r.bottom) + 1 + 4};
-  return w > share.width ? share : BandShare{};
+  BandShare share{std::abs(r.right - r.left) + 1 + 4, std::abs(r.top - r.bottom) + 1 + 4};
+  share.enlarged = plan.may_enlarge && inside && w > share.width;
+  return share.enlarged || plan.widen ? share : BandShare{};
 }
 
 std::int32_t DrawBands(const Call& call, const RRECT& visible, std::int64_t budget) {
@@ -566,16 +608,19 @@ std::int32_t DrawBands(const Call& call, const RRECT& visible, std::int64_t budg
       Band cut;
       Band* use = &band;
       if (w != bw || h != bh) {
-        const BandShare share = band.share.Enlarged() ? band.share : BandShare{};
-        if (!MakeBand(call.record, plan, call.image, call.info, w, h, share, cut)) return 0;
+        if (!MakeBand(call.record, plan, call.image, call.info, w, h, band.share, cut)) return 0;
         use = &cut;
       }
       RRECT share{};
-      if (use->share.Enlarged()) {
+      if (use->share.Used()) {
         share = ShareOf(call, x, y, w, h);
-        // A share beyond the room made for it would be a fault of the sizing: stop there.
-        if (share.right < share.left || share.top < share.bottom ||
-            share.right - share.left + 1 > use->share.width ||
+        // A band over no pixel of the image shows nothing of it; a share beyond the room made
+        // for it would be a fault of the sizing: stop there.
+        if (share.right < share.left || share.top < share.bottom) {
+          answer = h;
+          continue;
+        }
+        if (share.right - share.left + 1 > use->share.width ||
             share.top - share.bottom + 1 > use->share.height) {
           return 0;
         }
@@ -628,36 +673,6 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
   return ok;
 }
 
-// The source rectangle of a 4-bit paletted image widened to one index a byte, over the same
-// palette; null when it cannot be made.
-_rimage* ExpandIndices(_rimage* image, const RRECT& source) {
-  const std::int32_t w = source.right - source.left + 1, h = source.top - source.bottom + 1;
-  ImageHandle wide(
-      RIPCreatePalettedImageEx(RIPGetPalette(image), w, h, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
-  if (!wide) return nullptr;
-  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w)),
-             wide_stride = static_cast<std::size_t>(RowBytes(8, w));
-  const std::int32_t rows =
-      std::max<std::int32_t>(1, static_cast<std::int32_t>(kLeastBandBudget / (packed_stride + wide_stride)));
-  std::vector<std::uint8_t> packed, bytes;
-  for (std::int32_t y = 0; y < h; y += rows) {
-    const std::int32_t n = std::min(rows, h - y);
-    packed.assign(packed_stride * static_cast<std::size_t>(n), 0);
-    bytes.assign(wide_stride * static_cast<std::size_t>(n), 0);
-    if (!RIPGetImageData(image, source.left, source.bottom + y, w, n, packed.data())) return nullptr;
-    for (std::int32_t r = 0; r < n; ++r) {
-      for (std::int32_t x = 0; x < w; ++x) {
-        const std::uint8_t b = packed[std::size_t(r) * packed_stride + std::size_t(x / 2)];
-        bytes[std::size_t(r) * wide_stride + std::size_t(x)] =
-            static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
-      }
-    }
-    if (!RIPSetImageData(wide.get(), 0, y, w, n, static_cast<std::uint32_t>(wide_stride), bytes.data(), 0))
-      return nullptr;
-  }
-  return wide.release();
-}
-
 }  // namespace
 
 std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* image, _rimage* alpha,
@@ -685,20 +700,6 @@ std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* i
   RenderStateHandle map_rs(RIPCreateRS());
   if (!map_rs) return 0;
   Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0, map_rs.get()};
-  ImageHandle wide;
-  if (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4) {
-    // Four-bit indices are widened first, so that the bands work on whole bytes.
-    const RRECT cut{std::max(source.left, 0), std::min(source.top, whole.top),
-                    std::min(source.right, whole.right), std::max(source.bottom, 0)};
-    if (cut.right < cut.left || cut.top < cut.bottom) return 0;
-    wide.reset(ExpandIndices(image, cut));
-    if (!wide) return 0;
-    call.image = wide.get();
-    call.source = {source.left - cut.left, source.top - cut.bottom, source.right - cut.left,
-                   source.bottom - cut.bottom};
-    call.alpha_x = -cut.left;
-    call.alpha_y = -cut.bottom;
-  }
   RIPSetContextMap(map_rs.get(), &call.source, &destination, 1);
   return DrawImageBands(call, visible, budget);
 }

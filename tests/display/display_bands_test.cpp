@@ -200,5 +200,66 @@ TEST_F(DisplayBandsTest, EnlargedBandsShowTheWholeStretch) {
   RIPDestroyRS(rs);
 }
 
+// Four-bit indices are widened band by band, each band reading only its share: from an odd
+// column on, at one to one and enlarged, whatever the bands, they must show what the same
+// indices show from an 8-bit image, and at one to one the palette's own colours.
+TEST_F(DisplayBandsTest, FourBitIndicesWidenBandByBand) {
+  constexpr std::int32_t kW = 150, kH = 90;
+  RPALETTE* palette = RIPCreatePalette(kPaletteColor, 16);
+  for (int i = 0; i < 16; ++i)
+    palette->entries[i] = {std::uint8_t(15 * i), std::uint8_t(200 - 9 * i), std::uint8_t(i * i)};
+  rip_test::Image four(
+      RIPCreatePalettedImageEx(palette, kW, kH, 4, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  rip_test::Image eight(
+      RIPCreatePalettedImageEx(palette, kW, kH, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  const std::uint32_t stride = rip_test::Stride(4, kW), wide_stride = rip_test::Stride(8, kW);
+  const std::vector<std::uint8_t> indices = rip_test::RandomBytes(std::size_t(stride) * kH, 17);
+  std::vector<std::uint8_t> bytes(std::size_t(wide_stride) * kH);
+  const auto index_at = [&](std::int32_t x, std::int32_t y) {
+    const std::uint8_t b = indices[std::size_t(y) * stride + std::size_t(x / 2)];
+    return static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
+  };
+  for (std::int32_t y = 0; y < kH; ++y)
+    for (std::int32_t x = 0; x < kW; ++x)
+      bytes[std::size_t(y) * wide_stride + std::size_t(x)] = index_at(x, y);
+  ASSERT_EQ(RIPSetImageData(four.get(), 0, 0, kW, kH, stride, indices.data(), 0), 1);
+  ASSERT_EQ(RIPSetImageData(eight.get(), 0, 0, kW, kH, wide_stride, bytes.data(), 0), 1);
+  const RRECT source{3, 83, 136, 3};      // 134 x 81 from an odd column
+  const RRECT same{11, 5, 144, 85};       // one to one
+  const RRECT enlarged{11, 5, 439, 271};  // about 3.3 times
+  for (std::int32_t depth : {24, 8}) {
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(450, 280, depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    if (depth == 8) {
+      ASSERT_EQ(RIPRealizePalette(record, device.get(), nullptr), 236);
+    }
+    for (const RRECT& destination : {same, enlarged}) {
+      std::memset(device->surface.data(), 0, device->surface.size());
+      ASSERT_NE(Display(nullptr, *record, *device, eight.get(), nullptr, nullptr, destination, &source,
+                        kBandBudget),
+                0);
+      const std::vector<std::uint8_t> want = device->surface;
+      if (depth == 24 && destination.right == same.right) {
+        for (std::int32_t v = 0; v < 81; ++v)
+          for (std::int32_t u = 0; u < 134; ++u) {
+            const RPALETTEENTRY& e = palette->entries[index_at(3 + u, 83 - v)];
+            ASSERT_EQ(ReadDeviceValue(*device, 11 + u, 5 + v),
+                      DeviceValueOf(*device, {e.blue, e.green, e.red}))
+                << u << "," << v;
+          }
+      }
+      for (std::int64_t budget : {kBandBudget, std::int64_t{9000}}) {
+        std::memset(device->surface.data(), 0, device->surface.size());
+        ASSERT_NE(
+            Display(nullptr, *record, *device, four.get(), nullptr, nullptr, destination, &source, budget),
+            0);
+        EXPECT_EQ(device->surface, want) << depth << " " << destination.right << " " << budget;
+      }
+    }
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyPalette(palette);
+}
+
 }  // namespace
 }  // namespace rip::display
