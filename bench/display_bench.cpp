@@ -82,10 +82,10 @@ void OrderedKernel(benchmark::State& state) {
 void Register() {
   const std::int64_t bytes = 3 * std::int64_t{kSide} * kSide;
   rip_bench::RegisterPair(
-      "display/rgb_4096_to_32bit", 1.5, "memcpy", [](benchmark::State& s) { RipDisplay(s, 32); }, Copy,
-      bytes);
+      "display 4096 RGB on a 32-bit device", 1.5, "memcpy", [](benchmark::State& s) { RipDisplay(s, 32); },
+      Copy, bytes);
   rip_bench::RegisterPair(
-      "display/rgb_4096_ordered_to_8bit", 1.0, "rip ordered kernel",
+      "display 4096 RGB on an 8-bit device, ordered", 1.0, "rip ordered kernel",
       [](benchmark::State& s) { RipDisplay(s, 8); }, OrderedKernel, bytes);
 }
 

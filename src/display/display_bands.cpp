@@ -10,12 +10,14 @@
 #include "display/checkerboard.h"
 #include "display/display_correction.h"
 #include "display/display_record.h"
+#include "effects/tint.h"
 #include "platform/device.h"
 #include "rip/blit.h"
 #include "rip/effects.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
+#include "tiles/tile_walk.h"
 
 namespace rip::display {
 namespace {
@@ -37,6 +39,18 @@ struct BandPlan {
   bool diffuses = false;
   bool kernel_in_place = false;  // direct devices reduce the working rows themselves
   std::uint32_t output_bits = 24;
+  bool may_enlarge = false;  // a direct device: an enlarged band is worked at the source's size
+  bool widen = false;        // four-bit indices, widened to bytes band by band
+};
+
+// The room of a band's share of the source (the image pixels under it): an enlarged band
+// tints and corrects only its share, then stretches it onto the band, which the row kernel
+// reduces; a band of four-bit indices widens its share into bytes first.
+struct BandShare {
+  std::int32_t width = 0, height = 0;  // 0 x 0 when the band works on the whole source
+  bool enlarged = false;
+  bool Used() const { return width > 0; }
+  bool Enlarged() const { return enlarged; }
 };
 
 bool IsBits(const _rimage* image) {
@@ -137,6 +151,7 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
       plan.band_type = kImagePaletted;
       plan.band_bits = 8;
       plan.band_palette = palette;
+      plan.widen = RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4;
       break;
     default:
       plan.band_type = kImageRgb24;
@@ -145,6 +160,7 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
   const IMAGETYPE t = plan.working ? plan.working_type : plan.band_type;
   ChooseKernel(record, t, plan.band_palette, plan);
   plan.kernel_in_place = plan.kernel && !paletted_device;
+  plan.may_enlarge = !paletted_device;
   if (plan.kernel && paletted_device) {
     plan.output_bits = static_cast<std::uint32_t>(record.depth);
   } else {
@@ -153,20 +169,27 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
   return plan;
 }
 
-std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w, std::int32_t h) {
+std::int64_t BandNeed(const BandPlan& plan, const _rimage* image, std::int32_t w, std::int32_t h,
+                      const BandShare& share) {
   const std::int64_t bits = plan.band_type == kImagePaletted
                                 ? plan.band_bits
                                 : std::int64_t{RIPGetBitsPerPlane(image)} * RIPGetPlanes(image);
-  std::int64_t need = RowBytes(bits, w) * h;
-  if (plan.working) need += RowBytes(plan.working_type == kImageRgb24 ? 24 : 8, w) * h;
-  if (plan.kernel && !plan.kernel_in_place) need += RowBytes(plan.output_bits, w) * h;
+  // The band and its working copy hold the source band when enlarged, else the band itself.
+  const std::int32_t sw = share.Enlarged() ? share.width : w, sh = share.Enlarged() ? share.height : h;
+  std::int64_t need = RowBytes(bits, sw) * sh;
+  if (plan.working) need += RowBytes(plan.working_type == kImageRgb24 ? 24 : 8, sw) * sh;
+  if (share.Enlarged() || (plan.kernel && !plan.kernel_in_place)) need += RowBytes(plan.output_bits, w) * h;
   if (plan.kernel) need += (3 * std::int64_t{w} + 12) * 2;
+  if (plan.widen && !share.Enlarged()) need += RowBytes(8, share.width) * share.height;
+  if (plan.widen) need += RowBytes(4, share.width) * share.height;  // the packed rows read
   return need;
 }
 
 // The scratch images of one band size.
 struct Band {
+  BandShare share;
   ImageHandle band, working, output;
+  ImageHandle widened;  // the share of four-bit indices as bytes, unless the band image holds it
   std::vector<std::int16_t> errors;
   std::vector<std::uint8_t> info;  // bitmap header and colour table
 };
@@ -251,26 +274,42 @@ bool FillColorTable(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo
   return true;
 }
 
-bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info,
-              std::int32_t w, std::int32_t h, Band& band) {
-  const uint32_t res = 72;
-  if (plan.band_type == kImagePaletted) {
-    band.band.reset(RIPCreatePalettedImageEx(plan.band_palette, w, h, plan.band_bits, 1, res, res,
-                                             kImageStorageOneBlock, nullptr, 0));
-  } else {
-    band.band.reset(RIPCreateImageEx(plan.band_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
-    if (band.band && plan.band_palette) {
-      RIPSetPalette(band.band.get(), plan.band_palette);  // lent: the band must not free it
-      RIPSetPaletteOwnership(band.band.get(), 0);
-    }
+// A one-block scratch image of `type` (paletted: of `bits` over `palette`; grey: with the
+// palette lent); null when it cannot be made.
+_rimage* ScratchImage(IMAGETYPE type, std::uint32_t bits, RPALETTE* palette, std::int32_t w, std::int32_t h) {
+  constexpr std::uint32_t res = 72;
+  if (type == kImagePaletted)
+    return RIPCreatePalettedImageEx(palette, w, h, bits, 1, res, res, kImageStorageOneBlock, nullptr, 0);
+  _rimage* image = RIPCreateImageEx(type, w, h, res, res, kImageStorageOneBlock, nullptr, 0);
+  if (image && palette) {
+    RIPSetPalette(image, palette);  // lent: the scratch image must not free it
+    RIPSetPaletteOwnership(image, 0);
   }
+  return image;
+}
+
+bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, const _rimage* image, WAppColorInfo* info,
+              std::int32_t w, std::int32_t h, const BandShare& share, Band& band) {
+  const uint32_t res = 72;
+  band.share = share;
+  const std::int32_t sw = share.Enlarged() ? share.width : w, sh = share.Enlarged() ? share.height : h;
+  band.band.reset(ScratchImage(plan.band_type, plan.band_bits, plan.band_palette, sw, sh));
   if (!band.band) return false;
   if (plan.working) {
     band.working.reset(
-        RIPCreateImageEx(plan.working_type, w, h, res, res, kImageStorageOneBlock, nullptr, 0));
+        RIPCreateImageEx(plan.working_type, sw, sh, res, res, kImageStorageOneBlock, nullptr, 0));
     if (!band.working) return false;
   }
-  if (plan.kernel && !plan.kernel_in_place) {
+  if (plan.widen && !share.Enlarged()) {
+    band.widened.reset(ScratchImage(kImagePaletted, 8, plan.band_palette, share.width, share.height));
+    if (!band.widened) return false;
+  }
+  if (share.Enlarged()) {
+    // The corrected rows are stretched into an image of the band's size, which goes out.
+    const IMAGETYPE type = plan.working ? plan.working_type : plan.band_type;
+    band.output.reset(ScratchImage(type, plan.band_bits, plan.working ? nullptr : plan.band_palette, w, h));
+    if (!band.output) return false;
+  } else if (plan.kernel && !plan.kernel_in_place) {
     // A black-and-white device takes set bits as white, whatever the record's palette.
     band.output.reset(
         plan.output_bits == 1
@@ -324,6 +363,7 @@ struct Call {
   RRECT destination;
   RRECT source;
   std::int32_t alpha_x, alpha_y;  // where the alpha image's lower-left corner lies on `image`
+  _tag_RS* map;                   // the source mapped onto the destination: image pixels as device space
 };
 
 // Gives the image its own alpha image back; the call's goes back to the caller.
@@ -333,41 +373,113 @@ void Reattach(_rimage* image, _rimage* old_alpha, RRECT old_rect) {
   RIPSetAlpha(&lent, &lent_rect, image, old_alpha, &old_rect);
 }
 
-// One band at device (x, y), w x h.
-std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::int32_t x, std::int32_t y,
-                      std::int32_t w, std::int32_t h) {
-  const RRECT& d = call.destination;
-  const RRECT in_band{d.left - x, y + h - 1 - d.top, d.right - x, y + h - 1 - d.bottom};
-  _rimage* target = band.band.get();
+// Stretches `from` of `source` onto `to` (band coordinates) of the w x h `target`, over the
+// record's checkerboard when the call lends an alpha image, which then lies with its lower-left
+// corner at (alpha_x, alpha_y) of `source`.
+bool Compose(const Call& call, _rimage* target, std::int32_t w, std::int32_t h, const RRECT& to,
+             _rimage* source, const RRECT& from, std::int32_t alpha_x, std::int32_t alpha_y, bool as_bits) {
   std::uint32_t mode = std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage};
   _rimage* old_alpha = nullptr;
   RRECT old_rect{};
   if (call.alpha) {
-    RRECT whole{call.alpha_x, call.alpha_y + RIPGetHeight(call.alpha) - 1,
-                call.alpha_x + RIPGetWidth(call.alpha) - 1, call.alpha_y};
-    RIPSetAlpha(&old_alpha, &old_rect, call.image, call.alpha, &whole);
-    if (!FillCheckerboard(target, 0, 0, w, h, -in_band.left, -in_band.bottom, call.record.checkerboard_square,
+    RRECT whole{alpha_x, alpha_y + RIPGetHeight(call.alpha) - 1, alpha_x + RIPGetWidth(call.alpha) - 1,
+                alpha_y};
+    RIPSetAlpha(&old_alpha, &old_rect, source, call.alpha, &whole);
+    if (!FillCheckerboard(target, 0, 0, w, h, -to.left, -to.bottom, call.record.checkerboard_square,
                           call.record.checkerboard_first, call.record.checkerboard_second, call.info)) {
-      Reattach(call.image, old_alpha, old_rect);
-      return 0;
+      Reattach(source, old_alpha, old_rect);
+      return false;
     }
     mode |= kBlitUseSourceAlpha;
   }
   // One-bit paletted pixels are copied as bits; their palette colours them on the way out.
-  const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
-  if (as_bits) RIPSetImageType(call.image, kImageBlackWhite1);
-  const std::int32_t blitted = RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &in_band, call.image,
-                                                       0, 0, 0, 0, &call.source, mode);
-  if (as_bits) RIPSetImageType(call.image, kImagePaletted);
-  if (call.alpha) Reattach(call.image, old_alpha, old_rect);
-  if (!blitted) return 0;
-  if (!RIPTintInPlace(target, call.record.channel_mask)) return 0;
-  _rimage* rows = target;
+  if (as_bits) RIPSetImageType(source, kImageBlackWhite1);
+  const std::int32_t blitted =
+      RIPStretchBlitInContext(call.blit_rs, target, 0, 0, w, h, &to, source, 0, 0, 0, 0, &from, mode);
+  if (as_bits) RIPSetImageType(source, kImagePaletted);
+  if (call.alpha) Reattach(source, old_alpha, old_rect);
+  return blitted != 0;
+}
+
+// The four-bit indices of `share` (image pixels) of `image` as one byte each in the lower-left
+// corner of the one-block 8-bit `target`; false when the image
+// cannot be read.
+bool WidenIndices(_rimage* image, const RRECT& share, _rimage& target) {
+  const std::int32_t w = share.right - share.left + 1, h = share.top - share.bottom + 1;
+  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w));
+  std::vector<std::uint8_t> packed(packed_stride * static_cast<std::size_t>(h));
+  if (!RIPGetImageData(image, share.left, share.bottom, w, h, packed.data())) return false;
+  std::uint8_t* rows = RIPGetImageDataPtr(&target, 0, 0);
+  const std::size_t stride = RIPGetBytesPerLine(&target);
+  for (std::int32_t r = 0; r < h; ++r) {
+    const std::uint8_t* from = &packed[std::size_t(r) * packed_stride];
+    std::uint8_t* to = rows + std::size_t(r) * stride;
+    for (std::int32_t x = 0; x < w; ++x)
+      to[x] = static_cast<std::uint8_t>(x % 2 ? from[x / 2] & 15 : from[x / 2] >> 4);
+  }
+  return true;
+}
+
+// Tints the band image to the record's channels and corrects it for the device; the image that
+// holds the corrected rows, or null on failure.
+_rimage* TintAndCorrect(const Call& call, const BandPlan& plan, Band& band) {
+  _rimage* target = band.band.get();
+  const std::int32_t w = RIPGetWidth(target), h = RIPGetHeight(target);
+  if (!RIPTintInPlace(target, call.record.channel_mask)) return nullptr;
   if (plan.working) {
-    if (!CorrectBand(call.info, band.working.get(), target, w, h, call.record.depth <= 8)) return 0;
-    rows = band.working.get();
-  } else if (RIPGetImageType(target) == kImageRgb24) {
-    if (!CorrectBand(call.info, nullptr, target, w, h, call.record.depth <= 8)) return 0;
+    if (!CorrectBand(call.info, band.working.get(), target, w, h, call.record.depth <= 8)) return nullptr;
+    return band.working.get();
+  }
+  if (RIPGetImageType(target) == kImageRgb24 &&
+      !CorrectBand(call.info, nullptr, target, w, h, call.record.depth <= 8))
+    return nullptr;
+  return target;
+}
+
+// One band at device (x, y), w x h; an enlarged band works on `share` of the source (image
+// pixels) and is stretched last.
+std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::int32_t x, std::int32_t y,
+                      std::int32_t w, std::int32_t h, const RRECT& share) {
+  const RRECT& d = call.destination;
+  const RRECT in_band{d.left - x, y + h - 1 - d.top, d.right - x, y + h - 1 - d.bottom};
+  _rimage* rows = nullptr;
+  // The source the band reads and where it lies on the image: a widened share is moved by its
+  // lower-left corner.
+  _rimage* source = call.image;
+  RRECT from = call.source;
+  std::int32_t alpha_x = call.alpha_x, alpha_y = call.alpha_y;
+  const auto move_to_share = [&] {
+    from = {from.left - share.left, from.top - share.bottom, from.right - share.left,
+            from.bottom - share.bottom};
+    alpha_x -= share.left, alpha_y -= share.bottom;
+  };
+  if (!band.share.Enlarged()) {
+    if (plan.widen) {
+      if (!WidenIndices(call.image, share, *band.widened)) return 0;
+      source = band.widened.get();
+      move_to_share();
+    }
+    const bool as_bits = RIPGetImageType(call.image) == kImagePaletted && plan.band_type == kImageBlackWhite1;
+    if (!Compose(call, band.band.get(), w, h, in_band, source, from, alpha_x, alpha_y, as_bits)) return 0;
+    rows = TintAndCorrect(call, plan, band);
+    if (!rows) return 0;
+  } else {
+    // The share copied at its own size into the band image's lower-left corner (widened there
+    // when it holds four-bit indices), tinted and corrected there, then stretched onto the band
+    // with the mapping of the whole source.
+    const std::int32_t sw = share.right - share.left + 1, sh = share.top - share.bottom + 1;
+    const RRECT corner{0, sh - 1, sw - 1, 0};
+    const bool copied =
+        plan.widen ? WidenIndices(call.image, share, *band.band)
+                   : RIPStretchBlitInContext(
+                         call.blit_rs, band.band.get(), 0, 0, sw, sh, &corner, call.image, 0, 0, 0, 0, &share,
+                         std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage}) != 0;
+    if (!copied) return 0;
+    _rimage* corrected = TintAndCorrect(call, plan, band);
+    if (!corrected) return 0;
+    move_to_share();
+    if (!Compose(call, band.output.get(), w, h, in_band, corrected, from, alpha_x, alpha_y, false)) return 0;
+    rows = band.output.get();
   }
   _rimage* out = rows;
   if (plan.kernel) {
@@ -391,53 +503,144 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
   return StretchDIBits(call.device, x, y, w, h, 0, 0, w, h, bits, header, rop);
 }
 
-std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t budget) {
+// Whether the image can go to the device straight from its tiles: RGB at one to one, onto a
+// device that takes RGB as it stands, with nothing to tint, correct, dither or compose.
+bool StraightFromTiles(const Call& call) {
+  const RRECT& s = call.source;
+  const RRECT& d = call.destination;
+  const _RDISPLAY& record = call.record;
+  const bool one_to_one = s.right - s.left == d.right - d.left && s.top - s.bottom == d.bottom - d.top;
+  const bool inside =
+      s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
+  const bool direct =
+      record.depth == 24 || record.depth == 32 || (record.depth == 16 && RIPGetRenderMode(&record) == 1);
+  return (!call.info || !call.info->IsDisplayTransformActive()) &&
+         RIPGetImageType(call.image) == kImageRgb24 && one_to_one && inside && direct && !call.alpha &&
+         ChannelMaskCoversAll(*call.image, record.channel_mask);
+}
+
+// Each tile's part under the visible rectangle goes to the device from the tile's own rows.
+// Answers the last device call's rows, 0 when a lock or a device call fails.
+std::int32_t DrawTiles(const Call& call, const RRECT& visible) {
+  const RRECT& d = call.destination;
+  const RRECT& s = call.source;
+  // Device pixel (u, v) shows image pixel (s.left + u - d.left, s.top - (v - d.top)).
+  const RRECT area{s.left + visible.left - d.left, s.top - (visible.top - d.top),
+                   s.left + visible.right - d.left, s.top - (visible.bottom - d.top)};
+  const std::uint32_t rop = DeviceRop(call.rs);
+  std::int32_t answer = 0;
+  TileWalk walk(*call.image, area, kLockRead);
+  for (const TilePiece& piece : walk) {
+    const TILE& tile = *piece.tile;
+    // The whole tile is the bitmap: its rows are the tile's rows, so its width is what the
+    // tile's row stride holds.
+    BitmapInfoHeader header{};
+    header.size = sizeof header;
+    header.width = static_cast<std::int32_t>(tile.bytes_per_row / 3);
+    header.height = tile.rect.top - tile.rect.bottom + 1;
+    header.planes = 1;
+    header.bit_count = 24;
+    header.image_size = tile.bytes_per_row * static_cast<std::uint32_t>(header.height);
+    const RRECT& part = piece.rect;
+    const std::int32_t x = visible.left + part.left - area.left, y = visible.top + area.top - part.top;
+    const std::int32_t sx = part.left - tile.rect.left, sy = part.bottom - tile.rect.bottom;
+    answer = rop == kSrcCopy ? SetDIBitsToDevice(call.device, x, y, piece.Width(), piece.Height(), sx, sy, 0,
+                                                 header.height, tile.data, &header)
+                             : StretchDIBits(call.device, x, y, piece.Width(), piece.Height(), sx, sy,
+                                             piece.Width(), piece.Height(), tile.data, &header, rop);
+    if (!answer) break;
+  }
+  return walk.Succeeded() ? answer : 0;
+}
+
+// The image pixels under the device rectangle (x, y) w x h, one more on each side, cut to the
+// source rectangle.
+RRECT ShareOf(const Call& call, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  const RRECT device_rect{x, y, x + w - 1, y + h - 1};
+  RRECT r{};
+  if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {0, -1, -1, 0};
+  const RRECT& s = call.source;
+  return {std::max({std::min(r.left, r.right) - 1, s.left, 0}),
+          std::min({std::max(r.top, r.bottom) + 1, s.top, RIPGetHeight(call.image) - 1}),
+          std::min({std::max(r.left, r.right) + 1, s.right, RIPGetWidth(call.image) - 1}),
+          std::max({std::min(r.top, r.bottom) - 1, s.bottom, 0})};
+}
+
+// The room of the share a band of w x h works on when it enlarges or widens indices (its
+// largest size wherever the band lies), or none when it works on the whole source.
+BandShare ShareSize(const Call& call, const BandPlan& plan, std::int32_t w, std::int32_t h) {
+  const RRECT& s = call.source;
+  const bool inside =
+      s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
+  if (!plan.widen && (!plan.may_enlarge || !inside)) return {};
+  const RRECT device_rect{0, 0, w - 1, h - 1};
+  RRECT r{};
+  if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {};
+  // Two more each way: one for the band's alignment on the source's pixels, one for the margin.
+  BandShare share{std::abs(r.right - r.left) + 1 + 4, std::abs(r.top - r.bottom) + 1 + 4};
+  share.enlarged = plan.may_enlarge && inside && w > share.width;
+  return share.enlarged || plan.widen ? share : BandShare{};
+}
+
+std::int32_t DrawBands(const Call& call, const RRECT& visible, std::int64_t budget) {
   const BandPlan plan = PlanBands(call.record, call.image);
   const std::int32_t vw = visible.right - visible.left + 1, vh = visible.bottom - visible.top + 1;
   Band band;
   std::int32_t bw = 0, bh = 0;
   for (;;) {
-    if (!FitBandSize(
-            vw, vh, budget, [&](std::int32_t w, std::int32_t h) { return BandNeed(plan, call.image, w, h); },
-            bw, bh)) {
-      return 0;
-    }
+    const auto need = [&](std::int32_t w, std::int32_t h) {
+      return BandNeed(plan, call.image, w, h, ShareSize(call, plan, w, h));
+    };
+    if (!FitBandSize(vw, vh, budget, need, bw, bh)) return 0;
     band = Band{};
-    if (MakeBand(call.record, plan, call.image, call.info, bw, bh, band)) break;
+    if (MakeBand(call.record, plan, call.image, call.info, bw, bh, ShareSize(call, plan, bw, bh), band))
+      break;
     if (budget <= kLeastBandBudget) return 0;
     budget = std::max(budget / 2, kLeastBandBudget);
   }
+  std::int32_t answer = 0;
+  for (std::int32_t y = visible.top; y <= visible.bottom; y += bh) {
+    const std::int32_t h = std::min(bh, visible.bottom - y + 1);
+    for (std::int32_t x = visible.left; x <= visible.right; x += bw) {
+      const std::int32_t w = std::min(bw, visible.right - x + 1);
+      // The last band of a row or column is cut: its output is made at its own size; an
+      // enlarged one keeps the share's room.
+      Band cut;
+      Band* use = &band;
+      if (w != bw || h != bh) {
+        if (!MakeBand(call.record, plan, call.image, call.info, w, h, band.share, cut)) return 0;
+        use = &cut;
+      }
+      RRECT share{};
+      if (use->share.Used()) {
+        share = ShareOf(call, x, y, w, h);
+        // A band over no pixel of the image shows nothing of it; a share beyond the room made
+        // for it would be a fault of the sizing: stop there.
+        if (share.right < share.left || share.top < share.bottom) {
+          answer = h;
+          continue;
+        }
+        if (share.right - share.left + 1 > use->share.width ||
+            share.top - share.bottom + 1 > use->share.height) {
+          return 0;
+        }
+      }
+      answer = DrawBand(call, plan, *use, x, y, w, h, share);
+      if (!answer) return 0;
+    }
+  }
+  return answer;
+}
+
+std::int32_t DrawImageBands(const Call& call, const RRECT& visible, std::int64_t budget) {
   DEVICEPALETTE* previous = nullptr;
   if (call.record.device_palette) {
     previous = SelectPalette(call.device, call.record.device_palette, true);
     RealizePalette(call.device);
   }
   const std::int32_t old_stretch = SetStretchBltMode(call.device, kStretchColorOnColor);
-  std::int32_t answer = 0;
-  for (std::int32_t y = visible.top; y <= visible.bottom; y += bh) {
-    const std::int32_t h = std::min(bh, visible.bottom - y + 1);
-    bool stop = false;
-    for (std::int32_t x = visible.left; x <= visible.right; x += bw) {
-      const std::int32_t w = std::min(bw, visible.right - x + 1);
-      // The last band of a row or column is cut: its images are made at its own size.
-      Band cut;
-      Band* use = &band;
-      if (w != bw || h != bh) {
-        if (!MakeBand(call.record, plan, call.image, call.info, w, h, cut)) {
-          stop = true;
-          answer = 0;
-          break;
-        }
-        use = &cut;
-      }
-      answer = DrawBand(call, plan, *use, x, y, w, h);
-      if (!answer) {
-        stop = true;
-        break;
-      }
-    }
-    if (stop) break;
-  }
+  const std::int32_t answer =
+      StraightFromTiles(call) ? DrawTiles(call, visible) : DrawBands(call, visible, budget);
   if (call.record.device_palette) {
     SelectPalette(call.device, previous, true);
     RealizePalette(call.device);
@@ -470,36 +673,6 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
   return ok;
 }
 
-// The source rectangle of a 4-bit paletted image widened to one index a byte, over the same
-// palette; null when it cannot be made.
-_rimage* ExpandIndices(_rimage* image, const RRECT& source) {
-  const std::int32_t w = source.right - source.left + 1, h = source.top - source.bottom + 1;
-  ImageHandle wide(
-      RIPCreatePalettedImageEx(RIPGetPalette(image), w, h, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
-  if (!wide) return nullptr;
-  const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w)),
-             wide_stride = static_cast<std::size_t>(RowBytes(8, w));
-  const std::int32_t rows =
-      std::max<std::int32_t>(1, static_cast<std::int32_t>(kLeastBandBudget / (packed_stride + wide_stride)));
-  std::vector<std::uint8_t> packed, bytes;
-  for (std::int32_t y = 0; y < h; y += rows) {
-    const std::int32_t n = std::min(rows, h - y);
-    packed.assign(packed_stride * static_cast<std::size_t>(n), 0);
-    bytes.assign(wide_stride * static_cast<std::size_t>(n), 0);
-    if (!RIPGetImageData(image, source.left, source.bottom + y, w, n, packed.data())) return nullptr;
-    for (std::int32_t r = 0; r < n; ++r) {
-      for (std::int32_t x = 0; x < w; ++x) {
-        const std::uint8_t b = packed[std::size_t(r) * packed_stride + std::size_t(x / 2)];
-        bytes[std::size_t(r) * wide_stride + std::size_t(x)] =
-            static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
-      }
-    }
-    if (!RIPSetImageData(wide.get(), 0, y, w, n, static_cast<std::uint32_t>(wide_stride), bytes.data(), 0))
-      return nullptr;
-  }
-  return wide.release();
-}
-
 }  // namespace
 
 std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* image, _rimage* alpha,
@@ -524,21 +697,10 @@ std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* i
   if (!blit_rs) return 0;
   if (rs) blit_rs->stretch_mode = rs->stretch_mode;
   blit_rs->color_info = info;
-  Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0};
-  ImageHandle wide;
-  if (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4) {
-    // Four-bit indices are widened first, so that the bands work on whole bytes.
-    const RRECT cut{std::max(source.left, 0), std::min(source.top, whole.top),
-                    std::min(source.right, whole.right), std::max(source.bottom, 0)};
-    if (cut.right < cut.left || cut.top < cut.bottom) return 0;
-    wide.reset(ExpandIndices(image, cut));
-    if (!wide) return 0;
-    call.image = wide.get();
-    call.source = {source.left - cut.left, source.top - cut.bottom, source.right - cut.left,
-                   source.bottom - cut.bottom};
-    call.alpha_x = -cut.left;
-    call.alpha_y = -cut.bottom;
-  }
+  RenderStateHandle map_rs(RIPCreateRS());
+  if (!map_rs) return 0;
+  Call call{rs, blit_rs.get(), info, record, device, image, alpha, destination, source, 0, 0, map_rs.get()};
+  RIPSetContextMap(map_rs.get(), &call.source, &destination, 1);
   return DrawImageBands(call, visible, budget);
 }
 

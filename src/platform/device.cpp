@@ -6,11 +6,16 @@
 
 #include "platform/allocation.h"
 #include "platform/settings.h"
+#include "platform/simd/device_row_lanes.h"
+#include "platform/simd/simd_kernels.h"
 
 namespace rip {
 namespace {
 
 constexpr std::int32_t kMaxSide = 32767;
+// A copy that writes this much or more streams its stores past the caches, which it would only
+// fill with pixels that nothing reads soon.
+constexpr std::int64_t kStreamBytes = std::int64_t{1} << 23;
 
 // The 16 standard colours: index 4b + 2g + r at half strength for 0 to 7, silver at 8, full
 // strength for 9 to 15.
@@ -28,9 +33,9 @@ std::int32_t StrideOf(std::int32_t width, std::int32_t depth) {
   return static_cast<std::int32_t>(((static_cast<std::int64_t>(width) * depth + 31) / 32) * 4);
 }
 
-void Store(RDEVICE& device, std::int32_t x, std::int32_t y, std::uint32_t value) {
-  std::uint8_t* row = device.surface.data() + static_cast<std::size_t>(y) * device.stride;
-  switch (device.depth) {
+// Writes the stored value of pixel x of a surface row of `depth` bits.
+inline void StoreInRow(std::int32_t depth, std::uint8_t* row, std::int32_t x, std::uint32_t value) {
+  switch (depth) {
     case 1: {
       const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
       row[x >> 3] = static_cast<std::uint8_t>(value & 1 ? row[x >> 3] | bit : row[x >> 3] & ~bit);
@@ -50,9 +55,54 @@ void Store(RDEVICE& device, std::int32_t x, std::int32_t y, std::uint32_t value)
       row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
       break;
     default: {
-      const int bytes = device.depth / 8;
+      const int bytes = depth / 8;
       for (int i = 0; i < bytes; ++i) row[bytes * x + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
+  }
+}
+
+void Store(RDEVICE& device, std::int32_t x, std::int32_t y, std::uint32_t value) {
+  StoreInRow(device.depth, device.surface.data() + static_cast<std::size_t>(y) * device.stride, x, value);
+}
+
+// Blue, green, red of `count` pixels widened to the four bytes of a 32-bit surface (the fourth
+// 0). Two pixels a step from one 8-byte load, so that the copy runs at the speed of memory.
+void WidenBgrRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t count) {
+  std::int32_t i = 0;
+  for (; i + 3 <= count; i += 2) {  // the load reads 8 of the 9 bytes that three pixels hold
+    std::uint64_t two;
+    std::memcpy(&two, in + 3 * i, 8);
+    two = (two & 0xFFFFFFu) | ((two << 8) & 0xFFFFFF00000000u);
+    std::memcpy(out + 4 * i, &two, 8);
+  }
+  for (; i < count; ++i) {
+    out[4 * i] = in[3 * i], out[4 * i + 1] = in[3 * i + 1], out[4 * i + 2] = in[3 * i + 2],
+            out[4 * i + 3] = 0;
+  }
+}
+
+// `count` values from value(i) stored from pixel `x` of a surface row on, the depth chosen once.
+template <class Value>
+void StoreRun(std::int32_t depth, std::uint8_t* row, std::int32_t x, std::int32_t count, Value&& value) {
+  switch (depth) {
+    case 8:
+      for (std::int32_t i = 0; i < count; ++i) row[x + i] = static_cast<std::uint8_t>(value(i));
+      break;
+    case 16:
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t v = value(i);
+        row[2 * (x + i)] = static_cast<std::uint8_t>(v),
+                     row[2 * (x + i) + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+      break;
+    case 32:
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t v = value(i);
+        std::memcpy(row + 4 * std::size_t(x + i), &v, 4);
+      }
+      break;
+    default:
+      for (std::int32_t i = 0; i < count; ++i) StoreInRow(depth, row, x + i, value(i));
   }
 }
 
@@ -70,6 +120,41 @@ std::uint32_t Combine(std::uint32_t dst, std::uint32_t src, std::uint32_t rop) {
       return src;
   }
 }
+
+// The first entry of a paletted surface's colour table that equals a colour, found through a
+// small hash of the table (which DeviceValueOf would otherwise search entry by entry).
+class ExactColors {
+ public:
+  explicit ExactColors(const RDEVICE& device) : paletted_(Paletted(device)) {
+    if (!paletted_) return;
+    std::fill(std::begin(slots_), std::end(slots_), -1);
+    for (std::size_t i = 0; i < device.table.size(); ++i) {
+      const std::uint32_t key = Key(device.table[i]);
+      std::uint32_t at = Hash(key);
+      while (slots_[at] >= 0 && keys_[at] != key) at = (at + 1) % kSlots;
+      if (slots_[at] < 0) slots_[at] = static_cast<std::int32_t>(i), keys_[at] = key;  // the first stays
+    }
+  }
+  // The index, or -1 when no entry equals the colour (or the surface is not paletted).
+  std::int32_t Find(Bgr color) const {
+    if (!paletted_) return -1;
+    const std::uint32_t key = Key(color);
+    for (std::uint32_t at = Hash(key);; at = (at + 1) % kSlots) {
+      if (slots_[at] < 0) return -1;
+      if (keys_[at] == key) return slots_[at];
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kSlots = 1024;  // at most 256 entries: never full
+  static std::uint32_t Key(Bgr c) {
+    return c.blue | (std::uint32_t{c.green} << 8) | (std::uint32_t{c.red} << 16);
+  }
+  static std::uint32_t Hash(std::uint32_t key) { return (key * 2654435761u) >> 22; }
+  bool paletted_;
+  std::int32_t slots_[kSlots];
+  std::uint32_t keys_[kSlots];
+};
 
 std::uint32_t Mask(const RDEVICE& device) {
   return device.depth == 32 ? 0xFFFFFFu : (device.depth == 24 ? 0xFFFFFFu : (1u << device.depth) - 1);
@@ -316,35 +401,85 @@ std::int32_t StretchDIBits(RDEVICE& device, std::int32_t x, std::int32_t y, std:
       reinterpret_cast<const RgbQuad*>(reinterpret_cast<const std::uint8_t*>(info) + info->size);
   const std::int32_t stride = StrideOf(info->width, bpp);
   const auto* pixels = static_cast<const std::uint8_t*>(bits);
-  // Indexed bitmaps map each table entry once.
-  std::uint32_t mapped[256]{};
-  for (std::uint32_t i = 0; i < table_size; ++i) {
-    mapped[i] = DeviceValueOf(device, {table[i].blue, table[i].green, table[i].red});
+  // Indexed bitmaps map each table entry once; indices beyond the table show black.
+  const std::uint32_t black = DeviceValueOf(device, {});
+  std::uint32_t mapped[256];
+  std::fill(std::begin(mapped), std::end(mapped), black);
+  const ExactColors exact(device);
+  if (table_size) {
+    for (std::uint32_t i = 0; i < table_size; ++i) {
+      const Bgr color{table[i].blue, table[i].green, table[i].red};
+      // An entry that equals the surface's entry of its own index keeps the index, even where
+      // an earlier entry holds the same colour: a bitmap made for the realized palette shows
+      // its own indices.
+      if (Paletted(device) && i < device.table.size() && device.table[i] == color) {
+        mapped[i] = i;
+        continue;
+      }
+      const std::int32_t equal = exact.Find(color);
+      mapped[i] = equal >= 0 ? static_cast<std::uint32_t>(equal) : DeviceValueOf(device, color);
+    }
   }
-  for (std::int32_t r = 0; r < h; ++r) {
+  // An 8-bit table that the surface's own table starts with keeps its indices.
+  bool same_indices = bpp == 8 && device.depth == 8;
+  for (std::uint32_t i = 0; same_indices && i < table_size; ++i) same_indices = mapped[i] == i;
+  // The columns that land on the surface, worked out once.
+  const auto begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{x}, 0, w));
+  const auto end =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{device.width} - x, begin, w));
+  const std::int32_t count = end - begin;
+  auto index_at = [&](const std::uint8_t* row, std::int32_t col) -> std::uint32_t {
+    if (bpp == 8) return row[col];
+    if (bpp == 4) return (row[col >> 1] >> (col & 1 ? 0 : 4)) & 15;
+    return (row[col >> 3] >> (7 - (col & 7))) & 1;
+  };
+  auto value_at = [&](const std::uint8_t* row, std::int32_t col) -> std::uint32_t {
+    if (bpp == 24) {
+      const Bgr color{row[3 * col], row[3 * col + 1], row[3 * col + 2]};
+      const std::int32_t equal = exact.Find(color);
+      return equal >= 0 ? static_cast<std::uint32_t>(equal) : DeviceValueOf(device, color);
+    }
+    return mapped[index_at(row, col)];
+  };
+  const bool stream = rop == kSrcCopy && bpp == 24 && device.depth == 32 &&
+                      std::int64_t{count} * h * 4 >= kStreamBytes && ActiveSimd().level != SimdLevel::kPlain;
+  for (std::int32_t r = 0; r < h && count > 0; ++r) {
     const std::int64_t v = std::int64_t{y} + r;
     if (v < 0 || v >= device.height) continue;
     const std::int32_t dib_row = sy + h - 1 - r;
     const std::uint8_t* row = pixels + static_cast<std::size_t>(dib_row) * static_cast<std::size_t>(stride);
-    for (std::int32_t c = 0; c < w; ++c) {
-      const std::int64_t u = std::int64_t{x} + c;
-      if (u < 0 || u >= device.width) continue;
-      const std::int32_t col = sx + c;
-      std::uint32_t value;
-      if (bpp == 24) {
-        value = DeviceValueOf(device, {row[3 * col], row[3 * col + 1], row[3 * col + 2]});
-      } else {
-        std::uint32_t index = 0;
-        if (bpp == 8) index = row[col];
-        if (bpp == 4) index = (row[col >> 1] >> (col & 1 ? 0 : 4)) & 15;
-        if (bpp == 1) index = (row[col >> 3] >> (7 - (col & 7))) & 1;
-        value = index < table_size ? mapped[index] : DeviceValueOf(device, {});
+    std::uint8_t* out = device.surface.data() + static_cast<std::size_t>(v) * device.stride;
+    const std::int32_t col = sx + begin, u = x + begin;
+    if (rop != kSrcCopy) {
+      for (std::int32_t c = 0; c < count; ++c) {
+        const std::uint32_t value = value_at(row, col + c);
+        StoreInRow(
+            device.depth, out, u + c,
+            Combine(ReadDeviceValue(device, u + c, static_cast<std::int32_t>(v)), value, rop) & Mask(device));
       }
-      const auto px = static_cast<std::int32_t>(u), py = static_cast<std::int32_t>(v);
-      if (rop != kSrcCopy) value = Combine(ReadDeviceValue(device, px, py), value, rop) & Mask(device);
-      Store(device, px, py, value);
+    } else if (stream) {
+      StreamWidenBgrRow(out + 4 * std::size_t(u), row + 3 * std::size_t(col), count);
+    } else if (bpp == 24 && device.depth == 32) {
+      WidenBgrRow(out + 4 * std::size_t(u), row + 3 * std::size_t(col), count);
+    } else if (bpp == 24 && device.depth == 24) {
+      std::memcpy(out + 3 * std::size_t(u), row + 3 * std::size_t(col), 3 * std::size_t(count));
+    } else if (bpp == 24 && device.depth == 16) {
+      StoreRun(16, out, u, count, [&](std::int32_t i) {
+        const std::uint8_t* p = row + 3 * std::size_t(col + i);
+        return static_cast<std::uint32_t>(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
+      });
+    } else if (bpp == 8 && same_indices) {
+      const std::uint8_t* in = row + col;
+      std::uint8_t* to = out + u;
+      for (std::int32_t i = 0; i < count; ++i)
+        to[i] = in[i] < table_size ? in[i] : static_cast<std::uint8_t>(black);
+    } else if (bpp == 8) {
+      StoreRun(device.depth, out, u, count, [&](std::int32_t i) { return mapped[row[col + i]]; });
+    } else {
+      StoreRun(device.depth, out, u, count, [&](std::int32_t i) { return value_at(row, col + i); });
     }
   }
+  if (stream) StreamFence();
   return h;
 }
 

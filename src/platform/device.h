@@ -143,7 +143,9 @@ bool PatBlt(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t width,
             std::uint32_t rop) noexcept;
 // Copies the w x h block of a bottom-up DIB of 1, 4, 8 or 24 bits whose lower left corner is
 // (sx, sy) to (x, y) of the device, the block's top row at y. Answers the rows given, 0 on
-// failure. Only whole DIBs (start scan 0, all rows) are taken.
+// failure. Only whole DIBs (start scan 0, all rows) are taken. On a paletted surface a colour
+// table entry equal to the surface's entry of the same index keeps that index; other colours
+// take DeviceValueOf, and indices beyond the table show black.
 std::int32_t SetDIBitsToDevice(RDEVICE& device, std::int32_t x, std::int32_t y, std::int32_t w,
                                std::int32_t h, std::int32_t sx, std::int32_t sy, std::int32_t start_scan,
                                std::int32_t lines, const void* bits, const BitmapInfoHeader* info) noexcept;

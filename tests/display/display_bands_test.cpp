@@ -75,5 +75,191 @@ TEST_F(DisplayBandsTest, OneRowBandsGiveTheOnePassPixels) {
   RIPShutdownDisplay(record);
 }
 
+// A colour context whose display transform is active but changes nothing: RGB then takes the
+// banded road, whose pixels the road straight from the tiles must give.
+class ActiveIdentity : public WAppColorInfo {
+ public:
+  int32_t IsDisplayTransformActive() override { return 1; }
+  int32_t GetDisplayTransformKind() override { return 0; }
+  int32_t TransformRowsToDisplay(int32_t source_is_lab, uint8_t* dst, int32_t dst_stride, const uint8_t* src,
+                                 int32_t src_stride, int32_t width, int32_t height) override {
+    for (int32_t y = 0; y < height && dst != src; ++y)
+      std::memcpy(dst + y * dst_stride, src + y * src_stride, 3 * std::size_t(width));
+    return source_is_lab ? 0 : 1;
+  }
+};
+
+TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
+  // Written rows below, the solid fill colour above, over tiles of either kind of storage.
+  constexpr std::int32_t kW = 300, kH = 200;
+  const CLR_COLORSPEC fill = rip_test::Spec(kColorModelRgb, 10, 200, 90);
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * 120, 9);
+  ActiveIdentity identity;
+  _tag_RS* plain_rs = RIPCreateRS();
+  _tag_RS* banded_rs = RIPCreateRSEx(&identity);
+  struct Case {
+    std::int32_t depth;
+    IMAGESTORAGE storage;
+    RRECT clip, destination, source;  // device rectangles; the source in image pixels
+    std::uint32_t rop;
+  };
+  const Case cases[] = {
+      {32, kImageStorageTiled, {0, 0, 319, 239}, {0, 0, 299, 199}, {0, 199, 299, 0}, kRopCopy},
+      {24, kImageStorageTiled, {0, 0, 319, 239}, {13, 21, 262, 200}, {37, 190, 286, 11}, kRopCopy},
+      {16, kImageStorageOneBlock, {5, 30, 200, 150}, {13, 21, 262, 200}, {37, 190, 286, 11}, kRopCopy},
+      {32, kImageStorageTiled, {0, 0, 319, 239}, {-40, -7, 259, 192}, {0, 199, 299, 0}, kRopXor},
+  };
+  for (const Case& c : cases) {
+    rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, c.storage, &fill, 0));
+    ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 120, stride, rgb.data(), 0), 1);
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    ASSERT_EQ(RIPSetRenderMode(record, 1), 1);
+    RIPSetROP(plain_rs, c.rop);
+    RIPSetROP(banded_rs, c.rop);
+    const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
+    std::vector<std::uint8_t> shown[2];
+    for (int banded = 0; banded < 2; ++banded) {
+      device->surface = start;
+      // The road from the tiles needs no scratch, so no budget can stop it.
+      const std::int64_t budget = banded ? kBandBudget : 0;
+      ASSERT_NE(Display(banded ? banded_rs : plain_rs, *record, *device, image.get(), nullptr, &c.clip,
+                        c.destination, &c.source, budget),
+                0)
+          << c.depth << " " << banded;
+      shown[banded] = device->surface;
+    }
+    EXPECT_NE(shown[0], start) << c.depth;
+    EXPECT_EQ(shown[0], shown[1]) << c.depth;
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyRS(plain_rs);
+  RIPDestroyRS(banded_rs);
+}
+
+// Enlarged bands work on their share of the source and stretch it last; on a direct device they
+// must show what one stretch of the whole source onto the destination gives, whatever the bands.
+TEST_F(DisplayBandsTest, EnlargedBandsShowTheWholeStretch) {
+  constexpr std::int32_t kW = 150, kH = 90;
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  const std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * 60, 11);
+  const CLR_COLORSPEC fill = rip_test::Spec(kColorModelRgb, 200, 30, 120);
+  rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, kImageStorageTiled, &fill, 0));
+  ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 60, stride, rgb.data(), 0), 1);
+  const RRECT source{7, 83, 136, 3};         // 130 x 81 image pixels
+  const RRECT destination{11, 5, 439, 271};  // 429 x 267 device pixels: about 3.3 times
+  const std::int32_t dw = 429, dh = 267;
+  _tag_RS* rs = RIPCreateRS();
+  // A 24-bit device takes the rows as they are; a 16-bit one under ordered dither reduces them
+  // after the stretch, with the pattern fixed to the destination.
+  for (std::int32_t depth : {24, 16}) {
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(450, 280, depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    if (depth == 16) {
+      ASSERT_EQ(RIPSetRenderMode(record, 3), 1);
+    }
+    for (STRETCHMODE stretch : {kStretchNearest, kStretchBilinear}) {
+      RIPSetStretchMode(rs, stretch);
+      // The model: the whole source stretched once onto an image of the destination's size.
+      rip_test::Image model(RIPCreateImageEx(kImageRgb24, dw, dh, 72, 72, kImageStorageOneBlock, nullptr, 0));
+      const RRECT onto{0, dh - 1, dw - 1, 0};
+      ASSERT_NE(
+          RIPStretchBlitInContext(rs, model.get(), 0, 0, dw, dh, &onto, image.get(), 0, 0, 0, 0, &source,
+                                  std::uint32_t{kRopCopy} | std::uint32_t{kBlitIgnoreDestinationCoverage}),
+          0);
+      const std::uint32_t model_stride = rip_test::Stride(24, dw);
+      std::vector<std::uint8_t> want(std::size_t(model_stride) * dh);
+      ASSERT_EQ(RIPGetImageData(model.get(), 0, 0, dw, dh, want.data()), 1);
+      if (depth == 16) {
+        ASSERT_TRUE(DitherRgbRowTo16BitOrdered(nullptr, record->dither_render_mode, nullptr, dw, dh,
+                                               want.data(), std::int32_t(model_stride), nullptr, 0,
+                                               want.data(), std::int32_t(model_stride), nullptr, 0, 0));
+      }
+      // The first budget takes the whole destination in a few bands; the others cut it into
+      // narrow and short ones, cut again at the right and the bottom.
+      for (std::int64_t budget : {kBandBudget, std::int64_t{40000}, std::int64_t{9000}}) {
+        std::memset(device->surface.data(), 0, device->surface.size());
+        ASSERT_NE(Display(rs, *record, *device, image.get(), nullptr, nullptr, destination, &source, budget),
+                  0)
+            << depth << " " << stretch << " " << budget;
+        int wrong = 0;
+        for (std::int32_t v = 0; v < dh && wrong < 5; ++v)
+          for (std::int32_t u = 0; u < dw && wrong < 5; ++u) {
+            const std::uint8_t* p = &want[std::size_t(dh - 1 - v) * model_stride + 3 * std::size_t(u)];
+            if (ReadDeviceValue(*device, destination.left + u, destination.top + v) !=
+                DeviceValueOf(*device, {p[0], p[1], p[2]})) {
+              ADD_FAILURE() << depth << " " << stretch << " " << budget << " at " << u << "," << v;
+              ++wrong;
+            }
+          }
+      }
+    }
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyRS(rs);
+}
+
+// Four-bit indices are widened band by band, each band reading only its share: from an odd
+// column on, at one to one and enlarged, whatever the bands, they must show what the same
+// indices show from an 8-bit image, and at one to one the palette's own colours.
+TEST_F(DisplayBandsTest, FourBitIndicesWidenBandByBand) {
+  constexpr std::int32_t kW = 150, kH = 90;
+  RPALETTE* palette = RIPCreatePalette(kPaletteColor, 16);
+  for (int i = 0; i < 16; ++i)
+    palette->entries[i] = {std::uint8_t(15 * i), std::uint8_t(200 - 9 * i), std::uint8_t(i * i)};
+  rip_test::Image four(
+      RIPCreatePalettedImageEx(palette, kW, kH, 4, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  rip_test::Image eight(
+      RIPCreatePalettedImageEx(palette, kW, kH, 8, 1, 72, 72, kImageStorageTiled, nullptr, 0));
+  const std::uint32_t stride = rip_test::Stride(4, kW), wide_stride = rip_test::Stride(8, kW);
+  const std::vector<std::uint8_t> indices = rip_test::RandomBytes(std::size_t(stride) * kH, 17);
+  std::vector<std::uint8_t> bytes(std::size_t(wide_stride) * kH);
+  const auto index_at = [&](std::int32_t x, std::int32_t y) {
+    const std::uint8_t b = indices[std::size_t(y) * stride + std::size_t(x / 2)];
+    return static_cast<std::uint8_t>(x % 2 ? b & 15 : b >> 4);
+  };
+  for (std::int32_t y = 0; y < kH; ++y)
+    for (std::int32_t x = 0; x < kW; ++x)
+      bytes[std::size_t(y) * wide_stride + std::size_t(x)] = index_at(x, y);
+  ASSERT_EQ(RIPSetImageData(four.get(), 0, 0, kW, kH, stride, indices.data(), 0), 1);
+  ASSERT_EQ(RIPSetImageData(eight.get(), 0, 0, kW, kH, wide_stride, bytes.data(), 0), 1);
+  const RRECT source{3, 83, 136, 3};      // 134 x 81 from an odd column
+  const RRECT same{11, 5, 144, 85};       // one to one
+  const RRECT enlarged{11, 5, 439, 271};  // about 3.3 times
+  for (std::int32_t depth : {24, 8}) {
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(450, 280, depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    if (depth == 8) {
+      ASSERT_EQ(RIPRealizePalette(record, device.get(), nullptr), 236);
+    }
+    for (const RRECT& destination : {same, enlarged}) {
+      std::memset(device->surface.data(), 0, device->surface.size());
+      ASSERT_NE(Display(nullptr, *record, *device, eight.get(), nullptr, nullptr, destination, &source,
+                        kBandBudget),
+                0);
+      const std::vector<std::uint8_t> want = device->surface;
+      if (depth == 24 && destination.right == same.right) {
+        for (std::int32_t v = 0; v < 81; ++v)
+          for (std::int32_t u = 0; u < 134; ++u) {
+            const RPALETTEENTRY& e = palette->entries[index_at(3 + u, 83 - v)];
+            ASSERT_EQ(ReadDeviceValue(*device, 11 + u, 5 + v),
+                      DeviceValueOf(*device, {e.blue, e.green, e.red}))
+                << u << "," << v;
+          }
+      }
+      for (std::int64_t budget : {kBandBudget, std::int64_t{9000}}) {
+        std::memset(device->surface.data(), 0, device->surface.size());
+        ASSERT_NE(
+            Display(nullptr, *record, *device, four.get(), nullptr, nullptr, destination, &source, budget),
+            0);
+        EXPECT_EQ(device->surface, want) << depth << " " << destination.right << " " << budget;
+      }
+    }
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyPalette(palette);
+}
+
 }  // namespace
 }  // namespace rip::display

@@ -54,9 +54,16 @@ void WriteCmyk(const Cmyk& c, uint8_t* p) {
 // RGB or Lab rows to plain RGB rows.
 int32_t RowsToRgb(int32_t source_kind, uint8_t* destination, int32_t destination_stride,
                   const uint8_t* source, int32_t source_stride, int32_t width, int32_t height) {
-  if (source_kind == kRowRgb)
-    return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
-                              [](const uint8_t* in, uint8_t* out) { std::memcpy(out, in, 3); });
+  if (source_kind == kRowRgb) {
+    // A plain copy a row at a time; rows corrected in place are left as they are.
+    if (!destination || !source || width < 0 || height < 0) return 0;
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* in = source + std::ptrdiff_t{y} * source_stride;
+      uint8_t* out = destination + std::ptrdiff_t{y} * destination_stride;
+      if (out != in) std::memmove(out, in, 3 * std::size_t(width));
+    }
+    return 1;
+  }
   if (source_kind == kRowLab)
     return ForEachPixel<3, 3>(destination, destination_stride, source, source_stride, width, height,
                               [](const uint8_t* in, uint8_t* out) { WriteRgb(ReadLab(in), out); });
