@@ -9,36 +9,17 @@
 namespace rip {
 namespace {
 
-struct Crossing {
-  std::int64_t row;
-  std::int64_t x;
-  std::int32_t winding;
-};
-
-struct Span {
-  std::int64_t row;
-  std::int64_t left;
-  std::int64_t right;
-};
-
 // What the edge pass leaves for the interior pass, limited to the working rectangle: the
-// visible edge pixels, and the crossings of the rows it spans. A crossing left or right of the
-// rectangle is held just beside it, which keeps the order of the crossings and the spans they
-// bound within the rectangle.
+// visible edge pixels, and the crossings of the rows it spans.
 class EdgeCollector {
  public:
-  explicit EdgeCollector(const RRECT& work) : work_(work) {}
+  explicit EdgeCollector(const RRECT& work) : work_(work), crossings_(work) {}
 
   void AddPixels(std::int64_t row, std::int64_t left, std::int64_t right) {
     if (row < work_.bottom || row > work_.top) return;
     left = std::max<std::int64_t>(left, work_.left);
     right = std::min<std::int64_t>(right, work_.right);
     if (left <= right) spans_.push_back({row, left, right});
-  }
-  void AddCrossing(std::int64_t row, std::int64_t x, std::int32_t winding) {
-    if (row < work_.bottom || row > work_.top) return;
-    x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
-    crossings_.push_back({row, x, winding});
   }
 
   // Both ends drawn.
@@ -65,12 +46,12 @@ class EdgeCollector {
       const RowRun run = walk.Run(k);
       const std::int64_t row = walk.BottomRow() + k;
       AddPixels(row, run.left, run.right);
-      if (k < walk.Rows()) AddCrossing(row, run.left, winding);
+      if (k < walk.Rows()) crossings_.Add(row, run.left, winding);
     }
   }
 
-  std::vector<Crossing>& Crossings() { return crossings_; }
-  std::vector<Span>& Spans() { return spans_; }
+  CrossingList& Crossings() { return crossings_; }
+  std::vector<RowSpan>& Spans() { return spans_; }
 
  private:
   std::pair<std::int64_t, std::int64_t> RowsInWork(const LineWalk& walk, std::int64_t last) const {
@@ -79,12 +60,37 @@ class EdgeCollector {
   }
 
   RRECT work_;
-  std::vector<Crossing> crossings_;
-  std::vector<Span> spans_;
+  CrossingList crossings_;
+  std::vector<RowSpan> spans_;
 };
 
-// The interior runs of one row from its sorted crossings.
-void InteriorRuns(std::span<const Crossing> row, FillRule rule, std::vector<RowRun>& out) {
+// Joins the runs of one row into runs apart from each other, so each pixel is painted once.
+void JoinRuns(std::int64_t row, std::vector<RowRun>& runs, std::vector<RowSpan>& out) {
+  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
+  std::size_t i = 0;
+  while (i < runs.size()) {
+    RowRun merged = runs[i++];
+    while (i < runs.size() && runs[i].left <= merged.right + 1)
+      merged.right = std::max(merged.right, runs[i++].right);
+    out.push_back({row, merged.left, merged.right});
+  }
+}
+
+}  // namespace
+
+void CrossingList::Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
+  if (row < work_.bottom || row > work_.top) return;
+  x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
+  items_.push_back({row, x, winding});
+}
+
+void CrossingList::Sort() {
+  std::sort(items_.begin(), items_.end(), [](const EdgeCrossing& a, const EdgeCrossing& b) {
+    return a.row != b.row ? a.row < b.row : a.x < b.x;
+  });
+}
+
+void InteriorRuns(std::span<const EdgeCrossing> row, FillRule rule, std::vector<RowRun>& out) {
   if (rule == FillRule::kEvenOdd) {
     for (std::size_t i = 0; i + 1 < row.size(); i += 2) {
       if (row[i].x <= row[i + 1].x - 1) out.push_back({row[i].x, row[i + 1].x - 1});
@@ -92,28 +98,13 @@ void InteriorRuns(std::span<const Crossing> row, FillRule rule, std::vector<RowR
     return;
   }
   std::int64_t sum = 0, open = 0;
-  for (const Crossing& c : row) {
+  for (const EdgeCrossing& c : row) {
     const std::int64_t before = sum;
     sum += c.winding;
     if (before == 0 && sum != 0) open = c.x;
     if (before != 0 && sum == 0 && c.x - 1 >= open) out.push_back({open, c.x - 1});
   }
 }
-
-// Paints the union of the runs, each pixel once.
-bool PaintUnion(SpanTarget& target, std::int64_t row, std::vector<RowRun>& runs) {
-  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
-  std::size_t i = 0;
-  while (i < runs.size()) {
-    RowRun merged = runs[i++];
-    while (i < runs.size() && runs[i].left <= merged.right + 1)
-      merged.right = std::max(merged.right, runs[i++].right);
-    if (!target.Paint(merged.left, merged.right, row)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::span<const std::int32_t> counts,
                       FillRule rule) {
@@ -140,14 +131,14 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     }
   }
 
-  std::vector<Crossing>& crossings = edges.Crossings();
-  std::vector<Span>& spans = edges.Spans();
-  std::sort(crossings.begin(), crossings.end(),
-            [](const Crossing& a, const Crossing& b) { return a.row != b.row ? a.row < b.row : a.x < b.x; });
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.row < b.row; });
+  edges.Crossings().Sort();
+  const std::vector<EdgeCrossing>& crossings = edges.Crossings().Items();
+  std::vector<RowSpan>& spans = edges.Spans();
+  std::sort(spans.begin(), spans.end(), [](const RowSpan& a, const RowSpan& b) { return a.row < b.row; });
 
   // Only the edges paint the lowest and the highest row of the figure.
   std::vector<RowRun> runs;
+  std::vector<RowSpan> joined;
   std::size_t c = 0, s = 0;
   while (c < crossings.size() || s < spans.size()) {
     const std::int64_t row = std::min(c < crossings.size() ? crossings[c].row : INT64_MAX,
@@ -158,9 +149,9 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     if (row > box.bottom && row < box.top) InteriorRuns({crossings.data() + c, end - c}, rule, runs);
     c = end;
     for (; s < spans.size() && spans[s].row == row; ++s) runs.push_back({spans[s].left, spans[s].right});
-    if (!PaintUnion(target, row, runs)) return false;
+    JoinRuns(row, runs, joined);
   }
-  return true;
+  return target.PaintRuns(joined);
 }
 
 }  // namespace rip
