@@ -1,9 +1,13 @@
 #include "raster/primitives/antialiased.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/handles.h"
 #include "core/mapping.h"
+#include "core/tables.h"
+#include "image/color_spec.h"
+#include "image/pixel_painter.h"
 #include "raster/primitives/span_target.h"
 #include "rip/fill.h"
 #include "rip/pixels.h"
@@ -39,7 +43,7 @@ void FloatRings::AddLine(DPOINT a, DPOINT b) {
   counts.push_back(4);
 }
 
-bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vector<DPOINT>& out) {
+bool MapToFine(const _tag_RS& rs, std::span<const POINT> logical, std::vector<POINT>& out) {
   constexpr std::int64_t kFine = 256, kLimit = INT32_MAX / kFine;
   const auto fits = [](std::int64_t v) { return v >= -kLimit && v <= kLimit; };
   if (!fits(rs.device_extent_x) || !fits(rs.device_extent_y) || !fits(rs.device_origin.x) ||
@@ -55,10 +59,233 @@ bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vect
   for (const POINT& p : logical) {
     const POINT whole = LogToDev(rs, p);
     if (!fits(whole.x) || !fits(whole.y)) return false;
-    const POINT q = LogToDev(fine, p);
-    out.push_back({double(q.x) / double(kFine), double(q.y) / double(kFine)});
+    out.push_back(LogToDev(fine, p));
   }
   return true;
+}
+
+bool MapToSubpixels(const _tag_RS& rs, std::span<const POINT> logical, std::vector<DPOINT>& out) {
+  std::vector<POINT> fine;
+  if (!MapToFine(rs, logical, fine)) return false;
+  out.clear();
+  for (const POINT& q : fine) out.push_back({double(q.x) / 256.0, double(q.y) / 256.0});
+  return true;
+}
+
+POINT PixelOfFine(POINT fine) {
+  return POINT{std::int32_t(FloorDiv(fine.x, 256)), std::int32_t(FloorDiv(fine.y, 256))};
+}
+
+bool DeviceBox(std::span<const POINT> points, bool fine, RRECT& out) {
+  if (points.empty()) return false;
+  const POINT first = fine ? PixelOfFine(points[0]) : points[0];
+  out = RRECT{first.x, first.y, first.x, first.y};
+  for (const POINT& q : points) {
+    const POINT p = fine ? PixelOfFine(q) : q;
+    out.left = std::min(out.left, p.x);
+    out.right = std::max(out.right, p.x);
+    out.bottom = std::min(out.bottom, p.y);
+    out.top = std::max(out.top, p.y);
+  }
+  return true;
+}
+
+bool CoverArea(const _rimage& image, const RRECT& box, RRECT& out) {
+  // Two pixels on each side: the widest footprint reaches that far from its walk.
+  constexpr std::int32_t kReach = 2;
+  const auto widen = [](std::int32_t v, std::int32_t by) {
+    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(v) + by, INT32_MIN, INT32_MAX));
+  };
+  RRECT visible{};
+  const RRECT wide{widen(box.left, -kReach), widen(box.top, kReach), widen(box.right, kReach),
+                   widen(box.bottom, -kReach)};
+  return VisibleArea(image, visible) && IntersectRect(wide, visible, out);
+}
+
+namespace {
+
+// The edges of one ring of three or more points, each from its lower end to its upper end.
+void CoverRingEdges(FigureCover& cover, CrossingList& crossings, std::span<const POINT> ring, bool fine,
+                    const FalloffProfileView& profile) {
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    POINT a = ring[i], b = ring[(i + 1) % ring.size()];
+    const POINT pa = fine ? PixelOfFine(a) : a, pb = fine ? PixelOfFine(b) : b;
+    if (pa.x == pb.x && pa.y == pb.y) {
+      // An edge within one pixel: that pixel whole, or in 1/256 pixel nothing.
+      if (!fine) cover.fringe.Plot(pa.x, pa.y, 255);
+      continue;
+    }
+    const std::int32_t winding = b.y > a.y ? 1 : b.y < a.y ? -1 : 0;
+    if (winding <= 0) std::swap(a, b);
+    if (fine)
+      WalkSubpixelEdge(cover.fringe, crossings, a, b, winding, 255, profile);
+    else
+      WalkAntialiasedEdge(cover.fringe, crossings, a, b, winding, profile);
+  }
+}
+
+}  // namespace
+
+bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<const std::int32_t> counts,
+                FillRule rule, bool fine) {
+  FalloffProfileView edge_profile, line_profile;
+  if (!GetFalloffProfile(2, edge_profile) || !GetFalloffProfile(1, line_profile)) return false;
+  RRECT box{}, work{};
+  if (!DeviceBox(points, fine, box)) return true;
+  cover.box = box;
+  if (!IntersectRect(box, cover.fringe.Area(), work)) return true;
+  CrossingList crossings(work);
+  std::vector<RowSpan> singles;
+  bool polygons = false;
+  std::size_t first = 0;
+  for (std::size_t r = 0; r < (counts.empty() ? 1 : counts.size()); ++r) {
+    const std::size_t n = counts.empty() ? points.size() : std::size_t(counts[r]);
+    const std::span<const POINT> ring = points.subspan(first, n);
+    first += n;
+    if (n == 1) {
+      const POINT p = fine ? PixelOfFine(ring[0]) : ring[0];
+      if (p.x >= work.left && p.x <= work.right && p.y >= work.bottom && p.y <= work.top)
+        singles.push_back({p.y, p.x, p.x});
+    } else if (n == 2) {
+      if (fine)
+        WalkSubpixelLine(cover.fringe, ring[0], ring[1], 255, line_profile);
+      else
+        WalkAntialiasedLine(cover.fringe, ring[0], ring[1], false, false, line_profile);
+    } else {
+      polygons = true;
+      CoverRingEdges(cover, crossings, ring, fine, edge_profile);
+    }
+  }
+  // The interior leaves out the figure's lowest and highest rows, which only its edges reach.
+  std::vector<RowSpan> interior;
+  if (polygons) {
+    crossings.Sort();
+    const std::vector<EdgeCrossing>& items = crossings.Items();
+    std::vector<RowRun> runs;
+    for (std::size_t c = 0; c < items.size();) {
+      std::size_t end = c;
+      while (end < items.size() && items[end].row == items[c].row) ++end;
+      const std::int64_t row = items[c].row;
+      if (row > box.bottom && row < box.top) {
+        runs.clear();
+        InteriorRuns({items.data() + c, end - c}, rule, runs);
+        for (const RowRun& run : runs) {
+          const std::int64_t l = std::max<std::int64_t>(run.left, work.left);
+          const std::int64_t r = std::min<std::int64_t>(run.right, work.right);
+          if (l <= r) interior.push_back({row, l, r});
+        }
+      }
+      c = end;
+    }
+  }
+  // One run a pixel: single points and the interior joined, rows bottom first.
+  interior.insert(interior.end(), singles.begin(), singles.end());
+  std::sort(interior.begin(), interior.end(), [](const RowSpan& a, const RowSpan& b) {
+    return a.row != b.row ? a.row < b.row : a.left < b.left;
+  });
+  cover.interior.clear();
+  for (const RowSpan& run : interior) {
+    if (!cover.interior.empty() && cover.interior.back().row == run.row &&
+        run.left <= cover.interior.back().right + 1) {
+      cover.interior.back().right = std::max(cover.interior.back().right, run.right);
+    } else {
+      cover.interior.push_back(run);
+    }
+  }
+  return true;
+}
+
+bool CoverChain(FigureCover& cover, std::span<const POINT> points, bool closed, bool skip_last, bool fine) {
+  FalloffProfileView profile;
+  if (!GetFalloffProfile(1, profile)) return false;
+  const std::size_t segments = closed ? points.size() : points.size() - 1;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const POINT a = points[i], b = points[(i + 1) % points.size()];
+    if (fine)
+      WalkSubpixelLine(cover.fringe, a, b, 255, profile);
+    else
+      WalkAntialiasedLine(cover.fringe, a, b, false, skip_last, profile);
+  }
+  return true;
+}
+
+namespace {
+
+// The fringe's cells outside the interior, row by row: `see(x, y, value)`; false when it is.
+template <class See>
+bool EachFringePixel(const FigureCover& cover, See see) {
+  const RRECT& area = cover.fringe.Area();
+  auto run = cover.interior.begin();
+  for (std::int64_t y = area.bottom; y <= area.top; ++y) {
+    while (run != cover.interior.end() && run->row < y) ++run;
+    auto in_row = run;
+    for (const Fringe::Cell& cell : cover.fringe.Row(y)) {
+      while (in_row != cover.interior.end() && in_row->row == y && in_row->right < cell.x) ++in_row;
+      if (in_row != cover.interior.end() && in_row->row == y && in_row->left <= cell.x) continue;
+      if (!see(cell.x, y, cell.value)) return false;
+    }
+  }
+  return true;
+}
+
+// The cover as a soft mask over the figure's box (what of it shows), through which the fill is
+// laid; the fringe beyond the box is left out, so a fountain spans the figure's own box.
+bool LayFillThroughCover(_tag_RS& rs, _rimage& image, const FigureCover& cover) {
+  RRECT area{};
+  if (!IntersectRect(cover.fringe.Area(), cover.box, area)) return true;
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h), 0);
+  const auto at = [&](std::int64_t x, std::int64_t y) {
+    return bytes.data() + std::size_t(y - area.bottom) * std::size_t(w) + std::size_t(x - area.left);
+  };
+  EachFringePixel(cover, [&](std::int64_t x, std::int64_t y, std::uint8_t v) {
+    if (x >= area.left && x <= area.right && y >= area.bottom && y <= area.top) *at(x, y) = v;
+    return true;
+  });
+  for (const RowSpan& run : cover.interior) std::fill(at(run.left, run.row), at(run.right, run.row) + 1, 255);
+  ImageHandle soft(RIPCreateImageEx(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
+  if (!soft || !RIPSetImageData(soft.get(), 0, 0, w, h, std::uint32_t(w), bytes.data(), kRopCopy))
+    return false;
+  const POINT corner{area.left, area.bottom};
+  const RRECT part{0, h - 1, w - 1, 0};
+  return RIPFillWithMask(&rs, &image, nullptr, soft.get(), &corner, &part) != 0;
+}
+
+}  // namespace
+
+bool LayCover(_tag_RS& rs, _rimage& image, FigureCover& cover, const CLR_COLORSPEC* color, FringeRule rule) {
+  cover.fringe.Settle();
+  if (!color) return LayFillThroughCover(rs, image, cover);
+  CLR_COLORSPEC converted{};
+  if (!ConvertColorSpecForImage(rs.color_info, converted, image, *color)) return false;
+  {
+    // The fringe first; its painter lets go of its tiles before the interior is painted.
+    const std::uint32_t grey_rop = rule == FringeRule::kAddGrey       ? kRopAdd
+                                   : rule == FringeRule::kLighterGrey ? kRopLighten
+                                                                      : kRopDarken;
+    const bool coverage = rule == FringeRule::kCoverage;
+    std::unique_ptr<PixelPainter, void (*)(PixelPainter*)> painter(
+        CreatePixelPainter(&image, *color, coverage ? rs.rop : grey_rop, rs.color_info), DestroyPixelPainter);
+    if (!painter) return false;
+    const std::uint32_t opacity = rs.opacity & 255, grey = converted.components.bytes[0];
+    const bool painted = EachFringePixel(cover, [&](std::int64_t x, std::int64_t y, std::uint8_t v) {
+      if (coverage) {
+        const std::uint8_t weight = Div255Entry(v * opacity);
+        return weight == 0 || painter->Plot(std::int32_t(x), std::int32_t(y), nullptr, weight);
+      }
+      const std::uint8_t value =
+          rule == FringeRule::kDarkerGrey ? Div255Entry((255u - v) * grey) : Div255Entry(v * grey);
+      CLR_COLORSPEC spec{};
+      spec.model = kColorModelGray;
+      spec.format = kColorSpecFormat;
+      spec.components.bytes[0] = value;
+      return painter->Plot(std::int32_t(x), std::int32_t(y), &spec, 255);
+    });
+    if (!painted) return false;
+  }
+  if (cover.interior.empty()) return true;
+  SpanTarget target(&rs, image, *color, rs.rop);
+  return target.Ready() && target.PaintRuns(cover.interior);
 }
 
 bool PaintCoverage(_tag_RS& rs, _rimage& image, const FloatRings& rings, FillRule rule,

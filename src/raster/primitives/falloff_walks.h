@@ -61,7 +61,8 @@ void WalkAntialiasedLine(Fringe& fringe, POINT a, POINT b, bool skip_a, bool ski
 
 // A line between points in 1/256 pixel, both ends drawn; the two end pixels are weighed by the
 // part of them that the line runs through. `strength` scales every value (255: coverage).
-void WalkSubpixelLine(Fringe& fringe, POINT a, POINT b, std::uint8_t strength, const FalloffProfileView& profile);
+void WalkSubpixelLine(Fringe& fringe, POINT a, POINT b, std::uint8_t strength,
+                      const FalloffProfileView& profile);
 
 // A polygon edge from its lower end to its upper end (whole pixels) with a five-pixel
 // footprint. It crosses each row from the lower end's up to, not including, the upper end's:
@@ -72,8 +73,8 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
 // The same for ends in 1/256 pixel; crossings are in whole pixels: a steep edge crosses a row
 // at the column holding the edge at the row's centre, a flat one at the last column it walks
 // in the row.
-void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper,
-                      std::int32_t winding, std::uint8_t strength, const FalloffProfileView& profile);
+void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper, std::int32_t winding,
+                      std::uint8_t strength, const FalloffProfileView& profile);
 
 // floor(a / b) for b > 0.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <span>
-
 #include <vector>
 
 #include "raster/primitives/line_walk.h"

@@ -79,7 +79,8 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
       if (l > r) continue;
       const std::int64_t y = run->row - dy_;
       paint.row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
-      if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr)) return false;
+      if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr))
+        return false;
     }
   }
   return walk.Succeeded();
