@@ -12,7 +12,9 @@
 #include "rip/fill.h"
 #include "rip/pixels.h"
 #include "rip/rop.h"
+#include "rop/rop_paint.h"
 #include "tiles/tile_region.h"
+#include "tiles/tile_walk.h"
 
 namespace rip {
 
@@ -211,26 +213,161 @@ bool CoverChain(FigureCover& cover, std::span<const POINT> points, bool closed, 
 
 namespace {
 
-// The fringe's cells outside the interior, row by row: `see(x, y, value)`; false when it is.
-template <class See>
-bool EachFringePixel(const FigureCover& cover, See see) {
-  const RRECT& area = cover.fringe.Area();
-  auto run = cover.interior.begin();
-  for (std::int64_t y = area.bottom; y <= area.top; ++y) {
-    while (run != cover.interior.end() && run->row < y) ++run;
-    auto in_row = run;
-    for (const Fringe::Cell& cell : cover.fringe.Row(y)) {
-      while (in_row != cover.interior.end() && in_row->row == y && in_row->right < cell.x) ++in_row;
-      if (in_row != cover.interior.end() && in_row->row == y && in_row->left <= cell.x) continue;
-      if (!see(cell.x, y, cell.value)) return false;
-    }
+// The interior runs of each row of the fringe's area.
+class InteriorRows {
+ public:
+  explicit InteriorRows(const FigureCover& cover) : cover_(cover) {
+    const RRECT& area = cover.fringe.Area();
+    starts_.assign(std::size_t(std::int64_t(area.top) - area.bottom + 2), 0);
+    for (const RowSpan& run : cover.interior) ++starts_[std::size_t(run.row - area.bottom) + 1];
+    for (std::size_t r = 1; r < starts_.size(); ++r) starts_[r] += starts_[r - 1];
   }
-  return true;
+  // Tells see(x, value) of the fringe's pixels of row y in [left, right] outside the interior.
+  template <class See>
+  void EachFringePixel(std::int64_t y, std::int64_t left, std::int64_t right, See see) const {
+    const std::size_t r = std::size_t(y - cover_.fringe.Area().bottom);
+    std::int64_t from = left;
+    for (std::size_t i = starts_[r]; i < starts_[r + 1] && from <= right; ++i) {
+      const RowSpan& run = cover_.interior[i];
+      if (run.right < from) continue;
+      if (run.left > from) cover_.fringe.EachInRow(y, from, std::min<std::int64_t>(run.left - 1, right), see);
+      from = run.right + 1;
+    }
+    if (from <= right) cover_.fringe.EachInRow(y, from, right, see);
+  }
+
+ private:
+  const FigureCover& cover_;
+  std::vector<std::size_t> starts_;
+};
+
+// Holds the tiles of one tile row locked, each from the first pixel reached in it, until the
+// rows reach the next tile row: runs given row by row upwards lock each tile they meet once.
+class TileRowCursor {
+ public:
+  explicit TileRowCursor(_rimage& image)
+      : image_(image),
+        held_(std::size_t((std::int64_t(image.width) + image.tile_width - 1) / image.tile_width)) {}
+  ~TileRowCursor() { Release(); }
+  TileRowCursor(const TileRowCursor&) = delete;
+  TileRowCursor& operator=(const TileRowCursor&) = delete;
+
+  // The tile of pixel (x, y), locked for writing; null when the lock fails.
+  TILE* At(std::int32_t x, std::int32_t y) {
+    const std::int32_t tile_row = y / image_.tile_height;
+    if (tile_row != tile_row_ && !Release()) return nullptr;
+    tile_row_ = tile_row;
+    TILE*& held = held_[std::size_t(x / image_.tile_width)];
+    if (!held) {
+      TILE* tile = GetTileRecordAt(&image_, x, y);
+      if (!tile || !LockTileWithMode(tile, kLockReadWrite)) return nullptr;
+      held = tile;
+    }
+    return held;
+  }
+  // Unlocks every held tile; false when an unlock failed.
+  bool Release() {
+    bool ok = true;
+    for (TILE*& tile : held_) {
+      if (tile && RIPUnlockTile(tile) == 0) ok = false;
+      tile = nullptr;
+    }
+    return ok;
+  }
+
+ private:
+  _rimage& image_;
+  std::vector<TILE*> held_;
+  std::int32_t tile_row_ = -1;
+};
+
+// Paints the fringe's coverage (its values weighed by the opacity) into the tiles, run by run
+// of neighbouring pixels, where neither mask nor alpha image takes part.
+bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover, const InteriorRows& rows,
+                          const CLR_COLORSPEC& color) {
+  RopPaint paint;
+  paint.coverage_needed = true;
+  switch (PrepareRopPaint(paint, image, color, rs.rop, rs.color_info)) {
+    case PaintPlan::kFailed:
+      return false;
+    case PaintPlan::kNothingToDo:
+      return true;
+    case PaintPlan::kPaint:
+      break;
+  }
+  const RRECT& area = cover.fringe.Area();
+  const std::uint32_t opacity = rs.opacity & 255;
+  std::vector<std::uint8_t> coverage(std::size_t(std::int64_t(area.right) - area.left + 1));
+  TileRowCursor cursor(image);
+  bool ok = true;
+  std::int64_t start = 0, count = 0, y = 0;
+  const auto flush = [&] {
+    // A run may cross tile columns: one kernel call for each part.
+    std::int64_t done = 0;
+    while (ok && done < count) {
+      const std::int32_t x = std::int32_t(start + done);
+      TILE* tile = cursor.At(x, std::int32_t(y));
+      if (!tile) {
+        ok = false;
+        break;
+      }
+      const std::int64_t n = std::min<std::int64_t>(count - done, std::int64_t(tile->rect.right) - x + 1);
+      paint.tile = tile;
+      paint.row = tile->data + (y - tile->rect.bottom) * std::int64_t(tile->bytes_per_row);
+      if (!PaintRopRow(&paint, x, std::int32_t(y), std::int32_t(n), coverage.data() + done)) ok = false;
+      done += n;
+    }
+    count = 0;
+  };
+  for (y = area.bottom; y <= area.top && ok; ++y) {
+    rows.EachFringePixel(y, area.left, area.right, [&](std::int64_t x, std::uint8_t v) {
+      if (count > 0 && x != start + count) flush();
+      if (count == 0) start = x;
+      coverage[std::size_t(count++)] = Div255Entry(v * opacity);
+    });
+    if (count > 0) flush();
+  }
+  return cursor.Release() && ok;
+}
+
+// Plots the fringe pixel by pixel under the image's mask and alpha image, or, on a soft mask
+// in the sub-pixel mode, as grey values combined by the rule.
+bool PlotFringe(_tag_RS& rs, _rimage& image, const FigureCover& cover, const InteriorRows& rows,
+                const CLR_COLORSPEC& color, FringeRule rule) {
+  CLR_COLORSPEC converted{};
+  if (!ConvertColorSpecForImage(rs.color_info, converted, image, color)) return false;
+  const std::uint32_t grey_rop = rule == FringeRule::kAddGrey       ? kRopAdd
+                                 : rule == FringeRule::kLighterGrey ? kRopLighten
+                                                                    : kRopDarken;
+  const bool coverage = rule == FringeRule::kCoverage;
+  std::unique_ptr<PixelPainter, void (*)(PixelPainter*)> painter(
+      CreatePixelPainter(&image, color, coverage ? rs.rop : grey_rop, rs.color_info), DestroyPixelPainter);
+  if (!painter) return false;
+  const std::uint32_t opacity = rs.opacity & 255, grey = converted.components.bytes[0];
+  bool ok = true;
+  const RRECT& area = cover.fringe.Area();
+  for (std::int64_t y = area.bottom; y <= area.top && ok; ++y) {
+    rows.EachFringePixel(y, area.left, area.right, [&](std::int64_t x, std::uint8_t v) {
+      if (!ok) return;
+      if (coverage) {
+        const std::uint8_t weight = Div255Entry(v * opacity);
+        ok = weight == 0 || painter->Plot(std::int32_t(x), std::int32_t(y), nullptr, weight);
+        return;
+      }
+      CLR_COLORSPEC spec{};
+      spec.model = kColorModelGray;
+      spec.format = kColorSpecFormat;
+      spec.components.bytes[0] =
+          rule == FringeRule::kDarkerGrey ? Div255Entry((255u - v) * grey) : Div255Entry(v * grey);
+      ok = painter->Plot(std::int32_t(x), std::int32_t(y), &spec, 255);
+    });
+  }
+  return ok;
 }
 
 // The cover as a soft mask over the figure's box (what of it shows), through which the fill is
 // laid; the fringe beyond the box is left out, so a fountain spans the figure's own box.
-bool LayFillThroughCover(_tag_RS& rs, _rimage& image, const FigureCover& cover) {
+bool LayFillThroughCover(_tag_RS& rs, _rimage& image, const FigureCover& cover, const InteriorRows& rows) {
   RRECT area{};
   if (!IntersectRect(cover.fringe.Area(), cover.box, area)) return true;
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
@@ -238,11 +375,13 @@ bool LayFillThroughCover(_tag_RS& rs, _rimage& image, const FigureCover& cover) 
   const auto at = [&](std::int64_t x, std::int64_t y) {
     return bytes.data() + std::size_t(y - area.bottom) * std::size_t(w) + std::size_t(x - area.left);
   };
-  EachFringePixel(cover, [&](std::int64_t x, std::int64_t y, std::uint8_t v) {
-    if (x >= area.left && x <= area.right && y >= area.bottom && y <= area.top) *at(x, y) = v;
-    return true;
-  });
-  for (const RowSpan& run : cover.interior) std::fill(at(run.left, run.row), at(run.right, run.row) + 1, 255);
+  for (std::int64_t y = area.bottom; y <= area.top; ++y)
+    rows.EachFringePixel(y, area.left, area.right, [&](std::int64_t x, std::uint8_t v) { *at(x, y) = v; });
+  for (const RowSpan& run : cover.interior) {
+    if (run.row >= area.bottom && run.row <= area.top)
+      std::fill(at(std::max<std::int64_t>(run.left, area.left), run.row),
+                at(std::min<std::int64_t>(run.right, area.right), run.row) + 1, 255);
+  }
   ImageHandle soft(RIPCreateImageEx(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
   if (!soft || !RIPSetImageData(soft.get(), 0, 0, w, h, std::uint32_t(w), bytes.data(), kRopCopy))
     return false;
@@ -255,34 +394,15 @@ bool LayFillThroughCover(_tag_RS& rs, _rimage& image, const FigureCover& cover) 
 
 bool LayCover(_tag_RS& rs, _rimage& image, FigureCover& cover, const CLR_COLORSPEC* color, FringeRule rule) {
   cover.fringe.Settle();
-  if (!color) return LayFillThroughCover(rs, image, cover);
-  CLR_COLORSPEC converted{};
-  if (!ConvertColorSpecForImage(rs.color_info, converted, image, *color)) return false;
-  {
-    // The fringe first; its painter lets go of its tiles before the interior is painted.
-    const std::uint32_t grey_rop = rule == FringeRule::kAddGrey       ? kRopAdd
-                                   : rule == FringeRule::kLighterGrey ? kRopLighten
-                                                                      : kRopDarken;
-    const bool coverage = rule == FringeRule::kCoverage;
-    std::unique_ptr<PixelPainter, void (*)(PixelPainter*)> painter(
-        CreatePixelPainter(&image, *color, coverage ? rs.rop : grey_rop, rs.color_info), DestroyPixelPainter);
-    if (!painter) return false;
-    const std::uint32_t opacity = rs.opacity & 255, grey = converted.components.bytes[0];
-    const bool painted = EachFringePixel(cover, [&](std::int64_t x, std::int64_t y, std::uint8_t v) {
-      if (coverage) {
-        const std::uint8_t weight = Div255Entry(v * opacity);
-        return weight == 0 || painter->Plot(std::int32_t(x), std::int32_t(y), nullptr, weight);
-      }
-      const std::uint8_t value =
-          rule == FringeRule::kDarkerGrey ? Div255Entry((255u - v) * grey) : Div255Entry(v * grey);
-      CLR_COLORSPEC spec{};
-      spec.model = kColorModelGray;
-      spec.format = kColorSpecFormat;
-      spec.components.bytes[0] = value;
-      return painter->Plot(std::int32_t(x), std::int32_t(y), &spec, 255);
-    });
-    if (!painted) return false;
-  }
+  const InteriorRows rows(cover);
+  if (!color) return LayFillThroughCover(rs, image, cover, rows);
+  // The fringe first; it lets go of its tiles before the interior is painted.
+  const bool unweighed = (rs.rop & kBlitIgnoreDestinationMask && rs.rop & kBlitIgnoreDestinationAlpha) ||
+                         (!image.mask && !image.alpha);
+  const bool fringe = rule == FringeRule::kCoverage && unweighed
+                          ? PaintFringeIntoTiles(rs, image, cover, rows, *color)
+                          : PlotFringe(rs, image, cover, rows, *color, rule);
+  if (!fringe) return false;
   if (cover.interior.empty()) return true;
   SpanTarget target(&rs, image, *color, rs.rop);
   return target.Ready() && target.PaintRuns(cover.interior);

@@ -148,19 +148,21 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-Fringe::Fringe(const RRECT& area) : area_(area), rows_(std::size_t(std::int64_t(area.top) - area.bottom + 1)) {}
-
-void Fringe::Plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
-  if (x < area_.left || x > area_.right || y < area_.bottom || y > area_.top) return;
-  rows_[std::size_t(y - area_.bottom)].push_back({std::int32_t(x), value});
+Fringe::Fringe(const RRECT& area)
+    : area_(area),
+      width_(std::size_t(std::int64_t(area.right) - area.left + 1)),
+      dense_(std::int64_t(width_) * (std::int64_t(area.top) - area.bottom + 1) <= kDenseLimit),
+      extents_(std::size_t(std::int64_t(area.top) - area.bottom + 1)) {
+  if (dense_)
+    bytes_.assign(width_ * extents_.size(), 0);
+  else
+    rows_.resize(extents_.size());
 }
 
 void Fringe::Run(std::int64_t left, std::int64_t right, std::int64_t y, std::uint8_t value) {
-  if (y < area_.bottom || y > area_.top) return;
   left = std::max<std::int64_t>(left, area_.left);
   right = std::min<std::int64_t>(right, area_.right);
-  std::vector<Cell>& row = rows_[std::size_t(y - area_.bottom)];
-  for (std::int64_t x = left; x <= right; ++x) row.push_back({std::int32_t(x), value});
+  for (std::int64_t x = left; x <= right; ++x) Plot(x, y, value);
 }
 
 void Fringe::Settle() {
@@ -230,7 +232,8 @@ void WalkAntialiasedLine(Fringe& fringe, POINT a, POINT b, bool skip_a, bool ski
   }
 }
 
-void WalkSubpixelLine(Fringe& fringe, POINT a, POINT b, std::uint8_t strength, const FalloffProfileView& profile) {
+void WalkSubpixelLine(Fringe& fringe, POINT a, POINT b, std::uint8_t strength,
+                      const FalloffProfileView& profile) {
   if (b.y < a.y) std::swap(a, b);
   if (a.x == b.x && a.y == b.y) return;
   const FineLine line(a, b);
@@ -286,7 +289,8 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
         Put(fringe, x, y + 1, profile.At(294));
       }
     }
-    for (std::int64_t i = row_first; i <= row_last; ++i) crossings.Add(lower.y + i, lower.x + sx * i, winding);
+    for (std::int64_t i = row_first; i <= row_last; ++i)
+      crossings.Add(lower.y + i, lower.x + sx * i, winding);
     return;
   }
   const MidpointLine line(lower, upper);
@@ -311,8 +315,8 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
   }
 }
 
-void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper,
-                      std::int32_t winding, std::uint8_t strength, const FalloffProfileView& profile) {
+void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper, std::int32_t winding,
+                      std::uint8_t strength, const FalloffProfileView& profile) {
   if (lower.x == upper.x && lower.y == upper.y) return;
   const FineLine line(lower, upper);
   std::int64_t first = 0, last = line.Steps();
@@ -321,7 +325,8 @@ void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POIN
 
   const std::int64_t r0 = FloorDiv(lower.y, 256), r1 = FloorDiv(upper.y, 256);
   const RRECT& work = crossings.Work();
-  const std::int64_t lo = std::max<std::int64_t>(r0, work.bottom), hi = std::min<std::int64_t>(r1 - 1, work.top);
+  const std::int64_t lo = std::max<std::int64_t>(r0, work.bottom),
+                     hi = std::min<std::int64_t>(r1 - 1, work.top);
   if (!line.flat) {
     for (std::int64_t r = lo; r <= hi; ++r) crossings.Add(r, FloorDiv(line.MinorAt(r), 256), winding);
     return;

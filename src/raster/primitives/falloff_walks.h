@@ -9,6 +9,7 @@
 // rectangle are worked out, so an end far outside it costs nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,28 +19,67 @@
 
 namespace rip {
 
-// Values of scattered pixels over a rectangle, rows bottom first; a pixel given twice keeps
-// the larger value.
+// Values of scattered pixels over a rectangle; a pixel given twice keeps the larger value.
+// A rectangle of up to kDenseLimit pixels keeps a byte a pixel, a larger one (the box of a long
+// line) only the pixels given, row by row.
 class Fringe {
  public:
-  struct Cell {
-    std::int32_t x;
-    std::uint8_t value;
-  };
+  static constexpr std::int64_t kDenseLimit = std::int64_t(1) << 22;
 
   explicit Fringe(const RRECT& area);
 
   const RRECT& Area() const { return area_; }
-  void Plot(std::int64_t x, std::int64_t y, std::uint8_t value);
+  void Plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
+    if (x < area_.left || x > area_.right || y < area_.bottom || y > area_.top) return;
+    const std::size_t row = std::size_t(y - area_.bottom);
+    Extent& e = extents_[row];
+    e.left = std::min(e.left, std::int32_t(x));
+    e.right = std::max(e.right, std::int32_t(x));
+    if (dense_) {
+      std::uint8_t& at = bytes_[row * width_ + std::size_t(x - area_.left)];
+      at = std::max(at, value);
+    } else {
+      rows_[row].push_back({std::int32_t(x), value});
+    }
+  }
   void Run(std::int64_t left, std::int64_t right, std::int64_t y, std::uint8_t value);
-  // Sorts every row by x and keeps one cell a pixel, the largest value; call once, after the
-  // last plot.
+  // Call once, after the last plot: a row given pixel by pixel is sorted, one value a pixel.
   void Settle();
-  // The cells of row y of the area (settled).
-  std::span<const Cell> Row(std::int64_t y) const { return rows_[std::size_t(y - area_.bottom)]; }
+  // Tells see(x, value) of the pixels of row y in [left, right] that hold a value, left to
+  // right (settled).
+  template <class See>
+  void EachInRow(std::int64_t y, std::int64_t left, std::int64_t right, See see) const {
+    const std::size_t row = std::size_t(y - area_.bottom);
+    left = std::max<std::int64_t>(left, extents_[row].left);
+    right = std::min<std::int64_t>(right, extents_[row].right);
+    if (left > right) return;
+    if (dense_) {
+      const std::uint8_t* bytes = bytes_.data() + row * width_ - area_.left;
+      for (std::int64_t x = left; x <= right; ++x)
+        if (bytes[x]) see(x, bytes[x]);
+      return;
+    }
+    const std::vector<Cell>& cells = rows_[row];
+    auto c = std::lower_bound(cells.begin(), cells.end(), left,
+                              [](const Cell& a, std::int64_t x) { return a.x < x; });
+    for (; c != cells.end() && c->x <= right; ++c) see(std::int64_t(c->x), c->value);
+  }
 
  private:
+  struct Cell {
+    std::int32_t x;
+    std::uint8_t value;
+  };
+  struct Extent {
+    std::int32_t left = INT32_MAX;
+    std::int32_t right = INT32_MIN;
+  };
+
   RRECT area_;
+  std::size_t width_;
+  bool dense_;
+  std::vector<Extent> extents_;
+  std::vector<std::uint8_t> bytes_;
   std::vector<std::vector<Cell>> rows_;
 };
 

@@ -85,9 +85,19 @@ void CrossingList::Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
 }
 
 void CrossingList::Sort() {
-  std::sort(items_.begin(), items_.end(), [](const EdgeCrossing& a, const EdgeCrossing& b) {
-    return a.row != b.row ? a.row < b.row : a.x < b.x;
-  });
+  // By row through a count of each row's crossings, then each row by x.
+  const std::size_t rows = std::size_t(std::int64_t(work_.top) - work_.bottom + 1);
+  std::vector<std::uint32_t> starts(rows + 1, 0);
+  for (const EdgeCrossing& c : items_) ++starts[std::size_t(c.row - work_.bottom) + 1];
+  for (std::size_t r = 0; r < rows; ++r) starts[r + 1] += starts[r];
+  std::vector<EdgeCrossing> sorted(items_.size());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (const EdgeCrossing& c : items_) sorted[next[std::size_t(c.row - work_.bottom)]++] = c;
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::sort(sorted.begin() + starts[r], sorted.begin() + starts[r + 1],
+              [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
+  }
+  items_.swap(sorted);
 }
 
 void InteriorRuns(std::span<const EdgeCrossing> row, FillRule rule, std::vector<RowRun>& out) {

@@ -200,7 +200,8 @@ Values ModelPolygon(const std::vector<POINT>& ring, bool fine, bool winding_rule
     for (size_t i = 0; i + 1 < row.size(); ++i) {
       sum = winding_rule ? sum + row[i].second : (sum + 1) % 2;
       if (sum == 0) continue;
-      for (std::int64_t x = std::max<std::int64_t>(row[i].first, -3); x < std::min<std::int64_t>(row[i + 1].first, kW + 3); ++x)
+      for (std::int64_t x = std::max<std::int64_t>(row[i].first, -3);
+           x < std::min<std::int64_t>(row[i + 1].first, kW + 3); ++x)
         out[{x, y}] = 255;
     }
   }
@@ -226,13 +227,14 @@ struct Image {
 
 struct State {
   _tag_RS* rs = RIPCreateRS();
-  State(FILLKIND kind, ANTIALIASMODE mode, std::uint8_t grey = 255, FILLCONNECTIVITY rule = kFillFourConnected) {
+  State(FILLKIND kind, ANTIALIASMODE mode, std::uint8_t grey = 255,
+        FILLCONNECTIVITY rule = kFillFourConnected) {
     CLR_COLORSPEC c{};
     c.model = kColorModelGray;
     c.format = kColorSpecFormat;
     c.components.bytes[0] = grey;
-    RIPDestroyFillMode(RIPSetFillMode(
-        rs, RIPCreateFillMode(kind, 0, 1, &c, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, rule)));
+    RIPDestroyFillMode(RIPSetFillMode(rs, RIPCreateFillMode(kind, 0, 1, &c, nullptr, nullptr, nullptr, 0, 0,
+                                                            0, 0, nullptr, nullptr, rule)));
     RIPSetOutlineClr(nullptr, rs, &c);
     rs->antialias_mode = mode;
     if (mode == kAntialiasSubpixel) RIPSetMapMode(rs, 256, 256, 1, 1);  // logical units are 1/256 pixel
@@ -255,8 +257,8 @@ void ExpectValues(const std::vector<std::uint8_t>& got, const Values& want, cons
 TEST_F(AntialiasedTest, WholePixelLinesFollowTheMidpointWalkInEveryOctant) {
   State state(kFillKindNone, kAntialiasPixel);
   const POINT centre{150, 100};
-  const POINT ends[] = {{290, 130}, {170, 195}, {120, 190}, {5, 160}, {10, 70},  {140, 3},
-                        {190, 10},  {295, 60},  {250, 0},  {150, 190}, {20, 100}, {240, 190}};
+  const POINT ends[] = {{290, 130}, {170, 195}, {120, 190}, {5, 160},   {10, 70},  {140, 3},
+                        {190, 10},  {295, 60},  {250, 0},   {150, 190}, {20, 100}, {240, 190}};
   for (const POINT& end : ends) {
     for (const bool reverse : {false, true}) {
       Image image;
@@ -272,7 +274,8 @@ TEST_F(AntialiasedTest, WholePixelLinesFollowTheMidpointWalkInEveryOctant) {
   Image image;
   ASSERT_EQ(RIPPolyLine(state.rs, image.image, chain.data(), 4), 1);
   Values want;
-  for (size_t i = 0; i + 1 < chain.size(); ++i) ModelWalk(chain[i], chain[i + 1], false, true, 1, LineProfile(), want);
+  for (size_t i = 0; i + 1 < chain.size(); ++i)
+    ModelWalk(chain[i], chain[i + 1], false, true, 1, LineProfile(), want);
   ExpectValues(image.Pixels(), want, "polyline");
   // A line from far away paints what the whole line would.
   Image far;
@@ -286,9 +289,10 @@ TEST_F(AntialiasedTest, WholePixelLinesFollowTheMidpointWalkInEveryOctant) {
 TEST_F(AntialiasedTest, SubpixelLinesCarryTheirFineEnds) {
   State state(kFillKindNone, kAntialiasSubpixel);
   const POINT centre{150 * 256 + 77, 100 * 256 + 201};
-  const POINT ends[] = {{290 * 256 + 3, 130 * 256 + 250}, {170 * 256, 195 * 256 + 128}, {5 * 256 + 9, 160 * 256},
-                        {10 * 256 + 255, 70 * 256 + 1},    {140 * 256 + 40, 3 * 256 + 99}, {295 * 256, 60 * 256},
-                        {150 * 256 + 100, 100 * 256 + 3},  {-5000 * 256, 120 * 256 + 5}};
+  const POINT ends[] = {{290 * 256 + 3, 130 * 256 + 250}, {170 * 256, 195 * 256 + 128},
+                        {5 * 256 + 9, 160 * 256},         {10 * 256 + 255, 70 * 256 + 1},
+                        {140 * 256 + 40, 3 * 256 + 99},   {295 * 256, 60 * 256},
+                        {150 * 256 + 100, 100 * 256 + 3}, {-5000 * 256, 120 * 256 + 5}};
   for (const POINT& end : ends) {
     for (const bool reverse : {false, true}) {
       Image image;
@@ -319,7 +323,8 @@ TEST_F(AntialiasedTest, PolygonsHaveAFringeAndASolidInteriorUnderBothRules) {
     State state(kFillKindSolid, kAntialiasSubpixel, 255, winding ? kFillNonZeroWinding : kFillFourConnected);
     Image image;
     ASSERT_EQ(RIPPolygon(state.rs, image.image, fine.data(), 5), 1);
-    ExpectValues(image.Pixels(), ModelPolygon(fine, true, winding), winding ? "fine winding" : "fine even-odd");
+    ExpectValues(image.Pixels(), ModelPolygon(fine, true, winding),
+                 winding ? "fine winding" : "fine even-odd");
   }
 }
 
@@ -360,7 +365,8 @@ TEST_F(AntialiasedTest, SubpixelFringesWeighTheColourOrCombineIntoSoftMasks) {
     ASSERT_EQ(RIPLine(black.rs, half.image, &from, &to), 1);
     const std::vector<std::uint8_t> got = half.Pixels();
     for (const auto& [p, v] : line)
-      ASSERT_NEAR(255 - got[std::size_t(p.second * kW + p.first)], v * 128 / 255.0, 1.5) << p.first << ", " << p.second;
+      ASSERT_NEAR(255 - got[std::size_t(p.second * kW + p.first)], v * 128 / 255.0, 1.5)
+          << p.first << ", " << p.second;
   }
   // A soft mask takes a line twice as its sum, at most 255, scaled by the colour's grey.
   State grey(kFillKindNone, kAntialiasSubpixel, 100);
@@ -372,7 +378,8 @@ TEST_F(AntialiasedTest, SubpixelFringesWeighTheColourOrCombineIntoSoftMasks) {
   ExpectValues(mask.Pixels(), twice, "line twice on a soft mask");
   // Polygon edges keep the larger value: a figure drawn twice is the figure once.
   State fill(kFillKindSolid, kAntialiasSubpixel, 255);
-  const POINT tri[] = {{10 * 256 + 50, 10 * 256 + 3}, {280 * 256 + 200, 40 * 256 + 128}, {120 * 256, 190 * 256 + 77}};
+  const POINT tri[] = {
+      {10 * 256 + 50, 10 * 256 + 3}, {280 * 256 + 200, 40 * 256 + 128}, {120 * 256, 190 * 256 + 77}};
   Image once(0, kImageSoftMask8), again(0, kImageSoftMask8);
   ASSERT_EQ(RIPPolygon(fill.rs, once.image, tri, 3), 1);
   ASSERT_EQ(RIPPolygon(fill.rs, again.image, tri, 3), 1);
