@@ -81,10 +81,28 @@ struct MidpointLine {
       StepsWithin(lower.x, sx, area.left, area.right, first, last);
   }
 
-  // The signed distance of step k's pixel from the line, positive on the side the walk's
-  // minor steps go to.
-  double Distance(std::int64_t k, std::int64_t j) const {
-    return double(Wide(2) * (Wide(minor) * k - Wide(major) * j)) * inv_denom;
+  // Tells see(k, j, d) of the steps first .. last: the minor offset j of step k and the signed
+  // distance d of its pixel from the line, positive on the side the minor steps go to. The
+  // first step is worked out whole, the others by the midpoint decision variable.
+  template <class See>
+  void Walk(std::int64_t first, std::int64_t last, See see) const {
+    if (first > last) return;
+    std::int64_t j = MidpointMinor(first, minor, major);
+    // 2 (minor k - major j), and the decision variable of the step that follows.
+    std::int64_t two_v = std::int64_t(Wide(2) * (Wide(minor) * first - Wide(major) * j));
+    std::int64_t d = std::int64_t(Wide(2) * minor * (first + 1) - Wide(major) * (2 * j + 1));
+    for (std::int64_t k = first;; ++k) {
+      see(k, j, double(two_v) * inv_denom);
+      if (k == last) break;
+      if (d < 0) {
+        two_v = d + major;
+        d += 2 * minor;
+      } else {
+        two_v = d - major;
+        d += 2 * (minor - major);
+        ++j;
+      }
+    }
   }
 };
 
@@ -222,14 +240,12 @@ void WalkAntialiasedLine(Fringe& fringe, POINT a, POINT b, bool skip_a, bool ski
   const MidpointLine line(a, b);
   std::int64_t first = skip_a, last = line.major - skip_b;
   line.Steps(area, first, last);
-  for (std::int64_t k = first; k <= last; ++k) {
-    const std::int64_t j = MidpointMinor(k, line.minor, line.major);
-    const double d = line.Distance(k, j);
+  line.Walk(first, last, [&](std::int64_t k, std::int64_t j, double d) {
     Put(fringe, line.X(k, j), line.Y(k, j), profile.At(ProfileIndex(d)));
     const double ahead = std::trunc(256.0 * (line.s - d)), behind = std::trunc(256.0 * (line.s + d));
     if (ahead >= 0) Put(fringe, line.X(k, j + 1), line.Y(k, j + 1), profile.At(std::int64_t(ahead)));
     if (behind >= 0) Put(fringe, line.X(k, j - 1), line.Y(k, j - 1), profile.At(std::int64_t(behind)));
-  }
+  });
 }
 
 void WalkSubpixelLine(Fringe& fringe, POINT a, POINT b, std::uint8_t strength,
@@ -296,12 +312,10 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
   const MidpointLine line(lower, upper);
   std::int64_t first = 0, last = line.major;
   line.Steps(area, first, last);
-  for (std::int64_t k = first; k <= last; ++k) {
-    const std::int64_t j = MidpointMinor(k, line.minor, line.major);
-    const double d = line.Distance(k, j);
+  line.Walk(first, last, [&](std::int64_t k, std::int64_t j, double d) {
     for (int o = -2; o <= 2; ++o)
       Put(fringe, line.X(k, j + o), line.Y(k, j + o), profile.At(ProfileIndex(d - o * line.s)));
-  }
+  });
   if (line.steep) {
     for (std::int64_t k = row_first; k <= row_last; ++k)
       crossings.Add(lower.y + k, line.X(k, MidpointMinor(k, line.minor, line.major)), winding);

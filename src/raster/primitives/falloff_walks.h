@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -54,9 +55,18 @@ class Fringe {
     right = std::min<std::int64_t>(right, extents_[row].right);
     if (left > right) return;
     if (dense_) {
+      // Eight pixels at a time past the empty ones.
       const std::uint8_t* bytes = bytes_.data() + row * width_ - area_.left;
-      for (std::int64_t x = left; x <= right; ++x)
+      for (std::int64_t x = left; x <= right;) {
+        std::uint64_t word = 0;
+        if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
+        if (right - x >= 7 && word == 0) {
+          x += 8;
+          continue;
+        }
         if (bytes[x]) see(x, bytes[x]);
+        ++x;
+      }
       return;
     }
     const std::vector<Cell>& cells = rows_[row];
