@@ -162,7 +162,9 @@ void CairoSegments(cairo_t* cr) {
   }
 }
 
-// One anti-aliased workload against cairo; the two pictures are compared once, untimed.
+// One anti-aliased workload against cairo; the two pictures are compared once, untimed. Our
+// edges lay the falloff of a two-pixel pen, so our figures reach about a pixel further than
+// cairo's: the tolerance on the mean difference is wide for the star's thin spikes.
 void RegisterAgainstCairo(const char* workload, FILLKIND kind, void (*ours)(_tag_RS*, _rimage*),
                           void (*theirs)(cairo_t*), double tolerance) {
   rip_bench::RegisterPair(
@@ -175,20 +177,6 @@ void RegisterAgainstCairo(const char* workload, FILLKIND kind, void (*ours)(_tag
           ours(rs, image);
           theirs(canvas.cr);
           const double difference = MeanDifference(image, canvas);
-          if (getenv("DUMP_DEBUG")) {
-            FILE* f = fopen("/tmp/drawing_ours.raw", "wb");
-            std::vector<std::uint8_t> all(std::size_t(kSide) * kSide * 3);
-            RIPGetImageData(image, 0, 0, kSide, kSide, all.data());
-            fwrite(all.data(), 1, all.size(), f);
-            fclose(f);
-            f = fopen("/tmp/drawing_theirs.raw", "wb");
-            for (int y = 0; y < kSide; ++y)
-              for (int x = 0; x < kSide; ++x) {
-                unsigned char c = (unsigned char)canvas.Red(x, y);
-                fwrite(&c, 1, 1, f);
-              }
-            fclose(f);
-          }
           state.counters["mean_difference"] = difference;
           if (difference > tolerance) state.SkipWithError("the pictures differ");
         }
@@ -252,9 +240,9 @@ void Register() {
         pixman_image_unref(dst);
       });
   RegisterAgainstCairo("anti-aliased 200-point star, even-odd, into 1024^2 RGB", kFillKindSolid, DrawStar,
-                       CairoStar, 2400.0);
+                       CairoStar, 48.0);
   RegisterAgainstCairo("10000 anti-aliased 1-pixel segments into 1024^2 RGB", kFillKindNone, DrawSegments,
-                       CairoSegments, 48.0);
+                       CairoSegments, 24.0);
 }
 
 const rip_bench::Registrar registrar(Register);

@@ -388,5 +388,47 @@ TEST_F(AntialiasedTest, SubpixelFringesWeighTheColourOrCombineIntoSoftMasks) {
   ExpectValues(once.Pixels(), ModelPolygon({tri[0], tri[1], tri[2]}, true, false), "polygon on a soft mask");
 }
 
+// Under an alpha image the figure goes pixel by pixel through the masked painter: where the
+// alpha is full it paints what the figure paints without one, where it is 0 nothing.
+TEST_F(AntialiasedTest, AnAlphaImageWeighsTheFigure) {
+  const std::vector<POINT> ring = {{20, 15}, {280, 60}, {90, 185}};
+  State state(kFillKindSolid, kAntialiasPixel, 200);
+  Image plain(30), weighed(30);
+  ASSERT_EQ(RIPPolygon(state.rs, plain.image, ring.data(), 3), 1);
+  Image alpha(0, kImageSoftMask8);
+  const RRECT left{0, kH - 1, kW / 2 - 1, 0};
+  CLR_COLORSPEC full{};
+  full.model = kColorModelGray;
+  full.format = kColorSpecFormat;
+  full.components.bytes[0] = 255;
+  ASSERT_EQ(RIPFastSolidRect(nullptr, alpha.image, &left, &full), 1);
+  RIPSetAlpha(nullptr, nullptr, weighed.image, alpha.image, nullptr);
+  alpha.image = nullptr;  // the image owns it now
+  ASSERT_EQ(RIPPolygon(state.rs, weighed.image, ring.data(), 3), 1);
+  const std::vector<std::uint8_t> a = plain.Pixels(), b = weighed.Pixels();
+  for (std::int32_t y = 0; y < kH; ++y)
+    for (std::int32_t x = 0; x < kW; ++x) {
+      const std::size_t i = std::size_t(y * kW + x);
+      if (x < kW / 2)
+        ASSERT_NEAR(b[i], a[i], 1) << x << ", " << y;
+      else
+        ASSERT_EQ(b[i], 30) << x << ", " << y;
+    }
+}
+
+// Under kRopSubtract a sub-pixel polygon takes its interior out of a soft mask and keeps the
+// smaller of the mask and its inverted fringe.
+TEST_F(AntialiasedTest, SubtractedSubpixelEdgesKeepTheSmallerInvertedGrey) {
+  State state(kFillKindSolid, kAntialiasSubpixel, 255);
+  state.rs->rop = kRopSubtract;
+  const std::vector<POINT> tri = {
+      {10 * 256 + 50, 10 * 256 + 3}, {280 * 256 + 200, 40 * 256 + 128}, {120 * 256, 190 * 256 + 77}};
+  Image mask(255, kImageSoftMask8);
+  ASSERT_EQ(RIPPolygon(state.rs, mask.image, tri.data(), 3), 1);
+  std::vector<std::uint8_t> taken = mask.Pixels();
+  for (std::uint8_t& v : taken) v = std::uint8_t(255 - v);
+  ExpectValues(taken, ModelPolygon(tri, true, false), "subtracted");
+}
+
 }  // namespace
 }  // namespace rip
