@@ -23,6 +23,7 @@ std::uint8_t Weigh(std::uint8_t value, std::uint32_t strength) { return Div255En
 // floor(a / b) for b != 0, in 128 bits.
 std::int64_t FloorDivWide(Wide a, Wide b) {
   if (b < 0) a = -a, b = -b;
+  if (a >= INT64_MIN && a <= INT64_MAX && b <= INT64_MAX) return FloorDiv(std::int64_t(a), std::int64_t(b));
   Wide q = a / b;
   if (a % b != 0 && a < 0) --q;
   return std::int64_t(q);

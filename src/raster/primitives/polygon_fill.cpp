@@ -64,6 +64,18 @@ class EdgeCollector {
   std::vector<RowSpan> spans_;
 };
 
+// Puts the spans in row order through a count of each row's spans, keeping their order within
+// a row.
+void SortByRow(std::vector<RowSpan>& spans, const RRECT& work) {
+  const std::size_t rows = std::size_t(std::int64_t(work.top) - work.bottom + 1);
+  std::vector<std::uint32_t> next(rows + 1, 0);
+  for (const RowSpan& s : spans) ++next[std::size_t(s.row - work.bottom) + 1];
+  for (std::size_t r = 0; r < rows; ++r) next[r + 1] += next[r];
+  std::vector<RowSpan> sorted(spans.size());
+  for (const RowSpan& s : spans) sorted[next[std::size_t(s.row - work.bottom)]++] = s;
+  spans.swap(sorted);
+}
+
 // Joins the runs of one row into runs apart from each other, so each pixel is painted once.
 void JoinRuns(std::int64_t row, std::vector<RowRun>& runs, std::vector<RowSpan>& out) {
   std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
@@ -144,7 +156,7 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
   edges.Crossings().Sort();
   const std::vector<EdgeCrossing>& crossings = edges.Crossings().Items();
   std::vector<RowSpan>& spans = edges.Spans();
-  std::sort(spans.begin(), spans.end(), [](const RowSpan& a, const RowSpan& b) { return a.row < b.row; });
+  SortByRow(spans, work);
 
   // Only the edges paint the lowest and the highest row of the figure.
   std::vector<RowRun> runs;
