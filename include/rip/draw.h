@@ -34,10 +34,15 @@ RIP_API int32_t RIPFastSolidRect(_tag_RS* rs, _rimage* image, const RRECT* rect,
  * outline, kFillKindSolid fills it with the first colour, the other kinds lay their fill over
  * it. Pixels combine by the render state's raster operation and opacity, under the image's clip
  * rectangle, mask and alpha image. The render state's anti-aliasing mode chooses aliased
- * pixels (kAntialiasNone), or the exact covered area of each pixel with whole-pixel points
- * standing at pixel centres (kAntialiasPixel) or points mapped to 1/256 pixel
- * (kAntialiasSubpixel; device points beyond +-8,388,607 pixels are refused); anti-aliased
- * lines are one pixel wide with square ends. Any other mode answers 0. The caller keeps every
+ * pixels (kAntialiasNone), or anti-aliased ones on whole-pixel points (kAntialiasPixel) or on
+ * points mapped to 1/256 pixel (kAntialiasSubpixel; device points beyond +-8,388,607 pixels
+ * are refused). Anti-aliased, every step along a line or an edge covers the pixels across it
+ * by their distance from it, through a falloff: three pixels for lines, one pixel wide, and
+ * five for polygon edges, whose fringe reaches about a pixel beyond the figure; the interior
+ * is solid, and each pixel of a figure is painted once. On a soft mask in the sub-pixel mode
+ * the fringe is grey scaled by the colour: lines add it to the mask, polygon edges keep the
+ * larger of the two (the smaller, inverted, under kRopSubtract), whatever the raster
+ * operation and opacity. Any other mode answers 0. The caller keeps every
  * array. Every function answers 1 when drawn, also when nothing of the shape is visible, and
  * 0 for a null render state or image, an image without pixels, a paletted image of under 8
  * bits, a colour that cannot be converted, a failed paint or exhausted memory; what was

@@ -7,8 +7,14 @@ namespace {
 
 using Wide = __int128;
 
-// Floor and ceiling of n / d for d > 0; the products of far coordinates pass 64 bits.
+// Floor and ceiling of n / d for d > 0; the products of far coordinates pass 64 bits, near
+// ones take the 64-bit division.
 std::int64_t FloorDiv(Wide n, Wide d) {
+  if (n >= INT64_MIN && n <= INT64_MAX && d <= INT64_MAX) {
+    const std::int64_t a = std::int64_t(n), b = std::int64_t(d);
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+  }
   Wide q = n / d;
   if (n % d != 0 && n < 0) --q;
   return std::int64_t(q);

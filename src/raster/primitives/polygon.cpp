@@ -89,61 +89,71 @@ bool FillRingsThroughStencil(_tag_RS& rs, _rimage& image, const DeviceRings& rin
   return RIPFillWithBWImage(&rs, &image, stencil.get(), &corner, &part) != 0;
 }
 
-// Anti-aliased, the rings in pixel units: outlines as lines one pixel wide, fills through the
-// rings' exact coverage.
-bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const FloatRings& rings) {
+// How an anti-aliased figure's fringe meets the image: as coverage of the colour, except on a
+// soft mask in the sub-pixel mode, where lines add their grey and polygon edges keep the
+// larger (under kRopSubtract the smaller) of the mask's value and theirs.
+FringeRule FringeRuleFor(const _tag_RS& rs, const _rimage& image, bool lines) {
+  if (rs.antialias_mode != kAntialiasSubpixel || image.type != kImageSoftMask8) return FringeRule::kCoverage;
+  if (lines) return FringeRule::kAddGrey;
+  return rs.rop == kRopSubtract ? FringeRule::kDarkerGrey : FringeRule::kLighterGrey;
+}
+
+// Anti-aliased rings of whole-pixel points, or of points in 1/256 pixel when `fine`: outlines
+// ring by ring as closed chains of lines (whole-pixel segments leave out their last pixel, so
+// each vertex is painted once), fills by the rule, every pixel of the figure painted once.
+bool DrawRingsAntialiased(_tag_RS& rs, _rimage& image, const DeviceRings& rings, bool fine) {
   const FILLMODE& fill = *rs.fill_mode;
-  FloatRings figure;
+  const bool outline = fill.kind == kFillKindNone;
+  if (outline) rs.current_position = fine ? PixelOfFine(rings.points[0]) : rings.points[0];
+  RRECT box{}, area{};
+  if (!DeviceBox(rings.points, fine, box) || !CoverArea(image, box, area)) return true;
+  FigureCover cover(area);
+  if (!outline) {
+    return CoverRings(cover, rings.points, rings.counts, RuleOf(fill.connectivity), fine) &&
+           LayCover(rs, image, cover, fill.kind == kFillKindSolid ? &fill.colors[0] : nullptr,
+                    FringeRuleFor(rs, image, false));
+  }
   std::size_t first = 0;
   for (const std::int32_t n : rings.counts) {
-    const std::span<const DPOINT> ring = std::span(rings.points).subspan(first, std::size_t(n));
+    const std::span<const POINT> ring = std::span(rings.points).subspan(first, std::size_t(n));
     first += std::size_t(n);
-    if (fill.kind == kFillKindNone) {
-      for (std::size_t i = 0; i < ring.size(); ++i) figure.AddLine(ring[i], ring[(i + 1) % ring.size()]);
-    } else if (n <= 2) {
-      figure.AddLine(ring.front(), ring.back());
-    } else {
-      figure.AddRing(ring);
+    if (n == 1) {
+      const POINT p = fine ? PixelOfFine(ring[0]) : ring[0];
+      if (p.x >= area.left && p.x <= area.right && p.y >= area.bottom && p.y <= area.top)
+        cover.interior.push_back({p.y, p.x, p.x});
+    } else if (!CoverChain(cover, ring, true, !fine, fine)) {
+      return false;
     }
   }
-  if (fill.kind == kFillKindNone) {
-    const DPOINT start = rings.points[0];
-    rs.current_position = POINT{FloorToInt(start.x), FloorToInt(start.y)};
-    return PaintCoverage(rs, image, figure, FillRule::kNonZeroWinding, &rs.outline_color);
-  }
-  return PaintCoverage(rs, image, figure, RuleOf(fill.connectivity),
-                       fill.kind == kFillKindSolid ? &fill.colors[0] : nullptr);
+  std::sort(cover.interior.begin(), cover.interior.end(), [](const RowSpan& a, const RowSpan& b) {
+    return a.row != b.row ? a.row < b.row : a.left < b.left;
+  });
+  cover.interior.erase(
+      std::unique(cover.interior.begin(), cover.interior.end(),
+                  [](const RowSpan& a, const RowSpan& b) { return a.row == b.row && a.left == b.left; }),
+      cover.interior.end());
+  return LayCover(rs, image, cover, &rs.outline_color, FringeRuleFor(rs, image, true));
 }
 
 // The rings in 1/256 pixel, each without a last point that repeats its first.
-bool SubpixelRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts,
-                   FloatRings& out) {
+bool FineRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts,
+               DeviceRings& out) {
   std::size_t first = 0;
-  std::vector<DPOINT> mapped;
+  std::vector<POINT> mapped;
   for (const std::int32_t n : counts) {
     const POINT* ring = points + first;
     first += std::size_t(n);
     std::int32_t kept = n;
     if (n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y) --kept;
-    if (!MapToSubpixels(rs, std::span(ring, std::size_t(kept)), mapped)) return false;
-    out.AddRing(mapped);
+    if (!MapToFine(rs, std::span(ring, std::size_t(kept)), mapped)) return false;
+    out.points.insert(out.points.end(), mapped.begin(), mapped.end());
+    out.counts.push_back(kept);
   }
   return true;
 }
 
-// Whole-pixel rings through the centres of their pixels.
-FloatRings CentredRings(const DeviceRings& rings) {
-  FloatRings out;
-  std::size_t first = 0;
-  for (const std::int32_t n : rings.counts) {
-    out.AddPixelRing(std::span(rings.points).subspan(first, std::size_t(n)));
-    first += std::size_t(n);
-  }
-  return out;
-}
-
 bool DrawRings(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
-  if (rs.antialias_mode == kAntialiasPixel) return DrawRingsAntialiased(rs, image, CentredRings(rings));
+  if (rs.antialias_mode == kAntialiasPixel) return DrawRingsAntialiased(rs, image, rings, false);
   switch (rs.fill_mode->kind) {
     case kFillKindNone: {
       std::size_t first = 0;
@@ -163,8 +173,8 @@ bool DrawRings(_tag_RS& rs, _rimage& image, const DeviceRings& rings) {
 bool DrawLogicalRings(_tag_RS& rs, _rimage& image, const POINT* points,
                       std::span<const std::int32_t> counts) {
   if (rs.antialias_mode == kAntialiasSubpixel) {
-    FloatRings rings;
-    return SubpixelRings(rs, points, counts, rings) && DrawRingsAntialiased(rs, image, rings);
+    DeviceRings rings;
+    return FineRings(rs, points, counts, rings) && DrawRingsAntialiased(rs, image, rings, true);
   }
   return DrawRings(rs, image, MapRings(rs, points, counts));
 }
@@ -179,13 +189,18 @@ std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int3
 
 std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const std::int32_t* counts,
                          std::int32_t rings) {
-  // Several rings are drawn aliased only.
-  if (!rs || !DrawableImage(image) || !points || !counts || rings < 1 ||
-      rs->antialias_mode != kAntialiasNone) {
+  // Several rings are not drawn anti-aliased on whole pixels, nor laid as fills of other kinds
+  // in the sub-pixel mode.
+  if (!rs || !DrawableImage(image) || !points || !counts || rings < 1 || !DrawableAntialiasMode(*rs) ||
+      rs->antialias_mode == kAntialiasPixel) {
     return 0;
   }
   if (!rs->fill_mode) return 1;
   if (!KnownFillKind(*rs->fill_mode)) return 0;
+  if (rs->antialias_mode == kAntialiasSubpixel && rs->fill_mode->kind != kFillKindNone &&
+      rs->fill_mode->kind != kFillKindSolid) {
+    return 0;
+  }
   const std::span<const std::int32_t> ring_counts(counts, std::size_t(rings));
   std::int64_t total = 0;
   for (const std::int32_t n : ring_counts) {

@@ -9,82 +9,69 @@
 namespace rip {
 namespace {
 
-struct Crossing {
-  std::int64_t row;
-  std::int64_t x;
+// One edge of the figure as the row pass meets it: the rows where it paints pixels and the rows
+// where it crosses, from the lower end's row up. A steep edge paints and crosses every row but
+// its upper end's; a flat edge paints all its pixels and crosses every row but its upper end's
+// at the left of its run; a horizontal edge, a point and the line of a two-point ring paint
+// their rows and cross none.
+struct RowEdge {
+  LineWalk walk;
+  std::int64_t last_paint;  // rows above the lower end that paint
+  std::int64_t crossings;   // rows above the lower end that cross, from 0
   std::int32_t winding;
+
+  std::int64_t Bottom() const { return walk.BottomRow(); }
+  std::int64_t Top() const { return walk.BottomRow() + last_paint; }
 };
 
-struct Span {
-  std::int64_t row;
-  std::int64_t left;
-  std::int64_t right;
-};
+RowEdge PolygonEdge(POINT from, POINT to) {
+  const LineWalk walk(from, to);
+  if (walk.Horizontal()) return {walk, 0, 0, 0};
+  return {walk, walk.Steep() ? walk.Rows() - 1 : walk.Rows(), walk.Rows(), to.y > from.y ? 1 : -1};
+}
 
-// What the edge pass leaves for the interior pass, limited to the working rectangle: the
-// visible edge pixels, and the crossings of the rows it spans. A crossing left or right of the
-// rectangle is held just beside it, which keeps the order of the crossings and the spans they
-// bound within the rectangle.
-class EdgeCollector {
- public:
-  explicit EdgeCollector(const RRECT& work) : work_(work) {}
+RowEdge LineEdge(POINT a, POINT b) {
+  const LineWalk walk(a, b);
+  return {walk, walk.Rows(), 0, 0};
+}
 
-  void AddPixels(std::int64_t row, std::int64_t left, std::int64_t right) {
-    if (row < work_.bottom || row > work_.top) return;
-    left = std::max<std::int64_t>(left, work_.left);
-    right = std::min<std::int64_t>(right, work_.right);
-    if (left <= right) spans_.push_back({row, left, right});
+// Joins the runs of one row into runs apart from each other, so each pixel is painted once.
+void JoinRuns(std::int64_t row, std::vector<RowRun>& runs, std::vector<RowSpan>& out) {
+  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
+  std::size_t i = 0;
+  while (i < runs.size()) {
+    RowRun merged = runs[i++];
+    while (i < runs.size() && runs[i].left <= merged.right + 1)
+      merged.right = std::max(merged.right, runs[i++].right);
+    out.push_back({row, merged.left, merged.right});
   }
-  void AddCrossing(std::int64_t row, std::int64_t x, std::int32_t winding) {
-    if (row < work_.bottom || row > work_.top) return;
-    x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
-    crossings_.push_back({row, x, winding});
+}
+
+}  // namespace
+
+void CrossingList::Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
+  if (row < work_.bottom || row > work_.top) return;
+  x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
+  items_.push_back({row, x, winding});
+}
+
+void CrossingList::Sort() {
+  // By row through a count of each row's crossings, then each row by x.
+  const std::size_t rows = std::size_t(std::int64_t(work_.top) - work_.bottom + 1);
+  std::vector<std::uint32_t> starts(rows + 1, 0);
+  for (const EdgeCrossing& c : items_) ++starts[std::size_t(c.row - work_.bottom) + 1];
+  for (std::size_t r = 0; r < rows; ++r) starts[r + 1] += starts[r];
+  std::vector<EdgeCrossing> sorted(items_.size());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (const EdgeCrossing& c : items_) sorted[next[std::size_t(c.row - work_.bottom)]++] = c;
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::sort(sorted.begin() + starts[r], sorted.begin() + starts[r + 1],
+              [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
   }
+  items_.swap(sorted);
+}
 
-  // Both ends drawn.
-  void AddLine(POINT a, POINT b) {
-    const LineWalk walk(a, b);
-    const auto [lo, hi] = RowsInWork(walk, walk.Rows());
-    for (std::int64_t k = lo; k <= hi; ++k) {
-      const RowRun run = walk.Run(k);
-      AddPixels(walk.BottomRow() + k, run.left, run.right);
-    }
-  }
-
-  // One polygon edge. A steep edge paints and crosses every row but its upper end's; a flat
-  // edge paints all its pixels and crosses every row but its upper end's at the left of its run.
-  void AddEdge(POINT from, POINT to) {
-    if (from.y == to.y) {
-      AddPixels(from.y, std::min(from.x, to.x), std::max(from.x, to.x));
-      return;
-    }
-    const std::int32_t winding = to.y > from.y ? 1 : -1;
-    const LineWalk walk(from, to);
-    const auto [lo, hi] = RowsInWork(walk, walk.Steep() ? walk.Rows() - 1 : walk.Rows());
-    for (std::int64_t k = lo; k <= hi; ++k) {
-      const RowRun run = walk.Run(k);
-      const std::int64_t row = walk.BottomRow() + k;
-      AddPixels(row, run.left, run.right);
-      if (k < walk.Rows()) AddCrossing(row, run.left, winding);
-    }
-  }
-
-  std::vector<Crossing>& Crossings() { return crossings_; }
-  std::vector<Span>& Spans() { return spans_; }
-
- private:
-  std::pair<std::int64_t, std::int64_t> RowsInWork(const LineWalk& walk, std::int64_t last) const {
-    return {std::max<std::int64_t>(0, work_.bottom - walk.BottomRow()),
-            std::min<std::int64_t>(last, work_.top - walk.BottomRow())};
-  }
-
-  RRECT work_;
-  std::vector<Crossing> crossings_;
-  std::vector<Span> spans_;
-};
-
-// The interior runs of one row from its sorted crossings.
-void InteriorRuns(std::span<const Crossing> row, FillRule rule, std::vector<RowRun>& out) {
+void InteriorRuns(std::span<const EdgeCrossing> row, FillRule rule, std::vector<RowRun>& out) {
   if (rule == FillRule::kEvenOdd) {
     for (std::size_t i = 0; i + 1 < row.size(); i += 2) {
       if (row[i].x <= row[i + 1].x - 1) out.push_back({row[i].x, row[i + 1].x - 1});
@@ -92,28 +79,13 @@ void InteriorRuns(std::span<const Crossing> row, FillRule rule, std::vector<RowR
     return;
   }
   std::int64_t sum = 0, open = 0;
-  for (const Crossing& c : row) {
+  for (const EdgeCrossing& c : row) {
     const std::int64_t before = sum;
     sum += c.winding;
     if (before == 0 && sum != 0) open = c.x;
     if (before != 0 && sum == 0 && c.x - 1 >= open) out.push_back({open, c.x - 1});
   }
 }
-
-// Paints the union of the runs, each pixel once.
-bool PaintUnion(SpanTarget& target, std::int64_t row, std::vector<RowRun>& runs) {
-  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
-  std::size_t i = 0;
-  while (i < runs.size()) {
-    RowRun merged = runs[i++];
-    while (i < runs.size() && runs[i].left <= merged.right + 1)
-      merged.right = std::max(merged.right, runs[i++].right);
-    if (!target.Paint(merged.left, merged.right, row)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::span<const std::int32_t> counts,
                       FillRule rule) {
@@ -124,43 +96,61 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
                std::max(box.bottom, area.bottom)};
   if (work.left > work.right || work.bottom > work.top) return true;
 
-  EdgeCollector edges(work);
+  std::vector<RowEdge> edges;
   const std::int32_t whole = std::int32_t(points.size());
   std::size_t first = 0;
   for (std::size_t ring = 0; ring < (counts.empty() ? 1 : counts.size()); ++ring) {
     const std::size_t n = std::size_t(counts.empty() ? whole : counts[ring]);
     const std::span<const POINT> p = points.subspan(first, n);
     first += n;
-    if (n == 1) {
-      edges.AddPixels(p[0].y, p[0].x, p[0].x);
-    } else if (n == 2) {
-      edges.AddLine(p[0], p[1]);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) edges.AddEdge(p[i], p[(i + 1) % n]);
+    if (n <= 2) {
+      edges.push_back(LineEdge(p[0], p[n - 1]));
+      continue;
     }
+    for (std::size_t i = 0; i < n; ++i) edges.push_back(PolygonEdge(p[i], p[(i + 1) % n]));
   }
-
-  std::vector<Crossing>& crossings = edges.Crossings();
-  std::vector<Span>& spans = edges.Spans();
-  std::sort(crossings.begin(), crossings.end(),
-            [](const Crossing& a, const Crossing& b) { return a.row != b.row ? a.row < b.row : a.x < b.x; });
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.row < b.row; });
-
-  // Only the edges paint the lowest and the highest row of the figure.
+  // Edges join the active ones at the row where they start (or the work's first), and leave
+  // after their last row of pixels.
+  std::sort(edges.begin(), edges.end(),
+            [](const RowEdge& a, const RowEdge& b) { return a.Bottom() < b.Bottom(); });
+  std::vector<const RowEdge*> active;
+  std::vector<EdgeCrossing> crossings;
   std::vector<RowRun> runs;
-  std::size_t c = 0, s = 0;
-  while (c < crossings.size() || s < spans.size()) {
-    const std::int64_t row = std::min(c < crossings.size() ? crossings[c].row : INT64_MAX,
-                                      s < spans.size() ? spans[s].row : INT64_MAX);
+  std::vector<RowSpan> joined;
+  std::size_t next = 0;
+  for (std::int64_t row = work.bottom; row <= work.top; ++row) {
+    for (; next < edges.size() && edges[next].Bottom() <= row; ++next) {
+      if (edges[next].Top() >= row) active.push_back(&edges[next]);
+    }
+    std::erase_if(active, [row](const RowEdge* e) { return e->Top() < row; });
+    if (active.empty()) {
+      if (next == edges.size()) break;
+      continue;
+    }
     runs.clear();
-    std::size_t end = c;
-    while (end < crossings.size() && crossings[end].row == row) ++end;
-    if (row > box.bottom && row < box.top) InteriorRuns({crossings.data() + c, end - c}, rule, runs);
-    c = end;
-    for (; s < spans.size() && spans[s].row == row; ++s) runs.push_back({spans[s].left, spans[s].right});
-    if (!PaintUnion(target, row, runs)) return false;
+    crossings.clear();
+    for (const RowEdge* e : active) {
+      const std::int64_t k = row - e->Bottom();
+      const RowRun run = e->walk.Run(k);
+      const std::int64_t left = std::max<std::int64_t>(run.left, work.left);
+      const std::int64_t right = std::min<std::int64_t>(run.right, work.right);
+      if (left <= right) runs.push_back({left, right});
+      // A crossing beside the work is held just beside it: the runs it bounds stay the same.
+      if (k < e->crossings)
+        crossings.push_back(
+            {row,
+             std::clamp<std::int64_t>(run.left, std::int64_t(work.left) - 1, std::int64_t(work.right) + 1),
+             e->winding});
+    }
+    // Only the edges paint the lowest and the highest row of the figure.
+    if (row > box.bottom && row < box.top && crossings.size() > 1) {
+      std::sort(crossings.begin(), crossings.end(),
+                [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
+      InteriorRuns(crossings, rule, runs);
+    }
+    JoinRuns(row, runs, joined);
   }
-  return true;
+  return target.PaintRuns(joined);
 }
 
 }  // namespace rip

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tiles/tile_region.h"
+#include "tiles/tile_walk.h"
 
 namespace rip {
 
@@ -12,7 +13,7 @@ bool VisibleArea(const _rimage& image, RRECT& out) {
 }
 
 SpanTarget::SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, std::uint32_t mode)
-    : rs_(rs) {
+    : rs_(rs), image_(&image), mode_(mode) {
   visible_ = VisibleArea(image, image_area_);
   if (!visible_) image_area_ = RRECT{0, 0, 0, 0};
   area_ = image_area_;
@@ -35,6 +36,54 @@ bool SpanTarget::Paint(std::int64_t left, std::int64_t right, std::int64_t y) {
   if (left > right) return true;
   return PaintRopSpan(*painter_, rs_, std::int32_t(left - dx_), std::int32_t(y - dy_),
                       std::int32_t(right - left + 1));
+}
+
+}  // namespace rip
+
+namespace rip {
+
+bool SpanTarget::Unweighed() const {
+  if (rs_ && (rs_->opacity & 255) < 255) return false;
+  const bool ignored = (mode_ & kBlitIgnoreDestinationMask) && (mode_ & kBlitIgnoreDestinationAlpha);
+  return ignored || (!image_->mask && !image_->alpha);
+}
+
+bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
+  if (!visible_ || runs.empty()) return true;
+  if (!painter_) return false;
+  if (!Unweighed()) {
+    for (const RowSpan& run : runs) {
+      if (!Paint(run.left, run.right, run.row)) return false;
+    }
+    return true;
+  }
+  if (painter_->nothing_to_do) return true;
+  // The rectangle of the runs in image pixels, within the visible area.
+  std::int64_t left = INT64_MAX, right = INT64_MIN;
+  for (const RowSpan& run : runs) left = std::min(left, run.left), right = std::max(right, run.right);
+  const RRECT box{std::int32_t(std::max<std::int64_t>(left, area_.left) - dx_),
+                  std::int32_t(std::min<std::int64_t>(runs.back().row, area_.top) - dy_),
+                  std::int32_t(std::min<std::int64_t>(right, area_.right) - dx_),
+                  std::int32_t(std::max<std::int64_t>(runs.front().row, area_.bottom) - dy_)};
+  if (box.left > box.right || box.bottom > box.top) return true;
+  RopPaint& paint = painter_->paint;
+  TileWalk walk(*image_, box, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const TILE& tile = *piece.tile;
+    paint.tile = piece.tile;
+    auto run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
+                                [](const RowSpan& r, std::int64_t row) { return r.row < row; });
+    for (; run != runs.end() && run->row - dy_ <= piece.rect.top; ++run) {
+      const std::int64_t l = std::max<std::int64_t>(run->left - dx_, piece.rect.left);
+      const std::int64_t r = std::min<std::int64_t>(run->right - dx_, piece.rect.right);
+      if (l > r) continue;
+      const std::int64_t y = run->row - dy_;
+      paint.row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
+      if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr))
+        return false;
+    }
+  }
+  return walk.Succeeded();
 }
 
 }  // namespace rip

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "rip/color.h"
 #include "rip/image.h"
@@ -13,6 +14,13 @@
 #include "rop/rop_paint.h"
 
 namespace rip {
+
+// A run of pixels left .. right (inclusive) of one row, in drawing coordinates.
+struct RowSpan {
+  std::int64_t row;
+  std::int64_t left;
+  std::int64_t right;
+};
 
 class SpanTarget {
  public:
@@ -35,9 +43,18 @@ class SpanTarget {
   // Paints pixels left .. right of row y (inclusive); what lies outside the area is dropped.
   // False when a tile cannot be locked or the progress callback stops the paint.
   bool Paint(std::int64_t left, std::int64_t right, std::int64_t y);
+  // Paints runs given rows bottom first, each row's runs from left to right and apart. Where
+  // nothing weighs a pixel (full opacity, neither mask nor alpha image in play) they go
+  // straight into the tiles, each tile locked once for all its runs; else run by run.
+  bool PaintRuns(std::span<const RowSpan> runs);
 
  private:
+  // Nothing but the colour and the code decides a painted pixel.
+  bool Unweighed() const;
+
   _tag_RS* rs_;
+  _rimage* image_;
+  std::uint32_t mode_;
   RopSpanPainter* painter_ = nullptr;
   RRECT area_{};
   RRECT image_area_{};
