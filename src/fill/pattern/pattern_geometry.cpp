@@ -154,7 +154,6 @@ bool InflateQuadrilateral(Point2 corners[4], double d) {
   return true;
 }
 
-std::int64_t FloorDiv(std::int64_t n, std::int64_t d) { return n >= 0 ? n / d : -((-n - 1) / d) - 1; }
 
 CellRange GetCellRange(const RRECT& cell, const RRECT& area) {
   const std::int64_t cw = std::abs(std::int64_t(cell.right) - cell.left) + 1;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/int_division.h"
 #include "rip/types.h"
 
 namespace rip {
@@ -55,9 +56,6 @@ ParallelogramMeasure MeasureParallelogram(const Point2 corners[4]);
 
 // Moves every edge of the convex quadrilateral outward by d; false for parallel neighbours.
 bool InflateQuadrilateral(Point2 corners[4], double d);
-
-// Floor division.
-std::int64_t FloorDiv(std::int64_t n, std::int64_t d);
 
 // The cells of the grid of `cell` that the area touches, by floor division.
 struct CellRange {

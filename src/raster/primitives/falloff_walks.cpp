@@ -162,11 +162,6 @@ struct FineLine {
 
 }  // namespace
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 Fringe::Fringe(const RRECT& area)
     : area_(area),
       width_(std::size_t(std::int64_t(area.right) - area.left + 1)),

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "core/int_division.h"
 #include "raster/primitives/polygon_fill.h"
 #include "rip/types.h"
 
@@ -125,8 +126,5 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
 // in the row.
 void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper, std::int32_t winding,
                       std::uint8_t strength, const FalloffProfileView& profile);
-
-// floor(a / b) for b > 0.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b);
 
 }  // namespace rip
