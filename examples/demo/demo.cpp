@@ -441,7 +441,8 @@ bool DrawFountains(_tag_RS* rs, _rimage* picture) {
     const int32_t left = kGap + (i + 4) * (kWide + kGap);
     const RRECT panel{left, kFountainBottom + kFountainHeight - 1, left + kWide - 1, kFountainBottom};
     QDV_FOUNTAINFILL fill = FastFountain(fast[i], 20000000);
-    ok = RIPFastFountainFill(rs, &fill, picture, &panel, &panel, i == 0 ? kFountainSmooth : 0, nullptr) == 1;
+    ok = RIPFastFountainFill(rs, &fill, picture, &panel, &panel, i == 0 ? uint32_t(kFountainSmooth) : 0u,
+                             nullptr) == 1;
   }
   return ok;
 }
@@ -803,9 +804,9 @@ bool DrawShearRotation(_tag_RS* rs, _rimage* picture) {
             turned;
   const int32_t left = 760, w = ok ? std::min(RIPGetWidth(turned), kPanel) : 0;
   const int32_t h = ok ? std::min(RIPGetHeight(turned), kPanel) : 0;
-  ok = ok &&
-       RIPStretchBlitInContext(rs, picture, left + (kPanel - w) / 2, kTransformRow + (kPanel - h) / 2, w, h,
-                               nullptr, turned, 0, 0, w, h, nullptr, kRopCopy | kBlitUseSourceAlpha) == 1;
+  ok = ok && RIPStretchBlitInContext(rs, picture, left + (kPanel - w) / 2, kTransformRow + (kPanel - h) / 2,
+                                     w, h, nullptr, turned, 0, 0, w, h, nullptr,
+                                     uint32_t(kRopCopy) | kBlitUseSourceAlpha) == 1;
   RIPDestroyImage(turned);
   RIPDestroyImage(card);
   return ok;
@@ -863,6 +864,7 @@ bool DrawWithContext(_tag_RS* rs, _rimage* picture) {
   ok = ok && RIPStretchBlitInContext(rs, picture, left, kCurvesBottom, width, height, nullptr, card, 0, 0,
                                      width, height, nullptr, kRopCopy) == 1;
   RIPDestroyImage(card);
+  return ok;
 }
 
 // A small scanned page of justified paragraphs in blue ink, turned by 6 degrees, and the page
