@@ -402,8 +402,7 @@ bool Compose(const Call& call, _rimage* target, std::int32_t w, std::int32_t h, 
 }
 
 // The four-bit indices of `share` (image pixels) of `image` as one byte each in the lower-left
-// corner of the one-block 8-bit `target`; false when the image
-// cannot be read.
+// corner of the one-block 8-bit `target`; false when the image cannot be read.
 bool WidenIndices(_rimage* image, const RRECT& share, _rimage& target) {
   const std::int32_t w = share.right - share.left + 1, h = share.top - share.bottom + 1;
   const auto packed_stride = static_cast<std::size_t>(RowBytes(4, w));
@@ -436,8 +435,8 @@ _rimage* TintAndCorrect(const Call& call, const BandPlan& plan, Band& band) {
   return target;
 }
 
-// One band at device (x, y), w x h; an enlarged band works on `share` of the source (image
-// pixels) and is stretched last.
+// One band at device (x, y), w x h. A band that has a share (enlarged, or of four-bit indices)
+// works on `share` of the source (image pixels); an enlarged one is stretched last.
 std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::int32_t x, std::int32_t y,
                       std::int32_t w, std::int32_t h, const RRECT& share) {
   const RRECT& d = call.destination;
