@@ -34,7 +34,8 @@ namespace {
 constexpr int32_t kWidth = 1560;  // 37 columns of 30 pixels, then the effects beside the panels
 constexpr int32_t kEffectsLeft = 1130;
 constexpr int32_t kHeight = 1640;
-constexpr int32_t kCurvesBottom = 1225;  // curves, contexts, meshes, patterns and a deskewed page above the shapes
+constexpr int32_t kCurvesBottom =
+    1225;  // curves, contexts, meshes, patterns and a deskewed page above the shapes
 constexpr int32_t kShapesBottom = 1000;  // the drawn shapes fill the rows above the fountains
 constexpr int32_t kTransformRow = 250;   // the bottom of the row of transformed panels
 constexpr int32_t kBandBottom = 470;     // the raster operations fill the rows up to kBandTop
