@@ -11,7 +11,6 @@
 namespace rip::display {
 namespace {
 
-
 bool IsBits(const _rimage* image) {
   return RIPGetImageType(image) == kImageBlackWhite1 ||
          (RIPGetImageType(image) == kImagePaletted && RIPGetBitsPerPlane(image) == 1);
