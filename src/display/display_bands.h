@@ -1,6 +1,7 @@
 // The banded display: an image rectangle drawn into a device rectangle band by band, each band
 // rendered into scratch images, tinted to the record's channels, corrected for the device,
-// reduced to its colours and sent to it as a bitmap.
+// reduced to its colours and sent to it as a bitmap; RGB at one to one onto a device that takes
+// it as it stands goes there straight from its tiles.
 #pragma once
 
 #include <cstdint>

@@ -199,8 +199,10 @@ TEST_F(ViewerWindowTest, WindowShowsTheMemoryDevicePixels) {
     if (c.screen_depth != last_screen) {
       server.Stop();
       const std::string screen = "640x480x" + std::to_string(c.screen_depth);
-      if (!server.Start({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, 3, nullptr,
-                        true)) {
+      // Without -noreset the server starts over whenever its last client leaves, and refuses the
+      // next viewer meanwhile.
+      if (!server.Start({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                        3, nullptr, true)) {
         GTEST_SKIP() << "Xvfb cannot start: no process";
       }
       const std::string number = ReadLine(server.out, 15);
