@@ -96,7 +96,37 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
                std::max(box.bottom, area.bottom)};
   if (work.left > work.right || work.bottom > work.top) return true;
 
-  std::vector<RowEdge> edges;
+  // The work rows of this thread, kept from call to call; a call made while one is running (from
+  // a progress callback) takes rows of its own.
+  struct Scratch {
+    std::vector<RowEdge> edges;
+    std::vector<const RowEdge*> active;
+    std::vector<EdgeCrossing> crossings;
+    std::vector<RowRun> runs;
+    std::vector<RowSpan> joined;
+    bool busy = false;
+  };
+  thread_local Scratch kept;
+  Scratch own;
+  Scratch& scratch = kept.busy ? own : kept;
+  // What a large figure made is not kept.
+  struct Release {
+    Scratch& s;
+    ~Release() {
+      s.busy = false;
+      if (s.joined.capacity() > (std::size_t(1) << 16)) s.joined = {};
+      if (s.edges.capacity() > (std::size_t(1) << 16)) s.edges = {};
+    }
+  } release{scratch};
+  scratch.busy = true;
+  std::vector<RowEdge>& edges = scratch.edges;
+  std::vector<const RowEdge*>& active = scratch.active;
+  std::vector<EdgeCrossing>& crossings = scratch.crossings;
+  std::vector<RowRun>& runs = scratch.runs;
+  std::vector<RowSpan>& joined = scratch.joined;
+  edges.clear();
+  active.clear();
+  joined.clear();
   const std::int32_t whole = std::int32_t(points.size());
   std::size_t first = 0;
   for (std::size_t ring = 0; ring < (counts.empty() ? 1 : counts.size()); ++ring) {
@@ -113,10 +143,6 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
   // after their last row of pixels.
   std::sort(edges.begin(), edges.end(),
             [](const RowEdge& a, const RowEdge& b) { return a.Bottom() < b.Bottom(); });
-  std::vector<const RowEdge*> active;
-  std::vector<EdgeCrossing> crossings;
-  std::vector<RowRun> runs;
-  std::vector<RowSpan> joined;
   std::size_t next = 0;
   for (std::int64_t row = work.bottom; row <= work.top; ++row) {
     for (; next < edges.size() && edges[next].Bottom() <= row; ++next) {
