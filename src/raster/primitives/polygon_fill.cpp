@@ -35,9 +35,24 @@ RowEdge LineEdge(POINT a, POINT b) {
   return {walk, walk.Rows(), 0, 0};
 }
 
+// Sorts the few items of one row: by insertion while they are few, as they mostly are.
+template <class T, class Less>
+void SortFew(std::vector<T>& items, Less less) {
+  if (items.size() > 16) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const T item = items[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
 // Joins the runs of one row into runs apart from each other, so each pixel is painted once.
 void JoinRuns(std::int64_t row, std::vector<RowRun>& runs, std::vector<RowSpan>& out) {
-  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
+  SortFew(runs, [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
   std::size_t i = 0;
   while (i < runs.size()) {
     RowRun merged = runs[i++];
@@ -170,8 +185,7 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     }
     // Only the edges paint the lowest and the highest row of the figure.
     if (row > box.bottom && row < box.top && crossings.size() > 1) {
-      std::sort(crossings.begin(), crossings.end(),
-                [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
+      SortFew(crossings, [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
       InteriorRuns(crossings, rule, runs);
     }
     JoinRuns(row, runs, joined);
