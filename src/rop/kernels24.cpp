@@ -252,6 +252,11 @@ constinit const RopSpanTable kLabSpanKernels = MakeTable<true, false>();
 void FillRow24(std::uint8_t* dst, std::int32_t count, std::uint8_t byte2, std::uint8_t byte1,
                std::uint8_t byte0) noexcept {
   if (count <= 0) return;
+  // Short runs (the rows of small figures) pixel by pixel: the pattern would cost more than them.
+  if (count < 16) {
+    for (std::int32_t i = 0; i < count; ++i, dst += 3) dst[0] = byte0, dst[1] = byte1, dst[2] = byte2;
+    return;
+  }
   // Repeat the pixel into a 48-byte pattern, then copy whole patterns: the compiler stores
   // those with its widest registers.
   const std::uint8_t pixel[3] = {byte0, byte1, byte2};

@@ -180,12 +180,17 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
       c = end;
     }
   }
-  // One run a pixel: single points and the interior joined, rows bottom first.
+  // The interior comes row by row, its runs apart and from left to right; single points join it
+  // so that each pixel lies in one run.
+  cover.interior.clear();
+  if (singles.empty()) {
+    cover.interior.swap(interior);
+    return true;
+  }
   interior.insert(interior.end(), singles.begin(), singles.end());
   std::sort(interior.begin(), interior.end(), [](const RowSpan& a, const RowSpan& b) {
     return a.row != b.row ? a.row < b.row : a.left < b.left;
   });
-  cover.interior.clear();
   for (const RowSpan& run : interior) {
     if (!cover.interior.empty() && cover.interior.back().row == run.row &&
         run.left <= cover.interior.back().right + 1) {

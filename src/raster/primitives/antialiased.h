@@ -1,7 +1,8 @@
-// The anti-aliased drawing of the primitives: figures become rings in pixel units, their
-// exact coverage is worked out over their part in the image's clip rectangle, and the colour
-// (or the fill of the render state) is laid through that coverage as a soft mask, under the
-// render state's raster operation and opacity and the image's mask and alpha image.
+// The anti-aliased drawing of the primitives. Their lines and polygons walk their edges with
+// the falloff footprints of falloff_walks into a cover (a fringe and the runs of an interior),
+// which is laid under the render state's raster operation and opacity and the image's mask and
+// alpha image, each pixel once. Figures given as rings in pixel units may instead be laid
+// through their exact covered area (PaintCoverage).
 #pragma once
 
 #include <cstdint>

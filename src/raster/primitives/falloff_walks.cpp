@@ -12,11 +12,9 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-// The profile index of a distance in pixels: 1/256 pixel, towards zero, without sign.
-std::int64_t ProfileIndex(double distance) {
-  const double scaled = std::trunc(distance * 256.0);
-  return scaled < 0 ? std::int64_t(-scaled) : std::int64_t(scaled);
-}
+// The profile index of a distance in pixels: 1/256 pixel, towards zero, without sign (the
+// conversion itself cuts towards zero).
+std::int64_t ProfileIndex(double distance) { return std::int64_t(std::fabs(distance * 256.0)); }
 
 std::uint8_t Weigh(std::uint8_t value, std::uint32_t strength) { return Div255Entry(value * strength); }
 
@@ -149,8 +147,7 @@ struct FineLine {
     const double scale = double(du < 0 ? -du : du);
     for (int o = -reach; o <= reach; ++o) {
       const std::int64_t t = o * 256 + 128 - fraction;
-      const double d = std::trunc(double(t) * scale / length);
-      const std::uint8_t v = profile.At(std::int64_t(d < 0 ? -d : d));
+      const std::uint8_t v = profile.At(std::int64_t(std::fabs(double(t) * scale / length)));
       if (!v) continue;
       if (flat)
         Put(fringe, p, q + o, Weigh(v, strength));
@@ -165,12 +162,12 @@ struct FineLine {
 Fringe::Fringe(const RRECT& area)
     : area_(area),
       width_(std::size_t(std::int64_t(area.right) - area.left + 1)),
-      dense_(std::int64_t(width_) * (std::int64_t(area.top) - area.bottom + 1) <= kDenseLimit),
-      extents_(std::size_t(std::int64_t(area.top) - area.bottom + 1)) {
+      height_(std::size_t(std::int64_t(area.top) - area.bottom + 1)),
+      dense_(std::int64_t(width_) * std::int64_t(height_) <= kDenseLimit) {
   if (dense_)
-    bytes_.assign(width_ * extents_.size(), 0);
+    bytes_.assign(width_ * height_, 0);
   else
-    rows_.resize(extents_.size());
+    rows_.resize(height_);
 }
 
 void Fringe::Run(std::int64_t left, std::int64_t right, std::int64_t y, std::uint8_t value) {
@@ -238,9 +235,10 @@ void WalkAntialiasedLine(Fringe& fringe, POINT a, POINT b, bool skip_a, bool ski
   line.Steps(area, first, last);
   line.Walk(first, last, [&](std::int64_t k, std::int64_t j, double d) {
     Put(fringe, line.X(k, j), line.Y(k, j), profile.At(ProfileIndex(d)));
-    const double ahead = std::trunc(256.0 * (line.s - d)), behind = std::trunc(256.0 * (line.s + d));
-    if (ahead >= 0) Put(fringe, line.X(k, j + 1), line.Y(k, j + 1), profile.At(std::int64_t(ahead)));
-    if (behind >= 0) Put(fringe, line.X(k, j - 1), line.Y(k, j - 1), profile.At(std::int64_t(behind)));
+    // A neighbour whose index, cut towards zero, is not negative.
+    const double ahead = 256.0 * (line.s - d), behind = 256.0 * (line.s + d);
+    if (ahead > -1.0) Put(fringe, line.X(k, j + 1), line.Y(k, j + 1), profile.At(std::int64_t(ahead)));
+    if (behind > -1.0) Put(fringe, line.X(k, j - 1), line.Y(k, j - 1), profile.At(std::int64_t(behind)));
   });
 }
 

@@ -34,9 +34,6 @@ class Fringe {
   void Plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
     if (x < area_.left || x > area_.right || y < area_.bottom || y > area_.top) return;
     const std::size_t row = std::size_t(y - area_.bottom);
-    Extent& e = extents_[row];
-    e.left = std::min(e.left, std::int32_t(x));
-    e.right = std::max(e.right, std::int32_t(x));
     if (dense_) {
       std::uint8_t& at = bytes_[row * width_ + std::size_t(x - area_.left)];
       at = std::max(at, value);
@@ -52,8 +49,8 @@ class Fringe {
   template <class See>
   void EachInRow(std::int64_t y, std::int64_t left, std::int64_t right, See see) const {
     const std::size_t row = std::size_t(y - area_.bottom);
-    left = std::max<std::int64_t>(left, extents_[row].left);
-    right = std::min<std::int64_t>(right, extents_[row].right);
+    left = std::max<std::int64_t>(left, area_.left);
+    right = std::min<std::int64_t>(right, area_.right);
     if (left > right) return;
     if (dense_) {
       // Eight pixels at a time past the empty ones.
@@ -81,15 +78,10 @@ class Fringe {
     std::int32_t x;
     std::uint8_t value;
   };
-  struct Extent {
-    std::int32_t left = INT32_MAX;
-    std::int32_t right = INT32_MIN;
-  };
-
   RRECT area_;
   std::size_t width_;
+  std::size_t height_;
   bool dense_;
-  std::vector<Extent> extents_;
   std::vector<std::uint8_t> bytes_;
   std::vector<std::vector<Cell>> rows_;
 };

@@ -55,7 +55,7 @@ std::int64_t LineWalk::RowAtOffset(std::int64_t u) const {
 }
 
 RowRun LineWalk::Run(std::int64_t k) const {
-  const std::int64_t first = FirstOffset(k), last = LastOffset(k);
+  const std::int64_t first = FirstOffset(k), last = steep_ ? first : LastOffset(k);
   if (sx_ > 0) return {x0_ + first, x0_ + last};
   return {x0_ - last, x0_ - first};
 }

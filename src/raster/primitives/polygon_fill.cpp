@@ -35,9 +35,24 @@ RowEdge LineEdge(POINT a, POINT b) {
   return {walk, walk.Rows(), 0, 0};
 }
 
+// Sorts the few items of one row: by insertion while they are few, as they mostly are.
+template <class T, class Less>
+void SortFew(std::vector<T>& items, Less less) {
+  if (items.size() > 16) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const T item = items[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
 // Joins the runs of one row into runs apart from each other, so each pixel is painted once.
 void JoinRuns(std::int64_t row, std::vector<RowRun>& runs, std::vector<RowSpan>& out) {
-  std::sort(runs.begin(), runs.end(), [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
+  SortFew(runs, [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
   std::size_t i = 0;
   while (i < runs.size()) {
     RowRun merged = runs[i++];
@@ -96,7 +111,37 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
                std::max(box.bottom, area.bottom)};
   if (work.left > work.right || work.bottom > work.top) return true;
 
-  std::vector<RowEdge> edges;
+  // The work rows of this thread, kept from call to call; a call made while one is running (from
+  // a progress callback) takes rows of its own.
+  struct Scratch {
+    std::vector<RowEdge> edges;
+    std::vector<const RowEdge*> active;
+    std::vector<EdgeCrossing> crossings;
+    std::vector<RowRun> runs;
+    std::vector<RowSpan> joined;
+    bool busy = false;
+  };
+  thread_local Scratch kept;
+  Scratch own;
+  Scratch& scratch = kept.busy ? own : kept;
+  // What a large figure made is not kept.
+  struct Release {
+    Scratch& s;
+    ~Release() {
+      s.busy = false;
+      if (s.joined.capacity() > (std::size_t(1) << 16)) s.joined = {};
+      if (s.edges.capacity() > (std::size_t(1) << 16)) s.edges = {};
+    }
+  } release{scratch};
+  scratch.busy = true;
+  std::vector<RowEdge>& edges = scratch.edges;
+  std::vector<const RowEdge*>& active = scratch.active;
+  std::vector<EdgeCrossing>& crossings = scratch.crossings;
+  std::vector<RowRun>& runs = scratch.runs;
+  std::vector<RowSpan>& joined = scratch.joined;
+  edges.clear();
+  active.clear();
+  joined.clear();
   const std::int32_t whole = std::int32_t(points.size());
   std::size_t first = 0;
   for (std::size_t ring = 0; ring < (counts.empty() ? 1 : counts.size()); ++ring) {
@@ -113,10 +158,6 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
   // after their last row of pixels.
   std::sort(edges.begin(), edges.end(),
             [](const RowEdge& a, const RowEdge& b) { return a.Bottom() < b.Bottom(); });
-  std::vector<const RowEdge*> active;
-  std::vector<EdgeCrossing> crossings;
-  std::vector<RowRun> runs;
-  std::vector<RowSpan> joined;
   std::size_t next = 0;
   for (std::int64_t row = work.bottom; row <= work.top; ++row) {
     for (; next < edges.size() && edges[next].Bottom() <= row; ++next) {
@@ -144,8 +185,7 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     }
     // Only the edges paint the lowest and the highest row of the figure.
     if (row > box.bottom && row < box.top && crossings.size() > 1) {
-      std::sort(crossings.begin(), crossings.end(),
-                [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
+      SortFew(crossings, [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
       InteriorRuns(crossings, rule, runs);
     }
     JoinRuns(row, runs, joined);

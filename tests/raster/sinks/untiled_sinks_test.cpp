@@ -51,7 +51,6 @@ TEST_F(UntiledSinkTest, CoveragePixelsAndRunsBlendTowardsTheColour) {
 
 TEST_F(UntiledSinkTest, BufferFlushesWhenFullAndPopsTheNewest) {
   PixelImage img(kImageRgb24, 64, 4, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
   auto sink = MakePixelSink(img.image);
   ASSERT_NE(sink, nullptr);
   sink->SetColor(kRed);
@@ -72,7 +71,6 @@ TEST_F(UntiledSinkTest, BufferFlushesWhenFullAndPopsTheNewest) {
 
 TEST_F(UntiledSinkTest, PatternAndDottedRunsFollowAbsolutePositions) {
   PixelImage img(kImageRgb24, 40, 16, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
   auto sink = MakePixelSink(img.image);
   ASSERT_NE(sink, nullptr);
   sink->SetColor(kRed);
@@ -101,7 +99,6 @@ TEST_F(UntiledSinkTest, PatternAndDottedRunsFollowAbsolutePositions) {
 
 TEST_F(UntiledSinkTest, AlphaWeighsEveryPaintButOwnColours) {
   PixelImage img(kImageRgb24, 12, 6, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
   PixelImage alpha(kImageSoftMask8, 8, 6, kStorageOneBlock);
   alpha.Fill([](int x, int, int) { return std::uint8_t(x < 2 ? 0 : x < 4 ? 128 : 255); });
   img.image.alpha = &alpha.image;
