@@ -22,7 +22,8 @@ using Image = std::unique_ptr<_rimage, ImageDeleter>;
 
 struct Work {
   std::vector<uint8_t> pattern_bytes = std::vector<uint8_t>(std::size_t(kPattern) * kPattern * 3);
-  Image pattern = Image(RIPCreateImageEx(kImageRgb24, kPattern, kPattern, 0, 0, kImageStorageTiled, nullptr, 0));
+  Image pattern =
+      Image(RIPCreateImageEx(kImageRgb24, kPattern, kPattern, 0, 0, kImageStorageTiled, nullptr, 0));
   Image target = Image(RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageTiled, nullptr, 0));
   std::vector<uint8_t> peer_target = std::vector<uint8_t>(std::size_t(kSide) * kSide * 3);
   Work() {
@@ -46,8 +47,8 @@ void Register() {
         const RRECT rect{0, kSide - 1, kSide - 1, 0};
         const MATRIX moved{{1, 0, 5, 0, 1, 3}};
         for (auto _ : state) {
-          const int32_t ok =
-              RIPDrawBitmapFill(nullptr, Shared().target.get(), &rect, Shared().pattern.get(), &moved, nullptr, 0);
+          const int32_t ok = RIPDrawBitmapFill(nullptr, Shared().target.get(), &rect, Shared().pattern.get(),
+                                               &moved, nullptr, 0);
           benchmark::DoNotOptimize(ok);
         }
       },
@@ -59,8 +60,8 @@ void Register() {
         pixman_image_t* target = pixman_image_create_bits(
             PIXMAN_r8g8b8, kSide, kSide, reinterpret_cast<uint32_t*>(Shared().peer_target.data()), kSide * 3);
         for (auto _ : state) {
-          pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, kPattern - 5, kPattern - 3, 0, 0, 0, 0,
-                                   kSide, kSide);
+          pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, kPattern - 5, kPattern - 3, 0, 0,
+                                   0, 0, kSide, kSide);
           benchmark::DoNotOptimize(Shared().peer_target.data());
         }
         pixman_image_unref(target);

@@ -164,6 +164,45 @@ ImageHandle GreyTarget(std::int32_t w, std::int32_t h, std::uint8_t level = 9) {
   return target;
 }
 
+// Turned blocks land on whole device pixels, so the tiles mode may differ from the exact
+// mapping by under a pixel: every pixel holds the model's colour at itself or a neighbour,
+// and fewer differ than if the whole fill were a pixel out of place.
+TEST_F(BitmapFill, TurnedTilesStayWithinAPixelOfTheModel) {
+  ImageHandle pattern(RIPCreateImageEx(kImageRgb24, 16, 16, 0, 0, kImageStorageTiled, nullptr, 0));
+  for (std::int32_t q = 0; q < 16; ++q) {
+    const CLR_COLORSPEC colour =
+        RgbSpec(std::uint8_t(q * 16), std::uint8_t(255 - q * 13), std::uint8_t(q * 7));
+    const RRECT square{(q % 4) * 4, (q / 4) * 4 + 3, (q % 4) * 4 + 3, (q / 4) * 4};
+    ASSERT_EQ(RIPFastSolidRect(nullptr, pattern.get(), &square, &colour), 1);
+  }
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+  for (const Grid& grid :
+       {Grid{Turned(30, 2, 3.3, 1.7)}, Grid{Turned(-72, 1.3, 0.6, 2.2), kBitmapFillMirrorY},
+        Grid{{{1.2, 0.5, 0.3, 0.1, 1.4, 0.8}}, kBitmapFillStaggerRows, 37.5}}) {
+    const RRECT rect{0, 279, 299, 0};
+    ASSERT_EQ(ModeOf(*pattern, rect, grid), kBitmapFillTiles);
+    ImageHandle target = GreyTarget(300, 280);
+    ASSERT_EQ(
+        RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &grid.m, &grid.percent, grid.flags),
+        1);
+    std::int64_t differ = 0, astray = 0;
+    for (std::int32_t y = 0; y < 280; ++y)
+      for (std::int32_t x = 0; x < 300; ++x) {
+        const std::uint64_t got = PixelValue(*target, x, y);
+        if (got == ModelPixel(pat, 16, 16, grid, x, y)) continue;
+        ++differ;
+        bool near = false;
+        for (std::int32_t dy = -1; dy <= 1 && !near; ++dy)
+          for (std::int32_t dx = -1; dx <= 1 && !near; ++dx)
+            near = got == ModelPixel(pat, 16, 16, grid, x + dx, y + dy);
+        astray += !near;
+      }
+    EXPECT_EQ(astray, 0);
+    // The same fill moved by one pixel differs from the model in a fifth of the pixels or more.
+    EXPECT_LT(differ, 300 * 280 / 7) << grid.m.m[0];
+  }
+}
+
 TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
   ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 11);
   struct Case {

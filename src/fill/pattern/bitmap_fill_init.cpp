@@ -267,8 +267,7 @@ bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
       kc = std::max<std::int64_t>(1, std::min(std::int64_t(n) / kr, columns));
     }
   }
-  double whole;
-  const double f = std::modf(c.stagger, &whole);
+  const double f = StaggerFraction(c.stagger, 1);
   for (;;) {
     bool fits = false;
     if (double(kr) * double(kc) * area <= area_limit) {

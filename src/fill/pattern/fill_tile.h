@@ -70,7 +70,7 @@ Block BuildCellBlock(_rimage& pattern, const BlockRequest& request, WAppColorInf
 
 // A block of rows x columns cells of a pattern of w x h pixels (the pattern resampled to that
 // size first when it differs), distorted by `matrix` into a device image whose mask is the
-// blocks's outline. Null on failure.
+// block's outline. Null on failure.
 struct TransformedRequest {
   std::int64_t rows = 1, columns = 1;
   const GridStagger* stagger = nullptr;

@@ -34,10 +34,9 @@ GridWalk::GridWalk(std::int64_t first_row, std::int64_t first_column, std::int64
   last_column_ = first_column + columns - 1;
 }
 
-void GridWalk::StartLine(GridCell& cell) {
+void GridWalk::StartLine() {
   shift_ = whole_ = 0;
   if (stagger_on_) SplitStagger(whole_, shift_, multiplier_ * fraction_, row_major_ ? row_ : column_);
-  (void)cell;
 }
 
 bool GridWalk::Next(GridCell& cell) {
@@ -46,7 +45,7 @@ bool GridWalk::Next(GridCell& cell) {
     restart_ = false;
     row_ = first_row_;
     column_ = first_column_;
-    StartLine(cell);
+    StartLine();
   } else if (row_major_) {
     if (column_ < last_column_) {
       ++column_;
@@ -54,7 +53,7 @@ bool GridWalk::Next(GridCell& cell) {
       if (row_ >= last_row_) return false;
       ++row_;
       column_ = first_column_;
-      StartLine(cell);
+      StartLine();
     }
   } else {
     if (row_ < last_row_) {
@@ -63,7 +62,7 @@ bool GridWalk::Next(GridCell& cell) {
       if (column_ >= last_column_) return false;
       ++column_;
       row_ = first_row_;
-      StartLine(cell);
+      StartLine();
     }
   }
   cell.column = column_;

@@ -62,7 +62,7 @@ class GridWalk {
   std::int64_t last_column() const { return last_column_; }
 
  private:
-  void StartLine(GridCell& cell);
+  void StartLine();
 
   bool row_major_ = true;
   bool stagger_on_ = false;

@@ -47,8 +47,8 @@ struct Bounds {
 };
 Bounds PointsBounds(const Point2* points, int count);
 
-// The parallelogram p0, p1, p0 + p3 - p0 ... given by its corners 0, 1 and 3: its area and
-// its two heights (across its sides p0p3 and p0p1).
+// The parallelogram spanned from corner 0 by corners 1 and 3: its area and its two heights
+// (across its sides from corner 0 to corner 3 and to corner 1); all 0 for a zero side.
 struct ParallelogramMeasure {
   double area, width_across, height_across;
 };
