@@ -93,7 +93,8 @@ bool Flatten(const _tag_RS& rs, const DEVRCURVE& curve, FlatCurve& out) {
         break;
       case kCurveBezierControl: {
         if (i == 0 || kind(i + 1) != kCurveBezierControl || kind(i + 2) != kCurveBezierEnd) return false;
-        const std::array<POINT, 4> p{curve.points[i - 1], curve.points[i], curve.points[i + 1], curve.points[i + 2]};
+        const std::array<POINT, 4> p{curve.points[i - 1], curve.points[i], curve.points[i + 1],
+                                     curve.points[i + 2]};
         std::array<POINT, 4> device{};
         for (int k = 0; k < 4; ++k) device[std::size_t(k)] = LogToDev(rs, p[std::size_t(k)]);
         RRECT box{};
@@ -156,7 +157,8 @@ bool DrawOutline(_tag_RS& rs, _rimage& image, const FlatCurve& flat) {
     last_start = chain[0];
     if (subpixel && n >= 2) {
       FloatRings lines;
-      for (std::int32_t k = 1; k < n; ++k) lines.AddLine(fine[first + std::size_t(k) - 1], fine[first + std::size_t(k)]);
+      for (std::int32_t k = 1; k < n; ++k)
+        lines.AddLine(fine[first + std::size_t(k) - 1], fine[first + std::size_t(k)]);
       ok = PaintCoverage(rs, image, lines, FillRule::kNonZeroWinding, &rs.outline_color) && ok;
       last_start = POINT{FloorToInt(fine[first].x), FloorToInt(fine[first].y)};
     } else if (n >= 2) {
@@ -168,35 +170,13 @@ bool DrawOutline(_tag_RS& rs, _rimage& image, const FlatCurve& flat) {
   return ok;
 }
 
+// The closed figures drawn as the polygon of their points: one figure as RIPPolygon draws it,
+// several as the rings of RIPPolyPolygon, in the render state's anti-aliasing mode.
 bool FillFigures(_tag_RS& rs, _rimage& image, const FlatCurve& flat) {
   const std::vector<std::int32_t> sizes = FigureSizes(flat);
   if (sizes.empty()) return false;
-  const FILLMODE& fill = *rs.fill_mode;
-  const CLR_COLORSPEC* color = fill.kind == kFillKindSolid ? &fill.colors[0] : nullptr;
-  if (rs.antialias_mode == kAntialiasSubpixel) {
-    std::vector<DPOINT> fine;
-    if (!FinePoints(rs, flat, fine)) return false;
-    FloatRings rings;
-    std::size_t first = 0;
-    for (const std::int32_t n : sizes) {
-      rings.AddRing(std::span(fine).subspan(first, std::size_t(n)));
-      first += std::size_t(n);
-    }
-    return PaintCoverage(rs, image, rings, RuleOf(fill.connectivity), color);
-  }
-  std::vector<POINT> device;
-  for (const POINT& p : flat.points) device.push_back(LogToDev(rs, p));
-  if (rs.antialias_mode == kAntialiasPixel) {
-    FloatRings rings;
-    std::size_t first = 0;
-    for (const std::int32_t n : sizes) {
-      rings.AddPixelRing(std::span(device).subspan(first, std::size_t(n)));
-      first += std::size_t(n);
-    }
-    return PaintCoverage(rs, image, rings, RuleOf(fill.connectivity), color);
-  }
-  _tag_RS in_device = InDeviceUnits(rs);
-  return RIPPolyPolygon(&in_device, &image, device.data(), sizes.data(), std::int32_t(sizes.size())) != 0;
+  if (sizes.size() == 1) return RIPPolygon(&rs, &image, flat.points.data(), sizes[0]) != 0;
+  return RIPPolyPolygon(&rs, &image, flat.points.data(), sizes.data(), std::int32_t(sizes.size())) != 0;
 }
 
 std::int32_t Curve(_tag_RS* rs, _rimage* image, const DEVRCURVE* curve) {
