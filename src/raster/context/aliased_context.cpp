@@ -284,7 +284,8 @@ void CBmpRCNoAA::InvalidateJoint() {
 
 // Fills.
 
-void CBmpRCNoAA::Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)()) {
+void CBmpRCNoAA::Spans(WScanConvertBorder& converter, bool pattern) {
+  void (CRIPBitmap::*flush)() = pattern ? &CRIPBitmap::FlushPatternRuns : &CRIPBitmap::FlushSolidRuns;
   const bool nonzero = NonZeroWinding();
   const std::int32_t left = converter.clip_left, right = converter.clip_right;
   const auto emit = [&](std::int64_t start, std::int64_t end) {
@@ -313,7 +314,11 @@ void CBmpRCNoAA::Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)(
       e = n->next;
     }
   });
-  (bitmap_->*flush)();
+  if (pattern) {
+    bitmap_->FlushPatternRuns();
+  } else {
+    bitmap_->FlushSolidRuns();
+  }
 }
 
 template <class Add, class Draw>
@@ -326,7 +331,7 @@ int CBmpRCNoAA::Fill(Add&& add, Draw&& outline, bool pattern) {
   if (!add(converter, clip)) return 0;
   bitmap_->ResetFailure();
   if (!outline()) return 0;
-  Spans(converter, pattern ? &CRIPBitmap::FlushPatternRuns : &CRIPBitmap::FlushSolidRuns);
+  Spans(converter, pattern);
   return bitmap_->Failed() ? 0 : 1;
 }
 
