@@ -134,8 +134,9 @@ void CBmpRCNoAA::LineSegment(const DPOINT& a, const DPOINT& b) {
   const DRECT clip{double(r.left), double(r.top) + 1, double(r.right) + 1, double(r.bottom)};
   DPOINT p0{a.x + 0.5, a.y + 0.5}, p1{b.x + 0.5, b.y + 0.5};
   bool keep0 = false, keep1 = false;
-  if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y) ||
-      !ClipSegmentToDRect(clip, p0, p1, keep0, keep1)) {
+  // A segment whose extent overflows the doubles has no direction to walk: nothing is drawn.
+  if (!std::isfinite(p1.x - p0.x) || !std::isfinite(p1.y - p0.y) ||
+      !ClipSegmentToDRect(clip, p0, p1, keep0, keep1) || !std::isfinite(p0.x + p0.y + p1.x + p1.y)) {
     InvalidateJoint();
     return;
   }
