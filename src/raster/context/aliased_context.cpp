@@ -233,12 +233,14 @@ int CBmpRCNoAA::BezierSegment(const DPOINT points[4]) {
 
 void CBmpRCNoAA::BeginDraw() {
   bitmap_->PopRecords(nullptr, bitmap_->Count());
+  bitmap_->ResetFailure();
   state_ = 0;
 }
 
+// 0 when a tile could not be locked during the pass.
 int CBmpRCNoAA::EndDraw() {
   EndFigure();
-  return 1;
+  return bitmap_->Failed() ? 0 : 1;
 }
 
 void CBmpRCNoAA::EndFigure() {
