@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int close = in.Next<uint8_t>() & 1;
     const POINT* p = count < 0 ? nullptr : points.data();
     const int n = count < 0 ? 3 : count;
-    for (int32_t answer : {rc->PolyFill(p, types.data(), n), rc->PolyDraw(p, types.data(), n, close),
-                           rc->Polygon(p, n), rc->PolyLine(p, n), rc->RectFill({in.Next<int32_t>(), in.Next<int32_t>(),
-                                                                              in.Next<int32_t>(), in.Next<int32_t>()})})
+    for (int32_t answer :
+         {rc->PolyFill(p, types.data(), n), rc->PolyDraw(p, types.data(), n, close), rc->Polygon(p, n),
+          rc->PolyLine(p, n),
+          rc->RectFill({in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>()})})
       Check(answer == 0 || answer == 1);
     // Nothing reaches the pixels outside the clip rectangle.
     const uint8_t* bits = image->tiles ? image->tiles[0][0].data : nullptr;

@@ -392,7 +392,8 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     run_len = n;
     run_value = v;
   };
-  auto value_of = [](double coverage) { return int(std::nearbyint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
+  // Rounded half to even: the guard holds the rounding direction at nearest.
+  auto value_of = [](double coverage) { return int(std::lrint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
   int next = touched_.front();
   for (const int c : touched_) {
     add(next, c - next, value_of(acc));
