@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/context/rasterizer_access.h"
+#include "rip/color.h"
 #include "rip/image.h"
 #include "rip/library.h"
 #include "rip/rasterizer.h"
