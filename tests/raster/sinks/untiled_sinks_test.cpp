@@ -51,7 +51,7 @@ TEST_F(UntiledSinkTest, CoveragePixelsAndRunsBlendTowardsTheColour) {
 
 TEST_F(UntiledSinkTest, BufferFlushesWhenFullAndPopsTheNewest) {
   PixelImage img(kImageRgb24, 64, 4, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
+  img.Fill([](int, int, int) { return std::uint8_t(0); });  // new pixels are not cleared
   auto sink = MakePixelSink(img.image);
   ASSERT_NE(sink, nullptr);
   sink->SetColor(kRed);
@@ -72,7 +72,7 @@ TEST_F(UntiledSinkTest, BufferFlushesWhenFullAndPopsTheNewest) {
 
 TEST_F(UntiledSinkTest, PatternAndDottedRunsFollowAbsolutePositions) {
   PixelImage img(kImageRgb24, 40, 16, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
+  img.Fill([](int, int, int) { return std::uint8_t(0); });  // new pixels are not cleared
   auto sink = MakePixelSink(img.image);
   ASSERT_NE(sink, nullptr);
   sink->SetColor(kRed);
@@ -101,7 +101,7 @@ TEST_F(UntiledSinkTest, PatternAndDottedRunsFollowAbsolutePositions) {
 
 TEST_F(UntiledSinkTest, AlphaWeighsEveryPaintButOwnColours) {
   PixelImage img(kImageRgb24, 12, 6, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
+  img.Fill([](int, int, int) { return std::uint8_t(0); });  // new pixels are not cleared
   PixelImage alpha(kImageSoftMask8, 8, 6, kStorageOneBlock);
   alpha.Fill([](int x, int, int) { return std::uint8_t(x < 2 ? 0 : x < 4 ? 128 : 255); });
   img.image.alpha = &alpha.image;
@@ -159,7 +159,7 @@ TEST_F(UntiledSinkTest, SoftMaskCoverageOnlyRises) {
 // Records outside the image or with lengths below 1 are dropped; types without a sink get none.
 TEST_F(UntiledSinkTest, StrayRecordsAndOtherTypes) {
   PixelImage img(kImageRgb24, 10, 10, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
+  img.Fill([](int, int, int) { return std::uint8_t(0); });  // new pixels are not cleared
   auto sink = MakePixelSink(img.image);
   ASSERT_NE(sink, nullptr);
   sink->SetColor(kRed);
@@ -178,7 +178,6 @@ TEST_F(UntiledSinkTest, StrayRecordsAndOtherTypes) {
     EXPECT_EQ(MakePixelSink(other.image), nullptr) << type;
   }
   PixelImage cmyk(kImageCmyk32, 4, 4, kStorageOneBlock);
-  cmyk.Fill([](int, int, int) { return std::uint8_t(0); });
   auto ink = MakePixelSink(cmyk.image);
   ASSERT_NE(ink, nullptr);
   ink->Append(&CRIPBitmap::FlushColorPixels, 1, 2, 0x04030201u);
