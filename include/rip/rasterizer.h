@@ -3,6 +3,7 @@
 #ifndef RIP_RASTERIZER_H
 #define RIP_RASTERIZER_H
 
+#include "rip/device.h"
 #include "rip/forward.h"
 #include "rip/path.h"
 #include "rip/types.h"
@@ -64,6 +65,14 @@ class RIP_API CRasterizerContext {
    * may be the same array. */
   void LPtoDP(const POINT* in, POINT* out, int32_t count) const;
   void DPtoLP(const POINT* in, POINT* out, int32_t count) const;
+
+  /* Shows the `source` rectangle of the image (image pixels, top the larger y; null: all of
+   * it) on the `destination` rectangle of the device ({left, upper row, right, lower row}, y
+   * down, inclusive), as RIPDisplayImageRectEx does with a render state of the colour context
+   * (null: the default), over the whole image whatever its clip rectangle, which is left as it
+   * was. The display's answer; 0 when no render state can be had. */
+  int32_t Display(HDC device, _RDISPLAY* display, WAppColorInfo* color_info, const RRECT* destination,
+                  const RRECT* source);
 
   /* Draws `source`, through its mask and alpha image, into this context's image: the source
    * fills the placement rectangle, `matrix` takes that space to logical units and the mapping

@@ -47,6 +47,32 @@ TEST_F(Rasterizer, HostDrawsThroughTheExportedClass) {
   EXPECT_TRUE(SameColor(PixelAt(image.get(), 55, 47 - 5), want));
 }
 
+TEST_F(Rasterizer, DisplayShowsTheWholeImageAndKeepsItsClip) {
+  const CLR_COLORSPEC black = Spec(kColorModelRgb, 0, 0, 0);
+  Image image(RIPCreateImageEx(kImageRgb24, 40, 30, 0, 0, kImageStorageOneBlock, &black, 0));
+  ASSERT_TRUE(image);
+  Rc rc(CreateRC(image.get()));
+  ASSERT_TRUE(rc);
+  rc->SetColor(0x0000FF);
+  EXPECT_EQ(rc->RectFill({0, 29, 39, 0}), 1);
+  const RRECT small{5, 10, 9, 6};
+  RIPSetClipRect(nullptr, image.get(), &small);
+  HDC device = RIPCreateMemoryDevice(40, 30, 24, 96);
+  ASSERT_NE(device, nullptr);
+  _RDISPLAY* display = RIPInitializeDisplayEx(device);
+  ASSERT_NE(display, nullptr);
+  const RRECT destination{0, 0, 39, 29};
+  EXPECT_NE(rc->Display(device, display, nullptr, &destination, nullptr), 0);
+  // Far outside the clip rectangle, the image still shows.
+  EXPECT_EQ(RIPGetDevicePixelColor(device, 35, 2), 0xFF0000u);
+  EXPECT_EQ(RIPGetDevicePixelColor(device, 2, 27), 0xFF0000u);
+  RRECT clip{};
+  RIPGetClipRect(&clip, image.get());
+  EXPECT_EQ(RIPIsRRectEqual(&clip, &small), 1);
+  RIPShutdownDisplay(display);
+  RIPDeleteDevice(device);
+}
+
 TEST_F(Rasterizer, UnsupportedImagesGiveNoContext) {
   EXPECT_EQ(CreateRC(nullptr), nullptr);
   const CLR_COLORSPEC white = Spec(kColorModelGray, 255);

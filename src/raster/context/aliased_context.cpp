@@ -134,8 +134,9 @@ void CBmpRCNoAA::LineSegment(const DPOINT& a, const DPOINT& b) {
   const DRECT clip{double(r.left), double(r.top) + 1, double(r.right) + 1, double(r.bottom)};
   DPOINT p0{a.x + 0.5, a.y + 0.5}, p1{b.x + 0.5, b.y + 0.5};
   bool keep0 = false, keep1 = false;
-  if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y) ||
-      !ClipSegmentToDRect(clip, p0, p1, keep0, keep1)) {
+  // A segment whose extent overflows the doubles has no direction to walk: nothing is drawn.
+  if (!std::isfinite(p1.x - p0.x) || !std::isfinite(p1.y - p0.y) ||
+      !ClipSegmentToDRect(clip, p0, p1, keep0, keep1) || !std::isfinite(p0.x + p0.y + p1.x + p1.y)) {
     InvalidateJoint();
     return;
   }
@@ -232,12 +233,14 @@ int CBmpRCNoAA::BezierSegment(const DPOINT points[4]) {
 
 void CBmpRCNoAA::BeginDraw() {
   bitmap_->PopRecords(nullptr, bitmap_->Count());
+  bitmap_->ResetFailure();
   state_ = 0;
 }
 
+// 0 when a tile could not be locked during the pass.
 int CBmpRCNoAA::EndDraw() {
   EndFigure();
-  return 1;
+  return bitmap_->Failed() ? 0 : 1;
 }
 
 void CBmpRCNoAA::EndFigure() {
@@ -284,7 +287,8 @@ void CBmpRCNoAA::InvalidateJoint() {
 
 // Fills.
 
-void CBmpRCNoAA::Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)()) {
+void CBmpRCNoAA::Spans(WScanConvertBorder& converter, bool pattern) {
+  void (CRIPBitmap::*flush)() = pattern ? &CRIPBitmap::FlushPatternRuns : &CRIPBitmap::FlushSolidRuns;
   const bool nonzero = NonZeroWinding();
   const std::int32_t left = converter.clip_left, right = converter.clip_right;
   const auto emit = [&](std::int64_t start, std::int64_t end) {
@@ -313,7 +317,11 @@ void CBmpRCNoAA::Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)(
       e = n->next;
     }
   });
-  (bitmap_->*flush)();
+  if (pattern) {
+    bitmap_->FlushPatternRuns();
+  } else {
+    bitmap_->FlushSolidRuns();
+  }
 }
 
 template <class Add, class Draw>
@@ -326,7 +334,7 @@ int CBmpRCNoAA::Fill(Add&& add, Draw&& outline, bool pattern) {
   if (!add(converter, clip)) return 0;
   bitmap_->ResetFailure();
   if (!outline()) return 0;
-  Spans(converter, pattern ? &CRIPBitmap::FlushPatternRuns : &CRIPBitmap::FlushSolidRuns);
+  Spans(converter, pattern);
   return bitmap_->Failed() ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/saturate.h"
 #include "raster/engine/fpu_guard.h"
 #include "raster/geometry/cubic_geometry.h"
 
@@ -19,7 +20,7 @@ bool Inside(const RRECT& c, int x, int y) {
   return x >= c.left && x <= c.right && y >= c.bottom && y <= c.top;
 }
 bool Equal(DPOINT a, DPOINT b) { return a.x == b.x && a.y == b.y; }
-int Floor(double v) { return int(std::floor(v)); }
+int Floor(double v) { return FloorToInt(v); }  // saturating: a far point never overflows
 
 }  // namespace
 

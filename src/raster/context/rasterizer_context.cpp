@@ -2,7 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/color_info_registry.h"
 #include "core/door.h"
+#include "core/handles.h"
 #include "core/saturate.h"
 #include "platform/allocation.h"
 #include "raster/buffers.h"
@@ -10,6 +12,7 @@
 #include "raster/context/bmp_rc.h"
 #include "raster/context/rasterizer_access.h"
 #include "raster/engine/fpu_guard.h"
+#include "rip/display.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
 
@@ -195,6 +198,21 @@ void CRasterizerContext::DPtoLP(const POINT* in, POINT* out, int32_t count) cons
     const double y = (in[i].y - viewport_origin_[1]) * inverse_scale_[1] + window_origin_[1];
     out[i] = {rip::RoundHalfAwayToInt(x), rip::RoundHalfAwayToInt(y)};
   }
+}
+
+int32_t CRasterizerContext::Display(HDC device, _RDISPLAY* display, WAppColorInfo* color_info,
+                                    const RRECT* destination, const RRECT* source) {
+  return Door(0, [&]() -> int32_t {
+    rip::RenderStateHandle rs(RIPCreateRS());
+    if (!rs) return 0;
+    RIPSetAppColorInfo(rs.get(), color_info ? color_info : rip::GetDefaultAppColorInfo());
+    _rimage& image = sink_->Image();
+    RRECT saved;
+    RIPSetClipRect(&saved, &image, nullptr);
+    const int32_t result = RIPDisplayImageRectEx(display, device, &image, destination, source, rs.get());
+    RIPSetClipRect(nullptr, &image, &saved);
+    return result;
+  });
 }
 
 CRasterizerContext* CreateRC(_rimage* image) {

@@ -42,6 +42,18 @@ bool FlatAgainst(DPOINT m, DPOINT a, DPOINT b) {
 
 DPOINT Mid(DPOINT a, DPOINT b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
+// Stable and linear on input that is nearly in order, as the rows of a sweep are.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (!less(v[i], v[i - 1])) continue;
+    T item = v[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = item;
+  }
+}
+
 }  // namespace
 
 void WAAEdgeEngine::SetUp(const RRECT& clip) {
@@ -200,6 +212,11 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     const double bottom = double(row), top = bottom + 1.0;
     while (next < edges_.size() && edges_[next].y0 < top) active.push_back(edges_[next++]);
     std::erase_if(active, [&](const Edge& e) { return e.y1 <= bottom; });
+    // Kept in order of x across the row's middle: from one row to the next the order hardly
+    // changes, so the insertion sort does little and the bands below start out nearly sorted.
+    const double middle = bottom + 0.5;
+    auto key = [&](const Edge& e) { return XAt(e, std::clamp(middle, e.y0, e.y1)); };
+    InsertionSort(active, [&](const Edge& a, const Edge& b) { return key(a) < key(b); });
     pieces_.clear();
     for (const Edge& e : active) {
       const double ya = std::max(e.y0, bottom), yb = std::min(e.y1, top);
@@ -255,12 +272,14 @@ void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
       p.lo = XAtPiece(p, ylo);
       p.hi = XAtPiece(p, yhi);
     }
-    std::sort(band_.begin(), band_.end(),
-              [](const Piece& a, const Piece& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
+    InsertionSort(band_,
+                  [](const Piece& a, const Piece& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
     // Sorting the bottom order into the top order exchanges exactly the pairs that cross.
     crossings.clear();
+    bool exchanged = false;
     for (std::size_t i = 1; i < band_.size(); ++i) {
       for (std::size_t j = i; j > 0 && band_[j - 1].hi > band_[j].hi; --j) {
+        exchanged = true;
         const Piece &a = band_[j - 1], &b = band_[j];
         const double gap_lo = b.lo - a.lo, gap_hi = a.hi - b.hi;  // both >= 0, not both 0
         const double y = ylo + (yhi - ylo) * (gap_lo / (gap_lo + gap_hi));
@@ -269,9 +288,11 @@ void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
       }
     }
     if (crossings.empty()) {
-      std::sort(band_.begin(), band_.end(), [](const Piece& a, const Piece& b) {
-        return a.lo + a.hi != b.lo + b.hi ? a.lo + a.hi < b.lo + b.hi : a.lo < b.lo;
-      });
+      // Without an exchange the bottom and top orders agree, and so does the middle one.
+      if (exchanged)
+        std::sort(band_.begin(), band_.end(), [](const Piece& a, const Piece& b) {
+          return a.lo + a.hi != b.lo + b.hi ? a.lo + a.hi < b.lo + b.hi : a.lo < b.lo;
+        });
       apply(ylo, yhi);
       continue;
     }
@@ -371,7 +392,8 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     run_len = n;
     run_value = v;
   };
-  auto value_of = [](double coverage) { return int(std::nearbyint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
+  // Rounded half to even: the guard holds the rounding direction at nearest.
+  auto value_of = [](double coverage) { return int(std::lrint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
   int next = touched_.front();
   for (const int c : touched_) {
     add(next, c - next, value_of(acc));

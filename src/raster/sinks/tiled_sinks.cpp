@@ -347,17 +347,12 @@ void CRIPTiled24Bitmap::FlushCoverageRuns() {
             if (full) {
               SetRun3(p, n, c);
             } else {
-              for (I64 i = 0; i < n; ++i) Mix3(p + 3 * i, c, cov);
+              for (I64 i = 0; i < n; ++i) Mix3(p + 3 * i, c, cov + 1);
             }
           });
         }
-        return EachWithAlpha(pixels, alpha, x0, x1, r.y, [&](std::uint8_t* p, int a) {
-          if (a == 255 && full) {
-            Set3(p, c);
-          } else {
-            Mix3(p, c, a == 255 ? cov : (a * (cov + 1)) >> 8);
-          }
-        });
+        return EachWithAlpha(pixels, alpha, x0, x1, r.y,
+                             [&](std::uint8_t* p, int a) { Mix3(p, c, full ? a : (a * (cov + 1)) >> 8); });
       });
   if (!ok) NoteFailure();
   Clear();

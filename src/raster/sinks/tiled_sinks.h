@@ -9,9 +9,8 @@
 namespace rip {
 
 // 24-bit RGB in tiles, with the alpha image (itself tiled or not) read through its own tiles;
-// an alpha tile of one value is never expanded. It paints what the one-block sink paints, but
-// a coverage run below full coverage weighs its coverage as it stands (the one-block sink adds
-// one).
+// an alpha tile of one value is never expanded. It paints the bytes that the one-block sink
+// paints, so that a drawing does not depend on how its image is stored.
 class CRIPTiled24Bitmap : public CRIP24Bitmap {
  public:
   using CRIP24Bitmap::CRIP24Bitmap;

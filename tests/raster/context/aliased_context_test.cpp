@@ -258,6 +258,33 @@ TEST_F(AliasedContextTest, FillRulesThroughTheContext) {
   }
 }
 
+// Through a context, a drawing on a tiled image gives the bytes it gives in one block, in
+// both contexts.
+TEST_F(AliasedContextTest, TiledImagesDrawAsOneBlock) {
+  for (const bool antialiased : {false, true}) {
+    std::vector<std::vector<std::uint8_t>> results;
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      PixelImage img(kImageRgb24, 400, 330, storage);
+      img.Fill([](int x, int y, int b) { return std::uint8_t((x + 2 * y + 70 * b) % 256); });
+      std::unique_ptr<CRasterizerContext> rc(RasterizerContextAccess::Make(img.image));
+      ASSERT_NE(rc, nullptr);
+      RasterizerContextAccess::SetFlags(*rc, antialiased, true, false);
+      RasterizerContextAccess::Sink(*rc)->SetColor(0x3070E0);
+      CBmpRCBase& drawer =
+          antialiased ? *RasterizerContextAccess::Antialiased(*rc) : *RasterizerContextAccess::Aliased(*rc);
+      std::vector<DPOINT> star;
+      for (int i = 0; i < 15; ++i) {
+        const double a = 2 * M_PI * i * 7 / 15;
+        star.push_back({200 + 190 * std::cos(a), 165 + 160 * std::sin(a)});
+      }
+      ASSERT_EQ(drawer.Polygon(star.data(), 15), 1);
+      drawer.DrawPolyline(star.data(), 15, false);
+      results.push_back(img.Pixels());
+    }
+    EXPECT_EQ(results[0], results[1]) << antialiased;
+  }
+}
+
 // Eight threads, each drawing through its own context, get the pixels one thread gets: each
 // thread's edge buffer is its own.
 TEST_F(AliasedContextTest, ThreadsDrawThroughTheirOwnContexts) {

@@ -170,6 +170,31 @@ TEST_F(RasterizerContextTest, RectanglesAreOrderedAndClipped) {
   EXPECT_EQ(Mask(mask, 19, 19), 255);
 }
 
+TEST_F(RasterizerContextTest, PatternRectanglesAndDottedLinesGoThroughTheMapping) {
+  PixelImage rgb(kImageRgb24, 24, 16, kStorageOneBlock);
+  rgb.Fill([](int, int, int) { return std::uint8_t(0); });
+  Context rc(CreateRC(&rgb.image));
+  ASSERT_NE(rc, nullptr);
+  rc->SetColor(0x0000FF);
+  // Two logical units a pixel.
+  rc->SetMappingMode({0, 0}, {0, 0}, {2, 2}, {1, 1});
+  EXPECT_EQ(rc->URLRectFill({4, 20, 30, 4}), 1);  // pixels 2..15 by 2..10
+  const auto red = [&](int x, int y) {
+    return rgb.Pixels()[std::size_t(y * rgb.PackedRow() + x * 3 + 2)] == 255;
+  };
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const bool inside = x >= 2 && x <= 15 && y >= 2 && y <= 10;
+      EXPECT_EQ(red(x, y), inside && InUrlPattern(x, y, 0, 16)) << x << "," << y;
+    }
+  // The reference point at pixel 3 starts the dots: on at 3, 4, off at 5, 6, on at 7.
+  rc->SetDottedLineRefPt({6, 0});
+  EXPECT_EQ(rc->DottedLine({6, 28}, {40, 28}), 1);  // row 14, pixels 3..20
+  for (int x = 3; x <= 20; ++x) EXPECT_EQ(red(x, 14), (x - 3) % 4 < 2) << x;
+  EXPECT_FALSE(red(2, 14));
+  EXPECT_FALSE(red(21, 14));
+}
+
 TEST_F(RasterizerContextTest, StrokesFollowTheCoverageTable) {
   const auto& table = LineCoverageTable();
   EXPECT_EQ(table[0], 200);

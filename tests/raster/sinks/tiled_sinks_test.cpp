@@ -172,10 +172,12 @@ TEST_P(TiledPaintTest, MatchesTheModel) {
             model.Solid(px, y, bgr);
           } else if (c.paint == Paint::kPatternRuns) {
             if (a == 255 && InUrlPattern(px, y, 0, h)) model.Set(px, y, bgr);
-          } else if (a == 255 && value >= 255) {
+          } else if (!c.alpha && value >= 255) {
             model.Set(px, y, bgr);
+          } else if (!c.alpha) {
+            model.Mix(px, y, bgr, value + 1);  // a run below full coverage weighs one more
           } else if (a > 0) {
-            model.Mix(px, y, bgr, a == 255 ? value : (a * (std::min(value, 255) + 1)) >> 8);
+            model.Mix(px, y, bgr, value >= 255 ? a : (a * (value + 1)) >> 8);
           }
         }
         break;
@@ -254,6 +256,63 @@ INSTANTIATE_TEST_SUITE_P(EveryPaint, TiledPaintTest,
                                            Case{Paint::kVerticalRuns, true}, Case{Paint::kPatternRuns, false},
                                            Case{Paint::kPatternRuns, true}, Case{Paint::kDotted, false},
                                            Case{Paint::kDotted, true}));
+
+// The same records give the same bytes in tiles and in one block, with and without an alpha
+// image.
+TEST_F(TiledSinkTest, TiledPaintsWhatOneBlockPaints) {
+  for (const bool with_alpha : {false, true}) {
+    PixelImage tiled(kImageRgb24, 300, 320), block(kImageRgb24, 300, 320, kStorageOneBlock);
+    PixelImage alpha(kImageSoftMask8, 300, 320, kStorageOneBlock);
+    ASSERT_FALSE(RIPIsSingleTileImage(&tiled.image));
+    for (PixelImage* img : {&tiled, &block}) img->Fill(Model::Start);
+    alpha.Fill([](int x, int y, int) {
+      return std::uint8_t(x < 40 ? 0 : x > 250 ? 255 : (x * 3 + y) % 256);
+    });
+    std::vector<std::unique_ptr<CRIPBitmap>> sinks;
+    for (PixelImage* img : {&tiled, &block}) {
+      if (with_alpha) {
+        img->image.alpha = &alpha.image;
+        img->image.alpha_rect = RRECT{0, 319, 299, 0};
+      }
+      sinks.push_back(MakePixelSink(img->image));
+      ASSERT_NE(sinks.back(), nullptr);
+      sinks.back()->SetColor(0x20C040);
+    }
+    std::mt19937 rng(with_alpha ? 5 : 6);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int i = 0; i < 400; ++i) {
+      const int x = pick(0, 299), y = pick(0, 319), value = pick(0, 300), length = pick(1, 300), kind = i % 6;
+      for (auto& sink : sinks) {
+        switch (kind) {
+          case 0:
+            sink->AppendCoverage(x, y, value);
+            break;
+          case 1:
+            sink->Append(&CRIPBitmap::FlushSolidPixels, x, y, 0);
+            break;
+          case 2:
+            sink->Append(&CRIPBitmap::FlushSolidRuns, x, y, std::uint32_t(length));
+            break;
+          case 3:
+            sink->AppendCoverageRun(x, y, value, length);
+            break;
+          case 4:
+            sink->Append(&CRIPBitmap::FlushVerticalRuns, x, y, std::uint32_t(length));
+            break;
+          case 5:
+            sink->Append(&CRIPBitmap::FlushPatternRuns, x, y, std::uint32_t(length));
+            break;
+        }
+        void (CRIPBitmap::*flushes[6])() = {&CRIPBitmap::FlushCoveragePixels, &CRIPBitmap::FlushSolidPixels,
+                                            &CRIPBitmap::FlushSolidRuns,      &CRIPBitmap::FlushCoverageRuns,
+                                            &CRIPBitmap::FlushVerticalRuns,   &CRIPBitmap::FlushPatternRuns};
+        ((*sink).*flushes[kind])();
+      }
+    }
+    EXPECT_EQ(tiled.Pixels(), block.Pixels()) << with_alpha;
+    tiled.image.alpha = block.image.alpha = nullptr;
+  }
+}
 
 // The rectangle fill of a tiled image honours its alpha image too.
 TEST_F(TiledSinkTest, RectFillHonoursTheAlphaImage) {

@@ -156,7 +156,7 @@ TEST_F(UntiledSinkTest, SoftMaskCoverageOnlyRises) {
 // Records outside the image or with lengths below 1 are dropped; types without a sink get none.
 TEST_F(UntiledSinkTest, StrayRecordsAndOtherTypes) {
   PixelImage img(kImageRgb24, 10, 10, kStorageOneBlock);
-  img.Fill([](int, int, int) { return std::uint8_t(0); });  // one-block memory starts undefined
+  img.Fill([](int, int, int) { return std::uint8_t(0); });  // new pixels are not cleared
   auto sink = MakePixelSink(img.image);
   ASSERT_NE(sink, nullptr);
   sink->SetColor(kRed);
@@ -175,7 +175,6 @@ TEST_F(UntiledSinkTest, StrayRecordsAndOtherTypes) {
     EXPECT_EQ(MakePixelSink(other.image), nullptr) << type;
   }
   PixelImage cmyk(kImageCmyk32, 4, 4, kStorageOneBlock);
-  cmyk.Fill([](int, int, int) { return std::uint8_t(0); });
   auto ink = MakePixelSink(cmyk.image);
   ASSERT_NE(ink, nullptr);
   ink->Append(&CRIPBitmap::FlushColorPixels, 1, 2, 0x04030201u);
