@@ -25,8 +25,8 @@ using DeskewTest = TransformTest;
 constexpr std::uint32_t k300Dpi = 300 * 39370;
 constexpr double kPi = 3.14159265358979323846;
 
-// A page of paragraphs set in justified blocks: lines of words, each word a row of letter
-// strokes (dark rectangles), a blank line between paragraphs. Coordinates in pixels of the
+// A page of paragraphs, justified or ragged on the right: lines of words, each word a row of
+// letter strokes (dark rectangles), a blank line between paragraphs. Coordinates in pixels of the
 // upright page, y upward.
 struct TextPage {
   struct Line {
@@ -46,7 +46,7 @@ struct TextPage {
   }
 };
 
-TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t seed, bool ragged = false) {
   std::mt19937 random(seed);
   TextPage page{width, height, {}};
   const double margin = width / 8.0, pitch = 50, x_height = 28;
@@ -57,7 +57,7 @@ TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t see
       continue;
     }
     TextPage::Line line{top - x_height, top, {}};
-    const double end = width - margin;
+    const double end = width - margin - (ragged ? double(random() % 150) : 0.0);
     for (double x = margin; x < end;) {
       const std::int32_t letters = 2 + std::int32_t(random() % 7);
       for (std::int32_t k = 0; k < letters && x < end; ++k) {
@@ -67,7 +67,7 @@ TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t see
       }
       x += 18;
     }
-    line.strokes.back().second = end;
+    if (!ragged) line.strokes.back().second = end;
     page.lines.push_back(line);
   }
   return page;
@@ -132,11 +132,15 @@ std::int32_t MeasuredSkew(_rimage& image) {
 }
 
 TEST_F(DeskewTest, PagesOfTextMeasureTheirSkew) {
-  const TextPage page = MakeTextPage(1200, 1500, 7);
-  for (const IMAGETYPE type : {kImageBlackWhite1, kImageGray8}) {
-    for (const std::int32_t degrees : {1, -1, 2, -2, 3, -4, 5, -6, 8, -9, 11, -12, 15, -15}) {
-      const ImageHandle image = PageImage(type, RenderTurned(page, degrees), page.width, page.height);
-      EXPECT_EQ(MeasuredSkew(*image), degrees) << "type " << type;
+  // Justified paragraphs give their angle exactly; ragged lines spoil the bounding box's corners,
+  // and the angle comes within a degree.
+  for (const bool ragged : {false, true}) {
+    const TextPage page = MakeTextPage(1200, 1500, 7, ragged);
+    for (const IMAGETYPE type : {kImageBlackWhite1, kImageGray8}) {
+      for (const std::int32_t degrees : {1, -1, 2, -2, 3, -4, 5, -6, 8, -9, 11, -12, 15, -15}) {
+        const ImageHandle image = PageImage(type, RenderTurned(page, degrees), page.width, page.height);
+        EXPECT_NEAR(MeasuredSkew(*image), degrees, ragged ? 1 : 0) << "type " << type << " ragged " << ragged;
+      }
     }
   }
 }
