@@ -271,6 +271,27 @@ TEST_F(DeskewTest, UnmeasurablePagesComeBackUnturnedAndBadInputFails) {
   EXPECT_EQ(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, nullptr), nullptr);
 }
 
+TEST_F(DeskewTest, EveryTypeGivesATurnedCopyOrNothing) {
+  const TextPage page = MakeTextPage(400, 500, 2);
+  const ImageHandle grey =
+      PageImage(kImageGray8, RenderTurned(page, 4), page.width, page.height, 100 * 39370);
+  for (const IMAGETYPE type :
+       {kImageRgb24, kImageCmyk32, kImageCreatePaletted8, kImageCreatePaletted4, kImageLab24, kImageRgb48,
+        kImageCmyk64, kImageGray16, kImageFloat32, kImageValue32, kImageSoftMask8}) {
+    ImageHandle image(
+        RIPCreateImageEx(type, page.width, page.height, 100 * 39370, 100 * 39370, kImageStorageTiled,
+                         type == kImageFloat32 || type == kImageValue32 ? nullptr : &kPaperHigh, 0));
+    ASSERT_NE(image, nullptr) << type;
+    RIPConvertImageToImage(nullptr, image.get(), 0, 0, grey.get(), 0, 0, page.width, page.height);
+    RenderStateHandle rs(RIPCreateRS());
+    ImageHandle straight(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
+    if (!straight) continue;
+    EXPECT_EQ(straight->type, image->type);
+    EXPECT_EQ(straight->width, page.width);
+    EXPECT_EQ(straight->height, page.height);
+  }
+}
+
 TEST(DeskewParts, ContrastLinesAndSineAngles) {
   struct Contrast {
     std::int32_t l1, l2, s1, s2;
