@@ -133,11 +133,26 @@ bool DeskewDetector::Detect(_rimage& working, std::int32_t& angle) {
 }
 
 bool DeskewDetector::Measure(_rimage& working) {
-  ImageHandle grey(MakeDeskewGrayImage(working));
-  if (!grey) return false;
-  _rimage* reduced_image = ReduceImageTo50Dpi(*grey);
+  // A grey page is reduced straight from itself; it is copied only when it is measured at its
+  // own resolution, since the measurement mirrors what it reads.
+  ImageHandle grey;
+  _rimage* page = &working;
+  if (working.type != kImageGray8) {
+    grey.reset(MakeDeskewGrayImage(working));
+    if (!grey) return false;
+    page = grey.get();
+  }
+  _rimage* reduced_image = ReduceImageTo50Dpi(*page);
   if (!reduced_image) return false;
-  ImageHandle reduced = reduced_image == grey.get() ? std::move(grey) : ImageHandle(reduced_image);
+  ImageHandle reduced;
+  if (reduced_image != page) {
+    reduced.reset(reduced_image);
+  } else if (grey) {
+    reduced = std::move(grey);
+  } else {
+    reduced.reset(RIPDuplicateImage(&working));
+    if (!reduced) return false;
+  }
   ImageHandle filtered(MedianFilterImage(*reduced, 1));
   if (!filtered) return false;
   GreyLineReader lines(*filtered);
