@@ -279,14 +279,18 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
     const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
     std::uint8_t pixel[8] = {};
     if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+    std::uint8_t* into[kColumnBand];
+    for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column) {
+      into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
+    }
+    const std::int32_t columns = piece.Width();
     WithPixelBytes(b, [&](auto bytes) {
       const std::int64_t step = color ? 0 : std::int64_t(bytes);
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         const std::uint8_t* from = color ? pixel : piece.Row(row);
-        const std::int64_t at = (first + row - y) * bytes;
-        for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column, from += step) {
-          std::memcpy((lines[std::size_t(column - x)].*field).data() + at, from, std::size_t(bytes));
-        }
+        const std::int64_t at = (row - y) * bytes;
+        for (std::int32_t c = 0; c < columns; ++c, from += step)
+          std::memcpy(into[c] + at, from, std::size_t(bytes));
       }
     });
   }
@@ -327,14 +331,19 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
   if (!Intersect(band, whole)) return kAffine2Ok;
   TileWalk walk(image, band, kLockReadWrite);
   for (const TilePiece& piece : walk) {
+    const std::uint8_t* from[kColumnBand];
+    std::int64_t starts[kColumnBand], ends[kColumnBand];
+    const std::int32_t columns = piece.Width();
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
+      from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
+    }
     WithPixelBytes(b, [&](auto bytes) {
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         std::uint8_t* to = piece.Row(row);
-        for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column, to += bytes) {
-          const LineBuffers& line = lines[std::size_t(column - j0)];
-          const std::int64_t offset = row - line.start;
-          if (offset >= 0 && offset < line.count) {
-            std::memcpy(to, line.*field + offset * bytes, std::size_t(bytes));
+        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
+          if (row >= starts[c] && row < ends[c]) {
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
           }
         }
       }
