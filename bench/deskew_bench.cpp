@@ -75,7 +75,8 @@ struct Page {
   }
 
   explicit Page(double degrees) {
-    image.reset(RIPCreateImageEx(kImageBlackWhite1, kWidth, kHeight, k300Dpi, k300Dpi, kImageStorageTiled, nullptr, 0));
+    image.reset(RIPCreateImageEx(kImageBlackWhite1, kWidth, kHeight, k300Dpi, k300Dpi, kImageStorageTiled,
+                                 nullptr, 0));
     pix.reset(pixCreate(kWidth, kHeight, 1));
     pixSetResolution(pix.get(), 300, 300);
     const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
@@ -104,8 +105,8 @@ void Register() {
         const double a = 7.0 * kPi / 180;
         for (auto _ : s) {
           _rimage* out = nullptr;
-          if (RIPAffineDistort2(nullptr, picture.image.get(), std::cos(a), -std::sin(a), std::sin(a), std::cos(a),
-                                &out, 0, kStretchBilinear, nullptr) != kAffine2Ok) {
+          if (RIPAffineDistort2(nullptr, picture.image.get(), std::cos(a), -std::sin(a), std::sin(a),
+                                std::cos(a), &out, 0, kStretchBilinear, nullptr) != kAffine2Ok) {
             s.SkipWithError("rip failed");
           }
           RIPDestroyImage(out);

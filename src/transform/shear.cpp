@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "core/color_info_registry.h"
@@ -216,6 +218,142 @@ std::int32_t TransferPixelRun(std::uint8_t* buffer, _rimage& image, std::int32_t
   return status;
 }
 
+namespace {
+
+constexpr std::int64_t kColumnBand = 16;
+
+// Calls body(std::integral_constant<std::int64_t, B>) for the pixel sizes of the working types,
+// so that moving one pixel is a fixed-size copy; other sizes take body(bytes).
+template <class Body>
+void WithPixelBytes(std::int64_t bytes, Body&& body) {
+  switch (bytes) {
+    case 1:
+      return body(std::integral_constant<std::int64_t, 1>{});
+    case 2:
+      return body(std::integral_constant<std::int64_t, 2>{});
+    case 3:
+      return body(std::integral_constant<std::int64_t, 3>{});
+    case 4:
+      return body(std::integral_constant<std::int64_t, 4>{});
+    case 6:
+      return body(std::integral_constant<std::int64_t, 6>{});
+    case 8:
+      return body(std::integral_constant<std::int64_t, 8>{});
+    default:
+      return body(bytes);
+  }
+}
+
+// The working lines of one band: what was read, the sheared run and where it goes.
+struct LineBuffers {
+  std::vector<std::uint8_t> pixels, alpha, run, run_alpha;
+  const std::uint8_t* out_pixels = nullptr;
+  const std::uint8_t* out_alpha = nullptr;
+  std::int64_t start = 0;
+  std::int32_t count = 0;
+};
+
+// Reads n neighbouring lines of `length` pixels from (x, y) into each line's buffer `field`,
+// from its pixel `first` on. Rows are read one at a time; a band of columns is read row by row
+// across the band, a solid tile as its colour. Pixels outside the image keep their bytes.
+std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
+                           std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
+                           std::int32_t y, std::int32_t length, bool horizontal) {
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  if (horizontal || n == 1) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t code =
+          TransferPixelRun((lines[std::size_t(i)].*field).data() + first * b, image, horizontal ? x : x + i,
+                           horizontal ? y + i : y, length, horizontal, true);
+      if (code != kAffine2Ok) return code;
+    }
+    return kAffine2Ok;
+  }
+  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + length - 1, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + n - 1, image.width - 1)), y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, band, image.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead);
+  for (const TilePiece& piece : walk) {
+    const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
+    std::uint8_t pixel[8] = {};
+    if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+    std::uint8_t* into[kColumnBand];
+    for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column) {
+      into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
+    }
+    const std::int32_t columns = piece.Width();
+    WithPixelBytes(b, [&](auto bytes) {
+      const std::int64_t step = color ? 0 : std::int64_t(bytes);
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        const std::uint8_t* from = color ? pixel : piece.Row(row);
+        const std::int64_t at = (row - y) * bytes;
+        for (std::int32_t c = 0; c < columns; ++c, from += step)
+          std::memcpy(into[c] + at, from, std::size_t(bytes));
+      }
+    });
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+// Writes each of n neighbouring lines' sheared runs (`field`, at the line's start, its count
+// long) into line j0 + i of the image; a band of columns is written row by row across the band.
+std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
+                        const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
+                        bool horizontal) {
+  if (horizontal || n == 1) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const LineBuffers& line = lines[std::size_t(i)];
+      const std::int32_t start = std::int32_t(line.start);
+      const std::int32_t code =
+          TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image, horizontal ? start : j0 + i,
+                           horizontal ? j0 + i : start, line.count, horizontal, false);
+      if (code != kAffine2Ok) return code;
+    }
+    return kAffine2Ok;
+  }
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  std::int64_t low = std::numeric_limits<std::int64_t>::max(),
+               high = std::numeric_limits<std::int64_t>::min();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const LineBuffers& line = lines[std::size_t(i)];
+    if (line.count < 1) continue;
+    low = std::min(low, line.start);
+    high = std::max(high, line.start + line.count - 1);
+  }
+  if (low > high) return kAffine2Ok;
+  RRECT band{j0, std::int32_t(std::min<std::int64_t>(high, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(j0) + n - 1, image.width - 1)),
+             std::int32_t(std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min()))};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  TileWalk walk(image, band, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::uint8_t* from[kColumnBand];
+    std::int64_t starts[kColumnBand], ends[kColumnBand];
+    const std::int32_t columns = piece.Width();
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
+      from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
+    }
+    WithPixelBytes(b, [&](auto bytes) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        std::uint8_t* to = piece.Row(row);
+        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
+          if (row >= starts[c] && row < ends[c]) {
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          }
+        }
+      }
+    });
+  }
+  return walk.Succeeded() ? kAffine2Ok : kAffine2LockFailed;
+}
+
+}  // namespace
+
 std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal, ImageHandle& out,
                         std::int32_t mode, CarriedPoint* point) {
   out.reset();
@@ -241,19 +379,26 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   const std::int32_t b = layout.PixelBytes();
   const bool area = mode == kShearAreaWeighted;
 
+  // Columns go a band at a time, read and written row by row, so that each row of the images
+  // is fetched once a band rather than once a column; rows go one at a time.
+  const std::int64_t band = horizontal ? 1 : kColumnBand;
   std::vector<double> table, weights;
-  std::vector<std::uint8_t> run, run_alpha;
   const std::int64_t wide = std::int64_t(std::ceil(std::fabs(k)));
-  std::vector<std::uint8_t> pixels, alpha;
+  std::vector<LineBuffers> buffers;
   try {
     if (area) {
       table.resize(2 * kCoverageSteps + 1);
       weights.resize(std::size_t(wide + 2));
-      run.resize(std::size_t((length + wide + 3) * b));
-      run_alpha.resize(std::size_t(length + wide + 3));
     }
-    pixels.resize(std::size_t((length + 2) * b));
-    alpha.resize(std::size_t(length + 2));
+    buffers.resize(std::size_t(std::min(band, lines)));
+    for (LineBuffers& line : buffers) {
+      if (area) {
+        line.run.resize(std::size_t((length + wide + 3) * b));
+        line.run_alpha.resize(std::size_t(length + wide + 3));
+      }
+      line.pixels.resize(std::size_t((length + 2) * b));
+      line.alpha.resize(std::size_t(length + 2));
+    }
   } catch (...) {
     return kAffine2NoMemory;
   }
@@ -275,48 +420,61 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
 
   RowProgress progress(rs, std::uint32_t(lines));
   const std::int32_t pixel_start = area ? 0 : 1;
-  for (std::int64_t j = 0; j < lines; ++j) {
-    const std::int32_t sx = std::int32_t(horizontal ? region.left : region.left + j);
-    const std::int32_t sy = std::int32_t(horizontal ? region.bottom + j : region.bottom);
-    std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
-    std::int32_t code = TransferPixelRun(pixels.data() + pixel_start * b, *source, sx, sy,
-                                         std::int32_t(length), horizontal, true);
+  for (std::int64_t j0 = 0; j0 < lines; j0 += band) {
+    const std::int32_t n = std::int32_t(std::min(band, lines - j0));
+    const std::int32_t sx = std::int32_t(horizontal ? region.left : region.left + j0);
+    const std::int32_t sy = std::int32_t(horizontal ? region.bottom + j0 : region.bottom);
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::fill(buffers[std::size_t(i)].pixels.begin(), buffers[std::size_t(i)].pixels.end(),
+                std::uint8_t{0});
+      std::fill(buffers[std::size_t(i)].alpha.begin(), buffers[std::size_t(i)].alpha.end(), std::uint8_t{0});
+    }
+    std::int32_t code = TransferLines(buffers, n, pixel_start, &LineBuffers::pixels, *source, sx, sy,
+                                      std::int32_t(length), horizontal);
     if (code != kAffine2Ok) return code;
-    std::fill(alpha.begin(), alpha.end(), std::uint8_t{0});
     if (source_alpha) {
-      code = TransferPixelRun(alpha.data() + pixel_start, *source_alpha, sx - alpha_rect.left,
-                              sy - alpha_rect.bottom, std::int32_t(length), horizontal, true);
+      code = TransferLines(buffers, n, pixel_start, &LineBuffers::alpha, *source_alpha, sx - alpha_rect.left,
+                           sy - alpha_rect.bottom, std::int32_t(length), horizontal);
       if (code != kAffine2Ok) return code;
     } else {
-      std::fill(alpha.begin() + pixel_start, alpha.begin() + pixel_start + length, std::uint8_t{255});
-    }
-
-    const std::uint8_t* out_pixels = pixels.data() + pixel_start * b;
-    const std::uint8_t* out_alpha = alpha.data() + pixel_start;
-    std::int64_t start;
-    std::int32_t count = std::int32_t(length);
-    if (area) {
-      const double m0 = std::min(double(j) * k, double(j + 1) * k),
-                   m1 = std::max(double(j) * k, double(j + 1) * k);
-      const AreaRun r = AreaWeightedLine(pixels.data(), alpha.data(), std::int32_t(length), s0, m0, m1,
-                                         table.data(), weights, run.data(), run_alpha.data(), layout);
-      start = r.first, count = r.count, out_pixels = run.data(), out_alpha = run_alpha.data();
-    } else {
-      const double off = double(j) * k + s0;
-      start = std::int64_t(std::floor(off));
-      const std::uint32_t f = std::uint32_t((off - std::floor(off)) * 255);
-      if (mode != kShearWholePixels && f != 0) {
-        TwoTapLine(pixels.data(), alpha.data(), std::int32_t(length), f, layout);
-        out_pixels = pixels.data(), out_alpha = alpha.data(), count = std::int32_t(length + 1);
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::vector<std::uint8_t>& alpha = buffers[std::size_t(i)].alpha;
+        std::fill(alpha.begin() + pixel_start, alpha.begin() + pixel_start + length, std::uint8_t{255});
       }
     }
-    const std::int32_t ox = std::int32_t(horizontal ? start : j), oy = std::int32_t(horizontal ? j : start);
-    code = TransferPixelRun(const_cast<std::uint8_t*>(out_pixels), *made, ox, oy, count, horizontal, false);
+
+    for (std::int32_t i = 0; i < n; ++i) {
+      LineBuffers& line = buffers[std::size_t(i)];
+      const std::int64_t j = j0 + i;
+      line.out_pixels = line.pixels.data() + pixel_start * b;
+      line.out_alpha = line.alpha.data() + pixel_start;
+      line.count = std::int32_t(length);
+      if (area) {
+        const double m0 = std::min(double(j) * k, double(j + 1) * k),
+                     m1 = std::max(double(j) * k, double(j + 1) * k);
+        const AreaRun r =
+            AreaWeightedLine(line.pixels.data(), line.alpha.data(), std::int32_t(length), s0, m0, m1,
+                             table.data(), weights, line.run.data(), line.run_alpha.data(), layout);
+        line.start = r.first, line.count = r.count, line.out_pixels = line.run.data(),
+        line.out_alpha = line.run_alpha.data();
+      } else {
+        const double off = double(j) * k + s0;
+        line.start = std::int64_t(std::floor(off));
+        const std::uint32_t f = std::uint32_t((off - std::floor(off)) * 255);
+        if (mode != kShearWholePixels && f != 0) {
+          TwoTapLine(line.pixels.data(), line.alpha.data(), std::int32_t(length), f, layout);
+          line.out_pixels = line.pixels.data(), line.out_alpha = line.alpha.data(),
+          line.count = std::int32_t(length + 1);
+        }
+      }
+    }
+    code = WriteLines(buffers, n, &LineBuffers::out_pixels, *made, std::int32_t(j0), horizontal);
     if (code == kAffine2Ok)
-      code =
-          TransferPixelRun(const_cast<std::uint8_t*>(out_alpha), *coverage, ox, oy, count, horizontal, false);
+      code = WriteLines(buffers, n, &LineBuffers::out_alpha, *coverage, std::int32_t(j0), horizontal);
     if (code != kAffine2Ok) return code;
-    if (!progress.Advance()) return kAffine2Aborted;
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!progress.Advance()) return kAffine2Aborted;
+    }
   }
   if (point) {
     const double x = point->x - region.left, y = point->y - region.bottom;

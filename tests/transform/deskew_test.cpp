@@ -25,8 +25,8 @@ using DeskewTest = TransformTest;
 constexpr std::uint32_t k300Dpi = 300 * 39370;
 constexpr double kPi = 3.14159265358979323846;
 
-// A page of paragraphs set in justified blocks: lines of words, each word a row of letter
-// strokes (dark rectangles), a blank line between paragraphs. Coordinates in pixels of the
+// A page of paragraphs, justified or ragged on the right: lines of words, each word a row of
+// letter strokes (dark rectangles), a blank line between paragraphs. Coordinates in pixels of the
 // upright page, y upward.
 struct TextPage {
   struct Line {
@@ -46,7 +46,7 @@ struct TextPage {
   }
 };
 
-TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t seed, bool ragged = false) {
   std::mt19937 random(seed);
   TextPage page{width, height, {}};
   const double margin = width / 8.0, pitch = 50, x_height = 28;
@@ -57,7 +57,7 @@ TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t see
       continue;
     }
     TextPage::Line line{top - x_height, top, {}};
-    const double end = width - margin;
+    const double end = width - margin - (ragged ? double(random() % 150) : 0.0);
     for (double x = margin; x < end;) {
       const std::int32_t letters = 2 + std::int32_t(random() % 7);
       for (std::int32_t k = 0; k < letters && x < end; ++k) {
@@ -67,7 +67,7 @@ TextPage MakeTextPage(std::int32_t width, std::int32_t height, std::uint32_t see
       }
       x += 18;
     }
-    line.strokes.back().second = end;
+    if (!ragged) line.strokes.back().second = end;
     page.lines.push_back(line);
   }
   return page;
@@ -113,6 +113,14 @@ ImageHandle PageImage(IMAGETYPE type, const std::vector<bool>& dark, std::int32_
   return image;
 }
 
+// Every pixel of the image, rows packed to whole bytes, bottom first.
+std::vector<std::uint8_t> Pixels(_rimage& image) {
+  const std::size_t stride = (std::size_t(image.width) * image.planes * image.bits_per_plane + 7) / 8;
+  std::vector<std::uint8_t> out(stride * image.height);
+  EXPECT_EQ(RIPGetImageDataEx(&image, 0, 0, image.width, image.height, std::uint32_t(stride), out.data()), 1);
+  return out;
+}
+
 const CLR_COLORSPEC kPaperLow = RgbSpec(200, 200, 200);
 const CLR_COLORSPEC kPaperHigh = RgbSpec(255, 255, 255);
 
@@ -124,11 +132,15 @@ std::int32_t MeasuredSkew(_rimage& image) {
 }
 
 TEST_F(DeskewTest, PagesOfTextMeasureTheirSkew) {
-  const TextPage page = MakeTextPage(1200, 1500, 7);
-  for (const IMAGETYPE type : {kImageBlackWhite1, kImageGray8}) {
-    for (const std::int32_t degrees : {1, -1, 2, -2, 3, -4, 5, -6, 8, -9, 11, -12, 15, -15}) {
-      const ImageHandle image = PageImage(type, RenderTurned(page, degrees), page.width, page.height);
-      EXPECT_EQ(MeasuredSkew(*image), degrees) << "type " << type;
+  // Justified paragraphs give their angle exactly; ragged lines spoil the bounding box's corners,
+  // and the angle comes within a degree.
+  for (const bool ragged : {false, true}) {
+    const TextPage page = MakeTextPage(1200, 1500, 7, ragged);
+    for (const IMAGETYPE type : {kImageBlackWhite1, kImageGray8}) {
+      for (const std::int32_t degrees : {1, -1, 2, -2, 3, -4, 5, -6, 8, -9, 11, -12, 15, -15}) {
+        const ImageHandle image = PageImage(type, RenderTurned(page, degrees), page.width, page.height);
+        EXPECT_NEAR(MeasuredSkew(*image), degrees, ragged ? 1 : 0) << "type " << type << " ragged " << ragged;
+      }
     }
   }
 }
@@ -207,16 +219,18 @@ TEST_F(DeskewTest, BlueInkCountsAsDark) {
 
 TEST_F(DeskewTest, DeskewTurnsThePageBackAndLeavesTheCallersSettings) {
   const TextPage page = MakeTextPage(1200, 1500, 5);
-  for (const IMAGETYPE type : {kImageGray8, kImageGray16}) {
-    ImageHandle image = PageImage(kImageGray8, RenderTurned(page, 6), page.width, page.height);
-    if (type == kImageGray16) {
-      ImageHandle wide(RIPCreateImageEx(kImageGray16, page.width, page.height, k300Dpi, k300Dpi,
-                                        kImageStorageTiled, nullptr, 0));
+  for (const IMAGETYPE type : {kImageGray8, kImageBlackWhite1, kImageGray16, kImageCmyk32}) {
+    // 1-bit pages are drawn in bits: a dithered conversion would speckle the paper.
+    const bool drawn = type == kImageGray8 || type == kImageBlackWhite1;
+    ImageHandle image = PageImage(drawn ? type : kImageGray8, RenderTurned(page, 6), page.width, page.height);
+    if (!drawn) {
+      ImageHandle wide(
+          RIPCreateImageEx(type, page.width, page.height, k300Dpi, k300Dpi, kImageStorageTiled, nullptr, 0));
       ASSERT_EQ(RIPConvertImageToImage(nullptr, wide.get(), 0, 0, image.get(), 0, 0, page.width, page.height),
                 1);
       image = std::move(wide);
     }
-    const std::vector<std::uint8_t> before = Read(*image);
+    const std::vector<std::uint8_t> before = Pixels(*image);
     RenderStateHandle rs(RIPCreateRS());
     RIPSetStretchMode(rs.get(), kStretchCubic);
     ImageHandle straight(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
@@ -225,7 +239,7 @@ TEST_F(DeskewTest, DeskewTurnsThePageBackAndLeavesTheCallersSettings) {
     EXPECT_EQ(straight->width, page.width);
     EXPECT_EQ(straight->height, page.height);
     EXPECT_EQ(RIPGetStretchMode(rs.get()), kStretchCubic);
-    EXPECT_EQ(Read(*image), before);
+    EXPECT_EQ(Pixels(*image), before);
     EXPECT_EQ(MeasuredSkew(*straight), 0) << "type " << type;
   }
 }
@@ -248,13 +262,34 @@ TEST_F(DeskewTest, UnmeasurablePagesComeBackUnturnedAndBadInputFails) {
     const ImageHandle image = PageImage(kImageGray8, part, c.width, c.height, c.resolution);
     ImageHandle copy(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Read(*copy), Read(*image)) << c.width;
+    EXPECT_EQ(Pixels(*copy), Pixels(*image)) << c.width;
   }
   const ImageHandle image = PageImage(kImageGray8, dark, 1200, 1500);
   EXPECT_EQ(RIPDeskewImage(nullptr, image.get(), &kPaperLow, &kPaperHigh), nullptr);
   EXPECT_EQ(RIPDeskewImage(rs.get(), nullptr, &kPaperLow, &kPaperHigh), nullptr);
   EXPECT_EQ(RIPDeskewImage(rs.get(), image.get(), nullptr, &kPaperHigh), nullptr);
   EXPECT_EQ(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, nullptr), nullptr);
+}
+
+TEST_F(DeskewTest, EveryTypeGivesATurnedCopyOrNothing) {
+  const TextPage page = MakeTextPage(400, 500, 2);
+  const ImageHandle grey =
+      PageImage(kImageGray8, RenderTurned(page, 4), page.width, page.height, 100 * 39370);
+  for (const IMAGETYPE type :
+       {kImageRgb24, kImageCmyk32, kImageCreatePaletted8, kImageCreatePaletted4, kImageLab24, kImageRgb48,
+        kImageCmyk64, kImageGray16, kImageFloat32, kImageValue32, kImageSoftMask8}) {
+    ImageHandle image(
+        RIPCreateImageEx(type, page.width, page.height, 100 * 39370, 100 * 39370, kImageStorageTiled,
+                         type == kImageFloat32 || type == kImageValue32 ? nullptr : &kPaperHigh, 0));
+    ASSERT_NE(image, nullptr) << type;
+    RIPConvertImageToImage(nullptr, image.get(), 0, 0, grey.get(), 0, 0, page.width, page.height);
+    RenderStateHandle rs(RIPCreateRS());
+    ImageHandle straight(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
+    if (!straight) continue;
+    EXPECT_EQ(straight->type, image->type);
+    EXPECT_EQ(straight->width, page.width);
+    EXPECT_EQ(straight->height, page.height);
+  }
 }
 
 TEST(DeskewParts, ContrastLinesAndSineAngles) {
@@ -275,6 +310,45 @@ TEST(DeskewParts, ContrastLinesAndSineAngles) {
     std::int32_t angle;
   } slopes[] = {{7, 4, -30}, {10, 10, 45}, {1, 100, 0}, {100, 1, -1}};
   for (const Slope& s : slopes) EXPECT_EQ(AngleOfSine(s.dy / std::hypot(s.dx, s.dy)), s.angle) << s.dx;
+}
+
+TEST(DeskewParts, EdgeScansAndTheDecisions) {
+  // A row that rises before it falls: from the left the fall at x = 2 counts; from the right the
+  // rise sets the start and the fall at x = 0 ends the scan.
+  const std::uint8_t values[3] = {200, 250, 100};
+  ImageHandle row(RIPCreateImageEx(kImageGray8, 3, 1, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  std::copy_n(values, 3, RIPGetImageDataPtr(row.get(), 0, 0));
+  GreyLineReader lines(*row);
+  DeskewDetector detector;
+  detector.frame = {0, 2, 0, 0};
+  detector.FindEdgePositions(lines);
+  EXPECT_EQ(detector.edges[kBottomFromLeft], 2);
+  EXPECT_EQ(detector.edges[kBottomFromRight], 0);
+  // A frame never found: every corner fails at once.
+  detector.frame = {};
+  detector.edges.fill(0);
+  EXPECT_FALSE(detector.MeasureCornerBottomLeft(lines) || detector.MeasureCornerBottomRight(lines) ||
+               detector.MeasureCornerTopRight(lines) || detector.MeasureCornerTopLeft(lines));
+
+  struct Corners {
+    std::int32_t angles[4];
+    std::int32_t mean;
+    bool agreed;
+  } corners[] = {{{2, 3, 2, 3}, 2, true}, {{2, 3, -5, 3}, 0, false}, {{-2, -3, -2, -2}, -2, true}};
+  for (const Corners& c : corners) {
+    detector.AverageCornerAngles(c.angles);
+    EXPECT_EQ(detector.bbox_angle, c.mean);
+    EXPECT_EQ(detector.bbox_agreed, c.agreed);
+  }
+  struct Mirrored {
+    std::int32_t measured, mirrored, angle;
+    bool corner;
+  } mirrors[] = {{3, -3, 3, false}, {3, -9, 0, true}, {-4, 3, -3, false}};
+  for (const Mirrored& m : mirrors) {
+    detector.TakeMirroredProjection(m.measured, m.mirrored);
+    EXPECT_EQ(detector.projection_angle, m.angle) << m.measured << " " << m.mirrored;
+    EXPECT_EQ(detector.use_corner_angle, m.corner);
+  }
 }
 
 TEST(DeskewParts, MedianFilterMatchesSortedWindows) {

@@ -53,8 +53,9 @@ TEST_F(ShearTest, AreaWeightedShearMatchesTheExactArea) {
     double k;
     bool horizontal;
   };
-  for (const Case c : {Case{kImageGray8, 0.37, true}, Case{kImageGray8, -1.63, false},
-                       Case{kImageRgb48, 0.5, true}, Case{kImageRgb24, -0.21, true}}) {
+  for (const Case c :
+       {Case{kImageGray8, 0.37, true}, Case{kImageGray8, -1.63, false}, Case{kImageRgb48, 0.5, true},
+        Case{kImageRgb24, -0.21, true}, Case{kImageRgb48, 0.8, false}}) {
     const std::int32_t w = 300, h = 140;
     ImageHandle source = Made(c.type, w, h, RRECT{0, h - 1, 200, 0}, [](int x, int y, int b) {
       return std::uint8_t(x * 3 + y * 5 + b * 70 + (x * y >> 3));

@@ -105,11 +105,25 @@ bool DeskewDetector::EstimateFromBBox(_tag_RS& rs, _rimage& working, const CLR_C
       CornerAngle(b.top - right.top, b.right - top.right),           // top-right
       CornerAngle(top.left - b.left, b.top - left.top),              // top-left
   };
+  AverageCornerAngles(angles);
+  return true;
+}
+
+void DeskewDetector::AverageCornerAngles(const std::int32_t (&angles)[4]) {
   bbox_angle = (angles[0] + angles[1] + angles[2] + angles[3]) / 4;
   std::int32_t spread = 0;
   for (const std::int32_t a : angles) spread += std::abs(bbox_angle - a);
   bbox_agreed = spread <= 8;
-  return true;
+}
+
+void DeskewDetector::TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored) {
+  if (std::abs(measured + mirrored) < 5) {
+    use_corner_angle = false;
+    projection_angle = (measured - mirrored) / 2;
+  } else {
+    use_corner_angle = true;
+    projection_angle = 0;
+  }
 }
 
 bool DeskewDetector::Detect(_rimage& working, std::int32_t& angle) {
@@ -119,11 +133,26 @@ bool DeskewDetector::Detect(_rimage& working, std::int32_t& angle) {
 }
 
 bool DeskewDetector::Measure(_rimage& working) {
-  ImageHandle grey(MakeDeskewGrayImage(working));
-  if (!grey) return false;
-  _rimage* reduced_image = ReduceImageTo50Dpi(*grey);
+  // A grey page is reduced straight from itself; it is copied only when it is measured at its
+  // own resolution, since the measurement mirrors what it reads.
+  ImageHandle grey;
+  _rimage* page = &working;
+  if (working.type != kImageGray8) {
+    grey.reset(MakeDeskewGrayImage(working));
+    if (!grey) return false;
+    page = grey.get();
+  }
+  _rimage* reduced_image = ReduceImageTo50Dpi(*page);
   if (!reduced_image) return false;
-  ImageHandle reduced = reduced_image == grey.get() ? std::move(grey) : ImageHandle(reduced_image);
+  ImageHandle reduced;
+  if (reduced_image != page) {
+    reduced.reset(reduced_image);
+  } else if (grey) {
+    reduced = std::move(grey);
+  } else {
+    reduced.reset(RIPDuplicateImage(&working));
+    if (!reduced) return false;
+  }
   ImageHandle filtered(MedianFilterImage(*reduced, 1));
   if (!filtered) return false;
   GreyLineReader lines(*filtered);
@@ -157,14 +186,7 @@ bool DeskewDetector::DecideAngle(_rimage& filtered, _rimage& reduced) {
   RenderStateHandle rs(RIPCreateRS());
   if (!rs || !RIPMirrorImage(rs.get(), &reduced, nullptr)) return false;
   if (!MeasureProjectionAngle(reduced)) return true;
-  const std::int32_t mirrored = projection_angle;
-  if (std::abs(measured + mirrored) < 5) {
-    use_corner_angle = false;
-    projection_angle = (measured - mirrored) / 2;
-  } else {
-    use_corner_angle = true;
-    projection_angle = 0;
-  }
+  TakeMirroredProjection(measured, projection_angle);
   return true;
 }
 

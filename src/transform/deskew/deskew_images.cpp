@@ -91,13 +91,35 @@ void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stri
       rows[std::size_t(k)] = source + std::clamp(y + k - radius, 0, height - 1) * source_stride;
     }
     // A histogram of the window, moved a column at a time; `below` counts the values under the
-    // median, which moves by as many bins as the counts demand.
+    // median, which moves by as many bins as the counts demand. A coarse histogram of sixteen
+    // bins of sixteen lets it pass empty stretches a group at a time, so a window that flips
+    // between dark and light costs little more than a smooth one.
     std::array<std::int32_t, 256> histogram{};
+    std::array<std::int32_t, 16> coarse{};
+    auto add = [&](std::uint8_t v, std::int32_t n) { histogram[v] += n, coarse[v >> 4] += n; };
     for (std::int32_t dx = -radius; dx <= radius; ++dx) {
-      for (const std::uint8_t* row : rows) ++histogram[row[column(dx)]];
+      for (const std::uint8_t* row : rows) add(row[column(dx)], 1);
     }
     std::int32_t median = 0, below = 0;
-    while (below + histogram[std::size_t(median)] <= rank) below += histogram[std::size_t(median++)];
+    auto settle = [&] {
+      while (below > rank) {
+        const std::int32_t group = (median >> 4) - 1;
+        if ((median & 15) == 0 && below - coarse[std::size_t(group)] > rank) {
+          below -= coarse[std::size_t(group)], median -= 16;
+        } else {
+          below -= histogram[std::size_t(--median)];
+        }
+      }
+      while (below + histogram[std::size_t(median)] <= rank) {
+        const std::int32_t group = median >> 4;
+        if ((median & 15) == 0 && below + coarse[std::size_t(group)] <= rank) {
+          below += coarse[std::size_t(group)], median += 16;
+        } else {
+          below += histogram[std::size_t(median++)];
+        }
+      }
+    };
+    settle();
     std::uint8_t* out = destination + y * destination_stride;
     for (std::int32_t x = 0;; ++x) {
       out[x] = std::uint8_t(median);
@@ -105,13 +127,12 @@ void MedianFilterRows(std::uint8_t* destination, std::ptrdiff_t destination_stri
       const std::int32_t leaving = column(x - radius), entering = column(x + radius + 1);
       for (const std::uint8_t* row : rows) {
         const std::uint8_t old_value = row[leaving], new_value = row[entering];
-        --histogram[old_value];
+        add(old_value, -1);
         below -= old_value < median;
-        ++histogram[new_value];
+        add(new_value, 1);
         below += new_value < median;
       }
-      while (below > rank) below -= histogram[std::size_t(--median)];
-      while (below + histogram[std::size_t(median)] <= rank) below += histogram[std::size_t(median++)];
+      settle();
     }
   }
 }
