@@ -15,12 +15,6 @@ class CBmpRCBase;
 struct RasterizerContextAccess;
 }  // namespace rip
 
-/* A width and a height in whole logical units or device pixels. */
-struct SIZE {
-  int32_t cx;
-  int32_t cy;
-};
-
 /* Made by CreateRC and freed by DeleteRC. The context is bound to its image for life and does
  * not own it; the image must outlive the context. Logical points map to device pixels of the
  * image (x right, y up, row 0 the bottom row) per axis by
