@@ -778,17 +778,6 @@ bool DrawShearRotation(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
-// A control point of the mesh line from node a to node b, a third (k = 1) or two thirds (k = 2)
-// along it and bent sideways; the same point whichever way the line is walked, so that the
-// patches on either side share their edge.
-POINT MeshControl(POINT a, POINT b, int k) {
-  if (a.x > b.x || (a.x == b.x && a.y > b.y)) return MeshControl(b, a, 3 - k);
-  const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-  const double bend = 12.0 * std::sin(0.05 * (a.x + 2 * a.y));
-  return {int32_t(std::lround(a.x + dx * k / 3 - dy / length * bend)),
-          int32_t(std::lround(a.y + dy * k / 3 + dx / length * bend))};
-}
-
 // A Coons mesh of two by three patches with bent edges and a hue at every node, left of the
 // effects above the shapes; in each row the second patch takes the first's right edge.
 bool DrawCoonsMesh(_tag_RS* rs, _rimage* picture) {
@@ -801,6 +790,19 @@ bool DrawCoonsMesh(_tag_RS* rs, _rimage* picture) {
     uint8_t bgr[3];
     Hue(0.9 * i + 1.7 * j, bgr);
     return Rgb(bgr[2], bgr[1], bgr[0]);
+  };
+  // A control point of the mesh line from node a to node b, a third (k = 1) or two thirds
+  // (k = 2) along it and bent sideways; the same point whichever way the line is walked, so
+  // that the patches on either side share their edge.
+  const auto control = [](POINT a, POINT b, int k) {
+    if (a.x > b.x || (a.x == b.x && a.y > b.y)) {
+      std::swap(a, b);
+      k = 3 - k;
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    const double bend = 12.0 * std::sin(0.05 * (a.x + 2 * a.y));
+    return POINT{int32_t(std::lround(a.x + dx * k / 3 - dy / length * bend)),
+                 int32_t(std::lround(a.y + dy * k / 3 + dx / length * bend))};
   };
   std::vector<POINT> points;
   std::vector<uint8_t> flags;
@@ -815,8 +817,8 @@ bool DrawCoonsMesh(_tag_RS* rs, _rimage* picture) {
       for (int e = 0; e < 4; ++e) {
         const POINT a = corners[e], b = corners[(e + 1) % 4];
         patch[3 * e] = a;
-        patch[3 * e + 1] = MeshControl(a, b, 1);
-        patch[3 * e + 2] = MeshControl(a, b, 2);
+        patch[3 * e + 1] = control(a, b, 1);
+        patch[3 * e + 2] = control(a, b, 2);
       }
       const bool shares = i == 1;
       flags.push_back(shares ? kCoonsPatchSharesEdge : kCoonsPatchOwnEdges);
