@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -27,7 +28,8 @@ const std::vector<POINT>& Star() {
     std::vector<POINT> out;
     for (int i = 0; i < 200; ++i) {
       const double a = 2 * M_PI * i / 200, r = i % 2 ? 180 : 500;
-      out.push_back({std::int32_t(std::lround(512 + r * std::cos(a))), std::int32_t(std::lround(512 + r * std::sin(a)))});
+      out.push_back({std::int32_t(std::lround(512 + r * std::cos(a))),
+                     std::int32_t(std::lround(512 + r * std::sin(a)))});
     }
     return out;
   }();
@@ -108,7 +110,7 @@ void Register() {
         }
       });
   rip_bench::RegisterPair(
-      star, 1.0, "agg_scanline_aa",
+      std::string(star) + ", against the scanline anti-aliaser", 1.0, "agg_scanline_aa",
       [](benchmark::State& state) {
         RipTarget t;
         if (!t.rc) return state.SkipWithError("no context");

@@ -830,6 +830,61 @@ bool DrawCoonsMesh(_tag_RS* rs, _rimage* picture) {
   return RIPDrawCoonsPatchFill(rs, picture, nullptr, points.data(), flags.data(), colors.data(), 0) == 1;
 }
 
+// A rasterizer context draws in its own logical units into a one-block card, which is then
+// copied into the band above the shapes: an even-odd star, a disc of four Bezier arcs, a
+// spiral of one-pixel anti-aliased segments and a row of square outlines.
+bool DrawWithContext(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t left = 510, width = 290, height = 405;
+  const CLR_COLORSPEC night = Rgb(18, 22, 40);
+  _rimage* card = RIPCreateImageEx(kImageRgb24, width, height, 0, 0, kImageStorageOneBlock, &night, 0);
+  CRasterizerContext* rc = card ? CreateRC(card) : nullptr;
+  bool ok = rc != nullptr;
+  if (ok) {
+    // Logical units of a tenth of a pixel, y downward from the card's top row.
+    rc->SetMappingMode({0, 0}, {0, height - 1}, {10, 10}, {1, -1});
+    std::vector<POINT> star;
+    for (int i = 0; i < 9; ++i) {
+      const double a = M_PI / 2 + i * 4 * M_PI / 9;
+      star.push_back(
+          {int32_t(std::lround(1450 + 1200 * std::cos(a))), int32_t(std::lround(1300 - 1200 * std::sin(a)))});
+    }
+    rc->SetColor(0x0040C0F8);  // 0x00BBGGRR
+    ok = rc->Polygon(star.data(), int32_t(star.size())) == 1;
+    const double k = 0.5523 * 500, cx = 1450, cy = 3000;
+    const POINT disc[] = {{int32_t(cx + 500), int32_t(cy)},     {int32_t(cx + 500), int32_t(cy + k)},
+                          {int32_t(cx + k), int32_t(cy + 500)}, {int32_t(cx), int32_t(cy + 500)},
+                          {int32_t(cx - k), int32_t(cy + 500)}, {int32_t(cx - 500), int32_t(cy + k)},
+                          {int32_t(cx - 500), int32_t(cy)},     {int32_t(cx - 500), int32_t(cy - k)},
+                          {int32_t(cx - k), int32_t(cy - 500)}, {int32_t(cx), int32_t(cy - 500)},
+                          {int32_t(cx + k), int32_t(cy - 500)}, {int32_t(cx + 500), int32_t(cy - k)},
+                          {int32_t(cx + 500), int32_t(cy)}};
+    std::vector<NODETYPE> arcs(13, kNodeBezierTo);
+    arcs[0] = kNodeMoveTo;
+    rc->SetColor(0x00F08040);
+    ok = ok && rc->PolyFill(disc, arcs.data(), 13) == 1;
+    std::vector<POINT> spiral;
+    for (int i = 0; i < 400; ++i) {
+      const double a = i * 0.09, r = 40 + i * 1.4;
+      spiral.push_back(
+          {int32_t(std::lround(1450 + r * std::cos(a))), int32_t(std::lround(3000 + r * std::sin(a)))});
+    }
+    rc->SetColor(0x00FFFFFF);
+    ok = ok && rc->PolyLine(spiral.data(), int32_t(spiral.size())) == 1;
+    rc->SetColor(0x0060E060);
+    for (int i = 0; i < 5; ++i) {
+      const int32_t x = 250 + i * 520, y = 3650;
+      const POINT square[] = {{x, y}, {x + 280, y + 50}, {x + 230, y + 330}, {x - 50, y + 280}, {x, y}};
+      ok = ok && rc->PolyLine(square, 5) == 1;
+    }
+    ok = ok && rc->RectFill({200, 4000, 2700, 4040}) == 1;
+  }
+  DeleteRC(rc);
+  ok = ok && RIPStretchBlitInContext(rs, picture, left, kCurvesBottom, width, height, nullptr, card, 0, 0,
+                                     width, height, nullptr, kRopCopy) == 1;
+  RIPDestroyImage(card);
+  return ok;
+}
+
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "out";
   std::error_code made;
@@ -844,7 +899,8 @@ int main(int argc, char** argv) {
   bool ok = picture && rs && PaintBackground(picture) && PaintOperations(rs, picture) &&
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawShearRotation(rs, picture) &&
             DrawEffects(rs, picture) && DrawFountains(rs, picture) && DrawShapes(rs, picture) &&
-            DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawCoonsMesh(rs, picture);
+            DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawWithContext(rs, picture) &&
+            DrawCoonsMesh(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

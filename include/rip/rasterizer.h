@@ -13,6 +13,7 @@ namespace rip {
 class CRIPBitmap;
 class CBmpRCBase;
 struct RasterizerContextAccess;
+struct ImageBlit;
 }  // namespace rip
 
 /* Made by CreateRC and freed by DeleteRC. The context is bound to its image for life and does
@@ -64,8 +65,25 @@ class RIP_API CRasterizerContext {
   void LPtoDP(const POINT* in, POINT* out, int32_t count) const;
   void DPtoLP(const POINT* in, POINT* out, int32_t count) const;
 
+  /* Draws `source`, through its mask and alpha image, into this context's image: the source
+   * fills the placement rectangle, `matrix` takes that space to logical units and the mapping
+   * takes those to pixels; only the part of the placement inside `update` is drawn. The two
+   * rectangles {left, top, right, bottom} have top as the larger y (a right or top not past its
+   * left or bottom is taken one unit past it). The low 16 bits of `mode` are the raster
+   * operation; opacity is 0..255. With a display record, a 24-bit destination receives
+   * display-corrected pixels. The context's smooth flag asks for bilinear sampling and soft
+   * edges. 1 when done or when nothing was to be drawn; 0 for a null argument or a failure
+   * (what was drawn by then stays). The source carries no temporary alpha image afterwards. */
+  int32_t BitBlt(_RDISPLAY* display, _rimage* source, const RRECT* placement, const RRECT* update,
+                 const MATRIX* matrix, uint32_t mode, int32_t opacity, WAppColorInfo* color_info);
+  /* The same into any destination, with `context` giving only the mapping and smooth flag. */
+  static int32_t BitBlt(_RDISPLAY* display, CRasterizerContext* context, _rimage* destination,
+                        _rimage* source, const RRECT* placement, const RRECT* update, const MATRIX* matrix,
+                        uint32_t mode, int32_t opacity, WAppColorInfo* color_info);
+
  private:
   friend struct rip::RasterizerContextAccess;
+  friend struct rip::ImageBlit;
   explicit CRasterizerContext(_rimage* image);
   template <class Draw>
   int32_t WithDevicePoints(const POINT* points, int32_t count, Draw draw);

@@ -19,10 +19,12 @@ constexpr std::int32_t kNowhere = std::numeric_limits<std::int32_t>::min();
 // The low 32 bits of v * 2^32, truncated toward zero.
 std::uint32_t Fraction32(double v) { return std::uint32_t(std::int64_t(std::trunc(v * 4294967296.0))); }
 
-// The runs of a line nearer one axis: `along` the major coordinate of the first end.
+// The first and last runs, the clamping to the ends' pixels and the run-length accumulator of
+// a line nearer one axis. m is the slope along that axis; minor and major are the ends'
+// coordinates across and along it, i and j their pixels (rows and columns for an x-major
+// line).
 void SetUpMajor(LINESTEPPER& s, double m, double minor0, double major0, double minor1, double major1,
                 std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1) {
-  // i: the minor axis's pixel of each end (rows for x-major); j: the major axis's.
   const double a0 = (i0 - minor0) * m + major0, b0 = a0 + m;
   s.first_start = RoundHalfAwayToInt(std::min(a0, b0));
   s.first_end = RoundHalfAwayToInt(std::max(a0, b0));
@@ -282,7 +284,8 @@ void CBmpRCNoAA::InvalidateJoint() {
 
 // Fills.
 
-void CBmpRCNoAA::Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)()) {
+void CBmpRCNoAA::Spans(WScanConvertBorder& converter, bool pattern) {
+  void (CRIPBitmap::*flush)() = pattern ? &CRIPBitmap::FlushPatternRuns : &CRIPBitmap::FlushSolidRuns;
   const bool nonzero = NonZeroWinding();
   const std::int32_t left = converter.clip_left, right = converter.clip_right;
   const auto emit = [&](std::int64_t start, std::int64_t end) {
@@ -311,7 +314,11 @@ void CBmpRCNoAA::Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)(
       e = n->next;
     }
   });
-  (bitmap_->*flush)();
+  if (pattern) {
+    bitmap_->FlushPatternRuns();
+  } else {
+    bitmap_->FlushSolidRuns();
+  }
 }
 
 template <class Add, class Draw>
@@ -324,7 +331,7 @@ int CBmpRCNoAA::Fill(Add&& add, Draw&& outline, bool pattern) {
   if (!add(converter, clip)) return 0;
   bitmap_->ResetFailure();
   if (!outline()) return 0;
-  Spans(converter, pattern ? &CRIPBitmap::FlushPatternRuns : &CRIPBitmap::FlushSolidRuns);
+  Spans(converter, pattern);
   return bitmap_->Failed() ? 0 : 1;
 }
 

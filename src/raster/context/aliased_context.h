@@ -68,7 +68,7 @@ class CBmpRCNoAA : public CBmpRCBase {
  private:
   template <class Add, class Draw>
   int Fill(Add&& add, Draw&& outline, bool pattern);
-  void Spans(WScanConvertBorder& converter, void (CRIPBitmap::*flush)());
+  void Spans(WScanConvertBorder& converter, bool pattern);
   void Emit(void (CRIPBitmap::*flush)(), int x, int y, std::uint32_t value);
   void RecordSegmentEnds(POINT start, bool start_missing, POINT end, bool end_missing, int kind);
   void CloseFigureJoint();

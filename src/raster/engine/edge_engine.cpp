@@ -48,8 +48,13 @@ void WAAEdgeEngine::SetUp(const RRECT& clip) {
   clip_ = clip;
   box_ = {double(clip.left), double(clip.bottom), double(clip.right) + 1.0, double(clip.top) + 1.0};
   edges_.clear();
-  touched_lo_ = 1 << 30;
-  touched_hi_ = -1;
+  touched_.clear();
+}
+
+void WAAEdgeEngine::Touch(int column) {
+  if (marked_[std::size_t(column)]) return;
+  marked_[std::size_t(column)] = 1;
+  touched_.push_back(column);
 }
 
 // Keeps the part of the segment inside the clip's rows; a part wholly left of the clip folds
@@ -84,11 +89,12 @@ void WAAEdgeEngine::AddFlatCubic(const DPOINT p[4], int depth) {
   if (right) return;
   const DPOINT m01 = Mid(p[0], p[1]), m12 = Mid(p[1], p[2]), m23 = Mid(p[2], p[3]);
   const DPOINT m012 = Mid(m01, m12), m123 = Mid(m12, m23), mid = Mid(m012, m123);
-  const bool flat = left || depth >= kMaxFlattenDepth ||
-                    (FlatAgainst(mid, p[0], p[3]) && FlatAgainst(Mid(Mid(p[0], m01), Mid(m01, m012)), p[0], p[3]) &&
-                     FlatAgainst(Mid(Mid(m123, m23), Mid(m23, p[3])), p[0], p[3]) &&
-                     FlatAgainst(Mid(Mid(m01, m012), Mid(m012, mid)), p[0], p[3]) &&
-                     FlatAgainst(Mid(Mid(mid, m123), Mid(m123, m23)), p[0], p[3]));
+  const bool flat =
+      left || depth >= kMaxFlattenDepth ||
+      (FlatAgainst(mid, p[0], p[3]) && FlatAgainst(Mid(Mid(p[0], m01), Mid(m01, m012)), p[0], p[3]) &&
+       FlatAgainst(Mid(Mid(m123, m23), Mid(m23, p[3])), p[0], p[3]) &&
+       FlatAgainst(Mid(Mid(m01, m012), Mid(m012, mid)), p[0], p[3]) &&
+       FlatAgainst(Mid(Mid(mid, m123), Mid(m123, m23)), p[0], p[3]));
   if (flat) {
     AddLine(p[0], p[3]);
     return;
@@ -150,7 +156,8 @@ int WAAEdgeEngine::FillPath(const DPOINT* points, const NODETYPE* types, int cou
   }
 }
 
-int WAAEdgeEngine::FillPolygon(const DPOINT* points, int count, const RRECT& clip, CRIPBitmap* sink, bool nonzero) {
+int WAAEdgeEngine::FillPolygon(const DPOINT* points, int count, const RRECT& clip, CRIPBitmap* sink,
+                               bool nonzero) {
   if (!points || !sink || count < 1) return 0;
   FpuPrecisionGuard guard;
   try {
@@ -181,6 +188,7 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
   std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   area_.assign(std::size_t(width) + 2, 0.0);
   cover_.assign(std::size_t(width) + 2, 0.0);
+  marked_.assign(std::size_t(width) + 2, 0);
   std::vector<Edge> active;
   std::size_t next = 0;
   for (std::int64_t row = clip_.bottom; row <= clip_.top; ++row) {
@@ -293,8 +301,7 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
     if (c >= width) return;
     area_[std::size_t(c)] += sign * dy * (double(c + clip_.left) + 1.0 - (x0 + x1) / 2);
     cover_[std::size_t(c) + 1] += sign * dy;
-    touched_lo_ = std::min(touched_lo_, int(c));
-    touched_hi_ = std::max(touched_hi_, int(c));
+    Touch(int(c));
   };
   // A part between the sides, cut at every column boundary it crosses.
   auto columns = [&](double x0, double y0, double x1, double y1) {
@@ -345,48 +352,44 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
   }
 }
 
+// The row's coverage is the running sum of the cover steps plus each column's own area; only
+// the columns that an edge touched can differ from the column before them.
 void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
   const int width = clip_.right - clip_.left + 1;
-  if (touched_hi_ < touched_lo_) return;
+  if (touched_.empty()) return;
+  std::sort(touched_.begin(), touched_.end());
   double acc = 0;
   int run_x = 0, run_len = 0, run_value = 0;
-  auto flush = [&] {
+  auto add = [&](int x, int n, int v) {
+    if (n <= 0) return;
+    if (v == run_value && run_x + run_len == x) {
+      run_len += n;
+      return;
+    }
     if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
+    run_x = x;
+    run_len = n;
+    run_value = v;
   };
   auto value_of = [](double coverage) { return int(std::nearbyint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
-  const int last = std::min(touched_hi_ + 1, width - 1);
-  for (int c = touched_lo_; c <= last; ++c) {
+  int next = touched_.front();
+  for (const int c : touched_) {
+    add(next, c - next, value_of(acc));
     acc += cover_[std::size_t(c)];
-    const int v = value_of(acc + area_[std::size_t(c)]);
-    if (v == run_value && run_x + run_len == c) {
-      ++run_len;
-    } else {
-      flush();
-      run_x = c;
-      run_len = 1;
-      run_value = v;
-    }
+    add(c, 1, value_of(acc + area_[std::size_t(c)]));
+    // The step into the next column is taken here, so that column need not be listed.
+    acc += cover_[std::size_t(c) + 1];
+    cover_[std::size_t(c) + 1] = 0;
+    next = c + 1;
   }
-  if (last + 1 < width) {
-    acc += cover_[std::size_t(last) + 1];
-    const int v = value_of(acc);
-    const int n = width - (last + 1);
-    if (v == run_value && run_x + run_len == last + 1) {
-      run_len += n;
-    } else {
-      flush();
-      run_x = last + 1;
-      run_len = n;
-      run_value = v;
-    }
+  add(next, width - next, value_of(acc));
+  if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
+  for (const int c : touched_) {
+    area_[std::size_t(c)] = 0;
+    cover_[std::size_t(c)] = 0;
+    marked_[std::size_t(c)] = 0;
   }
-  flush();
-  std::fill(area_.begin() + touched_lo_, area_.begin() + std::min<std::size_t>(area_.size(), std::size_t(last) + 3),
-            0.0);
-  std::fill(cover_.begin() + touched_lo_, cover_.begin() + std::min<std::size_t>(cover_.size(), std::size_t(last) + 3),
-            0.0);
-  touched_lo_ = 1 << 30;
-  touched_hi_ = -1;
+  touched_.clear();
 }
 
 }  // namespace rip

@@ -53,6 +53,7 @@ class WAAEdgeEngine {
   void CoverRow(int row, bool nonzero);
   void AddBoundary(double sign, double xa, double ya, double xb, double yb);
   void EmitRow(CRIPBitmap& sink, int row);
+  void Touch(int column);
 
   RRECT clip_{};
   Clip box_{};
@@ -60,8 +61,9 @@ class WAAEdgeEngine {
   std::vector<Piece> pieces_;
   std::vector<Piece> band_;
   std::vector<double> events_;
-  std::vector<double> area_, cover_;
-  int touched_lo_ = 1 << 30, touched_hi_ = -1;  // the row's columns that hold area
+  std::vector<double> area_, cover_;  // per column of the row: own area, step of the running sum
+  std::vector<std::uint8_t> marked_;  // per column: listed in touched_
+  std::vector<int> touched_;          // the columns whose area or step is not 0
 };
 
 }  // namespace rip

@@ -7,32 +7,23 @@
 
 #include "core/saturate.h"
 #include "platform/allocation.h"
+#include "raster/buffers.h"
 
 namespace rip {
 namespace {
 
-// Each thread's edge buffer: made on the thread's first fill, lent to one converter at a time,
-// freed when the thread ends. A fill nested inside another takes the heap.
-constexpr std::size_t kEdgeBufferBytes = std::max(std::size_t(kBufferedCurveEdges) * sizeof(CURVE_EDGE),
-                                                  std::size_t(kBufferedLineEdges) * sizeof(LINE_EDGE));
-
-struct ThreadEdgeBuffer {
-  void* block = nullptr;
-  bool lent = false;
-  ~ThreadEdgeBuffer() { Free(block); }
-};
-thread_local ThreadEdgeBuffer thread_edges;
+// Whether this thread's edge buffer is lent to a converter: a fill nested inside another
+// takes the heap.
+thread_local bool edge_buffer_lent = false;
 
 void* BorrowEdgeBuffer() {
-  ThreadEdgeBuffer& b = thread_edges;
-  if (b.lent) return nullptr;
-  if (!b.block) b.block = Malloc(kEdgeBufferBytes);
-  if (!b.block) return nullptr;
-  b.lent = true;
-  return b.block;
+  if (edge_buffer_lent) return nullptr;
+  void* block = RasterizerEdgeBuffer();
+  if (block) edge_buffer_lent = true;
+  return block;
 }
 
-void ReturnEdgeBuffer() { thread_edges.lent = false; }
+void ReturnEdgeBuffer() { edge_buffer_lent = false; }
 
 template <class Edge>
 constexpr std::int64_t kBuffered =

@@ -8,12 +8,13 @@
 // differences, and samples each edge at the ceiling of its x; the border converter keeps
 // straight edges only (curves flattened), offset by (0.5, 0.01), sampled at the floor.
 //
-// Edge arrays come from a buffer of each thread's own while it is free, else from the heap.
+// Edge arrays come from the thread's edge buffer while it is free, else from the heap.
 // A non-finite coordinate refuses the whole figure.
 #pragma once
 
 #include <cstdint>
 
+#include "raster/buffers.h"
 #include "raster/geometry/cubic_geometry.h"
 #include "rip/path.h"
 #include "rip/types.h"
@@ -41,9 +42,10 @@ struct LINE_EDGE {
   double dxdy;
 };
 
-// The edges that the thread's own buffer holds of each kind.
-inline constexpr std::int64_t kBufferedCurveEdges = 1000;
-inline constexpr std::int64_t kBufferedLineEdges = 4000;
+// The edges of each kind that the thread's edge buffer holds, counted by the records' size.
+inline constexpr std::int64_t kBufferedCurveEdges =
+    kRasterEdgeCapacity * kRasterEdgeBytes / sizeof(CURVE_EDGE);
+inline constexpr std::int64_t kBufferedLineEdges = kRasterEdgeCapacity * kRasterEdgeBytes / sizeof(LINE_EDGE);
 
 class WScanConvertBase {
  public:

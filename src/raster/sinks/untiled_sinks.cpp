@@ -153,6 +153,14 @@ void CRIP24Bitmap::FlushCoverageRuns() {
     if (!f.pixels.CutRow(x0, x1, r.x, r.y, r.length)) continue;
     const bool full = r.coverage >= 255;
     const int cov = Coverage(r.coverage);
+    if (!f.HasAlpha() && full) {
+      // Whole pixels: the pattern's four pixels a copy, then the rest.
+      std::uint8_t* p = f.pixels.At(x0, r.y);
+      std::int64_t n = x1 - x0 + 1;
+      for (; n >= 4; n -= 4, p += 12) std::memcpy(p, pattern_, 12);
+      std::memcpy(p, pattern_, std::size_t(n) * 3);
+      continue;
+    }
     for (std::int64_t x = x0; x <= x1; ++x) {
       if (!f.HasAlpha()) {
         if (full) {

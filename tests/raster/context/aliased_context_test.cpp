@@ -188,7 +188,7 @@ TEST_F(AliasedContextTest, BadFiguresAnswerZeroAndPaintNothing) {
 
 // Fills of more edges than the thread's buffer holds take the heap and give the same pixels.
 TEST_F(AliasedContextTest, LargeFiguresLeaveTheBufferAndMatch) {
-  for (const int n : {3999, 4001, 12000}) {
+  for (const int n : {int(kBufferedLineEdges) - 1, int(kBufferedLineEdges), 12000}) {
     std::vector<DPOINT> star;
     for (int i = 0; i < n; ++i) {
       const double a = 2 * M_PI * i / n, r = i % 2 ? 30 : 12;

@@ -34,7 +34,9 @@ struct Blank : PixelImage {
 // What a coverage pixel of value v leaves on a zero mask byte.
 int Painted(int v) { return 255 * v >> 8; }
 
-std::uint8_t Mask(PixelImage& img, int x, int y) { return img.Pixels()[std::size_t(y * img.PackedRow() + x)]; }
+std::uint8_t Mask(PixelImage& img, int x, int y) {
+  return img.Pixels()[std::size_t(y * img.PackedRow() + x)];
+}
 
 TEST_F(RasterizerContextTest, CreateRefusesWhatItCannotDrawInto) {
   EXPECT_EQ(CreateRC(nullptr), nullptr);
@@ -210,6 +212,48 @@ TEST_F(RasterizerContextTest, ClosedSquareOutlineIsJoinedAllRound) {
   }
   for (POINT c : {POINT{4, 4}, POINT{14, 4}, POINT{14, 14}, POINT{4, 14}}) EXPECT_GT(Mask(mask, c.x, c.y), 0);
   EXPECT_EQ(Mask(mask, 9, 9), 0);
+}
+
+TEST_F(RasterizerContextTest, CurvesStrokeLikeLines) {
+  Blank mask(30, 12);
+  Context rc(CreateRC(&mask.image));
+  ASSERT_NE(rc, nullptr);
+  rc->SetColor(0xFF);
+  // A cubic whose control points lie on the line between its ends paints what the line does.
+  const POINT straight[] = {{10, 5}, {13, 5}, {17, 5}, {20, 5}};
+  const NODETYPE types[] = {kNodeMoveTo, kNodeBezierTo, kNodeBezierTo, kNodeBezierTo};
+  EXPECT_EQ(rc->PolyDraw(straight, types, 4, 0), 1);
+  for (int x = 11; x <= 19; ++x) EXPECT_EQ(Mask(mask, x, 5), Painted(200)) << x;
+  EXPECT_EQ(Mask(mask, 10, 5), Painted(100));
+  EXPECT_EQ(Mask(mask, 20, 5), Painted(100));
+  for (int x = 0; x < 30; ++x) EXPECT_EQ(Mask(mask, x, 6), 0) << x;
+}
+
+TEST_F(RasterizerContextTest, QuarterCircleStaysOnItsArcWithoutGaps) {
+  Blank mask(110, 110);
+  Context rc(CreateRC(&mask.image));
+  ASSERT_NE(rc, nullptr);
+  rc->SetColor(0xFF);
+  const double k = 0.5522847498 * 100;
+  const POINT arc[] = {{0, 100}, {int(std::lround(k)), 100}, {100, int(std::lround(k))}, {100, 0}};
+  const NODETYPE types[] = {kNodeMoveTo, kNodeBezierTo, kNodeBezierTo, kNodeBezierTo};
+  EXPECT_EQ(rc->PolyDraw(arc, types, 4, 0), 1);
+  const auto pixels = mask.Pixels();
+  std::vector<int> per_column(110, 0), per_row(110, 0);
+  for (int y = 0; y < 110; ++y)
+    for (int x = 0; x < 110; ++x) {
+      if (pixels[std::size_t(y * mask.PackedRow() + x)] == 0) continue;
+      // Pixel centres against the circle of radius 100 about the origin (the cubic keeps within
+      // 0.03 of it).
+      const double r = std::hypot(double(x), double(y));
+      EXPECT_NEAR(r, 100, 1.6) << x << "," << y;
+      ++per_column[std::size_t(x)];
+      ++per_row[std::size_t(y)];
+    }
+  for (int i = 1; i < 100; ++i) {
+    EXPECT_GT(per_column[std::size_t(i)], 0) << "column " << i;
+    EXPECT_GT(per_row[std::size_t(i)], 0) << "row " << i;
+  }
 }
 
 // Eight threads, each with its own image and context, draw the same figure at once; every

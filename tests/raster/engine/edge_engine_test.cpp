@@ -236,7 +236,8 @@ TEST(EdgeEngine, SquareGivesOneFullRunPerRow) {
 // Moves, transposes or reverses the shape and compares pixel for pixel.
 TEST(EdgeEngine, TranslationTranspositionAndReversalLeaveCoverageAlone) {
   // On the 1/64 grid, so that transposing does not move what snapping moves.
-  const Shape shape = {{{2.25, 1.75}, {17.875, 5.3125}, {11.375, 16.625}, {4.125, 13.8125}}, {{6, 6}, {12, 7}, {9, 11}}};
+  const Shape shape = {{{2.25, 1.75}, {17.875, 5.3125}, {11.375, 16.625}, {4.125, 13.8125}},
+                       {{6, 6}, {12, 7}, {9, 11}}};
   const RRECT clip{0, 19, 19, 0};
   for (bool nonzero : {false, true}) {
     const Recorded base = FillShape(shape, clip, nonzero);
@@ -276,7 +277,8 @@ TEST(EdgeEngine, ClipIsCrop) {
 TEST(EdgeEngine, ManyRunsInARowFlushInBatches) {
   // A comb of 40 teeth half a pixel wide: 40 runs of 128 in every row.
   Shape comb;
-  for (int i = 0; i < 40; ++i) comb.push_back({{2.0 * i, 0}, {2.0 * i + 0.5, 0}, {2.0 * i + 0.5, 3}, {2.0 * i, 3}});
+  for (int i = 0; i < 40; ++i)
+    comb.push_back({{2.0 * i, 0}, {2.0 * i + 0.5, 0}, {2.0 * i + 0.5, 3}, {2.0 * i, 3}});
   const Recorded sink = FillShape(comb, {0, 2, 99, 0}, false);
   EXPECT_EQ(sink.runs.size(), 120u);
   EXPECT_LE(sink.max_batch, kCoverageRunCapacity);
@@ -287,9 +289,10 @@ TEST(EdgeEngine, ManyRunsInARowFlushInBatches) {
 TEST(EdgeEngine, CurvesFlattenCloseToTheCircle) {
   // A circle of radius 20 from four cubics: the covered area is within a hair of pi r^2.
   const double k = 0.5522847498 * 20, cx = 25, cy = 25;
-  const DPOINT pts[] = {{cx + 20, cy},     {cx + 20, cy + k}, {cx + k, cy + 20}, {cx, cy + 20}, {cx - k, cy + 20},
-                        {cx - 20, cy + k}, {cx - 20, cy},     {cx - 20, cy - k}, {cx - k, cy - 20}, {cx, cy - 20},
-                        {cx + k, cy - 20}, {cx + 20, cy - k}, {cx + 20, cy}};
+  const DPOINT pts[] = {{cx + 20, cy},     {cx + 20, cy + k}, {cx + k, cy + 20}, {cx, cy + 20},
+                        {cx - k, cy + 20}, {cx - 20, cy + k}, {cx - 20, cy},     {cx - 20, cy - k},
+                        {cx - k, cy - 20}, {cx, cy - 20},     {cx + k, cy - 20}, {cx + 20, cy - k},
+                        {cx + 20, cy}};
   std::vector<NODETYPE> types(13, kNodeBezierTo);
   types[0] = kNodeMoveTo;
   RunRecorder sink;

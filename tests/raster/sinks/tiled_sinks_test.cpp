@@ -46,7 +46,7 @@ int Blend(int d, int c, int w) { return d + (((c - d) * w) >> 8); }
 class Model {
  public:
   Model(int w, int h, const RRECT& clip, const AlphaModel* alpha, POINT alpha_origin)
-      : w_(w), h_(h), clip_(clip), alpha_(alpha), origin_(alpha_origin), px_(std::size_t(w * h * 3)) {
+      : w_(w), clip_(clip), alpha_(alpha), origin_(alpha_origin), px_(std::size_t(w * h * 3)) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         for (int b = 0; b < 3; ++b) px_[Index(x, y, b)] = std::uint8_t(Start(x, y, b));
@@ -73,7 +73,7 @@ class Model {
   const std::vector<std::uint8_t>& Pixels() const { return px_; }
 
  private:
-  int w_, h_;
+  int w_;
   RRECT clip_;
   const AlphaModel* alpha_;
   POINT origin_;
