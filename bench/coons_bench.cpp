@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bench_pairs.h"
-#include "raster/coons/coons_mesh.h"
 #include "rip/rip.h"
 
 namespace {
@@ -94,12 +93,15 @@ void RipMesh(benchmark::State& state) {
   }
   flags.push_back(kCoonsMeshEnd);
   const RRECT all{0, kSide - 1, kSide - 1, 0};
+  _tag_RS* rs = RIPCreateRSEx(Info());
   for (auto _ : state) {
-    rip::CoonsMesh mesh;
-    rip::ReadCoonsMesh(nullptr, points.data(), flags.data(), colors.data(), kColorModelRgb, Info(), mesh);
-    rip::PaintCoonsMesh(*image, all, mesh, nullptr);
+    if (RIPDrawCoonsPatchFill(rs, image.get(), &all, points.data(), flags.data(), colors.data(), 0) != 1) {
+      state.SkipWithError("the fill failed");
+      break;
+    }
     benchmark::ClobberMemory();
   }
+  RIPDestroyRS(rs);
 }
 
 void CairoMesh(benchmark::State& state) {

@@ -812,6 +812,58 @@ bool DrawShearRotation(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// A Coons mesh of two by three patches with bent edges and a hue at every node, left of the
+// effects above the shapes; in each row the second patch takes the first's right edge.
+bool DrawCoonsMesh(_tag_RS* rs, _rimage* picture) {
+  const auto node = [](int i, int j) {
+    return POINT{
+        985 + 80 * i + (i == 1 ? int32_t(std::lround(14 * std::sin(1.3 * j))) : 0),
+        kCurvesBottom + 15 + 125 * j + (j == 1 || j == 2 ? int32_t(std::lround(16 * std::cos(2.1 * i))) : 0)};
+  };
+  const auto color = [](int i, int j) {
+    uint8_t bgr[3];
+    Hue(0.9 * i + 1.7 * j, bgr);
+    return Rgb(bgr[2], bgr[1], bgr[0]);
+  };
+  // A control point of the mesh line from node a to node b, a third (k = 1) or two thirds
+  // (k = 2) along it and bent sideways; the same point whichever way the line is walked, so
+  // that the patches on either side share their edge.
+  const auto control = [](POINT a, POINT b, int k) {
+    if (a.x > b.x || (a.x == b.x && a.y > b.y)) {
+      std::swap(a, b);
+      k = 3 - k;
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    const double bend = 12.0 * std::sin(0.05 * (a.x + 2 * a.y));
+    return POINT{int32_t(std::lround(a.x + dx * k / 3 - dy / length * bend)),
+                 int32_t(std::lround(a.y + dy * k / 3 + dx / length * bend))};
+  };
+  std::vector<POINT> points;
+  std::vector<uint8_t> flags;
+  std::vector<CLR_COLORSPEC> colors;
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      // P0 upper left, P3 lower left, P6 lower right, P9 upper right.
+      const POINT corners[4] = {node(i, j + 1), node(i, j), node(i + 1, j), node(i + 1, j + 1)};
+      const CLR_COLORSPEC corner_colors[4] = {color(i, j + 1), color(i, j), color(i + 1, j),
+                                              color(i + 1, j + 1)};
+      POINT patch[12];
+      for (int e = 0; e < 4; ++e) {
+        const POINT a = corners[e], b = corners[(e + 1) % 4];
+        patch[3 * e] = a;
+        patch[3 * e + 1] = control(a, b, 1);
+        patch[3 * e + 2] = control(a, b, 2);
+      }
+      const bool shares = i == 1;
+      flags.push_back(shares ? kCoonsPatchSharesEdge : kCoonsPatchOwnEdges);
+      points.insert(points.end(), patch + (shares ? 4 : 0), patch + 12);
+      colors.insert(colors.end(), corner_colors + (shares ? 2 : 0), corner_colors + 4);
+    }
+  }
+  flags.push_back(kCoonsMeshEnd);
+  return RIPDrawCoonsPatchFill(rs, picture, nullptr, points.data(), flags.data(), colors.data(), 0) == 1;
+}
+
 // A rasterizer context draws in its own logical units into a one-block card, which is then
 // copied into the band above the shapes: an even-odd star, a disc of four Bezier arcs, a
 // spiral of one-pixel anti-aliased segments and a row of square outlines.
@@ -927,7 +979,7 @@ int main(int argc, char** argv) {
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawShearRotation(rs, picture) &&
             DrawEffects(rs, picture) && DrawFountains(rs, picture) && DrawShapes(rs, picture) &&
             DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawWithContext(rs, picture) &&
-            DrawPatterns(rs, picture) && DrawDeskew(rs, picture);
+            DrawPatterns(rs, picture) && DrawDeskew(rs, picture) && DrawCoonsMesh(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

@@ -23,6 +23,26 @@ RIP_ENUM(COONSPATCHFLAG, uint8_t){
     kCoonsMeshEnd = 4,
 };
 
+/* Paints a mesh into an RGB (kImageRgb24) or CMYK (kImageCmyk32) image. The points are
+ * logical: the render state (null: none) maps them by its origins and the sizes of its
+ * device-per-logical factors, whatever the directions of its axes, and gives the colour
+ * context that brings the colours, of any model, into the image's. First every patch's four
+ * edges are drawn as bands two pixels wide plus `border_width` (below 0: 0) on each side, in a
+ * colour running from corner to corner; then every patch is painted over them, later patches
+ * over earlier ones. Pixels are written as they are: no raster operation, opacity, mask or
+ * alpha image applies. Nothing is painted outside `rect` (device pixels; null: the whole
+ * image) and the image's clip rectangle, so that a mesh drawn in bands is the mesh drawn
+ * whole. Answers 1 when painted, and when nothing is to be painted (`rect` misses the image or
+ * its clip rectangle, the mesh has no patch); 0, with nothing painted, for a null image,
+ * point, flag or colour array, an image of another type or without pixels, a flag that is no
+ * COONSPATCHFLAG, a first patch that shares an edge, a mapped point that is not finite or
+ * lies beyond +-2^30, a colour that cannot be converted or no colour context; 0 also when
+ * memory runs out or a tile cannot be locked, with what was painted until then left painted.
+ * The clip rectangle is the caller's again on return. */
+RIP_API int32_t RIPDrawCoonsPatchFill(_tag_RS* rs, _rimage* image, const RRECT* rect, const POINT* points,
+                                      const uint8_t* flags, const CLR_COLORSPEC* colors,
+                                      int32_t border_width);
+
 /* Which patch of a mesh lies under the device point `point`, and where in it: the patch drawn
  * last there and, where it folds over itself, its part on top. The mesh's points are device
  * pixels (no mapping); colours are not needed. `size` is the tested rectangle around the

@@ -5,6 +5,7 @@
 
 #include "core/saturate.h"
 #include "raster/coons/turning_points.h"
+#include "raster/engine/fpu_guard.h"
 
 namespace rip {
 namespace {
@@ -136,6 +137,8 @@ bool ProcessCoonsPatch(WCoonsSubdivider& context, const CoonsPatch& patch) {
 
 bool SubdivideCoonsPatch(WCoonsSubdivider& context, const CoonsPatch& patch, const RRECT& target,
                          CoonsMode mode, PolygonEnumerator* enumerator) {
+  // Every rounding of the subdivision is to the nearest, whatever the caller set.
+  const FpuPrecisionGuard rounding;
   context.tree.Clear();
   context.target = target;
   context.mode = mode;

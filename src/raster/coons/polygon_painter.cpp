@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/allocation.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -242,10 +243,8 @@ std::unique_ptr<PolygonEnumerator> MakePolygonEnumerator(_rimage& image, const R
   RRECT whole{0, image.height - 1, image.width - 1, 0};
   RRECT cut{};
   if (!RIPIntersectRRect(&cut, &whole, &clip)) cut = {0, -1, -1, 0};
-  if (image.type == kImageRgb24)
-    return std::unique_ptr<PolygonEnumerator>(new ShadingEnumerator<3>(image, cut));
-  if (image.type == kImageCmyk32)
-    return std::unique_ptr<PolygonEnumerator>(new ShadingEnumerator<4>(image, cut));
+  if (image.type == kImageRgb24) return MakeUnique<ShadingEnumerator<3>>(image, cut);
+  if (image.type == kImageCmyk32) return MakeUnique<ShadingEnumerator<4>>(image, cut);
   return nullptr;
 }
 

@@ -43,7 +43,8 @@ class PolygonEnumerator {
 
 // A painter for an RGB (kImageRgb24) or CMYK (kImageCmyk32) image that writes only inside
 // `clip` (itself cut to the image); null for any other type. It keeps the tile of the last
-// pixel locked until a pixel lies elsewhere or the painter goes.
+// pixel locked until a pixel lies elsewhere or the painter goes. Throws std::bad_alloc when
+// memory runs out.
 std::unique_ptr<PolygonEnumerator> MakePolygonEnumerator(_rimage& image, const RRECT& clip);
 
 // Paints the tree's triangles in its order; false for a null painter or when one failed.

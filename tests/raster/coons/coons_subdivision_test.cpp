@@ -9,7 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/allocation.h"
 #include "raster/coons/turning_points.h"
+#include "rip/color_info.h"
+#include "rip/coons.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
 
@@ -303,6 +306,63 @@ TEST_F(CoonsFillTest, APatchOutsideTheTargetPaintsNothing) {
   const std::vector<std::uint8_t> blank = Blank(img);
   ASSERT_TRUE(Paint(img, {Rectangle(200, 200, 50, 50, kGreys)}, RRECT{0, 63, 63, 0}));
   EXPECT_EQ(img.Pixels(), blank);
+}
+
+TEST_F(CoonsFillTest, AFillThatRunsOutOfMemoryAnywhereGivesTheClipBackAndHoldsNoTile) {
+  // Every allocation of the call fails in turn: the answer is 0 or 1, the clip rectangle is the
+  // caller's again, and no tile stays locked (the image could not be destroyed cleanly).
+  const PatchColor colors[4] = {Rgb(250, 10, 30), Rgb(10, 240, 60), Rgb(30, 20, 220), Rgb(200, 200, 20)};
+  const CoonsPatch folded = MakePatch({{20, 260},
+                                       {25, 180},
+                                       {15, 100},
+                                       {30, 30},
+                                       {-60, 120},
+                                       {300, 90},
+                                       {250, 20},
+                                       {260, 100},
+                                       {240, 200},
+                                       {250, 270},
+                                       {180, 250},
+                                       {90, 280}},
+                                      colors);
+  std::vector<POINT> points;
+  for (int i = 0; i < 12; ++i)
+    points.push_back({std::int32_t(folded.points[i].x), std::int32_t(folded.points[i].y)});
+  std::vector<CLR_COLORSPEC> specs;
+  for (const PatchColor& c : colors) {
+    CLR_COLORSPEC spec{};
+    spec.model = kColorModelRgb;
+    spec.format = kColorSpecFormat;
+    spec.components.bytes[0] = c.channels[2];
+    spec.components.bytes[1] = c.channels[1];
+    spec.components.bytes[2] = c.channels[0];
+    specs.push_back(spec);
+  }
+  const std::uint8_t flags[2] = {kCoonsPatchOwnEdges, kCoonsMeshEnd};
+  static WAppColorInfo info;
+  _tag_RS rs{};
+  rs.color_info = &info;
+  rs.device_per_logical_x = rs.device_per_logical_y = 1.0;
+  const RRECT window{10, 280, 290, 15};
+  bool succeeded = false;
+  for (std::int64_t allowed = 0; !succeeded && allowed < 200; ++allowed) {
+    PixelImage img(kImageRgb24, 300, 300);
+    ASSERT_TRUE(img.created);
+    img.image.clip_rect = window;
+    testing::FailAllocationsAfter(allowed);
+    const std::int32_t result =
+        RIPDrawCoonsPatchFill(&rs, &img.image, nullptr, points.data(), flags, specs.data(), 2);
+    testing::StopFailingAllocations();
+    ASSERT_TRUE(result == 0 || result == 1);
+    succeeded = result == 1;
+    EXPECT_TRUE(RIPIsRRectEqual(&img.image.clip_rect, &window)) << allowed;
+    for (std::int32_t row = 0; row < img.image.tile_rows; ++row) {
+      for (std::int32_t column = 0; column < img.image.tile_columns; ++column) {
+        EXPECT_EQ(img.Tile(column, row).lock_count, 0) << allowed;
+      }
+    }
+  }
+  EXPECT_TRUE(succeeded);
 }
 
 }  // namespace
