@@ -130,6 +130,37 @@ RIP_API uint32_t RIPDestroyDevRCurve(DEVRCURVE* curve);
  * under kFillKindNone, an unknown fill kind, and as the lines and fills answer. */
 RIP_API int32_t RIPCurve(_tag_RS* rs, _rimage* image, const DEVRCURVE* curve);
 
+/* ---- Thick polylines ---- */
+
+/* The flags of a thick polyline: bit 0 closes a chain of three points or more (it returns
+ * from the last point to the first); bits 1-4 give the joins. */
+RIP_ENUM(STROKESTYLE, uint32_t){
+    kStrokeClosed = 1,       kStrokeJoinNone = 2, /* each segment a separate band with square ends */
+    kStrokeJoinBevel = 4,                         /* the gap on the outside of each turn filled straight */
+    kStrokeJoinRound = 8,                         /* a disc at every point, both ends included */
+    kStrokeJoinPointed = 16,                      /* mitres without a limit */
+};
+
+/* Strokes the chain of `count` logical points with a line `width` device pixels wide in the
+ * outline colour, under the render state's raster operation and opacity and the image's clip
+ * rectangle, mask and alpha image. Each segment is a band whose sides lie width - 1 pixel
+ * centres apart; aliased and anti-aliased on whole pixels, the bands and joins are gathered in
+ * a stencil of the stroke's visible part, so that the colour is laid once where they overlap;
+ * at 1/256 pixel the stroke is exactly width wide, its joins and round ends included, and its
+ * union is laid once. Width 1 draws RIPPolyLine of the points (closed: with the first point
+ * again at the end). 1 when drawn, also when nothing is visible; 0 for a null render state,
+ * image or points, a count below 2, a width below 1, flags whose join bits name no style (for
+ * widths above 1), an unknown anti-aliasing mode, and as the paints answer. */
+RIP_API int32_t RIPThickPolyline(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count,
+                                 int32_t width, uint32_t flags);
+/* One segment of RIPThickPolyline with bevel joins: 1 and nothing drawn for a width of 0 or
+ * less; width 1 is RIPLine. 0 for a null render state, image or point. */
+RIP_API int32_t RIPThickLine(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to, int32_t width);
+/* The bounding rectangle of the pointed stroke of `count` device points into `out`, mitres
+ * included. 1, or 0 for a null pointer or a count below 2 (out untouched). */
+RIP_API int32_t RIPPointedPolyBBox(RRECT* out, const POINT* points, int32_t count, int32_t width,
+                                   uint32_t flags);
+
 RIP_END_DECLS
 
 #endif /* RIP_SHAPES_H */

@@ -93,7 +93,8 @@ bool Flatten(const _tag_RS& rs, const DEVRCURVE& curve, FlatCurve& out) {
         break;
       case kCurveBezierControl: {
         if (i == 0 || kind(i + 1) != kCurveBezierControl || kind(i + 2) != kCurveBezierEnd) return false;
-        const std::array<POINT, 4> p{curve.points[i - 1], curve.points[i], curve.points[i + 1], curve.points[i + 2]};
+        const std::array<POINT, 4> p{curve.points[i - 1], curve.points[i], curve.points[i + 1],
+                                     curve.points[i + 2]};
         std::array<POINT, 4> device{};
         for (int k = 0; k < 4; ++k) device[std::size_t(k)] = LogToDev(rs, p[std::size_t(k)]);
         RRECT box{};
@@ -156,7 +157,8 @@ bool DrawOutline(_tag_RS& rs, _rimage& image, const FlatCurve& flat) {
     last_start = chain[0];
     if (subpixel && n >= 2) {
       FloatRings lines;
-      for (std::int32_t k = 1; k < n; ++k) lines.AddLine(fine[first + std::size_t(k) - 1], fine[first + std::size_t(k)]);
+      for (std::int32_t k = 1; k < n; ++k)
+        lines.AddLine(fine[first + std::size_t(k) - 1], fine[first + std::size_t(k)]);
       ok = PaintCoverage(rs, image, lines, FillRule::kNonZeroWinding, &rs.outline_color) && ok;
       last_start = POINT{FloorToInt(fine[first].x), FloorToInt(fine[first].y)};
     } else if (n >= 2) {
