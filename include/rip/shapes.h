@@ -161,6 +161,35 @@ RIP_API int32_t RIPThickLine(_tag_RS* rs, _rimage* image, const POINT* from, con
 RIP_API int32_t RIPPointedPolyBBox(RRECT* out, const POINT* points, int32_t count, int32_t width,
                                    uint32_t flags);
 
+/* ---- An image along a path ---- */
+
+/* Answers of RIPDrawImageToPath. */
+RIP_ENUM(IMAGEPATHSTATUS, int32_t){
+    kImagePathDone = 0,
+    kImagePathImageFailed = 2,
+    kImagePathNoMemory = 5,
+    kImagePathBadArguments = 6,
+};
+
+/* Bends `source` (RGB, kImageRgb24) along the chain of cubic Beziers `points` (logical, through
+ * the render state's mapping without rounding; device pixels without one): points 0-3 make
+ * the first curve, 3-6 the second, so (count - 1) / 3 curves. The source's width runs along
+ * the path's length, its height across a band `height` units high centred on the path, its
+ * bottom row on the right of the path's direction. `target` (RGB, kImageRgb24) is first
+ * cleared to the render state's background colour (white without one) and `target_alpha` (a
+ * soft mask of the target's size) to 0; then each target pixel in its clip rectangle near the
+ * path takes the bilinear sample of the source and of `source_alpha` (8 bits a pixel, the
+ * source's size) at its place. With `frame` and `place` (both or neither) the source covers
+ * only the part of the path and of the band that `place` takes of `frame`, edges included, so
+ * that several images can follow one path. `reserved` is not read. kImagePathDone;
+ * kImagePathBadArguments for a null image or points, a count below 2, one of frame and place
+ * alone, images of other types or sizes, an empty place, a path of no length or a band of no
+ * height (nothing changed); kImagePathImageFailed for a source that is not RGB (nothing
+ * changed) or a failed read or write (the rows done stay); kImagePathNoMemory. */
+RIP_API int32_t RIPDrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rimage* source_alpha,
+                                   _rimage* target_alpha, const POINT* points, int32_t reserved,
+                                   int32_t count, int32_t height, const RRECT* frame, const RRECT* place);
+
 RIP_END_DECLS
 
 #endif /* RIP_SHAPES_H */

@@ -12,11 +12,13 @@ namespace {
 class Strokes : public Shapes {
  protected:
   std::vector<uint8_t> Stroke(const std::vector<POINT>& points, int32_t width, uint32_t flags,
-                              ANTIALIASMODE aa = kAntialiasNone, uint8_t opacity = 255, int32_t expected = 1) {
+                              ANTIALIASMODE aa = kAntialiasNone, uint8_t opacity = 255,
+                              int32_t expected = 1) {
     Image image = Grey();
     Rs rs = State(kFillKindNone, 200, aa);
     RIPSetOpacity(rs.get(), opacity);
-    EXPECT_EQ(RIPThickPolyline(rs.get(), image.get(), points.data(), int32_t(points.size()), width, flags), expected);
+    EXPECT_EQ(RIPThickPolyline(rs.get(), image.get(), points.data(), int32_t(points.size()), width, flags),
+              expected);
     return ReadPixels(image.get());
   }
 };
@@ -60,7 +62,8 @@ TEST_F(Strokes, EveryStyleLaysTheColourOnce) {
   for (const uint32_t style : {kStrokeJoinNone, kStrokeJoinBevel, kStrokeJoinRound, kStrokeJoinPointed}) {
     for (const uint32_t closed : {0u, uint32_t(kStrokeClosed)}) {
       SCOPED_TRACE(testing::Message() << "style " << style << " closed " << closed);
-      for (const uint8_t v : Stroke(chain, 9, style | closed, kAntialiasNone, 128)) ASSERT_TRUE(v == 0 || v == 100);
+      for (const uint8_t v : Stroke(chain, 9, style | closed, kAntialiasNone, 128))
+        ASSERT_TRUE(v == 0 || v == 100);
       Image image = Grey(0x5A);
       Rs rs = State(kFillKindNone, 0xFF);
       RIPSetROP(rs.get(), kRopXor);
@@ -101,13 +104,15 @@ TEST_F(Strokes, PointedBoundsHoldTheStrokeAndItsSpikes) {
       {{100, 100}, {400, 100}, {100, 100 + int32_t(std::lround(300 * std::tan(10 * M_PI / 180)))}}};
   for (int k = 0; k < 12; ++k) {
     std::vector<POINT> chain;
-    for (int i = 0; i < 2 + k % 5; ++i) chain.push_back({int32_t(60 + random() % 480), int32_t(40 + random() % 220)});
+    for (int i = 0; i < 2 + k % 5; ++i)
+      chain.push_back({int32_t(60 + random() % 480), int32_t(40 + random() % 220)});
     chains.push_back(chain);
   }
   for (const std::vector<POINT>& chain : chains) {
     for (const uint32_t closed : {0u, uint32_t(kStrokeClosed)}) {
       RRECT box{};
-      ASSERT_EQ(RIPPointedPolyBBox(&box, chain.data(), int32_t(chain.size()), 7, kStrokeJoinPointed | closed), 1);
+      ASSERT_EQ(RIPPointedPolyBBox(&box, chain.data(), int32_t(chain.size()), 7, kStrokeJoinPointed | closed),
+                1);
       const Bits bits = SetPixels(Stroke(chain, 7, kStrokeJoinPointed | closed));
       for (size_t i = 0; i < bits.size(); ++i) {
         const int64_t x = int64_t(i) % kW, y = int64_t(i) / kW;
@@ -130,7 +135,8 @@ TEST_F(Strokes, PointedBoundsHoldTheStrokeAndItsSpikes) {
 
 TEST_F(Strokes, BadInputDrawsNothing) {
   const std::vector<POINT> chain{{40, 40}, {290, 260}, {300, 30}};
-  for (const uint32_t flags : {0u, 6u, 32u, 1u}) EXPECT_EQ(CountSet(SetPixels(Stroke(chain, 5, flags, kAntialiasNone, 255, 0))), 0);
+  for (const uint32_t flags : {0u, 6u, 32u, 1u})
+    EXPECT_EQ(CountSet(SetPixels(Stroke(chain, 5, flags, kAntialiasNone, 255, 0))), 0);
   Image image = Grey();
   Rs rs = State(kFillKindNone);
   EXPECT_EQ(RIPThickPolyline(nullptr, image.get(), chain.data(), 3, 5, kStrokeJoinBevel), 0);

@@ -22,14 +22,15 @@ bool Intersect(const Line& l1, const Line& l2, StrokePoint& out) {
   if (determinant == 0) return false;
   const double t = ((l2.oy - l1.oy) * l1.dx + (l1.ox - l2.ox) * l1.dy) / determinant;
   // Halves round up on both sides of 0, so that mirrored chains meet in mirrored pixels.
-  out = StrokePoint{std::int64_t(std::floor(l2.ox + t * l2.dx + 0.5)), std::int64_t(std::floor(l2.oy + t * l2.dy + 0.5))};
+  out = StrokePoint{std::int64_t(std::floor(l2.ox + t * l2.dx + 0.5)),
+                    std::int64_t(std::floor(l2.oy + t * l2.dy + 0.5))};
   return true;
 }
 
 // Whether p lies at or before `from` along the line's direction (measured on x, or on y for
 // a vertical line).
 bool AtOrBefore(StrokePoint p, StrokePoint from, const Line& line) {
-  const double t = line.dx != 0 ? (double(p.x - from.x)) / line.dx
+  const double t = line.dx != 0   ? (double(p.x - from.x)) / line.dx
                    : line.dy != 0 ? (double(p.y - from.y)) / line.dy
                                   : 0.0;
   return t <= 0;
@@ -49,7 +50,9 @@ StrokePoint Previous(const std::vector<StrokePoint>& p, std::size_t i, bool clos
 bool Negative(std::int64_t v) { return v <= 0; }
 
 void Include(RRECT& box, StrokePoint p) {
-  const auto clamp = [](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const auto clamp = [](std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
   box.left = std::min(box.left, clamp(p.x));
   box.right = std::max(box.right, clamp(p.x));
   box.bottom = std::min(box.bottom, clamp(p.y));
@@ -80,7 +83,9 @@ SegmentQuad GetSegmentQuad(StrokePoint p, StrokePoint q, std::int64_t width) {
   }
   // Arithmetic halves, rounding down.
   const StrokePoint h{n.x >= 0 ? n.x / 2 : -((-n.x + 1) / 2), n.y >= 0 ? n.y / 2 : -((-n.y + 1) / 2)};
-  return SegmentQuad{{p.x + h.x, p.y + h.y}, {q.x + h.x, q.y + h.y}, {q.x + h.x - n.x, q.y + h.y - n.y},
+  return SegmentQuad{{p.x + h.x, p.y + h.y},
+                     {q.x + h.x, q.y + h.y},
+                     {q.x + h.x - n.x, q.y + h.y - n.y},
                      {p.x + h.x - n.x, p.y + h.y - n.y}};
 }
 
@@ -122,7 +127,8 @@ bool StrokePolyline(const std::vector<StrokePoint>& p, std::int64_t width, bool 
     StrokePoint outer, inner;
     if (!closed || !GetPointedJoin(p[n - 1], p[0], p[1], width, outer, inner, start)) {
       const SegmentQuad into = GetSegmentQuad(Previous(p, 0, closed), p[0], width);
-      start = closed ? std::array<StrokePoint, 2>{into.b, into.c} : std::array<StrokePoint, 2>{into.c, into.b};
+      start =
+          closed ? std::array<StrokePoint, 2>{into.b, into.c} : std::array<StrokePoint, 2>{into.c, into.b};
     }
   }
   for (std::size_t i = 0; i < segments; ++i) {

@@ -48,7 +48,9 @@ class StencilStrokePainter final : public StrokePainter {
   }
 
  private:
-  POINT Moved(StrokePoint p) const { return POINT{std::int32_t(p.x - origin_.x), std::int32_t(p.y - origin_.y)}; }
+  POINT Moved(StrokePoint p) const {
+    return POINT{std::int32_t(p.x - origin_.x), std::int32_t(p.y - origin_.y)};
+  }
   _tag_RS& rs_;
   _rimage& stencil_;
   POINT origin_;
@@ -71,7 +73,8 @@ class RingStrokePainter final : public StrokePainter {
     std::vector<DPOINT> ring;
     for (int k = 0; k < kSides; ++k) {
       const double a = 2 * std::numbers::pi * k / kSides;
-      ring.push_back(DPOINT{double(centre.x) / 256 + radius_ * std::cos(a), double(centre.y) / 256 + radius_ * std::sin(a)});
+      ring.push_back(DPOINT{double(centre.x) / 256 + radius_ * std::cos(a),
+                            double(centre.y) / 256 + radius_ * std::sin(a)});
     }
     Add(ring);
     return true;
@@ -112,8 +115,8 @@ bool StrokeSubpixel(_tag_RS& rs, _rimage& image, const POINT* points, std::int32
   return PaintCoverage(rs, image, painter.Rings(), FillRule::kNonZeroWinding, &rs.outline_color);
 }
 
-bool StrokeThroughStencil(_tag_RS& rs, _rimage& image, const POINT* points, std::int32_t count, std::int32_t width,
-                          bool closed, JoinStyle style) {
+bool StrokeThroughStencil(_tag_RS& rs, _rimage& image, const POINT* points, std::int32_t count,
+                          std::int32_t width, bool closed, JoinStyle style) {
   std::vector<POINT> device(points, points + count);
   for (POINT& p : device) p = LogToDev(rs, p);
   const std::vector<StrokePoint> p = Widen(device);
@@ -131,8 +134,9 @@ bool StrokeThroughStencil(_tag_RS& rs, _rimage& image, const POINT* points, std:
   if (!visible) return true;
   if (!stencil) return false;
   const CLR_COLORSPEC white = WhiteSpec(), colors[] = {white, white};
-  std::unique_ptr<FILLMODE, FillModeDeleter> solid(RIPCreateFillMode(
-      kFillKindSolid, 1, 1, colors, nullptr, &white, &white, 0, 0, 0, 0, nullptr, nullptr, kFillFourConnected));
+  std::unique_ptr<FILLMODE, FillModeDeleter> solid(RIPCreateFillMode(kFillKindSolid, 1, 1, colors, nullptr,
+                                                                     &white, &white, 0, 0, 0, 0, nullptr,
+                                                                     nullptr, kFillFourConnected));
   if (!solid) return false;
   _tag_RS plain = InDeviceUnits(rs);
   plain.fill_mode = solid.get();
@@ -146,8 +150,8 @@ bool StrokeThroughStencil(_tag_RS& rs, _rimage& image, const POINT* points, std:
   return LayStencil(rs, image, *stencil, part, &rs.outline_color) && stroked;
 }
 
-std::int32_t ThickPolyline(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count, std::int32_t width,
-                           std::uint32_t flags) {
+std::int32_t ThickPolyline(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count,
+                           std::int32_t width, std::uint32_t flags) {
   if (!rs || !DrawableImage(image) || !points || count < 2 || width < 1) return 0;
   const bool closed = (flags & kStrokeClosed) != 0 && count > 2;
   if (width == 1) {
@@ -173,7 +177,8 @@ std::int32_t ThickLine(_tag_RS* rs, _rimage* image, const POINT* from, const POI
 std::int32_t PointedPolyBBox(RRECT* out, const POINT* points, std::int32_t count, std::int32_t width,
                              std::uint32_t flags) {
   if (!out || !points || count < 2) return 0;
-  *out = PointedStrokeBounds(Widen(std::vector<POINT>(points, points + count)), width, (flags & kStrokeClosed) != 0);
+  *out = PointedStrokeBounds(Widen(std::vector<POINT>(points, points + count)), width,
+                             (flags & kStrokeClosed) != 0);
   return 1;
 }
 
