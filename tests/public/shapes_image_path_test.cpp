@@ -41,11 +41,12 @@ TEST_F(ImagePath, AStraightPathLaysTheSourcePixelForPixel) {
   Image wide_source = NewImage(kImageRgb24, 300, kSh), wide_alpha = NewImage(kImageGray8, 300, kSh);
   std::vector<uint8_t> rgb, grey;
   for (int y = 0; y < kSh; ++y)
-    for (int x = 0; x < 300; ++x) rgb.insert(rgb.end(), {uint8_t(x), uint8_t(10 * y), 77}), grey.push_back(uint8_t(x + y));
+    for (int x = 0; x < 300; ++x)
+      rgb.insert(rgb.end(), {uint8_t(x), uint8_t(10 * y), 77}), grey.push_back(uint8_t(x + y));
   WritePixels(wide_source.get(), 0, 0, 300, kSh, rgb);
   WritePixels(wide_alpha.get(), 0, 0, 300, kSh, grey);
-  ASSERT_EQ(RIPDrawImageToPath(nullptr, wide_source.get(), target_.get(), wide_alpha.get(), target_alpha_.get(),
-                               even.data(), 0, 4, kSh, nullptr, nullptr),
+  ASSERT_EQ(RIPDrawImageToPath(nullptr, wide_source.get(), target_.get(), wide_alpha.get(),
+                               target_alpha_.get(), even.data(), 0, 4, kSh, nullptr, nullptr),
             kImagePathDone);
   const std::vector<uint8_t> out = ReadPixels(target_.get()), alpha = ReadPixels(target_alpha_.get());
   for (int y = 0; y < 200; ++y) {
@@ -95,11 +96,11 @@ TEST_F(ImagePath, BadArgumentsChangeNothing) {
   EXPECT_EQ(Draw(kStraight, &frame, nullptr), kImagePathBadArguments);
   EXPECT_EQ(Draw(kStraight, &frame, &empty), kImagePathBadArguments);
   EXPECT_EQ(Draw({{50, 100}, {50, 100}, {50, 100}, {50, 100}}), kImagePathBadArguments);  // no length
-  EXPECT_EQ(RIPDrawImageToPath(nullptr, source_.get(), target_.get(), nullptr, target_alpha_.get(), kStraight.data(),
-                               0, 4, kSh, nullptr, nullptr),
-            kImagePathBadArguments);
-  EXPECT_EQ(RIPDrawImageToPath(nullptr, source_.get(), target_.get(), source_alpha_.get(), source_alpha_.get(),
+  EXPECT_EQ(RIPDrawImageToPath(nullptr, source_.get(), target_.get(), nullptr, target_alpha_.get(),
                                kStraight.data(), 0, 4, kSh, nullptr, nullptr),
+            kImagePathBadArguments);
+  EXPECT_EQ(RIPDrawImageToPath(nullptr, source_.get(), target_.get(), source_alpha_.get(),
+                               source_alpha_.get(), kStraight.data(), 0, 4, kSh, nullptr, nullptr),
             kImagePathBadArguments);
   Image grey = NewImage(kImageGray8, kSw, kSh);
   EXPECT_EQ(RIPDrawImageToPath(nullptr, grey.get(), target_.get(), source_alpha_.get(), target_alpha_.get(),

@@ -24,8 +24,8 @@
 namespace rip {
 namespace {
 
-constexpr std::int32_t kDone = kImagePathDone, kImageFailed = kImagePathImageFailed, kNoMemory = kImagePathNoMemory,
-                       kBadArguments = kImagePathBadArguments;
+constexpr std::int32_t kDone = kImagePathDone, kImageFailed = kImagePathImageFailed,
+                       kNoMemory = kImagePathNoMemory, kBadArguments = kImagePathBadArguments;
 
 struct Vec {
   double x, y;
@@ -47,7 +47,8 @@ std::array<Cubic, 2> Halve(const Cubic& c) {
 void Evaluate(const Cubic& c, double t, Vec& point, Vec& derivative) {
   const double u = 1 - t;
   const double a = u * u * u, b = 3 * t * u * u, d = 3 * t * t * u, e = t * t * t;
-  point = {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x, a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
+  point = {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x,
+           a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
   const double p = 3 * u * u, q = 6 * t * u, r = 3 * t * t;
   derivative = {p * (c[1].x - c[0].x) + q * (c[2].x - c[1].x) + r * (c[3].x - c[2].x),
                 p * (c[1].y - c[0].y) + q * (c[2].y - c[1].y) + r * (c[3].y - c[2].y)};
@@ -127,8 +128,8 @@ bool Locate(const WorkingPath& path, Vec p, double h, const Placement& place, do
     if (t < 0 || t > 1) continue;
     const std::int64_t top = std::int64_t(path.flat.size()) - 1;
     const std::int64_t j = std::min<std::int64_t>(16 * k + std::int64_t(16 * t), top - 1);
-    u = (path.length[std::size_t(j)] +
-         (16.0 * double(k) + 16 * t - double(j)) * (path.length[std::size_t(j + 1)] - path.length[std::size_t(j)])) /
+    u = (path.length[std::size_t(j)] + (16.0 * double(k) + 16 * t - double(j)) *
+                                           (path.length[std::size_t(j + 1)] - path.length[std::size_t(j)])) /
         path.length.back();
     Evaluate(c, t, q, dq);
     const Vec d = p - q;
@@ -173,8 +174,10 @@ class Sampler {
     }
     const double fx = sx - x1 + 0.5, fy = sy - y1 + 0.5;
     for (int k = 0; k < bytes_; ++k) {
-      const double a = std::trunc(c[0][std::size_t(k)] + (c[1][std::size_t(k)] - c[0][std::size_t(k)]) * fx + 0.5);
-      const double b = std::trunc(c[2][std::size_t(k)] + (c[3][std::size_t(k)] - c[2][std::size_t(k)]) * fx + 0.5);
+      const double a =
+          std::trunc(c[0][std::size_t(k)] + (c[1][std::size_t(k)] - c[0][std::size_t(k)]) * fx + 0.5);
+      const double b =
+          std::trunc(c[2][std::size_t(k)] + (c[3][std::size_t(k)] - c[2][std::size_t(k)]) * fx + 0.5);
       out[k] = std::uint8_t(std::clamp(std::trunc(a + (b - a) * fy + 0.5), 0.0, 255.0));
     }
     return true;
@@ -190,19 +193,20 @@ class Sampler {
 bool SameSize(const _rimage& a, const _rimage& b) { return a.width == b.width && a.height == b.height; }
 
 std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rimage* source_alpha,
-                             _rimage* target_alpha, const POINT* points, std::int32_t count, std::int32_t height,
-                             const RRECT* frame, const RRECT* place) {
+                             _rimage* target_alpha, const POINT* points, std::int32_t count,
+                             std::int32_t height, const RRECT* frame, const RRECT* place) {
   if (!source || !target || !source_alpha || !target_alpha || !points || count < 2 || (!frame != !place))
     return kBadArguments;
-  if (!target->tiles || !source->tiles || target->type != kImageRgb24 || target_alpha->type != kImageSoftMask8 ||
-      source_alpha->bits_per_plane * source_alpha->planes != 8 || !SameSize(*source, *source_alpha) ||
-      !SameSize(*target, *target_alpha)) {
+  if (!target->tiles || !source->tiles || target->type != kImageRgb24 ||
+      target_alpha->type != kImageSoftMask8 || source_alpha->bits_per_plane * source_alpha->planes != 8 ||
+      !SameSize(*source, *source_alpha) || !SameSize(*target, *target_alpha)) {
     return kBadArguments;
   }
   if (source->type != kImageRgb24) return kImageFailed;
   Placement placement;
   if (frame) {
-    const double fw = std::abs(double(frame->right) - frame->left) + 1, fh = std::abs(double(frame->top) - frame->bottom) + 1;
+    const double fw = std::abs(double(frame->right) - frame->left) + 1,
+                 fh = std::abs(double(frame->top) - frame->bottom) + 1;
     placement.u0 = (double(place->left) - frame->left) / fw;
     placement.u1 = (double(place->right) - frame->left + 1) / fw;
     placement.w0 = (double(place->bottom) - frame->bottom) / fh;
@@ -212,9 +216,10 @@ std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rim
   std::vector<Vec> device;
   for (std::int32_t i = 0; i < count; ++i) {
     const POINT& p = points[i];
-    device.push_back(rs ? Vec{(double(p.x) - rs->logical_origin.x) * rs->device_per_logical_x + rs->device_origin.x,
-                              (double(p.y) - rs->logical_origin.y) * rs->device_per_logical_y + rs->device_origin.y}
-                        : Vec{double(p.x), double(p.y)});
+    device.push_back(
+        rs ? Vec{(double(p.x) - rs->logical_origin.x) * rs->device_per_logical_x + rs->device_origin.x,
+                 (double(p.y) - rs->logical_origin.y) * rs->device_per_logical_y + rs->device_origin.y}
+           : Vec{double(p.x), double(p.y)});
   }
   const double h = rs ? height * rs->device_per_logical_y : double(height);
   const std::int32_t curves = (count - 1) / 3;
@@ -231,20 +236,23 @@ std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rim
 
   // The candidates: the pixels within some 0.55 h of the path.
   const CLR_COLORSPEC black = GreySpec(0), white = GreySpec(255);
-  ImageHandle near(RIPCreateImageEx(kImageGray8, target->width, target->height, 0, 0, kImageStorageTiled, &black, 0));
+  ImageHandle near(
+      RIPCreateImageEx(kImageGray8, target->width, target->height, 0, 0, kImageStorageTiled, &black, 0));
   RenderStateHandle scratch(RIPCreateRS());
   if (!near || !scratch) return kNoMemory;
   RIPSetOutlineClr(nullptr, scratch.get(), &white);
   std::vector<POINT> stroke;
   for (const Vec& v : path.flat) stroke.push_back(POINT{TruncToInt(v.x), TruncToInt(v.y)});
   const std::int32_t band = std::max(1, TruncToInt(1.1 * h));
-  if (!RIPThickPolyline(scratch.get(), near.get(), stroke.data(), std::int32_t(stroke.size()), band, kStrokeJoinRound))
+  if (!RIPThickPolyline(scratch.get(), near.get(), stroke.data(), std::int32_t(stroke.size()), band,
+                        kStrokeJoinRound))
     return kImageFailed;
 
   RRECT rows{};
   if (!VisibleArea(*target, rows)) return kDone;
   const std::int32_t width = rows.right - rows.left + 1;
-  std::vector<std::uint8_t> colour(std::size_t(width) * 3 + 4), alpha(std::size_t(width) + 4), mark(std::size_t(width) + 4);
+  std::vector<std::uint8_t> colour(std::size_t(width) * 3 + 4), alpha(std::size_t(width) + 4),
+      mark(std::size_t(width) + 4);
   Sampler colours(*source, 3), alphas(*source_alpha, 1);
   const double sw = source->width, sh = source->height;
   std::int32_t status = kDone;
@@ -266,8 +274,10 @@ std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rim
       if (!colours.Sample(sx, sy, true, px)) std::memcpy(px, background.components.bytes, 3);
       alphas.Sample(sx, sy, false, alpha.data() + i);
     }
-    if (!RIPSetImageData(target, rows.left, y, width, 1, std::uint32_t(colour.size()), colour.data(), kRopCopy) ||
-        !RIPSetImageData(target_alpha, rows.left, y, width, 1, std::uint32_t(alpha.size()), alpha.data(), kRopCopy))
+    if (!RIPSetImageData(target, rows.left, y, width, 1, std::uint32_t(colour.size()), colour.data(),
+                         kRopCopy) ||
+        !RIPSetImageData(target_alpha, rows.left, y, width, 1, std::uint32_t(alpha.size()), alpha.data(),
+                         kRopCopy))
       status = kImageFailed;
   }
   const bool released = colours.Release() & alphas.Release();
@@ -277,10 +287,12 @@ std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rim
 }  // namespace
 }  // namespace rip
 
-extern "C" RIP_API int32_t RIPDrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rimage* source_alpha,
-                                              _rimage* target_alpha, const POINT* points, int32_t reserved,
-                                              int32_t count, int32_t height, const RRECT* frame, const RRECT* place) {
+extern "C" RIP_API int32_t RIPDrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target,
+                                              _rimage* source_alpha, _rimage* target_alpha,
+                                              const POINT* points, int32_t reserved, int32_t count,
+                                              int32_t height, const RRECT* frame, const RRECT* place) {
   return rip::Door<int32_t>(rip::kNoMemory, [&] {
-    return rip::DrawImageToPath(rs, source, target, source_alpha, target_alpha, points, count, height, frame, place);
+    return rip::DrawImageToPath(rs, source, target, source_alpha, target_alpha, points, count, height, frame,
+                                place);
   });
 }
