@@ -280,7 +280,8 @@ std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rim
                          kRopCopy))
       status = kImageFailed;
   }
-  const bool released = colours.Release() & alphas.Release();
+  const bool colours_released = colours.Release();
+  const bool released = alphas.Release() && colours_released;
   return status == kDone && !released ? kImageFailed : status;
 }
 
