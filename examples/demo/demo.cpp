@@ -532,6 +532,129 @@ bool DrawShapes(_tag_RS* rs, _rimage* picture) {
   return ok;
 }
 
+// Fills one colour into the render state's fill mode.
+void SolidFill(_tag_RS* rs, const CLR_COLORSPEC& colour) {
+  RIPDestroyFillMode(
+      RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 0, 1, &colour, nullptr, nullptr, nullptr, 0, 0, 0,
+                                           0, nullptr, nullptr, kFillNonZeroWinding)));
+}
+
+// The curves above the shapes: ellipses and rings, a pie of wedges, rounded rectangles,
+// Beziers, a device curve, thick polylines with their joins and a gradient bent along a path.
+bool DrawCurves(_tag_RS* rs, _rimage* picture) {
+  constexpr int32_t b = kCurvesBottom;
+  bool ok = true;
+  const CLR_COLORSPEC panel = Rgb(30, 24, 36), white = Rgb(240, 240, 250);
+  ok &= RIPSolidRectangle(rs, picture, 10, b, 490, 405, &panel) == 1;
+  FILLMODE* before = RIPSetFillMode(rs, nullptr);
+  const auto at = [&](int32_t x, int32_t y) {
+    const POINT p{x, y};
+    RIPSetCurrentPosition(rs, &p);
+  };
+
+  // An anti-aliased ellipse, an aliased outline around it and an anti-aliased ring.
+  rs->antialias_mode = kAntialiasPixel;
+  SolidFill(rs, Rgb(250, 190, 40));
+  at(80, b + 300);
+  ok &= RIPEllipse(rs, picture, 110, 80) == 1;
+  rs->antialias_mode = kAntialiasNone;
+  const CLR_COLORSPEC teal = Rgb(40, 220, 200);
+  ok &= RIPEllipseThick(rs, picture, 130, 100, &teal, 1) == 1;
+  at(80, b + 120);
+  rs->antialias_mode = kAntialiasPixel;
+  ok &= RIPEllipseThick(rs, picture, 120, 90, &white, 9) == 1;
+  rs->antialias_mode = kAntialiasNone;
+  ok &= RIPEllipseThick(rs, picture, 70, 50, &teal, 5) == 1;
+
+  // A pie of wedges with white arcs round them.
+  const int32_t cuts[] = {0, 1250, 2300, 3000, 3600};
+  const CLR_COLORSPEC slices[] = {Rgb(230, 70, 60), Rgb(70, 190, 90), Rgb(60, 110, 230), Rgb(240, 200, 60)};
+  for (int i = 0; i < 4; ++i) {
+    SolidFill(rs, slices[i]);
+    at(225, b + 300);
+    ok &= RIPArc(rs, picture, 72, 72, cuts[i], cuts[i + 1]) == 1;
+  }
+  RIPDestroyFillMode(
+      RIPSetFillMode(rs, RIPCreateFillMode(kFillKindNone, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0,
+                                           0, nullptr, nullptr, kFillFourConnected)));
+  RIPSetOutlineClr(nullptr, rs, &white);
+  at(225, b + 300);
+  ok &= RIPArc(rs, picture, 80, 80, 200, 1500) == 1;
+
+  // Rounded rectangles: an outline and an anti-aliased fill through a fountain.
+  const POINT outline_corner{320, b + 320};
+  ok &= RIPRoundRectangle(rs, picture, &outline_corner, 165, 70, 36, 28) == 1;
+  RIPDestroyFillMode(RIPSetFillMode(rs, FountainMode(kFillKindLinear, 0)));
+  rs->antialias_mode = kAntialiasPixel;
+  const POINT fill_corner{320, b + 235};
+  ok &= RIPRoundRectangle(rs, picture, &fill_corner, 165, 70, 50, 50) == 1;
+  rs->antialias_mode = kAntialiasNone;
+
+  // Beziers fanning out from one point.
+  for (int i = 0; i < 6; ++i) {
+    const CLR_COLORSPEC colour = Rgb(uint8_t(120 + 25 * i), uint8_t(90 + 20 * i), 255);
+    RIPSetOutlineClr(nullptr, rs, &colour);
+    const POINT p0{20, b + 20}, p1{60 + 10 * i, b + 200}, p2{110, b - 20 + 25 * i}, p3{160, b + 40 + 22 * i};
+    ok &= RIPBezier(rs, picture, &p0, &p1, &p2, &p3) == 1;
+  }
+
+  // A device curve of two Beziers and a line, filled at 1/256 pixel.
+  DEVRCURVE* heart = RIPCreateDevRCurve(8);
+  const std::pair<POINT, uint32_t> nodes[] = {{{230, b + 20}, kCurveMoveTo},
+                                              {{300, b + 90}, kCurveBezierControl},
+                                              {{250, b + 170}, kCurveBezierControl},
+                                              {{230, b + 120}, kCurveBezierEnd},
+                                              {{210, b + 170}, kCurveBezierControl},
+                                              {{160, b + 90}, kCurveBezierControl},
+                                              {{230, b + 20}, kCurveBezierEnd | kCurveClose}};
+  for (const auto& [p, node] : nodes) ok &= heart && RIPAddDevRCurvePoint(heart, &p, node) == 1;
+  SolidFill(rs, Rgb(235, 60, 120));
+  rs->antialias_mode = kAntialiasSubpixel;
+  ok &= RIPCurve(rs, picture, heart) == 1;
+  rs->antialias_mode = kAntialiasNone;
+  RIPDestroyDevRCurve(heart);
+
+  // Thick polylines: round joins at 1/256 pixel, mitres aliased.
+  std::vector<POINT> zigzag;
+  for (int i = 0; i < 6; ++i) zigzag.push_back({320 + 32 * i, b + (i % 2 ? 215 : 170)});
+  const CLR_COLORSPEC lime = Rgb(150, 230, 60), orange = Rgb(255, 150, 40);
+  RIPSetOutlineClr(nullptr, rs, &lime);
+  rs->antialias_mode = kAntialiasSubpixel;
+  ok &= RIPThickPolyline(rs, picture, zigzag.data(), 6, 11, kStrokeJoinRound) == 1;
+  rs->antialias_mode = kAntialiasNone;
+  for (POINT& p : zigzag) p.y -= 55;
+  RIPSetOutlineClr(nullptr, rs, &orange);
+  ok &= RIPThickPolyline(rs, picture, zigzag.data(), 6, 7, kStrokeJoinPointed) == 1;
+
+  // A gradient bent along an arch, laid onto the panel.
+  _rimage* source = RIPCreateImageEx(kImageRgb24, 240, 24, 0, 0, kImageStorageTiled, nullptr, 0);
+  _rimage* source_alpha = RIPCreateImageEx(kImageGray8, 240, 24, 0, 0, kImageStorageTiled, nullptr, 0);
+  _rimage* bent = RIPCreateImageEx(kImageRgb24, 150, 100, 0, 0, kImageStorageTiled, nullptr, 0);
+  _rimage* bent_alpha = RIPCreateImageEx(kImageSoftMask8, 150, 100, 0, 0, kImageStorageTiled, nullptr, 0);
+  ok &= source && source_alpha && bent && bent_alpha;
+  if (ok) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 240; ++x)
+        rows.insert(rows.end(), {uint8_t(255 - x), uint8_t((x / 12 + y / 6) % 2 ? 230 : 60), uint8_t(x)});
+    ok &= RIPSetImageData(source, 0, 0, 240, 24, 240 * 3, rows.data(), kRopCopy) == 1;
+    const POINT arch[] = {{10, 15}, {30, 110}, {120, 110}, {140, 15}};
+    RIPSetBackgroundClr(nullptr, rs, &panel);
+    ok &= RIPDrawImageToPath(rs, source, bent, source_alpha, bent_alpha, arch, 0, 4, 24, nullptr, nullptr) ==
+          kImagePathDone;
+    std::vector<uint8_t> pixels(150 * 3 * 100);
+    ok &= RIPGetImageDataEx(bent, 0, 0, 150, 100, 150 * 3, pixels.data()) == 1 &&
+          RIPSetImageData(picture, 330, b + 5, 150, 100, 150 * 3, pixels.data(), kRopCopy) == 1;
+  }
+  RIPDestroyImage(source);
+  RIPDestroyImage(source_alpha);
+  RIPDestroyImage(bent);
+  RIPDestroyImage(bent_alpha);
+
+  RIPDestroyFillMode(RIPSetFillMode(rs, before));
+  return ok;
+}
+
 // Floods beside the fountains: nested walls, the outer three with a gap, round a closed room.
 // The room is flooded with a checked pattern, the corridors between the walls with a fountain
 // that the flood confines to them.
@@ -979,7 +1102,8 @@ int main(int argc, char** argv) {
             DrawPanels(rs, picture) && DrawTransforms(rs, picture) && DrawShearRotation(rs, picture) &&
             DrawEffects(rs, picture) && DrawFountains(rs, picture) && DrawShapes(rs, picture) &&
             DrawBrushStrokes(rs, picture) && DrawFloods(rs, picture) && DrawWithContext(rs, picture) &&
-            DrawPatterns(rs, picture) && DrawDeskew(rs, picture) && DrawCoonsMesh(rs, picture);
+            DrawPatterns(rs, picture) && DrawDeskew(rs, picture) && DrawCoonsMesh(rs, picture) &&
+            DrawCurves(rs, picture);
   const std::string png = folder + "/demo.png", bmp = folder + "/demo.bmp", key = folder + "/demo-key.txt";
   const std::string shown8 = folder + "/demo-display-8bit.png", shown24 = folder + "/demo-display-24bit.png";
   ok = ok && WritePng(picture, png) && WriteBmp(picture, bmp) && WriteKey(key) &&

@@ -130,6 +130,66 @@ RIP_API uint32_t RIPDestroyDevRCurve(DEVRCURVE* curve);
  * under kFillKindNone, an unknown fill kind, and as the lines and fills answer. */
 RIP_API int32_t RIPCurve(_tag_RS* rs, _rimage* image, const DEVRCURVE* curve);
 
+/* ---- Thick polylines ---- */
+
+/* The flags of a thick polyline: bit 0 closes a chain of three points or more (it returns
+ * from the last point to the first); bits 1-4 give the joins. */
+RIP_ENUM(STROKESTYLE, uint32_t){
+    kStrokeClosed = 1,       kStrokeJoinNone = 2, /* each segment a separate band with square ends */
+    kStrokeJoinBevel = 4,                         /* the gap on the outside of each turn filled straight */
+    kStrokeJoinRound = 8,                         /* a disc at every point, both ends included */
+    kStrokeJoinPointed = 16,                      /* mitres without a limit */
+};
+
+/* Strokes the chain of `count` logical points with a line `width` device pixels wide in the
+ * outline colour, under the render state's raster operation and opacity and the image's clip
+ * rectangle, mask and alpha image. Each segment is a band whose sides lie width - 1 pixel
+ * centres apart; aliased and anti-aliased on whole pixels, the bands and joins are gathered in
+ * a stencil of the stroke's visible part, so that the colour is laid once where they overlap;
+ * at 1/256 pixel the stroke is exactly width wide, its joins and round ends included, and its
+ * union is laid once. Width 1 draws RIPPolyLine of the points (closed: with the first point
+ * again at the end). 1 when drawn, also when nothing is visible; 0 for a null render state,
+ * image or points, a count below 2, a width below 1, flags whose join bits name no style (for
+ * widths above 1), an unknown anti-aliasing mode, and as the paints answer. */
+RIP_API int32_t RIPThickPolyline(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count,
+                                 int32_t width, uint32_t flags);
+/* One segment of RIPThickPolyline with bevel joins: 1 and nothing drawn for a width of 0 or
+ * less; width 1 is RIPLine. 0 for a null render state, image or point. */
+RIP_API int32_t RIPThickLine(_tag_RS* rs, _rimage* image, const POINT* from, const POINT* to, int32_t width);
+/* The bounding rectangle of the pointed stroke of `count` device points into `out`, mitres
+ * included. 1, or 0 for a null pointer or a count below 2 (out untouched). */
+RIP_API int32_t RIPPointedPolyBBox(RRECT* out, const POINT* points, int32_t count, int32_t width,
+                                   uint32_t flags);
+
+/* ---- An image along a path ---- */
+
+/* Answers of RIPDrawImageToPath. */
+RIP_ENUM(IMAGEPATHSTATUS, int32_t){
+    kImagePathDone = 0,
+    kImagePathImageFailed = 2,
+    kImagePathNoMemory = 5,
+    kImagePathBadArguments = 6,
+};
+
+/* Bends `source` (RGB, kImageRgb24) along the chain of cubic Beziers `points` (logical, through
+ * the render state's mapping without rounding; device pixels without one): points 0-3 make
+ * the first curve, 3-6 the second, so (count - 1) / 3 curves. The source's width runs along
+ * the path's length, its height across a band `height` units high centred on the path, its
+ * bottom row on the right of the path's direction. `target` (RGB, kImageRgb24) is first
+ * cleared to the render state's background colour (white without one) and `target_alpha` (a
+ * soft mask of the target's size) to 0; then each target pixel in its clip rectangle near the
+ * path takes the bilinear sample of the source and of `source_alpha` (8 bits a pixel, the
+ * source's size) at its place. With `frame` and `place` (both or neither) the source covers
+ * only the part of the path and of the band that `place` takes of `frame`, edges included, so
+ * that several images can follow one path. `reserved` is not read. kImagePathDone;
+ * kImagePathBadArguments for a null image or points, a count below 2, one of frame and place
+ * alone, images of other types or sizes, an empty place, a path of no length or a band of no
+ * height (nothing changed); kImagePathImageFailed for a source that is not RGB (nothing
+ * changed) or a failed read or write (the rows done stay); kImagePathNoMemory. */
+RIP_API int32_t RIPDrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rimage* source_alpha,
+                                   _rimage* target_alpha, const POINT* points, int32_t reserved,
+                                   int32_t count, int32_t height, const RRECT* frame, const RRECT* place);
+
 RIP_END_DECLS
 
 #endif /* RIP_SHAPES_H */

@@ -15,7 +15,8 @@ struct Cubic {
   POINT p[4];
   std::pair<double, double> At(double t) const {
     const double u = 1 - t, a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
-    return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+    return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
+            a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
   }
 };
 
@@ -127,8 +128,12 @@ TEST_F(Curves, OutlinesAreTheChainsOfTheirFigures) {
     SCOPED_TRACE(aa);
     Rs rs = State(kFillKindNone, 255, aa);
     // Two start nodes in a row: the first is an empty figure and is dropped.
-    CurvePtr curve = MakeCurve({{e, kCurveMoveTo}, {a, kCurveMoveTo}, {b, kCurveLineTo}, {c, kCurveLineTo},
-                                {d, kCurveMoveTo}, {e, kCurveLineTo | kCurveClose}});
+    CurvePtr curve = MakeCurve({{e, kCurveMoveTo},
+                                {a, kCurveMoveTo},
+                                {b, kCurveLineTo},
+                                {c, kCurveLineTo},
+                                {d, kCurveMoveTo},
+                                {e, kCurveLineTo | kCurveClose}});
     Image drawn = Grey(), chains = Grey();
     ASSERT_EQ(RIPCurve(rs.get(), drawn.get(), curve.get()), 1);
     EXPECT_EQ(rs->current_position.x, d.x);
@@ -150,9 +155,11 @@ TEST_F(Curves, FillsAreThePolygonOfTheirPointsInEveryMode) {
     Rs rs = State(kFillKindSolid, 255, aa);
     ASSERT_EQ(RIPSetMapMode(rs.get(), 3, 3, 2, 2), 1);  // two device pixels for three logical units
     rs->device_origin = POINT{-7, 5};
-    const POINT logical[] = {{a.x * 3 / 2, a.y * 3 / 2}, {b.x * 3 / 2, b.y * 3 / 2}, {c.x * 3 / 2, c.y * 3 / 2}};
+    const POINT logical[] = {
+        {a.x * 3 / 2, a.y * 3 / 2}, {b.x * 3 / 2, b.y * 3 / 2}, {c.x * 3 / 2, c.y * 3 / 2}};
     Image drawn = Grey(), polygon = Grey();
-    CurvePtr open = MakeCurve({{logical[0], kCurveMoveTo}, {logical[1], kCurveLineTo}, {logical[2], kCurveLineTo}});
+    CurvePtr open =
+        MakeCurve({{logical[0], kCurveMoveTo}, {logical[1], kCurveLineTo}, {logical[2], kCurveLineTo}});
     ASSERT_EQ(RIPCurve(rs.get(), drawn.get(), open.get()), 1);
     EXPECT_EQ(CountSet(SetPixels(ReadPixels(drawn.get()))), 0);  // no figure is closed
     CurvePtr closed = MakeCurve(
@@ -170,7 +177,9 @@ TEST_F(Curves, BeziersInCurvesAreFlattenedAndMisorderedOnesDrawNothing) {
   const POINT a{60, 40}, c1{300, 400}, c2{500, -100}, e{560, 260};
   Rs rs = State(kFillKindSolid);
   Image image = Grey();
-  CurvePtr bad = MakeCurve({{a, kCurveMoveTo}, {c1, kCurveBezierControl}, {c2, kCurveBezierControl},
+  CurvePtr bad = MakeCurve({{a, kCurveMoveTo},
+                            {c1, kCurveBezierControl},
+                            {c2, kCurveBezierControl},
                             {e, kCurveLineTo | kCurveClose}});
   EXPECT_EQ(RIPCurve(rs.get(), image.get(), bad.get()), 0);
   CurvePtr lone = MakeCurve({{a, kCurveMoveTo}, {c1, kCurveLineTo}, {e, kCurveBezierEnd | kCurveClose}});
@@ -178,7 +187,9 @@ TEST_F(Curves, BeziersInCurvesAreFlattenedAndMisorderedOnesDrawNothing) {
   EXPECT_EQ(CountSet(SetPixels(ReadPixels(image.get()))), 0);
   // The closed Bezier figure: its outline lies on the curve, and its fill reaches between the
   // curve and the chord that closes it.
-  CurvePtr good = MakeCurve({{a, kCurveMoveTo}, {c1, kCurveBezierControl}, {c2, kCurveBezierControl},
+  CurvePtr good = MakeCurve({{a, kCurveMoveTo},
+                             {c1, kCurveBezierControl},
+                             {c2, kCurveBezierControl},
                              {e, kCurveBezierEnd | kCurveClose}});
   ASSERT_EQ(RIPCurve(rs.get(), image.get(), good.get()), 1);
   const Bits fill = SetPixels(ReadPixels(image.get()));

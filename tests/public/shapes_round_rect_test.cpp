@@ -2,6 +2,8 @@
 // the rectangle and reach each of its edges, the outline's corners are the quarter arcs of the
 // walk, every pixel takes the colour once under XOR and opacity, and fills of other kinds
 // cover the solid fill's pixels.
+#include <algorithm>
+
 #include "shapes_models.h"
 
 namespace rip_test {
@@ -123,6 +125,52 @@ TEST_F(RoundRects, BadInputDrawsNothing) {
   EXPECT_EQ(CountSet(SetPixels(ReadPixels(image.get()))), 0);
   // A null render state draws the outline in the default colour.
   EXPECT_EQ(RIPRoundRectangle(nullptr, image.get(), &corner, 50, 50, 5, 5), 1);
+}
+
+}  // namespace
+}  // namespace rip_test
+
+namespace rip_test {
+namespace {
+
+// Every shape in every fill kind and anti-aliasing mode on each image type answers 1, and
+// paints white over black where the type has both.
+TEST_F(Shapes, EveryShapeDrawsOnEveryImageType) {
+  const IMAGETYPE types[] = {kImageRgb24,           kImageCmyk32,   kImageGray8, kImageBlackWhite1,
+                             kImageCreatePaletted8, kImageLab24,    kImageRgb48, kImageCmyk64,
+                             kImageGray16,          kImageSoftMask8};
+  const CLR_COLORSPEC white = Spec(kColorModelRgb, 255, 255, 255);
+  for (const IMAGETYPE type : types) {
+    for (const FILLKIND kind : {kFillKindNone, kFillKindSolid, kFillKindLinear}) {
+      for (const ANTIALIASMODE aa : {kAntialiasNone, kAntialiasPixel, kAntialiasSubpixel}) {
+        if (type == kImageCmyk64 && kind == kFillKindLinear) continue;  // fountains do not fill it
+        SCOPED_TRACE(testing::Message() << "type " << type << " kind " << kind << " aa " << aa);
+        const CLR_COLORSPEC black = Spec(kColorModelRgb, 0, 0, 0);
+        Image image(RIPCreateImageEx(type, 120, 80, 0, 0, kImageStorageTiled, &black, 0));
+        ASSERT_TRUE(image);
+        Rs rs = State(kind, 255, aa);
+        const CLR_COLORSPEC colors[] = {white, white};
+        RIPDestroyFillMode(
+            RIPSetFillMode(rs.get(), RIPCreateFillMode(kind, 16, 2, colors, nullptr, nullptr, nullptr, 0, 0,
+                                                       0, 0, nullptr, nullptr, kFillFourConnected)));
+        RIPSetOutlineClr(nullptr, rs.get(), &white);
+        MoveTo(rs.get(), 60, 40);
+        EXPECT_EQ(RIPEllipse(rs.get(), image.get(), 50, 30), 1);
+        EXPECT_EQ(RIPEllipseThick(rs.get(), image.get(), 70, 50, &white, 4), 1);
+        EXPECT_EQ(RIPArc(rs.get(), image.get(), 30, 20, 300, 2000), 1);
+        const POINT corner{5, 5}, chain[] = {{10, 70}, {60, 10}, {110, 70}};
+        EXPECT_EQ(RIPRoundRectangle(rs.get(), image.get(), &corner, 40, 30, 10, 10), 1);
+        EXPECT_EQ(RIPBezier(rs.get(), image.get(), &chain[0], &chain[1], &chain[2], &chain[0]), 1);
+        EXPECT_EQ(RIPThickPolyline(rs.get(), image.get(), chain, 3, 5, kStrokeJoinRound | kStrokeClosed), 1);
+        std::vector<uint8_t> bytes(
+            size_t(Stride(RIPGetBitsPerPlane(image.get()) * RIPGetPlanes(image.get()), 120)) * 80);
+        ASSERT_EQ(RIPGetImageData(image.get(), 0, 0, 120, 80, bytes.data()), 1);
+        if (type != kImageCmyk32 && type != kImageCmyk64 && type != kImageCreatePaletted8) {
+          EXPECT_NE(std::count(bytes.begin(), bytes.end(), 0), std::ptrdiff_t(bytes.size()));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ bool DrawBezierDevice(_tag_RS& rs, _rimage& image, const std::array<POINT, 4>& p
 
 std::int32_t BezierTo(_tag_RS* rs, _rimage* image, const POINT* c1, const POINT* c2, const POINT* end) {
   if (!rs || !DrawableImage(image) || !c1 || !c2 || !end) return 0;
-  const std::array<POINT, 4> p{rs->current_position, LogToDev(*rs, *c1), LogToDev(*rs, *c2), LogToDev(*rs, *end)};
+  const std::array<POINT, 4> p{rs->current_position, LogToDev(*rs, *c1), LogToDev(*rs, *c2),
+                               LogToDev(*rs, *end)};
   return DrawBezierDevice(*rs, *image, p) ? 1 : 0;
 }
 
@@ -46,11 +47,12 @@ std::int32_t BezierToCurve(DEVRCURVE* curve, const POINT* start, const POINT* c1
                            const POINT* end, std::uint32_t node) {
   if (!curve || !start || !c1 || !c2 || !end) return 0;
   const std::array<POINT, 4> p{*start, *c1, *c2, *end};
-  return FlattenBezierAdaptive(p, [&](POINT previous, POINT middle, POINT) {
-           if (!RIPAddDevRCurvePoint(curve, &previous, node)) return false;
-           node = (node & ~std::uint32_t{6}) | kCurveLineTo;
-           return RIPAddDevRCurvePoint(curve, &middle, node) != 0;
-         })
+  return FlattenBezierAdaptive(p,
+                               [&](POINT previous, POINT middle, POINT) {
+                                 if (!RIPAddDevRCurvePoint(curve, &previous, node)) return false;
+                                 node = (node & ~std::uint32_t{6}) | kCurveLineTo;
+                                 return RIPAddDevRCurvePoint(curve, &middle, node) != 0;
+                               })
              ? 1
              : 0;
 }
@@ -63,12 +65,13 @@ extern "C" RIP_API int32_t RIPBezier(_tag_RS* rs, _rimage* image, const POINT* s
   return rip::Door<int32_t>(0, [&] { return rip::Bezier(rs, image, start, control1, control2, end); });
 }
 
-extern "C" RIP_API int32_t RIPBezierTo(_tag_RS* rs, _rimage* image, const POINT* control1, const POINT* control2,
-                                       const POINT* end) {
+extern "C" RIP_API int32_t RIPBezierTo(_tag_RS* rs, _rimage* image, const POINT* control1,
+                                       const POINT* control2, const POINT* end) {
   return rip::Door<int32_t>(0, [&] { return rip::BezierTo(rs, image, control1, control2, end); });
 }
 
 extern "C" RIP_API int32_t RIPBezierToDevRCurve(DEVRCURVE* curve, const POINT* start, const POINT* control1,
                                                 const POINT* control2, const POINT* end, uint32_t node) {
-  return rip::Door<int32_t>(0, [&] { return rip::BezierToCurve(curve, start, control1, control2, end, node); });
+  return rip::Door<int32_t>(0,
+                            [&] { return rip::BezierToCurve(curve, start, control1, control2, end, node); });
 }

@@ -78,7 +78,8 @@ inline int BezierStepCount(std::int64_t side) {
 // control polygon in doubles, each truncated toward zero; the end point is not among them.
 inline std::vector<POINT> FlattenBezierFixed(const std::array<POINT, 4>& p, int steps) {
   std::vector<double> x(4), y(4);
-  for (int i = 0; i < 4; ++i) x[std::size_t(i)] = p[std::size_t(i)].x, y[std::size_t(i)] = p[std::size_t(i)].y;
+  for (int i = 0; i < 4; ++i)
+    x[std::size_t(i)] = p[std::size_t(i)].x, y[std::size_t(i)] = p[std::size_t(i)].y;
   for (int pieces = 1; pieces < steps; pieces *= 2) {
     std::vector<double> nx, ny;
     nx.reserve(std::size_t(6 * pieces + 1));
