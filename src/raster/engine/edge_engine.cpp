@@ -350,6 +350,10 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
     }
     cell(px, py, x1, y1);
   };
+  if (xa >= left && xa <= right && xb >= left && xb <= right) {
+    columns(xa, ya, xb, yb);  // the usual case: nothing to hold
+    return;
+  }
   struct Cut {
     double x, y;
   };
