@@ -130,7 +130,7 @@ void CBmpRC::CapPixels(const SEGMENTEND& end, SINKRECORD out[2]) {
   const bool x_major = end.direction & kDirectionXMajor;
   const double t = (x_major ? end.a.y : end.a.x) - 0.5;
   const int minor = Floor(t), major = Floor(x_major ? end.a.x : end.a.y);
-  const int f = int((t - minor) * 255);
+  const int f = std::clamp(int((t - std::floor(t)) * 255), 0, 255);
   if (x_major) {
     out[0] = {major, minor, table[std::size_t(f)]};
     out[1] = {major, minor + 1, table[std::size_t(255 - f)]};

@@ -2,6 +2,7 @@
 // pixel along its major axis at a time with forward differences.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/saturate.h"
 #include "raster/context/bmp_rc.h"
@@ -105,7 +106,7 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
   auto sample = [&] {
     const double t = minor->value - 0.5;
     m = Floor(t);
-    f = std::clamp(int((t - m) * 255), 0, 255);
+    f = std::clamp(int((t - std::floor(t)) * 255), 0, 255);
   };
   auto mask_here = [&](int cur) {
     if (inside) return kNearInside | kFarInside;
@@ -114,7 +115,7 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
     if (cur < major_lo || cur > major_hi) return 0;
     if (m >= minor_lo && m < minor_hi) return kNearInside | kFarInside;
     if (m == minor_hi) return kNearInside;
-    if (m + 1 == minor_lo) return kFarInside;
+    if (std::int64_t(m) + 1 == minor_lo) return kFarInside;
     return 0;
   };
   auto switch_axes = [&] {
@@ -140,8 +141,8 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
   for (int steps = 0; steps < kMaxCurveSteps; ++steps) {
     bool last = false, switched = false;
     double target = 0;
-    if (std::abs(cur - major_end) <= 1) {
-      if (std::abs(Floor(minor->value) - minor_end) <= 1) {
+    if (std::abs(std::int64_t(cur) - major_end) <= 1) {
+      if (std::abs(std::int64_t(Floor(minor->value)) - minor_end) <= 1) {
         last = true;
       } else {
         if (!(flags & 1)) flags |= 6;
@@ -150,7 +151,7 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
         target = (std::floor(major->value) + major->direction) - major->value;
       }
     } else {
-      target = (cur + major->direction) - major->value;
+      target = (double(cur) + major->direction) - major->value;
     }
     while (!last) {
       const double rest = 1 - curve_t_;
@@ -175,7 +176,7 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
         falls_short = over * major->d1 < 0 && curve_step_ < rest;
       }
       if (!switched && std::abs(minor->d1) >= std::abs(major->d1) &&
-          std::abs(Floor(minor->value) - minor_end) >= 2) {
+          std::abs(std::int64_t(Floor(minor->value)) - minor_end) >= 2) {
         if (!(flags & 1)) flags |= 6;
         switch_axes();
         switched = true;
@@ -186,10 +187,11 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
     }
     const DPOINT here{xs.value, ys.value};
     if (flags == 0) {
+      const int far = m == INT32_MAX ? m : m + 1;  // a pair that far out is outside anyway
       if (x_major)
-        DrawPixelPair(cur, m, cur, m + 1, f, mask);
+        DrawPixelPair(cur, m, cur, far, f, mask);
       else
-        DrawPixelPair(m, cur, m + 1, cur, f, mask);
+        DrawPixelPair(m, cur, far, cur, f, mask);
     }
     if (flags & 4) PostEndCap(here, before_dx, before_dy);
     if (flags & 2) PostStartCap(here, xs.d1, ys.d1);
