@@ -20,17 +20,21 @@ double Snap(double y) { return std::nearbyint(y * kGrid) / kGrid; }
 
 bool Finite(DPOINT p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+WAAEdgeEngine::Edge MakeEdge(double x0, double y0, double x1, double y1, int direction) {
+  return {x0, y0, x1, y1, direction, (x1 - x0) / (y1 - y0)};
+}
+
 double XAt(const WAAEdgeEngine::Edge& e, double y) {
   if (y == e.y0) return e.x0;
   if (y == e.y1) return e.x1;
-  return e.x0 + (y - e.y0) * ((e.x1 - e.x0) / (e.y1 - e.y0));
+  return e.x0 + (y - e.y0) * e.dxdy;
 }
 
 template <class P>
 double XAtPiece(const P& p, double y) {
   if (y == p.ya) return p.xa;
   if (y == p.yb) return p.xb;
-  return p.xa + (y - p.ya) * ((p.xb - p.xa) / (p.yb - p.ya));
+  return p.xa + (y - p.ya) * p.dxdy;
 }
 
 // Whether m lies within 1/8 pixel of the chord a -> b.
@@ -82,13 +86,14 @@ bool WAAEdgeEngine::AddLine(DPOINT a, DPOINT b) {
   b.y = Snap(b.y);
   if (a.y == b.y || a.y >= box_.top || b.y <= box_.bottom) return true;
   if (a.x <= box_.left && b.x <= box_.left) {
-    edges_.push_back({box_.left, std::max(a.y, box_.bottom), box_.left, std::min(b.y, box_.top), direction});
+    edges_.push_back(
+        MakeEdge(box_.left, std::max(a.y, box_.bottom), box_.left, std::min(b.y, box_.top), direction));
     return true;
   }
   if (a.x >= box_.right && b.x >= box_.right) return true;
-  const Edge whole{a.x, a.y, b.x, b.y, direction};
+  const Edge whole = MakeEdge(a.x, a.y, b.x, b.y, direction);
   const double y0 = std::max(a.y, box_.bottom), y1 = std::min(b.y, box_.top);
-  edges_.push_back({XAt(whole, y0), y0, XAt(whole, y1), y1, direction});
+  edges_.push_back(MakeEdge(XAt(whole, y0), y0, XAt(whole, y1), y1, direction));
   return true;
 }
 
@@ -220,7 +225,7 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     pieces_.clear();
     for (const Edge& e : active) {
       const double ya = std::max(e.y0, bottom), yb = std::min(e.y1, top);
-      if (ya < yb) pieces_.push_back({XAt(e, ya), ya, XAt(e, yb), yb, e.direction, 0, 0});
+      if (ya < yb) pieces_.push_back({XAt(e, ya), ya, XAt(e, yb), yb, e.direction, 0, 0, e.dxdy});
     }
     if (pieces_.empty()) continue;
     CoverRow(int(row), nonzero);
@@ -350,6 +355,10 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
     }
     cell(px, py, x1, y1);
   };
+  if (xa >= left && xa <= right && xb >= left && xb <= right) {
+    columns(xa, ya, xb, yb);  // the usual case: nothing to hold
+    return;
+  }
   struct Cut {
     double x, y;
   };

@@ -32,6 +32,7 @@ class WAAEdgeEngine {
   struct Edge {
     double x0, y0, x1, y1;  // y0 < y1, both on the 1/64 grid
     int direction;          // +1 when the outline runs towards larger y
+    double dxdy = 0;        // (x1 - x0) / (y1 - y0)
   };
 
  private:
@@ -40,6 +41,7 @@ class WAAEdgeEngine {
     double xa, ya, xb, yb;
     int direction;
     double lo, hi;  // x at the bottom and the top of the band being worked
+    double dxdy;    // the edge's
   };
   struct Clip {
     double left, bottom, right, top;

@@ -281,6 +281,21 @@ TEST_F(RasterizerContextTest, QuarterCircleStaysOnItsArcWithoutGaps) {
   }
 }
 
+// Points billions of pixels away: every coordinate the walks derive stays in range (the
+// sanitizer builds check), and the answers are those of ordinary input.
+TEST_F(RasterizerContextTest, FarCurvesAndLinesAreWalkedSafely) {
+  Blank mask(16, 16);
+  Context rc(CreateRC(&mask.image));
+  ASSERT_NE(rc, nullptr);
+  rc->SetColor(0xFF);
+  rc->SetMappingMode({0, 0}, {0, 0}, {1, 1}, {3000, 3000});
+  const POINT far[] = {{0, 0}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {2, 1}, {-900000, 5}};
+  const NODETYPE types[] = {kNodeMoveTo, kNodeBezierTo, kNodeBezierTo, kNodeBezierTo, kNodeLineTo};
+  EXPECT_EQ(rc->PolyDraw(far, types, 5, 1), 1);
+  EXPECT_EQ(rc->PolyFill(far, types, 5), 1);
+  EXPECT_EQ(rc->PolyLine(far, 5), 1);
+}
+
 // Eight threads, each with its own image and context, draw the same figure at once; every
 // image must come out as the one drawn alone.
 TEST_F(RasterizerContextTest, ContextsOfDifferentThreadsDrawAtOnce) {
