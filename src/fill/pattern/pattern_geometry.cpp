@@ -154,7 +154,6 @@ bool InflateQuadrilateral(Point2 corners[4], double d) {
   return true;
 }
 
-
 CellRange GetCellRange(const RRECT& cell, const RRECT& area) {
   const std::int64_t cw = std::abs(std::int64_t(cell.right) - cell.left) + 1;
   const std::int64_t ch = std::abs(std::int64_t(cell.top) - cell.bottom) + 1;
