@@ -36,24 +36,6 @@ std::uint32_t RRectOutcode(const RRECT& r, int x, int y) {
   return code | (x > r.right ? 4u : (x < r.left ? 8u : 0u));
 }
 
-void Halve(AxisStepper& a) {
-  a.d3 = a.d3 / 8;
-  a.d2 = a.d2 / 4 - a.d3;
-  a.d1 = (a.d1 - a.d2) / 2;
-}
-
-void Triple(AxisStepper& a) {
-  a.d1 = 3 * (a.d1 + a.d2) + a.d3;
-  a.d2 = 9 * (a.d2 + 2 * a.d3);
-  a.d3 = 27 * a.d3;
-}
-
-void Advance(AxisStepper& a) {
-  a.value += a.d1;
-  a.d1 += a.d2;
-  a.d2 += a.d3;
-}
-
 constexpr int kMaxCurveSteps = 1 << 20;
 constexpr int kMaxStepTries = 64;
 
@@ -164,12 +146,12 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
           falls_short = false;
         }
         if (falls_short) {
-          Triple(xs);
-          Triple(ys);
+          TripleStep(xs);
+          TripleStep(ys);
           curve_step_ *= 3;
         } else {
-          Halve(xs);
-          Halve(ys);
+          HalveStep(xs);
+          HalveStep(ys);
           curve_step_ /= 2;
         }
         over = major->d1 - target;
@@ -198,8 +180,8 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
     if (last) break;
     before_dx = xs.d1;
     before_dy = ys.d1;
-    Advance(xs);
-    Advance(ys);
+    TakeStep(xs);
+    TakeStep(ys);
     curve_t_ += curve_step_;
     cur = Floor(major->value);
     sample();

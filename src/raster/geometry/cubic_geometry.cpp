@@ -67,24 +67,6 @@ struct Flattener {
 // far target only after thousands of tries; the bound keeps a curve that never gets there finite.
 constexpr int kMaxAdaptations = 1 << 16;
 
-void HalveStep(AxisStepper& s) {
-  s.d3 = s.d3 / 8;
-  s.d2 = s.d2 / 4 - s.d3;
-  s.d1 = (s.d1 - s.d2) / 2;
-}
-
-void TripleStep(AxisStepper& s) {
-  s.d1 = 3 * (s.d1 + s.d2) + s.d3;
-  s.d2 = 9 * (s.d2 + 2 * s.d3);
-  s.d3 = 27 * s.d3;
-}
-
-void TakeStep(AxisStepper& s) {
-  s.value += s.d1;
-  s.d1 += s.d2;
-  s.d2 += s.d3;
-}
-
 }  // namespace
 
 int CubicDerivativeRoots(double roots[2], double a, double b, double c) {

@@ -41,6 +41,27 @@ struct AxisStepper {
   double direction;
 };
 
+// The step of an axis halved: the differences of the walk at half the parameter step.
+inline void HalveStep(AxisStepper& s) {
+  s.d3 = s.d3 / 8;
+  s.d2 = s.d2 / 4 - s.d3;
+  s.d1 = (s.d1 - s.d2) / 2;
+}
+
+// The step of an axis tripled.
+inline void TripleStep(AxisStepper& s) {
+  s.d1 = 3 * (s.d1 + s.d2) + s.d3;
+  s.d2 = 9 * (s.d2 + 2 * s.d3);
+  s.d3 = 27 * s.d3;
+}
+
+// One step along an axis.
+inline void TakeStep(AxisStepper& s) {
+  s.value += s.d1;
+  s.d1 += s.d2;
+  s.d2 += s.d3;
+}
+
 // How far a walk has come along the parameter, and its step.
 struct CubicParameter {
   double t;
