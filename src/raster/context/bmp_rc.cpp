@@ -43,12 +43,15 @@ CBmpRC::CBmpRC(CRasterizerContext* owner, CRIPBitmap* bitmap) : CBmpRCBase(owner
   LineCoverageTable();
 }
 
+// A fill whose sink could not lock a tile has failed, whatever the engine answered.
 int CBmpRC::PolyFill(DPOINT* points, const NODETYPE* types, int count) {
   RRECT clip;
   if (!bitmap_->ClipRect(clip)) return 1;
   if (points)
     for (int i = 0; i < count; ++i) points[i] = {points[i].x + 0.5, points[i].y + 0.5};
-  return engine_.FillPath(points, types, count, clip, bitmap_, NonZeroWinding());
+  bitmap_->ResetFailure();
+  const int answer = engine_.FillPath(points, types, count, clip, bitmap_, NonZeroWinding());
+  return bitmap_->Failed() ? 0 : answer;
 }
 
 int CBmpRC::Polygon(DPOINT* points, int count) {
@@ -56,7 +59,9 @@ int CBmpRC::Polygon(DPOINT* points, int count) {
   if (!bitmap_->ClipRect(clip)) return 1;
   if (points)
     for (int i = 0; i < count; ++i) points[i] = {points[i].x + 0.5, points[i].y + 0.5};
-  return engine_.FillPolygon(points, count, clip, bitmap_, NonZeroWinding());
+  bitmap_->ResetFailure();
+  const int answer = engine_.FillPolygon(points, count, clip, bitmap_, NonZeroWinding());
+  return bitmap_->Failed() ? 0 : answer;
 }
 
 void CBmpRC::ClearStroke() {
@@ -70,13 +75,14 @@ void CBmpRC::ClearStroke() {
 
 void CBmpRC::BeginDraw() {
   bitmap_->PopRecords(nullptr, bitmap_->Count());
+  bitmap_->ResetFailure();
   ClearStroke();
 }
 
 int CBmpRC::EndDraw() {
   EndFigure();
   bitmap_->FlushCoveragePixels();
-  return 1;
+  return bitmap_->Failed() ? 0 : 1;
 }
 
 void CBmpRC::SetDirection(SEGMENTEND& end, double dx, double dy) {

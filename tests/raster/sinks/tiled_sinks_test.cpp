@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rip/library.h"
+#include "rip/rasterizer.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
 
@@ -427,6 +428,22 @@ TEST_F(FailingLoadTest, AFailedLockIsSticky) {
   EXPECT_EQ(img.Tile(0, 0).data[5 * img.Tile(0, 0).bytes_per_row + 3 * 10 + 2], 255);
   EXPECT_EQ(img.Tile(0, 0).data[6 * img.Tile(0, 0).bytes_per_row + 3 * 143 + 2], 255);
   RIPUnlockTile(&img.Tile(0, 0));
+}
+
+// The anti-aliased context answers what its sink met: a fill over a tile that cannot be
+// locked fails, one beside it succeeds.
+TEST_F(FailingLoadTest, AContextFillOverATileThatCannotBeLockedFails) {
+  test::TestImage img(kImageRgb24, 400, 100);
+  ASSERT_TRUE(CreateImageTiles(img.image, kStorageTiled, nullptr, 1));
+  CRasterizerContext* rc = CreateRC(&img.image);
+  ASSERT_NE(rc, nullptr);
+  rc->SetColor(0xFF);
+  const POINT beside[] = {{10, 10}, {60, 10}, {60, 60}};
+  const POINT over[] = {{150, 10}, {190, 10}, {190, 60}};
+  EXPECT_EQ(rc->Polygon(beside, 3), 1);
+  EXPECT_EQ(rc->Polygon(over, 3), 0);
+  EXPECT_EQ(rc->Polygon(beside, 3), 1);  // each fill answers for itself
+  DeleteRC(rc);
 }
 
 }  // namespace
