@@ -25,6 +25,11 @@ class ImagePath : public Shapes {
     WritePixels(source_.get(), 0, 0, kSw, kSh, rgb);
     WritePixels(source_alpha_.get(), 0, 0, kSw, kSh, grey);
   }
+  // The images go before the library shuts down.
+  void TearDown() override {
+    source_.reset(), source_alpha_.reset(), target_.reset(), target_alpha_.reset();
+    Shapes::TearDown();
+  }
   int32_t Draw(const std::vector<POINT>& path, const RRECT* frame = nullptr, const RRECT* place = nullptr) {
     return RIPDrawImageToPath(nullptr, source_.get(), target_.get(), source_alpha_.get(), target_alpha_.get(),
                               path.data(), 0, int32_t(path.size()), kSh, frame, place);
