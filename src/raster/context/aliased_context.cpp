@@ -16,8 +16,12 @@ namespace {
 
 constexpr std::int32_t kNowhere = std::numeric_limits<std::int32_t>::min();
 
-// The low 32 bits of v * 2^32, truncated toward zero.
-std::uint32_t Fraction32(double v) { return std::uint32_t(std::int64_t(std::trunc(v * 4294967296.0))); }
+// The low 32 bits of v * 2^32, truncated toward zero. The whole part of v only moves bits above
+// those 32, so the fraction alone gives them, for any size of v.
+std::uint32_t Fraction32(double v) {
+  if (!std::isfinite(v)) return 0;
+  return std::uint32_t(std::int64_t(std::trunc((v - std::trunc(v)) * 4294967296.0)));
+}
 
 // The first and last runs, the clamping to the ends' pixels and the run-length accumulator of
 // a line nearer one axis. m is the slope along that axis; minor and major are the ends'

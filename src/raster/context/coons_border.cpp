@@ -87,8 +87,9 @@ int WCoonsBorderRC::EndDraw() {
 std::uint32_t WCoonsBorderRC::ColorAt(double x, double y) const {
   const double dx = segment_[1].x - segment_[0].x, dy = segment_[1].y - segment_[0].y,
                len = dx * dx + dy * dy;
-  const double along =
-      len > 0 ? std::clamp(((x - segment_[0].x) * dx + (y - segment_[0].y) * dy) / len, 0.0, 1.0) : 0.0;
+  double along = len > 0 ? ((x - segment_[0].x) * dx + (y - segment_[0].y) * dy) / len : 0.0;
+  // A segment so long that its square overflows gives no position along it: take its start.
+  along = along >= 0 ? std::min(along, 1.0) : 0.0;
   const double t = segment_t_[0] + (segment_t_[1] - segment_t_[0]) * along;
   std::uint32_t color = 0;
   for (int k = 0; k < 4; ++k) {
