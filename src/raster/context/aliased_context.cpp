@@ -23,6 +23,19 @@ std::uint32_t Fraction32(double v) {
   return std::uint32_t(std::int64_t(std::trunc((v - std::trunc(v)) * 4294967296.0)));
 }
 
+// Whether a clipped end lies where its pixel and the pixel past it have 32-bit coordinates; a
+// clip as large as the plane is the only way to miss it.
+bool WithinPlane(const DPOINT& p) {
+  constexpr double kEdge = 2147483646.0;
+  return std::fabs(p.x) < kEdge && std::fabs(p.y) < kEdge;
+}
+
+// A run's end moved by `by`, held to the 32-bit plane: runs of lines steep enough to leave it
+// lie beyond every image.
+std::int32_t Step(std::int32_t at, std::int64_t by) {
+  return SaturateCast<std::int32_t>(std::int64_t{at} + by);
+}
+
 // The first and last runs, the clamping to the ends' pixels and the run-length accumulator of
 // a line nearer one axis. m is the slope along that axis; minor and major are the ends'
 // coordinates across and along it, i and j their pixels (rows and columns for an x-major
@@ -39,10 +52,13 @@ void SetUpMajor(LINESTEPPER& s, double m, double minor0, double major0, double m
   }
   std::int32_t& other_start = i1 != i0 ? s.last_start : s.first_start;
   std::int32_t& other_end = i1 != i0 ? s.last_end : s.first_end;
+  // The ends' exclusive edges, in 64 bits: a pixel at the top of the plane has none in 32. Each
+  // is stored only where it is below a 32-bit run end, so it fits.
+  const std::int64_t past_j0 = std::int64_t{j0} + 1, past_j1 = std::int64_t{j1} + 1;
   if (s.dir < 0) {
-    if (j0 + 1 < s.first_end) {
-      s.first_end = j0 + 1;
-    } else if (j0 + 1 > s.first_end) {
+    if (past_j0 < s.first_end) {
+      s.first_end = std::int32_t(past_j0);
+    } else if (past_j0 > s.first_end) {
       s.first_pixel = 0;
     }
     if (j1 > other_start) {
@@ -56,9 +72,9 @@ void SetUpMajor(LINESTEPPER& s, double m, double minor0, double major0, double m
     } else if (j0 < s.first_start) {
       s.first_pixel = 0;
     }
-    if (j1 + 1 < other_end) {
-      other_end = j1 + 1;
-    } else if (j1 + 1 > other_end) {
+    if (past_j1 < other_end) {
+      other_end = std::int32_t(past_j1);
+    } else if (past_j1 > other_end) {
       s.last_pixel = 0;
     }
   }
@@ -140,7 +156,8 @@ void CBmpRCNoAA::LineSegment(const DPOINT& a, const DPOINT& b) {
   bool keep0 = false, keep1 = false;
   // A segment whose extent overflows the doubles has no direction to walk: nothing is drawn.
   if (!std::isfinite(p1.x - p0.x) || !std::isfinite(p1.y - p0.y) ||
-      !ClipSegmentToDRect(clip, p0, p1, keep0, keep1) || !std::isfinite(p0.x + p0.y + p1.x + p1.y)) {
+      !ClipSegmentToDRect(clip, p0, p1, keep0, keep1) || !std::isfinite(p0.x + p0.y + p1.x + p1.y) ||
+      !WithinPlane(p0) || !WithinPlane(p1)) {
     InvalidateJoint();
     return;
   }
@@ -189,11 +206,11 @@ void CBmpRCNoAA::LineSegment(const DPOINT& a, const DPOINT& b) {
           s.error += s.increment;
           length = s.error < s.increment ? s.long_run : s.short_run;
           run(flush, s.next_x, y, length);
-          s.next_x += length;
+          s.next_x = Step(s.next_x, length);
         } else {
           s.error -= s.increment;
           length = s.error < s.increment ? s.long_run : s.short_run;
-          s.next_x -= length;
+          s.next_x = Step(s.next_x, -std::int64_t{length});
           run(flush, s.next_x, y, length);
         }
       }
@@ -212,11 +229,11 @@ void CBmpRCNoAA::LineSegment(const DPOINT& a, const DPOINT& b) {
       run(flush, s.x0i, s.first_start, std::int64_t(s.first_end) - s.first_start);
       while (s.x0i != s.x1i && s.next_x != s.x1i) {
         const std::int32_t x = s.next_x;
-        s.next_x += s.dir;
+        s.next_x = Step(s.next_x, s.dir);
         s.error += s.increment;
         const std::int32_t length = s.error < s.increment ? s.long_run : s.short_run;
         run(flush, x, s.next_y, length);
-        s.next_y += length;
+        s.next_y = Step(s.next_y, length);
       }
       if (s.x1i != s.x0i) {
         s.last_start = std::min(s.last_start, s.next_y);
