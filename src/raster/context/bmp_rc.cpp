@@ -22,6 +22,12 @@ bool Inside(const RRECT& c, int x, int y) {
 bool Equal(DPOINT a, DPOINT b) { return a.x == b.x && a.y == b.y; }
 int Floor(double v) { return FloorToInt(v); }  // saturating: a far point never overflows
 
+// Whether a clipped end lies in the box it was clipped to, give or take a pixel: an end that the
+// clipping could not bring in (a segment too steep for its arithmetic) is not walked.
+bool Inside(const DRECT& box, const DPOINT& p) {
+  return p.x >= box.left - 1 && p.x <= box.right + 1 && p.y >= box.bottom - 1 && p.y <= box.top + 1;
+}
+
 }  // namespace
 
 const std::array<std::uint8_t, 256>& LineCoverageTable() {
@@ -439,8 +445,11 @@ void CBmpRC::LineSegment(const DPOINT& from, const DPOINT& to) {
   const double m = cull_margin_;
   const DRECT box{clip.left - 1.0 - m, clip.top + 2.0 + m, clip.right + 2.0 + m, clip.bottom - 1.0 - m};
   bool keep0 = false, keep1 = false;
+  // A segment whose extent overflows the doubles has no direction to walk: nothing is drawn.
   if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y) ||
-      !ClipSegmentToDRect(box, p0, p1, keep0, keep1)) {
+      !std::isfinite(p1.x - p0.x) || !std::isfinite(p1.y - p0.y) ||
+      !ClipSegmentToDRect(box, p0, p1, keep0, keep1) || !std::isfinite(p0.x + p0.y + p1.x + p1.y) ||
+      !Inside(box, p0) || !Inside(box, p1)) {
     SegmentClipped();
     return;
   }
