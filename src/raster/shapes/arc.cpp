@@ -1,6 +1,7 @@
 // Elliptical arcs through a render state, always aliased: the arc as a one-pixel outline, the
 // wedge between the arc and its two radii filled in the fill colour, or that wedge laid with a
 // fill of another kind through a 1-bit stencil of its visible part.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,19 +28,68 @@ struct RingPixel {
   bool admitted;
 };
 
+// One quadrant's walk as it matters for `box` (quadrant offsets that can show): every point
+// inside the box, and of each stretch outside it only the first and last points. A stretch
+// is cut wherever the arc's admission or the box's sides could change, so each one lies
+// beyond one side of the box in every mirror image, and so do the chords that stand in for
+// it: the wedge's fill is the same inside the box.
+std::vector<POINT> QuadrantPoints(const ArcGeometry& arc, const EllipseAxes& axes, const QuadrantBox& box) {
+  const std::int64_t columns[] = {
+      0, 1, arc.xs, std::int64_t(arc.xs) + 1, arc.xe, std::int64_t(arc.xe) + 1, box.x0, box.x1 + 1};
+  const std::int64_t rows[] = {0,      arc.ys,    std::int64_t(arc.ys) - 1, arc.ye, std::int64_t(arc.ye) - 1,
+                               box.y1, box.y0 - 1};
+  struct Cut {
+    WalkPoint at, before;
+    bool has_before;
+  };
+  std::vector<Cut> cuts;
+  const auto seek = [&](std::int64_t x0, std::int64_t y1) {
+    Cut cut{};
+    if (SeekEllipseWalk(axes, false, x0, y1, cut.at, &cut.before, &cut.has_before)) cuts.push_back(cut);
+  };
+  for (const std::int64_t x : columns) seek(x, INT64_MAX / 4);
+  for (const std::int64_t y : rows) seek(0, y);
+  // In the walk's order: x never falls and y never rises.
+  std::sort(cuts.begin(), cuts.end(),
+            [](const Cut& p, const Cut& q) { return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y > q.at.y; });
+  cuts.erase(std::unique(cuts.begin(), cuts.end(),
+                         [](const Cut& p, const Cut& q) { return p.at.x == q.at.x && p.at.y == q.at.y; }),
+             cuts.end());
+  std::vector<POINT> points;
+  const auto add = [&](std::int64_t x, std::int64_t y) {
+    if (points.empty() || points.back().x != x || points.back().y != y)
+      points.push_back(POINT{std::int32_t(x), std::int32_t(y)});
+  };
+  RowProgress quiet(nullptr, 0);
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const WalkPoint& first = cuts[i].at;
+    const Cut* next = i + 1 < cuts.size() ? &cuts[i + 1] : nullptr;
+    if (box.Holds(first.x, first.y)) {
+      WalkEllipseQuadrant(
+          axes, false, first.x, first.y, quiet,
+          [&](std::int64_t x, std::int64_t y) { return next && x == next->at.x && y == next->at.y; },
+          [&](std::int32_t x, std::int32_t y) {
+            add(x, y);
+            return true;
+          });
+    } else {
+      add(first.x, first.y);
+      if (next && next->has_before) add(next->before.x, next->before.y);
+    }
+  }
+  return points;
+}
+
 // The ellipse's pixels counter-clockwise from angle 0, each once, with the arc's verdict:
 // the quadrant walk from the top to the side is read backwards in q0 and q2. The arc's
-// pixels are one run of the ring.
-std::vector<RingPixel> ArcRing(const ArcGeometry& arc, POINT centre) {
+// pixels are one run of the ring. Only what can show in `area` (drawing coordinates) is
+// walked pixel by pixel.
+std::vector<RingPixel> ArcRing(const ArcGeometry& arc, POINT centre, const RRECT& area) {
   EllipseAxes axes;
   axes.a = arc.rx;
   axes.b = arc.ry;
-  std::vector<POINT> walk;
-  RowProgress quiet(nullptr, 0);
-  WalkEllipseQuadrant(axes, false, quiet, [&](std::int32_t x, std::int32_t y) {
-    walk.push_back(POINT{x, y});
-    return true;
-  });
+  const QuadrantBox box = MirrorBox(area, centre.x, centre.y, false, false).Grown(2);
+  const std::vector<POINT> walk = QuadrantPoints(arc, axes, box);
   std::vector<RingPixel> ring;
   ring.reserve(walk.size() * 4);
   static constexpr int kSignX[] = {1, -1, -1, 1}, kSignY[] = {1, 1, -1, -1};
@@ -65,10 +115,20 @@ std::vector<RingPixel> ArcRing(const ArcGeometry& arc, POINT centre) {
   return ring;
 }
 
+// The image's visible part in drawing coordinates, for an image whose pixel (0, 0) is the
+// drawing point `origin`; false when nothing shows.
+bool DrawingArea(const _rimage& image, POINT origin, RRECT& area) {
+  if (!VisibleArea(image, area)) return false;
+  area = RRECT{area.left + origin.x, area.top + origin.y, area.right + origin.x, area.bottom + origin.y};
+  return true;
+}
+
 bool DrawArcOutline(const _tag_RS& rs, _rimage& image, const ArcGeometry& arc, POINT centre) {
   EllipseCanvas canvas(rs, image, rs.outline_color, centre, EllipseAxes{});
   if (!canvas.Ready()) return false;
-  for (const RingPixel& p : ArcRing(arc, centre))
+  RRECT area{};
+  if (!DrawingArea(image, POINT{0, 0}, area)) return true;
+  for (const RingPixel& p : ArcRing(arc, centre, area))
     if (p.admitted && !canvas.PlotAt(p.at.x, p.at.y, 255)) return false;
   return true;
 }
@@ -81,8 +141,8 @@ POINT EndPoint(POINT centre, std::int32_t angle, std::int32_t x, std::int32_t y)
 
 // The wedge as one polygon: the centre, the start point, the arc's pixels in order, the end
 // point. Its edges are the radii and the arc itself, so the fill holds the outline.
-std::vector<POINT> WedgePolygon(const ArcGeometry& arc, POINT centre) {
-  const std::vector<RingPixel> ring = ArcRing(arc, centre);
+std::vector<POINT> WedgePolygon(const ArcGeometry& arc, POINT centre, const RRECT& area) {
+  const std::vector<RingPixel> ring = ArcRing(arc, centre, area);
   const std::size_t n = ring.size();
   std::vector<POINT> polygon{centre, EndPoint(centre, arc.start, arc.xs, arc.ys)};
   const auto add = [&](POINT p) {
@@ -108,7 +168,9 @@ bool FillWedge(const _tag_RS& rs, _rimage& image, const CLR_COLORSPEC& color, co
   SpanTarget target(const_cast<_tag_RS*>(&rs), image, color, rs.rop);
   if (!target.Ready()) return false;
   target.SetOrigin(origin.x, origin.y);
-  const std::vector<POINT> polygon = WedgePolygon(arc, centre);
+  RRECT area{};
+  if (!DrawingArea(image, origin, area)) return true;
+  const std::vector<POINT> polygon = WedgePolygon(arc, centre, area);
   return FillPolygonSolid(target, polygon, {}, FillRule::kNonZeroWinding);
 }
 

@@ -2,6 +2,8 @@
 // aliased or anti-aliased, and outlines of a given thickness. The ellipse stands on the
 // current position; an even size puts its extra column on the left and its extra row at the
 // bottom.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -29,9 +31,12 @@ bool OutlineAliased(const _tag_RS& rs, _rimage& image, const CLR_COLORSPEC& colo
                     const EllipseAxes& axes) {
   EllipseCanvas canvas(rs, image, color, centre, axes);
   if (!canvas.Ready()) return false;
-  RowProgress progress(&rs, std::uint32_t(axes.a));
-  return WalkEllipseQuadrant(axes, false, progress,
-                             [&](std::int32_t x, std::int32_t y) { return canvas.Plot(x, y, 255); });
+  const QuadrantBox box = canvas.Box();
+  RowProgress progress(&rs, WalkUnits(axes, box));
+  return box.Empty() || WalkEllipseQuadrant(
+                            axes, false, box.x0, box.y1, progress,
+                            [&](std::int64_t x, std::int64_t y) { return x > box.x1 || y < box.y0; },
+                            [&](std::int32_t x, std::int32_t y) { return canvas.Plot(x, y, 255); });
 }
 
 bool OutlineSmooth(const _tag_RS& rs, _rimage& image, const CLR_COLORSPEC& color, POINT centre,
@@ -39,8 +44,9 @@ bool OutlineSmooth(const _tag_RS& rs, _rimage& image, const CLR_COLORSPEC& color
   EllipseCanvas canvas(rs, image, color, centre, axes);
   const std::uint8_t* profile = FalloffProfile(1);
   if (!canvas.Ready() || !profile) return false;
-  RowProgress progress(&rs, std::uint32_t(axes.a));
-  return DrawEllipseOutlineSmooth(axes, profile, kFalloffProfile1Entries, canvas, progress);
+  const QuadrantBox box = canvas.Box();
+  RowProgress progress(&rs, WalkUnits(axes, box));
+  return DrawEllipseOutlineSmooth(axes, box, profile, kFalloffProfile1Entries, canvas, progress);
 }
 
 // The solid fill, each row once; `origin` is the drawing point of the target's pixel (0, 0).
@@ -49,8 +55,10 @@ bool FillSolid(const _tag_RS& rs, const _tag_RS& reporting, _rimage& image, cons
   EllipseCanvas canvas(rs, image, color, centre, axes);
   if (!canvas.Ready()) return false;
   canvas.SetOrigin(origin.x, origin.y);
-  RowProgress progress(&reporting, std::uint32_t(axes.a));
-  return WalkEllipseRows(axes, progress, [&](std::int32_t y, std::int32_t x) { return canvas.Rows(y, x); });
+  const QuadrantBox box = canvas.Box();
+  RowProgress progress(&reporting, WalkUnits(axes, box));
+  return WalkEllipseRows(axes, box, progress,
+                         [&](std::int32_t y, std::int32_t x) { return canvas.Rows(y, x); });
 }
 
 bool FillSmooth(const _tag_RS& rs, const _tag_RS& reporting, _rimage& image, const CLR_COLORSPEC& color,
@@ -58,8 +66,9 @@ bool FillSmooth(const _tag_RS& rs, const _tag_RS& reporting, _rimage& image, con
   EllipseCanvas canvas(rs, image, color, centre, axes);
   if (!canvas.Ready()) return false;
   canvas.SetOrigin(origin.x, origin.y);
-  RowProgress progress(&reporting, std::uint32_t(axes.a));
-  return FillEllipseSmooth(axes, canvas, progress);
+  const QuadrantBox box = canvas.Box();
+  RowProgress progress(&reporting, WalkUnits(axes, box));
+  return FillEllipseSmooth(axes, box, canvas, progress);
 }
 
 // The aliased ring of thickness t (2t below both sizes): on each row pair the runs between
@@ -73,15 +82,20 @@ bool Ring(const _tag_RS& rs, _rimage& image, const CLR_COLORSPEC& color, POINT c
   const std::int64_t e = dw % 2 == 1 ? 1 : 0, eh = dh % 2 == 0 ? 1 : 0;
   const std::int64_t cx = centre.x, cy = centre.y;
   const double ao2 = double(ao) * ao, ai2 = double(ai) * ai;
-  RowProgress progress(&rs, std::uint32_t(bo));
-  std::int64_t last_xo = ao;
-  for (std::int64_t j = 0; j < bo; ++j) {
+  const auto outer = [&](std::int64_t j) {
     const double jj = double(j) * j;
-    const std::int64_t xo = TruncToInt(std::sqrt(std::max(0.0, ao2 - jj * ao2 / (double(bo) * bo))) + 0.5);
+    return std::int64_t(TruncToInt(std::sqrt(std::max(0.0, ao2 - jj * ao2 / (double(bo) * bo))) + 0.5));
+  };
+  // Only the row pairs that can show are worked out.
+  const QuadrantBox box = canvas.Box();
+  const std::int64_t first = std::max<std::int64_t>(box.y0, 0), last = std::min(box.y1, bo - 1);
+  RowProgress progress(&rs, std::uint32_t(std::clamp<std::int64_t>(last - first + 1, 1, bo)));
+  for (std::int64_t j = first; j <= last; ++j) {
+    const double jj = double(j) * j;
+    const std::int64_t xo = outer(j);
     std::int64_t xi = 0;
     if (bi > 0 && ai2 > jj * ai2 / (double(bi) * bi))
       xi = std::max<std::int64_t>(0, TruncToInt(std::sqrt(ai2 - jj * ai2 / (double(bi) * bi)) + 0.5 - e));
-    last_xo = xo;
     const std::int64_t rows[] = {cy - j - eh, cy + j};
     for (int r = 0; r < 2; ++r) {
       if (r == 1 && rows[1] == rows[0]) break;
@@ -94,6 +108,7 @@ bool Ring(const _tag_RS& rs, _rimage& image, const CLR_COLORSPEC& color, POINT c
   }
   // The caps stand on the ring's middle: the centre column of an odd width, the pair of
   // columns about the centre of an even one.
+  const std::int64_t last_xo = bo > 0 ? outer(bo - 1) : ao;
   const std::int64_t half = std::max(last_xo / 2, last_xo / bo);
   const std::int64_t left = cx - 1 - half + e, right = cx + half;
   return canvas.Run(left, right, cy - bo - eh) && canvas.Run(left, right, cy + bo);

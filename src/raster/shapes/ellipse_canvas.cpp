@@ -31,6 +31,13 @@ void EllipseCanvas::SetOrigin(std::int64_t dx, std::int64_t dy) {
   spans_.SetOrigin(dx, dy);
 }
 
+QuadrantBox EllipseCanvas::Box() const {
+  if (!visible_) return QuadrantBox{0, -1, 0, -1};
+  const RRECT area{std::int32_t(image_area_.left + dx_), std::int32_t(image_area_.top + dy_),
+                   std::int32_t(image_area_.right + dx_), std::int32_t(image_area_.bottom + dy_)};
+  return MirrorBox(area, centre_.x, centre_.y, axes_.even_w, axes_.even_h);
+}
+
 bool EllipseCanvas::PlotPixel(std::int64_t x, std::int64_t y, std::uint8_t coverage) {
   x -= dx_;
   y -= dy_;

@@ -28,6 +28,8 @@ class EllipseCanvas {
   bool Ready() const { return painter_ && spans_.Ready(); }
   // Drawing point (x, y) lands on image pixel (x - dx, y - dy) from now on.
   void SetOrigin(std::int64_t dx, std::int64_t dy);
+  // The quadrant offsets whose mirror images can land in the image's visible part.
+  QuadrantBox Box() const;
   // The mirror images of the offset (x, y), weighed by `coverage`; false for a failed lock.
   bool Plot(std::int32_t x, std::int32_t y, std::uint8_t coverage);
   // The run of half-width x on the row of offset y and on its mirror row; false for a failed
