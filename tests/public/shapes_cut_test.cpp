@@ -61,20 +61,20 @@ struct Style {
   uint32_t rop;
 };
 
-constexpr Style kStyles[] = {{kFillKindNone, kAntialiasNone, kRopCopy},
-                             {kFillKindSolid, kAntialiasNone, kRopXor},
-                             {kFillKindLinear, kAntialiasNone, kRopCopy},
-                             {kFillKindNone, kAntialiasPixel, kRopCopy},
-                             {kFillKindSolid, kAntialiasPixel, kRopCopy},
-                             {kFillKindRadial, kAntialiasPixel, kRopCopy}};
+constexpr Style kStyles[] = {
+    {kFillKindNone, kAntialiasNone, kRopCopy},   {kFillKindSolid, kAntialiasNone, kRopXor},
+    {kFillKindLinear, kAntialiasNone, kRopCopy}, {kFillKindNone, kAntialiasPixel, kRopCopy},
+    {kFillKindSolid, kAntialiasPixel, kRopCopy}, {kFillKindRadial, kAntialiasPixel, kRopCopy}};
 
 TEST_F(CutShapes, EllipsesAndRingsShowWhatTheWholeShapeDraws) {
   const CLR_COLORSPEC white = Spec(kColorModelGray, 255);
   for (const Style& s : kStyles) {
     SCOPED_TRACE(testing::Message() << "kind " << s.kind << " aa " << s.aa);
-    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{2401, 1601}, {2200, 1500}, {2501, 64}}) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<int32_t, int32_t>>{{2401, 1601}, {2200, 1500}, {2501, 64}}) {
       SCOPED_TRACE(testing::Message() << w << " x " << h);
-      ExpectWindowsMatch(s.kind, s.aa, s.rop, [&](_tag_RS* rs, _rimage* image) { return RIPEllipse(rs, image, w, h); });
+      ExpectWindowsMatch(s.kind, s.aa, s.rop,
+                         [&](_tag_RS* rs, _rimage* image) { return RIPEllipse(rs, image, w, h); });
     }
     ExpectWindowsMatch(s.kind, s.aa, s.rop, [&](_tag_RS* rs, _rimage* image) {
       return RIPEllipseThick(rs, image, 2301, 1700, &white, 9);
@@ -84,13 +84,15 @@ TEST_F(CutShapes, EllipsesAndRingsShowWhatTheWholeShapeDraws) {
 
 TEST_F(CutShapes, ArcsWedgesAndRoundedRectanglesShowWhatTheWholeShapeDraws) {
   // Arcs through angle 0, within one quadrant, across three, and whole turns.
-  const std::pair<int32_t, int32_t> angles[] = {{2700, 900}, {300, 2500}, {1000, 1100}, {0, 3600}, {1900, 1700}};
+  const std::pair<int32_t, int32_t> angles[] = {
+      {2700, 900}, {300, 2500}, {1000, 1100}, {0, 3600}, {1900, 1700}};
   for (const Style& s : kStyles) {
     SCOPED_TRACE(testing::Message() << "kind " << s.kind << " aa " << s.aa);
     for (const auto& [start, end] : angles) {
       SCOPED_TRACE(testing::Message() << start << " to " << end);
-      ExpectWindowsMatch(s.kind, s.aa, s.rop,
-                         [&](_tag_RS* rs, _rimage* image) { return RIPArc(rs, image, 1250, 850, start, end); });
+      ExpectWindowsMatch(s.kind, s.aa, s.rop, [&](_tag_RS* rs, _rimage* image) {
+        return RIPArc(rs, image, 1250, 850, start, end);
+      });
     }
     ExpectWindowsMatch(s.kind, s.aa, s.rop, [&](_tag_RS* rs, _rimage* image) {
       const POINT corner{rs->current_position.x - 1250, rs->current_position.y - 850};
@@ -114,7 +116,8 @@ TEST_F(CutShapes, AClipRectangleCutsLikeTheImageEdges) {
     const std::vector<uint8_t> a = ReadPixels(clipped.get()), b = ReadPixels(whole.get());
     for (int32_t y = clip.bottom; y <= clip.top; ++y)
       for (int32_t x = clip.left; x <= clip.right; ++x)
-        ASSERT_LE(std::abs(a[size_t(y * kBigW + x)] - b[size_t(y * kBigW + x)]), s.kind == kFillKindNone || s.kind == kFillKindSolid ? 0 : 1)
+        ASSERT_LE(std::abs(a[size_t(y * kBigW + x)] - b[size_t(y * kBigW + x)]),
+                  s.kind == kFillKindNone || s.kind == kFillKindSolid ? 0 : 1)
             << x << ", " << y;
   }
 }

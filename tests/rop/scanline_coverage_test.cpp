@@ -179,6 +179,38 @@ TEST_F(CoverageTest, RandomRectanglesMergeAsTheModelDoes) {
   FreeImageRLEMask(&alpha_a.image);
 }
 
+// Long stretches of 0 and 255 read from pixels, broken at every offset within and across a
+// tile: each byte reaches the row as it is, and no byte of 0 is handed.
+TEST_F(CoverageTest, LongStretchesOfPixelsAreHandedByteForByte) {
+  std::mt19937 rng(5);
+  constexpr std::int32_t kW = 700, kH = 60;
+  TestImage alpha(kImageSoftMask8, kW, kH);
+  ASSERT_TRUE(CreateImageTiles(alpha.image, kStorageTiled, nullptr, 0));
+  const auto bytes = Stretches(rng, std::size_t(kW) * kH, 90, [&] {
+    const unsigned k = rng() % 5;
+    return std::uint8_t(k < 2 ? 0 : k < 4 ? 255 : 1 + rng() % 254);
+  });
+  WriteAll(alpha.image, bytes);
+  RsPtr rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  rs->run_scan = true;
+  const RRECT dst{0, kH - 1, kW - 1, 0};
+  CoverageSources sources;
+  sources.alpha_b = &alpha.image;
+  sources.alpha_b_rect = &dst;
+  Recorder recorder(dst);
+  const ROWCALLBACKS callbacks = recorder.Callbacks();
+  ScanlineCoverage coverage;
+  ASSERT_TRUE(coverage.Setup(rs.get(), &callbacks, &dst, &dst, sources));
+  ASSERT_TRUE(coverage.Run(rs.get()));
+  EXPECT_EQ(recorder.twice, 0);
+  for (std::int32_t y = 0; y < kH; ++y)
+    for (std::int32_t x = 0; x < kW; ++x) {
+      const std::uint8_t b = bytes[std::size_t(y) * kW + std::size_t(x)];
+      ASSERT_EQ(recorder.At(x, y), b == 0 ? -1 : int(b)) << x << ", " << y;
+    }
+}
+
 TEST_F(CoverageTest, NoSourcesOpaqueOrTransparent) {
   const RRECT dst{5, 14, 24, 10};
   RsPtr rs(RIPCreateRS());

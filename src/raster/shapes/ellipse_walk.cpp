@@ -24,7 +24,9 @@ class ExactWalk {
   Wide Steep(std::int64_t x, std::int64_t y) const {
     return B_ * Wide(2 * x + 1) * (2 * x + 1) + 4 * A_ * Wide(y - 1) * (y - 1) - 4 * A_ * B_;
   }
-  bool FlatGoesOn(std::int64_t x, std::int64_t y) const { return 2 * B_ * Wide(x + 1) < A_ * Wide(2 * y - 1); }
+  bool FlatGoesOn(std::int64_t x, std::int64_t y) const {
+    return 2 * B_ * Wide(x + 1) < A_ * Wide(2 * y - 1);
+  }
 
   // The row that the flat part takes at column x wherever it follows the curve: the highest
   // y whose lower midpoint (x, y - 1/2) lies inside (on it too, with ties).
@@ -177,7 +179,8 @@ bool SeekEllipseWalk(const EllipseAxes& axes, bool ties_flat, std::int64_t x0, s
       const std::int64_t top = std::min(py, y1);
       if (column(0) < x0) return false;
       // The highest row at or below `top` whose column reaches x0.
-      const std::int64_t row = top - FirstHolding(0, top, [&](std::int64_t k) { return column(top - k) >= x0; });
+      const std::int64_t row =
+          top - FirstHolding(0, top, [&](std::int64_t k) { return column(top - k) >= x0; });
       const std::int64_t r = row < 0 ? 0 : row;
       if (r < py) {
         ahead = walk.Point(column(r + 1), r + 1, true);

@@ -69,10 +69,10 @@ Points CutWalk(const EllipseAxes& axes, bool ties_flat, std::int64_t x0, std::in
 void CheckSeek(const Points& walk, const EllipseAxes& axes, bool ties_flat, std::int64_t x0, std::int64_t y1,
                bool whole_rest) {
   // Along the walk x never falls and y never rises: the points that qualify are its tail.
-  const std::size_t k = std::size_t(std::partition_point(walk.begin(), walk.end(), [&](const auto& p) {
-                                      return !(p.first >= x0 && p.second <= y1);
-                                    }) -
-                                    walk.begin());
+  const std::size_t k =
+      std::size_t(std::partition_point(walk.begin(), walk.end(),
+                                       [&](const auto& p) { return !(p.first >= x0 && p.second <= y1); }) -
+                  walk.begin());
   WalkPoint at, before;
   bool has_before = false;
   const bool found = SeekEllipseWalk(axes, ties_flat, x0, y1, at, &before, &has_before);
@@ -104,7 +104,7 @@ TEST(EllipseWalk, LargeAndExtremeEllipsesAreSoughtExactly) {
   // Round, nearly round, flat and steep; up to millions of pixels, where the whole walk is
   // still stepped in the test.
   const std::pair<std::int64_t, std::int64_t> sizes[] = {
-      {1000, 3},       {3, 1000},     {5000, 4999},    {20000, 7001},       {7001, 20000},
+      {1000, 3},      {3, 1000},     {5000, 4999},  {20000, 7001},      {7001, 20000},
       {65536, 65536}, {1 << 20, 17}, {17, 1 << 20}, {1000037, 1000001}, {700001, 300007}};
   std::mt19937_64 random(7);
   for (const auto& [a, b] : sizes)
