@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/door.h"
 #include "core/handles.h"
@@ -144,6 +145,90 @@ bool FillThroughStencil(_tag_RS& rs, _rimage& image, POINT centre, const Ellipse
          LayStencil(rs, image, *stencil, part, nullptr);
 }
 
+// The interior runs of a smooth fill by offset row, taken from its walk alone: -1 on a row
+// without one.
+class SmoothRuns {
+ public:
+  explicit SmoothRuns(const QuadrantBox& box)
+      : first_(std::max<std::int64_t>(box.y0, 0)),
+        runs_(std::size_t(std::max<std::int64_t>(box.y1 - first_ + 1, 0)), -1) {}
+  bool Plot(std::int32_t, std::int32_t, std::uint8_t) { return true; }
+  bool Rows(std::int32_t y, std::int32_t x) {
+    if (y >= first_ && std::size_t(y - first_) < runs_.size()) runs_[std::size_t(y - first_)] = x;
+    return true;
+  }
+  std::int32_t At(std::int64_t y) const {
+    return y >= first_ && std::size_t(y - first_) < runs_.size() ? runs_[std::size_t(y - first_)] : -1;
+  }
+  // Whether on every row where `inner` has a run this one has a longer run: its edge pixels
+  // then never fall on the inner run.
+  bool Holds(const SmoothRuns& inner) const {
+    for (std::size_t i = 0; i < runs_.size(); ++i)
+      if (inner.runs_[i] >= 0 && runs_[i] <= inner.runs_[i]) return false;
+    return true;
+  }
+
+ private:
+  std::int64_t first_;
+  std::vector<std::int32_t> runs_;
+};
+
+// A ring's outer fill with the inner fill's runs left out of its rows (the mask is 0 there
+// already, and the inner fill would paint them 0 again), and the inner fill's edge alone.
+class RingCanvas {
+ public:
+  RingCanvas(EllipseCanvas& canvas, POINT centre, const EllipseAxes& axes, const SmoothRuns* hole)
+      : canvas_(canvas), centre_(centre), axes_(axes), hole_(hole) {}
+  bool Plot(std::int32_t x, std::int32_t y, std::uint8_t v) { return canvas_.Plot(x, y, v); }
+  bool Rows(std::int32_t y, std::int32_t x) {
+    if (!hole_) return true;
+    const std::int32_t xi = hole_->At(y);
+    if (xi < 0) return canvas_.Rows(y, x);
+    const std::int64_t ew = axes_.even_w ? 1 : 0, eh = axes_.even_h ? 1 : 0;
+    const std::int64_t cx = centre_.x, cy = centre_.y;
+    const std::int64_t rows[] = {cy + y, cy - y - eh};
+    for (int r = 0; r < (y == 0 && eh == 0 ? 1 : 2); ++r)
+      if (!canvas_.Run(cx - x - ew, cx - xi - ew - 1, rows[r]) || !canvas_.Run(cx + xi + 1, cx + x, rows[r]))
+        return false;
+    return true;
+  }
+
+ private:
+  EllipseCanvas& canvas_;
+  POINT centre_;
+  EllipseAxes axes_;
+  const SmoothRuns* hole_;
+};
+
+// The smooth ring into the soft mask `soft` whose pixel (0, 0) is the drawing point `origin`.
+bool RingSmooth(const _tag_RS& plain, const _tag_RS& reporting, _rimage& soft, POINT centre,
+                const EllipseAxes& outer, const EllipseAxes& inner, POINT origin, ScopedProgress& scope) {
+  EllipseCanvas outside(plain, soft, GreySpec(255), centre, outer),
+      inside(plain, soft, GreySpec(0), centre, inner);
+  if (!outside.Ready() || !inside.Ready()) return false;
+  outside.SetOrigin(origin.x, origin.y);
+  inside.SetOrigin(origin.x, origin.y);
+  const QuadrantBox box = outside.Box();
+  SmoothRuns outer_runs(box), inner_runs(box);
+  RowProgress quiet(nullptr, 0);
+  FillEllipseSmooth(outer, box, outer_runs, quiet);
+  FillEllipseSmooth(inner, box, inner_runs, quiet);
+  if (!outer_runs.Holds(inner_runs)) {
+    // The plain way: the outer fill, then the inner one in 0 over it.
+    RowProgress first(&reporting, WalkUnits(outer, box));
+    if (!FillEllipseSmooth(outer, box, outside, first)) return false;
+    scope.Advance();
+    RowProgress second(&reporting, WalkUnits(inner, box));
+    return FillEllipseSmooth(inner, box, inside, second);
+  }
+  RingCanvas rim(outside, centre, outer, &inner_runs), hole(inside, centre, inner, nullptr);
+  RowProgress first(&reporting, WalkUnits(outer, box));
+  if (!FillEllipseSmooth(outer, box, rim, first)) return false;
+  scope.Advance();
+  RowProgress second(&reporting, WalkUnits(inner, box));
+  return FillEllipseSmooth(inner, box, hole, second);
+}
+
 // The anti-aliased fills: the ellipse (less the inner one of a ring) drawn at full strength
 // into a soft mask of its visible part, which then lays `color` or, without one, the render
 // state's fill at the render state's opacity.
@@ -159,11 +244,11 @@ bool FillSmoothThroughStencil(_tag_RS& rs, _rimage& image, POINT centre, std::in
   ScopedProgress scope(&rs, 1, ring ? 3 : 2);
   const _tag_RS plain = StencilPainter(rs);
   const POINT origin{part.left, part.bottom};
-  if (!FillSmooth(plain, rs, *soft, GreySpec(255), centre, outer, origin)) return false;
   if (ring) {
-    scope.Advance();
     const EllipseAxes inner = EllipseAxes::Of(dw - 2 * thickness, dh - 2 * thickness);
-    if (!FillSmooth(plain, rs, *soft, GreySpec(0), centre, inner, origin)) return false;
+    if (!RingSmooth(plain, rs, *soft, centre, outer, inner, origin, scope)) return false;
+  } else if (!FillSmooth(plain, rs, *soft, GreySpec(255), centre, outer, origin)) {
+    return false;
   }
   scope.Finish();
   return LayStencil(rs, image, *soft, part, color);
