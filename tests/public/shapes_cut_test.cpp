@@ -70,8 +70,9 @@ TEST_F(CutShapes, EllipsesAndRingsShowWhatTheWholeShapeDraws) {
   const CLR_COLORSPEC white = Spec(kColorModelGray, 255);
   for (const Style& s : kStyles) {
     SCOPED_TRACE(testing::Message() << "kind " << s.kind << " aa " << s.aa);
-    for (const auto& [w, h] :
+    for (const auto& size :
          std::vector<std::pair<int32_t, int32_t>>{{2401, 1601}, {2200, 1500}, {2501, 64}}) {
+      const int32_t w = size.first, h = size.second;
       SCOPED_TRACE(testing::Message() << w << " x " << h);
       ExpectWindowsMatch(s.kind, s.aa, s.rop,
                          [&](_tag_RS* rs, _rimage* image) { return RIPEllipse(rs, image, w, h); });
@@ -88,7 +89,8 @@ TEST_F(CutShapes, ArcsWedgesAndRoundedRectanglesShowWhatTheWholeShapeDraws) {
       {2700, 900}, {300, 2500}, {1000, 1100}, {0, 3600}, {1900, 1700}};
   for (const Style& s : kStyles) {
     SCOPED_TRACE(testing::Message() << "kind " << s.kind << " aa " << s.aa);
-    for (const auto& [start, end] : angles) {
+    for (const auto& sweep : angles) {
+      const int32_t start = sweep.first, end = sweep.second;
       SCOPED_TRACE(testing::Message() << start << " to " << end);
       ExpectWindowsMatch(s.kind, s.aa, s.rop, [&](_tag_RS* rs, _rimage* image) {
         return RIPArc(rs, image, 1250, 850, start, end);
