@@ -1,5 +1,5 @@
 // A plane of bits in memory, one a pixel, laid out as the rows of a 1-bit image (most
-// significant bit first, rows bottom first, a stride of whole 32-bit words), and the flood
+// significant bit first, rows bottom first, a stride of whole 64-bit words), and the flood
 // over it that grows selections and finds connected regions.
 #pragma once
 
@@ -41,5 +41,8 @@ class BitPlane {
 void FloodRegion4(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y);
 // As FloodRegion4, with the diagonal neighbours joined too when `eight` holds.
 void FloodRegion(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
+// As FloodRegion over a plane of allowed pixels not yet filled, which the flood uses up: the
+// pixels it fills are cleared from `allowed`.
+void FloodRegionOnce(BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
 
 }  // namespace rip
