@@ -41,8 +41,9 @@ class BitPlane {
 void FloodRegion4(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y);
 // As FloodRegion4, with the diagonal neighbours joined too when `eight` holds.
 void FloodRegion(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
-// As FloodRegion over a plane of allowed pixels not yet filled, which the flood uses up: the
-// pixels it fills are cleared from `allowed`.
+// As FloodRegion, for a plane that the flood may use up: the pixels it fills are cleared
+// from `allowed`. It sweeps strips of 64 pixels rather than walking runs, which is faster
+// where a region holds many short runs, and it reads the whole of both planes once.
 void FloodRegionOnce(BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
 
 }  // namespace rip
