@@ -502,8 +502,9 @@ TEST(PatternGeometry, CellsBudgetsAndStaggers) {
     EXPECT_EQ(std::pair(sub.rows, sub.columns), std::pair(k.a, k.b)) << k.rows << "x" << k.columns;
     EXPECT_EQ(sub.split, k.a < k.rows || k.b < k.columns);
   }
-  // A stagger of 0.35 cells of 16 pixels rounds rows 3 and 4 of a block a pixel apart (0.8 up to
-  // 1, 6.4 down to 6); at twice the size (1.6 to 2, 12.8 to 13) they agree within half a pixel.
+  // A stagger of 0.35 cells of 16 pixels rounds rows 3 and 4 of a block in opposite ways, 0.6
+  // pixels apart (0.8 up to 1, 6.4 down to 6); at twice the size (1.6 to 2, 12.8 to 13) the
+  // errors lie within half a pixel of each other.
   const GridStagger rows35{true, false, 0.35, false, false}, quarter{true, false, 0.25, false, false};
   EXPECT_EQ(GetStaggerRepeats(4, 3, 16, 16, &rows35).x, 2);
   EXPECT_EQ(GetStaggerRepeats(4, 3, 16, 16, &rows35).y, 1);
