@@ -290,22 +290,22 @@ class StripFlood {
     strip = Strip{};
     for (bool up = true; lo <= hi; up = !up) {
       std::int32_t first = std::numeric_limits<std::int32_t>::max(), last = -1;
+      bool carry = false;
       if (up) {
-        bool carry = false;
         for (std::int32_t y = lo; y < height_ && (y <= hi || carry); ++y) {
           carry = Update(s, y);
           if (carry) first = std::min(first, y), last = std::max(last, y);
         }
-        lo = std::max(first - 1, 0), hi = last - 1;
       } else {
-        bool carry = false;
         for (std::int32_t y = hi; y >= 0 && (y >= lo || carry); --y) {
           carry = Update(s, y);
           if (carry) first = std::min(first, y), last = std::max(last, y);
         }
-        lo = first + 1, hi = std::min(last + 1, height_ - 1);
       }
       if (last < 0) break;
+      // The rows passed before a row grew look at it again on the way back.
+      lo = up ? std::max(first - 1, 0) : first + 1;
+      hi = up ? last - 1 : std::min(last + 1, height_ - 1);
     }
   }
 
