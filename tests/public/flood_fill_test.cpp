@@ -260,7 +260,8 @@ TEST_F(FloodFill, TheMaskAndTheAlphaImageBoundTheRegion) {
 // one over the clear ones, over everything when the lower tolerance admits both values; in
 // rows that end inside a word of 64 pixels and rows of whole words.
 TEST_F(FloodFill, OneBitImagesFloodThroughTheirBits) {
-  for (const auto& [w, h] : {std::pair{300, 260}, std::pair{256, 70}}) {
+  for (const auto& size : {std::pair{300, 260}, std::pair{256, 70}}) {
+    const int32_t w = size.first, h = size.second;
     auto noise = RandomBytes(std::size_t(w) * h, uint32_t(w));
     std::vector<uint8_t> on(noise.size());
     for (std::size_t i = 0; i < on.size(); ++i) on[i] = noise[i] % 5 < 3;
