@@ -1,5 +1,5 @@
 // A plane of bits in memory, one a pixel, laid out as the rows of a 1-bit image (most
-// significant bit first, rows bottom first, a stride of whole 32-bit words), and the flood
+// significant bit first, rows bottom first, a stride of whole 64-bit words), and the flood
 // over it that grows selections and finds connected regions.
 #pragma once
 
@@ -41,5 +41,9 @@ class BitPlane {
 void FloodRegion4(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y);
 // As FloodRegion4, with the diagonal neighbours joined too when `eight` holds.
 void FloodRegion(const BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
+// As FloodRegion, for a plane that the flood may use up: the pixels it fills are cleared
+// from `allowed`. It sweeps strips of 64 pixels rather than walking runs, which is faster
+// where a region holds many short runs, and it reads the whole of both planes once.
+void FloodRegionOnce(BitPlane& allowed, BitPlane& filled, std::int32_t x, std::int32_t y, bool eight);
 
 }  // namespace rip

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "fill/fill_fixture.h"
+#include "fill/pattern/fill_tile.h"
 #include "fill/pattern/grid_iterator.h"
 #include "fill/pattern/pattern_geometry.h"
 
@@ -131,6 +132,7 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
        {{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows | kBitmapFillMirrorX, 50},
        {0, 299, 279, 0},
        kBitmapFillTiles},
+      {"magnified in cells", {{{8, 0, 3.3, 0, 8, 2.1}}}, {0, 127, 127, 0}, kBitmapFillCells},
       {"turned in cells", {Turned(30, 1.5, 7.25, 3.5)}, {0, 20, 24, 0}, kBitmapFillCells},
       {"a -45 degree turn", {Turned(-45, 1.25, 10.3, 9.45)}, {0, 14, 14, 0}, kBitmapFillCells},
       {"sheared and mirrored in cells",
@@ -176,9 +178,16 @@ TEST_F(BitmapFill, TurnedTilesStayWithinAPixelOfTheModel) {
     ASSERT_EQ(RIPFastSolidRect(nullptr, pattern.get(), &square, &colour), 1);
   }
   const std::vector<std::uint64_t> pat = AllValues(*pattern);
-  for (const Grid& grid :
-       {Grid{Turned(30, 2, 3.3, 1.7)}, Grid{Turned(-72, 1.3, 0.6, 2.2), kBitmapFillMirrorY},
-        Grid{{{1.2, 0.5, 0.3, 0.1, 1.4, 0.8}}, kBitmapFillStaggerRows, 37.5}}) {
+  // Each grid with the share of pixels, in thousandths, that may differ: what the blocks'
+  // landing on whole pixels costs for these matrices.
+  const std::pair<Grid, std::int64_t> grids[] = {
+      {Grid{Turned(30, 2, 3.3, 1.7)}, 61},
+      {Grid{Turned(-72, 1.3, 0.6, 2.2), kBitmapFillMirrorY}, 82},
+      {Grid{{{1.2, 0.5, 0.3, 0.1, 1.4, 0.8}}, kBitmapFillStaggerRows, 37.5}, 97},
+      // A stagger between pixels, its blocks of five rows landing on whole pixels: the
+      // sub-blocks that build them keep whole rows, so the stagger is rounded once.
+      {Grid{{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 30}, 0}};
+  for (const auto& [grid, thousandths] : grids) {
     const RRECT rect{0, 279, 299, 0};
     ASSERT_EQ(ModeOf(*pattern, rect, grid), kBitmapFillTiles);
     ImageHandle target = GreyTarget(300, 280);
@@ -199,8 +208,42 @@ TEST_F(BitmapFill, TurnedTilesStayWithinAPixelOfTheModel) {
       }
     EXPECT_EQ(astray, 0);
     // The same fill moved by one pixel differs from the model in a fifth of the pixels or more.
-    EXPECT_LT(differ, 300 * 280 / 7) << grid.m.m[0];
+    EXPECT_LE(differ * 1000, 300 * 280 * thousandths) << grid.m.m[0] << ": " << differ;
   }
+}
+
+// A smoothed fill whose stagger lies between pixels builds its block larger and shrinks it
+// back smoothly: every pixel is then a blend of the model's pixels around it.
+TEST_F(BitmapFill, ASmoothedStaggerBlendsNeighbouringPixels) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 16, 16, 13);
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+  const Grid grid{{{1, 0, 0, 0, 1, 0}}, kBitmapFillStaggerRows, 27};
+  const RRECT rect{0, 279, 299, 0};
+  Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &grid.m, &grid.percent,
+                              kBitmapFillSmooth | grid.flags));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->mode, kBitmapFillTiles);
+  const GridStagger g = c->Stagger();
+  ASSERT_GT(GetStaggerRepeats(c->tile_rows, c->tile_columns, 16, 16, &g).x, 1);
+  ImageHandle target = GreyTarget(300, 280);
+  ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), nullptr, nullptr, c.get()), 1);
+  std::int64_t outside = 0;
+  for (std::int32_t y = 0; y < 280; ++y)
+    for (std::int32_t x = 0; x < 300; ++x) {
+      const std::uint64_t got = PixelValue(*target, x, y);
+      for (int shift = 0; shift < 24; shift += 8) {
+        std::uint64_t lo = 255, hi = 0;
+        for (std::int32_t dy = -1; dy <= 1; ++dy)
+          for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            const std::uint64_t v = (ModelPixel(pat, 16, 16, grid, x + dx, y + dy) >> shift) & 0xFF;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+          }
+        const std::uint64_t v = (got >> shift) & 0xFF;
+        outside += v < lo || v > hi;
+      }
+    }
+  EXPECT_EQ(outside, 0);
 }
 
 TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
@@ -219,6 +262,7 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
        false,
        kRopCopy},
       {"tiles smooth", {Turned(-10, 2.2, 0.4, 0.9), kBitmapFillMirrorX}, {3, 190, 230, 6}, true, kRopCopy},
+
       {"tiles through scratch", {{{1, 0, 2, 0, 1, 3}}, kBitmapFillMirrorY}, {0, 199, 239, 0}, false, kRopXor},
       {"cells turned", {Turned(33, 4, 100.2, 90.1)}, {60, 160, 150, 40}, false, kRopCopy},
       {"solid", {{{0.02, 0, 0, 0, 0.02, 0}}}, {10, 150, 200, 20}, false, kRopCopy},
@@ -439,6 +483,33 @@ TEST(PatternGeometry, CellsBudgetsAndStaggers) {
   const RRECT grown = PointsBoundsRect(square, 4);
   EXPECT_EQ(std::vector<std::int32_t>({grown.left, grown.top, grown.right, grown.bottom}),
             std::vector<std::int32_t>({-1, 2, 2, -1}));
+  // Sub-blocks: about as tall as wide in pixels, whole mirror periods, or every row of a block
+  // whose stagger lies between pixels.
+  struct Split {
+    std::int64_t rows, columns;
+    std::int32_t budget, w, h;
+    bool mirror_x;
+    WholeLines whole;
+    std::int64_t a, b;
+  };
+  for (const Split& k : {Split{16, 16, 16, 8, 8, false, WholeLines::kNone, 4, 4},
+                         Split{4, 4, 16, 8, 8, false, WholeLines::kNone, 4, 4},
+                         Split{16, 16, 16, 16, 4, false, WholeLines::kNone, 6, 2},
+                         Split{8, 16, 16, 8, 8, true, WholeLines::kNone, 3, 4},
+                         Split{16, 12, 9, 8, 8, false, WholeLines::kRows, 16, 2},
+                         Split{16, 12, 9, 8, 8, false, WholeLines::kColumns, 2, 12}}) {
+    const SubBlock sub = SplitTileCounts(k.rows, k.columns, k.budget, k.w, k.h, k.mirror_x, false, k.whole);
+    EXPECT_EQ(std::pair(sub.rows, sub.columns), std::pair(k.a, k.b)) << k.rows << "x" << k.columns;
+    EXPECT_EQ(sub.split, k.a < k.rows || k.b < k.columns);
+  }
+  // A stagger of 0.35 cells of 16 pixels rounds rows 3 and 4 of a block in opposite ways, 0.6
+  // pixels apart (0.8 up to 1, 6.4 down to 6); at twice the size (1.6 to 2, 12.8 to 13) the
+  // errors lie within half a pixel of each other.
+  const GridStagger rows35{true, false, 0.35, false, false}, quarter{true, false, 0.25, false, false};
+  EXPECT_EQ(GetStaggerRepeats(4, 3, 16, 16, &rows35).x, 2);
+  EXPECT_EQ(GetStaggerRepeats(4, 3, 16, 16, &rows35).y, 1);
+  EXPECT_EQ(GetStaggerRepeats(4, 3, 16, 16, &quarter).x, 1);
+  EXPECT_EQ(GetStaggerRepeats(4, 3, 16, 16, nullptr).x, 1);
   // Rows of a grid staggered by a quarter: the fraction of a negative row is brought into one cell.
   const GridStagger g{true, false, 0.25, false, false};
   GridWalk walk(-1, 0, 6, 1, &g, false);

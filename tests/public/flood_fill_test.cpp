@@ -256,6 +256,34 @@ TEST_F(FloodFill, TheMaskAndTheAlphaImageBoundTheRegion) {
   }
 }
 
+// A 1-bit image floods through its own bits: from a set pixel over the set ones, from a clear
+// one over the clear ones, over everything when the lower tolerance admits both values; in
+// rows that end inside a word of 64 pixels and rows of whole words.
+TEST_F(FloodFill, OneBitImagesFloodThroughTheirBits) {
+  for (const auto& size : {std::pair{300, 260}, std::pair{256, 70}}) {
+    const int32_t w = size.first, h = size.second;
+    auto noise = RandomBytes(std::size_t(w) * h, uint32_t(w));
+    std::vector<uint8_t> on(noise.size());
+    for (std::size_t i = 0; i < on.size(); ++i) on[i] = noise[i] % 5 < 3;
+    Image image = NewImage(kImageBlackWhite1, w, h);
+    WriteBits(image.get(), on);
+    for (const FILLCONNECTIVITY connectivity : {kFillFourConnected, kFillEightConnected})
+      for (const auto& [x, y] :
+           {std::pair{w / 2, h / 2}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{3, 7}})
+        for (const uint32_t both : {0u, 1u}) {
+          SCOPED_TRACE(testing::Message() << w << " " << connectivity << " " << x << "," << y << " " << both);
+          FillMode mode =
+              Tolerances(Spec(kColorModelBlackWhite, both), Spec(kColorModelBlackWhite), connectivity);
+          Image bits(RIPCreateBWFloodMask(nullptr, image.get(), mode.get(), x, y, nullptr));
+          ASSERT_TRUE(bits);
+          const uint8_t seed = on[std::size_t(y) * w + x];
+          auto accept = [&](int32_t px, int32_t py) { return both || on[std::size_t(py) * w + px] == seed; };
+          EXPECT_EQ(ReadBits(bits.get()),
+                    ModelFlood(w, h, x, y, connectivity == kFillEightConnected, accept));
+        }
+  }
+}
+
 // A serpentine corridor one pixel wide through 2048 x 1024 pixels: every row of every one of
 // its 1024 columns is a span of its own.
 TEST_F(FloodFill, AMazeOfMillionsOfSpansIsFilledWhole) {

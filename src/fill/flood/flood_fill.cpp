@@ -211,6 +211,32 @@ bool ApplyMaskAndAlpha(_rimage& image, BitPlane& allowed) {
   return true;
 }
 
+// Sets in `allowed` (of the image's size, allocated) the pixels that `accept` takes. A 1-bit
+// image is its own plane of accepted pixels, or that plane inverted.
+template <class Accept>
+bool AcceptedPixels(_rimage& image, const ChannelLayout& layout, const FloodTables& tables, Accept& accept,
+                    BitPlane& allowed) {
+  if (image.type == kImageBlackWhite1) {
+    const bool zero = tables.channel[0][0], one = tables.channel[0][1];
+    if (zero != one) {
+      if (!allowed.ReadFrom(image)) return false;
+      if (zero) {
+        for (std::int32_t y = 0; y < allowed.Height(); ++y) {
+          std::uint8_t* row = allowed.Row(y);
+          for (std::size_t i = 0; i < allowed.Stride(); ++i) row[i] = std::uint8_t(~row[i]);
+        }
+      }
+    } else if (zero) {
+      for (std::int32_t y = 0; y < allowed.Height(); ++y) std::fill_n(allowed.Row(y), allowed.Stride(), 0xFF);
+    }
+    return true;
+  }
+  ImageHandle bits = NewScratchImage(kImageBlackWhite1, image.width, image.height);
+  if (!bits) return false;
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  return ClassifyIntoBits(nullptr, image, layout, whole, *bits, true, accept) && allowed.ReadFrom(*bits);
+}
+
 // Sets in `filled` (of the image's size, allocated) the region reached from (x, y). False for
 // an image type without channels, exhausted memory, a failed tile lock or a stopped progress
 // callback (then `*aborted` is 1).
@@ -230,19 +256,15 @@ bool FloodToPlane(_tag_RS* rs, _rimage& image, const FILLMODE& mode, std::int32_
     }
     return true;
   };
-  ImageHandle bits = NewScratchImage(kImageBlackWhite1, image.width, image.height);
-  if (!bits) return false;
-  const RRECT whole{0, image.height - 1, image.width - 1, 0};
   BitPlane allowed;
-  if (!ClassifyIntoBits(nullptr, image, *layout, whole, *bits, true, accept) ||
-      !allowed.Allocate(image.width, image.height) || !allowed.ReadFrom(*bits) ||
-      !ApplyMaskAndAlpha(image, allowed))
+  if (!allowed.Allocate(image.width, image.height) ||
+      !AcceptedPixels(image, *layout, tables, accept, allowed) || !ApplyMaskAndAlpha(image, allowed))
     return false;
   if (!progress.Advance()) {
     if (aborted) *aborted = 1;
     return false;
   }
-  FloodRegion(allowed, filled, x, y, mode.connectivity == kFillEightConnected);
+  FloodRegionOnce(allowed, filled, x, y, mode.connectivity == kFillEightConnected);
   if (!progress.Advance()) {
     if (aborted) *aborted = 1;
     return false;

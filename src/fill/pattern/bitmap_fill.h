@@ -32,9 +32,11 @@ struct BITMAPFILLCONTEXT {
   std::unique_ptr<rip::FillTile> cell_tile;
   std::int64_t block_rows = 1, block_columns = 1;
   bool resampled = false;
-  // The tiles mode: the distorted tile and its cells.
+  // The tiles mode: the distorted tile and its cells, and how many cells a level of its
+  // build copies one by one.
   std::unique_ptr<rip::FillTile> device_tile;
   std::int64_t tile_rows = 1, tile_columns = 1;
+  std::int32_t cell_budget = 16;
   CLR_COLORSPEC solid_color{};
 
   // The chunk being drawn.

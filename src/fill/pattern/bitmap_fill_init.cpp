@@ -175,7 +175,8 @@ bool BuildCellModeTile(BITMAPFILLCONTEXT& c) {
     Block block = BuildCellBlock(*c.pattern, request, c.color_info);
     if (!block.tile) return false;
     c.cell_tile = std::move(block.tile);
-    c.block_rows = c.block_columns = 1;
+    c.block_rows = block.rows;
+    c.block_columns = block.columns;
     return true;
   }
   c.smooth = false;
@@ -189,11 +190,12 @@ bool BuildCellModeTile(BITMAPFILLCONTEXT& c) {
   }
   request.rows = block_rows;
   request.columns = block_columns;
+  request.budget = std::max(CellBudget(std::uint64_t(block_rows) * std::uint64_t(block_columns)), 1);
   Block block = BuildCellBlock(*source, request, c.color_info);
   if (!block.tile) return false;
   c.cell_tile = std::move(block.tile);
-  c.block_rows = block_rows;
-  c.block_columns = block_columns;
+  c.block_rows = block.rows;
+  c.block_columns = block.columns;
   c.resampled = true;
   return true;
 }
@@ -232,8 +234,8 @@ bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
   const CellRange cells = PatternCells(c);
   std::int64_t rows = cells.rows, columns = cells.columns;
   double area = cell.area, wa = cell.width_across, ha = cell.height_across;
-  const std::uint64_t budget =
-      std::uint64_t(std::max(CellBudget(std::uint64_t(rows) * std::uint64_t(columns)), 1));
+  c.cell_budget = std::max(CellBudget(std::uint64_t(rows) * std::uint64_t(columns)), 1);
+  const std::uint64_t budget = std::uint64_t(c.cell_budget);
   std::uint64_t n = std::uint64_t(rows) * std::uint64_t(columns) / budget;
   std::uint64_t d = 1;
   if (c.mirror_x) {
@@ -309,14 +311,19 @@ bool BuildDeviceTile(BITMAPFILLCONTEXT& c) {
   request.rows = c.tile_rows;
   request.columns = c.tile_columns;
   request.stagger = &g;
+  request.budget = c.cell_budget;
   request.width = c.pattern_width;
   request.height = c.pattern_height;
   request.matrix = c.working;
   request.smooth = c.smooth;
   request.smooth_resampling = c.smooth_resampling;
   request.two_step = c.two_step;
-  c.device_tile = BuildTransformedTile(*c.pattern, request, c.color_info);
-  return c.device_tile != nullptr;
+  Block block = BuildTransformedTile(*c.pattern, request, c.color_info);
+  if (!block.tile) return false;
+  c.device_tile = std::move(block.tile);
+  c.tile_rows = block.rows;
+  c.tile_columns = block.columns;
+  return true;
 }
 
 bool SetUpTileMode(BITMAPFILLCONTEXT& c) {

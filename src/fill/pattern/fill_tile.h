@@ -53,32 +53,61 @@ class FillTile {
 
 // A block of rows x columns cells of `pattern` with margins of the neighbouring cells, its
 // outline kept as a 1-bit image `stencil` when asked (the cells grown by `grow`). With `fit`
-// the image is just large enough for the staggered cells. Null on failure.
+// the image is just large enough for the staggered cells. A block of more cells than
+// `budget` is built from copies of a smaller block, itself built the same way, so that the
+// copies grow with the levels of that hierarchy rather than with the cells; its rows and
+// columns are then lowered to whole smaller blocks. Null on failure.
 struct BlockRequest {
   std::int64_t rows = 1, columns = 1;
   std::int32_t margin_x = 0, margin_y = 0;
   const GridStagger* stagger = nullptr;
+  std::int32_t budget = 16;
   bool want_stencil = false;
   std::int32_t grow_x = 0, grow_y = 0;
   bool fit = false;
+  // The image's sides are made whole multiples of these.
+  std::int32_t multiple_x = 1, multiple_y = 1;
 };
 struct Block {
   std::unique_ptr<FillTile> tile;
   ImageHandle stencil;
+  std::int64_t rows = 0, columns = 0;  // the cells the block holds
 };
 Block BuildCellBlock(_rimage& pattern, const BlockRequest& request, WAppColorInfo* color_info);
 
+// The rows and columns of the smaller block that a block of rows x columns cells of w x h
+// pixels is built from: whole mirror periods, about as tall as wide in pixels, and few enough
+// that the copies of it stay within the budget. `split` is false when the block is built
+// cell by cell.
+struct SubBlock {
+  std::int64_t rows, columns;
+  bool split;
+};
+// With `whole` the sub-block keeps every row (or column) of the block.
+enum class WholeLines { kNone, kRows, kColumns };
+SubBlock SplitTileCounts(std::int64_t rows, std::int64_t columns, std::int32_t budget, std::int32_t w,
+                         std::int32_t h, bool mirror_x, bool mirror_y, WholeLines whole = WholeLines::kNone);
+
+// How many times larger a staggered block is built before it is scaled back, so that the
+// stagger rounded to whole pixels inside the block meets the next block's stagger within
+// half a pixel: 1 to 4 along the stagger, 1 across it.
+struct StaggerRepeats {
+  std::int32_t x = 1, y = 1;
+};
+StaggerRepeats GetStaggerRepeats(std::int64_t rows, std::int64_t columns, std::int32_t w, std::int32_t h,
+                                 const GridStagger* g);
+
 // A block of rows x columns cells of a pattern of w x h pixels (the pattern resampled to that
 // size first when it differs), distorted by `matrix` into a device image whose mask is the
-// block's outline. Null on failure.
+// block's outline; the block's counts may be lowered as above. No tile on failure.
 struct TransformedRequest {
   std::int64_t rows = 1, columns = 1;
   const GridStagger* stagger = nullptr;
+  std::int32_t budget = 16;
   std::int32_t width = 0, height = 0;
   MATRIX matrix{};
   bool smooth = false, smooth_resampling = false, two_step = false;
 };
-std::unique_ptr<FillTile> BuildTransformedTile(_rimage& pattern, const TransformedRequest& request,
-                                               WAppColorInfo* color_info);
+Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& request, WAppColorInfo* color_info);
 
 }  // namespace rip
