@@ -6,6 +6,6 @@
 namespace rip {
 
 constinit const ByteRowTable kPlainByteRows = {plain::Rgb24ToGray8, plain::Gray8ToRgb24, plain::WidenBytes,
-                                               plain::HighBytes};
+                                               plain::HighBytes,    &kPlainByteRows,     nullptr};
 
 }  // namespace rip

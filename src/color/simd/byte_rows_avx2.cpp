@@ -4,8 +4,16 @@
 #include "color/simd/byte_row_lanes.h"
 
 namespace rip {
+namespace {
 
-constinit const ByteRowTable kAvx2ByteRows = {Rgb24ToGray8Lanes, Gray8ToRgb24Lanes, WidenBytesLanes,
-                                              HighBytesLanes};
+constinit const ByteRowTable kAvx2StreamedByteRows = {Rgb24ToGray8Lanes<true>, Gray8ToRgb24Lanes<true>,
+                                                      WidenBytesLanes<true>,   HighBytesLanes<true>,
+                                                      &kAvx2StreamedByteRows,  OrderStreamedStores};
+
+}  // namespace
+
+constinit const ByteRowTable kAvx2ByteRows = {Rgb24ToGray8Lanes<false>, Gray8ToRgb24Lanes<false>,
+                                              WidenBytesLanes<false>,   HighBytesLanes<false>,
+                                              &kAvx2StreamedByteRows,   nullptr};
 
 }  // namespace rip
