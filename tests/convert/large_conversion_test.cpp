@@ -44,7 +44,8 @@ TEST_F(LargeConversionTest, ImagesPastTheCachesGiveThePlainLoopsBytes) {
     _rimage* src = RIPCreateImageEx(pair.from, side, side, 0, 0, kImageStorageOneBlock, nullptr, 0);
     _rimage* dst = RIPCreateImageEx(pair.to, side, side, 0, 0, kImageStorageOneBlock, nullptr, 0);
     ASSERT_TRUE(src && dst);
-    const std::size_t in_row = std::size_t(side) * pair.in_bytes, out_row = std::size_t(side) * pair.out_bytes;
+    const std::size_t in_row = std::size_t(side) * pair.in_bytes,
+                      out_row = std::size_t(side) * pair.out_bytes;
     for (std::int32_t y = 0; y < side; ++y) {
       auto* row = static_cast<std::uint8_t*>(RIPGetImageDataPtr(src, 0, y));
       for (std::size_t i = 0; i < in_row; ++i) row[i] = std::uint8_t(rng());
@@ -54,8 +55,7 @@ TEST_F(LargeConversionTest, ImagesPastTheCachesGiveThePlainLoopsBytes) {
     for (const std::int32_t limit : {0, -1}) {
       SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
       ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
-      for (std::int32_t y = 0; y < side; ++y)
-        std::memset(RIPGetImageDataPtr(dst, 0, y), 0x5A, out_row);
+      for (std::int32_t y = 0; y < side; ++y) std::memset(RIPGetImageDataPtr(dst, 0, y), 0x5A, out_row);
       ASSERT_EQ(RIPConvertImageToImage(nullptr, dst, dx, 4, src, sx, 2, width, height), 1);
       std::vector<std::uint8_t> want(out_row);
       for (std::int32_t y = 0; y < side; ++y) {
