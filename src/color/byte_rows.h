@@ -14,10 +14,11 @@ namespace rip {
 using ByteRowFn = void (*)(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 
 struct ByteRowTable {
-  ByteRowFn rgb24_to_gray8;  // blue, green, red to floor((3R + 6G + B) / 10)
-  ByteRowFn gray8_to_rgb24;  // the grey into all three
-  ByteRowFn widen_bytes;     // a byte to the word of its value x 257
-  ByteRowFn high_bytes;      // a word to its high byte
+  ByteRowFn rgb24_to_gray8;   // blue, green, red to floor((3R + 6G + B) / 10)
+  ByteRowFn gray8_to_rgb24;   // the grey into all three
+  ByteRowFn widen_bytes;      // a byte to the word of its value x 257
+  ByteRowFn high_bytes;       // a word to its high byte
+  ByteRowFn rgb24_to_gray16;  // blue, green, red to the word floor(257 (3R + 6G + B) / 10)
   // The same loops with their stores past the caches (the plain table has none and names
   // itself). Their stores are not ordered with others until order_stores runs: whoever writes
   // rows through them calls it once after the last, before anyone may read them.

@@ -27,8 +27,10 @@ bool ConvertRowsOf(const ConvertPiece& p) {
 }
 
 // The bytes of both images of a piece, whole: what the conversion that the piece belongs to may
-// touch (an intermediate buffer counts nothing).
+// touch. An intermediate buffer counts nothing, and one written counts the whole as nothing:
+// the next stage reads it at once, from the caches.
 inline std::int64_t ImagesBytes(const ConvertPiece& p) {
+  if (!p.dst.image) return 0;
   std::int64_t bytes = 0;
   for (const _rimage* image : {p.dst.image, p.src.image})
     if (image) bytes += std::int64_t{image->width} * image->height * PixelBits(*image) / 8;
@@ -58,9 +60,9 @@ inline constexpr PieceConverter ConvertGray16ToGray8 = ConvertBytesOf<&ByteRowTa
 inline constexpr PieceConverter ConvertGrayToGray16 = ConvertBytesOf<&ByteRowTable::widen_bytes, 1>;
 inline constexpr PieceConverter ConvertCmykToCmyk64 = ConvertBytesOf<&ByteRowTable::widen_bytes, 4>;
 inline constexpr PieceConverter ConvertCmyk64ToCmyk32 = ConvertBytesOf<&ByteRowTable::high_bytes, 4>;
+inline constexpr PieceConverter ConvertRgbToGray16 = ConvertBytesOf<&ByteRowTable::rgb24_to_gray16, 1>;
 
 // Through the piece's data.
-bool ConvertRgbToGray16(const ConvertPiece& piece);
 bool ConvertLabToGray(const ConvertPiece& piece);
 bool ConvertRgb48ToGray(const ConvertPiece& piece);
 

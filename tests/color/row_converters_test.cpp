@@ -159,7 +159,8 @@ TEST_F(RowConvertersTest, ByteRowsOfEachProcessorPathMatchThePlainLoops) {
     const Loop loops[] = {{"rgb to grey", plain.rgb24_to_gray8, lanes->rgb24_to_gray8, 3, 1},
                           {"grey to rgb", plain.gray8_to_rgb24, lanes->gray8_to_rgb24, 1, 3},
                           {"widen", plain.widen_bytes, lanes->widen_bytes, 1, 2},
-                          {"high bytes", plain.high_bytes, lanes->high_bytes, 2, 1}};
+                          {"high bytes", plain.high_bytes, lanes->high_bytes, 2, 1},
+                          {"rgb to grey 16", plain.rgb24_to_gray16, lanes->rgb24_to_gray16, 3, 2}};
     for (const Loop& loop : loops) {
       SCOPED_TRACE(loop.name);
       for (std::uint32_t count = 0; count <= 140; ++count) {
@@ -174,13 +175,16 @@ TEST_F(RowConvertersTest, ByteRowsOfEachProcessorPathMatchThePlainLoops) {
     }
   }
   const ByteRowTable& lanes = ByteRowsFor(SimdLevel::kAvx2);
-  // Every colour once: the lanes' sum and multiply-high against floor((3R + 6G + B) / 10).
-  Bytes all(3u << 24), grey(1u << 24);
+  // Every colour once: the lanes' sums and multiplies-high against floor((3R + 6G + B) / 10)
+  // and floor(257 (3R + 6G + B) / 10).
+  Bytes all(3u << 24), grey(1u << 24), grey16(2u << 24);
   for (std::uint32_t c = 0; c < (1u << 24); ++c) std::memcpy(&all[3 * std::size_t{c}], &c, 3);
   lanes.rgb24_to_gray8(1u << 24, grey.data(), all.data());
+  lanes.rgb24_to_gray16(1u << 24, grey16.data(), all.data());
   for (std::uint32_t c = 0; c < (1u << 24); ++c) {
     const std::uint32_t b = c & 255, g = c >> 8 & 255, r = c >> 16;
     ASSERT_EQ(grey[c], (3 * r + 6 * g + b) / 10) << "colour " << c;
+    ASSERT_EQ(grey16[2 * c] | grey16[2 * c + 1] << 8, (3 * r + 6 * g + b) * 257 / 10) << "colour " << c;
   }
 }
 

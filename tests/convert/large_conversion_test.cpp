@@ -33,7 +33,8 @@ TEST_F(LargeConversionTest, ImagesPastTheCachesGiveThePlainLoopsBytes) {
   const Pair pairs[] = {{kImageRgb24, kImageGray8, 3, 1, plain::Rgb24ToGray8, 1},
                         {kImageGray8, kImageRgb24, 1, 3, plain::Gray8ToRgb24, 1},
                         {kImageRgb24, kImageRgb48, 3, 6, plain::WidenBytes, 3},
-                        {kImageRgb48, kImageRgb24, 6, 3, plain::HighBytes, 3}};
+                        {kImageRgb48, kImageRgb24, 6, 3, plain::HighBytes, 3},
+                        {kImageRgb24, kImageGray16, 3, 2, plain::Rgb24ToGray16, 1}};
   std::mt19937 rng(5);
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(::testing::Message() << pair.from << " to " << pair.to);

@@ -93,6 +93,36 @@ void Rgb24ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_
   plain::Rgb24ToGray8(count - i, out, in);
 }
 
+// floor(257 s / 10) for the sums s = 3R + 6G + B (0 to 2550) of each word: 257 s / 10 is
+// 25 s + 7 s / 10, and for 7 s below 43690 its floor is the high half of 7 s x 52429 shifted
+// right by three. 25 s + floor(7 s / 10) is at most 65535, so no word overflows; a test holds
+// the lanes to the formula over every colour.
+inline __m256i Grey16OfSums(__m256i sums) {
+  const __m256i tenths = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(sums, _mm256_set1_epi16(7)),
+                                                              _mm256_set1_epi16(static_cast<short>(52429))),
+                                           3);
+  return _mm256_add_epi16(_mm256_mullo_epi16(sums, _mm256_set1_epi16(25)), tenths);
+}
+
+template <bool kStreamed>
+void Rgb24ToGray16Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  const std::uint32_t head = HeadSamples<kStreamed>(out, 2, 32, count);
+  plain::Rgb24ToGray16(head, out, in);
+  std::uint32_t i = head;
+  in += 3 * std::size_t{head}, out += 2 * std::size_t{head};
+  for (; i + 32 <= count; i += 32, in += 96, out += 64) {
+    // The sums as in Rgb24ToGray8Lanes: pixels 0-7 and 16-23 in one register, 8-15 and 24-31
+    // in the other; their low halves, then their high halves, hold the words in order.
+    const __m256i first = Grey16OfSums(
+        WeightedSums(FourPixels(LoadHalves(in, in + 48), 0), FourPixels(LoadHalves(in + 12, in + 60), 0)));
+    const __m256i second = Grey16OfSums(WeightedSums(FourPixels(LoadHalves(in + 24, in + 72), 0),
+                                                     FourPixels(LoadHalves(in + 32, in + 80), 4)));
+    Store<kStreamed>(out, _mm256_permute2x128_si256(first, second, 0x20));
+    Store<kStreamed>(out + 32, _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  plain::Rgb24ToGray16(count - i, out, in);
+}
+
 template <bool kStreamed>
 void Gray8ToRgb24Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   // Grey byte 0 fills the first three output bytes, grey 1 the next three, and so on.

@@ -6,14 +6,24 @@
 namespace rip {
 namespace {
 
-constinit const ByteRowTable kAvx2StreamedByteRows = {Rgb24ToGray8Lanes<true>, Gray8ToRgb24Lanes<true>,
-                                                      WidenBytesLanes<true>,   HighBytesLanes<true>,
-                                                      &kAvx2StreamedByteRows,  OrderStreamedStores};
+template <bool kStreamed>
+constexpr ByteRowTable Avx2ByteRows(const ByteRowTable* streamed, void (*order_stores)() noexcept) {
+  return {
+      .rgb24_to_gray8 = Rgb24ToGray8Lanes<kStreamed>,
+      .gray8_to_rgb24 = Gray8ToRgb24Lanes<kStreamed>,
+      .widen_bytes = WidenBytesLanes<kStreamed>,
+      .high_bytes = HighBytesLanes<kStreamed>,
+      .rgb24_to_gray16 = Rgb24ToGray16Lanes<kStreamed>,
+      .streamed = streamed,
+      .order_stores = order_stores,
+  };
+}
+
+constinit const ByteRowTable kAvx2StreamedByteRows =
+    Avx2ByteRows<true>(&kAvx2StreamedByteRows, OrderStreamedStores);
 
 }  // namespace
 
-constinit const ByteRowTable kAvx2ByteRows = {Rgb24ToGray8Lanes<false>, Gray8ToRgb24Lanes<false>,
-                                              WidenBytesLanes<false>,   HighBytesLanes<false>,
-                                              &kAvx2StreamedByteRows,   nullptr};
+constinit const ByteRowTable kAvx2ByteRows = Avx2ByteRows<false>(&kAvx2StreamedByteRows, nullptr);
 
 }  // namespace rip
