@@ -140,23 +140,29 @@ void Register() {
         }
       },
       bytes);
-  rip_bench::RegisterPair(
-      "4096 RGB to grey", 1.0, "OpenCV cvtColor",
-      [](benchmark::State& s) {
-        Image dst = Make(kImageGray8, kSide, kSide);
-        for (auto _ : s) {
-          RIPFastBlit(dst.get(), 0, 0, kSide, kSide, Shared().source.get(), 0, 0);
-          benchmark::ClobberMemory();
-        }
-      },
-      [](benchmark::State& s) {
-        cv::Mat out;
-        for (auto _ : s) {
-          cv::cvtColor(Shared().mat, out, cv::COLOR_BGR2GRAY);
-          benchmark::ClobberMemory();
-        }
-      },
-      bytes);
+  for (const bool one : {false, true}) {
+    rip_bench::RegisterPair(std::string("4096 RGB to grey") + (one ? ", one thread" : ""), 1.0,
+                            "OpenCV cvtColor",
+                            rip_bench::RipOn(
+                                [](benchmark::State& s) {
+                                  Image dst = Make(kImageGray8, kSide, kSide);
+                                  for (auto _ : s) {
+                                    RIPFastBlit(dst.get(), 0, 0, kSide, kSide, Shared().source.get(), 0, 0);
+                                    benchmark::ClobberMemory();
+                                  }
+                                },
+                                one),
+                            rip_bench::OpenCvOn(
+                                [](benchmark::State& s) {
+                                  cv::Mat out;
+                                  for (auto _ : s) {
+                                    cv::cvtColor(Shared().mat, out, cv::COLOR_BGR2GRAY);
+                                    benchmark::ClobberMemory();
+                                  }
+                                },
+                                one),
+                            bytes);
+  }
   for (const bool flip : {true, false}) {
     rip_bench::RegisterPair(
         flip ? "flip 4096 RGB" : "mirror 4096 RGB", 1.0, "OpenCV flip",

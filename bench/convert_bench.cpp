@@ -67,6 +67,13 @@ void Register() {
        [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
   Pair("convert grey to rgb24 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray8, kImageRgb24, CV_8UC1,
        [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
+  // OpenCV has no grey of 16 bits from 8-bit RGB: its grey, then widened by 257.
+  Pair("convert rgb24 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_16U", kImageRgb24,
+       kImageGray16, CV_8UC3, [](const cv::Mat& s, cv::Mat& d) {
+         static cv::Mat grey;
+         cv::cvtColor(s, grey, cv::COLOR_BGR2GRAY);
+         grey.convertTo(d, CV_16UC1, 257.0);
+       });
   Pair("convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
        [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_16UC3, 257.0); });
   Pair("convert rgb24 to lab24 4096 (opencv)", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24,

@@ -1,6 +1,9 @@
 // The stretch blit's own entry on a 4096 x 4096 RGB image: a nearest enlargement, a copy of
 // one type and a conversion to grey, against OpenCV and memcpy on the same pixels: both at their
-// default threads, and both on one thread.
+// default threads, and both on one thread. The nearest enlargement of a 1-bit image goes against
+// leptonica's binary scaling, which runs on the calling thread and makes its output image each time.
+#include <leptonica/allheaders.h>
+
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
@@ -52,6 +55,38 @@ void StretchBlit(benchmark::State& state, IMAGETYPE type, int32_t width, int32_t
   }
 }
 
+// A 4096 x 4096 1-bit picture, the same bytes in both libraries' rows.
+struct BitPictures {
+  Image source = Make(kImageBlackWhite1, kSide, kSide);
+  PIX* pix = pixCreate(kSide, kSide, 1);
+  BitPictures() {
+    const std::size_t row_bytes = kSide / 8;
+    std::vector<uint8_t> row(row_bytes);
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (std::size_t x = 0; x < row_bytes; ++x)
+        row[x] = static_cast<uint8_t>((x * 29) ^ (y * 13) ^ (x * y >> 7));
+      std::memcpy(RIPGetImageDataPtr(source.get(), 0, y), row.data(), row_bytes);
+      std::memcpy(pixGetData(pix) + std::size_t(y) * pixGetWpl(pix), row.data(), row_bytes);
+    }
+  }
+  ~BitPictures() { pixDestroy(&pix); }
+};
+
+BitPictures& SharedBits() {
+  static BitPictures pictures;
+  return pictures;
+}
+
+void StretchBlitBits(benchmark::State& state) {
+  Image dst = Make(kImageBlackWhite1, 2 * kSide, 2 * kSide);
+  for (auto _ : state) {
+    RIPStretchBlitInContext(nullptr, dst.get(), 0, 0, 2 * kSide, 2 * kSide, nullptr,
+                            SharedBits().source.get(), 0, 0, kSide, kSide, nullptr,
+                            kBlitIgnoreDestinationCoverage);
+    benchmark::ClobberMemory();
+  }
+}
+
 void Register() {
   static bool started = RIPInitialize() == 1;
   (void)started;
@@ -96,6 +131,18 @@ void Register() {
             },
             one),
         bytes);
+    rip_bench::RegisterPair(
+        "nearest 2x up 4096 1-bit, stretch blit" + threads, 1.0, "leptonica pixScaleBinary",
+        rip_bench::RipOn(StretchBlitBits, one),
+        [](benchmark::State& s) {
+          for (auto _ : s) {
+            PIX* out = pixScaleBinary(SharedBits().pix, 2.0f, 2.0f);
+            if (!out) return s.SkipWithError("leptonica failed");
+            pixDestroy(&out);
+            benchmark::ClobberMemory();
+          }
+        },
+        4 * bytes / 24);
   }
 }
 

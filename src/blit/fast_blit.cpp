@@ -1,14 +1,18 @@
 // The same-type block copy: whole tiles on one grid are shared, the rest copied row by row;
-// other pairs of types are converted a row at a time.
+// other pairs of types are converted a row at a time, a large block in pieces on the task pool.
+#include <algorithm>
 #include <cstring>
 
 #include "core/bit_row.h"
 #include "core/door.h"
 #include "core/image_record.h"
+#include "core/task_group.h"
+#include "core/task_split.h"
 #include "platform/allocation.h"
 #include "resample/read_converted.h"
 #include "rip/blit.h"
 #include "rip/pixels.h"
+#include "rip/tasks.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_walk.h"
 
@@ -124,6 +128,74 @@ std::int32_t ConvertBlock(_rimage& dst, const RRECT& block, _rimage& src, std::i
   return kFastBlitOk;
 }
 
+// The least block whose conversion is split into tasks: smaller ones stay on the caller's thread.
+constexpr std::int64_t kLeastPiecePixels = 45001;
+constexpr int kMostPieces = 64;
+// The answer of a piece that never ran.
+constexpr std::int32_t kPieceNotRun = -1;
+
+struct BlockPiece {
+  _rimage* dst;
+  _rimage* src;
+  RRECT block;
+  std::int32_t src_left, src_bottom;
+  std::int32_t status = kPieceNotRun;
+};
+
+std::int32_t BlockPieceTask(const MTTASKFNDATA* d) {
+  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
+    BlockPiece& piece = *static_cast<BlockPiece*>(d->user_data);
+    piece.status = ConvertBlock(*piece.dst, piece.block, *piece.src, piece.src_left, piece.src_bottom);
+    if (piece.status == kFastBlitOk) return kTaskOk;
+    MTAbortTasks(d);
+    return kTaskFailed;
+  });
+}
+
+// The conversion of a block as pieces, one task each, cut along one axis on the destination's
+// tile edges so that no two tasks write one tile; pixels of under a byte share bytes across a
+// column, so such blocks are cut into rows only. Without a pool, or for a block of one piece,
+// the whole is converted here. A failure answers the first failed piece's status.
+std::int32_t ConvertBlockInPieces(_rimage& dst, const RRECT& block, _rimage& src, std::int32_t src_left,
+                                  std::int32_t src_bottom) {
+  const std::int64_t w = block.right - block.left + 1, h = block.top - block.bottom + 1;
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  std::int64_t bounds[kMostPieces + 1];
+  const bool columns_allowed = PixelBits(dst) >= 8;
+  bool by_columns = columns_allowed && w > h;
+  const auto cut = [&] {
+    return by_columns ? CutOnGrid(block.left, w, CutStep(dst, true), wanted, bounds)
+                      : CutOnGrid(block.bottom, h, CutStep(dst, false), wanted, bounds);
+  };
+  int count = wanted >= 2 ? cut() : 1;
+  if (count < 2 && wanted >= 2 && columns_allowed) {
+    by_columns = !by_columns;
+    count = cut();
+  }
+  if (count < 2) return ConvertBlock(dst, block, src, src_left, src_bottom);
+  BlockPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    BlockPiece& piece = pieces[i];
+    piece = {&dst, &src, block, src_left, src_bottom};
+    const auto from = std::int32_t(bounds[i]), to = std::int32_t(bounds[i + 1] - 1);
+    if (by_columns) {
+      piece.block.left = from, piece.block.right = to;
+      piece.src_left = src_left + (from - block.left);
+    } else {
+      piece.block.bottom = from, piece.block.top = to;
+      piece.src_bottom = src_bottom + (from - block.bottom);
+    }
+    tasks[i] = {BlockPieceTask, &piece, std::uint32_t(to - from + 1)};
+  }
+  const std::int32_t status = RunTaskArray(count, tasks, nullptr, nullptr, kTaskOversubscribe, nullptr);
+  if (status == kTaskNoPool) return ConvertBlock(dst, block, src, src_left, src_bottom);
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].status != kFastBlitOk && pieces[i].status != kPieceNotRun) return pieces[i].status;
+  }
+  return status == kTaskOk ? kFastBlitOk : kFastBlitConversionFailed;
+}
+
 std::int32_t FastBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                       _rimage* src, std::int32_t sx, std::int32_t sy) {
   if (!dst || !src || dst == src) return kFastBlitBadArgument;
@@ -132,7 +204,7 @@ std::int32_t FastBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, std::int32
   if (!ClipBlock(*dst, dx, dy, w, h, *src, sx, sy, block, src_left, src_bottom)) return kFastBlitOk;
   const std::int64_t bits = PixelBits(*dst);
   if (!ImageTypesCompatible(dst, src) || bits % 8 != 0 || PixelBits(*src) % 8 != 0)
-    return ConvertBlock(*dst, block, *src, src_left, src_bottom);
+    return ConvertBlockInPieces(*dst, block, *src, src_left, src_bottom);
   const std::int64_t b = bits / 8;
   const bool owned = dst->memory_type != kMemoryExternalBlock && src->memory_type != kMemoryExternalBlock;
   const std::int32_t ox = block.left - src_left, oy = block.bottom - src_bottom;

@@ -71,6 +71,23 @@ class SourceRun {
     return Enter(next);
   }
 
+  // The source pixels from the current one to the end of its tile, counting it (a buffer has
+  // no end); with the byte and bit of the current one, or, for a solid tile, Bit() for all.
+  std::int64_t RunLength() const {
+    return args_.image ? std::int64_t(tile_->rect.right) - x_ + 1 : INT64_MAX;
+  }
+  bool Solid() const { return solid_; }
+  const std::uint8_t* At() const { return at_; }
+  int BitOffset() const { return bit_; }
+  // Moves n pixels on within the current tile (n < RunLength()).
+  void Skip(std::int64_t n) {
+    if (args_.image) x_ += std::int32_t(n);
+    if (solid_) return;
+    const std::int64_t bits = bit_ + n * (bytes_ == 0 ? 1 : 8 * bytes_);
+    at_ += bits / 8;
+    bit_ = int(bits % 8);
+  }
+
   bool Release() {
     if (!tile_) return true;
     TILE* tile = tile_;
@@ -115,6 +132,70 @@ class SourceRun {
   std::uint8_t solid_pixel_[8] = {};
 };
 
+// Bits written most significant first from a bit offset, eight at a time; the bits of the
+// first and last bytes outside the run keep their values.
+class BitSink {
+ public:
+  BitSink(std::uint8_t* out, int offset) : out_(out), held_(offset) {
+    if (offset > 0) bits_ = std::uint32_t(*out >> (8 - offset));
+  }
+  void Put(std::uint32_t bit) {
+    bits_ = bits_ << 1 | bit;
+    if (++held_ == 8) {
+      *out_++ = std::uint8_t(bits_);
+      bits_ = 0, held_ = 0;
+    }
+  }
+  void Finish() {
+    if (held_ == 0) return;
+    const auto low = std::uint8_t(0xFF >> held_);
+    *out_ = std::uint8_t((bits_ << (8 - held_)) | (*out_ & low));
+  }
+
+ private:
+  std::uint8_t* out_;
+  std::uint32_t bits_ = 0;
+  int held_;
+};
+
+// The stepping rule over 1-bit rows, a tile's run of source pixels at a time: within a run the
+// source position is a bit address, and the output gathers its bytes whole.
+bool ScaleBitRow(const RowScaleArgs& args) {
+  SourceRun source(args, 0);
+  if (!source.Start()) return false;
+  const std::int64_t d = args.destination_width, s = args.source_width;
+  std::int64_t p = args.error;
+  BitSink out(args.out, args.out_bit_offset);
+  std::int32_t written = 0;
+  while (true) {
+    const std::int64_t left = source.RunLength();
+    const std::uint8_t* bytes = source.At();
+    const std::uint32_t solid = source.Solid() ? std::uint32_t(source.Bit()) : 2;
+    const std::int64_t first = source.BitOffset();
+    std::int64_t at = first;  // the current pixel's bit, counted from `bytes`
+    const std::int64_t last = left == INT64_MAX ? INT64_MAX : first + left - 1;
+    while (written < args.count) {
+      if (p >= s) {
+        out.Put(solid < 2 ? solid : std::uint32_t(bytes[at >> 3] >> (7 - (at & 7))) & 1);
+        p -= s;
+        ++written;
+      } else if (at < last) {
+        ++at;
+        p += d;
+      } else {
+        break;
+      }
+    }
+    if (written == args.count) break;
+    // The next source pixel lies in the next tile.
+    source.Skip(at - first);
+    if (!source.Next()) return false;
+    p += d;
+  }
+  out.Finish();
+  return source.Release();
+}
+
 template <int kBytes>
 bool ScaleRow(const RowScaleArgs& args) {
   SourceRun source(args, kBytes);
@@ -122,17 +203,10 @@ bool ScaleRow(const RowScaleArgs& args) {
   const std::int64_t d = args.destination_width, s = args.source_width;
   std::int64_t p = args.error;
   std::uint8_t* out = args.out;
-  int out_bit = args.out_bit_offset;
   for (std::int32_t written = 0; written < args.count;) {
     if (p >= s) {
-      if constexpr (kBytes == 0) {
-        const auto mask = std::uint8_t(0x80 >> out_bit);
-        *out = std::uint8_t(source.Bit() ? *out | mask : *out & ~mask);
-        if (++out_bit == 8) out_bit = 0, ++out;
-      } else {
-        std::memcpy(out, source.Pixel(), kBytes);
-        out += kBytes;
-      }
+      std::memcpy(out, source.Pixel(), kBytes);
+      out += kBytes;
       p -= s;
       ++written;
     } else {
@@ -145,7 +219,7 @@ bool ScaleRow(const RowScaleArgs& args) {
 
 }  // namespace
 
-bool ScaleRowNearest1(const RowScaleArgs& args) { return ScaleRow<0>(args); }
+bool ScaleRowNearest1(const RowScaleArgs& args) { return ScaleBitRow(args); }
 bool ScaleRowNearest8(const RowScaleArgs& args) { return ScaleRow<1>(args); }
 bool ScaleRowNearest16(const RowScaleArgs& args) { return ScaleRow<2>(args); }
 bool ScaleRowNearest24(const RowScaleArgs& args) { return ScaleRow<3>(args); }

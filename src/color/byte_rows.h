@@ -14,10 +14,16 @@ namespace rip {
 using ByteRowFn = void (*)(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 
 struct ByteRowTable {
-  ByteRowFn rgb24_to_gray8;  // blue, green, red to floor((3R + 6G + B) / 10)
-  ByteRowFn gray8_to_rgb24;  // the grey into all three
-  ByteRowFn widen_bytes;     // a byte to the word of its value x 257
-  ByteRowFn high_bytes;      // a word to its high byte
+  ByteRowFn rgb24_to_gray8;   // blue, green, red to floor((3R + 6G + B) / 10)
+  ByteRowFn gray8_to_rgb24;   // the grey into all three
+  ByteRowFn widen_bytes;      // a byte to the word of its value x 257
+  ByteRowFn high_bytes;       // a word to its high byte
+  ByteRowFn rgb24_to_gray16;  // blue, green, red to the word floor(257 (3R + 6G + B) / 10)
+  // The same loops with their stores past the caches (the plain table has none and names
+  // itself). Their stores are not ordered with others until order_stores runs: whoever writes
+  // rows through them calls it once after the last, before anyone may read them.
+  const ByteRowTable* streamed;
+  void (*order_stores)() noexcept;  // null where the stores are ordinary
 };
 
 // The plain loops, and the table of the AVX2 unit (read only where the processor has AVX2).
@@ -26,6 +32,17 @@ extern const ByteRowTable kAvx2ByteRows;
 
 // The table of the dispatch record in force.
 inline const ByteRowTable& ActiveByteRows() noexcept { return *ActiveSimd().byte_rows; }
+
+// A conversion between images of more bytes than this, counted together, cannot keep them in
+// a last-level cache of its size: whatever it writes would be evicted before it is read again,
+// so its rows are written past the caches, and the destination's lines are not read for
+// ownership first.
+inline constexpr std::int64_t kStreamedRowBytes = std::int64_t{32} << 20;
+// The table of the dispatch record in force for a conversion that touches `bytes` of images.
+inline const ByteRowTable& ActiveByteRowsFor(std::int64_t bytes) noexcept {
+  const ByteRowTable& rows = ActiveByteRows();
+  return bytes > kStreamedRowBytes ? *rows.streamed : rows;
+}
 // The table of one path; kPlain is the reference that the others are held to. The baseline
 // processor has no byte shuffle, so its path is the plain one. The AVX2 table may be asked for
 // only where the processor has AVX2.

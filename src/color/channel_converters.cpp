@@ -35,12 +35,6 @@ bool ConvertTilePixels(const ConvertPiece& p, Pixel pixel) {
 
 }  // namespace
 
-bool ConvertRgbToGray16(const ConvertPiece& p) {
-  return ConvertDataPixels<3, 2>(p, [](std::uint8_t* d, const std::uint8_t* s) {
-    StoreWord(d, (3u * s[2] + 6u * s[1] + s[0]) * 257 / 10);
-  });
-}
-
 bool ConvertLabToGray(const ConvertPiece& p) {
   return ConvertDataPixels<3, 1>(p, [](std::uint8_t* d, const std::uint8_t* s) { d[0] = s[0]; });
 }

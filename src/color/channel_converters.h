@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
+#include "color/byte_rows.h"
 #include "color/converter_args.h"
 #include "color/converter_frame.h"
 #include "color/row_converters.h"
+#include "core/image_types.h"
 
 namespace rip {
 
@@ -24,18 +26,43 @@ bool ConvertRowsOf(const ConvertPiece& p) {
                     [count](std::uint8_t* d, const std::uint8_t* s) { Row(nullptr, count, d, s); });
 }
 
-inline constexpr PieceConverter ConvertRgbToGray = ConvertRowsOf<ConvertRowRgb24ToGray8>;
-inline constexpr PieceConverter ConvertGrayToRgb = ConvertRowsOf<ConvertRowGray8ToRgb24>;
-inline constexpr PieceConverter ConvertRgbToRgb48 = ConvertRowsOf<ConvertRowRgb24ToRgb48>;
-inline constexpr PieceConverter ConvertRgb48ToRgb24 = ConvertRowsOf<ConvertRowRgb48ToRgb24>;
+// The bytes of both images of a piece, whole: what the conversion that the piece belongs to may
+// touch. An intermediate buffer counts nothing, and one written counts the whole as nothing:
+// the next stage reads it at once, from the caches.
+inline std::int64_t ImagesBytes(const ConvertPiece& p) {
+  if (!p.dst.image) return 0;
+  std::int64_t bytes = 0;
+  for (const _rimage* image : {p.dst.image, p.src.image})
+    if (image) bytes += std::int64_t{image->width} * image->height * PixelBits(*image) / 8;
+  return bytes;
+}
+
+// A rectangle converter of one byte loop of the tables, `kSamples` samples a pixel, run from
+// the table that suits the size of the images: past the caches when they outgrow them.
+template <ByteRowFn ByteRowTable::*Loop, std::uint32_t kSamples>
+bool ConvertBytesOf(const ConvertPiece& p) {
+  const ByteRowTable& loops = ActiveByteRowsFor(ImagesBytes(p));
+  const ByteRowFn loop = loops.*Loop;
+  const std::uint32_t count = kSamples * static_cast<std::uint32_t>(p.width > 0 ? p.width : 0);
+  const bool done =
+      ForEachRow(p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data), p.src.stride,
+                 p.height, [loop, count](std::uint8_t* d, const std::uint8_t* s) { loop(count, d, s); });
+  if (loops.order_stores) loops.order_stores();
+  return done;
+}
+
+inline constexpr PieceConverter ConvertRgbToGray = ConvertBytesOf<&ByteRowTable::rgb24_to_gray8, 1>;
+inline constexpr PieceConverter ConvertGrayToRgb = ConvertBytesOf<&ByteRowTable::gray8_to_rgb24, 1>;
+inline constexpr PieceConverter ConvertRgbToRgb48 = ConvertBytesOf<&ByteRowTable::widen_bytes, 3>;
+inline constexpr PieceConverter ConvertRgb48ToRgb24 = ConvertBytesOf<&ByteRowTable::high_bytes, 3>;
 inline constexpr PieceConverter ConvertGray16ToRgb = ConvertRowsOf<ConvertRowGray16ToRgb24>;
-inline constexpr PieceConverter ConvertGray16ToGray8 = ConvertRowsOf<ConvertRowGray16ToGray8>;
-inline constexpr PieceConverter ConvertGrayToGray16 = ConvertRowsOf<ConvertRowGray8ToGray16>;
-inline constexpr PieceConverter ConvertCmykToCmyk64 = ConvertRowsOf<ConvertRowCmyk32To4x16>;
-inline constexpr PieceConverter ConvertCmyk64ToCmyk32 = ConvertRowsOf<ConvertRow4x16ToCmyk32>;
+inline constexpr PieceConverter ConvertGray16ToGray8 = ConvertBytesOf<&ByteRowTable::high_bytes, 1>;
+inline constexpr PieceConverter ConvertGrayToGray16 = ConvertBytesOf<&ByteRowTable::widen_bytes, 1>;
+inline constexpr PieceConverter ConvertCmykToCmyk64 = ConvertBytesOf<&ByteRowTable::widen_bytes, 4>;
+inline constexpr PieceConverter ConvertCmyk64ToCmyk32 = ConvertBytesOf<&ByteRowTable::high_bytes, 4>;
+inline constexpr PieceConverter ConvertRgbToGray16 = ConvertBytesOf<&ByteRowTable::rgb24_to_gray16, 1>;
 
 // Through the piece's data.
-bool ConvertRgbToGray16(const ConvertPiece& piece);
 bool ConvertLabToGray(const ConvertPiece& piece);
 bool ConvertRgb48ToGray(const ConvertPiece& piece);
 

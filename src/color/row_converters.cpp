@@ -68,6 +68,11 @@ void HighBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) n
   for (std::uint32_t i = 0; i < count; ++i) out[i] = in[2 * std::size_t{i} + 1];
 }
 
+void Rgb24ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i, in += 3, out += 2)
+    StoreWord(out, (3u * in[2] + 6u * in[1] + in[0]) * 257 / 10);
+}
+
 }  // namespace plain
 
 int BlitTypeClass(const _rimage* image) noexcept {

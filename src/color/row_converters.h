@@ -99,6 +99,7 @@ void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in
 void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 void WidenBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 void HighBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void Rgb24ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 }  // namespace plain
 
 }  // namespace rip

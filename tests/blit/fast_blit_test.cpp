@@ -7,6 +7,7 @@
 #include "color/row_converters.h"
 #include "rip/blit.h"
 #include "rip/library.h"
+#include "rip/tasks.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
 
@@ -108,6 +109,41 @@ TEST_F(FastBlitTest, OtherTypesConvertRowByRow) {
       const bool set = (b[std::size_t(y * bits.PackedRow() + (x + 5) / 8)] >> (7 - (x + 5) % 8)) & 1;
       ASSERT_EQ(set, gsrc[std::size_t((y + 9) * gray.PackedRow() + x + 17)] > 127) << x << "," << y;
     }
+}
+
+// However many threads the pool lends, a large conversion gives the bytes of one task: blocks
+// across tiles at odd offsets, into bytes and into bits, tiled and in one block.
+TEST_F(FastBlitTest, LargeConversionsOnManyTasksMatchOneTask) {
+  const struct {
+    IMAGETYPE from, to;
+  } pairs[] = {{kImageRgb24, kImageGray8},
+               {kImageGray8, kImageRgb24},
+               {kImageCmyk32, kImageRgb24},
+               {kImageRgb24, kImageRgb48},
+               {kImageGray8, kImageBlackWhite1}};
+  for (const auto& pair : pairs) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << pair.from << " to " << pair.to << " storage " << storage);
+      PixelImage src(pair.from, 760, 540, storage);
+      ASSERT_TRUE(src.created);
+      src.Fill(Pattern);
+      std::vector<std::uint8_t> one_task;
+      for (const std::int32_t limit : {0, 1, 2, 3, -1}) {
+        SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
+        ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+        PixelImage dst(pair.to, 770, 530, storage);
+        ASSERT_TRUE(dst.created);
+        dst.Fill([](int x, int y, int b) { return std::uint8_t(x ^ y ^ b); });
+        ASSERT_EQ(RIPFastBlit(&dst.image, 5, 3, 740, 520, &src.image, 9, 13), kFastBlitOk);
+        if (limit == 0) {
+          one_task = dst.Pixels();
+        } else {
+          ASSERT_EQ(dst.Pixels(), one_task);
+        }
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 TEST_F(FastBlitTest, RefusalsAndEmptyBlocks) {

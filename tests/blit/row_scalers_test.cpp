@@ -64,10 +64,12 @@ TEST(RowScalersTest, EveryPixelSizeFollowsTheNearestRuleFromAnyStart) {
 
 TEST(RowScalersTest, OneBitRowsAtEveryOffset) {
   std::mt19937 rng(9);
-  for (int trial = 0; trial < 300; ++trial) {
-    const int s = 1 + int(rng() % 40), d = 1 + int(rng() % 40), in_off = int(rng() % 8),
+  for (int trial = 0; trial < 600; ++trial) {
+    // Short rows, and rows of many whole output bytes.
+    const int most = trial % 2 ? 40 : 300;
+    const int s = 1 + int(rng() % most), d = 1 + int(rng() % most), in_off = int(rng() % 8),
               out_off = int(rng() % 8);
-    std::vector<std::uint8_t> src(8), out(8);
+    std::vector<std::uint8_t> src(40), out(40);
     for (auto& b : src) b = std::uint8_t(rng());
     for (auto& b : out) b = std::uint8_t(rng());
     const std::vector<std::uint8_t> before = out;
@@ -77,7 +79,7 @@ TEST(RowScalersTest, OneBitRowsAtEveryOffset) {
     const auto bit = [](const std::vector<std::uint8_t>& row, std::int64_t i) {
       return (row[i / 8] >> (7 - i % 8)) & 1;
     };
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 320; ++i) {
       const bool inside = i >= out_off && i < out_off + d;
       const int want = inside ? bit(src, in_off + NearestColumn(i - out_off, s, d)) : bit(before, i);
       ASSERT_EQ(bit(out, i), want) << trial << " bit " << i;
@@ -130,6 +132,47 @@ TEST_F(TiledScalersTest, SolidTilesGiveTheirColour) {
   for (int k = 0; k < 700; ++k) {
     ASSERT_EQ(out[3 * k], 10);
     ASSERT_EQ(out[3 * k + 2], 30);
+  }
+}
+
+// A 1-bit row across solid tiles of both values and tiles of pixels gives the bits of each, and
+// leaves the bits around the run as they were.
+TEST_F(TiledScalersTest, OneBitRowsAcrossSolidAndPixelTiles) {
+  constexpr std::int32_t kWidth = 40000;
+  PixelImage image(kImageBlackWhite1, kWidth, 40, kStorageTiled);
+  ASSERT_TRUE(image.created);
+  image.Fill([](int x, int y, int) { return std::uint8_t(x * 7 ^ y * 3); });
+  const std::vector<std::uint8_t> pixels = image.Pixels();
+  const auto bit = [](const std::uint8_t* row, std::int64_t i) { return (row[i / 8] >> (7 - i % 8)) & 1; };
+  // Every other tile of the row from the second on is made solid, set and clear by turns.
+  const std::int32_t y = 20, tile_width = image.image.tile_width;
+  ASSERT_LT(4 * tile_width, kWidth);
+  std::vector<int> solid(kWidth, -1);
+  for (std::int32_t x = tile_width, value = 1; x < kWidth; x += 2 * tile_width, value ^= 1) {
+    TILE* tile = GetTileRecordAt(&image.image, x, y);
+    ASSERT_NE(tile, nullptr);
+    CLR_COLORSPEC spec{};
+    const std::uint32_t v = value;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&spec) + 8, &v, 4);
+    ASSERT_EQ(RIPLockTileForColorSpecWrite(tile), 1u);
+    ASSERT_EQ(RIPSetTileColor(tile, &spec), 1u);
+    ASSERT_EQ(RIPUnlockTile(tile), 1u);
+    for (std::int32_t k = x; k < std::min(x + tile_width, kWidth); ++k) solid[std::size_t(k)] = value;
+  }
+  const int sx = 3, s = kWidth - 10, d = 52001, out_off = 5;
+  std::vector<std::uint8_t> out(d / 8 + 8, 0xA5);
+  const std::vector<std::uint8_t> before = out;
+  RowScaleArgs a = Args(out.data(), nullptr, d, s, 0, d);
+  a.image = &image.image, a.sx = sx, a.sy = y, a.out_bit_offset = out_off;
+  ASSERT_TRUE(ScaleRowNearest1(a));
+  const std::uint8_t* row = &pixels[std::size_t(y * image.PackedRow())];
+  for (std::int64_t i = 0; i < std::int64_t(8 * out.size()); ++i) {
+    const bool inside = i >= out_off && i < out_off + d;
+    const std::int64_t column = sx + NearestColumn(i - out_off, s, d);
+    const int want = !inside                           ? bit(before.data(), i)
+                     : solid[std::size_t(column)] >= 0 ? solid[std::size_t(column)]
+                                                       : bit(row, column);
+    ASSERT_EQ(bit(out.data(), i), want) << "bit " << i;
   }
 }
 

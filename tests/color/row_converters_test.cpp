@@ -142,39 +142,49 @@ TEST_F(RowConvertersTest, ByteConvertersMatchTheirFormula) {
   }
 }
 
-// The lanes of each processor path against the plain loops: rows of every length up to a few
-// groups of lanes, at every start alignment, and the bytes after the row untouched.
+// The lanes of each processor path, with their stores into the caches and past them, against
+// the plain loops: rows of every length up to a few groups of lanes, at every start alignment of
+// a streamed store, and the bytes after the row untouched.
 TEST_F(RowConvertersTest, ByteRowsOfEachProcessorPathMatchThePlainLoops) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
   const ByteRowTable& plain = ByteRowsFor(SimdLevel::kPlain);
-  const ByteRowTable& lanes = ByteRowsFor(SimdLevel::kAvx2);
-  struct Loop {
-    const char* name;
-    ByteRowFn plain, lanes;
-    int in_bytes, out_bytes;  // a sample
-  };
-  const Loop loops[] = {{"rgb to grey", plain.rgb24_to_gray8, lanes.rgb24_to_gray8, 3, 1},
-                        {"grey to rgb", plain.gray8_to_rgb24, lanes.gray8_to_rgb24, 1, 3},
-                        {"widen", plain.widen_bytes, lanes.widen_bytes, 1, 2},
-                        {"high bytes", plain.high_bytes, lanes.high_bytes, 2, 1}};
-  for (const Loop& loop : loops) {
-    SCOPED_TRACE(loop.name);
-    for (std::uint32_t count = 0; count <= 140; ++count) {
-      const std::size_t align = count % 7;
-      const Bytes in = Random(rng, count * loop.in_bytes + align);
-      Bytes want(count * loop.out_bytes + align + 8, 0x5A), got = want;
-      loop.plain(count, want.data() + align, in.data() + align);
-      loop.lanes(count, got.data() + align, in.data() + align);
-      ASSERT_EQ(got, want) << "count " << count;
+  EXPECT_EQ(plain.streamed, &plain);
+  for (const ByteRowTable* lanes : {&ByteRowsFor(SimdLevel::kAvx2), ByteRowsFor(SimdLevel::kAvx2).streamed}) {
+    SCOPED_TRACE(lanes->order_stores ? "streamed" : "cached");
+    struct Loop {
+      const char* name;
+      ByteRowFn plain, lanes;
+      int in_bytes, out_bytes;  // a sample
+    };
+    const Loop loops[] = {{"rgb to grey", plain.rgb24_to_gray8, lanes->rgb24_to_gray8, 3, 1},
+                          {"grey to rgb", plain.gray8_to_rgb24, lanes->gray8_to_rgb24, 1, 3},
+                          {"widen", plain.widen_bytes, lanes->widen_bytes, 1, 2},
+                          {"high bytes", plain.high_bytes, lanes->high_bytes, 2, 1},
+                          {"rgb to grey 16", plain.rgb24_to_gray16, lanes->rgb24_to_gray16, 3, 2}};
+    for (const Loop& loop : loops) {
+      SCOPED_TRACE(loop.name);
+      for (std::uint32_t count = 0; count <= 140; ++count) {
+        const std::size_t align = count % 37;
+        const Bytes in = Random(rng, count * loop.in_bytes + align);
+        Bytes want(count * loop.out_bytes + align + 8, 0x5A), got = want;
+        loop.plain(count, want.data() + align, in.data() + align);
+        loop.lanes(count, got.data() + align, in.data() + align);
+        if (lanes->order_stores) lanes->order_stores();
+        ASSERT_EQ(got, want) << "count " << count;
+      }
     }
   }
-  // Every colour once: the lanes' sum and multiply-high against floor((3R + 6G + B) / 10).
-  Bytes all(3u << 24), grey(1u << 24);
+  const ByteRowTable& lanes = ByteRowsFor(SimdLevel::kAvx2);
+  // Every colour once: the lanes' sums and multiplies-high against floor((3R + 6G + B) / 10)
+  // and floor(257 (3R + 6G + B) / 10).
+  Bytes all(3u << 24), grey(1u << 24), grey16(2u << 24);
   for (std::uint32_t c = 0; c < (1u << 24); ++c) std::memcpy(&all[3 * std::size_t{c}], &c, 3);
   lanes.rgb24_to_gray8(1u << 24, grey.data(), all.data());
+  lanes.rgb24_to_gray16(1u << 24, grey16.data(), all.data());
   for (std::uint32_t c = 0; c < (1u << 24); ++c) {
     const std::uint32_t b = c & 255, g = c >> 8 & 255, r = c >> 16;
     ASSERT_EQ(grey[c], (3 * r + 6 * g + b) / 10) << "colour " << c;
+    ASSERT_EQ(grey16[2 * c] | grey16[2 * c + 1] << 8, (3 * r + 6 * g + b) * 257 / 10) << "colour " << c;
   }
 }
 

@@ -5,7 +5,14 @@
 
 namespace rip {
 
-constinit const ByteRowTable kPlainByteRows = {plain::Rgb24ToGray8, plain::Gray8ToRgb24, plain::WidenBytes,
-                                               plain::HighBytes};
+constinit const ByteRowTable kPlainByteRows = {
+    .rgb24_to_gray8 = plain::Rgb24ToGray8,
+    .gray8_to_rgb24 = plain::Gray8ToRgb24,
+    .widen_bytes = plain::WidenBytes,
+    .high_bytes = plain::HighBytes,
+    .rgb24_to_gray16 = plain::Rgb24ToGray16,
+    .streamed = &kPlainByteRows,
+    .order_stores = nullptr,
+};
 
 }  // namespace rip

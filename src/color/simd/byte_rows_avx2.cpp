@@ -4,8 +4,26 @@
 #include "color/simd/byte_row_lanes.h"
 
 namespace rip {
+namespace {
 
-constinit const ByteRowTable kAvx2ByteRows = {Rgb24ToGray8Lanes, Gray8ToRgb24Lanes, WidenBytesLanes,
-                                              HighBytesLanes};
+template <bool kStreamed>
+constexpr ByteRowTable Avx2ByteRows(const ByteRowTable* streamed, void (*order_stores)() noexcept) {
+  return {
+      .rgb24_to_gray8 = Rgb24ToGray8Lanes<kStreamed>,
+      .gray8_to_rgb24 = Gray8ToRgb24Lanes<kStreamed>,
+      .widen_bytes = WidenBytesLanes<kStreamed>,
+      .high_bytes = HighBytesLanes<kStreamed>,
+      .rgb24_to_gray16 = Rgb24ToGray16Lanes<kStreamed>,
+      .streamed = streamed,
+      .order_stores = order_stores,
+  };
+}
+
+constinit const ByteRowTable kAvx2StreamedByteRows =
+    Avx2ByteRows<true>(&kAvx2StreamedByteRows, OrderStreamedStores);
+
+}  // namespace
+
+constinit const ByteRowTable kAvx2ByteRows = Avx2ByteRows<false>(&kAvx2StreamedByteRows, nullptr);
 
 }  // namespace rip
