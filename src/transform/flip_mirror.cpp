@@ -2,6 +2,7 @@
 // into pieces, one task each, that never write one tile (or, in one block, one row) together.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/bit_row.h"
 #include "core/door.h"
@@ -89,13 +90,26 @@ struct PairRange {
   std::int64_t first, end;
 };
 
-// Whole-byte pixels, one tile column at a time through a buffer of at most one tile row.
+// Swaps two runs of bytes through a small block that stays in the first-level cache.
+void SwapRuns(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
+  // Whole blocks of a size the compiler knows become register moves.
+  constexpr std::size_t kBlock = 64;
+  std::uint8_t held[kBlock];
+  std::size_t at = 0;
+  for (; at + kBlock <= n; at += kBlock) {
+    std::memcpy(held, a + at, kBlock);
+    std::memcpy(a + at, b + at, kBlock);
+    std::memcpy(b + at, held, kBlock);
+  }
+  const std::size_t rest = n - at;
+  std::memcpy(held, a + at, rest);
+  std::memcpy(a + at, b + at, rest);
+  std::memcpy(b + at, held, rest);
+}
+
+// Whole-byte pixels, one tile column at a time.
 bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, PairRange pairs, int bytes) {
   const std::int32_t tw = image.tile_width;
-  const std::int64_t width = r.right - r.left + 1;
-  MallocPtr<std::uint8_t> buffer(
-      static_cast<std::uint8_t*>(Malloc(std::size_t(std::min<std::int64_t>(width, tw) * bytes))));
-  if (!buffer) return false;
   const std::int32_t first_column = r.left / tw, last_column = r.right / tw;
   RowProgress progress(rs, std::uint32_t(std::min<std::int64_t>(
                                (pairs.end - pairs.first) * (last_column - first_column + 1), UINT32_MAX)));
@@ -111,9 +125,7 @@ bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, PairRange pairs, int
       if (!lower.Covers(left, lo) && !lower.Hold(image, left, lo)) return false;
       std::uint8_t* up = PixelAt(*upper, left, hi, bytes);
       std::uint8_t* down = PixelAt(*lower, left, lo, bytes);
-      std::memcpy(buffer.get(), up, n);
-      std::memcpy(up, down, n);
-      std::memcpy(down, buffer.get(), n);
+      SwapRuns(up, down, n);
     }
     if (!upper.Release() || !lower.Release()) return false;
   }
@@ -157,9 +169,36 @@ void PutBit(TILE& tile, std::int32_t x, std::int32_t y, bool value) {
   byte = std::uint8_t(value ? byte | mask : byte & ~mask);
 }
 
+// Pixels a mirror holds from each end at a time.
+constexpr std::int64_t kMirrorBlock = 64;
+
+// The word that moves a pixel of `kBytes` bytes: the pixel itself, or for three and six bytes
+// the next larger word.
+template <int kBytes>
+using PixelWord =
+    std::conditional_t<kBytes == 1, std::uint8_t,
+                       std::conditional_t<kBytes == 2, std::uint16_t,
+                                          std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>>;
+
+// Writes the `count` pixels of `from` to `to` in the reverse order. A pixel narrower than its
+// word moves as the whole word, whose spare bytes the next pixel then overwrites; the last
+// pixel moves alone, so nothing past the run is touched. `from` holds a word past its last pixel.
+template <int kBytes>
+void ReversePixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+  using Word = PixelWord<kBytes>;
+  for (std::int64_t k = 0; k + 1 < count; ++k) {
+    Word w;
+    std::memcpy(&w, from + (count - 1 - k) * kBytes, sizeof(Word));
+    std::memcpy(to + k * kBytes, &w, sizeof(Word));
+  }
+  std::memcpy(to + (count - 1) * kBytes, from, kBytes);
+}
+
 // Each row's two ends meet in the middle; a tile is changed only where a row crosses its edge.
 template <int kBytes>
 bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r) {
+  // Room for a block and the spare bytes of one word past it.
+  alignas(16) std::uint8_t held_left[kMirrorBlock * 6 + 8], held_right[kMirrorBlock * 6 + 8];
   RowProgress progress(rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 1));
   const std::int64_t half = (std::int64_t(r.right) - r.left + 1) / 2;
   for (std::int32_t y = r.bottom; y <= r.top; ++y) {
@@ -183,11 +222,15 @@ bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r) {
       } else {
         std::uint8_t* a = PixelAt(*left_tile, left, y, kBytes);
         std::uint8_t* b = PixelAt(*right_tile, right, y, kBytes);
-        for (std::int64_t k = 0; k < run; ++k, a += kBytes, b -= kBytes) {
-          std::uint8_t held[kBytes];
-          std::memcpy(held, a, kBytes);
-          std::memcpy(a, b, kBytes);
-          std::memcpy(b, held, kBytes);
+        // Blocks of pixels from both ends, held and written back reversed at the other end.
+        for (std::int64_t k = 0; k < run;) {
+          const std::int64_t block = std::min<std::int64_t>(kMirrorBlock, run - k);
+          std::uint8_t* b_first = b - (block - 1) * kBytes;
+          std::memcpy(held_left, a, std::size_t(block * kBytes));
+          std::memcpy(held_right, b_first, std::size_t(block * kBytes));
+          ReversePixels<kBytes>(a, held_right, block);
+          ReversePixels<kBytes>(b_first, held_left, block);
+          a += block * kBytes, b -= block * kBytes, k += block;
         }
         left += std::int32_t(run), right -= std::int32_t(run);
       }
