@@ -35,13 +35,16 @@ Filled Fill(_tag_RS* rs, _rimage& pristine, std::int32_t limit) {
 
 TEST_F(FillSplit, ManyTasksGiveTheBytesOfOne) {
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
-  const std::vector<CLR_COLORSPEC> colors = {RgbSpec(200, 40, 20), RgbSpec(10, 220, 250), RgbSpec(90, 90, 30)};
+  const std::vector<CLR_COLORSPEC> colors = {RgbSpec(200, 40, 20), RgbSpec(10, 220, 250),
+                                             RgbSpec(90, 90, 30)};
   struct Road {
     ROPCODE code;
     std::uint32_t opacity;
   };
-  const Road roads[] = {{kRopCopy, 255}, {kRopCopy, 128}, {kRopMultiply, 255}, {kRopXor, 200}, {kRopDissolve, 128}};
-  const IMAGETYPE types[] = {kImageRgb24, kImageGray8, kImageBlackWhite1, kImageCmyk32, kImageCreatePaletted8};
+  const Road roads[] = {
+      {kRopCopy, 255}, {kRopCopy, 128}, {kRopMultiply, 255}, {kRopXor, 200}, {kRopDissolve, 128}};
+  const IMAGETYPE types[] = {kImageRgb24, kImageGray8, kImageBlackWhite1, kImageCmyk32,
+                             kImageCreatePaletted8};
   for (const FILLKIND kind :
        {kFillKindLinear, kFillKindRadial, kFillKindRectEdges, kFillKindRectCentred, kFillKindConical}) {
     RenderStateHandle rs(RIPCreateRSEx(TestInfo()));
@@ -57,9 +60,9 @@ TEST_F(FillSplit, ManyTasksGiveTheBytesOfOne) {
           const Filled want = Fill(rs.get(), *pristine, 0);
           ASSERT_EQ(want.answer, 1);
           for (const std::int32_t limit : {1, 2, 3, -1}) {
-            SCOPED_TRACE(::testing::Message() << "kind " << kind << " type " << type << " storage " << storage
-                                              << " code " << road.code << " opacity " << road.opacity
-                                              << " limit " << limit);
+            SCOPED_TRACE(::testing::Message()
+                         << "kind " << kind << " type " << type << " storage " << storage << " code "
+                         << road.code << " opacity " << road.opacity << " limit " << limit);
             const Filled got = Fill(rs.get(), *pristine, limit);
             ASSERT_EQ(got.answer, 1);
             ASSERT_EQ(got.pixels, want.pixels);
