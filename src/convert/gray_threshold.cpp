@@ -6,7 +6,6 @@
 #include "core/bit_row.h"
 #include "core/block_clip.h"
 #include "core/door.h"
-#include "core/task_group.h"
 #include "core/task_split.h"
 #include "platform/allocation.h"
 #include "rip/convert.h"
@@ -58,45 +57,21 @@ bool ThresholdPart(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uin
 
 // Below this many pixels a piece is not worth a thread.
 constexpr std::int64_t kLeastPiecePixels = 1 << 17;
-constexpr int kMostPieces = 64;
 
-struct ThresholdPiece {
+struct ThresholdCall {
   _rimage* dst;
   _rimage* src;
   ClippedPair clip;
   std::uint8_t threshold;
 };
 
-std::int32_t ThresholdTask(const MTTASKFNDATA* d) {
-  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
-    const ThresholdPiece& piece = *static_cast<const ThresholdPiece*>(d->user_data);
-    if (ThresholdPart(*piece.dst, *piece.src, piece.clip, piece.threshold)) return kTaskOk;
-    MTAbortTasks(d);
-    return kTaskFailed;
-  });
-}
-
-// Rows of bits share their bytes across a column cut, so the pieces are runs of whole rows of
-// the destination's tiles. Answers the group's status, or kTaskNoPool for one piece.
-std::int32_t RunThresholdPieces(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uint8_t threshold) {
-  const std::int64_t w = std::int64_t(clip.dst.right) - clip.dst.left + 1,
-                     h = std::int64_t(clip.dst.top) - clip.dst.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
-  if (wanted < 2) return kTaskNoPool;
-  std::int64_t bounds[kMostPieces + 1];
-  const int count = CutOnGrid(clip.dst.bottom, h, CutStep(dst, false), wanted, bounds);
-  if (count < 2) return kTaskNoPool;
-  ThresholdPiece pieces[kMostPieces];
-  MTTASKDESC tasks[kMostPieces];
-  for (int i = 0; i < count; ++i) {
-    ClippedPair part = clip;
-    part.dst.bottom = std::int32_t(bounds[i]);
-    part.dst.top = std::int32_t(bounds[i + 1] - 1);
-    part.src_y = std::int32_t(clip.src_y + (bounds[i] - clip.dst.bottom));
-    pieces[i] = {&dst, &src, part, threshold};
-    tasks[i] = {ThresholdTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
-  }
-  return RunTaskArray(count, tasks, nullptr, nullptr, kTaskOversubscribe, nullptr);
+// One run of the destination's rows; rows of bits share their bytes across a column cut.
+bool ThresholdRows(void* context, const RRECT& rows) {
+  const ThresholdCall& call = *static_cast<const ThresholdCall*>(context);
+  ClippedPair part = call.clip;
+  part.dst = rows;
+  part.src_y = std::int32_t(call.clip.src_y + (std::int64_t(rows.bottom) - call.clip.dst.bottom));
+  return ThresholdPart(*call.dst, *call.src, part, call.threshold);
 }
 
 }  // namespace
@@ -116,7 +91,9 @@ extern "C" RIP_API int32_t RIPSetBWImgFromGrayImg(_rimage* destination, int32_t 
                          height, clip)) {
       return 1;
     }
-    if (const std::int32_t status = rip::RunThresholdPieces(*destination, *source, clip, threshold);
+    rip::ThresholdCall call{destination, source, clip, threshold};
+    if (const std::int32_t status =
+            rip::RunRowPieces(*destination, clip.dst, rip::kLeastPiecePixels, rip::ThresholdRows, &call);
         status != kTaskNoPool)
       return status == kTaskOk ? 1 : 0;
     return rip::ThresholdPart(*destination, *source, clip, threshold) ? 1 : 0;
