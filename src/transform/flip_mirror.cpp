@@ -186,7 +186,18 @@ using PixelWord =
 template <int kBytes>
 void ReversePixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
   using Word = PixelWord<kBytes>;
-  for (std::int64_t k = 0; k + 1 < count; ++k) {
+  std::int64_t k = 0;
+  if constexpr (kBytes == 3) {
+    // Two pixels a step through one little-endian 64-bit word, their places exchanged; the word's last two
+    // bytes fall on the pixel after them, written later.
+    for (; k + 2 < count; k += 2) {
+      std::uint64_t w;
+      std::memcpy(&w, from + (count - 2 - k) * 3, 8);
+      w = (w >> 24 & 0xFFFFFF) | (w & 0xFFFFFF) << 24;
+      std::memcpy(to + k * 3, &w, 8);
+    }
+  }
+  for (; k + 1 < count; ++k) {
     Word w;
     std::memcpy(&w, from + (count - 1 - k) * kBytes, sizeof(Word));
     std::memcpy(to + k * kBytes, &w, sizeof(Word));
@@ -226,10 +237,18 @@ bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r) {
         for (std::int64_t k = 0; k < run;) {
           const std::int64_t block = std::min<std::int64_t>(kMirrorBlock, run - k);
           std::uint8_t* b_first = b - (block - 1) * kBytes;
-          std::memcpy(held_left, a, std::size_t(block * kBytes));
-          std::memcpy(held_right, b_first, std::size_t(block * kBytes));
-          ReversePixels<kBytes>(a, held_right, block);
-          ReversePixels<kBytes>(b_first, held_left, block);
+          // A whole block has a size the compiler knows, and its copies become register moves.
+          const auto swap = [&](std::int64_t n) {
+            std::memcpy(held_left, a, std::size_t(n * kBytes));
+            std::memcpy(held_right, b_first, std::size_t(n * kBytes));
+            ReversePixels<kBytes>(a, held_right, n);
+            ReversePixels<kBytes>(b_first, held_left, n);
+          };
+          if (block == kMirrorBlock) {
+            swap(kMirrorBlock);
+          } else {
+            swap(block);
+          }
           a += block * kBytes, b -= block * kBytes, k += block;
         }
         left += std::int32_t(run), right -= std::int32_t(run);
