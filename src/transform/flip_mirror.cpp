@@ -93,7 +93,7 @@ struct PairRange {
 // Swaps two runs of bytes through a small block that stays in the first-level cache.
 void SwapRuns(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
   // Whole blocks of a size the compiler knows become register moves.
-  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kBlock = 128;
   std::uint8_t held[kBlock];
   std::size_t at = 0;
   for (; at + kBlock <= n; at += kBlock) {
