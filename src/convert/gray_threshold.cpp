@@ -66,7 +66,7 @@ struct ThresholdCall {
 };
 
 // One run of the destination's rows; rows of bits share their bytes across a column cut.
-bool ThresholdRows(void* context, const RRECT& rows) {
+bool ThresholdRows(void* context, const RRECT& rows, _tag_RS&) {
   const ThresholdCall& call = *static_cast<const ThresholdCall*>(context);
   ClippedPair part = call.clip;
   part.dst = rows;
@@ -92,8 +92,8 @@ extern "C" RIP_API int32_t RIPSetBWImgFromGrayImg(_rimage* destination, int32_t 
       return 1;
     }
     rip::ThresholdCall call{destination, source, clip, threshold};
-    if (const std::int32_t status =
-            rip::RunRowPieces(*destination, clip.dst, rip::kLeastPiecePixels, rip::ThresholdRows, &call);
+    if (const std::int32_t status = rip::RunRowPieces(*destination, clip.dst, rip::kLeastPiecePixels, nullptr,
+                                                      rip::ThresholdRows, &call);
         status != kTaskNoPool)
       return status == kTaskOk ? 1 : 0;
     return rip::ThresholdPart(*destination, *source, clip, threshold) ? 1 : 0;

@@ -140,7 +140,7 @@ struct ScreenCall {
 
 // One run of the destination's rows: the screen's place comes from each pixel's own
 // coordinates, so a run meets its neighbours as one walk would.
-bool ScreenRows(void* context, const RRECT& rows) {
+bool ScreenRows(void* context, const RRECT& rows, _tag_RS&) {
   const ScreenCall& call = *static_cast<const ScreenCall*>(context);
   ClippedPair part = call.clip;
   part.dst = rows;
@@ -150,7 +150,7 @@ bool ScreenRows(void* context, const RRECT& rows) {
 
 bool Halftone(_rimage& dst, _rimage& src, const ClippedPair& clip, const Screen& screen) {
   ScreenCall call{&dst, &src, clip, screen};
-  if (const std::int32_t status = RunRowPieces(dst, clip.dst, kLeastPiecePixels, ScreenRows, &call);
+  if (const std::int32_t status = RunRowPieces(dst, clip.dst, kLeastPiecePixels, nullptr, ScreenRows, &call);
       status != kTaskNoPool)
     return status == kTaskOk;
   return ScreenInto(dst, src, clip, screen);
