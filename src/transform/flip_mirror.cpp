@@ -92,15 +92,18 @@ struct PairRange {
 
 // Swaps two runs of bytes through a small block that stays in the first-level cache.
 void SwapRuns(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
-  // Whole blocks of a size the compiler knows become register moves.
-  constexpr std::size_t kBlock = 128;
-  std::uint8_t held[kBlock];
+  // Both sides of a block of a size the compiler knows are loaded into registers before either
+  // is stored.
+  constexpr std::size_t kBlock = 64;
   std::size_t at = 0;
   for (; at + kBlock <= n; at += kBlock) {
-    std::memcpy(held, a + at, kBlock);
-    std::memcpy(a + at, b + at, kBlock);
-    std::memcpy(b + at, held, kBlock);
+    std::uint8_t from_a[kBlock], from_b[kBlock];
+    std::memcpy(from_a, a + at, kBlock);
+    std::memcpy(from_b, b + at, kBlock);
+    std::memcpy(a + at, from_b, kBlock);
+    std::memcpy(b + at, from_a, kBlock);
   }
+  std::uint8_t held[kBlock];
   const std::size_t rest = n - at;
   std::memcpy(held, a + at, rest);
   std::memcpy(a + at, b + at, rest);
