@@ -1,10 +1,13 @@
 // Fountains over a 4096 x 4096 RGB image: the fast linear, radial and conical fountains and
 // the tile-walking linear and radial ones against pixman's gradients composited SRC into an
-// x8r8g8b8 image; and a solid fill against pixman_fill.
+// x8r8g8b8 image; a solid fill against pixman_fill and a colour multiplied into the image
+// against pixman's solid MULTIPLY. The paints and the tile-walking fountains run at rip's
+// default threads and on one thread (pixman runs on one).
 #include <pixman.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -118,8 +121,34 @@ void PixmanFill(benchmark::State& state) {
   }
 }
 
+void MultiplyPaint(benchmark::State& state) {
+  Image image = MakeRgb();
+  _tag_RS* rs = RIPCreateRSEx(Info());
+  const CLR_COLORSPEC color = rip::RgbSpec(40, 150, 230);
+  for (auto _ : state) {
+    RIPScanlineROP(rs, image.get(), 0, 0, kSide, kSide, nullptr, nullptr, nullptr, nullptr, &color,
+                   kRopMultiply);
+    benchmark::ClobberMemory();
+  }
+  RIPDestroyRS(rs);
+}
+
+void PixmanMultiply(benchmark::State& state) {
+  std::vector<std::uint32_t> pixels(std::size_t(kSide) * kSide, 0x00806040);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, pixels.data(), kSide * 4);
+  const pixman_color_t color{0xE6E6, 0x9696, 0x2828, 0xFFFF};
+  pixman_image_t* source = pixman_image_create_solid_fill(&color);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_MULTIPLY, source, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(source);
+  pixman_image_unref(dst);
+}
+
 void Register() {
   using rip_bench::RegisterPair;
+  using rip_bench::RipOn;
   RegisterPair(
       "fountain_fast_linear_4096_rgb", 1.0, "pixman",
       [](benchmark::State& s) { FastFountain(s, kFountainLinear); },
@@ -132,15 +161,18 @@ void Register() {
       "fountain_fast_conical_4096_rgb", 1.0, "pixman",
       [](benchmark::State& s) { FastFountain(s, kFountainConical); },
       [](benchmark::State& s) { PixmanGradient(s, Gradient::kConical); });
-  RegisterPair(
-      "fountain_draw_linear_4096_rgb", 1.5, "pixman",
-      [](benchmark::State& s) { DrawFountain(s, kFillKindLinear); },
-      [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
-  RegisterPair(
-      "fountain_draw_radial_4096_rgb", 1.5, "pixman",
-      [](benchmark::State& s) { DrawFountain(s, kFillKindRadial); },
-      [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
-  RegisterPair("fill_solid_4096_rgb", 1.0, "pixman_fill", SolidFill, PixmanFill);
+  for (const bool one : {false, true}) {
+    const std::string threads = one ? ", one thread" : "";
+    RegisterPair("fountain_draw_linear_4096_rgb" + threads, 1.5, "pixman",
+                 RipOn([](benchmark::State& s) { DrawFountain(s, kFillKindLinear); }, one),
+                 [](benchmark::State& s) { PixmanGradient(s, Gradient::kLinear); });
+    RegisterPair("fountain_draw_radial_4096_rgb" + threads, 1.5, "pixman",
+                 RipOn([](benchmark::State& s) { DrawFountain(s, kFillKindRadial); }, one),
+                 [](benchmark::State& s) { PixmanGradient(s, Gradient::kRadial); });
+    RegisterPair("fill_solid_4096_rgb" + threads, 1.0, "pixman_fill", RipOn(SolidFill, one), PixmanFill);
+    RegisterPair("paint_multiply_4096_rgb" + threads, 1.0, "pixman solid MULTIPLY", RipOn(MultiplyPaint, one),
+                 PixmanMultiply);
+  }
 }
 
 const rip_bench::Registrar registrar(Register);

@@ -1,5 +1,6 @@
-// Task groups: the cost of one small group against two std::async calls, and a memory-bound job
-// split into 8 tasks against the same job on one thread.
+// Task groups: the cost of one small group against two std::async calls, a memory-bound job
+// split into 8 tasks against the same job on one thread, and a 4096 x 4096 conversion at the
+// pool's default threads against the same conversion on the calling thread alone.
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -54,7 +55,7 @@ void Register() {
         }
       });
   rip_bench::RegisterPair(
-      "copy 256 MiB in 8 tasks", 0.5, "one thread",
+      "copy 256 MiB in 8 tasks", 0.2, "one thread",
       [](benchmark::State& state) {
         CopyJob job;
         for (auto _ : state) {
@@ -71,6 +72,23 @@ void Register() {
         }
       },
       static_cast<int64_t>(kJobBytes));
+  const auto convert = [](benchmark::State& state) {
+    constexpr int32_t kSide = 4096;
+    _rimage* src = RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0);
+    _rimage* dst = RIPCreateImageEx(kImageGray8, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0);
+    for (int32_t y = 0; y < kSide; ++y) {
+      auto* row = static_cast<unsigned char*>(RIPGetImageDataPtr(src, 0, y));
+      for (int32_t i = 0; i < kSide * 3; ++i)
+        row[i] = static_cast<unsigned char>((y * 131 + i * 7) ^ (i >> 5));
+    }
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(RIPConvertImageToImage(nullptr, dst, 0, 0, src, 0, 0, kSide, kSide));
+    }
+    RIPDestroyImage(dst);
+    RIPDestroyImage(src);
+  };
+  rip_bench::RegisterPair("convert rgb24 to grey 4096 on every thread", 0.2, "rip on one thread", convert,
+                          rip_bench::RipOn(convert, true));
 }
 
 const rip_bench::Registrar registrar(&Register);

@@ -1,11 +1,13 @@
-// Turns, rotations and four-corner distortions of RGB images against OpenCV on the same
-// pixels, OpenCV both at its default threads and on one thread (rip runs these on the
-// caller's thread).
+// Turns, rotations, four-corner distortions, flips and mirrors of RGB images against OpenCV on
+// the same pixels, OpenCV both at its default threads and on one thread (rip runs the turns and
+// distortions on the caller's thread; the flips and mirrors at its default threads, or on one
+// beside OpenCV's one). Flips and mirrors work in place on both sides.
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "bench_pairs.h"
 #include "rip/rip.h"
@@ -69,6 +71,21 @@ void Register() {
         },
         OpenCv([](cv::Mat& out) { cv::rotate(Shared(4096).mat, out, cv::ROTATE_90_COUNTERCLOCKWISE); },
                one_thread));
+    for (const bool mirror : {false, true}) {
+      rip_bench::RegisterPair(
+          std::string(mirror ? "mirror" : "flip") + " 4096 RGB in place" + threads, 1.0, "OpenCV flip",
+          rip_bench::RipOn(
+              [mirror](benchmark::State& s) {
+                Picture& p = Shared(4096);
+                for (auto _ : s) {
+                  (mirror ? RIPMirrorImage : RIPFlipImage)(nullptr, p.image.get(), nullptr);
+                  benchmark::ClobberMemory();
+                }
+              },
+              one_thread),
+          OpenCv([mirror](cv::Mat&) { cv::flip(Shared(4096).mat, Shared(4096).mat, mirror ? 1 : 0); },
+                 one_thread));
+    }
     rip_bench::RegisterPair(
         "30 degree bilinear affine 4096 RGB" + threads, 1.0, "OpenCV warpAffine",
         [angle](benchmark::State& s) {

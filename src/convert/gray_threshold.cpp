@@ -1,12 +1,16 @@
-// A grey image thresholded into a 1-bit image, tile piece by tile piece.
+// A grey image thresholded into a 1-bit image, tile piece by tile piece; a large one as runs of
+// rows on the destination's tile grid, one task each.
+#include <algorithm>
 #include <cstring>
 
 #include "core/bit_row.h"
 #include "core/block_clip.h"
 #include "core/door.h"
+#include "core/task_split.h"
 #include "platform/allocation.h"
 #include "rip/convert.h"
 #include "rip/image.h"
+#include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -44,6 +48,32 @@ bool ThresholdInto(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uin
                        });
 }
 
+// Thresholds the part `clip` of the call with a row buffer of its own.
+bool ThresholdPart(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uint8_t threshold) {
+  const std::size_t bytes = static_cast<std::size_t>(clip.dst.right - clip.dst.left + 1 + 38) / 8;
+  const MallocPtr<std::uint8_t> bits(static_cast<std::uint8_t*>(Malloc(bytes)));
+  return bits && ThresholdInto(dst, src, clip, threshold, bits.get());
+}
+
+// Below this many pixels a piece is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 17;
+
+struct ThresholdCall {
+  _rimage* dst;
+  _rimage* src;
+  ClippedPair clip;
+  std::uint8_t threshold;
+};
+
+// One run of the destination's rows; rows of bits share their bytes across a column cut.
+bool ThresholdRows(void* context, const RRECT& rows, _tag_RS&) {
+  const ThresholdCall& call = *static_cast<const ThresholdCall*>(context);
+  ClippedPair part = call.clip;
+  part.dst = rows;
+  part.src_y = std::int32_t(call.clip.src_y + (std::int64_t(rows.bottom) - call.clip.dst.bottom));
+  return ThresholdPart(*call.dst, *call.src, part, call.threshold);
+}
+
 }  // namespace
 }  // namespace rip
 
@@ -61,9 +91,11 @@ extern "C" RIP_API int32_t RIPSetBWImgFromGrayImg(_rimage* destination, int32_t 
                          height, clip)) {
       return 1;
     }
-    const std::size_t bytes = static_cast<std::size_t>(clip.dst.right - clip.dst.left + 1 + 38) / 8;
-    const rip::MallocPtr<std::uint8_t> bits(static_cast<std::uint8_t*>(rip::Malloc(bytes)));
-    if (!bits) return 0;
-    return rip::ThresholdInto(*destination, *source, clip, threshold, bits.get()) ? 1 : 0;
+    rip::ThresholdCall call{destination, source, clip, threshold};
+    if (const std::int32_t status = rip::RunRowPieces(*destination, clip.dst, rip::kLeastPiecePixels, nullptr,
+                                                      rip::ThresholdRows, &call);
+        status != kTaskNoPool)
+      return status == kTaskOk ? 1 : 0;
+    return rip::ThresholdPart(*destination, *source, clip, threshold) ? 1 : 0;
   });
 }

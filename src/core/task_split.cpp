@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/door.h"
+#include "core/task_group.h"
 #include "core/task_pool.h"
 #include "rip/image.h"
+#include "rip/render_state.h"
+#include "rip/tasks.h"
 
 namespace rip {
 
@@ -55,6 +59,55 @@ int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pi
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept {
   if (image.memory_type == kMemoryTiled) return columns ? image.tile_width : image.tile_height;
   return columns ? std::int64_t{image.width} + 1 : 1;
+}
+
+namespace {
+
+constexpr int kMostRowPieces = 64;
+
+struct RowPiece {
+  bool (*work)(void*, const RRECT&, _tag_RS&);
+  void* context;
+  const _tag_RS* caller;
+  RRECT rect;
+};
+
+std::int32_t RowPieceTask(const MTTASKFNDATA* d) {
+  const RowPiece& piece = *static_cast<const RowPiece*>(d->user_data);
+  _tag_RS own{};
+  if (piece.caller) own = *piece.caller;
+  own.progress = d->progress;
+  own.progress_data = d->progress_data;
+  own.color_info = MTGetAppColorInfo(d);
+  const bool ok = Door<bool>(false, [&] { return piece.work(piece.context, piece.rect, own); });
+  if (ok) return kTaskOk;
+  MTAbortTasks(d);
+  return kTaskFailed;
+}
+
+}  // namespace
+
+std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t least_pixels,
+                          const _tag_RS* caller, bool (*work)(void* context, const RRECT& piece, _tag_RS& rs),
+                          void* context) noexcept {
+  const std::int64_t w = std::int64_t(area.right) - area.left + 1,
+                     h = std::int64_t(area.top) - area.bottom + 1;
+  const int wanted = std::min(SplitPieceCount(w * h, least_pixels), kMostRowPieces);
+  if (wanted < 2) return kTaskNoPool;
+  std::int64_t bounds[kMostRowPieces + 1];
+  const int count = CutOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
+  if (count < 2) return kTaskNoPool;
+  RowPiece pieces[kMostRowPieces];
+  MTTASKDESC tasks[kMostRowPieces];
+  for (int i = 0; i < count; ++i) {
+    pieces[i] = {work, context, caller, area};
+    pieces[i].rect.bottom = std::int32_t(bounds[i]);
+    pieces[i].rect.top = std::int32_t(bounds[i + 1] - 1);
+    tasks[i] = {RowPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+  }
+  return RunTaskArray(count, tasks, caller ? caller->progress : nullptr,
+                      caller ? caller->progress_data : nullptr, kTaskOversubscribe,
+                      caller ? caller->color_info : nullptr);
 }
 
 }  // namespace rip

@@ -27,4 +27,14 @@ int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pi
 // image; in one block (whose rows never share bytes) every row, and never a column.
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept;
 
+// Cuts `area` into runs of rows on `image`'s tile grid, pieces of at least `least_pixels`, and
+// runs `work(context, piece, rs)` for each as one task of a group (a false answer stops the
+// others). The task's `rs` is its own: a copy of `caller` (every field zero without one)
+// that reports to the task's progress and holds the thread's colour context; the group reports
+// to the caller's progress callback. Answers the group's status, or kTaskNoPool when the area
+// makes one piece, which the caller then works whole.
+std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t least_pixels,
+                          const _tag_RS* caller, bool (*work)(void* context, const RRECT& piece, _tag_RS& rs),
+                          void* context) noexcept;
+
 }  // namespace rip

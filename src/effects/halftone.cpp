@@ -1,4 +1,5 @@
-// Halftone screening of a grey image into a 1-bit image through a turned threshold cell.
+// Halftone screening of a grey image into a 1-bit image through a turned threshold cell; a
+// large one as runs of the destination's tile rows, one task each.
 #include <cmath>
 #include <vector>
 
@@ -6,9 +7,11 @@
 #include "core/block_clip.h"
 #include "core/door.h"
 #include "core/saturate.h"
+#include "core/task_split.h"
 #include "effects/halftone_cell.h"
 #include "rip/effects.h"
 #include "rip/pixels.h"
+#include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -125,6 +128,34 @@ bool ScreenInto(_rimage& dst, _rimage& src, const ClippedPair& clip, const Scree
                        });
 }
 
+// Below this many pixels a piece is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 17;
+
+struct ScreenCall {
+  _rimage* dst;
+  _rimage* src;
+  ClippedPair clip;
+  Screen screen;
+};
+
+// One run of the destination's rows: the screen's place comes from each pixel's own
+// coordinates, so a run meets its neighbours as one walk would.
+bool ScreenRows(void* context, const RRECT& rows, _tag_RS&) {
+  const ScreenCall& call = *static_cast<const ScreenCall*>(context);
+  ClippedPair part = call.clip;
+  part.dst = rows;
+  part.src_y = std::int32_t(call.clip.src_y + (std::int64_t(rows.bottom) - call.clip.dst.bottom));
+  return ScreenInto(*call.dst, *call.src, part, call.screen);
+}
+
+bool Halftone(_rimage& dst, _rimage& src, const ClippedPair& clip, const Screen& screen) {
+  ScreenCall call{&dst, &src, clip, screen};
+  if (const std::int32_t status = RunRowPieces(dst, clip.dst, kLeastPiecePixels, nullptr, ScreenRows, &call);
+      status != kTaskNoPool)
+    return status == kTaskOk;
+  return ScreenInto(dst, src, clip, screen);
+}
+
 }  // namespace
 }  // namespace rip
 
@@ -142,6 +173,6 @@ extern "C" RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, in
     rip::ClippedPair clip;
     if (!rip::ClipToBoth(*destination, dx, dy, *source, sx, sy, width, height, clip)) return 1;
     const rip::ScreenPosition origin(angle_degrees, cell.side);
-    return rip::ScreenInto(*destination, *source, clip, {cell, origin, origin.Unturned()}) ? 1 : 0;
+    return rip::Halftone(*destination, *source, clip, {cell, origin, origin.Unturned()}) ? 1 : 0;
   });
 }

@@ -1,7 +1,11 @@
 // Writing soft-mask values: every pixel, a rectangle, the pixels under a mask, thresholds and
 // products.
+#include <algorithm>
+
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/row_progress.h"
+#include "core/task_split.h"
 #include "image/color_spec.h"
 #include "image/pixel_copy.h"
 #include "mask/mask_images.h"
@@ -10,6 +14,7 @@
 #include "rip/blit.h"
 #include "rip/draw.h"
 #include "rip/rop.h"
+#include "rip/tasks.h"
 #include "tiles/tile_region.h"
 
 namespace rip {
@@ -71,6 +76,26 @@ _rimage* CreateSoftMaskFromMask(RMASK* mask, std::uint8_t value) {
   return soft.release();
 }
 
+// Below this many pixels a piece of a threshold is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 17;
+
+struct ThresholdRun {
+  _rimage* soft_mask;
+  ByteMap map;
+};
+
+// Maps the bytes of `rows`, reporting a unit a row of each tile column it crosses.
+bool MapThresholdRows(void* context, const RRECT& rows, const _tag_RS* rs) {
+  const ThresholdRun& run = *static_cast<const ThresholdRun*>(context);
+  const std::int32_t tile_width = run.soft_mask->tile_width;
+  const std::int64_t tile_columns = rows.right / tile_width - rows.left / tile_width + 1;
+  const std::int64_t units = tile_columns * (std::int64_t{rows.top} - rows.bottom + 1);
+  RowProgress progress(rs, std::uint32_t(std::min<std::int64_t>(units, UINT32_MAX)));
+  return MapSoftMaskBytes(*run.soft_mask, rows, run.map, progress);
+}
+
+bool MapRows(void* context, const RRECT& rows, _tag_RS& rs) { return MapThresholdRows(context, rows, &rs); }
+
 std::int32_t SoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, std::int32_t x, std::int32_t y,
                                std::int32_t w, std::int32_t h, std::uint8_t threshold) {
   if (!IsByteMask(soft_mask)) return 0;
@@ -78,13 +103,11 @@ std::int32_t SoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, std::int32_t x, 
   if (IsEmptyRect(area) || !IntersectRect(area, WholeImageRect(*soft_mask), area) ||
       !IntersectRect(area, soft_mask->clip_rect, area))
     return 1;
-  ByteMap map{};
-  for (std::uint32_t b = threshold; b < 256; ++b) map[b] = 255;
-  const std::int64_t tile_columns =
-      area.right / soft_mask->tile_width - area.left / soft_mask->tile_width + 1;
-  const std::int64_t units = tile_columns * (std::int64_t{area.top} - area.bottom + 1);
-  RowProgress progress(rs, std::uint32_t(std::min<std::int64_t>(units, UINT32_MAX)));
-  const bool mapped = MapSoftMaskBytes(*soft_mask, area, map, progress);
+  ThresholdRun run{soft_mask, {}};
+  for (std::uint32_t b = threshold; b < 256; ++b) run.map[b] = 255;
+  // A large area maps its runs of tile rows on several threads; the encoding follows on this one.
+  const std::int32_t status = RunRowPieces(*soft_mask, area, kLeastPiecePixels, rs, MapRows, &run);
+  const bool mapped = status == kTaskNoPool ? MapThresholdRows(&run, area, rs) : status == kTaskOk;
   const bool encoded = RefreshSoftMaskEncoding(*soft_mask, &area);
   return mapped && encoded ? 1 : 0;
 }

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/no_op.h"
 #include "core/progress_scope.h"
+#include "core/task_group.h"
+#include "core/task_split.h"
 #include "rip/rop.h"
+#include "rip/tasks.h"
 #include "rop/alpha_composite.h"
 #include "rop/rop_paint.h"
 #include "rop/scanline_coverage.h"
@@ -45,6 +49,128 @@ bool SameRect(const RRECT& a, const RRECT& b) {
   return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
 }
 
+// One colour raster operation: the image, the rectangle left after the cuts, the caller's
+// coverage and the colour; every piece of a split call shares it.
+struct RopCall {
+  _rimage* image;
+  RRECT rect;
+  CoverageSources sources;
+  const CLR_COLORSPEC* color;
+  std::uint32_t mode;
+};
+
+// Paints `part` of the call's rectangle, tile by tile; false when a tile cannot be had, memory
+// runs out or the progress callback stops it.
+bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
+  _rimage& image = *call.image;
+  RopPaint paint;
+  paint.coverage_needed = NeedsCoverage(call.sources, rs);
+  const PaintPlan plan = PrepareRopPaint(paint, image, *call.color, call.mode, rs ? rs->color_info : nullptr);
+  if (plan == PaintPlan::kFailed) return false;
+  if (plan == PaintPlan::kNothingToDo) return true;
+  if (paint.conversion && !paint.ReserveWorkRow(std::size_t(part.right - part.left + 1))) return false;
+  const bool masked = call.sources.mask_a || call.sources.mask_b;
+  const ROWCALLBACKS callbacks = RopPaintCallbacks(paint, masked);
+  // A copy that covers a whole tile makes it one colour, leaving its pixels untouched.
+  const bool shortcut = paint.code == kRopCopy && !paint.coverage_needed && !masked && !paint.conversion &&
+                        image.type != kImageCmyk64 && image.memory_type == kMemoryTiled;
+
+  ScanlineCoverage coverage;
+  // The walk keeps to the clip rectangle of the record it is given; a view of the record
+  // that shares its tiles lets a paint that ignores the clip reach the whole image.
+  _rimage unclipped = image;
+  unclipped.clip_rect = RRECT{0, image.height - 1, image.width - 1, 0};
+  TileWalk walk(call.mode & kBlitIgnoreDestinationMask ? unclipped : image, part, kLockNone);
+  ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
+  bool ok = true;
+  for (const TilePiece& piece : walk) {
+    paint.tile = piece.tile;
+    paint.part = piece.rect;
+    if (shortcut && SameRect(piece.rect, piece.tile->rect)) {
+      ok = RIPSetTileColor(piece.tile, &paint.args.color) != 0;
+    } else {
+      ScopedTileLock lock(piece.tile, kLockReadWrite);
+      ok = lock && coverage.Setup(rs, &callbacks, &piece.rect, nullptr, call.sources) && coverage.Run(rs);
+      ok = lock.Unlock() && ok;
+    }
+    if (!ok) break;
+    progress.Advance();
+  }
+  return walk.Succeeded() && ok;
+}
+
+// Below this many pixels a piece is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 16;
+constexpr int kMostPieces = 64;
+
+struct RopPiece {
+  const RopCall* call;
+  const _tag_RS* caller;
+  RRECT part;
+};
+
+std::int32_t RopPieceTask(const MTTASKFNDATA* d) {
+  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
+    const RopPiece& piece = *static_cast<const RopPiece*>(d->user_data);
+    // The caller's settings on a copy of its own, with the task's progress and colour context;
+    // without a caller's state, what a paint without one reads.
+    _tag_RS own{};
+    if (piece.caller) {
+      own = *piece.caller;
+    } else {
+      own.opacity = 255;
+      own.run_scan = 1;
+    }
+    own.progress = d->progress;
+    own.progress_data = d->progress_data;
+    own.color_info = MTGetAppColorInfo(d);
+    if (PaintPart(&own, *piece.call, piece.part)) return kTaskOk;
+    MTAbortTasks(d);
+    return kTaskFailed;
+  });
+}
+
+// Runs the call as pieces cut on the image's tile edges along one axis, one task each, so that
+// no two tasks write one tile (or, in one block, one row); pixels of under a byte are cut into
+// rows only. Dissolving draws its pixels from the thread's generator in the order of the tiles,
+// so it stays on one task. Answers the group's status, or kTaskNoPool when the call makes one
+// piece.
+std::int32_t RunRopPieces(_tag_RS* rs, const RopCall& call) {
+  if ((call.mode & kBlitRopMask) == kRopDissolve) return kTaskNoPool;
+  const RRECT& r = call.rect;
+  const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  if (wanted < 2) return kTaskNoPool;
+  std::int64_t bounds[kMostPieces + 1];
+  const _rimage& image = *call.image;
+  const auto cut = [&](bool columns) {
+    return columns ? CutOnGrid(r.left, w, CutStep(image, true), wanted, bounds)
+                   : CutOnGrid(r.bottom, h, CutStep(image, false), wanted, bounds);
+  };
+  const bool columns_allowed = image.planes * image.bits_per_plane >= 8;
+  bool by_columns = columns_allowed && w > h;
+  int count = cut(by_columns);
+  if (count < 2 && columns_allowed) count = cut(by_columns = !by_columns);
+  if (count < 2) return kTaskNoPool;
+  RopPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    RRECT part = r;
+    if (by_columns) {
+      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
+    } else {
+      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
+    }
+    pieces[i] = {&call, rs, part};
+    const std::int64_t area = (bounds[i + 1] - bounds[i]) * (by_columns ? h : w);
+    tasks[i] = {RopPieceTask, &pieces[i],
+                std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
+  }
+  WAppColorInfo* info = rs && rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
+  return RunTaskArray(count, tasks, rs ? rs->progress : nullptr, rs ? rs->progress_data : nullptr,
+                      kTaskOversubscribe, info);
+}
+
 std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t y, std::int32_t w,
                          std::int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
                          const RRECT* alpha_rect, const CLR_COLORSPEC* color, std::uint32_t mode) {
@@ -56,42 +182,10 @@ std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32
   if (!(mode & kBlitIgnoreDestinationMask) && !IntersectRect(rect, image->clip_rect, rect)) return 1;
   if (IsPaletted(image->type) && image->bits_per_plane != 8) return 1;
   if ((mode & kBlitRopMask) == kRopNothing35) return 1;
-
-  RopPaint paint;
-  const CoverageSources sources = SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect);
-  paint.coverage_needed = NeedsCoverage(sources, rs);
-  const PaintPlan plan = PrepareRopPaint(paint, *image, *color, mode, rs ? rs->color_info : nullptr);
-  if (plan == PaintPlan::kFailed) return 0;
-  if (plan == PaintPlan::kNothingToDo) return 1;
-  if (paint.conversion && !paint.ReserveWorkRow(std::size_t(rect.right - rect.left + 1))) return 0;
-  const bool masked = sources.mask_a || sources.mask_b;
-  const ROWCALLBACKS callbacks = RopPaintCallbacks(paint, masked);
-  // A copy that covers a whole tile makes it one colour, leaving its pixels untouched.
-  const bool shortcut = paint.code == kRopCopy && !paint.coverage_needed && !masked && !paint.conversion &&
-                        image->type != kImageCmyk64 && image->memory_type == kMemoryTiled;
-
-  ScanlineCoverage coverage;
-  // The walk keeps to the clip rectangle of the record it is given; a view of the record
-  // that shares its tiles lets a paint that ignores the clip reach the whole image.
-  _rimage unclipped = *image;
-  unclipped.clip_rect = RRECT{0, image->height - 1, image->width - 1, 0};
-  TileWalk walk(mode & kBlitIgnoreDestinationMask ? unclipped : *image, rect, kLockNone);
-  ScopedProgress progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
-  bool ok = true;
-  for (const TilePiece& piece : walk) {
-    paint.tile = piece.tile;
-    paint.part = piece.rect;
-    if (shortcut && SameRect(piece.rect, piece.tile->rect)) {
-      ok = RIPSetTileColor(piece.tile, &paint.args.color) != 0;
-    } else {
-      ScopedTileLock lock(piece.tile, kLockReadWrite);
-      ok = lock && coverage.Setup(rs, &callbacks, &piece.rect, nullptr, sources) && coverage.Run(rs);
-      ok = lock.Unlock() && ok;
-    }
-    if (!ok) break;
-    progress.Advance();
-  }
-  return walk.Succeeded() && ok ? 1 : 0;
+  const RopCall call{image, rect, SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect), color, mode};
+  if (const std::int32_t status = RunRopPieces(rs, call); status != kTaskNoPool)
+    return status == kTaskOk ? 1 : 0;
+  return PaintPart(rs, call, rect) ? 1 : 0;
 }
 
 // A transparency paint: the paint, its working layout's compositing core and the colour as

@@ -1,11 +1,16 @@
-// Flips (rows reversed) and mirrors (columns reversed) in place, tile by tile.
+// Flips (rows reversed) and mirrors (columns reversed) in place, tile by tile; a large one is cut
+// into pieces, one task each, that never write one tile (or, in one block, one row) together.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/bit_row.h"
 #include "core/door.h"
 #include "core/row_progress.h"
+#include "core/task_group.h"
+#include "core/task_split.h"
 #include "platform/allocation.h"
+#include "rip/tasks.h"
 #include "rip/transform.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_walk.h"
@@ -80,44 +85,64 @@ class HeldTile {
   TILE* tile_ = nullptr;
 };
 
-// Whole-byte pixels, one tile column at a time through a buffer of at most one tile row.
-bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
+// The row pairs [first, end) of a flip of `r`: pair k swaps rows r.bottom + k and r.top - k.
+struct PairRange {
+  std::int64_t first, end;
+};
+
+// Swaps two runs of bytes through a small block that stays in the first-level cache.
+void SwapRuns(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
+  // Both sides of a block of a size the compiler knows are loaded into registers before either
+  // is stored.
+  constexpr std::size_t kBlock = 64;
+  std::size_t at = 0;
+  for (; at + kBlock <= n; at += kBlock) {
+    std::uint8_t from_a[kBlock], from_b[kBlock];
+    std::memcpy(from_a, a + at, kBlock);
+    std::memcpy(from_b, b + at, kBlock);
+    std::memcpy(a + at, from_b, kBlock);
+    std::memcpy(b + at, from_a, kBlock);
+  }
+  std::uint8_t held[kBlock];
+  const std::size_t rest = n - at;
+  std::memcpy(held, a + at, rest);
+  std::memcpy(a + at, b + at, rest);
+  std::memcpy(b + at, held, rest);
+}
+
+// Whole-byte pixels, one tile column at a time.
+bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, PairRange pairs, int bytes) {
   const std::int32_t tw = image.tile_width;
-  const std::int64_t width = r.right - r.left + 1;
-  MallocPtr<std::uint8_t> buffer(
-      static_cast<std::uint8_t*>(Malloc(std::size_t(std::min<std::int64_t>(width, tw) * bytes))));
-  if (!buffer) return false;
   const std::int32_t first_column = r.left / tw, last_column = r.right / tw;
-  const std::int64_t pairs = (std::int64_t(r.top) - r.bottom + 1) / 2;
-  RowProgress progress(
-      rs, std::uint32_t(std::min<std::int64_t>(pairs * (last_column - first_column + 1), UINT32_MAX)));
+  RowProgress progress(rs, std::uint32_t(std::min<std::int64_t>(
+                               (pairs.end - pairs.first) * (last_column - first_column + 1), UINT32_MAX)));
   for (std::int32_t column = first_column; column <= last_column; ++column) {
     const std::int32_t left = std::max(r.left, column * tw),
                        right = std::min<std::int64_t>(r.right, std::int64_t(column) * tw + tw - 1);
     const std::size_t n = std::size_t(right - left + 1) * std::size_t(bytes);
     HeldTile upper, lower;
-    for (std::int32_t lo = r.bottom, hi = r.top; lo < hi; ++lo, --hi) {
+    for (std::int64_t k = pairs.first; k < pairs.end; ++k) {
       if (!progress.Advance()) return false;
+      const auto lo = std::int32_t(r.bottom + k), hi = std::int32_t(r.top - k);
       if (!upper.Covers(left, hi) && !upper.Hold(image, left, hi)) return false;
       if (!lower.Covers(left, lo) && !lower.Hold(image, left, lo)) return false;
       std::uint8_t* up = PixelAt(*upper, left, hi, bytes);
       std::uint8_t* down = PixelAt(*lower, left, lo, bytes);
-      std::memcpy(buffer.get(), up, n);
-      std::memcpy(up, down, n);
-      std::memcpy(down, buffer.get(), n);
+      SwapRuns(up, down, n);
     }
     if (!upper.Release() || !lower.Release()) return false;
   }
   return true;
 }
 
-bool FlipBits(_tag_RS* rs, _rimage& image, const RRECT& r) {
+bool FlipBits(_tag_RS* rs, _rimage& image, const RRECT& r, PairRange pairs) {
   const std::int64_t width = r.right - r.left + 1;
   MallocPtr<std::uint8_t> buffer(static_cast<std::uint8_t*>(Malloc(std::size_t((width + 7) / 8 + 1))));
   if (!buffer) return false;
-  RowProgress progress(rs, std::uint32_t((std::int64_t(r.top) - r.bottom + 1) / 2));
-  for (std::int32_t lo = r.bottom, hi = r.top; lo < hi; ++lo, --hi) {
+  RowProgress progress(rs, std::uint32_t(pairs.end - pairs.first));
+  for (std::int64_t k = pairs.first; k < pairs.end; ++k) {
     if (!progress.Advance()) return false;
+    const auto lo = std::int32_t(r.bottom + k), hi = std::int32_t(r.top - k);
     for (std::int32_t x = r.left; x <= r.right;) {
       HeldTile upper, lower;
       if (!upper.Hold(image, x, hi) || !lower.Hold(image, x, lo)) return false;
@@ -147,9 +172,47 @@ void PutBit(TILE& tile, std::int32_t x, std::int32_t y, bool value) {
   byte = std::uint8_t(value ? byte | mask : byte & ~mask);
 }
 
+// Pixels a mirror holds from each end at a time.
+constexpr std::int64_t kMirrorBlock = 64;
+
+// The word that moves a pixel of `kBytes` bytes: the pixel itself, or for three and six bytes
+// the next larger word.
+template <int kBytes>
+using PixelWord =
+    std::conditional_t<kBytes == 1, std::uint8_t,
+                       std::conditional_t<kBytes == 2, std::uint16_t,
+                                          std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>>;
+
+// Writes the `count` pixels of `from` to `to` in the reverse order. A pixel narrower than its
+// word moves as the whole word, whose spare bytes the next pixel then overwrites; the last
+// pixel moves alone, so nothing past the run is touched. `from` holds a word past its last pixel.
+template <int kBytes>
+void ReversePixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+  using Word = PixelWord<kBytes>;
+  std::int64_t k = 0;
+  if constexpr (kBytes == 3) {
+    // Two pixels a step through one little-endian 64-bit word, their places exchanged; the word's last two
+    // bytes fall on the pixel after them, written later.
+    for (; k + 2 < count; k += 2) {
+      std::uint64_t w;
+      std::memcpy(&w, from + (count - 2 - k) * 3, 8);
+      w = (w >> 24 & 0xFFFFFF) | (w & 0xFFFFFF) << 24;
+      std::memcpy(to + k * 3, &w, 8);
+    }
+  }
+  for (; k + 1 < count; ++k) {
+    Word w;
+    std::memcpy(&w, from + (count - 1 - k) * kBytes, sizeof(Word));
+    std::memcpy(to + k * kBytes, &w, sizeof(Word));
+  }
+  std::memcpy(to + (count - 1) * kBytes, from, kBytes);
+}
+
 // Each row's two ends meet in the middle; a tile is changed only where a row crosses its edge.
 template <int kBytes>
 bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r) {
+  // Room for a block and the spare bytes of one word past it.
+  alignas(16) std::uint8_t held_left[kMirrorBlock * 6 + 8], held_right[kMirrorBlock * 6 + 8];
   RowProgress progress(rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 1));
   const std::int64_t half = (std::int64_t(r.right) - r.left + 1) / 2;
   for (std::int32_t y = r.bottom; y <= r.top; ++y) {
@@ -173,11 +236,23 @@ bool Mirror(_tag_RS* rs, _rimage& image, const RRECT& r) {
       } else {
         std::uint8_t* a = PixelAt(*left_tile, left, y, kBytes);
         std::uint8_t* b = PixelAt(*right_tile, right, y, kBytes);
-        for (std::int64_t k = 0; k < run; ++k, a += kBytes, b -= kBytes) {
-          std::uint8_t held[kBytes];
-          std::memcpy(held, a, kBytes);
-          std::memcpy(a, b, kBytes);
-          std::memcpy(b, held, kBytes);
+        // Blocks of pixels from both ends, held and written back reversed at the other end.
+        for (std::int64_t k = 0; k < run;) {
+          const std::int64_t block = std::min<std::int64_t>(kMirrorBlock, run - k);
+          std::uint8_t* b_first = b - (block - 1) * kBytes;
+          // A whole block has a size the compiler knows, and its copies become register moves.
+          const auto swap = [&](std::int64_t n) {
+            std::memcpy(held_left, a, std::size_t(n * kBytes));
+            std::memcpy(held_right, b_first, std::size_t(n * kBytes));
+            ReversePixels<kBytes>(a, held_right, n);
+            ReversePixels<kBytes>(b_first, held_left, n);
+          };
+          if (block == kMirrorBlock) {
+            swap(kMirrorBlock);
+          } else {
+            swap(block);
+          }
+          a += block * kBytes, b -= block * kBytes, k += block;
         }
         left += std::int32_t(run), right -= std::int32_t(run);
       }
@@ -205,13 +280,100 @@ bool MirrorRows(_tag_RS* rs, _rimage& image, const RRECT& r, int bytes) {
   }
 }
 
+// One flip or mirror: the rectangle to reverse and the pixel layout; a piece of it is a part of
+// the rectangle and, for a flip, a range of its row pairs.
+struct Reversal {
+  _rimage* image;
+  RRECT rect;
+  int bytes;
+  bool mirror;
+};
+
+struct ReversalPiece {
+  const Reversal* whole;
+  RRECT rect;
+  PairRange pairs;
+};
+
+bool ReversePiece(_tag_RS* rs, const Reversal& whole, const RRECT& r, PairRange pairs) {
+  _rimage& image = *whole.image;
+  if (whole.mirror) return MirrorRows(rs, image, r, whole.bytes);
+  return whole.bytes == 0 ? FlipBits(rs, image, r, pairs) : FlipBytes(rs, image, r, pairs, whole.bytes);
+}
+
+std::int32_t ReversalTask(const MTTASKFNDATA* d) {
+  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
+    const ReversalPiece& piece = *static_cast<const ReversalPiece*>(d->user_data);
+    // The loops read nothing of a render state but its progress.
+    _tag_RS own{};
+    own.progress = d->progress;
+    own.progress_data = d->progress_data;
+    if (ReversePiece(&own, *piece.whole, piece.rect, piece.pairs)) return kTaskOk;
+    MTAbortTasks(d);
+    return kTaskFailed;
+  });
+}
+
+// Below this many pixels a piece is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 16;
+constexpr int kMostPieces = 64;
+
+// Cuts the reversal into pieces that write apart: a mirror into runs of rows on the tile grid; a
+// flip of a tiled image into runs of tile columns (each pair of rows stays in its column), of an
+// image in one block into runs of row pairs (its rows never share a byte). Answers the group's
+// status, or kTaskNoPool when it makes one piece.
+std::int32_t RunReversalPieces(_tag_RS* rs, const Reversal& whole, PairRange pairs) {
+  const RRECT& r = whole.rect;
+  const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  if (wanted < 2) return kTaskNoPool;
+  const _rimage& image = *whole.image;
+  enum class Cut { kRows, kColumns, kPairs };
+  const Cut cut = whole.mirror ? Cut::kRows : image.memory_type == kMemoryTiled ? Cut::kColumns : Cut::kPairs;
+  std::int64_t bounds[kMostPieces + 1];
+  int count = 0;
+  switch (cut) {
+    case Cut::kRows:
+      count = CutOnGrid(r.bottom, h, CutStep(image, false), wanted, bounds);
+      break;
+    case Cut::kColumns:
+      count = CutOnGrid(r.left, w, CutStep(image, true), wanted, bounds);
+      break;
+    case Cut::kPairs:
+      count = CutOnGrid(pairs.first, pairs.end - pairs.first, 1, wanted, bounds);
+      break;
+  }
+  if (count < 2) return kTaskNoPool;
+  ReversalPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    ReversalPiece& piece = pieces[i];
+    piece = {&whole, r, pairs};
+    const auto from = std::int32_t(bounds[i]), to = std::int32_t(bounds[i + 1] - 1);
+    if (cut == Cut::kRows) piece.rect.bottom = from, piece.rect.top = to;
+    if (cut == Cut::kColumns) piece.rect.left = from, piece.rect.right = to;
+    if (cut == Cut::kPairs) piece.pairs = {bounds[i], bounds[i + 1]};
+    tasks[i] = {ReversalTask, &piece, std::uint32_t(bounds[i + 1] - bounds[i])};
+  }
+  return RunTaskArray(count, tasks, rs ? rs->progress : nullptr, rs ? rs->progress_data : nullptr,
+                      kTaskOversubscribe, nullptr);
+}
+
+std::int32_t Reverse(_tag_RS* rs, const Reversal& whole) {
+  const RRECT& r = whole.rect;
+  const PairRange pairs{0, (std::int64_t(r.top) - r.bottom + 1) / 2};
+  if (const std::int32_t status = RunReversalPieces(rs, whole, pairs); status != kTaskNoPool)
+    return status == kTaskOk ? 1 : 0;
+  return ReversePiece(rs, whole, r, pairs) ? 1 : 0;
+}
+
 std::int32_t Flip(_tag_RS* rs, _rimage* image, const RRECT* rect) {
   if (!image) return 0;
   const int bytes = PixelLayout(*image);
   if (bytes < 0) return 0;
   RRECT r;
   if (!WorkingRect(*image, rect, r) || r.top <= r.bottom) return 1;
-  return (bytes == 0 ? FlipBits(rs, *image, r) : FlipBytes(rs, *image, r, bytes)) ? 1 : 0;
+  return Reverse(rs, Reversal{image, r, bytes, false});
 }
 
 std::int32_t MirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect) {
@@ -220,7 +382,7 @@ std::int32_t MirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect) {
   if (bytes < 0) return 0;
   RRECT r;
   if (!WorkingRect(*image, rect, r)) return 1;
-  return MirrorRows(rs, *image, r, bytes) ? 1 : 0;
+  return Reverse(rs, Reversal{image, r, bytes, true});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "convert/convert_fixture.h"
 #include "rip/convert.h"
+#include "rip/tasks.h"
 
 namespace rip::test {
 namespace {
@@ -80,6 +81,35 @@ TEST_F(ConvertTest, GreyThresholdMatchesItsModelAcrossTilesAndSolidTiles) {
               1);
     EXPECT_EQ(Snapshot(bits.image), want) << c.dx;
   }
+}
+
+// A large threshold runs as runs of tile rows, one task each: the model's bits at every limit.
+TEST_F(ConvertTest, GreyThresholdOnEveryThreadLimitMatchesItsModel) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  std::mt19937 random(3);
+  TestImage grey(kImageGray8, 900, 800);
+  TestImage bits(kImageBlackWhite1, 900, 800);
+  ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
+  ASSERT_TRUE(CreateImageTiles(bits.image, kStorageTiled, nullptr, 0));
+  Randomise(grey.image, random);
+  const std::vector<std::uint8_t> src = Snapshot(grey.image);
+  // 880 x 780 pixels from (7, 3) onto (11, 9), cut by the images' far edges.
+  for (const std::int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    Randomise(bits.image, random);
+    std::vector<std::uint8_t> want = Snapshot(bits.image);
+    for (std::int32_t y = 0; y < 780; ++y) {
+      for (std::int32_t x = 0; x < 880; ++x) {
+        const std::int32_t dx = 11 + x, dy = 9 + y, sx = 7 + x, sy = 3 + y;
+        if (dx >= 900 || dy >= 800 || sx >= 900 || sy >= 800) continue;
+        want[std::size_t(dy * 900 + dx)] = src[std::size_t(sy * 900 + sx)] >= 100;
+      }
+    }
+    ASSERT_EQ(RIPSetBWImgFromGrayImg(&bits.image, 11, 9, &grey.image, 7, 3, 880, 780, 100), 1);
+    EXPECT_EQ(Snapshot(bits.image), want);
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 TEST_F(ConvertTest, GreyThresholdRefusesOtherTypes) {

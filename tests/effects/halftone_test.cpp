@@ -128,5 +128,28 @@ TEST_F(HalftoneScreenTest, TurnedScreensRunOnWithoutSeamsAcrossTiles) {
   EXPECT_EQ(results[0], results[1]);
 }
 
+// A large screen runs as runs of tile rows, one task each; whatever the pool lends, the bits of
+// the screen on the calling thread alone.
+TEST_F(HalftoneScreenTest, EveryThreadLimitGivesTheBitsOfOneThread) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  constexpr int kWidth = 1300, kHeight = 900;
+  Image grey(RIPCreateImageEx2(kImageGray8, kWidth, kHeight, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  const std::uint32_t stride = rip_test::Stride(8, kWidth);
+  const std::vector<std::uint8_t> bytes = rip_test::RandomBytes(std::size_t(stride) * kHeight, 4);
+  ASSERT_EQ(RIPSetImageData(grey.get(), 0, 0, kWidth, kHeight, stride, bytes.data(), kRopCopy), 1);
+  const auto screen = [&](std::int32_t limit) {
+    EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    Image bw(
+        RIPCreateImageEx2(kImageBlackWhite1, kWidth, kHeight, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+    EXPECT_EQ(RIPSetBWFromGrayWithHalftone(bw.get(), 13, 6, grey.get(), 2, 0, kWidth - 20, kHeight - 9,
+                                           kHalftoneCircularDot, 22, 7),
+              1);
+    return Bits(bw.get());
+  };
+  const std::vector<std::uint8_t> want = screen(0);
+  for (const std::int32_t limit : {1, 2, 3, -1}) EXPECT_EQ(screen(limit), want) << "limit " << limit;
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
 }  // namespace
 }  // namespace rip

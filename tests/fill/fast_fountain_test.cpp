@@ -266,5 +266,34 @@ TEST_F(FastFountain, SubSamplesOfAnAngle) {
   }
 }
 
+// A large fill runs as pieces on the tile grid, one task each; whatever the pool lends, every
+// kind gives the pixels of one task, tiled and in one block, through 8- and 16-bit layouts.
+TEST_F(FastFountain, EveryThreadLimitGivesThePixelsOfOneTask) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  for (FOUNTAINKIND kind : {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare}) {
+    for (const IMAGETYPE type : {kImageRgb24, kImageGray16}) {
+      for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+        QDV_FOUNTAINFILL fill = TwoGreys(kind, 0, 30000000);
+        fill.center_x_offset = 10;
+        fill.center_y_offset = -25;
+        const RRECT object{-20, 500, 640, 10}, clip{3, 495, 630, 7};
+        const auto render = [&](std::int32_t limit) {
+          EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+          ImageHandle image = RandomImage(type, 650, 520, 9, storage);
+          EXPECT_EQ(
+              RIPFastFountainFill(nullptr, &fill, image.get(), &object, &clip, kFountainSmooth, TestInfo()),
+              1);
+          return AllValues(*image);
+        };
+        const std::vector<std::uint64_t> want = render(0);
+        for (const std::int32_t limit : {1, 2, 3, -1})
+          ASSERT_EQ(render(limit), want)
+              << kind << " type " << type << " storage " << storage << " limit " << limit;
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
 }  // namespace
 }  // namespace rip::test

@@ -53,6 +53,55 @@ TEST_F(SoftMaskOps, ThresholdsKeepSolidTilesAndTheEncoding) {
   RIPDestroyRS(rs);
 }
 
+// A large threshold maps runs of tile rows on several threads: the model's bytes and encoding
+// at every thread limit, a rising progress ending at its total, and a stop that fails the call.
+TEST_F(SoftMaskOps, LargeThresholdsOnEveryThreadLimit) {
+  constexpr int32_t kBigW = 1100, kBigH = 700;
+  Image soft = NewSoftMask(kBigW, kBigH, 90);
+  ASSERT_TRUE(soft);
+  std::vector<uint8_t> model = RandomBytes(std::size_t(kBigW) * 650, 7);
+  WritePixels(soft.get(), 0, 0, kBigW, 650, model);
+  model.resize(std::size_t(kBigW) * kBigH, 90);
+  ASSERT_EQ(RIPEncodeSoftMask(soft.get(), nullptr), 1);
+  struct Heard {
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    bool stop = false;
+  } heard;
+  _tag_RS* rs = RIPCreateRS();
+  ASSERT_NE(rs, nullptr);
+  rs->progress = [](uint32_t done, uint32_t total, void* data) -> int32_t {
+    auto& h = *static_cast<Heard*>(data);
+    h.seen.emplace_back(done, total);
+    return !h.stop;
+  };
+  rs->progress_data = &heard;
+  uint8_t threshold = 20;
+  for (const int32_t limit : {1, 2, 3, -1}) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    threshold = uint8_t(threshold + 40);
+    heard = Heard{};
+    // From (3, 5) to the far corner; the bytes below and left of it stay.
+    ASSERT_EQ(RIPSoftMaskThreshold(rs, soft.get(), 3, 5, kBigW, kBigH, threshold), 1);
+    for (int64_t y = 5; y < kBigH; ++y)
+      for (int64_t x = 3; x < kBigW; ++x) model[y * kBigW + x] = model[y * kBigW + x] >= threshold ? 255 : 0;
+    ASSERT_EQ(ReadPixels(soft.get()), model);
+    ExpectEncodingMatches(soft.get(), model);
+    ASSERT_FALSE(heard.seen.empty());
+    for (std::size_t i = 1; i < heard.seen.size(); ++i)
+      EXPECT_GE(uint64_t(heard.seen[i].first) * heard.seen[i - 1].second,
+                uint64_t(heard.seen[i - 1].first) * heard.seen[i].second);
+    EXPECT_EQ(heard.seen.back().first, heard.seen.back().second);
+    heard = Heard{{}, true};
+    EXPECT_EQ(RIPSoftMaskThreshold(rs, soft.get(), 0, 0, kBigW, kBigH, 1), 0);
+    EXPECT_EQ(heard.seen.size(), 1u);
+    // What a stopped threshold left is read back as the model to go on from.
+    model = ReadPixels(soft.get());
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+  RIPDestroyRS(rs);
+}
+
 TEST_F(SoftMaskOps, ProductsFollowTheDivisionByTwoHundredFiftyFive) {
   for (const int32_t inverse : {0, 1}) {
     std::vector<uint8_t> d, s;

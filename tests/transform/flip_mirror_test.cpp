@@ -6,8 +6,10 @@
 
 #include "rip/library.h"
 #include "rip/render_state.h"
+#include "rip/tasks.h"
 #include "rip/transform.h"
 #include "support/pixel_images.h"
+#include "support/progress_watch.h"
 #include "support/started_library.h"
 
 namespace rip::test {
@@ -68,6 +70,44 @@ TEST_F(FlipMirrorTest, EveryLayoutMatchesTheModelAndTwiceRestores) {
       }
     }
   }
+}
+
+// Large flips and mirrors are cut into tasks: by tile columns or row pairs for a flip, by tile
+// rows or rows for a mirror. Whatever the pool lends, the model's pixels, and the progress rises
+// to its total.
+TEST_F(FlipMirrorTest, EveryThreadLimitMatchesTheModel) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  _tag_RS* rs = RIPCreateRS();
+  ASSERT_NE(rs, nullptr);
+  ProgressWatch watch;
+  rs->progress = &ProgressWatch::Hear;
+  rs->progress_data = &watch;
+  // Odd and even heights, so that a middle row stays put or not.
+  const RRECT rects[] = {{5, 518, 694, 3}, {0, 519, 699, 0}};
+  for (const IMAGETYPE type : {kImageRgb24, kImageGray8, kImageBlackWhite1, kImageRgb48}) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      PixelImage image(type, 700, 520, storage);
+      ASSERT_TRUE(image.created);
+      image.Fill(Pattern);
+      for (const RRECT& r : rects) {
+        for (const bool flip : {true, false}) {
+          for (const std::int32_t limit : {1, 2, 3, -1}) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << " storage " << storage << " rect "
+                                              << r.bottom << " flip " << flip << " limit " << limit);
+            ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+            const auto before = image.Pixels();
+            const auto want = Model(before, image.PackedRow(), int(image.image.bits_per_plane), r, flip);
+            watch = ProgressWatch{};
+            ASSERT_EQ((flip ? RIPFlipImage : RIPMirrorImage)(rs, &image.image, &r), 1);
+            ASSERT_EQ(image.Pixels(), want);
+            watch.ExpectRisingToTheTotal();
+          }
+        }
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+  RIPDestroyRS(rs);
 }
 
 TEST_F(FlipMirrorTest, RefusedTypesAndEmptyRectangles) {

@@ -6,10 +6,14 @@
 
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
+#include "core/door.h"
 #include "core/image_types.h"
 #include "core/progress_scope.h"
 #include "core/saturate.h"
+#include "core/task_group.h"
+#include "core/task_split.h"
 #include "rip/rop.h"
+#include "rip/tasks.h"
 #include "rop/rop_paint.h"
 #include "rop/scanline_coverage.h"
 #include "tiles/tile_walk.h"
@@ -477,14 +481,13 @@ bool SetTileToFillColor(FillContext& ctx, std::uint32_t index) {
   return true;
 }
 
-std::int32_t RenderFillByTiles(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& draw_rect,
-                               const POINT* centre, const FILLSHAPE* shape) {
-  RRECT area{0, image->height - 1, image->width - 1, 0};
-  if (!IntersectRect(area, fill_rect, area) || !IntersectRect(area, draw_rect, area) ||
-      !IntersectRect(area, image->clip_rect, area))
-    return 1;
+namespace {
+
+// Paints `area` of the fill, tile by tile, on a context of its own.
+bool FillPart(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& area, const POINT* centre,
+              const FILLSHAPE* shape) {
   FillContext ctx;
-  if (!SetUpFillContext(ctx, rs, image, fill_rect, area, centre, shape)) return 0;
+  if (!SetUpFillContext(ctx, rs, image, fill_rect, area, centre, shape)) return false;
   const ROWCALLBACKS callbacks{&ctx, BeginFillRows, NextFillRow, DoFillRow, EndFillRows};
   CoverageSources sources;
   if (image->mask) sources.mask_a = image->mask, sources.mask_a_rect = &image->mask_rect;
@@ -508,7 +511,88 @@ std::int32_t RenderFillByTiles(_tag_RS* rs, _rimage* image, const RRECT& fill_re
     if (!ok) break;
     progress.Advance();
   }
-  return walk.Succeeded() && ok ? 1 : 0;
+  return walk.Succeeded() && ok;
+}
+
+// Below this many pixels a piece is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 16;
+constexpr int kMostPieces = 64;
+
+struct FillPiece {
+  const _tag_RS* caller;
+  _rimage* image;
+  RRECT fill_rect, area;
+  const POINT* centre;
+  const FILLSHAPE* shape;
+};
+
+std::int32_t FillPieceTask(const MTTASKFNDATA* d) {
+  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
+    const FillPiece& piece = *static_cast<const FillPiece*>(d->user_data);
+    // The caller's settings on a copy that only this task reads, with the task's progress and
+    // colour context; the copy owns nothing of the caller's.
+    _tag_RS own = *piece.caller;
+    own.progress = d->progress;
+    own.progress_data = d->progress_data;
+    own.color_info = MTGetAppColorInfo(d);
+    if (FillPart(&own, piece.image, piece.fill_rect, piece.area, piece.centre, piece.shape)) return kTaskOk;
+    MTAbortTasks(d);
+    return kTaskFailed;
+  });
+}
+
+// Runs the fill as pieces cut on the image's tile edges along one axis, one task each, so that
+// no two tasks write one tile (or, in one block, one row); pixels of under a byte are cut into
+// rows only. Every piece sets up the same fountain over its own part. Dissolving draws its
+// pixels from the thread's generator in the order of the tiles, so it stays on one task.
+// Answers the group's status, or kTaskNoPool when the area makes one piece.
+std::int32_t RunFillPieces(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& area,
+                           const POINT* centre, const FILLSHAPE* shape) {
+  if ((rs->rop & kBlitRopMask) == kRopDissolve) return kTaskNoPool;
+  const std::int64_t w = std::int64_t(area.right) - area.left + 1,
+                     h = std::int64_t(area.top) - area.bottom + 1;
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  if (wanted < 2) return kTaskNoPool;
+  std::int64_t bounds[kMostPieces + 1];
+  const auto cut = [&](bool columns) {
+    return columns ? CutOnGrid(area.left, w, CutStep(*image, true), wanted, bounds)
+                   : CutOnGrid(area.bottom, h, CutStep(*image, false), wanted, bounds);
+  };
+  const bool columns_allowed = PixelBits(*image) >= 8;
+  bool by_columns = columns_allowed && w > h;
+  int count = cut(by_columns);
+  if (count < 2 && columns_allowed) count = cut(by_columns = !by_columns);
+  if (count < 2) return kTaskNoPool;
+  FillPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    RRECT part = area;
+    if (by_columns) {
+      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
+    } else {
+      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
+    }
+    pieces[i] = {rs, image, fill_rect, part, centre, shape};
+    const std::int64_t pixels = (bounds[i + 1] - bounds[i]) * (by_columns ? h : w);
+    tasks[i] = {FillPieceTask, &pieces[i],
+                std::uint32_t(std::min<std::int64_t>(pixels / 64 + 1, UINT32_MAX / kMostPieces))};
+  }
+  WAppColorInfo* info = rs->color_info ? rs->color_info : GetDefaultAppColorInfo();
+  return RunTaskArray(count, tasks, rs->progress, rs->progress_data, kTaskOversubscribe, info);
+}
+
+}  // namespace
+
+std::int32_t RenderFillByTiles(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& draw_rect,
+                               const POINT* centre, const FILLSHAPE* shape) {
+  RRECT area{0, image->height - 1, image->width - 1, 0};
+  if (!IntersectRect(area, fill_rect, area) || !IntersectRect(area, draw_rect, area) ||
+      !IntersectRect(area, image->clip_rect, area))
+    return 1;
+  if (const std::int32_t status = RunFillPieces(rs, image, fill_rect, area, centre, shape);
+      status != kTaskNoPool)
+    return status == kTaskOk ? 1 : 0;
+  return FillPart(rs, image, fill_rect, area, centre, shape) ? 1 : 0;
 }
 
 }  // namespace rip

@@ -1,12 +1,16 @@
 #include "fill/fast/fast_fountain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/saturate.h"
+#include "core/task_group.h"
+#include "core/task_split.h"
 #include "rip/image.h"
 #include "rip/rop.h"
+#include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -26,15 +30,67 @@ constexpr Served kServed[] = {
     {kImageGray16, kColorModelGray16, 2, true},
 };
 
-// Every pixel of the drawing rectangle, one block a tile.
-bool RenderFountainTiles(FountainContext& ctx) {
+// Every pixel of `part` of the drawing rectangle, one block a tile. The kinds only read the
+// context while they render, so pieces of the rectangle may render at once.
+bool RenderFountainPart(const FountainContext& ctx, const RRECT& part) {
   // Every pixel of the walked part is written, so tiles need not load their old pixels; a
   // single block holds pixels outside the part too, and keeps them.
   const std::uint32_t mode = ctx.image->memory_type == kMemoryTiled ? kLockWrite : kLockReadWrite;
-  TileWalk walk(*ctx.image, ctx.draw, mode);
+  TileWalk walk(*ctx.image, part, mode);
   for (const TilePiece& piece : walk)
     ctx.kind->RenderBlock(ctx, piece.rect, piece.Row(piece.rect.bottom), piece.tile->bytes_per_row);
   return walk.Succeeded();
+}
+
+// Below this many pixels a piece is not worth a thread.
+constexpr std::int64_t kLeastPiecePixels = 1 << 16;
+constexpr int kMostPieces = 64;
+
+struct FountainPiece {
+  const FountainContext* ctx;
+  RRECT part;
+};
+
+std::int32_t FountainPieceTask(const MTTASKFNDATA* d) {
+  return Door<std::int32_t>(kTaskFailed, [&]() -> std::int32_t {
+    const FountainPiece& piece = *static_cast<const FountainPiece*>(d->user_data);
+    if (RenderFountainPart(*piece.ctx, piece.part)) return kTaskOk;
+    MTAbortTasks(d);
+    return kTaskFailed;
+  });
+}
+
+// The drawing rectangle as pieces cut on the image's tile grid along its longer side, one task
+// each, so that no two tasks write one tile (or, in one block, one row); every served type has
+// whole-byte pixels. The whole on the caller's thread when it makes one piece.
+bool RenderFountainTiles(const FountainContext& ctx) {
+  const RRECT& r = ctx.draw;
+  const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  std::int64_t bounds[kMostPieces + 1];
+  const auto cut = [&](bool columns) {
+    return columns ? CutOnGrid(r.left, w, CutStep(*ctx.image, true), wanted, bounds)
+                   : CutOnGrid(r.bottom, h, CutStep(*ctx.image, false), wanted, bounds);
+  };
+  bool by_columns = w > h;
+  int count = wanted < 2 ? 1 : cut(by_columns);
+  if (count < 2 && wanted >= 2) count = cut(by_columns = !by_columns);
+  if (count < 2) return RenderFountainPart(ctx, r);
+  FountainPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    RRECT part = r;
+    if (by_columns) {
+      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
+    } else {
+      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
+    }
+    pieces[i] = {&ctx, part};
+    tasks[i] = {FountainPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+  }
+  const std::int32_t status = RunTaskArray(count, tasks, nullptr, nullptr, kTaskOversubscribe, nullptr);
+  if (status == kTaskNoPool) return RenderFountainPart(ctx, r);
+  return status == kTaskOk;
 }
 
 bool Refused(_tag_RS* rs, const QDV_FOUNTAINFILL* fill, _rimage* image, const RRECT* object,
