@@ -3,11 +3,13 @@
 // processor's path runs them over all lines.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
 #include "core/cpu_features.h"
 #include "core/saturate.h"
+#include "platform/processor.h"
 #include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
 
@@ -36,7 +38,7 @@ PassPlan& PlanFor(PassWorkspace& w, const PassPlanKey& key, bool& built) {
 void FindReach(PassPlan& plan) {
   plan.lowest = 0, plan.highest = -1;
   for (const LaneSample& s : plan.samples) {
-    if (s.mode != kLaneSum && s.mode != kLaneWide) continue;
+    if (s.mode != kLaneSum && s.mode != kLaneWide && s.mode != kLaneExtended) continue;
     for (std::int32_t k = s.first_tap; k < s.first_tap + s.tap_count; ++k) {
       const std::int32_t at = plan.taps[std::size_t(k)].index;
       if (plan.highest < plan.lowest) plan.lowest = plan.highest = at;
@@ -64,13 +66,15 @@ bool RunsAlong(const PassLines& p) {
   return p.in_line_stride == bytes && p.out_line_stride == bytes;
 }
 
-// Whether every running sum of the taps is exact in double precision, so that rounding it to
-// single precision gives what the plain path's extended sum rounds to. Each product of a weight
-// and an integer channel is a multiple of the smallest weight's unit in the last place, and so
-// is every running sum; a sum is exact when its magnitude, bounded by the largest channel times
-// the sum of the weights' magnitudes (with room for the single-precision roundings), stays within
-// 2^53 such units.
-bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
+// How exactly the running sums of the taps can be carried. Each product of a weight and an
+// integer channel is a multiple of the smallest weight's unit in the last place, and so is
+// every running sum (rounding a multiple of that unit to single precision keeps it one); a sum
+// is exact in a format of p bits when its magnitude, bounded by the largest channel times the
+// sum of the weights' magnitudes (with room for the single-precision roundings), stays within
+// 2^p such units. Exact in double: the lanes' double sums round to what the plain path's
+// extended sums round to. Exact in extended precision: the plain path rounds each exact sum once
+// to single precision, as a fused multiply-add does.
+std::int32_t SumMode(const LaneTap* taps, int count, std::int32_t layout) {
   const long double largest = ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L;
   long double magnitude = 0;
   int lowest_exponent = 0;
@@ -81,7 +85,10 @@ bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
     magnitude += std::fabs(static_cast<long double>(taps[k].weight));
   }
   const long double bound = largest * magnitude * (1 + count * 0x1p-23L);
-  return bound <= std::ldexp(1.0L, 53 + lowest_exponent - 24);
+  const int unit = lowest_exponent - std::numeric_limits<float>::digits;
+  if (bound <= std::ldexp(1.0L, std::numeric_limits<double>::digits + unit)) return kLaneSum;
+  if (bound <= std::ldexp(1.0L, std::numeric_limits<long double>::digits + unit)) return kLaneExtended;
+  return kLaneWide;
 }
 
 void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight, float support,
@@ -120,8 +127,7 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
     if (s.weight_sum <= 0.000001f)
       s.mode = kLanePlain;
     else
-      s.mode = SumsExactInDouble(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout) ? kLaneSum
-                                                                                              : kLaneWide;
+      s.mode = SumMode(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout);
   }
 }
 
@@ -161,17 +167,20 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan&
 }  // namespace
 
 const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
-  return SimdKernelsFor(level).resample_lanes;
+  const ResampleLaneKernels* lanes = SimdKernelsFor(level).resample_lanes;
+  // The AVX2 lanes fuse their multiply-adds, which a processor may lack.
+  static const bool fused = ProcessorHasFma();
+  return lanes == &kResampleLanesAvx2 && !fused ? &kResampleLanesSse2 : lanes;
 }
 
 void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
                           PassWorkspace* workspace) noexcept {
-  ResamplePassFilteredOn(ActiveSimd().resample_lanes, p, scale, weight, support, workspace);
+  ResamplePassFilteredOn(ResampleLanesFor(ActiveSimdLevel()), p, scale, weight, support, workspace);
 }
 
 void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
                             PassWorkspace* workspace) noexcept {
-  ResamplePassAreaReduceOn(ActiveSimd().resample_lanes, p, d, s, workspace);
+  ResamplePassAreaReduceOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
 }
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,

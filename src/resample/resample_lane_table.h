@@ -13,11 +13,12 @@ namespace rip {
 
 // How an output sample is made.
 enum LaneSampleMode : std::int32_t {
-  kLaneLeave = 0,  // no sample applies: the output stays as it is
-  kLaneCopy = 1,   // one sample: the output is that sample
-  kLaneSum = 2,    // the weighted sum of the taps over the weight sum
-  kLanePlain = 3,  // left to the plain path (the kernels skip it)
-  kLaneWide = 4,   // sums that may need the plain path's extended precision
+  kLaneLeave = 0,     // no sample applies: the output stays as it is
+  kLaneCopy = 1,      // one sample: the output is that sample
+  kLaneSum = 2,       // the weighted sum of the taps over the weight sum
+  kLanePlain = 3,     // left to the plain path (the kernels skip it)
+  kLaneWide = 4,      // sums that may need the plain path's extended precision, or more
+  kLaneExtended = 5,  // sums exact in the plain path's extended precision, perhaps not in double
 };
 
 struct LaneTap {
@@ -44,8 +45,8 @@ struct LanePlan {
 
 // Lines run either across the samples (each line a row of pixels, out_step and in_step a
 // pixel apart) or along them (lines are neighbouring pixels and a sample is a whole row of
-// them). The filtered form sums in single precision through exact double products; the area
-// form in single precision throughout, as the plain passes do.
+// them). The filtered form sums in single precision through exact products; the area form in
+// single precision throughout, as the plain passes do.
 using LaneKernel = void (*)(const PassLines& lines, const LanePlan& plan);
 
 // Indexed by layout class (the integer ones).
