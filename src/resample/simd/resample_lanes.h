@@ -355,7 +355,10 @@ void Across(const PassLines& p, const LanePlan& plan) {
   constexpr int kGroup = kChannels == 1 ? 8 * kLanes : 2 * kLanes;
   constexpr int kWide = kGroup * kChannels;  // lanes' values of one position
   constexpr int kRegisters = kWide / kLanes;
-  static_assert(kWide % kLanes == 0 && kWide * sizeof(Lane) <= kLaneRowValues * sizeof(double));
+  // Lanes from one position to the next: three channels leave a register's room after the
+  // group for the fourth lane of the last line's widening.
+  constexpr int kSlot = kChannels == 3 ? kWide + kLanes : kWide;
+  static_assert(kWide % kLanes == 0 && kSlot * sizeof(Lane) <= kLaneRowValues * sizeof(double));
   Lane* wide = static_cast<Lane*>(plan.rows);
   const std::int32_t low = plan.lowest, positions = plan.highest - plan.lowest + 1;
   // Kept in locals: the stores through the widened rows could otherwise alias them.
@@ -368,23 +371,22 @@ void Across(const PassLines& p, const LanePlan& plan) {
       const std::int64_t at = line + (g < group ? g : group - 1);
       in[g] = p.in + at * p.in_line_stride, out[g] = p.out + at * p.out_line_stride;
     }
-    for (std::int32_t j = 0; j < positions; ++j) {
-      Lane* to = wide + std::int64_t(j) * kWide;
-      for (int g = 0; g < kGroup; ++g) {
-        const std::uint8_t* px = in[g] + std::int64_t(low + j) * in_step;
-        // Four channels at once where the load stays within the line: for three channels it
-        // reads the next pixel's first channel, and its fourth lane is overwritten by the next
-        // line's pixel (or by the next position's first).
-        if (kChannels == 4 || (kChannels == 3 && j + 1 < positions)) {
-          WidenFour<T>(to + g * kChannels, px);
-          continue;
-        }
+    // Line by line, each read in order along its row.
+    for (int g = 0; g < kGroup; ++g) {
+      const std::uint8_t* px = in[g] + std::int64_t(low) * in_step;
+      Lane* to = wide + g * kChannels;
+      std::int32_t j = 0;
+      // Four channels at once where the load stays within the line: for three channels it
+      // reads the next pixel's first channel, and its fourth lane is overwritten by the next
+      // line's pixel (or lands in the slot's spare room).
+      if constexpr (kChannels >= 3)
+        for (; j + (kChannels == 3) < positions; ++j, px += in_step, to += kSlot) WidenFour<T>(to, px);
+      for (; j < positions; ++j, px += in_step, to += kSlot)
         for (int c = 0; c < kChannels; ++c) {
           T value;
           std::memcpy(&value, px + c * sizeof(T), sizeof(T));
-          to[g * kChannels + c] = Lane(value);
+          to[c] = Lane(value);
         }
-      }
     }
     for (std::int32_t i = 0; i < p.count; ++i) {
       const LaneSample& s = plan.samples[i];
@@ -403,14 +405,14 @@ void Across(const PassLines& p, const LanePlan& plan) {
         // exact, else value by value in extended precision.
         typename Form::Mask inexact{};
         for (int k = 0; k < s.tap_count; ++k) {
-          const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+          const Lane* at = wide + std::int64_t(taps[k].index - low) * kSlot;
           for (int r = 0; r < kRegisters; ++r)
             sum[r] = Form::AddChecked(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes), inexact);
         }
         scalar = AnyLane(inexact);
       } else if (!scalar) {
         for (int k = 0; k < s.tap_count; ++k) {
-          const Lane* at = wide + std::int64_t(taps[k].index - low) * kWide;
+          const Lane* at = wide + std::int64_t(taps[k].index - low) * kSlot;
           for (int r = 0; r < kRegisters; ++r)
             sum[r] = Form::Add(sum[r], taps[k].weight, LoadLanes<Sum>(at + r * kLanes));
         }
@@ -422,10 +424,17 @@ void Across(const PassLines& p, const LanePlan& plan) {
                          s.tap_count, s.weight_sum);
         continue;
       }
-      T result[kWide];
+      T result[kWide + 1];
+      result[kWide] = 0;
       for (int r = 0; r < kRegisters; ++r) {
         const Channels<T> c = Finish<T>(Form::Result(sum[r]), s.weight_sum);
         std::memcpy(result + r * kLanes, &c, sizeof(c));
+      }
+      // Three channels go out as four where the next output's first is written after them.
+      if (kChannels == 3 && i + 1 < p.count && plan.samples[i + 1].mode != kLaneLeave) {
+        for (int g = 0; g < group; ++g)
+          std::memcpy(out[g] + i * out_step, result + g * kChannels, kPixel + sizeof(T));
+        continue;
       }
       for (int g = 0; g < group; ++g) std::memcpy(out[g] + i * out_step, result + g * kChannels, kPixel);
     }
