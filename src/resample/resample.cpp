@@ -127,11 +127,22 @@ void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, Resampl
   }
 }
 
-// The sample the box filter takes for each of `count` outputs along an axis, as the passes
-// take it, or -1 where none is valid.
+// The samples the box filter takes for `count` outputs along an axis, as the passes take them,
+// or -1 where none is valid; kept with what they were worked out for, since every block of a
+// row (or column) of blocks takes the same.
+struct AxisPicks {
+  std::int64_t first_out = 0, first_span = 0;
+  std::int32_t count = -1, valid_low = 0, valid_high = -1;
+  std::vector<std::int32_t> at;
+};
+
 void BoxPicks(const Axis& a, std::int64_t first_out, std::int64_t first_span, std::int32_t count,
-              std::int32_t valid_low, std::int32_t valid_high, std::vector<std::int32_t>& picks) {
-  picks.resize(std::size_t(count));
+              std::int32_t valid_low, std::int32_t valid_high, AxisPicks& picks) {
+  if (picks.count == count && picks.first_out == first_out && picks.first_span == first_span &&
+      picks.valid_low == valid_low && picks.valid_high == valid_high)
+    return;
+  picks.count = -1;  // not to be taken again unless it is finished
+  picks.at.resize(std::size_t(count));
   for (std::int32_t i = 0; i < count; ++i) {
     std::int64_t at;
     if (a.d == a.s) {
@@ -143,8 +154,10 @@ void BoxPicks(const Axis& a, std::int64_t first_out, std::int64_t first_span, st
       lo = std::max(lo, valid_low), hi = std::min(hi, valid_high);
       at = lo <= hi ? lo : -1;
     }
-    picks[std::size_t(i)] = std::int32_t(at);
+    picks.at[std::size_t(i)] = std::int32_t(at);
   }
+  picks.first_out = first_out, picks.first_span = first_span, picks.valid_low = valid_low;
+  picks.valid_high = valid_high, picks.count = count;
 }
 
 template <int kBytes>
@@ -269,7 +282,7 @@ struct Plan {
 struct BlockScratch {
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
   PassWorkspace workspace;
-  std::vector<std::int32_t> picks_x, picks_y;
+  AxisPicks picks_x, picks_y;
 };
 
 // Keeps two tasks from writing one tile at once: a lock for each row of tiles of the
@@ -386,8 +399,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
           BoxPicks(ay, std::int64_t{b.bottom} - ay.d0, std::int64_t{s.bottom} - ay.s0, h,
                    valid.bottom - s.bottom, valid.top - s.bottom, scratch.picks_y);
           if (!pick_from_image)
-            PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x, scratch.picks_y, bpp);
-          else if (!PickBlockFromImage(out, src, s, scratch.picks_x, scratch.picks_y, bpp))
+            PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x.at, scratch.picks_y.at, bpp);
+          else if (!PickBlockFromImage(out, src, s, scratch.picks_x.at, scratch.picks_y.at, bpp))
             return kReadLockFailed;
         }
       } else if (any_valid) {
