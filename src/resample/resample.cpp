@@ -121,7 +121,7 @@ void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, Resampl
     if (a.d < a.s)
       ResamplePassAreaReduce(lines, a.d, a.s, &workspace);
     else
-      ResamplePassLinearEnlarge(lines, a.d, a.s);
+      ResamplePassLinearEnlarge(lines, a.d, a.s, &workspace);
   } else {
     ResamplePassFiltered(lines, a.scale, weight, support, &workspace);
   }

@@ -164,6 +164,38 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan&
   }
 }
 
+// The two taps of the plain linear enlargement, weighted d - f and f over d. Their sums are
+// made by the area form's single-precision lanes, which give the plain pass's bytes wherever
+// the largest channel times d stays below 2^24: every product and sum is then an integer the
+// lanes hold exactly, so the lanes divide the same numerator as the plain pass's doubles, and
+// a quotient of two singles rounded first to double precision and then to single is the
+// single-precision quotient, since double precision has more than twice single's bits and two
+// more.
+bool EnlargesExactly(const PassLines& p, std::int64_t d) {
+  const std::int64_t largest = ResampleLayoutChannelBytes(p.layout) == 1 ? 255 : 65535;
+  return d <= (std::int64_t{1} << 24) / largest;
+}
+
+void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan& plan) {
+  plan.samples.resize(std::size_t(p.count));
+  const std::int64_t n = p.first_out * s + (d + s) / 2;
+  std::int64_t left = n / d - p.first_span - 1, f = n % d;
+  if (f < 0) f += d, --left;
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    LaneSample& sample = plan.samples[std::size_t(i)];
+    const std::int64_t l = std::clamp<std::int64_t>(left, p.valid_low, p.valid_high);
+    const std::int64_t r = std::clamp<std::int64_t>(left + 1, p.valid_low, p.valid_high);
+    sample.first_tap = std::int32_t(plan.taps.size());
+    sample.tap_count = 2;
+    sample.weight_sum = static_cast<float>(d);
+    sample.mode = kLaneSum;
+    plan.taps.push_back(LaneTap{std::int32_t(l), static_cast<float>(d - f)});
+    plan.taps.push_back(LaneTap{std::int32_t(r), static_cast<float>(f)});
+    f += s;
+    if (f >= d) f -= d, ++left;
+  }
+}
+
 }  // namespace
 
 const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
@@ -181,6 +213,11 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
 void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
                             PassWorkspace* workspace) noexcept {
   ResamplePassAreaReduceOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
+}
+
+void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s,
+                               PassWorkspace* workspace) noexcept {
+  ResamplePassLinearEnlargeOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
 }
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
@@ -255,6 +292,32 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
     ResamplePassAreaReducePlain(p, d, s);
+  }
+}
+
+void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                                 std::int64_t s, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
+  if (!kernels || !EnlargesExactly(p, d) || p.valid_low > p.valid_high)
+    return ResamplePassLinearEnlargePlain(p, d, s);
+  try {
+    PassWorkspace own;
+    PassWorkspace& w = workspace ? *workspace : own;
+    const PassPlanKey key{
+        p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s, true};
+    bool built = false;
+    PassPlan& plan = PlanFor(w, key, built);
+    if (!built) {
+      plan.key.count = 0;
+      BuildLinearPlan(p, d, s, plan);
+      FindReach(plan);
+      plan.key.count = p.count;
+    }
+    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+    row.by_layout[p.layout](p, View(plan, w));
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    ResamplePassLinearEnlargePlain(p, d, s);
   }
 }
 

@@ -64,6 +64,7 @@ struct PassPlanKey {
   ResampleWeightFn weight;  // null for the area pass
   float scale, support;
   std::int64_t d, s;
+  bool enlarge = false;  // the linear enlargement's taps rather than the area pass's
   bool operator==(const PassPlanKey&) const = default;
 };
 
@@ -93,5 +94,7 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
                             ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept;
 void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
                               std::int64_t s, PassWorkspace* workspace) noexcept;
+void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                                 std::int64_t s, PassWorkspace* workspace) noexcept;
 
 }  // namespace rip

@@ -121,7 +121,8 @@ TEST_F(VectorPasses, BoxPicksGiveThePlainBytesForPartRectangles) {
 
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
-// the windows and positions far from the rectangle's edge, on each processor path.
+// the windows and positions far from the rectangle's edge, on each processor path: filtered
+// passes, area reductions and linear enlargements.
 TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
@@ -158,14 +159,16 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
       lanes = plain;
       SCOPED_TRACE(::testing::Message() << "layout " << layout << " round " << round << " code " << code);
       if (code == kFilterTriangle) {
-        if (d >= s) continue;
-        // The area pass's positions start at the first output's source position.
+        if (d == s) continue;
+        // The triangle reduces by areas and enlarges linearly; either pass's positions start
+        // at the first output's source position.
         p.first_span = p.first_out * s / d - 1;
         p.out = plain.data();
-        ResamplePassAreaReducePlain(p, d, s);
+        d < s ? ResamplePassAreaReducePlain(p, d, s) : ResamplePassLinearEnlargePlain(p, d, s);
         for (const ResampleLaneKernels* path : paths) {
           p.out = lanes.data();
-          ResamplePassAreaReduceOn(path, p, d, s, nullptr);
+          d < s ? ResamplePassAreaReduceOn(path, p, d, s, nullptr)
+                : ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
           ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
           lanes = before;
         }
