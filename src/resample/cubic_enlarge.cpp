@@ -46,39 +46,58 @@ struct Line {
   std::int64_t s, d;
 };
 
+// Where an output sample's taps start and the phase of their weights: the same on every line.
+struct CubicSample {
+  std::int64_t first;  // the source position of the tap at -1
+  std::size_t phase;
+};
+
 // Four taps a sample: where all four are present in 16-bit fixed point, else the float
 // weights of the taps present, renormalised.
-void CubicEnlargeRows(const Line& l, const CubicWeights& w) {
-  for (std::int32_t line = 0; line < l.lines; ++line) {
-    const std::uint8_t* in = l.in + line * l.in_stride;
-    std::int64_t i = l.start, n = l.remainder;
-    for (std::int32_t k = 0; k < l.count; ++k) {
-      const std::size_t p = std::size_t(n * 256 / l.d);
-      std::uint8_t* out = l.out + line * l.out_stride + k * l.out_step;
-      const std::int64_t first = std::max(i - 1, l.lowest), last = std::min(i + 2, l.highest);
-      if (first == i - 1 && last == i + 2) {
-        for (int c = 0; c < l.channels; ++c) {
-          int sum = 0;
-          for (int t = 0; t < 4; ++t)
-            sum += w.fixed[p][std::size_t(t)] * in[(i - 1 + t - l.lowest) * l.in_step + c];
-          out[c] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
-        }
-      } else {
-        float weight = 0;
-        for (std::int64_t t = first; t <= last; ++t) weight += w.real[p][std::size_t(t - i + 1)];
-        for (int c = 0; c < l.channels; ++c) {
-          float sum = 0;
-          for (std::int64_t t = first; t <= last; ++t)
-            sum += w.real[p][std::size_t(t - i + 1)] * in[(t - l.lowest) * l.in_step + c];
-          out[c] = weight <= 0.000001f
-                       ? 0
-                       : std::uint8_t(std::clamp(TruncToInt(double(sum / weight + 0.5f)), 0, 255));
-        }
-      }
-      i += l.s / l.d, n += l.s % l.d;
-      if (n >= l.d) n -= l.d, ++i;
+void CubicValue(const Line& l, const CubicWeights& w, const CubicSample& sample, const std::uint8_t* in,
+                std::uint8_t* out) {
+  const std::size_t p = sample.phase;
+  const std::int64_t i = sample.first + 1;
+  const std::int64_t first = std::max(i - 1, l.lowest), last = std::min(i + 2, l.highest);
+  if (first == i - 1 && last == i + 2) {
+    for (int c = 0; c < l.channels; ++c) {
+      int sum = 0;
+      for (int t = 0; t < 4; ++t)
+        sum += w.fixed[p][std::size_t(t)] * in[(i - 1 + t - l.lowest) * l.in_step + c];
+      out[c] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
     }
+    return;
   }
+  float weight = 0;
+  for (std::int64_t t = first; t <= last; ++t) weight += w.real[p][std::size_t(t - i + 1)];
+  for (int c = 0; c < l.channels; ++c) {
+    float sum = 0;
+    for (std::int64_t t = first; t <= last; ++t)
+      sum += w.real[p][std::size_t(t - i + 1)] * in[(t - l.lowest) * l.in_step + c];
+    out[c] =
+        weight <= 0.000001f ? 0 : std::uint8_t(std::clamp(TruncToInt(double(sum / weight + 0.5f)), 0, 255));
+  }
+}
+
+// `samples` has room for l.count.
+void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples) {
+  std::int64_t i = l.start, n = l.remainder;
+  for (std::int32_t k = 0; k < l.count; ++k) {
+    samples[k] = CubicSample{i - 1, std::size_t(n * 256 / l.d)};
+    i += l.s / l.d, n += l.s % l.d;
+    if (n >= l.d) n -= l.d, ++i;
+  }
+  // Lines that are neighbouring pixels are worked across for each sample in turn, so that the
+  // reads run along the rows.
+  if (l.in_stride < l.in_step) {
+    for (std::int32_t k = 0; k < l.count; ++k)
+      for (std::int32_t line = 0; line < l.lines; ++line)
+        CubicValue(l, w, samples[k], l.in + line * l.in_stride, l.out + line * l.out_stride + k * l.out_step);
+    return;
+  }
+  for (std::int32_t line = 0; line < l.lines; ++line)
+    for (std::int32_t k = 0; k < l.count; ++k)
+      CubicValue(l, w, samples[k], l.in + line * l.in_stride, l.out + line * l.out_stride + k * l.out_step);
 }
 
 struct AxisMap {
@@ -116,7 +135,8 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
   const AxisMap ay{std::int64_t(dst_rect.top) - dst_rect.bottom + 1,
                    std::int64_t(src_rect.top) - src_rect.bottom + 1, dst_rect.bottom, src_rect.bottom};
   MallocPtr<std::uint8_t> span, middle;
-  std::int64_t span_bytes = 0, middle_bytes = 0;
+  std::int64_t span_bytes = 0, middle_bytes = 0, sample_count = 0;
+  MallocPtr<CubicSample> samples;
   RRECT whole = area;
   TileWalk walk(dst, whole, kLockReadWrite);
   std::uint32_t pieces = 0;
@@ -138,7 +158,11 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       middle.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(std::int64_t(pw) * sh * bpp))));
       middle_bytes = middle ? std::int64_t(pw) * sh * bpp : 0;
     }
-    if (!span || !middle) return kResampleNoMemory;
+    if (std::max(pw, ph) > sample_count) {
+      samples.reset(static_cast<CubicSample*>(Malloc(std::size_t(std::max(pw, ph)) * sizeof(CubicSample))));
+      sample_count = samples ? std::max(pw, ph) : 0;
+    }
+    if (!span || !middle || !samples) return kResampleNoMemory;
     const RRECT s{std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
     if (const std::int32_t read = ReadRectConverted(src, s, src.type, span.get(), sw * bpp); read != kReadOk)
       return read;
@@ -152,7 +176,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       CubicEnlargeRows(
           Line{middle.get(), std::int64_t(pw) * bpp, bpp, span.get(), sw * bpp, bpp, channels, pw,
                std::int32_t(sh), l, r, x0 * ax.s / ax.d + ax.s0, x0 * ax.s % ax.d, ax.s, ax.d},
-          w);
+          w, samples.get());
     }
     // Along the columns, into the tile.
     std::uint8_t* out = piece.Row(g.bottom);
@@ -164,7 +188,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     } else {
       CubicEnlargeRows(Line{out, bpp, stride, middle.get(), bpp, std::int64_t(pw) * bpp, channels, ph, pw, b,
                             t, y0 * ay.s / ay.d + ay.s0, y0 * ay.s % ay.d, ay.s, ay.d},
-                       w);
+                       w, samples.get());
     }
     if (!progress.Advance()) return 1;
   }

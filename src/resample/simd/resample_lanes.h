@@ -269,7 +269,8 @@ inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t ste
   using Sum = typename Form::Sum;
   constexpr std::int64_t kRun = kRegisters * kLanes;
   Sum sum[kRegisters] = {};
-  T padded[kRun] = {};
+  T padded[kRun];
+  if (short_run) std::memset(padded, 0, sizeof(padded));
   typename Form::Mask inexact{};
   for (int k = 0; k < tap_count; ++k) {
     const std::uint8_t* row = in + taps[k].index * step;
