@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
 #include "platform/allocation.h"
 #include "resample/filters.h"
 #include "resample/read_converted.h"
+#include "resample/resample_lane_table.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -79,8 +81,9 @@ void CubicValue(const Line& l, const CubicWeights& w, const CubicSample& sample,
   }
 }
 
-// `samples` has room for l.count.
-void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples) {
+// `samples` has room for l.count; `lanes` may be null.
+void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples,
+                      const ResampleLaneKernels* lanes) {
   std::int64_t i = l.start, n = l.remainder;
   for (std::int32_t k = 0; k < l.count; ++k) {
     samples[k] = CubicSample{i - 1, std::size_t(n * 256 / l.d)};
@@ -88,11 +91,23 @@ void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples
     if (n >= l.d) n -= l.d, ++i;
   }
   // Lines that are neighbouring pixels are worked across for each sample in turn, so that the
-  // reads run along the rows.
+  // reads run along the rows; where they lie packed and all four taps are present, as one run
+  // of bytes through the lanes.
   if (l.in_stride < l.in_step) {
-    for (std::int32_t k = 0; k < l.count; ++k)
+    const bool packed = lanes && l.in_stride == l.channels && l.out_stride == l.channels;
+    for (std::int32_t k = 0; k < l.count; ++k) {
+      const std::int64_t first = samples[k].first;
+      if (packed && first >= l.lowest && first + 3 <= l.highest) {
+        const std::uint8_t* const rows[4] = {
+            l.in + (first - l.lowest) * l.in_step, l.in + (first + 1 - l.lowest) * l.in_step,
+            l.in + (first + 2 - l.lowest) * l.in_step, l.in + (first + 3 - l.lowest) * l.in_step};
+        lanes->cubic_rows(l.out + k * l.out_step, rows, w.fixed[samples[k].phase].data(),
+                          std::int64_t(l.lines) * l.channels);
+        continue;
+      }
       for (std::int32_t line = 0; line < l.lines; ++line)
         CubicValue(l, w, samples[k], l.in + line * l.in_stride, l.out + line * l.out_stride + k * l.out_step);
+    }
     return;
   }
   for (std::int32_t line = 0; line < l.lines; ++line)
@@ -125,6 +140,7 @@ const CubicWeights& CubicWeightTables() noexcept {
 std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area, const RRECT& dst_rect,
                                    _rimage& src, const RRECT& src_rect) noexcept {
   const CubicWeights& w = CubicWeightTables();
+  const ResampleLaneKernels* lanes = ResampleLanesFor(ActiveSimdLevel());
   const std::int32_t layout = ResampleLayoutFromImageType(src.type);
   const std::int32_t channels = ResampleLayoutChannels(layout), bpp = ResampleLayoutBytes(layout);
   RRECT readable{std::max(0, src_rect.left), std::min(src.height - 1, src_rect.top),
@@ -176,7 +192,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       CubicEnlargeRows(
           Line{middle.get(), std::int64_t(pw) * bpp, bpp, span.get(), sw * bpp, bpp, channels, pw,
                std::int32_t(sh), l, r, x0 * ax.s / ax.d + ax.s0, x0 * ax.s % ax.d, ax.s, ax.d},
-          w, samples.get());
+          w, samples.get(), lanes);
     }
     // Along the columns, into the tile.
     std::uint8_t* out = piece.Row(g.bottom);
@@ -188,7 +204,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     } else {
       CubicEnlargeRows(Line{out, bpp, stride, middle.get(), bpp, std::int64_t(pw) * bpp, channels, ph, pw, b,
                             t, y0 * ay.s / ay.d + ay.s0, y0 * ay.s % ay.d, ay.s, ay.d},
-                       w, samples.get());
+                       w, samples.get(), lanes);
     }
     if (!progress.Advance()) return 1;
   }

@@ -49,12 +49,19 @@ struct LanePlan {
 // single precision throughout, as the plain passes do.
 using LaneKernel = void (*)(const PassLines& lines, const LanePlan& plan);
 
+// The cubic enlargement's fixed-point sum of four rows of `bytes` bytes:
+// out[b] = clamp((w[0] rows[0][b] + ... + w[3] rows[3][b]) >> 6, 0, 255), the weights those of
+// one phase of the cubic's fixed-point table.
+using CubicRowsKernel = void (*)(std::uint8_t* out, const std::uint8_t* const rows[4],
+                                 const std::int16_t w[4], std::int64_t bytes);
+
 // Indexed by layout class (the integer ones).
 struct ResampleLaneKernels {
   struct LaneRow {
     LaneKernel by_layout[kLayoutFloat];
   };
   LaneRow filtered_across, filtered_along, area_across, area_along;
+  CubicRowsKernel cubic_rows;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

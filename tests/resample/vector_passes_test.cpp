@@ -3,12 +3,14 @@
 // ways (rows and columns).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "core/cpu_features.h"
 #include "platform/processor.h"
+#include "resample/cubic_enlarge.h"
 #include "resample/filters.h"
 #include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
@@ -187,6 +189,42 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
           lanes = before;
         }
       }
+    }
+  }
+}
+
+// The cubic enlargement's rows of four taps, every phase, against the fixed-point formula
+// worked out in integers; runs of every length up to three registers and more, and bytes of 0
+// and 255 alone, which give the largest sums of either sign.
+TEST_F(VectorPasses, CubicRowsGiveTheFixedPointSumOfEveryPhase) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  const CubicWeights& w = CubicWeightTables();
+  std::mt19937 rng(23);
+  for (int phase = 0; phase < 256; ++phase) {
+    const auto& f = w.fixed[std::size_t(phase)];
+    // What the lanes' 16-bit sums rely on.
+    ASSERT_EQ(f[0] + f[1] + f[2] + f[3], 64) << phase;
+    ASSERT_GE(*std::min_element(f.begin(), f.end()), -8) << phase;
+    const std::int64_t n = 1 + phase % 101;
+    std::vector<std::uint8_t> rows[4];
+    for (auto& row : rows) {
+      row.resize(std::size_t(n));
+      for (auto& b : row) b = phase % 3 == 0 ? std::uint8_t(rng() % 2 * 255) : std::uint8_t(rng());
+    }
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(n));
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      int sum = 0;
+      for (int t = 0; t < 4; ++t) sum += f[std::size_t(t)] * rows[t][b];
+      expected[b] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
+    }
+    const std::uint8_t* const taps[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+    for (const ResampleLaneKernels* path : paths) {
+      std::vector<std::uint8_t> got(std::size_t(n) + 1, 0xA5);
+      path->cubic_rows(got.data(), taps, f.data(), n);
+      EXPECT_EQ(got.back(), 0xA5) << "wrote past the run, phase " << phase;
+      got.pop_back();
+      ASSERT_EQ(got, expected) << (path == paths[0] ? "SSE2" : "AVX2") << " phase " << phase;
     }
   }
 }

@@ -460,8 +460,44 @@ constexpr ResampleLaneKernels::LaneRow MakeAlong() {
           AlongKernel<std::uint16_t, Form, 3>, AlongKernel<std::uint16_t, Form, 1>};
 }
 
+// The cubic enlargement's rows in 16-bit lanes. The fixed-point weights of a phase sum to 64
+// and none lies below -8, so the positive ones total at most 80 and a sum of four weighted
+// bytes lies within [-255 x 16, 255 x 80], inside 16 bits: every product and sum is exact, and
+// the arithmetic shift and the clamp are those of the plain formula.
+using CubicBytes = std::uint8_t __attribute__((vector_size(4 * kLanes)));
+using CubicWords = std::int16_t __attribute__((vector_size(8 * kLanes)));
+
+inline CubicBytes CubicSum(const CubicBytes (&v)[4], const std::int16_t* w) {
+  CubicWords sum{};
+  for (int t = 0; t < 4; ++t) sum += __builtin_convertvector(v[t], CubicWords) * w[t];
+  sum >>= 6;
+  sum &= sum > 0;
+  const CubicWords high = sum > 255;
+  sum = (sum & ~high) | (high & 255);
+  return __builtin_convertvector(sum, CubicBytes);
+}
+
+void CubicRows(std::uint8_t* out, const std::uint8_t* const rows[4], const std::int16_t w[4],
+               std::int64_t bytes) {
+  constexpr std::int64_t kRun = sizeof(CubicBytes);
+  CubicBytes v[4];
+  std::int64_t b = 0;
+  for (; b + kRun <= bytes; b += kRun) {
+    for (int t = 0; t < 4; ++t) std::memcpy(&v[t], rows[t] + b, kRun);
+    const CubicBytes r = CubicSum(v, w);
+    std::memcpy(out + b, &r, kRun);
+  }
+  if (b == bytes) return;
+  // The last few through zero-padded copies.
+  const std::size_t n = std::size_t(bytes - b);
+  for (int t = 0; t < 4; ++t) v[t] = CubicBytes{}, std::memcpy(&v[t], rows[t] + b, n);
+  const CubicBytes r = CubicSum(v, w);
+  std::memcpy(out + b, &r, n);
+}
+
 constexpr ResampleLaneKernels MakeLaneKernels() {
-  return {MakeAcross<FilteredSum>(), MakeAlong<FilteredSum>(), MakeAcross<AreaSum>(), MakeAlong<AreaSum>()};
+  return {MakeAcross<FilteredSum>(), MakeAlong<FilteredSum>(), MakeAcross<AreaSum>(), MakeAlong<AreaSum>(),
+          CubicRows};
 }
 
 }  // namespace
