@@ -81,8 +81,8 @@ void CubicValue(const Line& l, const CubicWeights& w, const CubicSample& sample,
   }
 }
 
-// `samples` has room for l.count; `lanes` may be null.
-void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples,
+// `samples` and `taps` have room for l.count; `lanes` may be null.
+void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples, CubicTap* taps,
                       const ResampleLaneKernels* lanes) {
   std::int64_t i = l.start, n = l.remainder;
   for (std::int32_t k = 0; k < l.count; ++k) {
@@ -110,9 +110,34 @@ void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples
     }
     return;
   }
-  for (std::int32_t line = 0; line < l.lines; ++line)
-    for (std::int32_t k = 0; k < l.count; ++k)
-      CubicValue(l, w, samples[k], l.in + line * l.in_stride, l.out + line * l.out_stride + k * l.out_step);
+  // Along lines of packed pixels, the outputs whose four taps are present and whose sixteen bytes
+  // lie within the line go through the lanes: they form one run, the same on every line.
+  std::int32_t k0 = 0, k1 = 0;
+  if (lanes && lanes->cubic_line && l.in_step == l.channels && l.out_step == l.channels) {
+    const std::int64_t line_bytes = (l.highest - l.lowest + 1) * l.channels;
+    const auto fast = [&](std::int32_t k) {
+      const std::int64_t first = samples[k].first;
+      return first >= l.lowest && first + 3 <= l.highest &&
+             (first - l.lowest) * l.channels + 16 <= line_bytes;
+    };
+    while (k0 < l.count && !fast(k0)) ++k0;
+    k1 = k0;
+    while (k1 < l.count && fast(k1)) {
+      const auto& f = w.fixed[samples[k1].phase];
+      std::uint32_t packed = 0;
+      for (int t = 0; t < 4; ++t) packed |= std::uint32_t(std::uint8_t(f[std::size_t(t)])) << (8 * t);
+      taps[k1] = CubicTap{(samples[k1].first - l.lowest) * l.channels, std::int32_t(packed)};
+      ++k1;
+    }
+  }
+  for (std::int32_t line = 0; line < l.lines; ++line) {
+    const std::uint8_t* in = l.in + line * l.in_stride;
+    std::uint8_t* out = l.out + line * l.out_stride;
+    for (std::int32_t k = 0; k < k0; ++k) CubicValue(l, w, samples[k], in, out + k * l.out_step);
+    if (k1 > k0) lanes->cubic_line(out + k0 * l.out_step, in, taps + k0, k1 - k0, l.channels);
+    for (std::int32_t k = std::max(k0, k1); k < l.count; ++k)
+      CubicValue(l, w, samples[k], in, out + k * l.out_step);
+  }
 }
 
 struct AxisMap {
@@ -153,6 +178,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
   MallocPtr<std::uint8_t> span, middle;
   std::int64_t span_bytes = 0, middle_bytes = 0, sample_count = 0;
   MallocPtr<CubicSample> samples;
+  MallocPtr<CubicTap> taps;
   RRECT whole = area;
   TileWalk walk(dst, whole, kLockReadWrite);
   std::uint32_t pieces = 0;
@@ -176,9 +202,10 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     }
     if (std::max(pw, ph) > sample_count) {
       samples.reset(static_cast<CubicSample*>(Malloc(std::size_t(std::max(pw, ph)) * sizeof(CubicSample))));
-      sample_count = samples ? std::max(pw, ph) : 0;
+      taps.reset(static_cast<CubicTap*>(Malloc(std::size_t(std::max(pw, ph)) * sizeof(CubicTap))));
+      sample_count = samples && taps ? std::max(pw, ph) : 0;
     }
-    if (!span || !middle || !samples) return kResampleNoMemory;
+    if (!span || !middle || !samples || !taps) return kResampleNoMemory;
     const RRECT s{std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
     if (const std::int32_t read = ReadRectConverted(src, s, src.type, span.get(), sw * bpp); read != kReadOk)
       return read;
@@ -192,7 +219,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       CubicEnlargeRows(
           Line{middle.get(), std::int64_t(pw) * bpp, bpp, span.get(), sw * bpp, bpp, channels, pw,
                std::int32_t(sh), l, r, x0 * ax.s / ax.d + ax.s0, x0 * ax.s % ax.d, ax.s, ax.d},
-          w, samples.get(), lanes);
+          w, samples.get(), taps.get(), lanes);
     }
     // Along the columns, into the tile.
     std::uint8_t* out = piece.Row(g.bottom);
@@ -204,7 +231,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     } else {
       CubicEnlargeRows(Line{out, bpp, stride, middle.get(), bpp, std::int64_t(pw) * bpp, channels, ph, pw, b,
                             t, y0 * ay.s / ay.d + ay.s0, y0 * ay.s % ay.d, ay.s, ay.d},
-                       w, samples.get(), lanes);
+                       w, samples.get(), taps.get(), lanes);
     }
     if (!progress.Advance()) return 1;
   }

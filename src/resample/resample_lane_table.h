@@ -55,6 +55,18 @@ using LaneKernel = void (*)(const PassLines& lines, const LanePlan& plan);
 using CubicRowsKernel = void (*)(std::uint8_t* out, const std::uint8_t* const rows[4],
                                  const std::int16_t w[4], std::int64_t bytes);
 
+// One output of those sums along a line of pixels: the byte its four pixels start at, and the
+// fixed-point weights of its phase as four signed bytes, the first lowest.
+struct CubicTap {
+  std::int64_t at;
+  std::int32_t packed;
+};
+// The sums along one line of pixels of `channels` (1, 3 or 4) bytes: output k is made of the
+// four pixels from in + taps[k].at and written at out + k x channels. Each output's sixteen
+// bytes from in + taps[k].at must be readable.
+using CubicLineKernel = void (*)(std::uint8_t* out, const std::uint8_t* in, const CubicTap* taps,
+                                 std::int32_t count, std::int32_t channels);
+
 // Indexed by layout class (the integer ones).
 struct ResampleLaneKernels {
   struct LaneRow {
@@ -62,6 +74,7 @@ struct ResampleLaneKernels {
   };
   LaneRow filtered_across, filtered_along, area_across, area_along;
   CubicRowsKernel cubic_rows;
+  CubicLineKernel cubic_line;  // null where the processor lacks a byte shuffle
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

@@ -195,7 +195,8 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
 
 // The cubic enlargement's rows of four taps, every phase, against the fixed-point formula
 // worked out in integers; runs of every length up to three registers and more, and bytes of 0
-// and 255 alone, which give the largest sums of either sign.
+// and 255 alone, which give the largest sums of either sign. (Its pixels along a line are held
+// to the plain road by the whole resamplings above.)
 TEST_F(VectorPasses, CubicRowsGiveTheFixedPointSumOfEveryPhase) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
@@ -206,6 +207,7 @@ TEST_F(VectorPasses, CubicRowsGiveTheFixedPointSumOfEveryPhase) {
     // What the lanes' 16-bit sums rely on.
     ASSERT_EQ(f[0] + f[1] + f[2] + f[3], 64) << phase;
     ASSERT_GE(*std::min_element(f.begin(), f.end()), -8) << phase;
+    ASSERT_LE(*std::max_element(f.begin(), f.end()), 80) << phase;
     const std::int64_t n = 1 + phase % 101;
     std::vector<std::uint8_t> rows[4];
     for (auto& row : rows) {
