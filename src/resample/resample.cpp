@@ -559,6 +559,11 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
     if (a == kNotRun) all_ran = false;
     if (answer == kResampleOk && a != kNotRun) answer = a;
   }
+  // The host's stop can reach the group before any piece hears it: nothing failed, so it is a stop.
+  if (answer == kResampleOk && status == kTaskStopped) {
+    answer = 1;
+    return true;
+  }
   if (answer == kResampleOk && (!all_ran || status != kTaskOk)) answer = kResampleNoMemory;
   return true;
 }
