@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -275,6 +276,7 @@ struct Plan {
   std::int64_t bpp;
   bool box_direct;
   bool pick_from_image;
+  bool read_in_place;
   RRECT readable;
 };
 
@@ -366,7 +368,24 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
            (q.src_alpha &&
             (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh)))))
         return kResampleNoMemory;
-      if (!pick_from_image)
+      // The passes read the span where it lies when one tile holds it whole, locked until they
+      // are done; else from a converted copy.
+      std::optional<TileWalk> in_place;
+      const std::uint8_t* span_rows = span.get();
+      std::int64_t span_stride = std::int64_t(sw) * bpp;
+      if (p.read_in_place) {
+        in_place.emplace(src, s, kLockRead);
+        const auto piece = in_place->begin();
+        if (piece != in_place->end() && piece->rect.left == s.left && piece->rect.right == s.right &&
+            piece->rect.bottom == s.bottom && piece->rect.top == s.top) {
+          span_rows = piece->Row(s.bottom);
+          span_stride = piece->tile->bytes_per_row;
+        } else {
+          if (!in_place->Succeeded()) return kReadLockFailed;
+          in_place.reset();
+        }
+      }
+      if (!pick_from_image && !in_place)
         if (const std::int32_t read = ReadRectConverted(src, s, p.working, span.get(), sw * bpp);
             read != kReadOk)
           return read;
@@ -409,8 +428,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         PassLines across{mid,
                          w * bpp,
                          bpp,
-                         span.get(),
-                         sw * bpp,
+                         span_rows,
+                         span_stride,
                          bpp,
                          mid_alpha,
                          w,
@@ -447,6 +466,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         RunPass(across, ax, q.filter, p.weight, p.support, scratch.workspace);
         RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
       }
+      if (in_place && !in_place->Succeeded()) return kReadLockFailed;
+      in_place.reset();
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
                                   std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
       const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
@@ -621,8 +642,11 @@ std::int32_t Resample(const Request& q) {
   }
   RRECT readable = Whole(src);
   if (!Cut(readable, q.src_rect) || (q.src_alpha && !Cut(readable, q.src_alpha_rect))) return 2;
-  const Plan plan{q,  working, layout, compositing, support,    weight,          area,    ax,
-                  ay, bw,      bh,     bpp,         box_direct, pick_from_image, readable};
+  // The filtered passes read pixels stored as the working type where they lie.
+  const bool read_in_place = !box_direct && src.type == working && PackedBitsOf(src.type) == bpp * 8 &&
+                             std::int64_t(src.planes) * src.bits_per_plane == bpp * 8;
+  const Plan plan{q,  working, layout, compositing, support,    weight,          area,          ax,
+                  ay, bw,      bh,     bpp,         box_direct, pick_from_image, read_in_place, readable};
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
   const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;
