@@ -262,11 +262,35 @@ inline void WideValue(std::uint8_t* out, const std::uint8_t* at, std::int64_t st
   std::memcpy(out, &result, sizeof(T));
 }
 
+// One whole run of kRegisters x kLanes values of a sample, unchecked: the sums stay in
+// registers.
+template <class T, class Form, int kRegisters>
+inline void AlongWholeRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
+                          int tap_count, float weight_sum) {
+  using Sum = typename Form::Sum;
+  constexpr std::int64_t kRun = kRegisters * kLanes;
+  Sum sum[kRegisters];
+  for (int r = 0; r < kRegisters; ++r) sum[r] = Sum{};
+  for (int k = 0; k < tap_count; ++k) {
+    const std::uint8_t* row = in + taps[k].index * step;
+    for (int r = 0; r < kRegisters; ++r)
+      sum[r] =
+          Form::Add(sum[r], taps[k].weight, LoadChannels<T, Sum>(row + r * kLanes * std::int64_t(sizeof(T))));
+  }
+  for (int r = 0; r < kRegisters; ++r) {
+    const Channels<T> c = Finish<T>(Form::Result(sum[r]), weight_sum);
+    std::memcpy(out + r * kLanes * std::int64_t(sizeof(T)), &c, sizeof(c));
+  }
+  static_assert(sizeof(Channels<T>) * kRegisters == kRun * sizeof(T));
+}
+
 // One run of n <= kRegisters x kLanes values of a sample; a short run goes through a
 // zero-padded copy of each tap.
 template <class T, class Form, int kRegisters>
 inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
                      int tap_count, float weight_sum, std::int64_t n, bool short_run, bool checked) {
+  if (!short_run && !checked)
+    return AlongWholeRun<T, Form, kRegisters>(out, in, step, taps, tap_count, weight_sum);
   using Sum = typename Form::Sum;
   constexpr std::int64_t kRun = kRegisters * kLanes;
   Sum sum[kRegisters] = {};
