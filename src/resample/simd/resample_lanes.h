@@ -262,16 +262,20 @@ inline void WideValue(std::uint8_t* out, const std::uint8_t* at, std::int64_t st
   std::memcpy(out, &result, sizeof(T));
 }
 
-// One whole run of kRegisters x kLanes values of a sample, unchecked: the sums stay in
-// registers.
+// One whole run of kRegisters x kLanes values of a sample with at least one tap, unchecked:
+// the sums stay in registers. (They start from the first tap's terms added to zero, as the
+// running sums do, rather than from a stored zero, which the compiler makes a block fill.)
 template <class T, class Form, int kRegisters>
 inline void AlongWholeRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
                           int tap_count, float weight_sum) {
   using Sum = typename Form::Sum;
   constexpr std::int64_t kRun = kRegisters * kLanes;
   Sum sum[kRegisters];
-  for (int r = 0; r < kRegisters; ++r) sum[r] = Sum{};
-  for (int k = 0; k < tap_count; ++k) {
+  const std::uint8_t* first = in + taps[0].index * step;
+  for (int r = 0; r < kRegisters; ++r)
+    sum[r] =
+        Form::Add(Sum{}, taps[0].weight, LoadChannels<T, Sum>(first + r * kLanes * std::int64_t(sizeof(T))));
+  for (int k = 1; k < tap_count; ++k) {
     const std::uint8_t* row = in + taps[k].index * step;
     for (int r = 0; r < kRegisters; ++r)
       sum[r] =
@@ -289,7 +293,7 @@ inline void AlongWholeRun(std::uint8_t* out, const std::uint8_t* in, std::int64_
 template <class T, class Form, int kRegisters>
 inline void AlongRun(std::uint8_t* out, const std::uint8_t* in, std::int64_t step, const LaneTap* taps,
                      int tap_count, float weight_sum, std::int64_t n, bool short_run, bool checked) {
-  if (!short_run && !checked)
+  if (!short_run && !checked && tap_count > 0)
     return AlongWholeRun<T, Form, kRegisters>(out, in, step, taps, tap_count, weight_sum);
   using Sum = typename Form::Sum;
   constexpr std::int64_t kRun = kRegisters * kLanes;
