@@ -45,9 +45,11 @@ Pictures& Shared() {
   return pictures;
 }
 
-void Resample(benchmark::State& state, int32_t width, int32_t height, int32_t filter) {
+// The source's lower left `from_side` square onto a width x height image.
+void Resample(benchmark::State& state, int32_t width, int32_t height, int32_t filter,
+              int32_t from_side = kSide) {
   Image dst = Make(kImageRgb24, width, height);
-  const RRECT to{0, height - 1, width - 1, 0}, from{0, kSide - 1, kSide - 1, 0};
+  const RRECT to{0, height - 1, width - 1, 0}, from{0, from_side - 1, from_side - 1, 0};
   for (auto _ : state) {
     RIPResample(nullptr, dst.get(), &to, &to, nullptr, nullptr, Shared().source.get(), &from, nullptr,
                 nullptr, filter, 0);
@@ -55,10 +57,12 @@ void Resample(benchmark::State& state, int32_t width, int32_t height, int32_t fi
   }
 }
 
-void OpenCvResize(benchmark::State& state, int32_t width, int32_t height, int interpolation) {
+void OpenCvResize(benchmark::State& state, int32_t width, int32_t height, int interpolation,
+                  int32_t from_side = kSide) {
   cv::Mat out;
+  const cv::Mat from = Shared().mat(cv::Rect(0, 0, from_side, from_side));
   for (auto _ : state) {
-    cv::resize(Shared().mat, out, cv::Size(width, height), 0, 0, interpolation);
+    cv::resize(from, out, cv::Size(width, height), 0, 0, interpolation);
     benchmark::ClobberMemory();
   }
 }
@@ -104,17 +108,36 @@ void Register() {
           bytes);
     };
     pair("halve 4096 RGB, box", 1.0, "OpenCV INTER_AREA", half, half, kResampleBox, cv::INTER_AREA);
-    pair("0.37x 4096 RGB, triangle", 1.5, "OpenCV INTER_LINEAR", reduced, reduced, kResampleTriangle,
-         cv::INTER_LINEAR);
-    pair("0.37x 4096 RGB, cubic", 1.5, "OpenCV INTER_CUBIC", reduced, reduced, kResampleCubic,
+    // The filtered reductions' goals: 1.5 of OpenCV and 1.0 of libvips on every core, 1.2 of
+    // either on one thread.
+    const double filtered_goal = one ? 1.2 : 1.5, libvips_goal = one ? 1.2 : 1.0;
+    pair("0.37x 4096 RGB, triangle", filtered_goal, "OpenCV INTER_LINEAR", reduced, reduced,
+         kResampleTriangle, cv::INTER_LINEAR);
+    pair("0.37x 4096 RGB, cubic", filtered_goal, "OpenCV INTER_CUBIC", reduced, reduced, kResampleCubic,
          cv::INTER_CUBIC);
+    // Enlargements of a 2048 square to the whole size; here OpenCV's filters are ours.
+    for (const bool cubic : {false, true}) {
+      const int32_t filter = cubic ? kResampleCubic : kResampleTriangle;
+      const int interpolation = cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR;
+      rip_bench::RegisterPair(
+          std::string("2x up 2048 RGB, ") + (cubic ? "cubic" : "triangle") + threads, filtered_goal,
+          cubic ? "OpenCV INTER_CUBIC" : "OpenCV INTER_LINEAR",
+          rip_bench::RipOn([filter](benchmark::State& s) { Resample(s, kSide, kSide, filter, kSide / 2); },
+                           one),
+          rip_bench::OpenCvOn(
+              [interpolation](benchmark::State& s) {
+                OpenCvResize(s, kSide, kSide, interpolation, kSide / 2);
+              },
+              one),
+          bytes);
+    }
     // OpenCV's linear and cubic do not widen their filters when reducing; libvips' do, as ours.
     for (const bool cubic : {false, true}) {
       const int32_t filter = cubic ? kResampleCubic : kResampleTriangle;
       const VipsKernel kernel = cubic ? VIPS_KERNEL_CUBIC : VIPS_KERNEL_LINEAR;
       rip_bench::RegisterPair(
           std::string("0.37x 4096 RGB, ") + (cubic ? "cubic" : "triangle") + " (libvips kernel)" + threads,
-          1.0, cubic ? "libvips reduce cubic" : "libvips reduce linear",
+          libvips_goal, cubic ? "libvips reduce cubic" : "libvips reduce linear",
           rip_bench::RipOn([reduced, filter](benchmark::State& s) { Resample(s, reduced, reduced, filter); },
                            one),
           [reduced, kernel, one](benchmark::State& s) { VipsReduce(s, reduced, reduced, kernel, one); },

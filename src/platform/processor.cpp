@@ -9,6 +9,7 @@ constexpr std::uint32_t kLeafFeatures = 1;
 constexpr std::uint32_t kLeafExtendedFeatures = 7;
 constexpr std::uint32_t kEcxOsXsave = 1u << 27;
 constexpr std::uint32_t kEcxAvx = 1u << 28;
+constexpr std::uint32_t kEcxFma = 1u << 12;
 constexpr std::uint32_t kEbxAvx2 = 1u << 5;
 constexpr std::uint64_t kXcrSseAndYmmState = 0x6;
 
@@ -35,6 +36,12 @@ bool ProcessorHasAvx2() noexcept {
   if ((features.ecx & kEcxOsXsave) == 0 || (features.ecx & kEcxAvx) == 0) return false;
   if ((ReadXcr0() & kXcrSseAndYmmState) != kXcrSseAndYmmState) return false;
   return (ReadCpuid(kLeafExtendedFeatures).ebx & kEbxAvx2) != 0;
+}
+
+bool ProcessorHasFma() noexcept {
+  const std::uint32_t ecx = ReadCpuid(kLeafFeatures).ecx;
+  if ((ecx & kEcxOsXsave) == 0 || (ecx & kEcxAvx) == 0 || (ecx & kEcxFma) == 0) return false;
+  return (ReadXcr0() & kXcrSseAndYmmState) == kXcrSseAndYmmState;
 }
 
 }  // namespace rip

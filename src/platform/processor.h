@@ -17,5 +17,7 @@ CpuidRegisters ReadCpuid(std::uint32_t leaf) noexcept;
 bool OsSupportsSse() noexcept;
 // The processor has AVX2 and the operating system saves the YMM registers.
 bool ProcessorHasAvx2() noexcept;
+// The processor has the fused multiply-add of AVX registers, and the operating system saves them.
+bool ProcessorHasFma() noexcept;
 
 }  // namespace rip

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
 #include "platform/allocation.h"
 #include "resample/filters.h"
 #include "resample/read_converted.h"
+#include "resample/resample_lane_table.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -46,38 +48,95 @@ struct Line {
   std::int64_t s, d;
 };
 
+// Where an output sample's taps start and the phase of their weights: the same on every line.
+struct CubicSample {
+  std::int64_t first;  // the source position of the tap at -1
+  std::size_t phase;
+};
+
 // Four taps a sample: where all four are present in 16-bit fixed point, else the float
 // weights of the taps present, renormalised.
-void CubicEnlargeRows(const Line& l, const CubicWeights& w) {
+void CubicValue(const Line& l, const CubicWeights& w, const CubicSample& sample, const std::uint8_t* in,
+                std::uint8_t* out) {
+  const std::size_t p = sample.phase;
+  const std::int64_t i = sample.first + 1;
+  const std::int64_t first = std::max(i - 1, l.lowest), last = std::min(i + 2, l.highest);
+  if (first == i - 1 && last == i + 2) {
+    for (int c = 0; c < l.channels; ++c) {
+      int sum = 0;
+      for (int t = 0; t < 4; ++t)
+        sum += w.fixed[p][std::size_t(t)] * in[(i - 1 + t - l.lowest) * l.in_step + c];
+      out[c] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
+    }
+    return;
+  }
+  float weight = 0;
+  for (std::int64_t t = first; t <= last; ++t) weight += w.real[p][std::size_t(t - i + 1)];
+  for (int c = 0; c < l.channels; ++c) {
+    float sum = 0;
+    for (std::int64_t t = first; t <= last; ++t)
+      sum += w.real[p][std::size_t(t - i + 1)] * in[(t - l.lowest) * l.in_step + c];
+    out[c] =
+        weight <= 0.000001f ? 0 : std::uint8_t(std::clamp(TruncToInt(double(sum / weight + 0.5f)), 0, 255));
+  }
+}
+
+// `samples` and `taps` have room for l.count; `lanes` may be null.
+void CubicEnlargeRows(const Line& l, const CubicWeights& w, CubicSample* samples, CubicTap* taps,
+                      const ResampleLaneKernels* lanes) {
+  std::int64_t i = l.start, n = l.remainder;
+  for (std::int32_t k = 0; k < l.count; ++k) {
+    samples[k] = CubicSample{i - 1, std::size_t(n * 256 / l.d)};
+    i += l.s / l.d, n += l.s % l.d;
+    if (n >= l.d) n -= l.d, ++i;
+  }
+  // Lines that are neighbouring pixels are worked across for each sample in turn, so that the
+  // reads run along the rows; where they lie packed and all four taps are present, as one run
+  // of bytes through the lanes.
+  if (l.in_stride < l.in_step) {
+    const bool packed = lanes && l.in_stride == l.channels && l.out_stride == l.channels;
+    for (std::int32_t k = 0; k < l.count; ++k) {
+      const std::int64_t first = samples[k].first;
+      if (packed && first >= l.lowest && first + 3 <= l.highest) {
+        const std::uint8_t* const rows[4] = {
+            l.in + (first - l.lowest) * l.in_step, l.in + (first + 1 - l.lowest) * l.in_step,
+            l.in + (first + 2 - l.lowest) * l.in_step, l.in + (first + 3 - l.lowest) * l.in_step};
+        lanes->cubic_rows(l.out + k * l.out_step, rows, w.fixed[samples[k].phase].data(),
+                          std::int64_t(l.lines) * l.channels);
+        continue;
+      }
+      for (std::int32_t line = 0; line < l.lines; ++line)
+        CubicValue(l, w, samples[k], l.in + line * l.in_stride, l.out + line * l.out_stride + k * l.out_step);
+    }
+    return;
+  }
+  // Along lines of packed pixels, the outputs whose four taps are present and whose sixteen bytes
+  // lie within the line go through the lanes: they form one run, the same on every line.
+  std::int32_t k0 = 0, k1 = 0;
+  if (lanes && lanes->cubic_line && l.in_step == l.channels && l.out_step == l.channels) {
+    const std::int64_t line_bytes = (l.highest - l.lowest + 1) * l.channels;
+    const auto fast = [&](std::int32_t k) {
+      const std::int64_t first = samples[k].first;
+      return first >= l.lowest && first + 3 <= l.highest &&
+             (first - l.lowest) * l.channels + 16 <= line_bytes;
+    };
+    while (k0 < l.count && !fast(k0)) ++k0;
+    k1 = k0;
+    while (k1 < l.count && fast(k1)) {
+      const auto& f = w.fixed[samples[k1].phase];
+      std::uint32_t packed = 0;
+      for (int t = 0; t < 4; ++t) packed |= std::uint32_t(std::uint8_t(f[std::size_t(t)])) << (8 * t);
+      taps[k1] = CubicTap{(samples[k1].first - l.lowest) * l.channels, std::int32_t(packed)};
+      ++k1;
+    }
+  }
   for (std::int32_t line = 0; line < l.lines; ++line) {
     const std::uint8_t* in = l.in + line * l.in_stride;
-    std::int64_t i = l.start, n = l.remainder;
-    for (std::int32_t k = 0; k < l.count; ++k) {
-      const std::size_t p = std::size_t(n * 256 / l.d);
-      std::uint8_t* out = l.out + line * l.out_stride + k * l.out_step;
-      const std::int64_t first = std::max(i - 1, l.lowest), last = std::min(i + 2, l.highest);
-      if (first == i - 1 && last == i + 2) {
-        for (int c = 0; c < l.channels; ++c) {
-          int sum = 0;
-          for (int t = 0; t < 4; ++t)
-            sum += w.fixed[p][std::size_t(t)] * in[(i - 1 + t - l.lowest) * l.in_step + c];
-          out[c] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
-        }
-      } else {
-        float weight = 0;
-        for (std::int64_t t = first; t <= last; ++t) weight += w.real[p][std::size_t(t - i + 1)];
-        for (int c = 0; c < l.channels; ++c) {
-          float sum = 0;
-          for (std::int64_t t = first; t <= last; ++t)
-            sum += w.real[p][std::size_t(t - i + 1)] * in[(t - l.lowest) * l.in_step + c];
-          out[c] = weight <= 0.000001f
-                       ? 0
-                       : std::uint8_t(std::clamp(TruncToInt(double(sum / weight + 0.5f)), 0, 255));
-        }
-      }
-      i += l.s / l.d, n += l.s % l.d;
-      if (n >= l.d) n -= l.d, ++i;
-    }
+    std::uint8_t* out = l.out + line * l.out_stride;
+    for (std::int32_t k = 0; k < k0; ++k) CubicValue(l, w, samples[k], in, out + k * l.out_step);
+    if (k1 > k0) lanes->cubic_line(out + k0 * l.out_step, in, taps + k0, k1 - k0, l.channels);
+    for (std::int32_t k = std::max(k0, k1); k < l.count; ++k)
+      CubicValue(l, w, samples[k], in, out + k * l.out_step);
   }
 }
 
@@ -106,6 +165,7 @@ const CubicWeights& CubicWeightTables() noexcept {
 std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area, const RRECT& dst_rect,
                                    _rimage& src, const RRECT& src_rect) noexcept {
   const CubicWeights& w = CubicWeightTables();
+  const ResampleLaneKernels* lanes = ResampleLanesFor(ActiveSimdLevel());
   const std::int32_t layout = ResampleLayoutFromImageType(src.type);
   const std::int32_t channels = ResampleLayoutChannels(layout), bpp = ResampleLayoutBytes(layout);
   RRECT readable{std::max(0, src_rect.left), std::min(src.height - 1, src_rect.top),
@@ -116,7 +176,9 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
   const AxisMap ay{std::int64_t(dst_rect.top) - dst_rect.bottom + 1,
                    std::int64_t(src_rect.top) - src_rect.bottom + 1, dst_rect.bottom, src_rect.bottom};
   MallocPtr<std::uint8_t> span, middle;
-  std::int64_t span_bytes = 0, middle_bytes = 0;
+  std::int64_t span_bytes = 0, middle_bytes = 0, sample_count = 0;
+  MallocPtr<CubicSample> samples;
+  MallocPtr<CubicTap> taps;
   RRECT whole = area;
   TileWalk walk(dst, whole, kLockReadWrite);
   std::uint32_t pieces = 0;
@@ -138,7 +200,12 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       middle.reset(static_cast<std::uint8_t*>(Malloc(std::size_t(std::int64_t(pw) * sh * bpp))));
       middle_bytes = middle ? std::int64_t(pw) * sh * bpp : 0;
     }
-    if (!span || !middle) return kResampleNoMemory;
+    if (std::max(pw, ph) > sample_count) {
+      samples.reset(static_cast<CubicSample*>(Malloc(std::size_t(std::max(pw, ph)) * sizeof(CubicSample))));
+      taps.reset(static_cast<CubicTap*>(Malloc(std::size_t(std::max(pw, ph)) * sizeof(CubicTap))));
+      sample_count = samples && taps ? std::max(pw, ph) : 0;
+    }
+    if (!span || !middle || !samples || !taps) return kResampleNoMemory;
     const RRECT s{std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
     if (const std::int32_t read = ReadRectConverted(src, s, src.type, span.get(), sw * bpp); read != kReadOk)
       return read;
@@ -152,7 +219,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       CubicEnlargeRows(
           Line{middle.get(), std::int64_t(pw) * bpp, bpp, span.get(), sw * bpp, bpp, channels, pw,
                std::int32_t(sh), l, r, x0 * ax.s / ax.d + ax.s0, x0 * ax.s % ax.d, ax.s, ax.d},
-          w);
+          w, samples.get(), taps.get(), lanes);
     }
     // Along the columns, into the tile.
     std::uint8_t* out = piece.Row(g.bottom);
@@ -164,7 +231,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     } else {
       CubicEnlargeRows(Line{out, bpp, stride, middle.get(), bpp, std::int64_t(pw) * bpp, channels, ph, pw, b,
                             t, y0 * ay.s / ay.d + ay.s0, y0 * ay.s % ay.d, ay.s, ay.d},
-                       w);
+                       w, samples.get(), taps.get(), lanes);
     }
     if (!progress.Advance()) return 1;
   }

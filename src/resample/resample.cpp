@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -121,17 +122,28 @@ void RunPass(const PassLines& lines, const Axis& a, std::int32_t filter, Resampl
     if (a.d < a.s)
       ResamplePassAreaReduce(lines, a.d, a.s, &workspace);
     else
-      ResamplePassLinearEnlarge(lines, a.d, a.s);
+      ResamplePassLinearEnlarge(lines, a.d, a.s, &workspace);
   } else {
     ResamplePassFiltered(lines, a.scale, weight, support, &workspace);
   }
 }
 
-// The sample the box filter takes for each of `count` outputs along an axis, as the passes
-// take it, or -1 where none is valid.
+// The samples the box filter takes for `count` outputs along an axis, as the passes take them,
+// or -1 where none is valid; kept with what they were worked out for, since every block of a
+// row (or column) of blocks takes the same.
+struct AxisPicks {
+  std::int64_t first_out = 0, first_span = 0;
+  std::int32_t count = -1, valid_low = 0, valid_high = -1;
+  std::vector<std::int32_t> at;
+};
+
 void BoxPicks(const Axis& a, std::int64_t first_out, std::int64_t first_span, std::int32_t count,
-              std::int32_t valid_low, std::int32_t valid_high, std::vector<std::int32_t>& picks) {
-  picks.resize(std::size_t(count));
+              std::int32_t valid_low, std::int32_t valid_high, AxisPicks& picks) {
+  if (picks.count == count && picks.first_out == first_out && picks.first_span == first_span &&
+      picks.valid_low == valid_low && picks.valid_high == valid_high)
+    return;
+  picks.count = -1;  // not to be taken again unless it is finished
+  picks.at.resize(std::size_t(count));
   for (std::int32_t i = 0; i < count; ++i) {
     std::int64_t at;
     if (a.d == a.s) {
@@ -143,8 +155,10 @@ void BoxPicks(const Axis& a, std::int64_t first_out, std::int64_t first_span, st
       lo = std::max(lo, valid_low), hi = std::min(hi, valid_high);
       at = lo <= hi ? lo : -1;
     }
-    picks[std::size_t(i)] = std::int32_t(at);
+    picks.at[std::size_t(i)] = std::int32_t(at);
   }
+  picks.first_out = first_out, picks.first_span = first_span, picks.valid_low = valid_low;
+  picks.valid_high = valid_high, picks.count = count;
 }
 
 template <int kBytes>
@@ -262,6 +276,7 @@ struct Plan {
   std::int64_t bpp;
   bool box_direct;
   bool pick_from_image;
+  bool read_in_place;
   RRECT readable;
 };
 
@@ -269,7 +284,7 @@ struct Plan {
 struct BlockScratch {
   Scratch block, block_alpha, result, result_alpha, span, span_alpha, middle, middle_alpha;
   PassWorkspace workspace;
-  std::vector<std::int32_t> picks_x, picks_y;
+  AxisPicks picks_x, picks_y;
 };
 
 // Keeps two tasks from writing one tile at once: a lock for each row of tiles of the
@@ -353,7 +368,24 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
            (q.src_alpha &&
             (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh)))))
         return kResampleNoMemory;
-      if (!pick_from_image)
+      // The passes read the span where it lies when one tile holds it whole, locked until they
+      // are done; else from a converted copy.
+      std::optional<TileWalk> in_place;
+      const std::uint8_t* span_rows = span.get();
+      std::int64_t span_stride = std::int64_t(sw) * bpp;
+      if (p.read_in_place) {
+        in_place.emplace(src, s, kLockRead);
+        const auto piece = in_place->begin();
+        if (piece != in_place->end() && piece->rect.left == s.left && piece->rect.right == s.right &&
+            piece->rect.bottom == s.bottom && piece->rect.top == s.top) {
+          span_rows = piece->Row(s.bottom);
+          span_stride = piece->tile->bytes_per_row;
+        } else {
+          if (!in_place->Succeeded()) return kReadLockFailed;
+          in_place.reset();
+        }
+      }
+      if (!pick_from_image && !in_place)
         if (const std::int32_t read = ReadRectConverted(src, s, p.working, span.get(), sw * bpp);
             read != kReadOk)
           return read;
@@ -386,8 +418,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
           BoxPicks(ay, std::int64_t{b.bottom} - ay.d0, std::int64_t{s.bottom} - ay.s0, h,
                    valid.bottom - s.bottom, valid.top - s.bottom, scratch.picks_y);
           if (!pick_from_image)
-            PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x, scratch.picks_y, bpp);
-          else if (!PickBlockFromImage(out, src, s, scratch.picks_x, scratch.picks_y, bpp))
+            PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x.at, scratch.picks_y.at, bpp);
+          else if (!PickBlockFromImage(out, src, s, scratch.picks_x.at, scratch.picks_y.at, bpp))
             return kReadLockFailed;
         }
       } else if (any_valid) {
@@ -396,8 +428,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         PassLines across{mid,
                          w * bpp,
                          bpp,
-                         span.get(),
-                         sw * bpp,
+                         span_rows,
+                         span_stride,
                          bpp,
                          mid_alpha,
                          w,
@@ -434,6 +466,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         RunPass(across, ax, q.filter, p.weight, p.support, scratch.workspace);
         RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
       }
+      if (in_place && !in_place->Succeeded()) return kReadLockFailed;
+      in_place.reset();
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
                                   std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
       const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
@@ -546,6 +580,11 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
     if (a == kNotRun) all_ran = false;
     if (answer == kResampleOk && a != kNotRun) answer = a;
   }
+  // The host's stop can reach the group before any piece hears it: nothing failed, so it is a stop.
+  if (answer == kResampleOk && status == kTaskStopped) {
+    answer = 1;
+    return true;
+  }
   if (answer == kResampleOk && (!all_ran || status != kTaskOk)) answer = kResampleNoMemory;
   return true;
 }
@@ -603,8 +642,11 @@ std::int32_t Resample(const Request& q) {
   }
   RRECT readable = Whole(src);
   if (!Cut(readable, q.src_rect) || (q.src_alpha && !Cut(readable, q.src_alpha_rect))) return 2;
-  const Plan plan{q,  working, layout, compositing, support,    weight,          area,    ax,
-                  ay, bw,      bh,     bpp,         box_direct, pick_from_image, readable};
+  // The filtered passes read pixels stored as the working type where they lie.
+  const bool read_in_place = !box_direct && src.type == working && PackedBitsOf(src.type) == bpp * 8 &&
+                             std::int64_t(src.planes) * src.bits_per_plane == bpp * 8;
+  const Plan plan{q,  working, layout, compositing, support,    weight,          area,          ax,
+                  ay, bw,      bh,     bpp,         box_direct, pick_from_image, read_in_place, readable};
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
   const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;

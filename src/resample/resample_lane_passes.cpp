@@ -3,11 +3,13 @@
 // processor's path runs them over all lines.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
 #include "core/cpu_features.h"
 #include "core/saturate.h"
+#include "platform/processor.h"
 #include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
 
@@ -36,7 +38,7 @@ PassPlan& PlanFor(PassWorkspace& w, const PassPlanKey& key, bool& built) {
 void FindReach(PassPlan& plan) {
   plan.lowest = 0, plan.highest = -1;
   for (const LaneSample& s : plan.samples) {
-    if (s.mode != kLaneSum && s.mode != kLaneWide) continue;
+    if (s.mode != kLaneSum && s.mode != kLaneWide && s.mode != kLaneExtended) continue;
     for (std::int32_t k = s.first_tap; k < s.first_tap + s.tap_count; ++k) {
       const std::int32_t at = plan.taps[std::size_t(k)].index;
       if (plan.highest < plan.lowest) plan.lowest = plan.highest = at;
@@ -64,13 +66,15 @@ bool RunsAlong(const PassLines& p) {
   return p.in_line_stride == bytes && p.out_line_stride == bytes;
 }
 
-// Whether every running sum of the taps is exact in double precision, so that rounding it to
-// single precision gives what the plain path's extended sum rounds to. Each product of a weight
-// and an integer channel is a multiple of the smallest weight's unit in the last place, and so
-// is every running sum; a sum is exact when its magnitude, bounded by the largest channel times
-// the sum of the weights' magnitudes (with room for the single-precision roundings), stays within
-// 2^53 such units.
-bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
+// How exactly the running sums of the taps can be carried. Each product of a weight and an
+// integer channel is a multiple of the smallest weight's unit in the last place, and so is
+// every running sum (rounding a multiple of that unit to single precision keeps it one); a sum
+// is exact in a format of p bits when its magnitude, bounded by the largest channel times the
+// sum of the weights' magnitudes (with room for the single-precision roundings), stays within
+// 2^p such units. Exact in double: the lanes' double sums round to what the plain path's
+// extended sums round to. Exact in extended precision: the plain path rounds each exact sum once
+// to single precision, as a fused multiply-add does.
+std::int32_t SumMode(const LaneTap* taps, int count, std::int32_t layout) {
   const long double largest = ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L;
   long double magnitude = 0;
   int lowest_exponent = 0;
@@ -81,7 +85,10 @@ bool SumsExactInDouble(const LaneTap* taps, int count, std::int32_t layout) {
     magnitude += std::fabs(static_cast<long double>(taps[k].weight));
   }
   const long double bound = largest * magnitude * (1 + count * 0x1p-23L);
-  return bound <= std::ldexp(1.0L, 53 + lowest_exponent - 24);
+  const int unit = lowest_exponent - std::numeric_limits<float>::digits;
+  if (bound <= std::ldexp(1.0L, std::numeric_limits<double>::digits + unit)) return kLaneSum;
+  if (bound <= std::ldexp(1.0L, std::numeric_limits<long double>::digits + unit)) return kLaneExtended;
+  return kLaneWide;
 }
 
 void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight, float support,
@@ -120,8 +127,7 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
     if (s.weight_sum <= 0.000001f)
       s.mode = kLanePlain;
     else
-      s.mode = SumsExactInDouble(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout) ? kLaneSum
-                                                                                              : kLaneWide;
+      s.mode = SumMode(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout);
   }
 }
 
@@ -158,20 +164,60 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan&
   }
 }
 
+// The two taps of the plain linear enlargement, weighted d - f and f over d. Their sums are
+// made by the area form's single-precision lanes, which give the plain pass's bytes wherever
+// the largest channel times d stays below 2^24: every product and sum is then an integer the
+// lanes hold exactly, so the lanes divide the same numerator as the plain pass's doubles, and
+// a quotient of two singles rounded first to double precision and then to single is the
+// single-precision quotient, since double precision has more than twice single's bits and two
+// more.
+bool EnlargesExactly(const PassLines& p, std::int64_t d) {
+  const std::int64_t largest = ResampleLayoutChannelBytes(p.layout) == 1 ? 255 : 65535;
+  return d <= (std::int64_t{1} << 24) / largest;
+}
+
+void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan& plan) {
+  plan.samples.resize(std::size_t(p.count));
+  const std::int64_t n = p.first_out * s + (d + s) / 2;
+  std::int64_t left = n / d - p.first_span - 1, f = n % d;
+  if (f < 0) f += d, --left;
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    LaneSample& sample = plan.samples[std::size_t(i)];
+    const std::int64_t l = std::clamp<std::int64_t>(left, p.valid_low, p.valid_high);
+    const std::int64_t r = std::clamp<std::int64_t>(left + 1, p.valid_low, p.valid_high);
+    sample.first_tap = std::int32_t(plan.taps.size());
+    sample.tap_count = 2;
+    sample.weight_sum = static_cast<float>(d);
+    sample.mode = kLaneSum;
+    plan.taps.push_back(LaneTap{std::int32_t(l), static_cast<float>(d - f)});
+    plan.taps.push_back(LaneTap{std::int32_t(r), static_cast<float>(f)});
+    f += s;
+    if (f >= d) f -= d, ++left;
+  }
+}
+
 }  // namespace
 
 const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
-  return SimdKernelsFor(level).resample_lanes;
+  const ResampleLaneKernels* lanes = SimdKernelsFor(level).resample_lanes;
+  // The AVX2 lanes fuse their multiply-adds, which a processor may lack.
+  static const bool fused = ProcessorHasFma();
+  return lanes == &kResampleLanesAvx2 && !fused ? &kResampleLanesSse2 : lanes;
 }
 
 void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weight, float support,
                           PassWorkspace* workspace) noexcept {
-  ResamplePassFilteredOn(ActiveSimd().resample_lanes, p, scale, weight, support, workspace);
+  ResamplePassFilteredOn(ResampleLanesFor(ActiveSimdLevel()), p, scale, weight, support, workspace);
 }
 
 void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
                             PassWorkspace* workspace) noexcept {
-  ResamplePassAreaReduceOn(ActiveSimd().resample_lanes, p, d, s, workspace);
+  ResamplePassAreaReduceOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
+}
+
+void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s,
+                               PassWorkspace* workspace) noexcept {
+  ResamplePassLinearEnlargeOn(ResampleLanesFor(ActiveSimdLevel()), p, d, s, workspace);
 }
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
@@ -246,6 +292,32 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
     ResamplePassAreaReducePlain(p, d, s);
+  }
+}
+
+void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                                 std::int64_t s, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
+  if (!kernels || !EnlargesExactly(p, d) || p.valid_low > p.valid_high)
+    return ResamplePassLinearEnlargePlain(p, d, s);
+  try {
+    PassWorkspace own;
+    PassWorkspace& w = workspace ? *workspace : own;
+    const PassPlanKey key{
+        p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s, true};
+    bool built = false;
+    PassPlan& plan = PlanFor(w, key, built);
+    if (!built) {
+      plan.key.count = 0;
+      BuildLinearPlan(p, d, s, plan);
+      FindReach(plan);
+      plan.key.count = p.count;
+    }
+    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+    row.by_layout[p.layout](p, View(plan, w));
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    ResamplePassLinearEnlargePlain(p, d, s);
   }
 }
 

@@ -13,11 +13,12 @@ namespace rip {
 
 // How an output sample is made.
 enum LaneSampleMode : std::int32_t {
-  kLaneLeave = 0,  // no sample applies: the output stays as it is
-  kLaneCopy = 1,   // one sample: the output is that sample
-  kLaneSum = 2,    // the weighted sum of the taps over the weight sum
-  kLanePlain = 3,  // left to the plain path (the kernels skip it)
-  kLaneWide = 4,   // sums that may need the plain path's extended precision
+  kLaneLeave = 0,     // no sample applies: the output stays as it is
+  kLaneCopy = 1,      // one sample: the output is that sample
+  kLaneSum = 2,       // the weighted sum of the taps over the weight sum
+  kLanePlain = 3,     // left to the plain path (the kernels skip it)
+  kLaneWide = 4,      // sums that may need the plain path's extended precision, or more
+  kLaneExtended = 5,  // sums exact in the plain path's extended precision, perhaps not in double
 };
 
 struct LaneTap {
@@ -44,9 +45,27 @@ struct LanePlan {
 
 // Lines run either across the samples (each line a row of pixels, out_step and in_step a
 // pixel apart) or along them (lines are neighbouring pixels and a sample is a whole row of
-// them). The filtered form sums in single precision through exact double products; the area
-// form in single precision throughout, as the plain passes do.
+// them). The filtered form sums in single precision through exact products; the area form in
+// single precision throughout, as the plain passes do.
 using LaneKernel = void (*)(const PassLines& lines, const LanePlan& plan);
+
+// The cubic enlargement's fixed-point sum of four rows of `bytes` bytes:
+// out[b] = clamp((w[0] rows[0][b] + ... + w[3] rows[3][b]) >> 6, 0, 255), the weights those of
+// one phase of the cubic's fixed-point table.
+using CubicRowsKernel = void (*)(std::uint8_t* out, const std::uint8_t* const rows[4],
+                                 const std::int16_t w[4], std::int64_t bytes);
+
+// One output of those sums along a line of pixels: the byte its four pixels start at, and the
+// fixed-point weights of its phase as four signed bytes, the first lowest.
+struct CubicTap {
+  std::int64_t at;
+  std::int32_t packed;
+};
+// The sums along one line of pixels of `channels` (1, 3 or 4) bytes: output k is made of the
+// four pixels from in + taps[k].at and written at out + k x channels. Each output's sixteen
+// bytes from in + taps[k].at must be readable.
+using CubicLineKernel = void (*)(std::uint8_t* out, const std::uint8_t* in, const CubicTap* taps,
+                                 std::int32_t count, std::int32_t channels);
 
 // Indexed by layout class (the integer ones).
 struct ResampleLaneKernels {
@@ -54,6 +73,8 @@ struct ResampleLaneKernels {
     LaneKernel by_layout[kLayoutFloat];
   };
   LaneRow filtered_across, filtered_along, area_across, area_along;
+  CubicRowsKernel cubic_rows;
+  CubicLineKernel cubic_line;  // null where the processor lacks a byte shuffle
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.
@@ -63,6 +84,7 @@ struct PassPlanKey {
   ResampleWeightFn weight;  // null for the area pass
   float scale, support;
   std::int64_t d, s;
+  bool enlarge = false;  // the linear enlargement's taps rather than the area pass's
   bool operator==(const PassPlanKey&) const = default;
 };
 
@@ -92,5 +114,7 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
                             ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept;
 void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
                               std::int64_t s, PassWorkspace* workspace) noexcept;
+void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                                 std::int64_t s, PassWorkspace* workspace) noexcept;
 
 }  // namespace rip

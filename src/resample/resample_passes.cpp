@@ -86,7 +86,7 @@ void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_
   }
 }
 
-void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {
+void ResamplePassLinearEnlargePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {
   const std::int32_t channels = ResampleLayoutChannels(p.layout);
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;

@@ -35,13 +35,15 @@ void ResamplePassFiltered(const PassLines& p, float scale, ResampleWeightFn weig
 void ResamplePassAreaReduce(const PassLines& p, std::int64_t d, std::int64_t s,
                             PassWorkspace* workspace = nullptr) noexcept;
 // Centre-aligned linear interpolation for D > S.
-void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t s,
+                               PassWorkspace* workspace = nullptr) noexcept;
 
-// The plain forms of the first two, one sample at a time: the reference that the vector
-// paths above give the bytes of, and what they fall back on (for alpha, the float layout, or
-// a processor without vectors).
+// The plain forms, one sample at a time: the reference that the vector paths above give the
+// bytes of, and what they fall back on (for alpha, the float layout, or a processor without
+// vectors).
 void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn weight,
                                float support) noexcept;
 void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+void ResamplePassLinearEnlargePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
 
 }  // namespace rip

@@ -174,6 +174,45 @@ TEST_F(ResampleTest, CubicEnlargementAgreesAcrossStorageAndKeepsSourcePixels) {
   EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](std::uint8_t v) { return v == 77; }));
 }
 
+// The passes read a source span where it lies when one tile holds it, else from a copy: a
+// source in one block (always in place) and the same pixels in tiles (spans that cross tile
+// borders copied) give the same bytes, for every layout, filter and direction.
+TEST_F(ResampleTest, SpansReadInPlaceGiveTheBytesOfCopies) {
+  const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24,  kImageGray8,  kImageCmyk64,
+                             kImageRgb48,  kImageGray16, kImageFloat32};
+  const std::pair<int, int> sizes[] = {{83, 67}, {401, 333}, {377, 150}};
+  for (const IMAGETYPE type : types) {
+    PixelImage tiled(type, 300, 320), block(type, 300, 320, kStorageOneBlock);
+    ASSERT_TRUE(tiled.created && block.created);
+    // Float pixels keep to small whole values, which stay finite.
+    const auto value = [type](int x, int y, int b) {
+      return std::uint8_t(type == kImageFloat32 ? (b == 3   ? 0x41
+                                                   : b == 2 ? (x + y) % 64
+                                                            : 0)
+                                                : (x * 11 + y * 7 + b * 50) ^ (x * y >> 3));
+    };
+    tiled.Fill(value);
+    block.Fill(value);
+    for (const std::int32_t code : {kResampleTriangle, kResampleTriangleFiltered, kResampleCubic}) {
+      for (const auto& [dw, dh] : sizes) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " code " << code << " to " << dw << "x" << dh);
+        std::vector<std::uint8_t> got[2];
+        for (PixelImage* src : {&tiled, &block}) {
+          PixelImage dst(type, dw, dh);
+          ASSERT_TRUE(dst.created);
+          const RRECT to{0, dh - 1, dw - 1, 0}, from{0, 319, 299, 0};
+          ASSERT_EQ(RIPResample(nullptr, &dst.image, &to, &to, nullptr, nullptr, &src->image, &from, nullptr,
+                                nullptr, code, 0),
+                    0);
+          got[src == &block] = dst.Pixels();
+        }
+        EXPECT_EQ(got[0], got[1]);
+      }
+    }
+  }
+}
+
 TEST_F(ResampleTest, RefusalsAndNothingToWrite) {
   PixelImage a(kImageRgb24, 20, 20), g(kImageGray8, 20, 20);
   const RRECT r{0, 19, 19, 0}, away{40, 50, 45, 40};

@@ -3,12 +3,14 @@
 // ways (rows and columns).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "core/cpu_features.h"
 #include "platform/processor.h"
+#include "resample/cubic_enlarge.h"
 #include "resample/filters.h"
 #include "resample/resample_lane_table.h"
 #include "resample/resample_passes.h"
@@ -121,7 +123,8 @@ TEST_F(VectorPasses, BoxPicksGiveThePlainBytesForPartRectangles) {
 
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
-// the windows and positions far from the rectangle's edge, on each processor path.
+// the windows and positions far from the rectangle's edge, on each processor path: filtered
+// passes, area reductions and linear enlargements.
 TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
@@ -158,14 +161,16 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
       lanes = plain;
       SCOPED_TRACE(::testing::Message() << "layout " << layout << " round " << round << " code " << code);
       if (code == kFilterTriangle) {
-        if (d >= s) continue;
-        // The area pass's positions start at the first output's source position.
+        if (d == s) continue;
+        // The triangle reduces by areas and enlarges linearly; either pass's positions start
+        // at the first output's source position.
         p.first_span = p.first_out * s / d - 1;
         p.out = plain.data();
-        ResamplePassAreaReducePlain(p, d, s);
+        d < s ? ResamplePassAreaReducePlain(p, d, s) : ResamplePassLinearEnlargePlain(p, d, s);
         for (const ResampleLaneKernels* path : paths) {
           p.out = lanes.data();
-          ResamplePassAreaReduceOn(path, p, d, s, nullptr);
+          d < s ? ResamplePassAreaReduceOn(path, p, d, s, nullptr)
+                : ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
           ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
           lanes = before;
         }
@@ -184,6 +189,44 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
           lanes = before;
         }
       }
+    }
+  }
+}
+
+// The cubic enlargement's rows of four taps, every phase, against the fixed-point formula
+// worked out in integers; runs of every length up to three registers and more, and bytes of 0
+// and 255 alone, which give the largest sums of either sign. (Its pixels along a line are held
+// to the plain road by the whole resamplings above.)
+TEST_F(VectorPasses, CubicRowsGiveTheFixedPointSumOfEveryPhase) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  const CubicWeights& w = CubicWeightTables();
+  std::mt19937 rng(23);
+  for (int phase = 0; phase < 256; ++phase) {
+    const auto& f = w.fixed[std::size_t(phase)];
+    // What the lanes' 16-bit sums rely on.
+    ASSERT_EQ(f[0] + f[1] + f[2] + f[3], 64) << phase;
+    ASSERT_GE(*std::min_element(f.begin(), f.end()), -8) << phase;
+    ASSERT_LE(*std::max_element(f.begin(), f.end()), 80) << phase;
+    const std::int64_t n = 1 + phase % 101;
+    std::vector<std::uint8_t> rows[4];
+    for (auto& row : rows) {
+      row.resize(std::size_t(n));
+      for (auto& b : row) b = phase % 3 == 0 ? std::uint8_t(rng() % 2 * 255) : std::uint8_t(rng());
+    }
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(n));
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      int sum = 0;
+      for (int t = 0; t < 4; ++t) sum += f[std::size_t(t)] * rows[t][b];
+      expected[b] = std::uint8_t(std::clamp(sum >> 6, 0, 255));
+    }
+    const std::uint8_t* const taps[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+    for (const ResampleLaneKernels* path : paths) {
+      std::vector<std::uint8_t> got(std::size_t(n) + 1, 0xA5);
+      path->cubic_rows(got.data(), taps, f.data(), n);
+      EXPECT_EQ(got.back(), 0xA5) << "wrote past the run, phase " << phase;
+      got.pop_back();
+      ASSERT_EQ(got, expected) << (path == paths[0] ? "SSE2" : "AVX2") << " phase " << phase;
     }
   }
 }
