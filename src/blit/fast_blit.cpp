@@ -130,7 +130,6 @@ std::int32_t ConvertBlock(_rimage& dst, const RRECT& block, _rimage& src, std::i
 
 // The least block whose conversion is split into tasks: smaller ones stay on the caller's thread.
 constexpr std::int64_t kLeastPiecePixels = 45001;
-constexpr int kMostPieces = 64;
 // The answer of a piece that never ran.
 constexpr std::int32_t kPieceNotRun = -1;
 
@@ -160,33 +159,17 @@ std::int32_t ConvertBlockInPieces(_rimage& dst, const RRECT& block, _rimage& src
                                   std::int32_t src_bottom) {
   const std::int64_t w = block.right - block.left + 1, h = block.top - block.bottom + 1;
   const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
-  std::int64_t bounds[kMostPieces + 1];
-  const bool columns_allowed = PixelBits(dst) >= 8;
-  bool by_columns = columns_allowed && w > h;
-  const auto cut = [&] {
-    return by_columns ? CutOnGrid(block.left, w, CutStep(dst, true), wanted, bounds)
-                      : CutOnGrid(block.bottom, h, CutStep(dst, false), wanted, bounds);
-  };
-  int count = wanted >= 2 ? cut() : 1;
-  if (count < 2 && wanted >= 2 && columns_allowed) {
-    by_columns = !by_columns;
-    count = cut();
-  }
+  RRECT parts[kMostPieces];
+  const int count = CutAreaOnGrid(dst, block, wanted, PixelBits(dst) < 8, parts);
   if (count < 2) return ConvertBlock(dst, block, src, src_left, src_bottom);
   BlockPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
-    BlockPiece& piece = pieces[i];
-    piece = {&dst, &src, block, src_left, src_bottom};
-    const auto from = std::int32_t(bounds[i]), to = std::int32_t(bounds[i + 1] - 1);
-    if (by_columns) {
-      piece.block.left = from, piece.block.right = to;
-      piece.src_left = src_left + (from - block.left);
-    } else {
-      piece.block.bottom = from, piece.block.top = to;
-      piece.src_bottom = src_bottom + (from - block.bottom);
-    }
-    tasks[i] = {BlockPieceTask, &piece, std::uint32_t(to - from + 1)};
+    const RRECT& part = parts[i];
+    pieces[i] = {&dst, &src, part, src_left + (part.left - block.left),
+                 src_bottom + (part.bottom - block.bottom)};
+    tasks[i] = {BlockPieceTask, &pieces[i],
+                std::uint32_t(std::max(part.right - part.left, part.top - part.bottom) + 1)};
   }
   const std::int32_t status = RunTaskArray(count, tasks, nullptr, nullptr, kTaskOversubscribe, nullptr);
   if (status == kTaskNoPool) return ConvertBlock(dst, block, src, src_left, src_bottom);

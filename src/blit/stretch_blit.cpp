@@ -28,8 +28,6 @@ namespace {
 
 // The least piece of a split blit: smaller areas stay on the caller's thread.
 constexpr std::int64_t kLeastPiecePixels = 45000;
-// The most pieces one blit is cut into.
-constexpr int kMostPieces = 64;
 
 // The filtered resampling without compositing, true on success: the one place that reads the
 // export's answer (0 for success).

@@ -61,9 +61,36 @@ std::int64_t CutStep(const _rimage& image, bool columns) noexcept {
   return columns ? std::int64_t{image.width} + 1 : 1;
 }
 
-namespace {
+int CutAreaOnGrid(const _rimage& image, const RRECT& area, int pieces, bool rows_only,
+                  RRECT* parts) noexcept {
+  const std::int64_t w = std::int64_t(area.right) - area.left + 1,
+                     h = std::int64_t(area.top) - area.bottom + 1;
+  pieces = std::clamp(pieces, 1, kMostPieces);
+  std::int64_t bounds[kMostPieces + 1];
+  const auto cut = [&](bool columns) {
+    return columns ? CutOnGrid(area.left, w, CutStep(image, true), pieces, bounds)
+                   : CutOnGrid(area.bottom, h, CutStep(image, false), pieces, bounds);
+  };
+  bool by_columns = !rows_only && w > h;
+  int count = pieces < 2 ? 1 : cut(by_columns);
+  if (count < 2 && pieces >= 2 && !rows_only) count = cut(by_columns = !by_columns);
+  if (count < 2) {
+    parts[0] = area;
+    return 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    RRECT& part = parts[i];
+    part = area;
+    if (by_columns) {
+      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
+    } else {
+      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
+    }
+  }
+  return count;
+}
 
-constexpr int kMostRowPieces = 64;
+namespace {
 
 struct RowPiece {
   bool (*work)(void*, const RRECT&, _tag_RS&);
@@ -92,13 +119,13 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
                           void* context) noexcept {
   const std::int64_t w = std::int64_t(area.right) - area.left + 1,
                      h = std::int64_t(area.top) - area.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, least_pixels), kMostRowPieces);
+  const int wanted = std::min(SplitPieceCount(w * h, least_pixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
-  std::int64_t bounds[kMostRowPieces + 1];
+  std::int64_t bounds[kMostPieces + 1];
   const int count = CutOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
   if (count < 2) return kTaskNoPool;
-  RowPiece pieces[kMostRowPieces];
-  MTTASKDESC tasks[kMostRowPieces];
+  RowPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
     pieces[i] = {work, context, caller, area};
     pieces[i].rect.bottom = std::int32_t(bounds[i]);

@@ -8,6 +8,9 @@
 
 namespace rip {
 
+// The most pieces one call is cut into, whatever the machine.
+constexpr int kMostPieces = 64;
+
 // The most tasks one call may split into now: the calling thread and every worker the pool's
 // thread limit lends (the processor count by default); 1 without a pool.
 int SplitTaskCount() noexcept;
@@ -26,6 +29,13 @@ int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pi
 // The grid step that cuts of `image` keep to along one axis: the tile's extent in a tiled
 // image; in one block (whose rows never share bytes) every row, and never a column.
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept;
+
+// Cuts `area` of `image` into at most `pieces` rectangles on the image's tile grid (CutOnGrid),
+// across its longer side, or across the other where that side gives one piece; with
+// `rows_only` (pixels of under a byte, which share bytes across a column cut) into runs of rows
+// only. Writes them into `parts` (room for `pieces`) and answers how many, at least 1 (then
+// parts[0] is `area`).
+int CutAreaOnGrid(const _rimage& image, const RRECT& area, int pieces, bool rows_only, RRECT* parts) noexcept;
 
 // Cuts `area` into runs of rows on `image`'s tile grid, pieces of at least `least_pixels`, and
 // runs `work(context, piece, rs)` for each as one task of a group (a false answer stops the

@@ -500,7 +500,6 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
 // Resampling is cut into tasks by rows of blocks only when it is large enough, and never when
 // it writes what it reads (the order of the blocks then shapes the result).
 constexpr std::int64_t kLeastPiecePixels = 65536;
-constexpr int kMostPieces = 64;
 
 // The answer of a piece whose task never ran.
 constexpr std::int32_t kNotRun = -1;

@@ -101,7 +101,6 @@ bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
 
 // Below this many pixels a piece is not worth a thread.
 constexpr std::int64_t kLeastPiecePixels = 1 << 16;
-constexpr int kMostPieces = 64;
 
 struct RopPiece {
   const RopCall* call;
@@ -141,28 +140,17 @@ std::int32_t RunRopPieces(_tag_RS* rs, const RopCall& call) {
   const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
   const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
-  std::int64_t bounds[kMostPieces + 1];
   const _rimage& image = *call.image;
-  const auto cut = [&](bool columns) {
-    return columns ? CutOnGrid(r.left, w, CutStep(image, true), wanted, bounds)
-                   : CutOnGrid(r.bottom, h, CutStep(image, false), wanted, bounds);
-  };
-  const bool columns_allowed = image.planes * image.bits_per_plane >= 8;
-  bool by_columns = columns_allowed && w > h;
-  int count = cut(by_columns);
-  if (count < 2 && columns_allowed) count = cut(by_columns = !by_columns);
+  RRECT parts[kMostPieces];
+  const int count = CutAreaOnGrid(image, r, wanted, image.planes * image.bits_per_plane < 8, parts);
   if (count < 2) return kTaskNoPool;
   RopPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
-    RRECT part = r;
-    if (by_columns) {
-      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
-    } else {
-      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
-    }
+    const RRECT& part = parts[i];
     pieces[i] = {&call, rs, part};
-    const std::int64_t area = (bounds[i + 1] - bounds[i]) * (by_columns ? h : w);
+    const std::int64_t area =
+        (std::int64_t(part.right) - part.left + 1) * (std::int64_t(part.top) - part.bottom + 1);
     tasks[i] = {RopPieceTask, &pieces[i],
                 std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
   }

@@ -29,8 +29,6 @@ namespace {
 
 // The least part of a region cut into tasks: smaller regions stay on the caller's thread.
 constexpr std::int64_t kLeastPiecePixels = 45001;
-// The most parts one region is cut into.
-constexpr int kMostPieces = 64;
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 
 bool SameIid(const RIPIID& a, const RIPIID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -415,24 +413,12 @@ class TileParser final : public IRIPTileParser {
         columns_allowed = false;
       }
     }
-    std::int64_t bounds[kMostPieces + 1];
-    const auto cut = [&](bool by_columns) {
-      return by_columns ? CutOnGrid(grid->x, width_, CutStep(*grid->image, true), wanted, bounds)
-                        : CutOnGrid(grid->y, height_, CutStep(*grid->image, false), wanted, bounds);
-    };
-    bool by_columns = columns_allowed && width_ > height_;
-    int count = cut(by_columns);
-    if (count < 2 && columns_allowed) count = cut(by_columns = !by_columns);
+    // Cut in the grid image's own coordinates, then taken back to the region's.
+    const RRECT area{grid->x, grid->y + height_ - 1, grid->x + width_ - 1, grid->y};
+    const int count = CutAreaOnGrid(*grid->image, area, wanted, !columns_allowed, parts);
     for (int i = 0; i < count; ++i) {
-      RRECT& part = parts[i];
-      part = RRECT{0, height_ - 1, width_ - 1, 0};
-      if (by_columns) {
-        part.left = std::int32_t(bounds[i] - grid->x);
-        part.right = std::int32_t(bounds[i + 1] - grid->x - 1);
-      } else {
-        part.bottom = std::int32_t(bounds[i] - grid->y);
-        part.top = std::int32_t(bounds[i + 1] - grid->y - 1);
-      }
+      parts[i].left -= grid->x, parts[i].right -= grid->x;
+      parts[i].bottom -= grid->y, parts[i].top -= grid->y;
     }
     return count;
   }

@@ -316,7 +316,6 @@ std::int32_t ReversalTask(const MTTASKFNDATA* d) {
 
 // Below this many pixels a piece is not worth a thread.
 constexpr std::int64_t kLeastPiecePixels = 1 << 16;
-constexpr int kMostPieces = 64;
 
 // Cuts the reversal into pieces that write apart: a mirror into runs of rows on the tile grid; a
 // flip of a tiled image into runs of tile columns (each pair of rows stays in its column), of an

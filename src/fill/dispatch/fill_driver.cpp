@@ -516,7 +516,6 @@ bool FillPart(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, const RRECT& 
 
 // Below this many pixels a piece is not worth a thread.
 constexpr std::int64_t kLeastPiecePixels = 1 << 16;
-constexpr int kMostPieces = 64;
 
 struct FillPiece {
   const _tag_RS* caller;
@@ -553,27 +552,16 @@ std::int32_t RunFillPieces(_tag_RS* rs, _rimage* image, const RRECT& fill_rect, 
                      h = std::int64_t(area.top) - area.bottom + 1;
   const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
-  std::int64_t bounds[kMostPieces + 1];
-  const auto cut = [&](bool columns) {
-    return columns ? CutOnGrid(area.left, w, CutStep(*image, true), wanted, bounds)
-                   : CutOnGrid(area.bottom, h, CutStep(*image, false), wanted, bounds);
-  };
-  const bool columns_allowed = PixelBits(*image) >= 8;
-  bool by_columns = columns_allowed && w > h;
-  int count = cut(by_columns);
-  if (count < 2 && columns_allowed) count = cut(by_columns = !by_columns);
+  RRECT parts[kMostPieces];
+  const int count = CutAreaOnGrid(*image, area, wanted, PixelBits(*image) < 8, parts);
   if (count < 2) return kTaskNoPool;
   FillPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
-    RRECT part = area;
-    if (by_columns) {
-      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
-    } else {
-      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
-    }
+    const RRECT& part = parts[i];
     pieces[i] = {rs, image, fill_rect, part, centre, shape};
-    const std::int64_t pixels = (bounds[i + 1] - bounds[i]) * (by_columns ? h : w);
+    const std::int64_t pixels =
+        (std::int64_t(part.right) - part.left + 1) * (std::int64_t(part.top) - part.bottom + 1);
     tasks[i] = {FillPieceTask, &pieces[i],
                 std::uint32_t(std::min<std::int64_t>(pixels / 64 + 1, UINT32_MAX / kMostPieces))};
   }

@@ -44,7 +44,6 @@ bool RenderFountainPart(const FountainContext& ctx, const RRECT& part) {
 
 // Below this many pixels a piece is not worth a thread.
 constexpr std::int64_t kLeastPiecePixels = 1 << 16;
-constexpr int kMostPieces = 64;
 
 struct FountainPiece {
   const FountainContext* ctx;
@@ -67,26 +66,15 @@ bool RenderFountainTiles(const FountainContext& ctx) {
   const RRECT& r = ctx.draw;
   const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
   const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
-  std::int64_t bounds[kMostPieces + 1];
-  const auto cut = [&](bool columns) {
-    return columns ? CutOnGrid(r.left, w, CutStep(*ctx.image, true), wanted, bounds)
-                   : CutOnGrid(r.bottom, h, CutStep(*ctx.image, false), wanted, bounds);
-  };
-  bool by_columns = w > h;
-  int count = wanted < 2 ? 1 : cut(by_columns);
-  if (count < 2 && wanted >= 2) count = cut(by_columns = !by_columns);
+  RRECT parts[kMostPieces];
+  const int count = CutAreaOnGrid(*ctx.image, r, wanted, false, parts);
   if (count < 2) return RenderFountainPart(ctx, r);
   FountainPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
-    RRECT part = r;
-    if (by_columns) {
-      part.left = std::int32_t(bounds[i]), part.right = std::int32_t(bounds[i + 1] - 1);
-    } else {
-      part.bottom = std::int32_t(bounds[i]), part.top = std::int32_t(bounds[i + 1] - 1);
-    }
+    const RRECT& part = parts[i];
     pieces[i] = {&ctx, part};
-    tasks[i] = {FountainPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+    tasks[i] = {FountainPieceTask, &pieces[i], std::uint32_t(part.right - part.left + 1)};
   }
   const std::int32_t status = RunTaskArray(count, tasks, nullptr, nullptr, kTaskOversubscribe, nullptr);
   if (status == kTaskNoPool) return RenderFountainPart(ctx, r);
