@@ -270,20 +270,25 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
   }
 }
 
-void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
-                              std::int64_t s, PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
+namespace {
+
+// The area lanes of a pass whose taps `build` lays out (the area reduction's or the linear
+// enlargement's), the plan kept in the workspace; `plain` does the pass where the lanes cannot.
+void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
+                  PassWorkspace* workspace, bool enlarge,
+                  void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
+                  void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
   try {
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
-    const PassPlanKey key{
-        p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s};
+    const PassPlanKey key{p.first_out, p.first_span, p.count, p.valid_low, p.valid_high,
+                          p.layout,    nullptr,      0,       0,           d,
+                          s,           enlarge};
     bool built = false;
     PassPlan& plan = PlanFor(w, key, built);
     if (!built) {
       plan.key.count = 0;
-      BuildAreaPlan(p, d, s, plan);
+      build(p, d, s, plan);
       FindReach(plan);
       plan.key.count = p.count;
     }
@@ -291,8 +296,17 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
     row.by_layout[p.layout](p, View(plan, w));
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
-    ResamplePassAreaReducePlain(p, d, s);
+    plain(p, d, s);
   }
+}
+
+}  // namespace
+
+void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
+                              std::int64_t s, PassWorkspace* workspace) noexcept {
+  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
+  if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
+  RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
 }
 
 void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
@@ -300,25 +314,7 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
   const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
   if (!kernels || !EnlargesExactly(p, d) || p.valid_low > p.valid_high)
     return ResamplePassLinearEnlargePlain(p, d, s);
-  try {
-    PassWorkspace own;
-    PassWorkspace& w = workspace ? *workspace : own;
-    const PassPlanKey key{
-        p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s, true};
-    bool built = false;
-    PassPlan& plan = PlanFor(w, key, built);
-    if (!built) {
-      plan.key.count = 0;
-      BuildLinearPlan(p, d, s, plan);
-      FindReach(plan);
-      plan.key.count = p.count;
-    }
-    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
-    row.by_layout[p.layout](p, View(plan, w));
-  } catch (const std::bad_alloc&) {
-    if (workspace) workspace->plans.clear();
-    ResamplePassLinearEnlargePlain(p, d, s);
-  }
+  RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
 }
 
 }  // namespace rip
