@@ -3,8 +3,10 @@
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "bench_pairs.h"
+#include "opencv_threads.h"
 #include "rip/rip.h"
 
 namespace {
@@ -39,21 +41,27 @@ void Register() {
   if (!started) return;
   const int64_t bytes = int64_t{kSide} * kSide;
   // Values of at least 128 become 255: OpenCV's binary threshold takes those above 127.
-  rip_bench::RegisterPair(
-      "soft mask threshold 4096x4096", 1.0, "opencv",
-      [](benchmark::State& state) {
-        for (auto _ : state) {
-          RIPSoftMaskThreshold(nullptr, Shared().soft.get(), 0, 0, kSide, kSide, 128);
-          benchmark::ClobberMemory();
-        }
-      },
-      [](benchmark::State& state) {
-        for (auto _ : state) {
-          cv::threshold(Shared().mat, Shared().mat, 127, 255, cv::THRESH_BINARY);
-          benchmark::ClobberMemory();
-        }
-      },
-      bytes);
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("soft mask threshold 4096x4096") + (one_thread ? ", one thread" : ""), 1.0, "opencv",
+        rip_bench::RipOn(
+            [](benchmark::State& state) {
+              for (auto _ : state) {
+                RIPSoftMaskThreshold(nullptr, Shared().soft.get(), 0, 0, kSide, kSide, 128);
+                benchmark::ClobberMemory();
+              }
+            },
+            one_thread),
+        rip_bench::OpenCvOn(
+            [](benchmark::State& state) {
+              for (auto _ : state) {
+                cv::threshold(Shared().mat, Shared().mat, 127, 255, cv::THRESH_BINARY);
+                benchmark::ClobberMemory();
+              }
+            },
+            one_thread),
+        bytes);
+  }
 }
 
 const rip_bench::Registrar registrar(&Register);

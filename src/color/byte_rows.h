@@ -1,6 +1,7 @@
-// The byte loops under the converters between grey, RGB and their 16-bit forms, one table per
-// processor path, made in color/simd/. The types live outside the vector corner so that the AVX2
-// unit can hand its table over as plain data; the dispatch records hold the tables.
+// The byte loops under the converters between grey, RGB and their 16-bit forms, and the byte
+// threshold, one table per processor path, made in color/simd/. The types live outside the
+// vector corner so that the AVX2 unit can hand its table over as plain data; the dispatch
+// records hold the tables.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,16 @@ namespace rip {
 // Converts `count` samples (pixels for the grey and RGB loops, bytes or words for the depth
 // loops) of `in` into `out`; the two do not overlap.
 using ByteRowFn = void (*)(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+// Sets each of `count` bytes of `row` to 255 where it is at least `threshold`, else to 0.
+using ThresholdRowFn = void (*)(std::uint32_t count, std::uint8_t* row, std::uint8_t threshold) noexcept;
 
 struct ByteRowTable {
-  ByteRowFn rgb24_to_gray8;   // blue, green, red to floor((3R + 6G + B) / 10)
-  ByteRowFn gray8_to_rgb24;   // the grey into all three
-  ByteRowFn widen_bytes;      // a byte to the word of its value x 257
-  ByteRowFn high_bytes;       // a word to its high byte
-  ByteRowFn rgb24_to_gray16;  // blue, green, red to the word floor(257 (3R + 6G + B) / 10)
+  ByteRowFn rgb24_to_gray8;        // blue, green, red to floor((3R + 6G + B) / 10)
+  ByteRowFn gray8_to_rgb24;        // the grey into all three
+  ByteRowFn widen_bytes;           // a byte to the word of its value x 257
+  ByteRowFn high_bytes;            // a word to its high byte
+  ByteRowFn rgb24_to_gray16;       // blue, green, red to the word floor(257 (3R + 6G + B) / 10)
+  ThresholdRowFn threshold_bytes;  // in place; the streamed table keeps the cached loop
   // The same loops with their stores past the caches (the plain table has none and names
   // itself). Their stores are not ordered with others until order_stores runs: whoever writes
   // rows through them calls it once after the last, before anyone may read them.

@@ -73,6 +73,10 @@ void Rgb24ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* i
     StoreWord(out, (3u * in[2] + 6u * in[1] + in[0]) * 257 / 10);
 }
 
+void ThresholdBytes(std::uint32_t count, std::uint8_t* row, std::uint8_t threshold) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i) row[i] = row[i] >= threshold ? 255 : 0;
+}
+
 }  // namespace plain
 
 int BlitTypeClass(const _rimage* image) noexcept {

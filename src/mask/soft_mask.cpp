@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "color/byte_rows.h"
 #include "image/color_spec.h"
 #include "mask/rle_encode.h"
 #include "rip/tiles.h"
@@ -47,14 +48,15 @@ std::optional<std::uint32_t> ThresholdOf(const ByteMap& map) {
 }  // namespace
 
 bool MapSoftMaskBytes(_rimage& soft_mask, const RRECT& area, const ByteMap& map, RowProgress& progress) {
-  // A threshold runs as a comparison, which the compiler does many bytes at a time.
+  // A threshold runs as a comparison of many bytes at a time, through the processor's widest
+  // road of the byte rows.
   const std::optional<std::uint32_t> threshold = ThresholdOf(map);
+  const ThresholdRowFn threshold_row = ActiveByteRows().threshold_bytes;
   const auto map_row = [&](std::uint8_t* row, std::int32_t n) {
     if (threshold == 256u) {
       std::memset(row, 0, std::size_t(n));
     } else if (threshold) {
-      const std::uint8_t t = std::uint8_t(*threshold);
-      for (std::int32_t x = 0; x < n; ++x) row[x] = row[x] >= t ? std::uint8_t{255} : std::uint8_t{0};
+      threshold_row(std::uint32_t(n), row, std::uint8_t(*threshold));
     } else {
       for (std::int32_t x = 0; x < n; ++x) row[x] = map[row[x]];
     }

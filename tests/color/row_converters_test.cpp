@@ -188,6 +188,35 @@ TEST_F(RowConvertersTest, ByteRowsOfEachProcessorPathMatchThePlainLoops) {
   }
 }
 
+// The threshold row of each table against the formula: every byte value under every threshold,
+// then rows of every length across a few registers at every start within one, with the bytes
+// around the row untouched.
+TEST_F(RowConvertersTest, ThresholdRowsOfEachPathMatchTheFormula) {
+  std::vector<const ByteRowTable*> tables = {&ByteRowsFor(SimdLevel::kPlain)};
+  if (__builtin_cpu_supports("avx2")) {
+    tables.push_back(&ByteRowsFor(SimdLevel::kAvx2));
+    tables.push_back(ByteRowsFor(SimdLevel::kAvx2).streamed);
+  }
+  tables.push_back(&ActiveByteRows());
+  for (const ByteRowTable* table : tables) {
+    for (int t = 0; t < 256; ++t) {
+      Bytes row(256);
+      for (int b = 0; b < 256; ++b) row[b] = static_cast<std::uint8_t>(b);
+      table->threshold_bytes(256, row.data(), static_cast<std::uint8_t>(t));
+      for (int b = 0; b < 256; ++b) ASSERT_EQ(row[b], b >= t ? 255 : 0) << "byte " << b << " threshold " << t;
+    }
+    for (std::uint32_t count = 0; count <= 200; ++count) {
+      const std::size_t align = count % 33;
+      const std::uint8_t t = static_cast<std::uint8_t>(rng());
+      const Bytes in = Random(rng, align + count + 40);
+      Bytes want = in, got = in;
+      for (std::size_t i = align; i < align + count; ++i) want[i] = in[i] >= t ? 255 : 0;
+      table->threshold_bytes(count, got.data() + align, t);
+      ASSERT_EQ(got, want) << "count " << count << " threshold " << int(t);
+    }
+  }
+}
+
 TEST_F(RowConvertersTest, GreyOfPrimaries) {
   const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
   std::uint8_t gray[4];

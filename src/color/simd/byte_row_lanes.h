@@ -1,8 +1,9 @@
-// The lanes of the byte loops between grey, RGB and their 16-bit forms. Spreading and gathering
-// the three bytes of a pixel takes byte shuffles that the compiler's vector types do not give,
-// so the lanes are written out here beside the plain loops they are held to. This header is
-// the colour floor's one corner that knows about vector registers; it is included only by the
-// unit built for AVX2, and everything in it has internal linkage.
+// The lanes of the byte loops between grey, RGB and their 16-bit forms, and of the byte
+// threshold. Spreading and gathering the three bytes of a pixel takes byte shuffles that the
+// compiler's vector types do not give, so the lanes are written out here beside the plain loops
+// they are held to. This header is the colour floor's one corner that knows about vector
+// registers; it is included only by the unit built for AVX2, and everything in it has internal
+// linkage.
 #pragma once
 
 #include <immintrin.h>
@@ -176,6 +177,27 @@ void HighBytesLanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* 
     Store<kStreamed>(out, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), _MM_SHUFFLE(3, 1, 2, 0)));
   }
   plain::HighBytes(count - i, out, in);
+}
+
+// A byte x is at least t exactly where max(x, t) is x. Mapping twice gives what mapping once
+// does (255 is at least any t, and a 0 came from a byte below t, so t is above 0), so a row of
+// 32 bytes or more ends with one register over its last 32, some of them already written.
+void ThresholdBytesLanes(std::uint32_t count, std::uint8_t* row, std::uint8_t threshold) noexcept {
+  if (count < 32) return plain::ThresholdBytes(count, row, threshold);
+  const __m256i t = _mm256_set1_epi8(static_cast<char>(threshold));
+  const auto map = [t](std::uint8_t* at) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_cmpeq_epi8(_mm256_max_epu8(x, t), x));
+  };
+  std::uint32_t i = 0;
+  for (; i + 128 <= count; i += 128) {
+    map(row + i);
+    map(row + i + 32);
+    map(row + i + 64);
+    map(row + i + 96);
+  }
+  for (; i + 32 <= count; i += 32) map(row + i);
+  if (i < count) map(row + count - 32);
 }
 
 }  // namespace

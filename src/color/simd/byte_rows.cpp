@@ -11,6 +11,7 @@ constinit const ByteRowTable kPlainByteRows = {
     .widen_bytes = plain::WidenBytes,
     .high_bytes = plain::HighBytes,
     .rgb24_to_gray16 = plain::Rgb24ToGray16,
+    .threshold_bytes = plain::ThresholdBytes,
     .streamed = &kPlainByteRows,
     .order_stores = nullptr,
 };

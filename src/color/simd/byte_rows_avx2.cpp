@@ -14,6 +14,7 @@ constexpr ByteRowTable Avx2ByteRows(const ByteRowTable* streamed, void (*order_s
       .widen_bytes = WidenBytesLanes<kStreamed>,
       .high_bytes = HighBytesLanes<kStreamed>,
       .rgb24_to_gray16 = Rgb24ToGray16Lanes<kStreamed>,
+      .threshold_bytes = ThresholdBytesLanes,
       .streamed = streamed,
       .order_stores = order_stores,
   };
