@@ -621,7 +621,7 @@ std::int32_t Resample(const Request& q) {
   // Cubic enlargements of 8-bit channels without alpha take their own road.
   if (q.filter == kFilterCubic && dst.type == src.type && working == dst.type &&
       ResampleLayoutIs8Bit(layout) && ax.d >= ax.s && ay.d >= ay.s && !q.dst_alpha && !q.src_alpha)
-    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect);
+    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect, !Aliased(q));
   const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
   std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
   std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
