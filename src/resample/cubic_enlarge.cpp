@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <mutex>
 
 #include "core/cpu_features.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
+#include "core/task_split.h"
 #include "platform/allocation.h"
 #include "resample/filters.h"
 #include "resample/read_converted.h"
 #include "resample/resample_lane_table.h"
+#include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -162,34 +166,41 @@ const CubicWeights& CubicWeightTables() noexcept {
   return tables;
 }
 
-std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area, const RRECT& dst_rect,
-                                   _rimage& src, const RRECT& src_rect) noexcept {
-  const CubicWeights& w = CubicWeightTables();
-  const ResampleLaneKernels* lanes = ResampleLanesFor(ActiveSimdLevel());
-  const std::int32_t layout = ResampleLayoutFromImageType(src.type);
-  const std::int32_t channels = ResampleLayoutChannels(layout), bpp = ResampleLayoutBytes(layout);
-  RRECT readable{std::max(0, src_rect.left), std::min(src.height - 1, src_rect.top),
-                 std::min(src.width - 1, src_rect.right), std::max(0, src_rect.bottom)};
-  if (readable.left > readable.right || readable.bottom > readable.top) return kResampleEmptyWindow;
-  const AxisMap ax{std::int64_t(dst_rect.right) - dst_rect.left + 1,
-                   std::int64_t(src_rect.right) - src_rect.left + 1, dst_rect.left, src_rect.left};
-  const AxisMap ay{std::int64_t(dst_rect.top) - dst_rect.bottom + 1,
-                   std::int64_t(src_rect.top) - src_rect.bottom + 1, dst_rect.bottom, src_rect.bottom};
+namespace {
+
+// What every piece of one call shares, and the answer the pieces leave.
+struct CubicCall {
+  _rimage& dst;
+  _rimage& src;
+  AxisMap ax, ay;
+  RRECT readable;
+  const CubicWeights& w;
+  const ResampleLaneKernels* lanes;
+  std::int32_t channels, bpp;
+  std::mutex mutex;
+  std::int32_t answer;         // kResampleOk until a piece fails
+  std::int32_t failed_bottom;  // the bottom row of the piece that gave `answer`
+};
+
+// Enlarges `area` of the destination, tile by tile, answering RIPResample's codes.
+std::int32_t EnlargeArea(const CubicCall& c, const RRECT& area, const _tag_RS* rs) {
+  const AxisMap &ax = c.ax, &ay = c.ay;
+  const std::int32_t channels = c.channels, bpp = c.bpp;
   MallocPtr<std::uint8_t> span, middle;
   std::int64_t span_bytes = 0, middle_bytes = 0, sample_count = 0;
   MallocPtr<CubicSample> samples;
   MallocPtr<CubicTap> taps;
   RRECT whole = area;
-  TileWalk walk(dst, whole, kLockReadWrite);
+  TileWalk walk(c.dst, whole, kLockReadWrite);
   std::uint32_t pieces = 0;
-  for ([[maybe_unused]] const TilePiece& piece : TileWalk(dst, whole, kLockNone)) ++pieces;
+  for ([[maybe_unused]] const TilePiece& piece : TileWalk(c.dst, whole, kLockNone)) ++pieces;
   RowProgress progress(rs, pieces);
   for (const TilePiece& piece : walk) {
     const RRECT& g = piece.rect;
     const std::int32_t pw = g.right - g.left + 1, ph = g.top - g.bottom + 1;
     std::int64_t l, r, b, t;
-    SpanOf(ax, g.left, g.right, readable.left, readable.right, l, r);
-    SpanOf(ay, g.bottom, g.top, readable.bottom, readable.top, b, t);
+    SpanOf(ax, g.left, g.right, c.readable.left, c.readable.right, l, r);
+    SpanOf(ay, g.bottom, g.top, c.readable.bottom, c.readable.top, b, t);
     if (l > r || b > t) return kResampleEmptyWindow;
     const std::int64_t sw = r - l + 1, sh = t - b + 1;
     if (sw * sh * bpp > span_bytes) {
@@ -207,7 +218,8 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     }
     if (!span || !middle || !samples || !taps) return kResampleNoMemory;
     const RRECT s{std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
-    if (const std::int32_t read = ReadRectConverted(src, s, src.type, span.get(), sw * bpp); read != kReadOk)
+    if (const std::int32_t read = ReadRectConverted(c.src, s, c.src.type, span.get(), sw * bpp);
+        read != kReadOk)
       return read;
     const std::int64_t x0 = g.left - ax.d0, y0 = g.bottom - ay.d0;
     // Along the rows, into the intermediate rows.
@@ -219,7 +231,7 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
       CubicEnlargeRows(
           Line{middle.get(), std::int64_t(pw) * bpp, bpp, span.get(), sw * bpp, bpp, channels, pw,
                std::int32_t(sh), l, r, x0 * ax.s / ax.d + ax.s0, x0 * ax.s % ax.d, ax.s, ax.d},
-          w, samples.get(), taps.get(), lanes);
+          c.w, samples.get(), taps.get(), c.lanes);
     }
     // Along the columns, into the tile.
     std::uint8_t* out = piece.Row(g.bottom);
@@ -231,11 +243,57 @@ std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area,
     } else {
       CubicEnlargeRows(Line{out, bpp, stride, middle.get(), bpp, std::int64_t(pw) * bpp, channels, ph, pw, b,
                             t, y0 * ay.s / ay.d + ay.s0, y0 * ay.s % ay.d, ay.s, ay.d},
-                       w, samples.get(), taps.get(), lanes);
+                       c.w, samples.get(), taps.get(), c.lanes);
     }
     if (!progress.Advance()) return 1;
   }
   return walk.Succeeded() ? kResampleOk : kReadLockFailed;
+}
+
+// One task's rows of tiles. A stop anywhere is the call's answer; else the failure lowest in
+// the image, so that the answer does not hang on which task ran first.
+bool EnlargePiece(void* context, const RRECT& piece, _tag_RS& rs) {
+  auto& c = *static_cast<CubicCall*>(context);
+  const std::int32_t answer = EnlargeArea(c, piece, &rs);
+  if (answer == kResampleOk) return true;
+  const std::lock_guard<std::mutex> hold(c.mutex);
+  if (c.answer != 1 && (answer == 1 || piece.bottom < c.failed_bottom))
+    c.answer = answer, c.failed_bottom = piece.bottom;
+  return false;
+}
+
+}  // namespace
+
+std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area, const RRECT& dst_rect,
+                                   _rimage& src, const RRECT& src_rect, bool split) noexcept {
+  const std::int32_t layout = ResampleLayoutFromImageType(src.type);
+  RRECT readable{std::max(0, src_rect.left), std::min(src.height - 1, src_rect.top),
+                 std::min(src.width - 1, src_rect.right), std::max(0, src_rect.bottom)};
+  if (readable.left > readable.right || readable.bottom > readable.top) return kResampleEmptyWindow;
+  CubicCall call{dst,
+                 src,
+                 {std::int64_t(dst_rect.right) - dst_rect.left + 1,
+                  std::int64_t(src_rect.right) - src_rect.left + 1, dst_rect.left, src_rect.left},
+                 {std::int64_t(dst_rect.top) - dst_rect.bottom + 1,
+                  std::int64_t(src_rect.top) - src_rect.bottom + 1, dst_rect.bottom, src_rect.bottom},
+                 readable,
+                 CubicWeightTables(),
+                 ResampleLanesFor(ActiveSimdLevel()),
+                 ResampleLayoutChannels(layout),
+                 ResampleLayoutBytes(layout),
+                 {},
+                 kResampleOk,
+                 std::numeric_limits<std::int32_t>::max()};
+  // Rows of destination tiles are independent: a large area runs them as tasks, each writing
+  // tiles no other touches.
+  const std::int32_t status =
+      split ? RunRowPieces(dst, area, kLeastCubicPiecePixels, rs, EnlargePiece, &call) : kTaskNoPool;
+  if (status == kTaskNoPool) return EnlargeArea(call, area, rs);
+  if (call.answer != kResampleOk) return call.answer;
+  // The host's stop can reach the group before any piece hears it; a piece that never ran for
+  // another reason fails the call.
+  if (status == kTaskStopped) return 1;
+  return status == kTaskOk ? kResampleOk : kResampleNoMemory;
 }
 
 }  // namespace rip

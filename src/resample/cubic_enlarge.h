@@ -14,12 +14,17 @@ struct CubicWeights {
   std::array<std::array<std::int16_t, 4>, 256> fixed;  // 6 fraction bits, each phase summing to 64
 };
 
+// The least destination area of one task.
+constexpr std::int64_t kLeastCubicPiecePixels = 65536;
+
 // Built once, on first use.
 const CubicWeights& CubicWeightTables() noexcept;
 
 // Maps src_rect of src onto dst_rect of dst over `area` (already cut to the destination),
-// both images of one type of 8-bit channels. The result codes of RIPResample.
+// both images of one type of 8-bit channels. The result codes of RIPResample. With `split`
+// (never when dst is src) an area of more than kLeastCubicPiecePixels runs as several tasks,
+// rows of tiles each, with the bytes of one.
 std::int32_t ResampleCubicEnlarge8(_tag_RS* rs, _rimage& dst, const RRECT& area, const RRECT& dst_rect,
-                                   _rimage& src, const RRECT& src_rect) noexcept;
+                                   _rimage& src, const RRECT& src_rect, bool split) noexcept;
 
 }  // namespace rip

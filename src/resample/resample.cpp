@@ -200,13 +200,27 @@ void PickBlock(std::uint8_t* out, const std::uint8_t* span, std::int64_t span_st
   WithPixelBytes(bytes, [&](auto n) { PickRows<n.value>(out, span, span_stride, xs, ys); });
 }
 
-// The same, picked straight from the image's tiles over `span` (pixels of the working type as
-// they are stored), which saves copying the whole span for the few samples the box takes.
+// A run of picks along one axis.
+struct PickRun {
+  const std::int32_t* at;
+  std::size_t size() const { return count; }
+  std::int32_t operator[](std::size_t i) const { return at[i]; }
+  std::size_t count;
+};
+
+// The same, picked straight from the image's tiles (pixels of the working type as they are
+// stored) into rows `out_stride` bytes apart, which saves copying the whole span for the few
+// samples the box takes. The picks are positions within `span`, all of them valid where
+// `every_valid`; the tiles read are only those the picks reach.
 template <int kBytes>
-bool PickFromImage(std::uint8_t* out, _rimage& image, const RRECT& span, const std::vector<std::int32_t>& xs,
-                   const std::vector<std::int32_t>& ys) {
-  const std::int64_t out_stride = std::int64_t(xs.size()) * kBytes;
-  TileWalk walk(image, span, kLockRead);
+bool PickFromImage(std::uint8_t* out, std::int64_t out_stride, _rimage& image, const RRECT& span, PickRun xs,
+                   PickRun ys, bool every_valid) {
+  RRECT reached = span;
+  if (every_valid && xs.size() && ys.size()) {
+    reached.left = span.left + xs[0], reached.right = span.left + xs[xs.size() - 1];
+    reached.bottom = span.bottom + ys[0], reached.top = span.bottom + ys[ys.size() - 1];
+  }
+  TileWalk walk(image, reached, kLockRead);
   for (const TilePiece& piece : walk) {
     const std::int32_t left = piece.rect.left - span.left, right = piece.rect.right - span.left;
     const std::int32_t bottom = piece.rect.bottom - span.bottom, top = piece.rect.top - span.bottom;
@@ -236,7 +250,29 @@ bool PickFromImage(std::uint8_t* out, _rimage& image, const RRECT& span, const s
 bool PickBlockFromImage(std::uint8_t* out, _rimage& image, const RRECT& span,
                         const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys,
                         std::int64_t bytes) {
-  return WithPixelBytes(bytes, [&](auto n) { return PickFromImage<n.value>(out, image, span, xs, ys); });
+  return WithPixelBytes(bytes, [&](auto n) {
+    return PickFromImage<n.value>(out, std::int64_t(xs.size()) * n.value, image, span,
+                                  PickRun{xs.data(), xs.size()}, PickRun{ys.data(), ys.size()}, false);
+  });
+}
+
+// Picks block `b` of the destination (pixels of the working type as they are stored) straight
+// into its tiles, every pick valid.
+bool PickIntoImage(_rimage& dst, const RRECT& b, _rimage& src, const RRECT& span,
+                   const std::vector<std::int32_t>& xs, const std::vector<std::int32_t>& ys,
+                   std::int64_t bytes) {
+  TileWalk walk(dst, b, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const auto x0 = std::size_t(piece.rect.left - b.left), y0 = std::size_t(piece.rect.bottom - b.bottom);
+    const PickRun px{xs.data() + x0, std::size_t(piece.Width())};
+    const PickRun py{ys.data() + y0, std::size_t(piece.rect.top - piece.rect.bottom + 1)};
+    if (!WithPixelBytes(bytes, [&](auto n) {
+          return PickFromImage<n.value>(piece.Row(piece.rect.bottom), piece.tile->bytes_per_row, src, span,
+                                        px, py, true);
+        }))
+      return false;
+  }
+  return walk.Succeeded();
 }
 
 // Lays r over b by their alphas.
@@ -276,6 +312,7 @@ struct Plan {
   std::int64_t bpp;
   bool box_direct;
   bool pick_from_image;
+  bool pick_into_image;
   bool read_in_place;
   RRECT readable;
 };
@@ -417,6 +454,18 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
                    valid.right - s.left, scratch.picks_x);
           BoxPicks(ay, std::int64_t{b.bottom} - ay.d0, std::int64_t{s.bottom} - ay.s0, h,
                    valid.bottom - s.bottom, valid.top - s.bottom, scratch.picks_y);
+          const auto has_gap = [](const std::vector<std::int32_t>& at) {
+            return std::find(at.begin(), at.end(), -1) != at.end();
+          };
+          // Where every pixel of the block has its pick, the picks go straight into the tiles.
+          if (p.pick_into_image && !has_gap(scratch.picks_x.at) && !has_gap(scratch.picks_y.at)) {
+            const auto held =
+                gate ? gate->Hold(b.bottom, b.top, 0, -1) : std::vector<std::unique_lock<std::mutex>>{};
+            if (!PickIntoImage(dst, b, src, s, scratch.picks_x.at, scratch.picks_y.at, bpp))
+              return kReadLockFailed;
+            if (!progress.Advance()) return 1;
+            continue;
+          }
           if (!pick_from_image)
             PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x.at, scratch.picks_y.at, bpp);
           else if (!PickBlockFromImage(out, src, s, scratch.picks_x.at, scratch.picks_y.at, bpp))
@@ -621,7 +670,7 @@ std::int32_t Resample(const Request& q) {
   // Cubic enlargements of 8-bit channels without alpha take their own road.
   if (q.filter == kFilterCubic && dst.type == src.type && working == dst.type &&
       ResampleLayoutIs8Bit(layout) && ax.d >= ax.s && ay.d >= ay.s && !q.dst_alpha && !q.src_alpha)
-    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect);
+    return ResampleCubicEnlarge8(q.rs, dst, area, q.dst_rect, src, q.src_rect, !Aliased(q));
   const float wx = ax.scale > 1 ? ax.scale : 1, wy = ay.scale > 1 ? ay.scale : 1;
   std::int32_t bw = std::max(1, TruncToInt(100.0 / std::sqrt(double(wx))));
   std::int32_t bh = std::max(1, TruncToInt(100.0 / std::sqrt(double(wy))));
@@ -644,8 +693,12 @@ std::int32_t Resample(const Request& q) {
   // The filtered passes read pixels stored as the working type where they lie.
   const bool read_in_place = !box_direct && src.type == working && PackedBitsOf(src.type) == bpp * 8 &&
                              std::int64_t(src.planes) * src.bits_per_plane == bpp * 8;
-  const Plan plan{q,  working, layout, compositing, support,    weight,          area,          ax,
-                  ay, bw,      bh,     bpp,         box_direct, pick_from_image, read_in_place, readable};
+  // And where the destination is too, with nothing laid under them, into its tiles.
+  const bool pick_into_image = pick_from_image && !q.dst_alpha && dst.type == working &&
+                               std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q);
+  const Plan plan{
+      q,  working, layout, compositing, support,         weight,          area,          ax,      ay,
+      bw, bh,      bpp,    box_direct,  pick_from_image, pick_into_image, read_in_place, readable};
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
   const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;

@@ -1,5 +1,6 @@
-// Resampling cut into tasks by rows of blocks gives the bytes of one task, for every layout,
-// filter and alpha road, at every thread limit; the progress still rises to its total and a
+// Resampling cut into tasks (rows of blocks, or rows of tiles for the cubic enlargement of 8-bit
+// channels) gives the bytes of one task, for every layout, filter and alpha road, at every
+// thread limit; the progress still rises to its total and a
 // stop still stops the call.
 #include <gtest/gtest.h>
 
@@ -88,22 +89,32 @@ TEST_F(ResampleSplitTest, ProgressRisesToItsTotalAndAStopStops) {
   ASSERT_TRUE(src && dst);
   const RRECT whole_dst{0, 649, 699, 0}, whole_src{0, 799, 899, 0};
   RenderStateHandle rs(RIPCreateRS());
+  // Reductions through the blocks, and a cubic enlargement through the tiles of its own road.
+  const struct {
+    std::int32_t filter;
+    RRECT src_rect;
+  } cases[] = {{kResampleTriangleFiltered, whole_src},
+               {kResampleCubic, whole_src},
+               {kResampleCubic, Rect(10, 20, 300, 250)}};
   for (const std::int32_t limit : {0, 3, -1}) {
-    SCOPED_TRACE(limit);
-    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
-    ProgressWatch watch;
-    rs->progress = &ProgressWatch::Hear;
-    rs->progress_data = &watch;
-    ASSERT_EQ(RIPResample(rs.get(), dst.get(), &whole_dst, &whole_dst, nullptr, nullptr, src.get(),
-                          &whole_src, nullptr, nullptr, kResampleTriangleFiltered, 0),
-              0);
-    watch.ExpectRisingToTheTotal();
-    ProgressWatch stopper;
-    stopper.stop = true;
-    rs->progress_data = &stopper;
-    EXPECT_EQ(RIPResample(rs.get(), dst.get(), &whole_dst, &whole_dst, nullptr, nullptr, src.get(),
-                          &whole_src, nullptr, nullptr, kResampleCubic, 0),
-              1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "limit " << limit << " filter " << c.filter << " from "
+                                        << c.src_rect.right - c.src_rect.left + 1);
+      ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      ProgressWatch watch;
+      rs->progress = &ProgressWatch::Hear;
+      rs->progress_data = &watch;
+      ASSERT_EQ(RIPResample(rs.get(), dst.get(), &whole_dst, &whole_dst, nullptr, nullptr, src.get(),
+                            &c.src_rect, nullptr, nullptr, c.filter, 0),
+                0);
+      watch.ExpectRisingToTheTotal();
+      ProgressWatch stopper;
+      stopper.stop = true;
+      rs->progress_data = &stopper;
+      EXPECT_EQ(RIPResample(rs.get(), dst.get(), &whole_dst, &whole_dst, nullptr, nullptr, src.get(),
+                            &c.src_rect, nullptr, nullptr, c.filter, 0),
+                1);
+    }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
