@@ -6,7 +6,6 @@
 
 #include "effects/halftone_cell.h"
 #include "public/image_fixture.h"
-#include "support/small_pieces.h"
 
 namespace rip {
 namespace {
@@ -40,7 +39,7 @@ TEST(HalftoneCellTest, CellsOfEveryScreenMatchTheirMatrices) {
                                      214, 136, 58,  175, 234, 195, 78,  19,  97,  156, 117, 39}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "screen " << c.screen << " size " << c.size);
+    SCOPED_TRACE(testing::Message() << "screen " << c.screen << " size " << c.size);
     const HalftoneCell cell = BuildHalftoneCell(c.screen, c.size);
     ASSERT_EQ(cell.side, c.side);
     EXPECT_EQ(BaseCell(cell, c.size), c.base);
@@ -132,7 +131,6 @@ TEST_F(HalftoneScreenTest, TurnedScreensRunOnWithoutSeamsAcrossTiles) {
 // A large screen runs as runs of tile rows, one task each; whatever the pool lends, the bits of
 // the screen on the calling thread alone.
 TEST_F(HalftoneScreenTest, EveryThreadLimitGivesTheBitsOfOneThread) {
-  const test::SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   constexpr int kWidth = 1300, kHeight = 900;
   Image grey(RIPCreateImageEx2(kImageGray8, kWidth, kHeight, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));

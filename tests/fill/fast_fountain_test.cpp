@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "fill/fill_fixture.h"
-#include "support/small_pieces.h"
 
 namespace rip::test {
 namespace {
@@ -270,7 +269,6 @@ TEST_F(FastFountain, SubSamplesOfAnAngle) {
 // A large fill runs as pieces on the tile grid, one task each; whatever the pool lends, every
 // kind gives the pixels of one task, tiled and in one block, through 8- and 16-bit layouts.
 TEST_F(FastFountain, EveryThreadLimitGivesThePixelsOfOneTask) {
-  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   for (FOUNTAINKIND kind : {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare}) {
     for (const IMAGETYPE type : {kImageRgb24, kImageGray16}) {

@@ -11,7 +11,6 @@
 #include "rip/rip.h"
 #include "support/paint_fixture.h"
 #include "support/progress_watch.h"
-#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip::test {
@@ -34,7 +33,6 @@ RRECT Rect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
 }
 
 TEST_F(ResampleSplitTest, ManyTasksGiveTheBytesOfOne) {
-  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   const IMAGETYPE types[] = {kImageRgb24, kImageGray8,  kImageCmyk32,
                              kImageRgb48, kImageGray16, kImageSoftMask8};
@@ -85,7 +83,6 @@ TEST_F(ResampleSplitTest, ManyTasksGiveTheBytesOfOne) {
 }
 
 TEST_F(ResampleSplitTest, ProgressRisesToItsTotalAndAStopStops) {
-  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   ImageHandle src = Seeded(kImageRgb24, 900, 800, 5);
   ImageHandle dst = Seeded(kImageRgb24, 700, 650, 6);
