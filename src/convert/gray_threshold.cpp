@@ -55,7 +55,6 @@ bool ThresholdPart(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uin
   return bits && ThresholdInto(dst, src, clip, threshold, bits.get());
 }
 
-
 struct ThresholdCall {
   _rimage* dst;
   _rimage* src;
@@ -90,8 +89,8 @@ extern "C" RIP_API int32_t RIPSetBWImgFromGrayImg(_rimage* destination, int32_t 
       return 1;
     }
     rip::ThresholdCall call{destination, source, clip, threshold};
-    if (const std::int32_t status = rip::RunRowPieces(*destination, clip.dst, rip::kLeastBytePiecePixels, nullptr,
-                                                      rip::ThresholdRows, &call);
+    if (const std::int32_t status = rip::RunRowPieces(*destination, clip.dst, rip::kLeastBytePiecePixels,
+                                                      nullptr, rip::ThresholdRows, &call);
         status != kTaskNoPool)
       return status == kTaskOk ? 1 : 0;
     return rip::ThresholdPart(*destination, *source, clip, threshold) ? 1 : 0;

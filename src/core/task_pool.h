@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
 #include "platform/thread_cache.h"
 #include "platform/threads.h"
 #include "rip/color_info.h"

@@ -76,7 +76,6 @@ _rimage* CreateSoftMaskFromMask(RMASK* mask, std::uint8_t value) {
   return soft.release();
 }
 
-
 struct ThresholdRun {
   _rimage* soft_mask;
   ByteMap map;

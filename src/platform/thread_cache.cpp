@@ -32,7 +32,8 @@ ThreadCache::~ThreadCache() {
   std::unique_lock lock(mutex_);
   closing_ = true;
   for (Slot* slot : kept_) slot->wake.notify_one();
-  ended_.wait(lock, [&] { return std::all_of(slots_.begin(), slots_.end(), [](auto& s) { return s->ended; }); });
+  ended_.wait(lock,
+              [&] { return std::all_of(slots_.begin(), slots_.end(), [](auto& s) { return s->ended; }); });
   kept_.clear();
   JoinEnded();
 }
@@ -42,7 +43,8 @@ bool ThreadCache::Start(Procedure procedure, void* argument, Run& run) noexcept 
   std::lock_guard lock(mutex_);
   JoinEnded();
   std::shared_ptr<Slot> slot;
-  const auto kept = std::find_if(kept_.rbegin(), kept_.rend(), [&](Slot* s) { return s->priority == priority; });
+  const auto kept =
+      std::find_if(kept_.rbegin(), kept_.rend(), [&](Slot* s) { return s->priority == priority; });
   if (kept != kept_.rend()) {
     Slot* found = *kept;
     kept_.erase(std::next(kept).base());

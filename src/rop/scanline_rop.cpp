@@ -99,7 +99,6 @@ bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
   return walk.Succeeded() && ok;
 }
 
-
 struct RopPiece {
   const RopCall* call;
   const _tag_RS* caller;

@@ -314,7 +314,6 @@ std::int32_t ReversalTask(const MTTASKFNDATA* d) {
   });
 }
 
-
 // Cuts the reversal into pieces that write apart: a mirror into runs of rows on the tile grid; a
 // flip of a tiled image into runs of tile columns (each pair of rows stays in its column), of an
 // image in one block into runs of row pairs (its rows never share a byte). Answers the group's

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "rip/library.h"
-#include "tiles/tile_block.h"
 #include "support/small_pieces.h"
+#include "tiles/tile_block.h"
 #include "tiles/tile_fixture.h"
 
 namespace rip::test {
