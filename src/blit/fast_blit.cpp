@@ -128,8 +128,6 @@ std::int32_t ConvertBlock(_rimage& dst, const RRECT& block, _rimage& src, std::i
   return kFastBlitOk;
 }
 
-// The least block whose conversion is split into tasks: smaller ones stay on the caller's thread.
-constexpr std::int64_t kLeastPiecePixels = 45001;
 // The answer of a piece that never ran.
 constexpr std::int32_t kPieceNotRun = -1;
 
@@ -158,7 +156,7 @@ std::int32_t BlockPieceTask(const MTTASKFNDATA* d) {
 std::int32_t ConvertBlockInPieces(_rimage& dst, const RRECT& block, _rimage& src, std::int32_t src_left,
                                   std::int32_t src_bottom) {
   const std::int64_t w = block.right - block.left + 1, h = block.top - block.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastBytePiecePixels), kMostPieces);
   RRECT parts[kMostPieces];
   const int count = CutAreaOnGrid(dst, block, wanted, PixelBits(dst) < 8, parts);
   if (count < 2) return ConvertBlock(dst, block, src, src_left, src_bottom);

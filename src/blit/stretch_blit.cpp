@@ -26,8 +26,9 @@
 namespace rip {
 namespace {
 
-// The least piece of a split blit: smaller areas stay on the caller's thread.
-constexpr std::int64_t kLeastPiecePixels = 45000;
+// The least piece of a split blit: smaller areas stay on the caller's thread. Half the least
+// piece of plain byte work, since a blit often converts or weighs its pixels too.
+constexpr std::int64_t kLeastPiecePixels = kLeastBytePiecePixels / 2;
 
 // The filtered resampling without compositing, true on success: the one place that reads the
 // export's answer (0 for success).

@@ -55,9 +55,6 @@ bool ThresholdPart(_rimage& dst, _rimage& src, const ClippedPair& clip, std::uin
   return bits && ThresholdInto(dst, src, clip, threshold, bits.get());
 }
 
-// Below this many pixels a piece is not worth a thread.
-constexpr std::int64_t kLeastPiecePixels = 1 << 17;
-
 struct ThresholdCall {
   _rimage* dst;
   _rimage* src;
@@ -92,8 +89,8 @@ extern "C" RIP_API int32_t RIPSetBWImgFromGrayImg(_rimage* destination, int32_t 
       return 1;
     }
     rip::ThresholdCall call{destination, source, clip, threshold};
-    if (const std::int32_t status = rip::RunRowPieces(*destination, clip.dst, rip::kLeastPiecePixels, nullptr,
-                                                      rip::ThresholdRows, &call);
+    if (const std::int32_t status = rip::RunRowPieces(*destination, clip.dst, rip::kLeastBytePiecePixels,
+                                                      nullptr, rip::ThresholdRows, &call);
         status != kTaskNoPool)
       return status == kTaskOk ? 1 : 0;
     return rip::ThresholdPart(*destination, *source, clip, threshold) ? 1 : 0;

@@ -13,8 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A parked worker that hears nothing for this long ends.
-constexpr auto kIdleLifetime = 1000ms;
 // How often a shut-down looks again whether the stopped groups have ended.
 constexpr auto kGroupEndPoll = 100ms;
 
@@ -135,6 +133,11 @@ void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
   pool.changed.notify_all();
 }
 
+void RunWorkerThread(void* worker) {
+  auto* record = static_cast<Worker*>(worker);
+  RunWorker(record->pool, record);
+}
+
 // Joins and frees the workers whose threads have ended.
 void ReapEndedWorkers(TaskPool& pool) {
   Worker** link = &pool.workers;
@@ -144,7 +147,7 @@ void ReapEndedWorkers(TaskPool& pool) {
       continue;
     }
     *link = worker->next_worker;
-    worker->thread.join();  // it has let go of the lock; only its return is left
+    worker->thread.Join();  // it has let go of the lock; only its return is left
     delete worker;
   }
 }
@@ -157,9 +160,8 @@ Worker* CreateWorker(TaskPool& pool, std::int32_t& failure) {
     failure = kTaskNoMemory;
     return nullptr;
   }
-  try {
-    worker->thread = std::thread(RunWorker, &pool, worker.get());
-  } catch (...) {
+  worker->pool = &pool;
+  if (!pool.threads.Start(RunWorkerThread, worker.get(), worker->thread)) {
     failure = kTaskNoWorker;
     return nullptr;
   }

@@ -10,16 +10,20 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "platform/thread_cache.h"
 #include "platform/threads.h"
 #include "rip/color_info.h"
 #include "rip/tasks.h"
 
 namespace rip {
 
+// A parked worker that hears nothing for this long ends.
+inline constexpr std::chrono::milliseconds kIdleLifetime{1000};
+
 struct TaskGroup;
 struct Worker;
+struct TaskPool;
 
 // A circular, doubly linked list threaded through its members' own links; a member is on at
 // most one list at a time. The head may be rotated, which is how the pool and the groups take
@@ -120,7 +124,8 @@ struct Worker : ThreadRecord {
   bool told_to_exit = false;  // retired or told to exit; no longer counted live
   bool ended = false;         // the thread procedure has let go of the pool
   Event start{true};          // a new thread waits here until it is let go
-  std::thread thread;
+  TaskPool* pool = nullptr;
+  ThreadCache::Run thread;
   Worker* next_worker = nullptr;  // every worker not yet joined, in one chain
 };
 
@@ -186,6 +191,9 @@ struct TaskGroup {
 
 // The pool. Its fields belong to the pool lock except those marked otherwise.
 struct TaskPool {
+  // The threads the workers run on; kept threads outlive their workers for as long as a parked
+  // worker waits, so that the next call rarely has to make one.
+  ThreadCache threads{kIdleLifetime};
   std::mutex lock;
   int references = 0;
   Ring<TaskGroup> groups;   // the top-level groups

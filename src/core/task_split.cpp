@@ -2,6 +2,7 @@
 #include "core/task_split.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "core/door.h"
@@ -25,9 +26,18 @@ int SplitTaskCount() noexcept {
   return std::clamp(limit + 1, 1, 2 * std::max(pool->processor_count, 1));
 }
 
+namespace {
+std::atomic<std::int64_t> least_piece_divisor{1};
+}  // namespace
+
 int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
-  const std::int64_t by_size = least_pixels > 0 ? pixels / least_pixels : pixels;
+  const std::int64_t least = least_pixels / least_piece_divisor.load(std::memory_order_relaxed);
+  const std::int64_t by_size = least > 0 ? pixels / least : pixels;
   return int(std::clamp<std::int64_t>(by_size, 1, SplitTaskCount()));
+}
+
+void testing::SetLeastPieceDivisor(std::int64_t divisor) noexcept {
+  least_piece_divisor.store(std::max<std::int64_t>(divisor, 1), std::memory_order_relaxed);
 }
 
 namespace {

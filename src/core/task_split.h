@@ -11,6 +11,12 @@ namespace rip {
 // The most pieces one call is cut into, whatever the machine.
 constexpr int kMostPieces = 64;
 
+// The least piece worth a task of its own for work of about a nanosecond a pixel or less
+// (fills, copies, flips, byte conversions, thresholds). Lending a worker and waiting for it
+// costs some 15 to 20 microseconds, about what a quarter of a million such pixels take; below
+// that a call runs faster on fewer threads.
+constexpr std::int64_t kLeastBytePiecePixels = std::int64_t{1} << 18;
+
 // The most tasks one call may split into now: the calling thread and every worker the pool's
 // thread limit lends (the processor count by default); 1 without a pool.
 int SplitTaskCount() noexcept;
@@ -18,6 +24,12 @@ int SplitTaskCount() noexcept;
 // The most pieces of at least `least_pixels` an area of `pixels` may be cut into, with at most
 // SplitTaskCount() of them; at least 1.
 int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
+
+namespace testing {
+// Divides every least piece size by `divisor` (1 puts them back), so that tests of the cuts
+// can work on small images.
+void SetLeastPieceDivisor(std::int64_t divisor) noexcept;
+}  // namespace testing
 
 // Cuts the run [start, start + length) into at most `pieces` runs as even as the grid allows,
 // every inner cut on a multiple of `step` (a tile's width or height on that axis, so that no

@@ -76,9 +76,6 @@ _rimage* CreateSoftMaskFromMask(RMASK* mask, std::uint8_t value) {
   return soft.release();
 }
 
-// Below this many pixels a piece of a threshold is not worth a thread.
-constexpr std::int64_t kLeastPiecePixels = 1 << 17;
-
 struct ThresholdRun {
   _rimage* soft_mask;
   ByteMap map;
@@ -106,7 +103,7 @@ std::int32_t SoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, std::int32_t x, 
   ThresholdRun run{soft_mask, {}};
   for (std::uint32_t b = threshold; b < 256; ++b) run.map[b] = 255;
   // A large area maps its runs of tile rows on several threads; the encoding follows on this one.
-  const std::int32_t status = RunRowPieces(*soft_mask, area, kLeastPiecePixels, rs, MapRows, &run);
+  const std::int32_t status = RunRowPieces(*soft_mask, area, kLeastBytePiecePixels, rs, MapRows, &run);
   const bool mapped = status == kTaskNoPool ? MapThresholdRows(&run, area, rs) : status == kTaskOk;
   const bool encoded = RefreshSoftMaskEncoding(*soft_mask, &area);
   return mapped && encoded ? 1 : 0;

@@ -99,9 +99,6 @@ bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
   return walk.Succeeded() && ok;
 }
 
-// Below this many pixels a piece is not worth a thread.
-constexpr std::int64_t kLeastPiecePixels = 1 << 16;
-
 struct RopPiece {
   const RopCall* call;
   const _tag_RS* caller;
@@ -138,7 +135,7 @@ std::int32_t RunRopPieces(_tag_RS* rs, const RopCall& call) {
   if ((call.mode & kBlitRopMask) == kRopDissolve) return kTaskNoPool;
   const RRECT& r = call.rect;
   const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastBytePiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
   const _rimage& image = *call.image;
   RRECT parts[kMostPieces];

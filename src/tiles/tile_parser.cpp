@@ -27,8 +27,10 @@
 namespace rip {
 namespace {
 
-// The least part of a region cut into tasks: smaller regions stay on the caller's thread.
-constexpr std::int64_t kLeastPiecePixels = 45001;
+// The least part of a region cut into tasks: smaller regions stay on the caller's thread. Half
+// the least piece of plain byte work, since the parts often do more than copy their pixels
+// (conversions through the colour context, dithers).
+constexpr std::int64_t kLeastPiecePixels = kLeastBytePiecePixels / 2;
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 
 bool SameIid(const RIPIID& a, const RIPIID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -314,9 +314,6 @@ std::int32_t ReversalTask(const MTTASKFNDATA* d) {
   });
 }
 
-// Below this many pixels a piece is not worth a thread.
-constexpr std::int64_t kLeastPiecePixels = 1 << 16;
-
 // Cuts the reversal into pieces that write apart: a mirror into runs of rows on the tile grid; a
 // flip of a tiled image into runs of tile columns (each pair of rows stays in its column), of an
 // image in one block into runs of row pairs (its rows never share a byte). Answers the group's
@@ -324,7 +321,7 @@ constexpr std::int64_t kLeastPiecePixels = 1 << 16;
 std::int32_t RunReversalPieces(_tag_RS* rs, const Reversal& whole, PairRange pairs) {
   const RRECT& r = whole.rect;
   const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, kLeastPiecePixels), kMostPieces);
+  const int wanted = std::min(SplitPieceCount(w * h, kLeastBytePiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
   const _rimage& image = *whole.image;
   enum class Cut { kRows, kColumns, kPairs };

@@ -9,6 +9,7 @@
 #include "rip/library.h"
 #include "rip/tasks.h"
 #include "support/pixel_images.h"
+#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip::test {
@@ -114,6 +115,7 @@ TEST_F(FastBlitTest, OtherTypesConvertRowByRow) {
 // However many threads the pool lends, a large conversion gives the bytes of one task: blocks
 // across tiles at odd offsets, into bytes and into bits, tiled and in one block.
 TEST_F(FastBlitTest, LargeConversionsOnManyTasksMatchOneTask) {
+  const SmallPieces small_pieces;
   const struct {
     IMAGETYPE from, to;
   } pairs[] = {{kImageRgb24, kImageGray8},

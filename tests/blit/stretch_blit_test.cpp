@@ -19,6 +19,7 @@
 #include "rip/tasks.h"
 #include "support/blit_modes.h"
 #include "support/progress_watch.h"
+#include "support/small_pieces.h"
 #include "support/started_library.h"
 #include "tiles/tile_fixture.h"
 
@@ -267,6 +268,7 @@ TEST_F(StretchBlitTest, TiledAndSingleBlockImagesGiveTheSameBytesForEveryPairAnd
 // The pieces of a split blit map their pixels exactly as the whole does, however many threads
 // the pool may lend (one to three workers, and one for every other processor).
 TEST_F(StretchBlitTest, ManyTasksGiveTheBytesOfOne) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);
@@ -679,6 +681,7 @@ TEST_F(StretchBlitTest, ARefusedTemporaryStopsTheSmoothStretchWithNothingDrawn) 
 // A blit cut into pieces reports one figure that never falls and ends at the total, and a
 // callback that answers 0 stops every piece: the blit fails and the callback hears no more.
 TEST_F(StretchBlitTest, PiecesReportRisingProgressAndAllStop) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);

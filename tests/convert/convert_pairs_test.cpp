@@ -18,6 +18,7 @@
 #include "rip/render_state.h"
 #include "rip/tasks.h"
 #include "support/progress_watch.h"
+#include "support/small_pieces.h"
 
 namespace rip::test {
 namespace {
@@ -332,6 +333,7 @@ TEST_F(ConvertTest, EveryPairMatchesTheModelTiledAndInOneBlock) {
 // However many threads the pool lends (one to three workers, and one for every other
 // processor), the pieces give the model's bytes.
 TEST_F(ConvertTest, LargeRectanglesOnManyTasksMatchTheModel) {
+  const SmallPieces small_pieces;
   for (const std::int32_t limit : {1, 2, 3, -1}) {
     SCOPED_TRACE(::testing::Message() << "thread limit " << limit);
     ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
@@ -465,6 +467,7 @@ TEST_F(ConvertTest, GreyWithAPaletteKeepsItsTypeDuringTheConversion) {
 // A conversion cut into pieces reports one figure that never falls and ends at the total, and a
 // callback that answers 0 stops every piece: the conversion fails and the callback hears no more.
 TEST_F(ConvertTest, PiecesReportRisingProgressAndAllStop) {
+  const SmallPieces small_pieces;
   ProgressWatch watch;
   _tag_RS* rs = RIPCreateRS();
   ASSERT_TRUE(rs);

@@ -8,6 +8,7 @@
 #include "convert/convert_fixture.h"
 #include "rip/convert.h"
 #include "rip/tasks.h"
+#include "support/small_pieces.h"
 
 namespace rip::test {
 namespace {
@@ -85,6 +86,7 @@ TEST_F(ConvertTest, GreyThresholdMatchesItsModelAcrossTilesAndSolidTiles) {
 
 // A large threshold runs as runs of tile rows, one task each: the model's bits at every limit.
 TEST_F(ConvertTest, GreyThresholdOnEveryThreadLimitMatchesItsModel) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   std::mt19937 random(3);
   TestImage grey(kImageGray8, 900, 800);

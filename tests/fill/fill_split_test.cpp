@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "fill/fill_fixture.h"
 #include "support/progress_watch.h"
+#include "support/small_pieces.h"
 
 namespace rip::test {
 namespace {
@@ -34,6 +35,7 @@ Filled Fill(_tag_RS* rs, _rimage& pristine, std::int32_t limit) {
 }
 
 TEST_F(FillSplit, ManyTasksGiveTheBytesOfOne) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   const std::vector<CLR_COLORSPEC> colors = {RgbSpec(200, 40, 20), RgbSpec(10, 220, 250),
                                              RgbSpec(90, 90, 30)};
@@ -75,6 +77,7 @@ TEST_F(FillSplit, ManyTasksGiveTheBytesOfOne) {
 }
 
 TEST_F(FillSplit, PiecesReportRisingProgressAndAllStop) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   RenderStateHandle rs(RIPCreateRSEx(TestInfo()));
   ASSERT_TRUE(rs);

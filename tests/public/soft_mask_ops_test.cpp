@@ -56,7 +56,7 @@ TEST_F(SoftMaskOps, ThresholdsKeepSolidTilesAndTheEncoding) {
 // A large threshold maps runs of tile rows on several threads: the model's bytes and encoding
 // at every thread limit, a rising progress ending at its total, and a stop that fails the call.
 TEST_F(SoftMaskOps, LargeThresholdsOnEveryThreadLimit) {
-  constexpr int32_t kBigW = 1100, kBigH = 700;
+  constexpr int32_t kBigW = 1400, kBigH = 1000;
   Image soft = NewSoftMask(kBigW, kBigH, 90);
   ASSERT_TRUE(soft);
   std::vector<uint8_t> model = RandomBytes(std::size_t(kBigW) * 650, 7);

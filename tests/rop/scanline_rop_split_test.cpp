@@ -15,6 +15,7 @@
 #include "rip/rip.h"
 #include "rop/kernel_types.h"
 #include "support/progress_watch.h"
+#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip::test {
@@ -66,6 +67,7 @@ Painted Paint(_tag_RS* rs, _rimage& pristine, std::int32_t limit, std::uint32_t 
 }
 
 TEST_F(ScanlineRopSplitTest, ManyTasksGiveTheBytesOfOne) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);
@@ -102,6 +104,7 @@ TEST_F(ScanlineRopSplitTest, ManyTasksGiveTheBytesOfOne) {
 // The paint's random draws come from the calling thread's generator in the order of the tiles,
 // whatever the pool could lend: from one seed, the same pixels.
 TEST_F(ScanlineRopSplitTest, DissolvingKeepsTheDrawOrderOfOneThread) {
+  const SmallPieces small_pieces;
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);
   RIPSetOpacity(rs.get(), 128);
@@ -119,6 +122,7 @@ TEST_F(ScanlineRopSplitTest, DissolvingKeepsTheDrawOrderOfOneThread) {
 }
 
 TEST_F(ScanlineRopSplitTest, PiecesReportRisingProgressAndAllStop) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rip/library.h"
+#include "support/small_pieces.h"
 #include "tiles/tile_block.h"
 #include "tiles/tile_fixture.h"
 
@@ -95,6 +96,7 @@ int32_t CheckCell(IRIPTileParser*, IRIPTileParserCallbackInfo* info) {
 }
 
 TEST_F(TileParserTest, CellsFollowEveryGridAndPointIntoTheTiles) {
+  const SmallPieces small_pieces;
   ASSERT_TRUE(Start());
   TestImage grey(kImageGray8, 600, 300);
   TestImage rgb(kImageRgb24, 500, 400);

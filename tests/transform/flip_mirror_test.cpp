@@ -10,6 +10,7 @@
 #include "rip/transform.h"
 #include "support/pixel_images.h"
 #include "support/progress_watch.h"
+#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip::test {
@@ -76,6 +77,7 @@ TEST_F(FlipMirrorTest, EveryLayoutMatchesTheModelAndTwiceRestores) {
 // rows or rows for a mirror. Whatever the pool lends, the model's pixels, and the progress rises
 // to its total.
 TEST_F(FlipMirrorTest, EveryThreadLimitMatchesTheModel) {
+  const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   _tag_RS* rs = RIPCreateRS();
   ASSERT_NE(rs, nullptr);
