@@ -196,6 +196,43 @@ void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPla
   }
 }
 
+// The groups of eight values along a line of 8-bit pixels, from the enlargement's taps: each
+// group's window starts at the left tap of its first pixel. False where a group's taps do not
+// fit in its sixteen bytes (while d > s they always do: eight values span at most four pixels
+// of three channels, whose left taps lie within three pixels of the first's).
+bool BuildLinearGroups(const PassLines& p, PassPlan& plan) {
+  const std::int64_t channels = ResampleLayoutChannels(p.layout);
+  const std::int64_t values = std::int64_t(p.count) * channels;
+  const std::int64_t end = (std::int64_t{p.valid_high} + 1) * channels;
+  plan.groups.resize(std::size_t((values + 7) / 8));
+  for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+    LinearGroup& group = plan.groups[g];
+    const std::int64_t first = std::int64_t(g) * 8;
+    const std::int64_t window =
+        plan.taps[std::size_t(plan.samples[std::size_t(first / channels)].first_tap)].index;
+    group.at = std::int32_t(window * channels);
+    group.readable = std::int32_t(std::min<std::int64_t>(16, end - group.at));
+    for (int k = 0; k < 8; ++k) {
+      const std::int64_t v = first + k;
+      std::int64_t left = -128, right = -128;  // a shuffle's zero
+      std::int16_t wl = 0, wr = 0;
+      if (v < values) {
+        const LaneTap* taps = &plan.taps[std::size_t(plan.samples[std::size_t(v / channels)].first_tap)];
+        left = (taps[0].index - window) * channels + v % channels;
+        right = (taps[1].index - window) * channels + v % channels;
+        if (left < 0 || right >= 16) {
+          plan.groups.clear();
+          return false;
+        }
+        wl = std::int16_t(taps[0].weight), wr = std::int16_t(taps[1].weight);
+      }
+      group.order[2 * k] = std::int8_t(left), group.order[2 * k + 1] = std::int8_t(right);
+      group.weights[2 * k] = wl, group.weights[2 * k + 1] = wr;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const ResampleLaneKernels* ResampleLanesFor(SimdLevel level) noexcept {
@@ -272,8 +309,26 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
 
 namespace {
 
-// The area lanes of a pass whose taps `build` lays out (the area reduction's or the linear
-// enlargement's), the plan kept in the workspace; `plain` does the pass where the lanes cannot.
+// The plan in `w` of a pass whose taps `build` lays out (the area reduction's or the linear
+// enlargement's).
+PassPlan& AreaPlan(PassWorkspace& w, const PassLines& p, std::int64_t d, std::int64_t s, bool enlarge,
+                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&)) {
+  const PassPlanKey key{
+      p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s, enlarge};
+  bool built = false;
+  PassPlan& plan = PlanFor(w, key, built);
+  if (!built) {
+    plan.key.count = 0;
+    plan.groups.clear();
+    build(p, d, s, plan);
+    FindReach(plan);
+    plan.key.count = p.count;
+  }
+  return plan;
+}
+
+// The area lanes of a pass whose taps `build` lays out, the plan kept in the workspace; `plain`
+// does the pass where the lanes cannot.
 void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
                   PassWorkspace* workspace, bool enlarge,
                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
@@ -281,23 +336,46 @@ void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::i
   try {
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
-    const PassPlanKey key{p.first_out, p.first_span, p.count, p.valid_low, p.valid_high,
-                          p.layout,    nullptr,      0,       0,           d,
-                          s,           enlarge};
-    bool built = false;
-    PassPlan& plan = PlanFor(w, key, built);
-    if (!built) {
-      plan.key.count = 0;
-      build(p, d, s, plan);
-      FindReach(plan);
-      plan.key.count = p.count;
-    }
+    PassPlan& plan = AreaPlan(w, p, d, s, enlarge, build);
     const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
     row.by_layout[p.layout](p, View(plan, w));
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
     plain(p, d, s);
   }
+}
+
+// The linear enlargement of 8-bit channels in exact integer sums: a whole row of the lines at
+// a time where they are neighbouring pixels, else line by line through the groups' byte
+// shuffles. False (nothing done) where neither applies.
+bool RunLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
+                    PassWorkspace* workspace) {
+  const std::int64_t bytes = ResampleLayoutBytes(p.layout);
+  const bool along = RunsAlong(p);
+  if (!ResampleLayoutIs8Bit(p.layout) || d > kLinearExactMost ||
+      (!along && (!kernels->linear_line || p.in_step != bytes || p.out_step != bytes)))
+    return false;
+  PassWorkspace own;
+  PassWorkspace& w = workspace ? *workspace : own;
+  PassPlan& plan = AreaPlan(w, p, d, s, true, BuildLinearPlan);
+  const LinearDivisor divisor{std::int32_t(d), 1.0f / static_cast<float>(d),
+                              static_cast<float>(0.5 + 0.25 / static_cast<double>(d))};
+  if (along) {
+    const std::int64_t run = std::int64_t(p.lines) * bytes;
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneTap* taps = &plan.taps[std::size_t(plan.samples[std::size_t(i)].first_tap)];
+      const std::int32_t weights = std::int32_t(taps[1].weight) << 16 | std::int32_t(taps[0].weight);
+      kernels->linear_rows(p.out + i * p.out_step, p.in + taps[0].index * p.in_step,
+                           p.in + taps[1].index * p.in_step, weights, run, divisor);
+    }
+    return true;
+  }
+  if (plan.groups.empty() && !BuildLinearGroups(p, plan)) return false;
+  const std::int64_t values = std::int64_t(p.count) * ResampleLayoutChannels(p.layout);
+  for (std::int32_t line = 0; line < p.lines; ++line)
+    kernels->linear_line(p.out + line * p.out_line_stride, p.in + line * p.in_line_stride, plan.groups.data(),
+                         values, divisor);
+  return true;
 }
 
 }  // namespace
@@ -314,6 +392,12 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
   const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
   if (!kernels || !EnlargesExactly(p, d) || p.valid_low > p.valid_high)
     return ResamplePassLinearEnlargePlain(p, d, s);
+  try {
+    if (RunLinearLanes(kernels, p, d, s, workspace)) return;
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    return ResamplePassLinearEnlargePlain(p, d, s);
+  }
   RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
 }
 

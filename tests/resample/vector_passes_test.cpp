@@ -193,6 +193,65 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
   }
 }
 
+// The 8-bit linear enlargement's exact integer sums at the sizes where their quotient has the
+// least room, up to the largest size they take and one beyond: every pair of neighbouring
+// bytes under weights of many phases, laid as columns (rows j and j + 1 hold each pair once
+// across the lines) and as rows of random pixels of every channel count.
+TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(41);
+  for (const std::int64_t d : {kLinearExactMost, kLinearExactMost - 1, std::int64_t{7919}, std::int64_t{4097},
+                               kLinearExactMost + 1}) {
+    for (const std::int64_t s : {d - 1, d / 2 + 1, std::int64_t{3}}) {
+      SCOPED_TRACE(::testing::Message() << d << " from " << s);
+      constexpr int kLines = 65536, kCount = 40;
+      const int samples = int(std::int64_t{kCount} * s / d) + 4;
+      std::vector<std::uint8_t> columns(std::size_t(samples) * kLines);
+      for (int j = 0; j < samples; ++j)
+        for (int x = 0; x < kLines; ++x)
+          columns[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
+      PassLines p{};
+      p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
+      p.out_step = kLines, p.out_line_stride = 1;
+      p.count = kCount, p.lines = kLines, p.layout = kLayoutOne8;
+      p.first_out = 1 + std::int64_t(rng() % 5000);
+      p.first_span = p.first_out * s / d - 1;
+      p.valid_low = 0, p.valid_high = samples - 1;
+      std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines);
+      p.out = plain.data();
+      ResamplePassLinearEnlargePlain(p, d, s);
+      for (const ResampleLaneKernels* path : paths) {
+        std::vector<std::uint8_t> lanes(plain.size());
+        p.out = lanes.data();
+        ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
+        ASSERT_EQ(lanes, plain) << "columns, " << (path == paths[0] ? "SSE2" : "AVX2");
+      }
+      for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
+        const std::int64_t bytes = ResampleLayoutBytes(layout);
+        constexpr int kRows = 7, kWide = 333;
+        const int wide_samples = int(std::int64_t{kWide} * s / d) + 4;
+        std::vector<std::uint8_t> in(std::size_t(wide_samples * kRows * bytes));
+        for (auto& b : in) b = std::uint8_t(rng());
+        PassLines r = p;
+        r.in = in.data(), r.in_step = bytes, r.in_line_stride = wide_samples * bytes;
+        r.out_step = bytes, r.out_line_stride = kWide * bytes;
+        r.count = kWide, r.lines = kRows, r.layout = layout, r.valid_high = wide_samples - 1;
+        std::vector<std::uint8_t> row_plain(std::size_t(kWide * kRows * bytes));
+        r.out = row_plain.data();
+        ResamplePassLinearEnlargePlain(r, d, s);
+        for (const ResampleLaneKernels* path : paths) {
+          std::vector<std::uint8_t> lanes(row_plain.size());
+          r.out = lanes.data();
+          ResamplePassLinearEnlargeOn(path, r, d, s, nullptr);
+          ASSERT_EQ(lanes, row_plain)
+              << "rows of layout " << layout << ", " << (path == paths[0] ? "SSE2" : "AVX2");
+        }
+      }
+    }
+  }
+}
+
 // The cubic enlargement's rows of four taps, every phase, against the fixed-point formula
 // worked out in integers; runs of every length up to three registers and more, and bytes of 0
 // and 255 alone, which give the largest sums of either sign. (Its pixels along a line are held
