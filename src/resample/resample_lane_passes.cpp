@@ -188,6 +188,7 @@ void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPla
     sample.first_tap = std::int32_t(plan.taps.size());
     sample.tap_count = 2;
     sample.weight_sum = static_cast<float>(d);
+    sample.phase = f;
     sample.mode = kLaneSum;
     plan.taps.push_back(LaneTap{std::int32_t(l), static_cast<float>(d - f)});
     plan.taps.push_back(LaneTap{std::int32_t(r), static_cast<float>(f)});
@@ -345,6 +346,29 @@ void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::i
   }
 }
 
+// The pixel lanes of a pass whose taps `build` lays out; `plain` does the pass where there is
+// no room for the plan.
+void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p, std::int64_t d,
+                   std::int64_t s, PassWorkspace* workspace, bool enlarge,
+                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
+                   void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
+  try {
+    PassWorkspace own;
+    PassWorkspace& w = workspace ? *workspace : own;
+    PassPlan& plan = AreaPlan(w, p, d, s, enlarge, build);
+    row.by_layout[p.layout](
+        p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, nullptr}, d);
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    plain(p, d, s);
+  }
+}
+
+// Whether the pixel lanes take a pass the other lanes leave.
+bool PixelLanesTake(const ResampleLaneKernels* lanes, const PassLines& p) {
+  return lanes && p.count >= 1 && p.layout >= 0 && p.layout < kLayoutUnsupported;
+}
+
 // The linear enlargement of 8-bit channels in exact integer sums: a whole row of the lines at
 // a time where they are neighbouring pixels, else line by line through the groups' byte
 // shuffles. False (nothing done) where neither applies.
@@ -382,23 +406,28 @@ bool RunLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std:
 
 void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
                               std::int64_t s, PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
-  RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p))
+    return RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  if (!PixelLanesTake(lanes, p)) return ResamplePassAreaReducePlain(p, d, s);
+  RunPixelLanes(lanes->area_pixels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
 }
 
 void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
                                  std::int64_t s, PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels || !EnlargesExactly(p, d) || p.valid_low > p.valid_high)
-    return ResamplePassLinearEnlargePlain(p, d, s);
-  try {
-    if (RunLinearLanes(kernels, p, d, s, workspace)) return;
-  } catch (const std::bad_alloc&) {
-    if (workspace) workspace->plans.clear();
-    return ResamplePassLinearEnlargePlain(p, d, s);
+  if (!PixelLanesTake(lanes, p) || p.valid_low > p.valid_high) return ResamplePassLinearEnlargePlain(p, d, s);
+  if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p)) {
+    try {
+      if (RunLinearLanes(kernels, p, d, s, workspace)) return;
+    } catch (const std::bad_alloc&) {
+      if (workspace) workspace->plans.clear();
+      return ResamplePassLinearEnlargePlain(p, d, s);
+    }
+    if (EnlargesExactly(p, d))
+      return RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
   }
-  RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
+  // Alpha, float channels, and sums beyond single precision.
+  RunPixelLanes(lanes->linear_pixels, p, d, s, workspace, true, BuildLinearPlan,
+                ResamplePassLinearEnlargePlain);
 }
 
 }  // namespace rip

@@ -30,6 +30,7 @@ struct LaneSample {
   std::int32_t mode;
   std::int32_t first_tap, tap_count;  // into the plan's taps; for a copy, the one tap
   float weight_sum;
+  std::int64_t phase;  // the linear enlargement's f: its taps weigh d - f and f
 };
 
 inline constexpr std::int32_t kLaneRowValues = 32;
@@ -95,16 +96,25 @@ struct LinearGroup {
 using LinearLineKernel = void (*)(std::uint8_t* out, const std::uint8_t* in, const LinearGroup* groups,
                                   std::int64_t values, const LinearDivisor& divisor);
 
-// Indexed by layout class (the integer ones).
+// A pass a pixel at a time, its channels side by side in the lanes: for samples weighed by
+// their own alpha, float channels, or sums beyond the other lanes' exact reach. `d` is the
+// destination size along the line.
+using PixelKernel = void (*)(const PassLines& lines, const LanePlan& plan, std::int64_t d);
+
+// Indexed by layout class (the integer ones; every supported one for the pixel kernels).
 struct ResampleLaneKernels {
   struct LaneRow {
     LaneKernel by_layout[kLayoutFloat];
+  };
+  struct PixelRow {
+    PixelKernel by_layout[kLayoutUnsupported];
   };
   LaneRow filtered_across, filtered_along, area_across, area_along;
   CubicRowsKernel cubic_rows;
   CubicLineKernel cubic_line;  // null where the processor lacks a byte shuffle
   LinearRowsKernel linear_rows;
   LinearLineKernel linear_line;  // null where the processor lacks a byte shuffle
+  PixelRow linear_pixels, area_pixels;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

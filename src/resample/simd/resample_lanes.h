@@ -31,6 +31,7 @@
 #include "resample/resample_lane_table.h"
 #include "resample/simd/cubic_lanes.h"
 #include "resample/simd/linear_lanes.h"
+#include "resample/simd/pixel_lanes.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -505,7 +506,9 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           CubicRows,
           kCubicLine,
           LinearRows,
-          kLinearLine};
+          kLinearLine,
+          MakeLinearPixels(),
+          MakeAreaPixels()};
 }
 
 }  // namespace
