@@ -356,8 +356,11 @@ void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p,
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
     PassPlan& plan = AreaPlan(w, p, d, s, enlarge, build);
+    // Room for three weights of each value of a line of pixels.
+    const std::size_t room = 3 * std::size_t(p.lines) * std::size_t(ResampleLayoutChannels(p.layout));
+    if (w.rows.size() < room) w.rows.resize(room);
     row.by_layout[p.layout](
-        p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, nullptr}, d);
+        p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
     plain(p, d, s);

@@ -5,6 +5,8 @@
 // of its units; everything here has internal linkage.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -16,6 +18,7 @@ namespace {  // NOLINT: each kernel unit keeps its own copy, compiled for its ow
 
 using PixelSingles = float __attribute__((vector_size(16)));
 using PixelDoubles = double __attribute__((vector_size(32)));
+using PixelInts = std::int32_t __attribute__((vector_size(16)));
 
 template <class T, int kChannels>
 inline PixelSingles LoadPixel(const std::uint8_t* p) {
@@ -26,19 +29,23 @@ inline PixelSingles LoadPixel(const std::uint8_t* p) {
 
 // The plain store: integers as truncate(value + 0.5) clamped to the channel (clamping first
 // gives the same), floats as they are.
-template <class T, int kChannels>
-inline void StorePixel(std::uint8_t* out, PixelSingles value) {
+template <class T, int kLanes>
+inline void StoreLanes(std::uint8_t* out, PixelSingles value) {
   T result[4];
   if constexpr (std::is_same_v<T, float>) {
     std::memcpy(result, &value, sizeof(value));
   } else {
     constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
-    for (int c = 0; c < kChannels; ++c) {
-      const float y = value[c] + 0.5f;
-      result[c] = T(!(y > 0) ? 0.0f : y > kMax ? kMax : y);
-    }
+    const __m128 y =
+        _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(value + 0.5f), _mm_setzero_ps()), _mm_set1_ps(kMax));
+    const PixelInts whole = reinterpret_cast<PixelInts>(_mm_cvttps_epi32(y));
+    for (int c = 0; c < 4; ++c) result[c] = T(whole[c]);
   }
-  std::memcpy(out, result, kChannels * sizeof(T));
+  std::memcpy(out, result, kLanes * sizeof(T));
+}
+template <class T, int kChannels>
+inline void StorePixel(std::uint8_t* out, PixelSingles value) {
+  StoreLanes<T, kChannels>(out, value);
 }
 
 inline std::uint8_t ClampAlpha(std::int64_t a) { return std::uint8_t(a < 0 ? 0 : a > 255 ? 255 : a); }
@@ -87,6 +94,89 @@ void LinearPixels(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   });
 }
 
+// One value of the linear enlargement as the plain pass makes it.
+template <class T>
+inline void LinearValue(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right, double wl,
+                        double wr, double w) {
+  T l, r;
+  std::memcpy(&l, left, sizeof(T));
+  std::memcpy(&r, right, sizeof(T));
+  const float v = static_cast<float>((double(float(l)) * wl + double(float(r)) * wr) / w);
+  StorePixel<T, 1>(out, PixelSingles{v, 0, 0, 0});
+}
+
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+using Words4 = std::uint16_t __attribute__((vector_size(8)));
+template <class T>
+using Lanes4 = std::conditional_t<sizeof(T) == 1, Bytes4,
+                                  std::conditional_t<std::is_same_v<T, float>, PixelSingles, Words4>>;
+
+// The linear enlargement along the lines (they are neighbouring pixels, and a sample is a whole
+// row of them): the weights of each line are worked out once, spread over its channels, and
+// the values of a row go four at a time through double-precision lanes. `room` holds three
+// times the values of a row.
+template <class T, int kChannels>
+void LinearAlong(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  const std::int64_t values = std::int64_t(p.lines) * kChannels;
+  double* wl = static_cast<double*>(plan.rows);
+  double* wr = wl + values;
+  double* w = wr + values;
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    const LaneTap* taps = plan.taps + sample.first_tap;
+    const std::int64_t l = taps[0].index, r = taps[1].index;
+    const std::uint8_t* left = p.in + l * p.in_step;
+    const std::uint8_t* right = p.in + r * p.in_step;
+    std::uint8_t* out = p.out + i * p.out_step;
+    bool all_weighed = true;
+    for (std::int32_t line = 0; line < p.lines; ++line) {
+      std::int64_t a = d - sample.phase, b = sample.phase;
+      if (p.in_alpha) {
+        const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
+        a *= alpha[l * p.in_alpha_step], b *= alpha[r * p.in_alpha_step];
+      }
+      all_weighed &= a + b > 0;
+      for (int c = 0; c < kChannels; ++c) {
+        const std::int64_t at = std::int64_t(line) * kChannels + c;
+        wl[at] = double(a), wr[at] = double(b), w[at] = double(a + b);
+      }
+      if (p.out_alpha)
+        p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
+            ClampAlpha(p.in_alpha ? std::int64_t(double(a + b) / double(d) + 0.5) : 255);
+    }
+    std::int64_t v = 0;
+    if (all_weighed) {
+      for (; v + 4 <= values; v += 4) {
+        Lanes4<T> lv, rv;
+        std::memcpy(&lv, left + v * std::int64_t(sizeof(T)), sizeof(lv));
+        std::memcpy(&rv, right + v * std::int64_t(sizeof(T)), sizeof(rv));
+        PixelDoubles wlv, wrv, wv;
+        std::memcpy(&wlv, wl + v, sizeof(wlv));
+        std::memcpy(&wrv, wr + v, sizeof(wrv));
+        std::memcpy(&wv, w + v, sizeof(wv));
+        const PixelDoubles q = (__builtin_convertvector(lv, PixelDoubles) * wlv +
+                                __builtin_convertvector(rv, PixelDoubles) * wrv) /
+                               wv;
+        const PixelSingles f = __builtin_convertvector(q, PixelSingles);
+        StoreLanes<T, 4>(out + v * std::int64_t(sizeof(T)), f);
+      }
+    }
+    for (; v < values; ++v)
+      if (w[v] > 0)
+        LinearValue<T>(out + v * std::int64_t(sizeof(T)), left + v * std::int64_t(sizeof(T)),
+                       right + v * std::int64_t(sizeof(T)), wl[v], wr[v], w[v]);
+  }
+}
+
+// Along the lines where they are packed pixels, else a pixel at a time.
+template <class T, int kChannels>
+void LinearKernel(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  constexpr std::int64_t kBytes = kChannels * std::int64_t(sizeof(T));
+  if (p.in_line_stride == kBytes && p.out_line_stride == kBytes && plan.rows)
+    return LinearAlong<T, kChannels>(p, plan, d);
+  LinearPixels<T, kChannels>(p, plan, d);
+}
+
 // The area reduction: single-precision products and sums in the plain pass's order, a
 // transparent sample left out, the others weighed by their alpha.
 template <class T, int kChannels>
@@ -119,9 +209,9 @@ void AreaPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
 }
 
 constexpr ResampleLaneKernels::PixelRow MakeLinearPixels() {
-  return {{LinearPixels<std::uint8_t, 4>, LinearPixels<std::uint8_t, 3>, LinearPixels<std::uint8_t, 1>,
-           LinearPixels<std::uint16_t, 4>, LinearPixels<std::uint16_t, 3>, LinearPixels<std::uint16_t, 1>,
-           LinearPixels<float, 1>}};
+  return {{LinearKernel<std::uint8_t, 4>, LinearKernel<std::uint8_t, 3>, LinearKernel<std::uint8_t, 1>,
+           LinearKernel<std::uint16_t, 4>, LinearKernel<std::uint16_t, 3>, LinearKernel<std::uint16_t, 1>,
+           LinearKernel<float, 1>}};
 }
 
 constexpr ResampleLaneKernels::PixelRow MakeAreaPixels() {
