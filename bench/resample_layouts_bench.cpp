@@ -69,19 +69,21 @@ void Resample(benchmark::State& state, bool floats, int32_t width, int32_t heigh
   }
 }
 
-void OpenCvResize(benchmark::State& state, bool floats, int32_t width, int32_t height, int32_t from_side) {
+void OpenCvResize(benchmark::State& state, bool floats, int32_t width, int32_t height, int interpolation,
+                  int32_t from_side) {
   cv::Mat out;
   const cv::Mat& mat = floats ? Shared().float_mat : Shared().with_alpha;
   const cv::Mat from = mat(cv::Rect(0, 0, from_side, from_side));
   for (auto _ : state) {
-    cv::resize(from, out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    cv::resize(from, out, cv::Size(width, height), 0, 0, interpolation);
     benchmark::ClobberMemory();
   }
 }
 
-// libvips' linear reduction of the same bands, evaluated into memory, at its default threads
-// or on one.
-void VipsReduce(benchmark::State& state, bool floats, int32_t width, int32_t height, bool one_thread) {
+// libvips' reduction of the same bands with the same kernel, evaluated into memory, at its
+// default threads or on one.
+void VipsReduce(benchmark::State& state, bool floats, int32_t width, int32_t height, VipsKernel kernel,
+                bool one_thread) {
   static const bool started = VIPS_INIT("rip_bench") == 0;
   if (!started) return state.SkipWithError("no libvips");
   vips_cache_set_max(0);
@@ -91,8 +93,7 @@ void VipsReduce(benchmark::State& state, bool floats, int32_t width, int32_t hei
                                              floats ? 1 : 4, floats ? VIPS_FORMAT_FLOAT : VIPS_FORMAT_UCHAR);
   for (auto _ : state) {
     VipsImage* out = nullptr;
-    if (vips_reduce(in, &out, double(kSide) / width, double(kSide) / height, "kernel", VIPS_KERNEL_LINEAR,
-                    nullptr) != 0)
+    if (vips_reduce(in, &out, double(kSide) / width, double(kSide) / height, "kernel", kernel, nullptr) != 0)
       return state.SkipWithError("vips_reduce failed");
     std::size_t size = 0;
     g_free(vips_image_write_to_memory(out, &size));
@@ -112,26 +113,37 @@ void Register() {
     for (const bool one : {false, true}) {
       const std::string threads = one ? ", one thread" : "";
       const double goal = one ? 1.2 : 1.5, libvips_goal = one ? 1.2 : 1.0;
-      rip_bench::RegisterPair(
-          "2x up 2048" + what + ", triangle" + threads, goal, "OpenCV INTER_LINEAR",
-          rip_bench::RipOn(
-              [floats](benchmark::State& s) {
-                Resample(s, floats, kSide, kSide, kResampleTriangle, kSide / 2);
-              },
-              one),
-          rip_bench::OpenCvOn(
-              [floats](benchmark::State& s) { OpenCvResize(s, floats, kSide, kSide, kSide / 2); }, one),
-          bytes);
-      rip_bench::RegisterPair(
-          "0.37x 4096" + what + ", triangle (libvips kernel)" + threads, libvips_goal,
-          "libvips reduce linear",
-          rip_bench::RipOn(
-              [floats, reduced](benchmark::State& s) {
-                Resample(s, floats, reduced, reduced, kResampleTriangle, kSide);
-              },
-              one),
-          [floats, reduced, one](benchmark::State& s) { VipsReduce(s, floats, reduced, reduced, one); },
-          bytes);
+      for (const bool cubic : {false, true}) {
+        const int32_t filter = cubic ? kResampleCubic : kResampleTriangle;
+        const int interpolation = cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR;
+        const VipsKernel kernel = cubic ? VIPS_KERNEL_CUBIC : VIPS_KERNEL_LINEAR;
+        const std::string name = cubic ? ", cubic" : ", triangle";
+        rip_bench::RegisterPair("2x up 2048" + what + name + threads, goal,
+                                cubic ? "OpenCV INTER_CUBIC" : "OpenCV INTER_LINEAR",
+                                rip_bench::RipOn(
+                                    [floats, filter](benchmark::State& s) {
+                                      Resample(s, floats, kSide, kSide, filter, kSide / 2);
+                                    },
+                                    one),
+                                rip_bench::OpenCvOn(
+                                    [floats, interpolation](benchmark::State& s) {
+                                      OpenCvResize(s, floats, kSide, kSide, interpolation, kSide / 2);
+                                    },
+                                    one),
+                                bytes);
+        rip_bench::RegisterPair(
+            "0.37x 4096" + what + name + " (libvips kernel)" + threads, libvips_goal,
+            cubic ? "libvips reduce cubic" : "libvips reduce linear",
+            rip_bench::RipOn(
+                [floats, reduced, filter](benchmark::State& s) {
+                  Resample(s, floats, reduced, reduced, filter, kSide);
+                },
+                one),
+            [floats, reduced, kernel, one](benchmark::State& s) {
+              VipsReduce(s, floats, reduced, reduced, kernel, one);
+            },
+            bytes);
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 // processor's path runs them over all lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -58,6 +59,11 @@ LanePlan View(PassPlan& plan, PassWorkspace& w) {
 const ResampleLaneKernels* LaneKernels(const ResampleLaneKernels* kernels, const PassLines& p) {
   if (p.in_alpha || p.out_alpha || p.layout < 0 || p.layout >= kLayoutFloat || p.count < 1) return nullptr;
   return kernels;
+}
+
+// Whether the pixel lanes take a pass the other lanes leave.
+bool PixelLanesTake(const ResampleLaneKernels* lanes, const PassLines& p) {
+  return lanes && p.count >= 1 && p.layout >= 0 && p.layout < kLayoutUnsupported;
 }
 
 // Lines that are neighbouring pixels on both sides run along the samples.
@@ -260,8 +266,10 @@ void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t 
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
                             ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept {
+  // Without alpha and of integer channels, lines side by side in the lanes; else a pixel at a
+  // time, each sample whose sums the lanes cannot prove exact left to the plain pass.
   const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels) return ResamplePassFilteredPlain(p, scale, weight, support);
+  if (!kernels && !PixelLanesTake(lanes, p)) return ResamplePassFilteredPlain(p, scale, weight, support);
   try {
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
@@ -284,19 +292,34 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       FindReach(plan);
       plan.key.count = p.count;
     }
-    const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
-    row.by_layout[p.layout](p, View(plan, w));
-    // The samples the lanes leave (no weight applies) go through the plain pass, in runs.
+    const std::uint8_t* redo = nullptr;
+    if (kernels) {
+      const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
+      row.by_layout[p.layout](p, View(plan, w));
+    } else {
+      const std::size_t room = (std::size_t(p.count) + sizeof(double) - 1) / sizeof(double);
+      if (w.rows.size() < room) w.rows.resize(room);
+      auto* marks = reinterpret_cast<std::uint8_t*>(w.rows.data());
+      std::memset(marks, 0, std::size_t(p.count));
+      lanes->filtered_pixels.by_layout[p.layout](
+          p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, marks}, 0);
+      redo = marks;
+    }
+    // The samples the lanes leave (no weight applies, or sums not proven exact) go through the
+    // plain pass, in runs.
+    const auto plain = [&](std::int32_t i) {
+      return plan.samples[std::size_t(i)].mode == kLanePlain || (redo && redo[i]);
+    };
     for (std::int32_t i = 0; i < p.count;) {
-      const LaneSample& sample = plan.samples[std::size_t(i)];
-      if (sample.mode != kLanePlain) {
+      if (!plain(i)) {
         ++i;
         continue;
       }
       std::int32_t n = 1;
-      while (i + n < p.count && plan.samples[std::size_t(i + n)].mode == kLanePlain) ++n;
+      while (i + n < p.count && plain(i + n)) ++n;
       PassLines part = p;
       part.out = p.out + i * p.out_step;
+      if (p.out_alpha) part.out_alpha = p.out_alpha + i * p.out_alpha_step;
       part.count = n;
       part.first_out = p.first_out + i;
       ResamplePassFilteredPlain(part, scale, weight, support);
@@ -365,11 +388,6 @@ void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p,
     if (workspace) workspace->plans.clear();
     plain(p, d, s);
   }
-}
-
-// Whether the pixel lanes take a pass the other lanes leave.
-bool PixelLanesTake(const ResampleLaneKernels* lanes, const PassLines& p) {
-  return lanes && p.count >= 1 && p.layout >= 0 && p.layout < kLayoutUnsupported;
 }
 
 // The linear enlargement of 8-bit channels in exact integer sums: a whole row of the lines at

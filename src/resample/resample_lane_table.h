@@ -114,7 +114,8 @@ struct ResampleLaneKernels {
   CubicLineKernel cubic_line;  // null where the processor lacks a byte shuffle
   LinearRowsKernel linear_rows;
   LinearLineKernel linear_line;  // null where the processor lacks a byte shuffle
-  PixelRow linear_pixels, area_pixels;
+  // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
+  PixelRow linear_pixels, area_pixels, filtered_pixels;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

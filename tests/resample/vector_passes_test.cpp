@@ -248,11 +248,14 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
         const float scale = float(s) / float(d);
         p.first_span = std::int64_t(float(p.first_out) * scale) - 3;
         p.out = plain.data();
+        if (alpha) p.out_alpha = plain_alpha.data();
         ResamplePassFilteredPlain(p, scale, weight, support);
         for (const ResampleLaneKernels* path : paths) {
           p.out = lanes.data();
+          if (alpha) p.out_alpha = lanes_alpha.data();
           ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
           ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          ASSERT_EQ(lanes_alpha, plain_alpha) << (path == paths[0] ? "SSE2" : "AVX2");
           lanes = before;
         }
       }

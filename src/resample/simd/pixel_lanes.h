@@ -208,10 +208,77 @@ void AreaPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
   });
 }
 
+// The filtered pass, for samples weighed by their alpha or channels that are floats. The plain
+// pass adds each product of a weight and a channel to its single-precision running sum in
+// extended precision and rounds the sum to single precision, and so the weight sum. Here each
+// addition is made in double precision, where the product of a single-precision weight and a
+// channel of 16 bits or a float is exact, and rounded to single precision, and each is checked:
+// where every addition of a sample's sums was exact in double precision it was exact in extended
+// precision too, and both round the same sums once. A sample with an inexact addition on any
+// line, or where no weight applies, is marked in `rows` for the plain pass, which the caller
+// runs over it. The raw weight sum, the same on every line, is the plan's.
+template <class T, int kChannels>
+void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
+  auto* redo = static_cast<std::uint8_t*>(plan.rows);
+  EachPixel(p, [&](std::int32_t line, std::int32_t i) {
+    const LaneSample& sample = plan.samples[i];
+    if (sample.mode == kLaneLeave || sample.mode == kLanePlain || redo[i]) return;
+    // One sample: its weight may be 0, or leave a float as it was not.
+    if (sample.mode == kLaneCopy) {
+      redo[i] = 1;
+      return;
+    }
+    const LaneTap* taps = plan.taps + sample.first_tap;
+    const std::uint8_t* in = p.in + line * p.in_line_stride;
+    const std::uint8_t* alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
+    PixelDoubles sums{};
+    float w_sum = 0;
+    bool inexact = false;
+    for (std::int32_t k = 0; k < sample.tap_count; ++k) {
+      float w = taps[k].weight;
+      if (alpha) {
+        const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
+        if (a == 0) continue;
+        w = w * static_cast<float>(a);
+      }
+      const double total = double(w_sum) + double(w);
+      inexact |= total - double(w_sum) != double(w) || total - double(w) != double(w_sum);
+      w_sum = static_cast<float>(total);
+      const PixelDoubles product =
+          double(w) *
+          __builtin_convertvector(LoadPixel<T, kChannels>(in + taps[k].index * p.in_step), PixelDoubles);
+      const PixelDoubles added = sums + product;
+      const auto rounded = (added - sums != product) | (added - product != sums);
+      for (int c = 0; c < kChannels; ++c) inexact |= rounded[c] != 0;
+      sums = __builtin_convertvector(__builtin_convertvector(added, PixelSingles), PixelDoubles);
+    }
+    if (inexact || !(w_sum > 0.000001f)) {
+      redo[i] = 1;
+      return;
+    }
+    StorePixel<T, kChannels>(p.out + line * p.out_line_stride + i * p.out_step,
+                             __builtin_convertvector(sums, PixelSingles) / w_sum);
+    if (alpha && p.out_alpha) {
+      const float raw = sample.weight_sum;
+      const float a = raw > 0.000001f ? w_sum / raw : 0.0f;
+      p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
+          ClampAlpha(std::int64_t(a < 0     ? 0.0f
+                                  : a > 255 ? 255.0f
+                                            : a));
+    }
+  });
+}
+
 constexpr ResampleLaneKernels::PixelRow MakeLinearPixels() {
   return {{LinearKernel<std::uint8_t, 4>, LinearKernel<std::uint8_t, 3>, LinearKernel<std::uint8_t, 1>,
            LinearKernel<std::uint16_t, 4>, LinearKernel<std::uint16_t, 3>, LinearKernel<std::uint16_t, 1>,
            LinearKernel<float, 1>}};
+}
+
+constexpr ResampleLaneKernels::PixelRow MakeFilteredPixels() {
+  return {{FilteredPixels<std::uint8_t, 4>, FilteredPixels<std::uint8_t, 3>, FilteredPixels<std::uint8_t, 1>,
+           FilteredPixels<std::uint16_t, 4>, FilteredPixels<std::uint16_t, 3>,
+           FilteredPixels<std::uint16_t, 1>, FilteredPixels<float, 1>}};
 }
 
 constexpr ResampleLaneKernels::PixelRow MakeAreaPixels() {

@@ -508,7 +508,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           LinearRows,
           kLinearLine,
           MakeLinearPixels(),
-          MakeAreaPixels()};
+          MakeAreaPixels(),
+          MakeFilteredPixels()};
 }
 
 }  // namespace
