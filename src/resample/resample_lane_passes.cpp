@@ -351,43 +351,45 @@ PassPlan& AreaPlan(PassWorkspace& w, const PassLines& p, std::int64_t d, std::in
   return plan;
 }
 
-// The area lanes of a pass whose taps `build` lays out, the plan kept in the workspace; `plain`
-// does the pass where the lanes cannot.
-void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
-                  PassWorkspace* workspace, bool enlarge,
+// Runs `lanes(plan, workspace)` on the plan of a pass whose taps `build` lays out, the plan kept
+// in the workspace; `plain` does the pass where there is no room for the plan.
+template <class Lanes>
+void WithAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassWorkspace* workspace, bool enlarge,
                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
-                  void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
+                  void (*plain)(const PassLines&, std::int64_t, std::int64_t), Lanes lanes) noexcept {
   try {
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
-    PassPlan& plan = AreaPlan(w, p, d, s, enlarge, build);
-    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
-    row.by_layout[p.layout](p, View(plan, w));
+    lanes(AreaPlan(w, p, d, s, enlarge, build), w);
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
     plain(p, d, s);
   }
 }
 
-// The pixel lanes of a pass whose taps `build` lays out; `plain` does the pass where there is
-// no room for the plan.
+// The area lanes of such a pass.
+void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
+                  PassWorkspace* workspace, bool enlarge,
+                  void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
+                  void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
+  WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
+    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+    row.by_layout[p.layout](p, View(plan, w));
+  });
+}
+
+// The pixel lanes of such a pass.
 void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p, std::int64_t d,
                    std::int64_t s, PassWorkspace* workspace, bool enlarge,
                    void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
                    void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
-  try {
-    PassWorkspace own;
-    PassWorkspace& w = workspace ? *workspace : own;
-    PassPlan& plan = AreaPlan(w, p, d, s, enlarge, build);
+  WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
     // Room for three weights of each value of a line of pixels.
     const std::size_t room = 3 * std::size_t(p.lines) * std::size_t(ResampleLayoutChannels(p.layout));
     if (w.rows.size() < room) w.rows.resize(room);
     row.by_layout[p.layout](
         p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
-  } catch (const std::bad_alloc&) {
-    if (workspace) workspace->plans.clear();
-    plain(p, d, s);
-  }
+  });
 }
 
 // The linear enlargement of 8-bit channels in exact integer sums: a whole row of the lines at

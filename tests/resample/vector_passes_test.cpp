@@ -275,6 +275,19 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
                                kLinearExactMost + 1}) {
     for (const std::int64_t s : {d - 1, d / 2 + 1, std::int64_t{3}}) {
       SCOPED_TRACE(::testing::Message() << d << " from " << s);
+      // The pass's bytes on every path against the plain pass's, into `bytes` bytes.
+      const auto expect_plain = [&](PassLines q, std::size_t bytes, const char* what) {
+        std::vector<std::uint8_t> plain(bytes);
+        q.out = plain.data();
+        ResamplePassLinearEnlargePlain(q, d, s);
+        for (const ResampleLaneKernels* path : paths) {
+          std::vector<std::uint8_t> lanes(bytes);
+          q.out = lanes.data();
+          ResamplePassLinearEnlargeOn(path, q, d, s, nullptr);
+          ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", "
+                                  << (path == paths[0] ? "SSE2" : "AVX2");
+        }
+      };
       constexpr int kLines = 65536, kCount = 40;
       const int samples = int(std::int64_t{kCount} * s / d) + 4;
       std::vector<std::uint8_t> columns(std::size_t(samples) * kLines);
@@ -288,15 +301,7 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
       p.first_out = 1 + std::int64_t(rng() % 5000);
       p.first_span = p.first_out * s / d - 1;
       p.valid_low = 0, p.valid_high = samples - 1;
-      std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines);
-      p.out = plain.data();
-      ResamplePassLinearEnlargePlain(p, d, s);
-      for (const ResampleLaneKernels* path : paths) {
-        std::vector<std::uint8_t> lanes(plain.size());
-        p.out = lanes.data();
-        ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
-        ASSERT_EQ(lanes, plain) << "columns, " << (path == paths[0] ? "SSE2" : "AVX2");
-      }
+      expect_plain(p, std::size_t(kCount) * kLines, "columns");
       for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
         const std::int64_t bytes = ResampleLayoutBytes(layout);
         constexpr int kRows = 7, kWide = 333;
@@ -307,16 +312,7 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
         r.in = in.data(), r.in_step = bytes, r.in_line_stride = wide_samples * bytes;
         r.out_step = bytes, r.out_line_stride = kWide * bytes;
         r.count = kWide, r.lines = kRows, r.layout = layout, r.valid_high = wide_samples - 1;
-        std::vector<std::uint8_t> row_plain(std::size_t(kWide * kRows * bytes));
-        r.out = row_plain.data();
-        ResamplePassLinearEnlargePlain(r, d, s);
-        for (const ResampleLaneKernels* path : paths) {
-          std::vector<std::uint8_t> lanes(row_plain.size());
-          r.out = lanes.data();
-          ResamplePassLinearEnlargeOn(path, r, d, s, nullptr);
-          ASSERT_EQ(lanes, row_plain)
-              << "rows of layout " << layout << ", " << (path == paths[0] ? "SSE2" : "AVX2");
-        }
+        expect_plain(r, std::size_t(kWide * kRows * bytes), "rows");
       }
     }
   }

@@ -55,37 +55,61 @@ inline __m256i LinearQuotients(__m256i num, const LinearDivisor& divisor) {
 }
 #endif
 
+// The operations of the rows' loop at one register width.
+struct Sixteen {
+  using V = __m128i;
+  static constexpr std::int64_t kBytes = 16;
+  static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Set(std::int32_t w) { return _mm_set1_epi32(w); }
+  static V Low(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  static V High(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  static V Madd(V a, V b) { return _mm_madd_epi16(a, b); }
+  static V Pack(V q0, V q1, V q2, V q3) {
+    return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+  }
+};
+#if defined(__AVX2__)
+struct ThirtyTwo {
+  using V = __m256i;
+  static constexpr std::int64_t kBytes = 32;
+  static V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  static void Store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  static V Set(std::int32_t w) { return _mm256_set1_epi32(w); }
+  static V Low(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  static V High(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  static V Madd(V a, V b) { return _mm256_madd_epi16(a, b); }
+  static V Pack(V q0, V q1, V q2, V q3) {
+    return _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
+  }
+};
+#endif
+
 // The bytes of the two rows interleaved, widened to pairs of words and multiplied by the
-// weights; the packs at the end undo the interleaving, lane by lane.
+// weights; the packs at the end undo the interleaving, lane by lane. Answers where it stopped.
+template <class L>
+std::int64_t LinearRowsBy(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right,
+                          std::int32_t weights, std::int64_t b, std::int64_t bytes,
+                          const LinearDivisor& divisor) {
+  const typename L::V w = L::Set(weights), zero = L::Set(0);
+  for (; b + L::kBytes <= bytes; b += L::kBytes) {
+    const typename L::V l = L::Load(left + b), r = L::Load(right + b);
+    const typename L::V low = L::Low(l, r), high = L::High(l, r);
+    L::Store(out + b, L::Pack(LinearQuotients(L::Madd(L::Low(low, zero), w), divisor),
+                              LinearQuotients(L::Madd(L::High(low, zero), w), divisor),
+                              LinearQuotients(L::Madd(L::Low(high, zero), w), divisor),
+                              LinearQuotients(L::Madd(L::High(high, zero), w), divisor)));
+  }
+  return b;
+}
+
 void LinearRows(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right, std::int32_t weights,
                 std::int64_t bytes, const LinearDivisor& divisor) {
   std::int64_t b = 0;
 #if defined(__AVX2__)
-  const __m256i w = _mm256_set1_epi32(weights), zero = _mm256_setzero_si256();
-  for (; b + 32 <= bytes; b += 32) {
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + b));
-    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + b));
-    const __m256i low = _mm256_unpacklo_epi8(l, r), high = _mm256_unpackhi_epi8(l, r);
-    const __m256i q0 = LinearQuotients(_mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), w), divisor);
-    const __m256i q1 = LinearQuotients(_mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), w), divisor);
-    const __m256i q2 = LinearQuotients(_mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), w), divisor);
-    const __m256i q3 = LinearQuotients(_mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), w), divisor);
-    const __m256i result = _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), result);
-  }
+  b = LinearRowsBy<ThirtyTwo>(out, left, right, weights, b, bytes, divisor);
 #endif
-  const __m128i w4 = _mm_set1_epi32(weights), zero4 = _mm_setzero_si128();
-  for (; b + 16 <= bytes; b += 16) {
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + b));
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + b));
-    const __m128i low = _mm_unpacklo_epi8(l, r), high = _mm_unpackhi_epi8(l, r);
-    const __m128i q0 = LinearQuotients(_mm_madd_epi16(_mm_unpacklo_epi8(low, zero4), w4), divisor);
-    const __m128i q1 = LinearQuotients(_mm_madd_epi16(_mm_unpackhi_epi8(low, zero4), w4), divisor);
-    const __m128i q2 = LinearQuotients(_mm_madd_epi16(_mm_unpacklo_epi8(high, zero4), w4), divisor);
-    const __m128i q3 = LinearQuotients(_mm_madd_epi16(_mm_unpackhi_epi8(high, zero4), w4), divisor);
-    const __m128i result = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), result);
-  }
+  b = LinearRowsBy<Sixteen>(out, left, right, weights, b, bytes, divisor);
   for (; b < bytes; ++b) out[b] = LinearValue(left[b], right[b], weights, divisor.d);
 }
 
