@@ -79,9 +79,11 @@ bool RunsAlong(const PassLines& p) {
 // sum of the weights' magnitudes (with room for the single-precision roundings), stays within
 // 2^p such units. Exact in double: the lanes' double sums round to what the plain path's
 // extended sums round to. Exact in extended precision: the plain path rounds each exact sum once
-// to single precision, as a fused multiply-add does.
-std::int32_t SumMode(const LaneTap* taps, int count, std::int32_t layout) {
-  const long double largest = ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L;
+// to single precision, as a fused multiply-add does. Samples weighed by their alpha: each weight
+// times an alpha, rounded to single precision, is still a multiple of the weight's unit, and
+// at most `alpha` times as large.
+std::int32_t SumMode(const LaneTap* taps, int count, std::int32_t layout, long double alpha = 1) {
+  const long double largest = (ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L) * alpha;
   long double magnitude = 0;
   int lowest_exponent = 0;
   for (int k = 0; k < count; ++k) {
@@ -112,15 +114,16 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
     s.first_tap = std::int32_t(plan.taps.size());
     s.tap_count = 0;
     s.weight_sum = 0;
+    s.low = lo, s.high = hi;
     if (lo > hi) {
-      s.mode = kLaneLeave;
+      s.mode = s.alpha_mode = kLaneLeave;
       continue;
     }
     if (lo == hi) {
       // One sample: whatever its weight, an integer channel comes back as it was.
       plan.taps.push_back(LaneTap{lo, 1});
       s.tap_count = 1;
-      s.mode = kLaneCopy;
+      s.mode = s.alpha_mode = kLaneCopy;
       continue;
     }
     for (std::int32_t j = lo; j <= hi; ++j) {
@@ -130,10 +133,12 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
       s.weight_sum = static_cast<float>(static_cast<long double>(s.weight_sum) + w);
     }
     s.tap_count = std::int32_t(plan.taps.size()) - s.first_tap;
-    if (s.weight_sum <= 0.000001f)
-      s.mode = kLanePlain;
-    else
+    if (s.weight_sum <= 0.000001f) {
+      s.mode = s.alpha_mode = kLanePlain;
+    } else {
       s.mode = SumMode(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout);
+      s.alpha_mode = SumMode(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout, 255);
+    }
   }
 }
 

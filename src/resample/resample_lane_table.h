@@ -28,9 +28,11 @@ struct LaneTap {
 
 struct LaneSample {
   std::int32_t mode;
+  std::int32_t alpha_mode;            // the filtered sums' mode where the weights are multiplied by alphas
   std::int32_t first_tap, tap_count;  // into the plan's taps; for a copy, the one tap
   float weight_sum;
-  std::int64_t phase;  // the linear enlargement's f: its taps weigh d - f and f
+  std::int64_t phase;      // the linear enlargement's f: its taps weigh d - f and f
+  std::int32_t low, high;  // the filtered window, cut to the valid samples
 };
 
 inline constexpr std::int32_t kLaneRowValues = 32;

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -214,9 +217,11 @@ void AreaPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
 // addition is made in double precision, where the product of a single-precision weight and a
 // channel of 16 bits or a float is exact, and rounded to single precision, and each is checked:
 // where every addition of a sample's sums was exact in double precision it was exact in extended
-// precision too, and both round the same sums once. A sample with an inexact addition on any
-// line, or where no weight applies, is marked in `rows` for the plain pass, which the caller
-// runs over it. The raw weight sum, the same on every line, is the plan's.
+// precision too, and both round the same sums once. A pixel with an inexact addition is summed
+// again in extended precision, as the plain pass sums it, and one where no weight applies
+// takes the plain average of its window. A sample of a single tap (whose weight the plan does
+// not keep) is marked in `rows` for the plain pass, which the caller runs over it. The raw
+// weight sum, the same on every line, is the plan's.
 template <class T, int kChannels>
 void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
   auto* redo = static_cast<std::uint8_t*>(plan.rows);
@@ -234,33 +239,84 @@ void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
     PixelDoubles sums{};
     float w_sum = 0;
     bool inexact = false;
-    for (std::int32_t k = 0; k < sample.tap_count; ++k) {
-      float w = taps[k].weight;
-      if (alpha) {
-        const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
-        if (a == 0) continue;
-        w = w * static_cast<float>(a);
+#if defined(__AVX2__) && defined(__FMA__)
+    // Integer channels whose sums the plan proves exact in extended precision: one fused
+    // multiply-add a tap in single precision rounds each exact sum once, as the plain pass does,
+    // and the weight sum, bounded like them, is exact as well.
+    const std::int32_t mode = alpha ? sample.alpha_mode : sample.mode;
+    if (!std::is_same_v<T, float> && (mode == kLaneSum || mode == kLaneExtended)) {
+      PixelSingles fused{};
+      for (std::int32_t k = 0; k < sample.tap_count; ++k) {
+        float w = taps[k].weight;
+        if (alpha) {
+          const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
+          if (a == 0) continue;
+          w = w * static_cast<float>(a);
+        }
+        w_sum += w;
+        fused = reinterpret_cast<PixelSingles>(
+            _mm_fmadd_ps(reinterpret_cast<__m128>(LoadPixel<T, kChannels>(in + taps[k].index * p.in_step)),
+                         _mm_set1_ps(w), reinterpret_cast<__m128>(fused)));
       }
-      const double total = double(w_sum) + double(w);
-      inexact |= total - double(w_sum) != double(w) || total - double(w) != double(w_sum);
-      w_sum = static_cast<float>(total);
-      const PixelDoubles product =
-          double(w) *
-          __builtin_convertvector(LoadPixel<T, kChannels>(in + taps[k].index * p.in_step), PixelDoubles);
-      const PixelDoubles added = sums + product;
-      const auto rounded = (added - sums != product) | (added - product != sums);
-      for (int c = 0; c < kChannels; ++c) inexact |= rounded[c] != 0;
-      sums = __builtin_convertvector(__builtin_convertvector(added, PixelSingles), PixelDoubles);
+      sums = __builtin_convertvector(fused, PixelDoubles);
+    } else
+#endif
+      for (std::int32_t k = 0; k < sample.tap_count; ++k) {
+        float w = taps[k].weight;
+        if (alpha) {
+          const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
+          if (a == 0) continue;
+          w = w * static_cast<float>(a);
+        }
+        const double total = double(w_sum) + double(w);
+        inexact |= total - double(w_sum) != double(w) || total - double(w) != double(w_sum);
+        w_sum = static_cast<float>(total);
+        const PixelDoubles product =
+            double(w) *
+            __builtin_convertvector(LoadPixel<T, kChannels>(in + taps[k].index * p.in_step), PixelDoubles);
+        const PixelDoubles added = sums + product;
+        const auto rounded = (added - sums != product) | (added - product != sums);
+        for (int c = 0; c < kChannels; ++c) inexact |= rounded[c] != 0;
+        sums = __builtin_convertvector(__builtin_convertvector(added, PixelSingles), PixelDoubles);
+      }
+    // Where a double sum was rounded, the plain pass's own sums in extended precision, value by
+    // value.
+    if (inexact) {
+      float extended[4] = {};
+      w_sum = 0;
+      for (std::int32_t k = 0; k < sample.tap_count; ++k) {
+        float w = taps[k].weight;
+        if (alpha) {
+          const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
+          if (a == 0) continue;
+          w = w * static_cast<float>(a);
+        }
+        w_sum = static_cast<float>(static_cast<long double>(w_sum) + w);
+        const PixelSingles values = LoadPixel<T, kChannels>(in + taps[k].index * p.in_step);
+        for (int c = 0; c < kChannels; ++c)
+          extended[c] = static_cast<float>(static_cast<long double>(extended[c]) +
+                                           static_cast<long double>(w) * static_cast<long double>(values[c]));
+      }
+      sums = PixelDoubles{extended[0], extended[1], extended[2], extended[3]};
     }
-    if (inexact || !(w_sum > 0.000001f)) {
-      redo[i] = 1;
-      return;
+    std::uint8_t* out = p.out + line * p.out_line_stride + i * p.out_step;
+    if (w_sum > 0.000001f) {
+      StorePixel<T, kChannels>(out, __builtin_convertvector(sums, PixelSingles) / w_sum);
+    } else {
+      // No weight applies: the plain average of the window's samples, all of them valid.
+      float plain[4] = {};
+      for (std::int32_t j = sample.low; j <= sample.high; ++j) {
+        const PixelSingles values = LoadPixel<T, kChannels>(in + j * p.in_step);
+        for (int c = 0; c < kChannels; ++c)
+          plain[c] =
+              static_cast<float>(static_cast<long double>(plain[c]) + static_cast<long double>(values[c]));
+      }
+      const float count = static_cast<float>(sample.high - sample.low + 1);
+      StorePixel<T, kChannels>(out, PixelSingles{plain[0], plain[1], plain[2], plain[3]} / count);
     }
-    StorePixel<T, kChannels>(p.out + line * p.out_line_stride + i * p.out_step,
-                             __builtin_convertvector(sums, PixelSingles) / w_sum);
     if (alpha && p.out_alpha) {
       const float raw = sample.weight_sum;
-      const float a = raw > 0.000001f ? w_sum / raw : 0.0f;
+      const float a = raw > 0.000001f && w_sum > 0.000001f ? w_sum / raw : 0.0f;
       p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
           ClampAlpha(std::int64_t(a < 0     ? 0.0f
                                   : a > 255 ? 255.0f
