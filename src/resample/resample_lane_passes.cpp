@@ -389,8 +389,9 @@ void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p,
                    void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
                    void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
   WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
-    // Room for three weights of each value of a line of pixels.
-    const std::size_t room = 3 * std::size_t(p.lines) * std::size_t(ResampleLayoutChannels(p.layout));
+    // Room for three weights and two taps of each value along or across the lines.
+    const std::size_t room =
+        5 * std::size_t(std::max(p.lines, p.count)) * std::size_t(ResampleLayoutChannels(p.layout));
     if (w.rows.size() < room) w.rows.resize(room);
     row.by_layout[p.layout](
         p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);

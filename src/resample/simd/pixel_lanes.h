@@ -114,6 +114,34 @@ template <class T>
 using Lanes4 = std::conditional_t<sizeof(T) == 1, Bytes4,
                                   std::conditional_t<std::is_same_v<T, float>, PixelSingles, Words4>>;
 
+// The values of a run of the linear enlargement from its left and right taps and their
+// weights, four at a time where every weight sum is positive, else one by one (a value without
+// weight is left as it is).
+template <class T>
+void LinearRun(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right, const double* wl,
+               const double* wr, const double* w, std::int64_t values, bool all_weighed) {
+  std::int64_t v = 0;
+  if (all_weighed) {
+    for (; v + 4 <= values; v += 4) {
+      Lanes4<T> lv, rv;
+      std::memcpy(&lv, left + v * std::int64_t(sizeof(T)), sizeof(lv));
+      std::memcpy(&rv, right + v * std::int64_t(sizeof(T)), sizeof(rv));
+      PixelDoubles wlv, wrv, wv;
+      std::memcpy(&wlv, wl + v, sizeof(wlv));
+      std::memcpy(&wrv, wr + v, sizeof(wrv));
+      std::memcpy(&wv, w + v, sizeof(wv));
+      const PixelDoubles q = (__builtin_convertvector(lv, PixelDoubles) * wlv +
+                              __builtin_convertvector(rv, PixelDoubles) * wrv) /
+                             wv;
+      StoreLanes<T, 4>(out + v * std::int64_t(sizeof(T)), __builtin_convertvector(q, PixelSingles));
+    }
+  }
+  for (; v < values; ++v)
+    if (w[v] > 0)
+      LinearValue<T>(out + v * std::int64_t(sizeof(T)), left + v * std::int64_t(sizeof(T)),
+                     right + v * std::int64_t(sizeof(T)), wl[v], wr[v], w[v]);
+}
+
 // The linear enlargement along the lines (they are neighbouring pixels, and a sample is a whole
 // row of them): the weights of each line are worked out once, spread over its channels, and
 // the values of a row go four at a time through double-precision lanes. `room` holds three
@@ -147,36 +175,54 @@ void LinearAlong(const PassLines& p, const LanePlan& plan, std::int64_t d) {
         p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
             ClampAlpha(p.in_alpha ? std::int64_t(double(a + b) / double(d) + 0.5) : 255);
     }
-    std::int64_t v = 0;
-    if (all_weighed) {
-      for (; v + 4 <= values; v += 4) {
-        Lanes4<T> lv, rv;
-        std::memcpy(&lv, left + v * std::int64_t(sizeof(T)), sizeof(lv));
-        std::memcpy(&rv, right + v * std::int64_t(sizeof(T)), sizeof(rv));
-        PixelDoubles wlv, wrv, wv;
-        std::memcpy(&wlv, wl + v, sizeof(wlv));
-        std::memcpy(&wrv, wr + v, sizeof(wrv));
-        std::memcpy(&wv, w + v, sizeof(wv));
-        const PixelDoubles q = (__builtin_convertvector(lv, PixelDoubles) * wlv +
-                                __builtin_convertvector(rv, PixelDoubles) * wrv) /
-                               wv;
-        const PixelSingles f = __builtin_convertvector(q, PixelSingles);
-        StoreLanes<T, 4>(out + v * std::int64_t(sizeof(T)), f);
-      }
-    }
-    for (; v < values; ++v)
-      if (w[v] > 0)
-        LinearValue<T>(out + v * std::int64_t(sizeof(T)), left + v * std::int64_t(sizeof(T)),
-                       right + v * std::int64_t(sizeof(T)), wl[v], wr[v], w[v]);
+    LinearRun<T>(out, left, right, wl, wr, w, values, all_weighed);
   }
 }
 
-// Along the lines where they are packed pixels, else a pixel at a time.
+// Across the lines (each a row of packed pixels): each line's taps and weights gathered into
+// runs, which go as those along the lines do. `room` holds three weights and the two taps of
+// each value of a line.
+template <class T, int kChannels>
+void LinearAcross(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  const std::int64_t values = std::int64_t(p.count) * kChannels;
+  double* wl = static_cast<double*>(plan.rows);
+  double* wr = wl + values;
+  double* w = wr + values;
+  T* lt = reinterpret_cast<T*>(w + values);
+  T* rt = lt + values;
+  for (std::int32_t line = 0; line < p.lines; ++line) {
+    const std::uint8_t* in = p.in + line * p.in_line_stride;
+    const std::uint8_t* alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
+    bool all_weighed = true;
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneSample& sample = plan.samples[i];
+      const LaneTap* taps = plan.taps + sample.first_tap;
+      const std::int64_t l = taps[0].index, r = taps[1].index;
+      std::int64_t a = d - sample.phase, b = sample.phase;
+      if (alpha) a *= alpha[l * p.in_alpha_step], b *= alpha[r * p.in_alpha_step];
+      all_weighed &= a + b > 0;
+      std::memcpy(lt + std::int64_t(i) * kChannels, in + l * p.in_step, kChannels * sizeof(T));
+      std::memcpy(rt + std::int64_t(i) * kChannels, in + r * p.in_step, kChannels * sizeof(T));
+      for (int c = 0; c < kChannels; ++c) {
+        const std::int64_t at = std::int64_t(i) * kChannels + c;
+        wl[at] = double(a), wr[at] = double(b), w[at] = double(a + b);
+      }
+      if (p.out_alpha)
+        p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
+            ClampAlpha(alpha ? std::int64_t(double(a + b) / double(d) + 0.5) : 255);
+    }
+    LinearRun<T>(p.out + line * p.out_line_stride, reinterpret_cast<const std::uint8_t*>(lt),
+                 reinterpret_cast<const std::uint8_t*>(rt), wl, wr, w, values, all_weighed);
+  }
+}
+
+// Along the lines where they are packed pixels, across them where their pixels are, else a
+// pixel at a time.
 template <class T, int kChannels>
 void LinearKernel(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   constexpr std::int64_t kBytes = kChannels * std::int64_t(sizeof(T));
-  if (p.in_line_stride == kBytes && p.out_line_stride == kBytes && plan.rows)
-    return LinearAlong<T, kChannels>(p, plan, d);
+  if (p.in_line_stride == kBytes && p.out_line_stride == kBytes) return LinearAlong<T, kChannels>(p, plan, d);
+  if (p.in_step == kBytes && p.out_step == kBytes) return LinearAcross<T, kChannels>(p, plan, d);
   LinearPixels<T, kChannels>(p, plan, d);
 }
 
