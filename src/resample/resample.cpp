@@ -393,6 +393,7 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         if (!progress.Advance()) return 1;
         continue;
       }
+      if (p.pass_into_image && !any_valid) block.Zeroed(std::int64_t(w) * h * bpp);
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
                                   std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
       const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
