@@ -30,8 +30,8 @@ inline PixelSingles LoadPixel(const std::uint8_t* p) {
   return PixelSingles{float(v[0]), float(v[1]), float(v[2]), float(v[3])};
 }
 
-// The plain store: integers as truncate(value + 0.5) clamped to the channel (clamping first
-// gives the same), floats as they are.
+// The plain store of kLanes values: integers as truncate(value + 0.5) clamped to the channel
+// (clamping first gives the same), floats as they are.
 template <class T, int kLanes>
 inline void StoreLanes(std::uint8_t* out, PixelSingles value) {
   T result[4];
@@ -45,10 +45,6 @@ inline void StoreLanes(std::uint8_t* out, PixelSingles value) {
     for (int c = 0; c < 4; ++c) result[c] = T(whole[c]);
   }
   std::memcpy(out, result, kLanes * sizeof(T));
-}
-template <class T, int kChannels>
-inline void StorePixel(std::uint8_t* out, PixelSingles value) {
-  StoreLanes<T, kChannels>(out, value);
 }
 
 inline std::uint8_t ClampAlpha(std::int64_t a) { return std::uint8_t(a < 0 ? 0 : a > 255 ? 255 : a); }
@@ -88,7 +84,7 @@ void LinearPixels(const PassLines& p, const LanePlan& plan, std::int64_t d) {
       const PixelDoubles right =
           __builtin_convertvector(LoadPixel<T, kChannels>(in + r * p.in_step), PixelDoubles);
       const PixelDoubles v = (left * double(wl) + right * double(wr)) / double(w);
-      StorePixel<T, kChannels>(p.out + line * p.out_line_stride + i * p.out_step,
+      StoreLanes<T, kChannels>(p.out + line * p.out_line_stride + i * p.out_step,
                                __builtin_convertvector(v, PixelSingles));
     }
     if (p.out_alpha)
@@ -99,13 +95,13 @@ void LinearPixels(const PassLines& p, const LanePlan& plan, std::int64_t d) {
 
 // One value of the linear enlargement as the plain pass makes it.
 template <class T>
-inline void LinearValue(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right, double wl,
-                        double wr, double w) {
+inline void LinearPixelValue(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right,
+                             double wl, double wr, double w) {
   T l, r;
   std::memcpy(&l, left, sizeof(T));
   std::memcpy(&r, right, sizeof(T));
   const float v = static_cast<float>((double(float(l)) * wl + double(float(r)) * wr) / w);
-  StorePixel<T, 1>(out, PixelSingles{v, 0, 0, 0});
+  StoreLanes<T, 1>(out, PixelSingles{v, 0, 0, 0});
 }
 
 using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
@@ -138,8 +134,8 @@ void LinearRun(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* 
   }
   for (; v < values; ++v)
     if (w[v] > 0)
-      LinearValue<T>(out + v * std::int64_t(sizeof(T)), left + v * std::int64_t(sizeof(T)),
-                     right + v * std::int64_t(sizeof(T)), wl[v], wr[v], w[v]);
+      LinearPixelValue<T>(out + v * std::int64_t(sizeof(T)), left + v * std::int64_t(sizeof(T)),
+                          right + v * std::int64_t(sizeof(T)), wl[v], wr[v], w[v]);
 }
 
 // The linear enlargement along the lines (they are neighbouring pixels, and a sample is a whole
@@ -248,7 +244,7 @@ void AreaPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
       w_sum += w;
       sums += w * LoadPixel<T, kChannels>(in + taps[k].index * p.in_step);
     }
-    if (w_sum > 0) StorePixel<T, kChannels>(p.out + line * p.out_line_stride + i * p.out_step, sums / w_sum);
+    if (w_sum > 0) StoreLanes<T, kChannels>(p.out + line * p.out_line_stride + i * p.out_step, sums / w_sum);
     if (p.out_alpha) {
       std::int64_t a = 255;
       if (alpha) a = raw <= 0 ? 0 : std::int64_t(w_sum / raw + 0.5f);
@@ -347,7 +343,7 @@ void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
     }
     std::uint8_t* out = p.out + line * p.out_line_stride + i * p.out_step;
     if (w_sum > 0.000001f) {
-      StorePixel<T, kChannels>(out, __builtin_convertvector(sums, PixelSingles) / w_sum);
+      StoreLanes<T, kChannels>(out, __builtin_convertvector(sums, PixelSingles) / w_sum);
     } else {
       // No weight applies: the plain average of the window's samples, all of them valid.
       float plain[4] = {};
@@ -358,7 +354,7 @@ void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
               static_cast<float>(static_cast<long double>(plain[c]) + static_cast<long double>(values[c]));
       }
       const float count = static_cast<float>(sample.high - sample.low + 1);
-      StorePixel<T, kChannels>(out, PixelSingles{plain[0], plain[1], plain[2], plain[3]} / count);
+      StoreLanes<T, kChannels>(out, PixelSingles{plain[0], plain[1], plain[2], plain[3]} / count);
     }
     if (alpha && p.out_alpha) {
       const float raw = sample.weight_sum;
