@@ -62,6 +62,17 @@ inline void EachPixel(const PassLines& p, Fn pixel) {
   }
 }
 
+// A filtered tap's weight, times its sample's alpha where the line has alphas (`alpha`, else
+// null); false for a transparent sample, which the plain pass leaves out.
+inline bool TapWeight(const LaneTap& tap, const std::uint8_t* alpha, std::int64_t alpha_step, float& w) {
+  w = tap.weight;
+  if (!alpha) return true;
+  const std::uint8_t a = alpha[tap.index * alpha_step];
+  if (a == 0) return false;
+  w = w * static_cast<float>(a);
+  return true;
+}
+
 // The linear enlargement: the weights d - f and f, each times its sample's alpha where there is
 // one, summed as integers; the channels weighted and divided in double precision and the
 // quotient rounded to single, as the plain pass does.
@@ -138,6 +149,27 @@ void LinearRun(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* 
                           right + v * std::int64_t(sizeof(T)), wl[v], wr[v], w[v]);
 }
 
+// One pixel's weights in a run of the linear enlargement: d - f and f, each times its tap's
+// alpha where the line has alphas (`alpha`, else null), spread over the pixel's values from
+// `at`; the pixel's alpha goes to `out_alpha` where there is one. Whether the weights sum above
+// zero.
+struct LinearWeightRows {
+  double *wl, *wr, *w;  // each `values` long, one after the other from `room`
+  LinearWeightRows(void* room, std::int64_t values)
+      : wl(static_cast<double*>(room)), wr(wl + values), w(wr + values) {}
+};
+template <int kChannels>
+inline bool SpreadLinearWeights(const LinearWeightRows& to, std::int64_t at, std::int64_t d, std::int64_t f,
+                                const std::uint8_t* alpha, std::int64_t alpha_step, std::int64_t l,
+                                std::int64_t r, std::uint8_t* out_alpha) {
+  std::int64_t a = d - f, b = f;
+  if (alpha) a *= alpha[l * alpha_step], b *= alpha[r * alpha_step];
+  for (int c = 0; c < kChannels; ++c)
+    to.wl[at + c] = double(a), to.wr[at + c] = double(b), to.w[at + c] = double(a + b);
+  if (out_alpha) *out_alpha = ClampAlpha(alpha ? std::int64_t(double(a + b) / double(d) + 0.5) : 255);
+  return a + b > 0;
+}
+
 // The linear enlargement along the lines (they are neighbouring pixels, and a sample is a whole
 // row of them): the weights of each line are worked out once, spread over its channels, and
 // the values of a row go four at a time through double-precision lanes. `room` holds three
@@ -145,9 +177,7 @@ void LinearRun(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* 
 template <class T, int kChannels>
 void LinearAlong(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   const std::int64_t values = std::int64_t(p.lines) * kChannels;
-  double* wl = static_cast<double*>(plan.rows);
-  double* wr = wl + values;
-  double* w = wr + values;
+  const LinearWeightRows weights(plan.rows, values);
   for (std::int32_t i = 0; i < p.count; ++i) {
     const LaneSample& sample = plan.samples[i];
     const LaneTap* taps = plan.taps + sample.first_tap;
@@ -156,22 +186,12 @@ void LinearAlong(const PassLines& p, const LanePlan& plan, std::int64_t d) {
     const std::uint8_t* right = p.in + r * p.in_step;
     std::uint8_t* out = p.out + i * p.out_step;
     bool all_weighed = true;
-    for (std::int32_t line = 0; line < p.lines; ++line) {
-      std::int64_t a = d - sample.phase, b = sample.phase;
-      if (p.in_alpha) {
-        const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
-        a *= alpha[l * p.in_alpha_step], b *= alpha[r * p.in_alpha_step];
-      }
-      all_weighed &= a + b > 0;
-      for (int c = 0; c < kChannels; ++c) {
-        const std::int64_t at = std::int64_t(line) * kChannels + c;
-        wl[at] = double(a), wr[at] = double(b), w[at] = double(a + b);
-      }
-      if (p.out_alpha)
-        p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
-            ClampAlpha(p.in_alpha ? std::int64_t(double(a + b) / double(d) + 0.5) : 255);
-    }
-    LinearRun<T>(out, left, right, wl, wr, w, values, all_weighed);
+    for (std::int32_t line = 0; line < p.lines; ++line)
+      all_weighed &= SpreadLinearWeights<kChannels>(
+          weights, std::int64_t(line) * kChannels, d, sample.phase,
+          p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr, p.in_alpha_step, l, r,
+          p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride + i * p.out_alpha_step : nullptr);
+    LinearRun<T>(out, left, right, weights.wl, weights.wr, weights.w, values, all_weighed);
   }
 }
 
@@ -181,10 +201,8 @@ void LinearAlong(const PassLines& p, const LanePlan& plan, std::int64_t d) {
 template <class T, int kChannels>
 void LinearAcross(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   const std::int64_t values = std::int64_t(p.count) * kChannels;
-  double* wl = static_cast<double*>(plan.rows);
-  double* wr = wl + values;
-  double* w = wr + values;
-  T* lt = reinterpret_cast<T*>(w + values);
+  const LinearWeightRows weights(plan.rows, values);
+  T* lt = reinterpret_cast<T*>(weights.w + values);
   T* rt = lt + values;
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
@@ -194,21 +212,15 @@ void LinearAcross(const PassLines& p, const LanePlan& plan, std::int64_t d) {
       const LaneSample& sample = plan.samples[i];
       const LaneTap* taps = plan.taps + sample.first_tap;
       const std::int64_t l = taps[0].index, r = taps[1].index;
-      std::int64_t a = d - sample.phase, b = sample.phase;
-      if (alpha) a *= alpha[l * p.in_alpha_step], b *= alpha[r * p.in_alpha_step];
-      all_weighed &= a + b > 0;
+      all_weighed &= SpreadLinearWeights<kChannels>(
+          weights, std::int64_t(i) * kChannels, d, sample.phase, alpha, p.in_alpha_step, l, r,
+          p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride + i * p.out_alpha_step : nullptr);
       std::memcpy(lt + std::int64_t(i) * kChannels, in + l * p.in_step, kChannels * sizeof(T));
       std::memcpy(rt + std::int64_t(i) * kChannels, in + r * p.in_step, kChannels * sizeof(T));
-      for (int c = 0; c < kChannels; ++c) {
-        const std::int64_t at = std::int64_t(i) * kChannels + c;
-        wl[at] = double(a), wr[at] = double(b), w[at] = double(a + b);
-      }
-      if (p.out_alpha)
-        p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
-            ClampAlpha(alpha ? std::int64_t(double(a + b) / double(d) + 0.5) : 255);
     }
     LinearRun<T>(p.out + line * p.out_line_stride, reinterpret_cast<const std::uint8_t*>(lt),
-                 reinterpret_cast<const std::uint8_t*>(rt), wl, wr, w, values, all_weighed);
+                 reinterpret_cast<const std::uint8_t*>(rt), weights.wl, weights.wr, weights.w, values,
+                 all_weighed);
   }
 }
 
@@ -289,12 +301,8 @@ void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
     if (!std::is_same_v<T, float> && (mode == kLaneSum || mode == kLaneExtended)) {
       PixelSingles fused{};
       for (std::int32_t k = 0; k < sample.tap_count; ++k) {
-        float w = taps[k].weight;
-        if (alpha) {
-          const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
-          if (a == 0) continue;
-          w = w * static_cast<float>(a);
-        }
+        float w;
+        if (!TapWeight(taps[k], alpha, p.in_alpha_step, w)) continue;
         w_sum += w;
         fused = reinterpret_cast<PixelSingles>(
             _mm_fmadd_ps(reinterpret_cast<__m128>(LoadPixel<T, kChannels>(in + taps[k].index * p.in_step)),
@@ -304,12 +312,8 @@ void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
     } else
 #endif
       for (std::int32_t k = 0; k < sample.tap_count; ++k) {
-        float w = taps[k].weight;
-        if (alpha) {
-          const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
-          if (a == 0) continue;
-          w = w * static_cast<float>(a);
-        }
+        float w;
+        if (!TapWeight(taps[k], alpha, p.in_alpha_step, w)) continue;
         const double total = double(w_sum) + double(w);
         inexact |= total - double(w_sum) != double(w) || total - double(w) != double(w_sum);
         w_sum = static_cast<float>(total);
@@ -327,12 +331,8 @@ void FilteredPixels(const PassLines& p, const LanePlan& plan, std::int64_t) {
       float extended[4] = {};
       w_sum = 0;
       for (std::int32_t k = 0; k < sample.tap_count; ++k) {
-        float w = taps[k].weight;
-        if (alpha) {
-          const std::uint8_t a = alpha[taps[k].index * p.in_alpha_step];
-          if (a == 0) continue;
-          w = w * static_cast<float>(a);
-        }
+        float w;
+        if (!TapWeight(taps[k], alpha, p.in_alpha_step, w)) continue;
         w_sum = static_cast<float>(static_cast<long double>(w_sum) + w);
         const PixelSingles values = LoadPixel<T, kChannels>(in + taps[k].index * p.in_step);
         for (int c = 0; c < kChannels; ++c)
