@@ -1,29 +1,23 @@
 // Copies, conversions, resampling, flips and mirrors of a 4096 x 4096 RGB image against
 // OpenCV on the same pixels.
-#include <vips/vips.h>
-
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
+#include "bench_images.h"
 #include "bench_pairs.h"
 #include "opencv_threads.h"
 #include "rip/rip.h"
+#include "vips_reduce.h"
 
 namespace {
 
 constexpr int32_t kSide = 4096;
 
-struct ImageDeleter {
-  void operator()(_rimage* image) const { RIPDestroyImage(image); }
-};
-using Image = std::unique_ptr<_rimage, ImageDeleter>;
-
-Image Make(IMAGETYPE type, int32_t width, int32_t height) {
-  return Image(RIPCreateImageEx2(type, width, height, 0, 0, kImageStorageOneBlock, nullptr, 0, nullptr));
-}
+using rip_bench::Image;
+using rip_bench::MakeImage;
 
 // A test picture with some structure, the same in the image and in the matrix.
 void Paint(_rimage* image, cv::Mat& mat) {
@@ -35,7 +29,7 @@ void Paint(_rimage* image, cv::Mat& mat) {
 }
 
 struct Pictures {
-  Image source = Make(kImageRgb24, kSide, kSide);
+  Image source = MakeImage(kImageRgb24, kSide, kSide);
   cv::Mat mat = cv::Mat(kSide, kSide, CV_8UC3);
   Pictures() { Paint(source.get(), mat); }
 };
@@ -48,7 +42,7 @@ Pictures& Shared() {
 // The source's lower left `from_side` square onto a width x height image.
 void Resample(benchmark::State& state, int32_t width, int32_t height, int32_t filter,
               int32_t from_side = kSide) {
-  Image dst = Make(kImageRgb24, width, height);
+  Image dst = MakeImage(kImageRgb24, width, height);
   const RRECT to{0, height - 1, width - 1, 0}, from{0, from_side - 1, from_side - 1, 0};
   for (auto _ : state) {
     RIPResample(nullptr, dst.get(), &to, &to, nullptr, nullptr, Shared().source.get(), &from, nullptr,
@@ -59,34 +53,7 @@ void Resample(benchmark::State& state, int32_t width, int32_t height, int32_t fi
 
 void OpenCvResize(benchmark::State& state, int32_t width, int32_t height, int interpolation,
                   int32_t from_side = kSide) {
-  cv::Mat out;
-  const cv::Mat from = Shared().mat(cv::Rect(0, 0, from_side, from_side));
-  for (auto _ : state) {
-    cv::resize(from, out, cv::Size(width, height), 0, 0, interpolation);
-    benchmark::ClobberMemory();
-  }
-}
-
-// libvips' reduction with the same kernel, evaluated into memory; its threads are its default
-// or one, as rip's are.
-void VipsReduce(benchmark::State& state, int32_t width, int32_t height, VipsKernel kernel, bool one_thread) {
-  static const bool started = VIPS_INIT("rip_bench") == 0;
-  if (!started) return state.SkipWithError("no libvips");
-  vips_cache_set_max(0);
-  vips_concurrency_set(one_thread ? 1 : 0);
-  const cv::Mat& mat = Shared().mat;
-  VipsImage* in =
-      vips_image_new_from_memory(mat.data, mat.total() * mat.elemSize(), kSide, kSide, 3, VIPS_FORMAT_UCHAR);
-  for (auto _ : state) {
-    VipsImage* out = nullptr;
-    if (vips_reduce(in, &out, double(kSide) / width, double(kSide) / height, "kernel", kernel, nullptr) != 0)
-      return state.SkipWithError("vips_reduce failed");
-    std::size_t size = 0;
-    g_free(vips_image_write_to_memory(out, &size));
-    g_object_unref(out);
-  }
-  g_object_unref(in);
-  vips_concurrency_set(0);
+  rip_bench::OpenCvResize(state, Shared().mat, width, height, interpolation, from_side);
 }
 
 void Register() {
@@ -140,7 +107,9 @@ void Register() {
           libvips_goal, cubic ? "libvips reduce cubic" : "libvips reduce linear",
           rip_bench::RipOn([reduced, filter](benchmark::State& s) { Resample(s, reduced, reduced, filter); },
                            one),
-          [reduced, kernel, one](benchmark::State& s) { VipsReduce(s, reduced, reduced, kernel, one); },
+          [reduced, kernel, one](benchmark::State& s) {
+            rip_bench::VipsReduce(s, Shared().mat, reduced, reduced, kernel, one);
+          },
           bytes);
     }
   }
@@ -148,7 +117,7 @@ void Register() {
   rip_bench::RegisterPair(
       "copy 4096 RGB block", 1.2, "memcpy",
       [](benchmark::State& s) {
-        Image dst = Make(kImageRgb24, kSide, kSide);
+        Image dst = MakeImage(kImageRgb24, kSide, kSide);
         for (auto _ : s) {
           RIPFastBlit(dst.get(), 0, 0, kSide, kSide, Shared().source.get(), 0, 0);
           benchmark::ClobberMemory();
@@ -168,7 +137,7 @@ void Register() {
                             "OpenCV cvtColor",
                             rip_bench::RipOn(
                                 [](benchmark::State& s) {
-                                  Image dst = Make(kImageGray8, kSide, kSide);
+                                  Image dst = MakeImage(kImageGray8, kSide, kSide);
                                   for (auto _ : s) {
                                     RIPFastBlit(dst.get(), 0, 0, kSide, kSide, Shared().source.get(), 0, 0);
                                     benchmark::ClobberMemory();

@@ -1,7 +1,8 @@
-// OpenCV's side of a pair, at its default threads or on one.
+// OpenCV's side of a pair, at its default threads or on one, and its resize.
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "bench_pairs.h"
 
@@ -15,6 +16,17 @@ inline Body OpenCvOn(Body body, bool one_thread) {
     body(state);
     cv::setNumThreads(threads);
   };
+}
+
+// cv::resize of the lower left from_side square of `mat` onto width x height.
+inline void OpenCvResize(benchmark::State& state, const cv::Mat& mat, int32_t width, int32_t height,
+                         int interpolation, int32_t from_side) {
+  cv::Mat out;
+  const cv::Mat from = mat(cv::Rect(0, 0, from_side, from_side));
+  for (auto _ : state) {
+    cv::resize(from, out, cv::Size(width, height), 0, 0, interpolation);
+    benchmark::ClobberMemory();
+  }
 }
 
 }  // namespace rip_bench

@@ -162,6 +162,7 @@ struct Plan {
   bool pick_from_image;
   bool pick_into_image;
   bool read_in_place;
+  bool pass_into_image;
   RRECT readable;
 };
 
@@ -255,7 +256,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         return kResampleNoMemory;
       // The passes read the span where it lies when one tile holds it whole, locked until they
       // are done; else from a converted copy.
-      std::optional<TileWalk> in_place;
+      std::optional<TileWalk> in_place, into;
+      std::vector<std::unique_lock<std::mutex>> held_into;
       const std::uint8_t* span_rows = span.get();
       std::int64_t span_stride = std::int64_t(sw) * bpp;
       if (p.read_in_place) {
@@ -290,8 +292,10 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
             return read;
         }
       }
-      std::uint8_t* out =
-          compositing ? result.Zeroed(std::int64_t(w) * h * bpp) : block.Zeroed(std::int64_t(w) * h * bpp);
+      // (A block written into the destination's tile zeroes its own block only if it falls back.)
+      std::uint8_t* out = compositing         ? result.Zeroed(std::int64_t(w) * h * bpp)
+                          : p.pass_into_image ? block.get()
+                                              : block.Zeroed(std::int64_t(w) * h * bpp);
       std::uint8_t* out_alpha = q.dst_alpha ? (compositing ? result_alpha.Zeroed(std::int64_t(w) * h)
                                                            : block_alpha.Zeroed(std::int64_t(w) * h))
                                             : nullptr;
@@ -360,11 +364,36 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};
+        // The vertical pass writes straight into the destination's tile where one holds the block.
+        if (p.pass_into_image) {
+          held_into = gate ? gate->Hold(b.bottom, b.top, 0, -1) : std::vector<std::unique_lock<std::mutex>>{};
+          into.emplace(dst, b, kLockReadWrite);
+          const auto piece = into->begin();
+          if (piece != into->end() && piece->rect.left == b.left && piece->rect.right == b.right &&
+              piece->rect.bottom == b.bottom && piece->rect.top == b.top) {
+            up.out = piece->Row(b.bottom);
+            up.out_step = piece->tile->bytes_per_row;
+          } else {
+            if (!into->Succeeded()) return kReadLockFailed;
+            into.reset();
+            held_into.clear();
+            block.Zeroed(std::int64_t(w) * h * bpp);
+          }
+        }
         RunPass(across, ax, q.filter, p.weight, p.support, scratch.workspace);
         RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
       }
       if (in_place && !in_place->Succeeded()) return kReadLockFailed;
       in_place.reset();
+      if (into) {
+        const bool wrote = into->Succeeded();
+        into.reset();
+        held_into.clear();
+        if (!wrote) return kReadLockFailed;
+        if (!progress.Advance()) return 1;
+        continue;
+      }
+      if (p.pass_into_image && !any_valid) block.Zeroed(std::int64_t(w) * h * bpp);
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
                                   std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
       const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
@@ -544,9 +573,29 @@ std::int32_t Resample(const Request& q) {
   // And where the destination is too, with nothing laid under them, into its tiles.
   const bool pick_into_image = pick_from_image && !q.dst_alpha && dst.type == working &&
                                std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q);
-  const Plan plan{
-      q,  working, layout, compositing, support,         weight,          area,          ax,      ay,
-      bw, bh,      bpp,    box_direct,  pick_from_image, pick_into_image, read_in_place, readable};
+  // The linear enlargement (or the copy) of the columns writes every pixel of a block, so with
+  // nothing laid under the block it may write into the destination's tiles.
+  const bool pass_into_image = !box_direct && q.filter == kFilterTriangle && ay.d >= ay.s && !compositing &&
+                               !q.dst_alpha && !q.src_alpha && dst.type == working &&
+                               std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q);
+  const Plan plan{q,
+                  working,
+                  layout,
+                  compositing,
+                  support,
+                  weight,
+                  area,
+                  ax,
+                  ay,
+                  bw,
+                  bh,
+                  bpp,
+                  box_direct,
+                  pick_from_image,
+                  pick_into_image,
+                  read_in_place,
+                  pass_into_image,
+                  readable};
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
   const std::int64_t rows = (size(area.bottom, area.top) - 1) / bh + 1;

@@ -3,6 +3,7 @@
 // processor's path runs them over all lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -60,6 +61,11 @@ const ResampleLaneKernels* LaneKernels(const ResampleLaneKernels* kernels, const
   return kernels;
 }
 
+// Whether the pixel lanes take a pass the other lanes leave.
+bool PixelLanesTake(const ResampleLaneKernels* lanes, const PassLines& p) {
+  return lanes && p.count >= 1 && p.layout >= 0 && p.layout < kLayoutUnsupported;
+}
+
 // Lines that are neighbouring pixels on both sides run along the samples.
 bool RunsAlong(const PassLines& p) {
   const std::int64_t bytes = ResampleLayoutBytes(p.layout);
@@ -73,9 +79,11 @@ bool RunsAlong(const PassLines& p) {
 // sum of the weights' magnitudes (with room for the single-precision roundings), stays within
 // 2^p such units. Exact in double: the lanes' double sums round to what the plain path's
 // extended sums round to. Exact in extended precision: the plain path rounds each exact sum once
-// to single precision, as a fused multiply-add does.
-std::int32_t SumMode(const LaneTap* taps, int count, std::int32_t layout) {
-  const long double largest = ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L;
+// to single precision, as a fused multiply-add does. Samples weighed by their alpha: each weight
+// times an alpha, rounded to single precision, is still a multiple of the weight's unit, and
+// at most `alpha` times as large.
+std::int32_t SumMode(const LaneTap* taps, int count, std::int32_t layout, long double alpha = 1) {
+  const long double largest = (ResampleLayoutChannelBytes(layout) == 1 ? 255.0L : 65535.0L) * alpha;
   long double magnitude = 0;
   int lowest_exponent = 0;
   for (int k = 0; k < count; ++k) {
@@ -106,15 +114,16 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
     s.first_tap = std::int32_t(plan.taps.size());
     s.tap_count = 0;
     s.weight_sum = 0;
+    s.low = lo, s.high = hi;
     if (lo > hi) {
-      s.mode = kLaneLeave;
+      s.mode = s.alpha_mode = kLaneLeave;
       continue;
     }
     if (lo == hi) {
       // One sample: whatever its weight, an integer channel comes back as it was.
       plan.taps.push_back(LaneTap{lo, 1});
       s.tap_count = 1;
-      s.mode = kLaneCopy;
+      s.mode = s.alpha_mode = kLaneCopy;
       continue;
     }
     for (std::int32_t j = lo; j <= hi; ++j) {
@@ -124,10 +133,12 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
       s.weight_sum = static_cast<float>(static_cast<long double>(s.weight_sum) + w);
     }
     s.tap_count = std::int32_t(plan.taps.size()) - s.first_tap;
-    if (s.weight_sum <= 0.000001f)
-      s.mode = kLanePlain;
-    else
+    if (s.weight_sum <= 0.000001f) {
+      s.mode = s.alpha_mode = kLanePlain;
+    } else {
       s.mode = SumMode(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout);
+      s.alpha_mode = SumMode(&plan.taps[std::size_t(s.first_tap)], s.tap_count, p.layout, 255);
+    }
   }
 }
 
@@ -188,12 +199,50 @@ void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPla
     sample.first_tap = std::int32_t(plan.taps.size());
     sample.tap_count = 2;
     sample.weight_sum = static_cast<float>(d);
+    sample.phase = f;
     sample.mode = kLaneSum;
     plan.taps.push_back(LaneTap{std::int32_t(l), static_cast<float>(d - f)});
     plan.taps.push_back(LaneTap{std::int32_t(r), static_cast<float>(f)});
     f += s;
     if (f >= d) f -= d, ++left;
   }
+}
+
+// The groups of eight values along a line of 8-bit pixels, from the enlargement's taps: each
+// group's window starts at the left tap of its first pixel. False where a group's taps do not
+// fit in its sixteen bytes (while d > s they always do: eight values span at most four pixels
+// of three channels, whose left taps lie within three pixels of the first's).
+bool BuildLinearGroups(const PassLines& p, PassPlan& plan) {
+  const std::int64_t channels = ResampleLayoutChannels(p.layout);
+  const std::int64_t values = std::int64_t(p.count) * channels;
+  const std::int64_t end = (std::int64_t{p.valid_high} + 1) * channels;
+  plan.groups.resize(std::size_t((values + 7) / 8));
+  for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+    LinearGroup& group = plan.groups[g];
+    const std::int64_t first = std::int64_t(g) * 8;
+    const std::int64_t window =
+        plan.taps[std::size_t(plan.samples[std::size_t(first / channels)].first_tap)].index;
+    group.at = std::int32_t(window * channels);
+    group.readable = std::int32_t(std::min<std::int64_t>(16, end - group.at));
+    for (int k = 0; k < 8; ++k) {
+      const std::int64_t v = first + k;
+      std::int64_t left = -128, right = -128;  // a shuffle's zero
+      std::int16_t wl = 0, wr = 0;
+      if (v < values) {
+        const LaneTap* taps = &plan.taps[std::size_t(plan.samples[std::size_t(v / channels)].first_tap)];
+        left = (taps[0].index - window) * channels + v % channels;
+        right = (taps[1].index - window) * channels + v % channels;
+        if (left < 0 || right >= 16) {
+          plan.groups.clear();
+          return false;
+        }
+        wl = std::int16_t(taps[0].weight), wr = std::int16_t(taps[1].weight);
+      }
+      group.order[2 * k] = std::int8_t(left), group.order[2 * k + 1] = std::int8_t(right);
+      group.weights[2 * k] = wl, group.weights[2 * k + 1] = wr;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -222,8 +271,10 @@ void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t 
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
                             ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept {
+  // Without alpha and of integer channels, lines side by side in the lanes; else a pixel at a
+  // time, each sample whose sums the lanes cannot prove exact left to the plain pass.
   const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels) return ResamplePassFilteredPlain(p, scale, weight, support);
+  if (!kernels && !PixelLanesTake(lanes, p)) return ResamplePassFilteredPlain(p, scale, weight, support);
   try {
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
@@ -246,19 +297,34 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       FindReach(plan);
       plan.key.count = p.count;
     }
-    const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
-    row.by_layout[p.layout](p, View(plan, w));
-    // The samples the lanes leave (no weight applies) go through the plain pass, in runs.
+    const std::uint8_t* redo = nullptr;
+    if (kernels) {
+      const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
+      row.by_layout[p.layout](p, View(plan, w));
+    } else {
+      const std::size_t room = (std::size_t(p.count) + sizeof(double) - 1) / sizeof(double);
+      if (w.rows.size() < room) w.rows.resize(room);
+      auto* marks = reinterpret_cast<std::uint8_t*>(w.rows.data());
+      std::memset(marks, 0, std::size_t(p.count));
+      lanes->filtered_pixels.by_layout[p.layout](
+          p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, marks}, 0);
+      redo = marks;
+    }
+    // The samples the lanes leave (no weight applies, or sums not proven exact) go through the
+    // plain pass, in runs.
+    const auto plain = [&](std::int32_t i) {
+      return plan.samples[std::size_t(i)].mode == kLanePlain || (redo && redo[i]);
+    };
     for (std::int32_t i = 0; i < p.count;) {
-      const LaneSample& sample = plan.samples[std::size_t(i)];
-      if (sample.mode != kLanePlain) {
+      if (!plain(i)) {
         ++i;
         continue;
       }
       std::int32_t n = 1;
-      while (i + n < p.count && plan.samples[std::size_t(i + n)].mode == kLanePlain) ++n;
+      while (i + n < p.count && plain(i + n)) ++n;
       PassLines part = p;
       part.out = p.out + i * p.out_step;
+      if (p.out_alpha) part.out_alpha = p.out_alpha + i * p.out_alpha_step;
       part.count = n;
       part.first_out = p.first_out + i;
       ResamplePassFilteredPlain(part, scale, weight, support);
@@ -272,49 +338,125 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
 
 namespace {
 
-// The area lanes of a pass whose taps `build` lays out (the area reduction's or the linear
-// enlargement's), the plan kept in the workspace; `plain` does the pass where the lanes cannot.
-void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
-                  PassWorkspace* workspace, bool enlarge,
+// The plan in `w` of a pass whose taps `build` lays out (the area reduction's or the linear
+// enlargement's).
+PassPlan& AreaPlan(PassWorkspace& w, const PassLines& p, std::int64_t d, std::int64_t s, bool enlarge,
+                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&)) {
+  const PassPlanKey key{
+      p.first_out, p.first_span, p.count, p.valid_low, p.valid_high, p.layout, nullptr, 0, 0, d, s, enlarge};
+  bool built = false;
+  PassPlan& plan = PlanFor(w, key, built);
+  if (!built) {
+    plan.key.count = 0;
+    plan.groups.clear();
+    build(p, d, s, plan);
+    FindReach(plan);
+    plan.key.count = p.count;
+  }
+  return plan;
+}
+
+// Runs `lanes(plan, workspace)` on the plan of a pass whose taps `build` lays out, the plan kept
+// in the workspace; `plain` does the pass where there is no room for the plan.
+template <class Lanes>
+void WithAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassWorkspace* workspace, bool enlarge,
                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
-                  void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
+                  void (*plain)(const PassLines&, std::int64_t, std::int64_t), Lanes lanes) noexcept {
   try {
     PassWorkspace own;
     PassWorkspace& w = workspace ? *workspace : own;
-    const PassPlanKey key{p.first_out, p.first_span, p.count, p.valid_low, p.valid_high,
-                          p.layout,    nullptr,      0,       0,           d,
-                          s,           enlarge};
-    bool built = false;
-    PassPlan& plan = PlanFor(w, key, built);
-    if (!built) {
-      plan.key.count = 0;
-      build(p, d, s, plan);
-      FindReach(plan);
-      plan.key.count = p.count;
-    }
-    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
-    row.by_layout[p.layout](p, View(plan, w));
+    lanes(AreaPlan(w, p, d, s, enlarge, build), w);
   } catch (const std::bad_alloc&) {
     if (workspace) workspace->plans.clear();
     plain(p, d, s);
   }
 }
 
+// The area lanes of such a pass.
+void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
+                  PassWorkspace* workspace, bool enlarge,
+                  void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
+                  void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
+  WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
+    const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+    row.by_layout[p.layout](p, View(plan, w));
+  });
+}
+
+// The pixel lanes of such a pass.
+void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p, std::int64_t d,
+                   std::int64_t s, PassWorkspace* workspace, bool enlarge,
+                   void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
+                   void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
+  WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
+    // Room for three weights and two taps of each value along or across the lines.
+    const std::size_t room =
+        5 * std::size_t(std::max(p.lines, p.count)) * std::size_t(ResampleLayoutChannels(p.layout));
+    if (w.rows.size() < room) w.rows.resize(room);
+    row.by_layout[p.layout](
+        p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
+  });
+}
+
+// The linear enlargement of 8-bit channels in exact integer sums: a whole row of the lines at
+// a time where they are neighbouring pixels, else line by line through the groups' byte
+// shuffles. False (nothing done) where neither applies.
+bool RunLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d, std::int64_t s,
+                    PassWorkspace* workspace) {
+  const std::int64_t bytes = ResampleLayoutBytes(p.layout);
+  const bool along = RunsAlong(p);
+  if (!ResampleLayoutIs8Bit(p.layout) || d > kLinearExactMost ||
+      (!along && (!kernels->linear_line || p.in_step != bytes || p.out_step != bytes)))
+    return false;
+  PassWorkspace own;
+  PassWorkspace& w = workspace ? *workspace : own;
+  PassPlan& plan = AreaPlan(w, p, d, s, true, BuildLinearPlan);
+  const LinearDivisor divisor{std::int32_t(d), 1.0f / static_cast<float>(d),
+                              static_cast<float>(0.5 + 0.25 / static_cast<double>(d))};
+  if (along) {
+    const std::int64_t run = std::int64_t(p.lines) * bytes;
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneTap* taps = &plan.taps[std::size_t(plan.samples[std::size_t(i)].first_tap)];
+      const std::int32_t weights = std::int32_t(taps[1].weight) << 16 | std::int32_t(taps[0].weight);
+      kernels->linear_rows(p.out + i * p.out_step, p.in + taps[0].index * p.in_step,
+                           p.in + taps[1].index * p.in_step, weights, run, divisor);
+    }
+    return true;
+  }
+  if (plan.groups.empty() && !BuildLinearGroups(p, plan)) return false;
+  const std::int64_t values = std::int64_t(p.count) * ResampleLayoutChannels(p.layout);
+  for (std::int32_t line = 0; line < p.lines; ++line)
+    kernels->linear_line(p.out + line * p.out_line_stride, p.in + line * p.in_line_stride, plan.groups.data(),
+                         values, divisor);
+  return true;
+}
+
 }  // namespace
 
 void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
                               std::int64_t s, PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels) return ResamplePassAreaReducePlain(p, d, s);
-  RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p))
+    return RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  if (!PixelLanesTake(lanes, p)) return ResamplePassAreaReducePlain(p, d, s);
+  RunPixelLanes(lanes->area_pixels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
 }
 
 void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
                                  std::int64_t s, PassWorkspace* workspace) noexcept {
-  const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
-  if (!kernels || !EnlargesExactly(p, d) || p.valid_low > p.valid_high)
-    return ResamplePassLinearEnlargePlain(p, d, s);
-  RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
+  if (!PixelLanesTake(lanes, p) || p.valid_low > p.valid_high) return ResamplePassLinearEnlargePlain(p, d, s);
+  if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p)) {
+    try {
+      if (RunLinearLanes(kernels, p, d, s, workspace)) return;
+    } catch (const std::bad_alloc&) {
+      if (workspace) workspace->plans.clear();
+      return ResamplePassLinearEnlargePlain(p, d, s);
+    }
+    if (EnlargesExactly(p, d))
+      return RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
+  }
+  // Alpha, float channels, and sums beyond single precision.
+  RunPixelLanes(lanes->linear_pixels, p, d, s, workspace, true, BuildLinearPlan,
+                ResamplePassLinearEnlargePlain);
 }
 
 }  // namespace rip

@@ -28,8 +28,11 @@ struct LaneTap {
 
 struct LaneSample {
   std::int32_t mode;
+  std::int32_t alpha_mode;            // the filtered sums' mode where the weights are multiplied by alphas
   std::int32_t first_tap, tap_count;  // into the plan's taps; for a copy, the one tap
   float weight_sum;
+  std::int64_t phase;      // the linear enlargement's f: its taps weigh d - f and f
+  std::int32_t low, high;  // the filtered window, cut to the valid samples
 };
 
 inline constexpr std::int32_t kLaneRowValues = 32;
@@ -67,14 +70,54 @@ struct CubicTap {
 using CubicLineKernel = void (*)(std::uint8_t* out, const std::uint8_t* in, const CubicTap* taps,
                                  std::int32_t count, std::int32_t channels);
 
-// Indexed by layout class (the integer ones).
+// The linear enlargement of 8-bit channels, each output the exact quotient
+// (2 num + d) / (2 d) of num = left x (d - f) + right x f, which is what the plain pass rounds
+// its quotient to while d is at most kLinearExactMost (the proof is beside the lanes, in
+// resample/simd/linear_lanes.h). The quotient is the truncation of num x reciprocal + bias.
+inline constexpr std::int64_t kLinearExactMost = 8192;
+struct LinearDivisor {
+  std::int32_t d;
+  float reciprocal;  // 1 / d in single precision
+  float bias;        // 1 / 2 + 1 / (4 d) in single precision
+};
+
+// The sums of two rows of `bytes` bytes, each weighted by its half of `weights`: left by the
+// low 16 bits (d - f), right by the high 16 bits (f).
+using LinearRowsKernel = void (*)(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right,
+                                  std::int32_t weights, std::int64_t bytes, const LinearDivisor& divisor);
+
+// Eight output values of a line of packed pixels: the sixteen bytes from `at` hold both taps of
+// each (fewer than sixteen are readable where `readable` says so), `order` picks each value's
+// left and right byte, side by side, and `weights` are their d - f and f.
+struct LinearGroup {
+  std::int32_t at, readable;
+  std::int8_t order[16];
+  std::int16_t weights[16];
+};
+// The `values` values of one line (the last group may hold fewer than eight).
+using LinearLineKernel = void (*)(std::uint8_t* out, const std::uint8_t* in, const LinearGroup* groups,
+                                  std::int64_t values, const LinearDivisor& divisor);
+
+// A pass a pixel at a time, its channels side by side in the lanes: for samples weighed by
+// their own alpha, float channels, or sums beyond the other lanes' exact reach. `d` is the
+// destination size along the line.
+using PixelKernel = void (*)(const PassLines& lines, const LanePlan& plan, std::int64_t d);
+
+// Indexed by layout class (the integer ones; every supported one for the pixel kernels).
 struct ResampleLaneKernels {
   struct LaneRow {
     LaneKernel by_layout[kLayoutFloat];
   };
+  struct PixelRow {
+    PixelKernel by_layout[kLayoutUnsupported];
+  };
   LaneRow filtered_across, filtered_along, area_across, area_along;
   CubicRowsKernel cubic_rows;
   CubicLineKernel cubic_line;  // null where the processor lacks a byte shuffle
+  LinearRowsKernel linear_rows;
+  LinearLineKernel linear_line;  // null where the processor lacks a byte shuffle
+  // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
+  PixelRow linear_pixels, area_pixels, filtered_pixels;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.
@@ -92,6 +135,7 @@ struct PassPlan {
   PassPlanKey key;
   std::vector<LaneSample> samples;
   std::vector<LaneTap> taps;
+  std::vector<LinearGroup> groups;        // the 8-bit linear enlargement's along a line
   std::int32_t lowest = 0, highest = -1;  // the positions the sums reach
 };
 

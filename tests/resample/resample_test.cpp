@@ -213,6 +213,42 @@ TEST_F(ResampleTest, SpansReadInPlaceGiveTheBytesOfCopies) {
   }
 }
 
+// A linear enlargement writes its blocks straight into the destination's tile where one tile
+// holds a block, else through a copy: a destination in one block and one in tiles give the same
+// bytes, inside a clip and a destination rectangle that start within the image, and leave the
+// pixels outside them as they were.
+TEST_F(ResampleTest, BlocksWrittenIntoTheDestinationGiveTheBytesOfCopies) {
+  for (const IMAGETYPE type : {kImageRgb24, kImageGray8, kImageRgb48, kImageFloat32}) {
+    PixelImage src(type, 150, 130);
+    ASSERT_TRUE(src.created);
+    src.Fill([](int x, int y, int b) {
+      return std::uint8_t(b == 3 ? 0x41 : (x * 13 + y * 7 + b * 90) ^ (x * y >> 3));
+    });
+    for (const auto& [dw, dh] : {std::pair{300, 260}, std::pair{150, 400}}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " to " << dw << "x" << dh);
+      const RRECT from{0, 129, 149, 0}, to{7, dh + 2, dw + 6, 3}, clip{20, dh - 11, dw - 5, 9};
+      std::vector<std::uint8_t> got[2];
+      for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+        PixelImage dst(type, dw + 10, dh + 10, storage);
+        ASSERT_TRUE(dst.created);
+        dst.Fill([](int, int, int b) { return std::uint8_t(b == 3 ? 0x40 : 0x5A); });
+        ASSERT_EQ(RIPResample(nullptr, &dst.image, &clip, &to, nullptr, nullptr, &src.image, &from, nullptr,
+                              nullptr, kResampleTriangle, 0),
+                  0);
+        got[storage == kStorageOneBlock] = dst.Pixels();
+        const std::int64_t row = dst.PackedRow(), bytes = dst.PixelBytes();
+        for (int y = 0; y < dh + 10; y += 3)
+          for (int x = 0; x < dw + 10; ++x)
+            if (x < clip.left || x > clip.right || y < clip.bottom || y > clip.top) {
+              ASSERT_EQ(got[storage == kStorageOneBlock][std::size_t(y * row + x * bytes)], 0x5A)
+                  << x << "," << y;
+            }
+      }
+      EXPECT_EQ(got[0], got[1]);
+    }
+  }
+}
+
 TEST_F(ResampleTest, RefusalsAndNothingToWrite) {
   PixelImage a(kImageRgb24, 20, 20), g(kImageGray8, 20, 20);
   const RRECT r{0, 19, 19, 0}, away{40, 50, 45, 40};

@@ -84,6 +84,50 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
   }
 }
 
+// With alpha images on both sides, laid over the destination or replacing it: a quarter of the
+// source's alphas are 0, and an alpha rectangle that covers part of the source leaves samples
+// outside it transparent.
+TEST_F(VectorPasses, ResamplingWithAlphaGivesThePlainBytesForEveryLayout) {
+  std::mt19937 rng(29);
+  const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24,  kImageGray8,  kImageCmyk64,
+                             kImageRgb48,  kImageGray16, kImageFloat32};
+  const std::pair<int, int> sizes[] = {{83, 67}, {401, 333}, {190, 97}};
+  PixelImage src_alpha(kImageSoftMask8, 180, 150);
+  ASSERT_TRUE(src_alpha.created);
+  src_alpha.Fill([&](int, int, int) { return rng() % 4 == 0 ? std::uint8_t(0) : std::uint8_t(rng()); });
+  const RRECT src_alpha_rect{5, 149, 184, 0};
+  for (const IMAGETYPE type : types) {
+    PixelImage src(type, 190, 150);
+    ASSERT_TRUE(src.created);
+    FillRandom(src, rng);
+    for (const std::int32_t code : {kResampleTriangle, kResampleCubic}) {
+      for (const auto& [dw, dh] : sizes) {
+        for (const int composite : {0, 1}) {
+          SCOPED_TRACE(::testing::Message() << "type " << type << " code " << code << " to " << dw << "x"
+                                            << dh << " composite " << composite);
+          std::vector<std::uint8_t> pixels[2], alphas[2];
+          for (const bool vector : {true, false}) {
+            vector ? UseVectorPath() : UsePlainPath();
+            PixelImage dst(type, dw, dh), dst_alpha(kImageSoftMask8, dw, dh);
+            ASSERT_TRUE(dst.created && dst_alpha.created);
+            std::mt19937 same(5);  // both roads start from the same destination
+            FillRandom(dst, same);
+            FillRandom(dst_alpha, same);
+            const RRECT to{0, dh - 1, dw - 1, 0}, from{0, 149, 189, 0};
+            EXPECT_EQ(RIPResample(nullptr, &dst.image, &to, &to, &dst_alpha.image, &to, &src.image, &from,
+                                  &src_alpha.image, &src_alpha_rect, code, composite),
+                      0);
+            pixels[vector] = dst.Pixels(), alphas[vector] = dst_alpha.Pixels();
+          }
+          UseVectorPath();
+          EXPECT_EQ(pixels[1], pixels[0]);
+          EXPECT_EQ(alphas[1], alphas[0]);
+        }
+      }
+    }
+  }
+}
+
 // The box filter's picks with rectangles that do not cover the images: a source rectangle
 // inside the image, one that runs past its edges (samples outside it are never picked), and a
 // clip that cuts the destination; paletted pixels stay indices.
@@ -123,17 +167,17 @@ TEST_F(VectorPasses, BoxPicksGiveThePlainBytesForPartRectangles) {
 
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
-// the windows and positions far from the rectangle's edge, on each processor path: filtered
-// passes, area reductions and linear enlargements.
+// the windows and positions far from the rectangle's edge, with and without alpha lines, on
+// each processor path: filtered passes, area reductions and linear enlargements.
 TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
   std::mt19937 rng(17);
-  const std::int32_t layouts[] = {kLayoutFour8,  kLayoutThree8,  kLayoutOne8,
-                                  kLayoutFour16, kLayoutThree16, kLayoutOne16};
+  const std::int32_t layouts[] = {kLayoutFour8,   kLayoutThree8, kLayoutOne8, kLayoutFour16,
+                                  kLayoutThree16, kLayoutOne16,  kLayoutFloat};
   for (const std::int32_t layout : layouts) {
     const std::int64_t bytes = ResampleLayoutBytes(layout);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 60; ++round) {
       const int samples = 20 + int(rng() % 60), count = 1 + int(rng() % 50), lines = 1 + int(rng() % 13);
       const bool as_rows = round % 2 == 0;
       const std::int32_t code = std::int32_t(1 + rng() % 4);
@@ -142,23 +186,43 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
       // Sixteen-bit channels near their top too, where the sums need the most bits.
       if (round % 4 == 1 && ResampleLayoutChannelBytes(layout) == 2)
         for (std::size_t i = 1; i < in.size(); i += 2) in[i] |= 0xF0;
+      if (layout == kLayoutFloat)
+        for (std::size_t i = 0; i + 4 <= in.size(); i += 4) {
+          const float f = float(rng() % 2000000) / 1000.0f - 1000.0f;
+          std::memcpy(&in[i], &f, 4);
+        }
+      // Every third round weighs the samples by alphas, a quarter of them 0, and writes alphas.
+      const bool alpha = round % 3 == 2;
+      std::vector<std::uint8_t> in_alpha(std::size_t(samples * lines));
+      for (auto& a : in_alpha) a = rng() % 4 == 0 ? 0 : std::uint8_t(rng());
       PassLines p{};
       p.in = in.data();
       p.in_step = as_rows ? bytes : bytes * lines;
       p.in_line_stride = as_rows ? bytes * samples : bytes;
       p.out_step = as_rows ? bytes : bytes * lines;
       p.out_line_stride = as_rows ? bytes * count : bytes;
+      if (alpha) {
+        p.in_alpha = in_alpha.data();
+        p.in_alpha_step = as_rows ? 1 : lines;
+        p.in_alpha_line_stride = as_rows ? samples : 1;
+        p.out_alpha_step = as_rows ? 1 : lines;
+        p.out_alpha_line_stride = as_rows ? count : 1;
+      }
       p.count = count;
       p.lines = lines;
       p.layout = layout;
       p.first_out = std::int64_t(rng() % 3000);
-      const std::int64_t d = 1 + std::int64_t(rng() % 400), s = 1 + std::int64_t(rng() % 400);
+      // Sizes past the reach of single-precision sums of 16-bit channels too.
+      const std::int64_t d = 1 + std::int64_t(rng() % (round % 5 == 4 ? 40000 : 400)),
+                         s = 1 + std::int64_t(rng() % 400);
       p.valid_low = std::int32_t(rng() % 4);
       p.valid_high = samples - 1 - std::int32_t(rng() % 4);
+      // The outputs start from bytes that are not a float's NaN.
       std::vector<std::uint8_t> plain(std::size_t(count * lines * bytes)), lanes;
-      for (auto& b : plain) b = std::uint8_t(rng());
+      for (auto& b : plain) b = std::uint8_t(rng() % 64);
       const std::vector<std::uint8_t> before = plain;
       lanes = plain;
+      std::vector<std::uint8_t> plain_alpha(std::size_t(count * lines), 7), lanes_alpha = plain_alpha;
       SCOPED_TRACE(::testing::Message() << "layout " << layout << " round " << round << " code " << code);
       if (code == kFilterTriangle) {
         if (d == s) continue;
@@ -166,12 +230,15 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
         // at the first output's source position.
         p.first_span = p.first_out * s / d - 1;
         p.out = plain.data();
+        if (alpha) p.out_alpha = plain_alpha.data();
         d < s ? ResamplePassAreaReducePlain(p, d, s) : ResamplePassLinearEnlargePlain(p, d, s);
         for (const ResampleLaneKernels* path : paths) {
           p.out = lanes.data();
+          if (alpha) p.out_alpha = lanes_alpha.data();
           d < s ? ResamplePassAreaReduceOn(path, p, d, s, nullptr)
                 : ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
           ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          ASSERT_EQ(lanes_alpha, plain_alpha) << (path == paths[0] ? "SSE2" : "AVX2");
           lanes = before;
         }
       } else {
@@ -181,13 +248,71 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
         const float scale = float(s) / float(d);
         p.first_span = std::int64_t(float(p.first_out) * scale) - 3;
         p.out = plain.data();
+        if (alpha) p.out_alpha = plain_alpha.data();
         ResamplePassFilteredPlain(p, scale, weight, support);
         for (const ResampleLaneKernels* path : paths) {
           p.out = lanes.data();
+          if (alpha) p.out_alpha = lanes_alpha.data();
           ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
           ASSERT_EQ(lanes, plain) << (path == paths[0] ? "SSE2" : "AVX2");
+          ASSERT_EQ(lanes_alpha, plain_alpha) << (path == paths[0] ? "SSE2" : "AVX2");
           lanes = before;
         }
+      }
+    }
+  }
+}
+
+// The 8-bit linear enlargement's exact integer sums at the sizes where their quotient has the
+// least room, up to the largest size they take and one beyond: every pair of neighbouring
+// bytes under weights of many phases, laid as columns (rows j and j + 1 hold each pair once
+// across the lines) and as rows of random pixels of every channel count.
+TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(41);
+  for (const std::int64_t d : {kLinearExactMost, kLinearExactMost - 1, std::int64_t{7919}, std::int64_t{4097},
+                               kLinearExactMost + 1}) {
+    for (const std::int64_t s : {d - 1, d / 2 + 1, std::int64_t{3}}) {
+      SCOPED_TRACE(::testing::Message() << d << " from " << s);
+      // The pass's bytes on every path against the plain pass's, into `bytes` bytes.
+      const auto expect_plain = [&](PassLines q, std::size_t bytes, const char* what) {
+        std::vector<std::uint8_t> plain(bytes);
+        q.out = plain.data();
+        ResamplePassLinearEnlargePlain(q, d, s);
+        for (const ResampleLaneKernels* path : paths) {
+          std::vector<std::uint8_t> lanes(bytes);
+          q.out = lanes.data();
+          ResamplePassLinearEnlargeOn(path, q, d, s, nullptr);
+          ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", "
+                                  << (path == paths[0] ? "SSE2" : "AVX2");
+        }
+      };
+      constexpr int kLines = 65536, kCount = 40;
+      const int samples = int(std::int64_t{kCount} * s / d) + 4;
+      std::vector<std::uint8_t> columns(std::size_t(samples) * kLines);
+      for (int j = 0; j < samples; ++j)
+        for (int x = 0; x < kLines; ++x)
+          columns[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
+      PassLines p{};
+      p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
+      p.out_step = kLines, p.out_line_stride = 1;
+      p.count = kCount, p.lines = kLines, p.layout = kLayoutOne8;
+      p.first_out = 1 + std::int64_t(rng() % 5000);
+      p.first_span = p.first_out * s / d - 1;
+      p.valid_low = 0, p.valid_high = samples - 1;
+      expect_plain(p, std::size_t(kCount) * kLines, "columns");
+      for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
+        const std::int64_t bytes = ResampleLayoutBytes(layout);
+        constexpr int kRows = 7, kWide = 333;
+        const int wide_samples = int(std::int64_t{kWide} * s / d) + 4;
+        std::vector<std::uint8_t> in(std::size_t(wide_samples * kRows * bytes));
+        for (auto& b : in) b = std::uint8_t(rng());
+        PassLines r = p;
+        r.in = in.data(), r.in_step = bytes, r.in_line_stride = wide_samples * bytes;
+        r.out_step = bytes, r.out_line_stride = kWide * bytes;
+        r.count = kWide, r.lines = kRows, r.layout = layout, r.valid_high = wide_samples - 1;
+        expect_plain(r, std::size_t(kWide * kRows * bytes), "rows");
       }
     }
   }

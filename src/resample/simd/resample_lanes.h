@@ -30,6 +30,8 @@
 
 #include "resample/resample_lane_table.h"
 #include "resample/simd/cubic_lanes.h"
+#include "resample/simd/linear_lanes.h"
+#include "resample/simd/pixel_lanes.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -492,15 +494,22 @@ constexpr ResampleLaneKernels::LaneRow MakeAlong() {
 constexpr ResampleLaneKernels MakeLaneKernels() {
 #if defined(__AVX2__)
   constexpr CubicLineKernel kCubicLine = CubicLine;
+  constexpr LinearLineKernel kLinearLine = LinearLine;
 #else
   constexpr CubicLineKernel kCubicLine = nullptr;
+  constexpr LinearLineKernel kLinearLine = nullptr;
 #endif
   return {MakeAcross<FilteredSum>(),
           MakeAlong<FilteredSum>(),
           MakeAcross<AreaSum>(),
           MakeAlong<AreaSum>(),
           CubicRows,
-          kCubicLine};
+          kCubicLine,
+          LinearRows,
+          kLinearLine,
+          MakeLinearPixels(),
+          MakeAreaPixels(),
+          MakeFilteredPixels()};
 }
 
 }  // namespace
