@@ -76,6 +76,26 @@ void Register() {
        });
   Pair("convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
        [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_16UC3, 257.0); });
+  // The 16-bit pairs: OpenCV's conversions of 16-bit matrices, and its depth changes where it has
+  // no conversion of the two depths at once (its grey, then narrowed or widened).
+  Pair("convert rgb48 to rgb24 4096", 1.0, "opencv convertTo CV_8U", kImageRgb48, kImageRgb24, CV_16UC3,
+       [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_8UC3, 1.0 / 257.0); });
+  Pair("convert rgb48 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb48, kImageGray16, CV_16UC3,
+       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
+  Pair("convert grey16 to rgb48 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray16, kImageRgb48, CV_16UC1,
+       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
+  Pair("convert rgb48 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_8U", kImageRgb48,
+       kImageGray8, CV_16UC3, [](const cv::Mat& s, cv::Mat& d) {
+         static cv::Mat grey;
+         cv::cvtColor(s, grey, cv::COLOR_BGR2GRAY);
+         grey.convertTo(d, CV_8UC1, 1.0 / 257.0);
+       });
+  Pair("convert grey to rgb48 4096", 1.0, "opencv cvtColor GRAY2BGR, convertTo CV_16U", kImageGray8,
+       kImageRgb48, CV_8UC1, [](const cv::Mat& s, cv::Mat& d) {
+         static cv::Mat rgb;
+         cv::cvtColor(s, rgb, cv::COLOR_GRAY2BGR);
+         rgb.convertTo(d, CV_16UC3, 257.0);
+       });
   Pair("convert rgb24 to lab24 4096 (opencv)", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24,
        CV_8UC3, [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
 }
