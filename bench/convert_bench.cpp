@@ -61,19 +61,30 @@ void Pair(const char* name, double goal, const char* peer, IMAGETYPE from, IMAGE
   }
 }
 
+// OpenCV's colour conversion `kCode`.
+template <int kCode>
+void ConvertColour(const cv::Mat& s, cv::Mat& d) {
+  cv::cvtColor(s, d, kCode);
+}
+
+// OpenCV's colour conversion `kCode`, then its depth change into `kType`, widening by 257 or
+// narrowing by it, through a matrix kept between runs.
+template <int kCode, int kType, bool kWiden>
+void ConvertThenChangeDepth(const cv::Mat& s, cv::Mat& d) {
+  static cv::Mat between;
+  cv::cvtColor(s, between, kCode);
+  between.convertTo(d, kType, kWiden ? 257.0 : 1.0 / 257.0);
+}
+
 void Register() {
   RIPInitialize();  // the task pool: large conversions run on every thread it lends
   Pair("convert rgb24 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb24, kImageGray8, CV_8UC3,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
+       ConvertColour<cv::COLOR_BGR2GRAY>);
   Pair("convert grey to rgb24 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray8, kImageRgb24, CV_8UC1,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
+       ConvertColour<cv::COLOR_GRAY2BGR>);
   // OpenCV has no grey of 16 bits from 8-bit RGB: its grey, then widened by 257.
   Pair("convert rgb24 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_16U", kImageRgb24,
-       kImageGray16, CV_8UC3, [](const cv::Mat& s, cv::Mat& d) {
-         static cv::Mat grey;
-         cv::cvtColor(s, grey, cv::COLOR_BGR2GRAY);
-         grey.convertTo(d, CV_16UC1, 257.0);
-       });
+       kImageGray16, CV_8UC3, ConvertThenChangeDepth<cv::COLOR_BGR2GRAY, CV_16UC1, true>);
   Pair("convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
        [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_16UC3, 257.0); });
   // The 16-bit pairs: OpenCV's conversions of 16-bit matrices, and its depth changes where it has
@@ -81,23 +92,15 @@ void Register() {
   Pair("convert rgb48 to rgb24 4096", 1.0, "opencv convertTo CV_8U", kImageRgb48, kImageRgb24, CV_16UC3,
        [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_8UC3, 1.0 / 257.0); });
   Pair("convert rgb48 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb48, kImageGray16, CV_16UC3,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
+       ConvertColour<cv::COLOR_BGR2GRAY>);
   Pair("convert grey16 to rgb48 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray16, kImageRgb48, CV_16UC1,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
+       ConvertColour<cv::COLOR_GRAY2BGR>);
   Pair("convert rgb48 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_8U", kImageRgb48,
-       kImageGray8, CV_16UC3, [](const cv::Mat& s, cv::Mat& d) {
-         static cv::Mat grey;
-         cv::cvtColor(s, grey, cv::COLOR_BGR2GRAY);
-         grey.convertTo(d, CV_8UC1, 1.0 / 257.0);
-       });
+       kImageGray8, CV_16UC3, ConvertThenChangeDepth<cv::COLOR_BGR2GRAY, CV_8UC1, false>);
   Pair("convert grey to rgb48 4096", 1.0, "opencv cvtColor GRAY2BGR, convertTo CV_16U", kImageGray8,
-       kImageRgb48, CV_8UC1, [](const cv::Mat& s, cv::Mat& d) {
-         static cv::Mat rgb;
-         cv::cvtColor(s, rgb, cv::COLOR_GRAY2BGR);
-         rgb.convertTo(d, CV_16UC3, 257.0);
-       });
+       kImageRgb48, CV_8UC1, ConvertThenChangeDepth<cv::COLOR_GRAY2BGR, CV_16UC3, true>);
   Pair("convert rgb24 to lab24 4096 (opencv)", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24,
-       CV_8UC3, [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
+       CV_8UC3, ConvertColour<cv::COLOR_BGR2Lab>);
 }
 
 const rip_bench::Registrar registrar(Register);
