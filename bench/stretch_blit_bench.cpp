@@ -1,7 +1,8 @@
 // The stretch blit's own entry on a 4096 x 4096 RGB image: a nearest enlargement, a copy of
 // one type, a conversion to grey and nearest scalings into grey, against OpenCV and memcpy on
-// the same pixels: both at their default threads, and both on one thread. The nearest enlargement of a 1-bit image goes against
-// leptonica's binary scaling, which runs on the calling thread and makes its output image each time.
+// the same pixels: both at their default threads, and both on one thread. The nearest
+// enlargement of a 1-bit image goes against leptonica's binary scaling, which runs on the
+// calling thread and makes its output image each time.
 #include <leptonica/allheaders.h>
 
 #include <cstring>
