@@ -61,23 +61,63 @@ void Pair(const char* name, double goal, const char* peer, IMAGETYPE from, IMAGE
   }
 }
 
+// OpenCV's colour conversion `kCode`.
+template <int kCode>
+void ConvertColour(const cv::Mat& s, cv::Mat& d) {
+  cv::cvtColor(s, d, kCode);
+}
+
+// OpenCV's depth change into `kType`, widening by 257 or narrowing by it.
+template <int kType, bool kWiden>
+void ChangeDepth(const cv::Mat& s, cv::Mat& d) {
+  s.convertTo(d, kType, kWiden ? 257.0 : 1.0 / 257.0);
+}
+
+// OpenCV's colour conversion `kCode`, then its depth change, through a matrix kept between runs.
+template <int kCode, int kType, bool kWiden>
+void ConvertThenChangeDepth(const cv::Mat& s, cv::Mat& d) {
+  static cv::Mat between;
+  cv::cvtColor(s, between, kCode);
+  ChangeDepth<kType, kWiden>(between, d);
+}
+
+struct Conversion {
+  const char* name;
+  double goal;
+  const char* peer;
+  IMAGETYPE from, to;
+  int cv_from;
+  void (*other)(const cv::Mat&, cv::Mat&);
+};
+
+// OpenCV has no grey of 16 bits from 8-bit RGB, nor a conversion that changes the depth as it
+// goes: its conversion in one depth, then its depth change (widening by 257 or narrowing by it).
+const Conversion kConversions[] = {
+    {"convert rgb24 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb24, kImageGray8, CV_8UC3,
+     ConvertColour<cv::COLOR_BGR2GRAY>},
+    {"convert grey to rgb24 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray8, kImageRgb24, CV_8UC1,
+     ConvertColour<cv::COLOR_GRAY2BGR>},
+    {"convert rgb24 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_16U", kImageRgb24,
+     kImageGray16, CV_8UC3, ConvertThenChangeDepth<cv::COLOR_BGR2GRAY, CV_16UC1, true>},
+    {"convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
+     ChangeDepth<CV_16UC3, true>},
+    {"convert rgb48 to rgb24 4096", 1.0, "opencv convertTo CV_8U", kImageRgb48, kImageRgb24, CV_16UC3,
+     ChangeDepth<CV_8UC3, false>},
+    {"convert rgb48 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb48, kImageGray16, CV_16UC3,
+     ConvertColour<cv::COLOR_BGR2GRAY>},
+    {"convert grey16 to rgb48 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray16, kImageRgb48, CV_16UC1,
+     ConvertColour<cv::COLOR_GRAY2BGR>},
+    {"convert rgb48 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_8U", kImageRgb48, kImageGray8,
+     CV_16UC3, ConvertThenChangeDepth<cv::COLOR_BGR2GRAY, CV_8UC1, false>},
+    {"convert grey to rgb48 4096", 1.0, "opencv cvtColor GRAY2BGR, convertTo CV_16U", kImageGray8,
+     kImageRgb48, CV_8UC1, ConvertThenChangeDepth<cv::COLOR_GRAY2BGR, CV_16UC3, true>},
+    {"convert rgb24 to lab24 4096 (opencv)", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24,
+     CV_8UC3, ConvertColour<cv::COLOR_BGR2Lab>},
+};
+
 void Register() {
   RIPInitialize();  // the task pool: large conversions run on every thread it lends
-  Pair("convert rgb24 to grey 4096", 1.0, "opencv cvtColor BGR2GRAY", kImageRgb24, kImageGray8, CV_8UC3,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); });
-  Pair("convert grey to rgb24 4096", 1.0, "opencv cvtColor GRAY2BGR", kImageGray8, kImageRgb24, CV_8UC1,
-       [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_GRAY2BGR); });
-  // OpenCV has no grey of 16 bits from 8-bit RGB: its grey, then widened by 257.
-  Pair("convert rgb24 to grey16 4096", 1.0, "opencv cvtColor BGR2GRAY, convertTo CV_16U", kImageRgb24,
-       kImageGray16, CV_8UC3, [](const cv::Mat& s, cv::Mat& d) {
-         static cv::Mat grey;
-         cv::cvtColor(s, grey, cv::COLOR_BGR2GRAY);
-         grey.convertTo(d, CV_16UC1, 257.0);
-       });
-  Pair("convert rgb24 to rgb48 4096", 1.0, "opencv convertTo CV_16U", kImageRgb24, kImageRgb48, CV_8UC3,
-       [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, CV_16UC3, 257.0); });
-  Pair("convert rgb24 to lab24 4096 (opencv)", 1.5, "opencv cvtColor BGR2Lab", kImageRgb24, kImageLab24,
-       CV_8UC3, [](const cv::Mat& s, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2Lab); });
+  for (const Conversion& c : kConversions) Pair(c.name, c.goal, c.peer, c.from, c.to, c.cv_from, c.other);
 }
 
 const rip_bench::Registrar registrar(Register);

@@ -1,7 +1,8 @@
 // The stretch blit's own entry on a 4096 x 4096 RGB image: a nearest enlargement, a copy of
-// one type and a conversion to grey, against OpenCV and memcpy on the same pixels: both at their
-// default threads, and both on one thread. The nearest enlargement of a 1-bit image goes against
-// leptonica's binary scaling, which runs on the calling thread and makes its output image each time.
+// one type, a conversion to grey and nearest scalings into grey, against OpenCV and memcpy on
+// the same pixels: both at their default threads, and both on one thread. The nearest
+// enlargement of a 1-bit image goes against leptonica's binary scaling, which runs on the
+// calling thread and makes its output image each time.
 #include <leptonica/allheaders.h>
 
 #include <cstring>
@@ -131,6 +132,24 @@ void Register() {
             },
             one),
         bytes);
+    // Scaling while converting: the peer converts, then scales.
+    for (const bool up : {true, false}) {
+      const int32_t side = up ? 2 * kSide : kSide / 2;
+      rip_bench::RegisterPair(
+          std::string(up ? "nearest 2x up" : "nearest half") + " 4096 RGB to grey, stretch blit" + threads,
+          1.0, "OpenCV cvtColor, INTER_NEAREST",
+          rip_bench::RipOn([side](benchmark::State& s) { StretchBlit(s, kImageGray8, side, side); }, one),
+          rip_bench::OpenCvOn(
+              [side](benchmark::State& s) {
+                cv::Mat grey, out;
+                for (auto _ : s) {
+                  cv::cvtColor(Shared().mat, grey, cv::COLOR_BGR2GRAY);
+                  cv::resize(grey, out, cv::Size(side, side), 0, 0, cv::INTER_NEAREST);
+                  benchmark::ClobberMemory();
+                }
+              },
+              one));
+    }
     rip_bench::RegisterPair(
         "nearest 2x up 4096 1-bit, stretch blit" + threads, 1.0, "leptonica pixScaleBinary",
         rip_bench::RipOn(StretchBlitBits, one),

@@ -7,6 +7,7 @@
 #include "platform/simd/simd_kernels.h"
 #include "resample/resample_lane_table.h"
 #include "rop/byte_run_table.h"
+#include "transform/reversal_kernels.h"
 
 namespace rip {
 namespace {
@@ -21,6 +22,7 @@ constinit const SimdKernels kSse2SimdKernels = {
     .byte_runs = &kSse2ByteRuns,
     .resample_lanes = &kResampleLanesSse2,
     .nearest = &kPlainNearestKernels,
+    .reversal = &kSse2ReversalKernels,
 };
 
 constinit const SimdKernels kAvx2SimdKernels = {
@@ -31,6 +33,7 @@ constinit const SimdKernels kAvx2SimdKernels = {
     .byte_runs = &kAvx2ByteRuns,
     .resample_lanes = &kResampleLanesAvx2,
     .nearest = &kAvx2NearestKernels,
+    .reversal = &kAvx2ReversalKernels,
 };
 
 }  // namespace
@@ -45,6 +48,7 @@ constinit const SimdKernels kPlainSimdKernels = {
     .byte_runs = &kPlainByteRuns,
     .resample_lanes = nullptr,
     .nearest = &kPlainNearestKernels,
+    .reversal = &kPlainReversalKernels,
 };
 
 const SimdKernels& SimdKernelsFor(SimdLevel level) noexcept {

@@ -40,7 +40,7 @@ TEST_F(SimdRecords, TheFeatureWordPutsTheRecordOfItsLevelInForce) {
 
 // Each part of a record, in the record's order.
 std::vector<const void*> Parts(const SimdKernels& r) {
-  return {r.color_rows, r.byte_rows, r.ordered_bits, r.byte_runs, r.resample_lanes, r.nearest};
+  return {r.color_rows, r.byte_rows, r.ordered_bits, r.byte_runs, r.resample_lanes, r.nearest, r.reversal};
 }
 
 TEST_F(SimdRecords, NoRecordBelowAvx2HoldsCodeBuiltForAvx2) {

@@ -186,18 +186,8 @@ bool NearestColumns(const STRETCHBLITCONTEXT& c, const RRECT& group, std::int32_
                     std::int32_t& first) {
   std::int32_t r = 0;
   if (!LogCoordToDevCoord(first, &r, nullptr, *c.plan.own_rs, group.left, 0)) return false;
-  const std::int64_t d = c.plan.destination_width, s = c.plan.source_width;
-  std::int64_t p = d - r;
-  std::int32_t column = 0;
-  for (std::int32_t written = 0, count = group.right - group.left + 1; written < count;) {
-    if (p >= s) {
-      columns[written++] = column;
-      p -= s;
-    } else {
-      ++column;
-      p += d;
-    }
-  }
+  const std::int64_t d = c.plan.destination_width;
+  StepColumns(d, c.plan.source_width, d - r, group.right - group.left + 1, columns);
   return true;
 }
 

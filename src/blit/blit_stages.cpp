@@ -141,6 +141,41 @@ void ChangeChannelWidth(ChannelWidth change, std::uint32_t count, std::uint8_t* 
   }
 }
 
+namespace {
+
+// The converted row at args.in, `pixels` of it readable, scaled by the nearest gather, which has
+// a vector path for whole-byte pixels; false, with nothing written, where it cannot serve:
+// pixels under a byte, columns past the converted pixels, or no memory for its tables.
+bool GatherConvertedRow(STRETCHBLITCONTEXT& c, const RowScaleArgs& args, std::int64_t pixels) {
+  const std::int32_t bits = c.plan.working_bits, bytes = bits / 8;
+  if (bits % 8 != 0 || bytes == 5 || bytes == 7 || bytes > 8 || args.count < 1) return false;
+  ConvertedGather& g = c.buffers.gather;
+  if (!g.columns || !g.chunks) {
+    const NearestRow widest{nullptr, c.plan.final_destination_width, bytes, nullptr};
+    g.columns.reset(static_cast<std::int32_t*>(Malloc(sizeof(std::int32_t) * std::size_t(widest.count))));
+    g.chunks.reset(
+        static_cast<NearestChunk*>(Malloc(sizeof(NearestChunk) * (NearestChunkCount(widest) + 1))));
+    if (!g.columns || !g.chunks) return false;
+    g.gather = ActiveNearestGather();
+    g.error = -1;
+  }
+  if (args.error != g.error || args.count != g.row.count) {
+    StepColumns(args.destination_width, args.source_width, args.error, args.count, g.columns.get());
+    g.row = NearestRow{g.columns.get(), args.count, bytes, g.chunks.get()};
+    g.error = args.error;
+    g.readable = -1;
+  }
+  if (g.columns.get()[args.count - 1] >= pixels) return false;
+  if (const std::int64_t readable = pixels * bytes; readable != g.readable) {
+    PlanNearestChunks(g.row, readable, g.chunks.get());
+    g.readable = readable;
+  }
+  g.gather(args.out, args.in, g.row);
+  return true;
+}
+
+}  // namespace
+
 bool ScaledSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y) noexcept {
   const BlitPlan& plan = ctx->plan;
   BlitCursor& at = ctx->cursor;
@@ -164,6 +199,11 @@ bool ScaledSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y) noexcept {
     const std::int64_t bit = std::int64_t(sx - x0) * plan.working_bits;
     args.in = ctx->buffers.source_working.get() + bit / 8;
     args.in_bit_offset = std::int32_t(bit % 8);
+    const std::int32_t x1 = std::min(at.group_source_rect.right, plan.source->width - 1);
+    if (GatherConvertedRow(*ctx, args, std::int64_t(x1) - sx + 1)) {
+      at.cached_source_row = sy;
+      return true;
+    }
   } else {
     args.image = plan.source;
     args.sx = sx;

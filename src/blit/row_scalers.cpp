@@ -227,6 +227,20 @@ bool ScaleRowNearest32(const RowScaleArgs& args) { return ScaleRow<4>(args); }
 bool ScaleRowNearest48(const RowScaleArgs& args) { return ScaleRow<6>(args); }
 bool ScaleRowNearest64(const RowScaleArgs& args) { return ScaleRow<8>(args); }
 
+void StepColumns(std::int64_t destination_width, std::int64_t source_width, std::int64_t p,
+                 std::int32_t count, std::int32_t* columns) noexcept {
+  std::int32_t column = 0;
+  for (std::int32_t written = 0; written < count;) {
+    if (p >= source_width) {
+      columns[written++] = column;
+      p -= source_width;
+    } else {
+      ++column;
+      p += destination_width;
+    }
+  }
+}
+
 RowScaler RowScalerForBits(std::uint32_t bits) noexcept {
   switch (bits) {
     case 1:

@@ -41,6 +41,11 @@ bool ScaleRowNearest32(const RowScaleArgs& args);
 bool ScaleRowNearest48(const RowScaleArgs& args);
 bool ScaleRowNearest64(const RowScaleArgs& args);
 
+// The source column of each of `count` output pixels by the stepping rule, counted from the
+// first one's, started with the error term p.
+void StepColumns(std::int64_t destination_width, std::int64_t source_width, std::int64_t p,
+                 std::int32_t count, std::int32_t* columns) noexcept;
+
 // The scaler for a pixel size in bits, or null.
 RowScaler RowScalerForBits(std::uint32_t bits) noexcept;
 

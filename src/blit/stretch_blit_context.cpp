@@ -138,6 +138,7 @@ void BlitBuffers::Free() noexcept {
   source_working.reset();
   destination_working.reset();
   second_source.reset();
+  gather = ConvertedGather{};
 }
 
 bool SetBlitColorContext(BlitPlan& plan, const _tag_RS* rs) noexcept {

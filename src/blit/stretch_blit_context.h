@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "blit/nearest_gather.h"
 #include "blit/row_scalers.h"
 #include "color/row_converters.h"
 #include "core/handles.h"
@@ -159,6 +160,17 @@ struct BlitCursor {
   std::uint8_t* destination_transparency_row = nullptr;
 };
 
+// The nearest gather of the converted source rows of one group: each output pixel's source
+// column by the stepping rule and the windows of the vector path, with what they were made for.
+struct ConvertedGather {
+  MallocPtr<std::int32_t> columns;  // final_destination_width entries
+  MallocPtr<NearestChunk> chunks;
+  NearestRow row{};
+  std::int64_t error = -1;           // the first pixel's error term
+  std::int64_t readable = -1;        // the bytes of the converted row that the chunks may read
+  NearestGatherFn gather = nullptr;  // the path of the record in force when they were made
+};
+
 // The rows a blit works in, made by the first Begin stage that needs them and freed by the
 // End stage (or with the context).
 struct BlitBuffers {
@@ -167,6 +179,7 @@ struct BlitBuffers {
   std::int32_t working_size = 0;
   MallocPtr<std::uint8_t> second_source;  // transparency blits: the code's result for a segment
   ImageHandle scaled_row;                 // one-row image of the working type
+  ConvertedGather gather;
 
   // The working rows of `size` bytes unless they are there; false without memory.
   bool ReserveWorkingRows(std::int64_t size) noexcept;

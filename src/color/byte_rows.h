@@ -22,6 +22,10 @@ struct ByteRowTable {
   ByteRowFn widen_bytes;           // a byte to the word of its value x 257
   ByteRowFn high_bytes;            // a word to its high byte
   ByteRowFn rgb24_to_gray16;       // blue, green, red to the word floor(257 (3R + 6G + B) / 10)
+  ByteRowFn rgb48_to_gray8;        // the three words' high bytes to floor((3R + 6G + B) / 10)
+  ByteRowFn rgb48_to_gray16;       // the words blue, green, red to the word floor((3R + 6G + B) / 10)
+  ByteRowFn gray8_to_rgb48;        // the grey into all six bytes
+  ByteRowFn gray16_to_rgb48;       // the grey word into all three words
   ThresholdRowFn threshold_bytes;  // in place; the streamed table keeps the cached loop
   // The same loops with their stores past the caches (the plain table has none and names
   // itself). Their stores are not ordered with others until order_stores runs: whoever writes

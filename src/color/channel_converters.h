@@ -61,15 +61,13 @@ inline constexpr PieceConverter ConvertGrayToGray16 = ConvertBytesOf<&ByteRowTab
 inline constexpr PieceConverter ConvertCmykToCmyk64 = ConvertBytesOf<&ByteRowTable::widen_bytes, 4>;
 inline constexpr PieceConverter ConvertCmyk64ToCmyk32 = ConvertBytesOf<&ByteRowTable::high_bytes, 4>;
 inline constexpr PieceConverter ConvertRgbToGray16 = ConvertBytesOf<&ByteRowTable::rgb24_to_gray16, 1>;
+inline constexpr PieceConverter ConvertRgb48ToGray = ConvertBytesOf<&ByteRowTable::rgb48_to_gray8, 1>;
+inline constexpr PieceConverter ConvertRgb48ToGray16 = ConvertBytesOf<&ByteRowTable::rgb48_to_gray16, 1>;
+inline constexpr PieceConverter ConvertGrayToRgb48 = ConvertBytesOf<&ByteRowTable::gray8_to_rgb48, 1>;
+inline constexpr PieceConverter ConvertGray16ToRgb48 = ConvertBytesOf<&ByteRowTable::gray16_to_rgb48, 1>;
 
 // Through the piece's data.
 bool ConvertLabToGray(const ConvertPiece& piece);
-bool ConvertRgb48ToGray(const ConvertPiece& piece);
-
-// Through the locked tiles and the piece's offsets inside them.
-bool ConvertGray16ToRgb48(const ConvertPiece& piece);
-bool ConvertRgb48ToGray16(const ConvertPiece& piece);
-bool ConvertGrayToRgb48(const ConvertPiece& piece);
 
 // The same-type copy of `Bytes`-byte pixels, one block when the piece is contiguous.
 bool CopySameTypeRect(const ConvertPiece& piece, std::int32_t bytes_per_pixel);

@@ -73,6 +73,25 @@ void Rgb24ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* i
     StoreWord(out, (3u * in[2] + 6u * in[1] + in[0]) * 257 / 10);
 }
 
+void Rgb48ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i, in += 6)
+    out[i] = static_cast<std::uint8_t>(GreyOf(in[5], in[3], in[1]));
+}
+
+void Rgb48ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i, in += 6, out += 2)
+    StoreWord(out, (3u * LoadWord(in + 4) + 6u * LoadWord(in + 2) + LoadWord(in)) / 10);
+}
+
+void Gray8ToRgb48(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i, out += 6) std::memset(out, in[i], 6);
+}
+
+void Gray16ToRgb48(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  for (std::uint32_t i = 0; i < count; ++i, in += 2, out += 6)
+    for (int c = 0; c < 3; ++c) std::memcpy(out + 2 * c, in, 2);
+}
+
 void ThresholdBytes(std::uint32_t count, std::uint8_t* row, std::uint8_t threshold) noexcept {
   for (std::uint32_t i = 0; i < count; ++i) row[i] = row[i] >= threshold ? 255 : 0;
 }

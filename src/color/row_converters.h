@@ -100,6 +100,10 @@ void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in
 void WidenBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 void HighBytes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 void Rgb24ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void Rgb48ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void Rgb48ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void Gray8ToRgb48(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
+void Gray16ToRgb48(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept;
 void ThresholdBytes(std::uint32_t count, std::uint8_t* row, std::uint8_t threshold) noexcept;
 }  // namespace plain
 

@@ -14,6 +14,7 @@
 #include "rip/transform.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_walk.h"
+#include "transform/reversal_kernels.h"
 
 namespace rip {
 namespace {
@@ -90,32 +91,13 @@ struct PairRange {
   std::int64_t first, end;
 };
 
-// Swaps two runs of bytes through a small block that stays in the first-level cache.
-void SwapRuns(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
-  // Both sides of a block of a size the compiler knows are loaded into registers before either
-  // is stored.
-  constexpr std::size_t kBlock = 64;
-  std::size_t at = 0;
-  for (; at + kBlock <= n; at += kBlock) {
-    std::uint8_t from_a[kBlock], from_b[kBlock];
-    std::memcpy(from_a, a + at, kBlock);
-    std::memcpy(from_b, b + at, kBlock);
-    std::memcpy(a + at, from_b, kBlock);
-    std::memcpy(b + at, from_a, kBlock);
-  }
-  std::uint8_t held[kBlock];
-  const std::size_t rest = n - at;
-  std::memcpy(held, a + at, rest);
-  std::memcpy(a + at, b + at, rest);
-  std::memcpy(b + at, held, rest);
-}
-
 // Whole-byte pixels, one tile column at a time.
 bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, PairRange pairs, int bytes) {
   const std::int32_t tw = image.tile_width;
   const std::int32_t first_column = r.left / tw, last_column = r.right / tw;
   RowProgress progress(rs, std::uint32_t(std::min<std::int64_t>(
                                (pairs.end - pairs.first) * (last_column - first_column + 1), UINT32_MAX)));
+  const SwapRunsFn swap_runs = ActiveReversalKernels().swap_runs;
   for (std::int32_t column = first_column; column <= last_column; ++column) {
     const std::int32_t left = std::max(r.left, column * tw),
                        right = std::min<std::int64_t>(r.right, std::int64_t(column) * tw + tw - 1);
@@ -128,7 +110,7 @@ bool FlipBytes(_tag_RS* rs, _rimage& image, const RRECT& r, PairRange pairs, int
       if (!lower.Covers(left, lo) && !lower.Hold(image, left, lo)) return false;
       std::uint8_t* up = PixelAt(*upper, left, hi, bytes);
       std::uint8_t* down = PixelAt(*lower, left, lo, bytes);
-      SwapRuns(up, down, n);
+      swap_runs(up, down, n);
     }
     if (!upper.Release() || !lower.Release()) return false;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -160,7 +161,11 @@ TEST_F(RowConvertersTest, ByteRowsOfEachProcessorPathMatchThePlainLoops) {
                           {"grey to rgb", plain.gray8_to_rgb24, lanes->gray8_to_rgb24, 1, 3},
                           {"widen", plain.widen_bytes, lanes->widen_bytes, 1, 2},
                           {"high bytes", plain.high_bytes, lanes->high_bytes, 2, 1},
-                          {"rgb to grey 16", plain.rgb24_to_gray16, lanes->rgb24_to_gray16, 3, 2}};
+                          {"rgb to grey 16", plain.rgb24_to_gray16, lanes->rgb24_to_gray16, 3, 2},
+                          {"rgb 48 to grey", plain.rgb48_to_gray8, lanes->rgb48_to_gray8, 6, 1},
+                          {"rgb 48 to grey 16", plain.rgb48_to_gray16, lanes->rgb48_to_gray16, 6, 2},
+                          {"grey to rgb 48", plain.gray8_to_rgb48, lanes->gray8_to_rgb48, 1, 6},
+                          {"grey 16 to rgb 48", plain.gray16_to_rgb48, lanes->gray16_to_rgb48, 2, 6}};
     for (const Loop& loop : loops) {
       SCOPED_TRACE(loop.name);
       for (std::uint32_t count = 0; count <= 140; ++count) {
@@ -186,6 +191,31 @@ TEST_F(RowConvertersTest, ByteRowsOfEachProcessorPathMatchThePlainLoops) {
     ASSERT_EQ(grey[c], (3 * r + 6 * g + b) / 10) << "colour " << c;
     ASSERT_EQ(grey16[2 * c] | grey16[2 * c + 1] << 8, (3 * r + 6 * g + b) * 257 / 10) << "colour " << c;
   }
+  // RGB 48: the grey of the high bytes for every colour of them, a red at a time under low bytes
+  // of all ones; and the 16-bit grey depends only on the sum 3R + 6G + B, so one colour of each
+  // sum from 0 to 655350 covers it: green takes what it can, then red, then blue.
+  Bytes words(6u << 16), grey8(1u << 16);
+  for (std::uint32_t r = 0; r < 256; ++r) {
+    for (std::uint32_t c = 0; c < (1u << 16); ++c) {
+      const std::uint8_t pixel[6] = {0xFF, std::uint8_t(c), 0xFF, std::uint8_t(c >> 8),
+                                     0xFF, std::uint8_t(r)};
+      std::memcpy(&words[6 * std::size_t{c}], pixel, 6);
+    }
+    lanes.rgb48_to_gray8(1u << 16, grey8.data(), words.data());
+    for (std::uint32_t c = 0; c < (1u << 16); ++c)
+      ASSERT_EQ(grey8[c], (3 * r + 6 * (c >> 8) + (c & 255)) / 10) << "red " << r << " colour " << c;
+  }
+  constexpr std::uint32_t kSums = 655351;
+  Bytes sums(6 * std::size_t{kSums}), grey_of_sums(2 * std::size_t{kSums});
+  for (std::uint32_t sum = 0; sum < kSums; ++sum) {
+    const std::uint32_t g = std::min(sum / 6, 65535u), r = std::min((sum - 6 * g) / 3, 65535u);
+    const std::uint32_t b = sum - 6 * g - 3 * r;
+    const std::uint16_t pixel[3] = {std::uint16_t(b), std::uint16_t(g), std::uint16_t(r)};
+    std::memcpy(&sums[6 * std::size_t{sum}], pixel, 6);
+  }
+  lanes.rgb48_to_gray16(kSums, grey_of_sums.data(), sums.data());
+  for (std::uint32_t sum = 0; sum < kSums; ++sum)
+    ASSERT_EQ(grey_of_sums[2 * sum] | grey_of_sums[2 * sum + 1] << 8, sum / 10) << "sum " << sum;
 }
 
 // The threshold row of each table against the formula: every byte value under every threshold,

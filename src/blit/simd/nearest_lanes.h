@@ -42,11 +42,15 @@ inline void GatherPlain(std::uint8_t* out, const std::uint8_t* source, const Nea
   }
 }
 
-// Output bytes [begin, end) one at a time.
+// Output bytes [begin, end) one at a time, walking the pixels they fall in.
 inline void GatherBytes(std::uint8_t* out, const std::uint8_t* source, const NearestRow& row,
                         std::int64_t begin, std::int64_t end) {
-  for (std::int64_t o = begin; o < end; ++o)
-    out[o] = source[std::int64_t(row.columns[o / row.bytes]) * row.bytes + o % row.bytes];
+  const std::int64_t bytes = row.bytes;
+  std::int64_t pixel = begin / bytes, at = begin % bytes;
+  for (std::int64_t o = begin; o < end; ++o) {
+    out[o] = source[std::int64_t(row.columns[pixel]) * bytes + at];
+    if (++at == bytes) at = 0, ++pixel;
+  }
 }
 
 #if defined(__AVX2__)

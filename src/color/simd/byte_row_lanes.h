@@ -179,6 +179,173 @@ void HighBytesLanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* 
   plain::HighBytes(count - i, out, in);
 }
 
+// The byte shuffle of a 16-byte chunk of a spread: output byte k of chunk `chunk` repeats input
+// byte (16 chunk + k) / kBytes x kWidth + (16 chunk + k) % kWidth, so that each sample of kWidth
+// bytes fills kBytes / kWidth samples of the output.
+template <int kBytes, int kWidth>
+inline __m128i SpreadPick(int chunk) {
+  alignas(16) std::uint8_t pick[16];
+  for (int k = 0; k < 16; ++k) {
+    const int o = 16 * chunk + k;
+    pick[k] = static_cast<std::uint8_t>(o / kBytes * kWidth + o % kWidth);
+  }
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(pick));
+}
+
+// The picks of two chunks of a spread side by side, for the sixteen input bytes in both halves.
+template <int kBytes, int kWidth>
+inline __m256i SpreadPicks(int first_chunk) {
+  return _mm256_setr_m128i(SpreadPick<kBytes, kWidth>(first_chunk),
+                           SpreadPick<kBytes, kWidth>(first_chunk + 1));
+}
+
+// A register stored whole, or streamed as two aligned halves: streamed rows here land on 16
+// bytes.
+template <bool kStreamed>
+inline void StoreInHalves(std::uint8_t* out, __m256i v) {
+  if constexpr (kStreamed) {
+    Store<true>(out, _mm256_castsi256_si128(v));
+    Store<true>(out + 16, _mm256_extracti128_si256(v, 1));
+  } else {
+    Store<false>(out, v);
+  }
+}
+
+template <bool kStreamed>
+void Gray16ToRgb48Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  const __m256i first = SpreadPicks<6, 2>(0);
+  const __m128i last = SpreadPick<6, 2>(2);
+  const std::uint32_t head = HeadSamples<kStreamed>(out, 6, 16, count);
+  plain::Gray16ToRgb48(head, out, in);
+  std::uint32_t i = head;
+  in += 2 * std::size_t{head}, out += 6 * std::size_t{head};
+  for (; i + 8 <= count; i += 8, in += 16, out += 48) {
+    const __m128i grey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    StoreInHalves<kStreamed>(out, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(grey), first));
+    Store<kStreamed>(out + 32, _mm_shuffle_epi8(grey, last));
+  }
+  plain::Gray16ToRgb48(count - i, out, in);
+}
+
+template <bool kStreamed>
+void Gray8ToRgb48Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  const __m256i picks[3] = {SpreadPicks<6, 1>(0), SpreadPicks<6, 1>(2), SpreadPicks<6, 1>(4)};
+  const std::uint32_t head = HeadSamples<kStreamed>(out, 6, 16, count);
+  plain::Gray8ToRgb48(head, out, in);
+  std::uint32_t i = head;
+  in += head, out += 6 * std::size_t{head};
+  for (; i + 16 <= count; i += 16, in += 16, out += 96) {
+    const __m256i grey = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    for (int k = 0; k < 3; ++k) StoreInHalves<kStreamed>(out + 32 * k, _mm256_shuffle_epi8(grey, picks[k]));
+  }
+  plain::Gray8ToRgb48(count - i, out, in);
+}
+
+// The picks that gather the words of one channel (0 blue, 1 green, 2 red) of eight pixels of
+// RGB 48 out of the three 16-byte chunks that hold them: chunk `chunk`'s share, the other bytes 0.
+inline __m256i ChannelPick(int channel, int chunk) {
+  alignas(16) std::uint8_t pick[16];
+  for (int j = 0; j < 8; ++j) {
+    const int word = 3 * j + channel;
+    const bool here = word / 8 == chunk;
+    pick[2 * j] = here ? static_cast<std::uint8_t>(word % 8 * 2) : 0x80;
+    pick[2 * j + 1] = here ? static_cast<std::uint8_t>(word % 8 * 2 + 1) : 0x80;
+  }
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pick)));
+}
+
+// The words of sixteen pixels of RGB 48 by channel: pixels 0-7 in the low half of each
+// register, 8-15 in the high half.
+struct ChannelWords {
+  __m256i blue, green, red;
+};
+
+class ChannelGather {
+ public:
+  ChannelGather() {
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) picks_[c][k] = ChannelPick(c, k);
+  }
+  ChannelWords operator()(const std::uint8_t* in) const {
+    const __m256i chunks[3] = {LoadHalves(in, in + 48), LoadHalves(in + 16, in + 64),
+                               LoadHalves(in + 32, in + 80)};
+    __m256i words[3];
+    for (int c = 0; c < 3; ++c) {
+      words[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(chunks[0], picks_[c][0]),
+                                                 _mm256_shuffle_epi8(chunks[1], picks_[c][1])),
+                                 _mm256_shuffle_epi8(chunks[2], picks_[c][2]));
+    }
+    return {words[0], words[1], words[2]};
+  }
+
+ private:
+  __m256i picks_[3][3];
+};
+
+// 3R + 6G + B as 3 (R + 2G) + B, exact in its lanes: at most 2550 from bytes in 16-bit lanes,
+// 655350 from words in 32-bit lanes.
+inline __m256i WeightedSum16(__m256i blue, __m256i green, __m256i red) {
+  const __m256i t = _mm256_add_epi16(red, _mm256_add_epi16(green, green));
+  return _mm256_add_epi16(_mm256_add_epi16(t, _mm256_add_epi16(t, t)), blue);
+}
+inline __m256i WeightedSum32(__m256i blue, __m256i green, __m256i red) {
+  const __m256i t = _mm256_add_epi32(red, _mm256_add_epi32(green, green));
+  return _mm256_add_epi32(_mm256_add_epi32(t, _mm256_add_epi32(t, t)), blue);
+}
+
+// floor(s / 10) of sums s up to 655350 in 32-bit lanes, through single precision. Let
+// s = 10q + r. The float 0.1f exceeds 1/10 by d < 1.5e-9, and s is exact as a float, so the exact
+// product is q + r/10 + s d, with s d < 0.001: at least q, which is a float, so its rounding is too;
+// and at most q + 0.901, more than half a step of floats (2^-8 at most, q being below 2^16) below
+// q + 1. Truncation gives q; a test holds the lanes to the formula over every sum.
+inline __m256i TenthsOf(__m256i sums) {
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sums), _mm256_set1_ps(0.1f)));
+}
+
+template <bool kStreamed>
+void Rgb48ToGray16Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  const ChannelGather gather;
+  const __m256i zero = _mm256_setzero_si256();
+  const std::uint32_t head = HeadSamples<kStreamed>(out, 2, 32, count);
+  plain::Rgb48ToGray16(head, out, in);
+  std::uint32_t i = head;
+  in += 6 * std::size_t{head}, out += 2 * std::size_t{head};
+  for (; i + 16 <= count; i += 16, in += 96, out += 32) {
+    const ChannelWords w = gather(in);
+    // The unpacks widen the words within each half: pixels 0-3 and 8-11, then 4-7 and 12-15; the
+    // pack puts them back in order.
+    const __m256i low =
+        TenthsOf(WeightedSum32(_mm256_unpacklo_epi16(w.blue, zero), _mm256_unpacklo_epi16(w.green, zero),
+                               _mm256_unpacklo_epi16(w.red, zero)));
+    const __m256i high =
+        TenthsOf(WeightedSum32(_mm256_unpackhi_epi16(w.blue, zero), _mm256_unpackhi_epi16(w.green, zero),
+                               _mm256_unpackhi_epi16(w.red, zero)));
+    Store<kStreamed>(out, _mm256_packus_epi32(low, high));
+  }
+  plain::Rgb48ToGray16(count - i, out, in);
+}
+
+template <bool kStreamed>
+void Rgb48ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
+  const ChannelGather gather;
+  const std::uint32_t head = HeadSamples<kStreamed>(out, 1, 32, count);
+  plain::Rgb48ToGray8(head, out, in);
+  std::uint32_t i = head;
+  in += 6 * std::size_t{head}, out += head;
+  const auto greys = [&gather](const std::uint8_t* from) {
+    const ChannelWords w = gather(from);
+    return GreyOfSums(WeightedSum16(_mm256_srli_epi16(w.blue, 8), _mm256_srli_epi16(w.green, 8),
+                                    _mm256_srli_epi16(w.red, 8)));
+  };
+  for (; i + 32 <= count; i += 32, in += 192, out += 32) {
+    // Pixels 0-7 and 8-15 in the halves of the first, 16-23 and 24-31 of the second; the pack
+    // works within each half, and the permute puts the quarters in order.
+    const __m256i grey = _mm256_packus_epi16(greys(in), greys(in + 96));
+    Store<kStreamed>(out, _mm256_permute4x64_epi64(grey, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+  plain::Rgb48ToGray8(count - i, out, in);
+}
+
 // A byte x is at least t exactly where max(x, t) is x. Mapping twice gives what mapping once
 // does (255 is at least any t, and a 0 came from a byte below t, so t is above 0), so a row of
 // 32 bytes or more ends with one register over its last 32, some of them already written.

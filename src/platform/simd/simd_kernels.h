@@ -24,6 +24,7 @@ struct OrderedBitChunks;     // color/simd/ordered_bit_chunks.h
 struct ByteRunTable;         // rop/byte_run_table.h
 struct ResampleLaneKernels;  // resample/resample_lane_table.h
 struct NearestKernels;       // blit/nearest_gather.h
+struct ReversalKernels;      // transform/reversal_kernels.h
 
 // The rows of the colour layer from RGB rows.
 struct ColorRowLoops {
@@ -43,6 +44,7 @@ struct SimdKernels {
   const ByteRunTable* byte_runs;              // the per-byte raster operations
   const ResampleLaneKernels* resample_lanes;  // null: the plain passes
   const NearestKernels* nearest;              // the nearest stretch's gather and row repeat
+  const ReversalKernels* reversal;            // the flips' row swap
 };
 
 // The record of the plain path, in force until start-up chooses another.
