@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "core/cpu_features.h"
@@ -431,6 +432,27 @@ bool RunLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std:
   return true;
 }
 
+// The linear enlargement of 8-bit channels weighed by their alphas in exact integer sums,
+// where d over its common divisor with every phase is small enough for them. False (nothing
+// done) where they do not apply.
+bool RunAlphaLinearLanes(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d, std::int64_t s,
+                         PassWorkspace* workspace) {
+  if (!p.in_alpha || !ResampleLayoutIs8Bit(p.layout) || !lanes->alpha_linear.by_layout[p.layout])
+    return false;
+  PassWorkspace own;
+  PassWorkspace& w = workspace ? *workspace : own;
+  PassPlan& plan = AreaPlan(w, p, d, s, true, BuildLinearPlan);
+  std::int64_t unit = d;
+  for (const LaneSample& sample : plan.samples) unit = std::gcd(unit, sample.phase);
+  if (d / unit > kAlphaLinearMost) return false;
+  const std::size_t room =
+      2 * (std::size_t(p.count) * std::size_t(ResampleLayoutChannels(p.layout) + 1)) + 32;
+  if (w.rows.size() < room) w.rows.resize(room);
+  return lanes->alpha_linear.by_layout[p.layout](
+      p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()},
+      std::int32_t(d / unit), unit);
+}
+
 }  // namespace
 
 void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
@@ -453,6 +475,12 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
     }
     if (EnlargesExactly(p, d))
       return RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
+  }
+  try {
+    if (RunAlphaLinearLanes(lanes, p, d, s, workspace)) return;
+  } catch (const std::bad_alloc&) {
+    if (workspace) workspace->plans.clear();
+    return ResamplePassLinearEnlargePlain(p, d, s);
   }
   // Alpha, float channels, and sums beyond single precision.
   RunPixelLanes(lanes->linear_pixels, p, d, s, workspace, true, BuildLinearPlan,

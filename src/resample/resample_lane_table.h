@@ -103,6 +103,16 @@ using LinearLineKernel = void (*)(std::uint8_t* out, const std::uint8_t* in, con
 // destination size along the line.
 using PixelKernel = void (*)(const PassLines& lines, const LanePlan& plan, std::int64_t d);
 
+// The linear enlargement of 8-bit channels weighed by their alphas, each output the exact
+// rounded quotient of its integer sums, which is what the plain pass gives while d, divided
+// with every phase by their common divisor `unit`, is at most kAlphaLinearMost (the proof is
+// beside the lanes, in resample/simd/alpha_linear_lanes.h). `rows` holds two doubles for each
+// value and each pixel of a line, and thirty-two more. False (nothing done) where the lines
+// are laid neither along nor across as the lanes need them.
+inline constexpr std::int64_t kAlphaLinearMost = 128;
+using AlphaLinearKernel = bool (*)(const PassLines& lines, const LanePlan& plan, std::int32_t d,
+                                   std::int64_t unit);
+
 // Indexed by layout class (the integer ones; every supported one for the pixel kernels).
 struct ResampleLaneKernels {
   struct LaneRow {
@@ -111,6 +121,9 @@ struct ResampleLaneKernels {
   struct PixelRow {
     PixelKernel by_layout[kLayoutUnsupported];
   };
+  struct AlphaLinearRow {
+    AlphaLinearKernel by_layout[kLayoutFour16];  // the 8-bit layouts; null without AVX2
+  };
   LaneRow filtered_across, filtered_along, area_across, area_along;
   CubicRowsKernel cubic_rows;
   CubicLineKernel cubic_line;  // null where the processor lacks a byte shuffle
@@ -118,6 +131,7 @@ struct ResampleLaneKernels {
   LinearLineKernel linear_line;  // null where the processor lacks a byte shuffle
   // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
   PixelRow linear_pixels, area_pixels, filtered_pixels;
+  AlphaLinearRow alpha_linear;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

@@ -318,6 +318,85 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
   }
 }
 
+// The 8-bit linear enlargement weighed by alphas, at sizes whose reduced d has the least room
+// (the largest the integer lanes take, and one beyond, also as multiples whose phases share
+// the multiple) and at the bench's doubling: laid as columns, line x holds the alpha pair
+// (x mod 256, x / 256) in rows j and j + 1, so that every pair meets every phase; and as rows
+// of pixels of every channel count, their alphas mostly 0 or near 255. Pixels without weight
+// keep the bytes they had.
+TEST_F(VectorPasses, LinearEnlargementWithAlphaGivesThePlainBytesAtTheLeastRoom) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) {
+    paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+    ASSERT_NE(paths.back()->alpha_linear.by_layout[kLayoutThree8], nullptr);
+  }
+  std::mt19937 rng(43);
+  const std::pair<std::int64_t, std::int64_t> sizes[] = {{kAlphaLinearMost, kAlphaLinearMost - 1},
+                                                         {kAlphaLinearMost, 3},
+                                                         {kAlphaLinearMost - 1, 64},
+                                                         {kAlphaLinearMost + 1, kAlphaLinearMost},
+                                                         {30 * kAlphaLinearMost, 30 * 126},
+                                                         {4096, 2048}};
+  for (const auto& [d, s] : sizes) {
+    SCOPED_TRACE(::testing::Message() << d << " from " << s);
+    // The pass's bytes and alphas on every path against the plain pass's.
+    const auto expect_plain = [&](PassLines q, std::size_t bytes, const char* what) {
+      std::vector<std::uint8_t> start(bytes);
+      for (auto& b : start) b = std::uint8_t(rng());
+      const std::size_t pixels = std::size_t(q.count) * std::size_t(q.lines);
+      std::vector<std::uint8_t> plain = start, plain_alpha(pixels, 7);
+      q.out = plain.data(), q.out_alpha = plain_alpha.data();
+      ResamplePassLinearEnlargePlain(q, d, s);
+      for (const ResampleLaneKernels* path : paths) {
+        std::vector<std::uint8_t> lanes = start, lanes_alpha(pixels, 7);
+        q.out = lanes.data(), q.out_alpha = lanes_alpha.data();
+        ResamplePassLinearEnlargeOn(path, q, d, s, nullptr);
+        const char* on = path == paths[0] ? "SSE2" : "AVX2";
+        ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", " << on;
+        ASSERT_EQ(lanes_alpha, plain_alpha) << what << ", layout " << q.layout << ", " << on;
+      }
+    };
+    constexpr int kLines = 65536, kCount = 40;
+    const int samples = int(std::int64_t{kCount} * s / d) + 4;
+    std::vector<std::uint8_t> columns(std::size_t(samples) * kLines), column_alphas(columns.size());
+    for (int j = 0; j < samples; ++j)
+      for (int x = 0; x < kLines; ++x) {
+        columns[std::size_t(j) * kLines + x] = std::uint8_t(rng());
+        column_alphas[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
+      }
+    PassLines p{};
+    p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
+    p.in_alpha = column_alphas.data(), p.in_alpha_step = kLines, p.in_alpha_line_stride = 1;
+    p.out_step = kLines, p.out_line_stride = 1, p.out_alpha_step = kLines, p.out_alpha_line_stride = 1;
+    p.count = kCount, p.lines = kLines, p.layout = kLayoutOne8;
+    p.first_out = 1 + std::int64_t(rng() % 5000);
+    p.first_span = p.first_out * s / d - 1;
+    p.valid_low = 0, p.valid_high = samples - 1;
+    expect_plain(p, std::size_t(kCount) * kLines, "columns");
+    for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
+      const std::int64_t bytes = ResampleLayoutBytes(layout);
+      constexpr int kRows = 7, kWide = 333;
+      const int wide_samples = int(std::int64_t{kWide} * s / d) + 4;
+      std::vector<std::uint8_t> in(std::size_t(wide_samples * kRows * bytes)),
+          alphas(std::size_t(wide_samples * kRows));
+      for (auto& b : in) b = std::uint8_t(rng());
+      for (auto& a : alphas)
+        a = rng() % 4 == 0 ? 0 : rng() % 2 ? std::uint8_t(255 - rng() % 8) : std::uint8_t(rng());
+      for (const bool as_rows : {true, false}) {
+        PassLines r = p;
+        r.in = in.data(), r.in_alpha = alphas.data();
+        r.in_step = as_rows ? bytes : bytes * kRows,
+        r.in_line_stride = as_rows ? wide_samples * bytes : bytes;
+        r.in_alpha_step = as_rows ? 1 : kRows, r.in_alpha_line_stride = as_rows ? wide_samples : 1;
+        r.out_step = as_rows ? bytes : bytes * kRows, r.out_line_stride = as_rows ? kWide * bytes : bytes;
+        r.out_alpha_step = as_rows ? 1 : kRows, r.out_alpha_line_stride = as_rows ? kWide : 1;
+        r.count = kWide, r.lines = kRows, r.layout = layout, r.valid_high = wide_samples - 1;
+        expect_plain(r, std::size_t(kWide * kRows * bytes), as_rows ? "rows" : "columns of pixels");
+      }
+    }
+  }
+}
+
 // The cubic enlargement's rows of four taps, every phase, against the fixed-point formula
 // worked out in integers; runs of every length up to three registers and more, and bytes of 0
 // and 255 alone, which give the largest sums of either sign. (Its pixels along a line are held

@@ -29,6 +29,7 @@
 #endif
 
 #include "resample/resample_lane_table.h"
+#include "resample/simd/alpha_linear_lanes.h"
 #include "resample/simd/cubic_lanes.h"
 #include "resample/simd/linear_lanes.h"
 #include "resample/simd/pixel_lanes.h"
@@ -509,7 +510,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           kLinearLine,
           MakeLinearPixels(),
           MakeAreaPixels(),
-          MakeFilteredPixels()};
+          MakeFilteredPixels(),
+          MakeAlphaLinear()};
 }
 
 }  // namespace

@@ -1,0 +1,257 @@
+// The vector kernels of the linear enlargement of 8-bit channels weighed by their alphas: exact
+// integer sums of the two taps in 16-bit pairs, and their rounded quotient through one
+// single-precision division. Included by the resampling lanes' header, in both of its units;
+// the kernels exist only in the AVX2 unit, and everything here has internal linkage.
+//
+// Why these are the plain pass's bytes. The plain pass weighs the left and right taps by
+// wl = (d - f) x al and wr = f x ar, w = wl + wr, and writes truncate(v + 0.5) in single
+// precision, v the double quotient q = num / w, num = left x wl + right x wr, rounded to
+// single. Dividing d and every phase f by a common divisor changes neither q nor the alpha
+// w / d; let w' and d' be the reduced ones, d' <= kAlphaLinearMost, so w' <= 255 x 128 < 2^15.
+// Let K = floor(q + 1/2), where q + 1/2 = (2 num' + w') / (2 w') is a multiple of 1 / (2 w').
+// - The plain pass gives K. Where q + 1/2 = K, q is a half below 256, exact in every format,
+//   and so is the sum. Elsewhere q + 1/2 lies at least 1 / (2 w') > 2^-16 from either integer
+//   beside it, and the plain sum lies within 2^-46 + 2^-17 + 2^-17 of it (q below 256 rounded
+//   to double, then to single, and the sum below 256 rounded), which is less.
+// - Its alpha, truncate(w / d + 0.5) in double precision, is floor((2 w' + d') / (2 d')) the
+//   same way: the two roundings of at most 2^-45 each are far less than 1 / (2 d').
+// - The lanes divide 2 num' + w' < 511 x 2^15 < 2^24 by 2 w' < 2^16, both exact in single
+//   precision. The quotient Q lies in [K, K + 1 - 1 / (2 w')], and its rounding, within 2^-17
+//   (Q < 256), stays in [K, K + 1): K is a single, and rounding keeps the order. The alpha is
+//   the quotient of 2 w' + d' < 2^17 by 2 d' likewise.
+// - The reduced weights (d' - f') x al and f' x ar are below 2^15, signed 16-bit lanes, and
+//   each pair's sum of products is below 2^24.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+#include "resample/resample_lane_table.h"
+
+namespace rip {
+namespace {  // NOLINT: each kernel unit keeps its own copy, compiled for its own processor
+
+#if defined(__AVX2__)
+
+// One pixel: its channels and, where there is one, its alpha. A pixel without weight keeps its
+// channels.
+inline void AlphaLinearPixel(std::uint8_t* out, std::uint8_t* out_alpha, const std::uint8_t* left,
+                             const std::uint8_t* right, int wl, int wr, int d, int channels) {
+  const int w = wl + wr;
+  if (w > 0)
+    for (int c = 0; c < channels; ++c)
+      out[c] = std::uint8_t((2 * (left[c] * wl + right[c] * wr) + w) / (2 * w));
+  if (out_alpha) *out_alpha = std::uint8_t((2 * w + d) / (2 * d));
+}
+
+// Eight values along a line of packed pixels: the windows of sixteen colour bytes and sixteen
+// alphas from which their taps are picked (fewer readable where `readable` says so), each
+// value's left and right byte and alpha side by side, and each value's reduced weights d - f
+// and f. The groups of a pass's output alphas are those of a single channel.
+struct AlphaLinearGroup {
+  std::int32_t at, readable;
+  std::int32_t alpha_at, alpha_readable;
+  std::int8_t order[16], alpha_order[16];
+  std::int16_t base[16];
+};
+static_assert(sizeof(AlphaLinearGroup) <= 16 * sizeof(double));
+
+inline __m128i Window(const std::uint8_t* p, std::int32_t readable) {
+  if (readable >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  std::uint8_t copy[16] = {};
+  std::memcpy(copy, p, std::size_t(readable));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy));
+}
+
+inline __m128i LoadBytes(const std::uint8_t* p, std::int64_t n) {
+  if (n >= 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  std::uint8_t copy[16] = {};
+  std::memcpy(copy, p, std::size_t(n));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy));
+}
+
+inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
+  if (n >= 8) return _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+  std::uint8_t result[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(result), bytes);
+  std::memcpy(p, result, std::size_t(n));
+}
+
+// floor((2 num + w) / (2 w)) of eight lanes as the low eight bytes; a lane with w = 0 keeps its
+// byte of `old`.
+inline __m128i RoundedQuotients(__m256i num, __m256i w, __m128i old) {
+  const __m256 top = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(num, num), w));
+  const __m256 bottom = _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_add_epi32(w, w), _mm256_set1_epi32(1)));
+  const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(top, bottom));
+  const __m256i none = _mm256_cmpeq_epi32(w, _mm256_setzero_si256());
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  const __m128i kept = _mm_packs_epi32(_mm256_castsi256_si128(none), _mm256_extracti128_si256(none, 1));
+  return _mm_blendv_epi8(_mm_packus_epi16(words, words), old, _mm_packs_epi16(kept, kept));
+}
+
+// The sums and weight sums of eight values from their taps' bytes, side by side as 16-bit
+// pairs, and their weights, pairs in the 32-bit lanes.
+inline __m128i AlphaLinearValues(__m256i pairs, __m256i weights, __m128i old) {
+  return RoundedQuotients(_mm256_madd_epi16(pairs, weights), _mm256_madd_epi16(weights, _mm256_set1_epi16(1)),
+                          old);
+}
+
+// The groups of `values` values of `channels` channels from the plan's taps; false where a
+// group's taps do not fit in its windows.
+inline bool BuildAlphaLinearGroups(const PassLines& p, const LanePlan& plan, std::int32_t d,
+                                   std::int64_t unit, std::int64_t channels, std::int64_t values,
+                                   AlphaLinearGroup* groups) {
+  const std::int64_t end = std::int64_t{p.valid_high} + 1;
+  for (std::int64_t first = 0; first < values; first += 8, ++groups) {
+    AlphaLinearGroup& g = *groups;
+    const std::int64_t window = plan.taps[plan.samples[first / channels].first_tap].index;
+    g.at = std::int32_t(window * channels);
+    g.readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * channels));
+    g.alpha_at = std::int32_t(window);
+    g.alpha_readable = std::int32_t(std::min<std::int64_t>(16, end - window));
+    for (int k = 0; k < 8; ++k) {
+      std::int64_t left = -128, right = -128, alpha_left = -128, alpha_right = -128;  // a shuffle's zero
+      std::int64_t wl = 0, wr = 0;
+      if (first + k < values) {
+        const LaneSample& sample = plan.samples[(first + k) / channels];
+        const LaneTap* taps = plan.taps + sample.first_tap;
+        alpha_left = taps[0].index - window, alpha_right = taps[1].index - window;
+        left = alpha_left * channels + (first + k) % channels;
+        right = alpha_right * channels + (first + k) % channels;
+        if (left < 0 || right >= 16) return false;
+        wr = sample.phase / unit, wl = d - wr;
+      }
+      g.order[2 * k] = std::int8_t(left), g.order[2 * k + 1] = std::int8_t(right);
+      g.alpha_order[2 * k] = std::int8_t(alpha_left), g.alpha_order[2 * k + 1] = std::int8_t(alpha_right);
+      g.base[2 * k] = std::int16_t(wl), g.base[2 * k + 1] = std::int16_t(wr);
+    }
+  }
+  return true;
+}
+
+// A group's weights: its alphas picked in pairs, times its reduced weights.
+inline __m256i GroupWeights(const AlphaLinearGroup& g, const std::uint8_t* alpha) {
+  const __m128i alphas = _mm_shuffle_epi8(Window(alpha + g.alpha_at, g.alpha_readable),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.alpha_order)));
+  return _mm256_mullo_epi16(_mm256_cvtepu8_epi16(alphas),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.base)));
+}
+
+// Across the lines (each a row of packed pixels and a row of alphas): each line's values eight
+// at a time through their groups' byte shuffles, then its alphas eight at a time.
+template <int kChannels>
+bool AlphaLinearAcross(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  const std::int64_t values = std::int64_t(p.count) * kChannels;
+  auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
+  AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
+  if (!BuildAlphaLinearGroups(p, plan, d, unit, kChannels, values, groups) ||
+      !BuildAlphaLinearGroups(p, plan, d, unit, 1, p.count, pixel_groups))
+    return false;
+  const __m256i reduced = _mm256_set1_epi32(d);
+  for (std::int32_t line = 0; line < p.lines; ++line) {
+    const std::uint8_t* in = p.in + line * p.in_line_stride;
+    const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
+    std::uint8_t* out = p.out + line * p.out_line_stride;
+    for (std::int64_t v = 0; v < values; v += 8) {
+      const AlphaLinearGroup& g = groups[v / 8];
+      const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
+      StoreBytes(out + v,
+                 AlphaLinearValues(_mm256_cvtepu8_epi16(colour), GroupWeights(g, alpha),
+                                   LoadBytes(out + v, values - v)),
+                 values - v);
+    }
+    if (!p.out_alpha) continue;
+    std::uint8_t* out_alpha = p.out_alpha + line * p.out_alpha_line_stride;
+    for (std::int64_t i = 0; i < p.count; i += 8) {
+      const __m256i w = _mm256_madd_epi16(GroupWeights(pixel_groups[i / 8], alpha), _mm256_set1_epi16(1));
+      StoreBytes(out_alpha + i, RoundedQuotients(w, reduced, _mm_setzero_si128()), p.count - i);
+    }
+  }
+  return true;
+}
+
+// Along the lines (neighbouring pixels and alphas, a sample a whole row of them): eight pixels'
+// weights at a time from their alphas, as pairs spread over their channels by a permutation.
+template <int kChannels>
+void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  __m256i spread[kChannels];
+  for (int j = 0; j < kChannels; ++j) {
+    alignas(32) std::int32_t from[8];
+    for (int k = 0; k < 8; ++k) from[k] = (8 * j + k) / kChannels;
+    spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+  }
+  const __m256i reduced = _mm256_set1_epi32(d);
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    const LaneTap* taps = plan.taps + sample.first_tap;
+    const std::int32_t b = std::int32_t(sample.phase / unit), a = d - b;
+    const std::uint8_t* left = p.in + taps[0].index * p.in_step;
+    const std::uint8_t* right = p.in + taps[1].index * p.in_step;
+    const std::uint8_t* alpha_left = p.in_alpha + taps[0].index * p.in_alpha_step;
+    const std::uint8_t* alpha_right = p.in_alpha + taps[1].index * p.in_alpha_step;
+    std::uint8_t* out = p.out + i * p.out_step;
+    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr;
+    std::int64_t x = 0;
+    for (; x + 8 <= p.lines; x += 8) {
+      const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
+        return _mm256_mullo_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x))),
+            _mm256_set1_epi32(weight));
+      };
+      const __m256i wl = alphas(alpha_left, a), wr = alphas(alpha_right, b);
+      const __m256i weights = _mm256_or_si256(wl, _mm256_slli_epi32(wr, 16));
+      if (out_alpha)
+        StoreBytes(out_alpha + x, RoundedQuotients(_mm256_add_epi32(wl, wr), reduced, _mm_setzero_si128()),
+                   8);
+      for (int j = 0; j < kChannels; ++j) {
+        const std::int64_t at = x * kChannels + 8 * j;
+        const __m128i pairs =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + at)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + at)));
+        StoreBytes(out + at,
+                   AlphaLinearValues(_mm256_cvtepu8_epi16(pairs),
+                                     _mm256_permutevar8x32_epi32(weights, spread[j]), LoadBytes(out + at, 8)),
+                   8);
+      }
+    }
+    for (; x < p.lines; ++x)
+      AlphaLinearPixel(out + x * kChannels, out_alpha ? out_alpha + x : nullptr, left + x * kChannels,
+                       right + x * kChannels, a * alpha_left[x], b * alpha_right[x], d, kChannels);
+  }
+}
+
+// Along the lines where they are packed pixels and alphas, across them where their pixels and
+// alphas are; false (nothing done) where neither holds or the taps do not fit the groups.
+template <int kChannels>
+bool AlphaLinearLanes(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  const bool out_alpha_along = !p.out_alpha || p.out_alpha_line_stride == 1;
+  const bool out_alpha_across = !p.out_alpha || p.out_alpha_step == 1;
+  if (p.in_line_stride == kChannels && p.out_line_stride == kChannels && p.in_alpha_line_stride == 1 &&
+      out_alpha_along) {
+    AlphaLinearAlong<kChannels>(p, plan, d, unit);
+    return true;
+  }
+  if (p.in_step == kChannels && p.out_step == kChannels && p.in_alpha_step == 1 && out_alpha_across)
+    return AlphaLinearAcross<kChannels>(p, plan, d, unit);
+  return false;
+}
+
+constexpr ResampleLaneKernels::AlphaLinearRow MakeAlphaLinear() {
+  return {{AlphaLinearLanes<4>, AlphaLinearLanes<3>, AlphaLinearLanes<1>}};
+}
+
+#else
+
+constexpr ResampleLaneKernels::AlphaLinearRow MakeAlphaLinear() { return {}; }
+
+#endif
+
+}  // namespace
+}  // namespace rip
