@@ -84,14 +84,14 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
   }
 }
 
-// With alpha images on both sides, laid over the destination or replacing it: a quarter of the
-// source's alphas are 0, and an alpha rectangle that covers part of the source leaves samples
+// With alpha images on both sides, laid over the destination or replacing it (and doubled, which
+// the exact integer lanes take): a quarter of the source's alphas are 0, and an alpha rectangle that covers part of the source leaves samples
 // outside it transparent.
 TEST_F(VectorPasses, ResamplingWithAlphaGivesThePlainBytesForEveryLayout) {
   std::mt19937 rng(29);
   const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24,  kImageGray8,  kImageCmyk64,
                              kImageRgb48,  kImageGray16, kImageFloat32};
-  const std::pair<int, int> sizes[] = {{83, 67}, {401, 333}, {190, 97}};
+  const std::pair<int, int> sizes[] = {{83, 67}, {401, 333}, {190, 97}, {380, 300}};
   PixelImage src_alpha(kImageSoftMask8, 180, 150);
   ASSERT_TRUE(src_alpha.created);
   src_alpha.Fill([&](int, int, int) { return rng() % 4 == 0 ? std::uint8_t(0) : std::uint8_t(rng()); });
@@ -375,7 +375,7 @@ TEST_F(VectorPasses, LinearEnlargementWithAlphaGivesThePlainBytesAtTheLeastRoom)
     expect_plain(p, std::size_t(kCount) * kLines, "columns");
     for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
       const std::int64_t bytes = ResampleLayoutBytes(layout);
-      constexpr int kRows = 7, kWide = 333;
+      constexpr int kRows = 13, kWide = 333;
       const int wide_samples = int(std::int64_t{kWide} * s / d) + 4;
       std::vector<std::uint8_t> in(std::size_t(wide_samples * kRows * bytes)),
           alphas(std::size_t(wide_samples * kRows));

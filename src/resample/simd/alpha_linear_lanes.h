@@ -39,17 +39,6 @@ namespace {  // NOLINT: each kernel unit keeps its own copy, compiled for its ow
 
 #if defined(__AVX2__)
 
-// One pixel: its channels and, where there is one, its alpha. A pixel without weight keeps its
-// channels.
-inline void AlphaLinearPixel(std::uint8_t* out, std::uint8_t* out_alpha, const std::uint8_t* left,
-                             const std::uint8_t* right, int wl, int wr, int d, int channels) {
-  const int w = wl + wr;
-  if (w > 0)
-    for (int c = 0; c < channels; ++c)
-      out[c] = std::uint8_t((2 * (left[c] * wl + right[c] * wr) + w) / (2 * w));
-  if (out_alpha) *out_alpha = std::uint8_t((2 * w + d) / (2 * d));
-}
-
 // Eight values along a line of packed pixels: the windows of sixteen colour bytes and sixteen
 // alphas from which their taps are picked (fewer readable where `readable` says so), each
 // value's left and right byte and alpha side by side, and each value's reduced weights d - f
@@ -83,23 +72,42 @@ inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
   std::memcpy(p, result, std::size_t(n));
 }
 
-// floor((2 num + w) / (2 w)) of eight lanes as the low eight bytes; a lane with w = 0 keeps its
-// byte of `old`.
-inline __m128i RoundedQuotients(__m256i num, __m256i w, __m128i old) {
-  const __m256 top = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(num, num), w));
-  const __m256 bottom = _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_add_epi32(w, w), _mm256_set1_epi32(1)));
-  const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(top, bottom));
-  const __m256i none = _mm256_cmpeq_epi32(w, _mm256_setzero_si256());
-  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
-  const __m128i kept = _mm_packs_epi32(_mm256_castsi256_si128(none), _mm256_extracti128_si256(none, 1));
-  return _mm_blendv_epi8(_mm_packus_epi16(words, words), old, _mm_packs_epi16(kept, kept));
+// The divisors 2 w of eight lanes in single precision (1 where w = 0, so that every quotient
+// is finite).
+inline __m256 Divisors(__m256i w) {
+  return _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_add_epi32(w, w), _mm256_set1_epi32(1)));
 }
 
-// The sums and weight sums of eight values from their taps' bytes, side by side as 16-bit
-// pairs, and their weights, pairs in the 32-bit lanes.
+// floor((2 num + w) / (2 w)) of eight lanes as the low eight bytes, `divisors` those of w; a
+// lane with w = 0 keeps its byte of `old`.
+inline __m128i RoundedQuotients(__m256i num, __m256i w, __m256 divisors, __m128i old) {
+  const __m256 top = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(num, num), w));
+  const __m256i q =
+      _mm256_blendv_epi8(_mm256_cvttps_epi32(_mm256_div_ps(top, divisors)), _mm256_cvtepu8_epi32(old),
+                         _mm256_cmpeq_epi32(w, _mm256_setzero_si256()));
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  return _mm_packus_epi16(words, words);
+}
+inline __m128i RoundedQuotients(__m256i num, __m256i w, __m128i old) {
+  return RoundedQuotients(num, w, Divisors(w), old);
+}
+
+// Eight values from their taps' bytes, side by side as 16-bit pairs, and their weights, pairs
+// in the 32-bit lanes.
 inline __m128i AlphaLinearValues(__m256i pairs, __m256i weights, __m128i old) {
   return RoundedQuotients(_mm256_madd_epi16(pairs, weights), _mm256_madd_epi16(weights, _mm256_set1_epi16(1)),
                           old);
+}
+
+// A window that would run past the readable bytes [low, end) ends at `end` instead where the
+// bytes are as many as a window, its picks moved along with it.
+inline void ShiftWindow(std::int32_t& at, std::int32_t& readable, std::int8_t* order, std::int64_t low,
+                        std::int64_t end) {
+  if (readable >= 16 || end - low < 16) return;
+  const int shift = 16 - readable;
+  at -= shift, readable = 16;
+  for (int k = 0; k < 16; ++k)
+    if (order[k] >= 0) order[k] = std::int8_t(order[k] + shift);
 }
 
 // The groups of `values` values of `channels` channels from the plan's taps; false where a
@@ -131,6 +139,8 @@ inline bool BuildAlphaLinearGroups(const PassLines& p, const LanePlan& plan, std
       g.alpha_order[2 * k] = std::int8_t(alpha_left), g.alpha_order[2 * k + 1] = std::int8_t(alpha_right);
       g.base[2 * k] = std::int16_t(wl), g.base[2 * k + 1] = std::int16_t(wr);
     }
+    ShiftWindow(g.at, g.readable, g.order, std::int64_t{p.valid_low} * channels, end * channels);
+    ShiftWindow(g.alpha_at, g.alpha_readable, g.alpha_order, p.valid_low, end);
   }
   return true;
 }
@@ -198,32 +208,31 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
     const std::uint8_t* alpha_right = p.in_alpha + taps[1].index * p.in_alpha_step;
     std::uint8_t* out = p.out + i * p.out_step;
     std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr;
-    std::int64_t x = 0;
-    for (; x + 8 <= p.lines; x += 8) {
+    // A short last group of a line of eight pixels or more is the last eight, which repeats
+    // some that are already made, from the same bytes.
+    for (std::int64_t next = 0; next < p.lines; next += 8) {
+      const std::int64_t x = next + 8 > p.lines && p.lines >= 8 ? p.lines - 8 : next;
+      const std::int64_t n = std::min<std::int64_t>(8, p.lines - x);  // pixels; the others weigh nothing
       const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
-        return _mm256_mullo_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x))),
-            _mm256_set1_epi32(weight));
+        return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
       };
-      const __m256i wl = alphas(alpha_left, a), wr = alphas(alpha_right, b);
+      const __m256i wl = alphas(alpha_left, a), wr = alphas(alpha_right, b), w = _mm256_add_epi32(wl, wr);
       const __m256i weights = _mm256_or_si256(wl, _mm256_slli_epi32(wr, 16));
-      if (out_alpha)
-        StoreBytes(out_alpha + x, RoundedQuotients(_mm256_add_epi32(wl, wr), reduced, _mm_setzero_si128()),
-                   8);
-      for (int j = 0; j < kChannels; ++j) {
-        const std::int64_t at = x * kChannels + 8 * j;
-        const __m128i pairs =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + at)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + at)));
-        StoreBytes(out + at,
-                   AlphaLinearValues(_mm256_cvtepu8_epi16(pairs),
-                                     _mm256_permutevar8x32_epi32(weights, spread[j]), LoadBytes(out + at, 8)),
-                   8);
+      const __m256 divisors = Divisors(w);
+      if (out_alpha) StoreBytes(out_alpha + x, RoundedQuotients(w, reduced, _mm_setzero_si128()), n);
+      for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
+        const std::int64_t at = x * kChannels + 8 * j,
+                           bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
+        const __m128i pairs = _mm_unpacklo_epi8(LoadBytes(left + at, bytes), LoadBytes(right + at, bytes));
+        const __m256i num =
+            _mm256_madd_epi16(_mm256_cvtepu8_epi16(pairs), _mm256_permutevar8x32_epi32(weights, spread[j]));
+        StoreBytes(
+            out + at,
+            RoundedQuotients(num, _mm256_permutevar8x32_epi32(w, spread[j]),
+                             _mm256_permutevar8x32_ps(divisors, spread[j]), LoadBytes(out + at, bytes)),
+            bytes);
       }
     }
-    for (; x < p.lines; ++x)
-      AlphaLinearPixel(out + x * kChannels, out_alpha ? out_alpha + x : nullptr, left + x * kChannels,
-                       right + x * kChannels, a * alpha_left[x], b * alpha_right[x], d, kChannels);
   }
 }
 
