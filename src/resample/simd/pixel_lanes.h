@@ -41,6 +41,14 @@ inline void StoreLanes(std::uint8_t* out, PixelSingles value) {
     constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
     const __m128 y =
         _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(value + 0.5f), _mm_setzero_ps()), _mm_set1_ps(kMax));
+    if constexpr (sizeof(T) == 1) {
+      // Packed in the register and stored at once: bytes stored one by one and read back as a
+      // word would stall the store.
+      const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(y), _mm_setzero_si128());
+      const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+      std::memcpy(out, &bytes, kLanes * sizeof(T));
+      return;
+    }
     const PixelInts whole = reinterpret_cast<PixelInts>(_mm_cvttps_epi32(y));
     for (int c = 0; c < 4; ++c) result[c] = T(whole[c]);
   }
