@@ -121,6 +121,9 @@ struct ResampleLaneKernels {
   struct PixelRow {
     PixelKernel by_layout[kLayoutUnsupported];
   };
+  struct IntegerPixelRow {
+    PixelKernel by_layout[kLayoutFloat];
+  };
   struct AlphaLinearRow {
     AlphaLinearKernel by_layout[kLayoutFour16];  // the 8-bit layouts; null without AVX2
   };
@@ -132,6 +135,9 @@ struct ResampleLaneKernels {
   // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
   PixelRow linear_pixels, area_pixels, filtered_pixels;
   AlphaLinearRow alpha_linear;
+  // The filtered pixels weighed by alphas along the lines, eight lines at a time; null without
+  // AVX2. They mark samples for the plain pass as the filtered pixels do.
+  IntegerPixelRow filtered_alpha_along;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

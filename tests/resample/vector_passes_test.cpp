@@ -85,8 +85,8 @@ TEST_F(VectorPasses, ResamplingGivesThePlainBytesForEveryLayoutCodeAndScale) {
 }
 
 // With alpha images on both sides, laid over the destination or replacing it (and doubled, which
-// the exact integer lanes take): a quarter of the source's alphas are 0, and an alpha rectangle that covers part of the source leaves samples
-// outside it transparent.
+// the exact integer lanes take): a quarter of the source's alphas are 0, and an alpha rectangle that covers
+// part of the source leaves samples outside it transparent.
 TEST_F(VectorPasses, ResamplingWithAlphaGivesThePlainBytesForEveryLayout) {
   std::mt19937 rng(29);
   const IMAGETYPE types[] = {kImageCmyk32, kImageRgb24,  kImageGray8,  kImageCmyk64,
@@ -337,7 +337,8 @@ TEST_F(VectorPasses, LinearEnlargementWithAlphaGivesThePlainBytesAtTheLeastRoom)
                                                          {kAlphaLinearMost + 1, kAlphaLinearMost},
                                                          {30 * kAlphaLinearMost, 30 * 126},
                                                          {4096, 2048}};
-  for (const auto& [d, s] : sizes) {
+  for (const auto& size : sizes) {
+    const std::int64_t d = size.first, s = size.second;
     SCOPED_TRACE(::testing::Message() << d << " from " << s);
     // The pass's bytes and alphas on every path against the plain pass's.
     const auto expect_plain = [&](PassLines q, std::size_t bytes, const char* what) {

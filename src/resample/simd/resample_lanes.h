@@ -29,6 +29,7 @@
 #endif
 
 #include "resample/resample_lane_table.h"
+#include "resample/simd/alpha_filtered_lanes.h"
 #include "resample/simd/alpha_linear_lanes.h"
 #include "resample/simd/cubic_lanes.h"
 #include "resample/simd/linear_lanes.h"
@@ -511,7 +512,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           MakeLinearPixels(),
           MakeAreaPixels(),
           MakeFilteredPixels(),
-          MakeAlphaLinear()};
+          MakeAlphaLinear(),
+          MakeFilteredAlphaAlong()};
 }
 
 }  // namespace

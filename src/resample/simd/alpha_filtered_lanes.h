@@ -1,0 +1,160 @@
+// The vector kernel of the filtered pass weighed by alphas along the lines (they are
+// neighbouring pixels, and a sample is a whole row of them): eight pixels side by side in the
+// lanes, their channels spread over as many registers. Included by the resampling lanes'
+// header, in both of its units; the kernel exists only in the AVX2 unit, and everything here has
+// internal linkage.
+//
+// Why these are the bytes of the pixel kernel (and so of the plain pass). Where the plan
+// proves a sample's sums exact in extended precision with the weights times any alpha, the
+// pixel kernel weighs each tap by its alpha in single precision, adds the weight to the weight
+// sum and fuses the channels' products into their sums, a tap at a time, in the taps' order.
+// Every lane here makes the same operations on its own pixel in the same order. A transparent
+// tap, which the pixel kernel leaves out, weighs 0 here: adding 0 to a weight sum, or the
+// fused product 0 x value to a channel's sum, gives that sum again. The quotient, its
+// rounding and the alpha are the pixel kernel's operations lane by lane; a pixel without weight
+// (a weight sum at most 10^-6) is made as the pixel kernel makes it, on its own.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+#include "resample/resample_lane_table.h"
+#include "resample/simd/pixel_lanes.h"
+
+namespace rip {
+namespace {  // NOLINT: each kernel unit keeps its own copy, compiled for its own processor
+
+#if defined(__AVX2__) && defined(__FMA__)
+
+// Eight channels of type T from p, in single precision.
+template <class T>
+inline __m256 LoadEight(const std::uint8_t* p) {
+  if constexpr (sizeof(T) == 1)
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  else
+    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+// The pixel kernel's store of eight channels: truncate(value + 0.5) clamped to the channel.
+template <class T>
+inline void StoreEight(std::uint8_t* out, __m256 value) {
+  constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
+  const __m256 y = _mm256_min_ps(
+      _mm256_max_ps(_mm256_add_ps(value, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()), _mm256_set1_ps(kMax));
+  const __m256i whole = _mm256_cvttps_epi32(y);
+  const __m128i low = _mm256_castsi256_si128(whole), high = _mm256_extracti128_si256(whole, 1);
+  if constexpr (sizeof(T) == 1) {
+    const __m128i words = _mm_packs_epi32(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(low, high));
+  }
+}
+
+// A pixel without weight, as the pixel kernel makes it: the plain average of its window's
+// samples, and alpha 0.
+template <class T, int kChannels>
+void UnweighedPixel(const PassLines& p, const LaneSample& sample, std::int64_t line, std::uint8_t* out,
+                    std::uint8_t* out_alpha) {
+  float plain[4] = {};
+  for (std::int32_t j = sample.low; j <= sample.high; ++j) {
+    const PixelSingles values = LoadPixel<T, kChannels>(p.in + line * p.in_line_stride + j * p.in_step);
+    for (int c = 0; c < kChannels; ++c)
+      plain[c] = static_cast<float>(static_cast<long double>(plain[c]) + static_cast<long double>(values[c]));
+  }
+  const float count = static_cast<float>(sample.high - sample.low + 1);
+  StoreLanes<T, kChannels>(out, PixelSingles{plain[0], plain[1], plain[2], plain[3]} / count);
+  if (out_alpha) *out_alpha = 0;
+}
+
+// Eight pixels of one sample from x on.
+template <class T, int kChannels>
+void FilteredAlphaEight(const PassLines& p, const LaneSample& sample, const LaneTap* taps,
+                        const __m256i* spread, std::uint8_t* out, std::uint8_t* out_alpha, std::int64_t x) {
+  constexpr std::int64_t kSize = sizeof(T);
+  __m256 sums[kChannels], w_sum = _mm256_setzero_ps();
+  for (int j = 0; j < kChannels; ++j) sums[j] = _mm256_setzero_ps();
+  for (std::int32_t k = 0; k < sample.tap_count; ++k) {
+    const std::uint8_t* alpha = p.in_alpha + taps[k].index * p.in_alpha_step + x;
+    const __m256 a =
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha))));
+    const __m256 w = _mm256_mul_ps(_mm256_set1_ps(taps[k].weight), a);
+    w_sum = _mm256_add_ps(w_sum, w);
+    const std::uint8_t* in = p.in + taps[k].index * p.in_step + x * kChannels * kSize;
+    for (int j = 0; j < kChannels; ++j)
+      sums[j] =
+          _mm256_fmadd_ps(LoadEight<T>(in + 8 * j * kSize), _mm256_permutevar8x32_ps(w, spread[j]), sums[j]);
+  }
+  for (int j = 0; j < kChannels; ++j)
+    StoreEight<T>(out + (x * kChannels + 8 * j) * kSize,
+                  _mm256_div_ps(sums[j], _mm256_permutevar8x32_ps(w_sum, spread[j])));
+  const __m256 weighed = _mm256_cmp_ps(w_sum, _mm256_set1_ps(0.000001f), _CMP_GT_OQ);
+  if (out_alpha) {
+    const float raw = sample.weight_sum;
+    __m256 a = _mm256_setzero_ps();
+    if (raw > 0.000001f) a = _mm256_and_ps(_mm256_div_ps(w_sum, _mm256_set1_ps(raw)), weighed);
+    a = _mm256_min_ps(_mm256_max_ps(a, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    const __m256i whole = _mm256_cvttps_epi32(a);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out_alpha + x), _mm_packus_epi16(words, words));
+  }
+  for (int unweighed = ~_mm256_movemask_ps(weighed) & 0xFF; unweighed; unweighed &= unweighed - 1) {
+    const std::int64_t pixel = x + __builtin_ctz(unsigned(unweighed));
+    UnweighedPixel<T, kChannels>(p, sample, pixel, out + pixel * kChannels * kSize,
+                                 out_alpha ? out_alpha + pixel : nullptr);
+  }
+}
+
+// The filtered pass weighed by alphas, along the lines where they are packed pixels and
+// alphas, eight of them at a time (a line's last eight end at its end, making some pixels
+// again from the same bytes); else, or for fewer than eight lines, the pixel kernel. A sample
+// whose sums the plan does not prove exact in extended precision is marked in `rows` for the
+// plain pass, and so is a sample of a single tap, as the pixel kernel marks them.
+template <class T, int kChannels>
+void FilteredAlphaAlong(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  constexpr std::int64_t kBytes = kChannels * std::int64_t(sizeof(T));
+  if (!p.in_alpha || p.lines < 8 || p.in_line_stride != kBytes || p.out_line_stride != kBytes ||
+      p.in_alpha_line_stride != 1 || (p.out_alpha && p.out_alpha_line_stride != 1))
+    return FilteredPixels<T, kChannels>(p, plan, d);
+  __m256i spread[kChannels];
+  for (int j = 0; j < kChannels; ++j) {
+    alignas(32) std::int32_t from[8];
+    for (int k = 0; k < 8; ++k) from[k] = (8 * j + k) / kChannels;
+    spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+  }
+  auto* redo = static_cast<std::uint8_t*>(plan.rows);
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    if (sample.mode == kLaneLeave || sample.mode == kLanePlain) continue;
+    if (sample.mode == kLaneCopy || (sample.alpha_mode != kLaneSum && sample.alpha_mode != kLaneExtended)) {
+      redo[i] = 1;
+      continue;
+    }
+    std::uint8_t* out = p.out + i * p.out_step;
+    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr;
+    for (std::int64_t next = 0; next < p.lines; next += 8)
+      FilteredAlphaEight<T, kChannels>(p, sample, plan.taps + sample.first_tap, spread, out, out_alpha,
+                                       next + 8 > p.lines ? p.lines - 8 : next);
+  }
+}
+
+constexpr ResampleLaneKernels::IntegerPixelRow MakeFilteredAlphaAlong() {
+  return {{FilteredAlphaAlong<std::uint8_t, 4>, FilteredAlphaAlong<std::uint8_t, 3>,
+           FilteredAlphaAlong<std::uint8_t, 1>, FilteredAlphaAlong<std::uint16_t, 4>,
+           FilteredAlphaAlong<std::uint16_t, 3>, FilteredAlphaAlong<std::uint16_t, 1>}};
+}
+
+#else
+
+constexpr ResampleLaneKernels::IntegerPixelRow MakeFilteredAlphaAlong() { return {}; }
+
+#endif
+
+}  // namespace
+}  // namespace rip
