@@ -307,9 +307,9 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       if (w.rows.size() < room) w.rows.resize(room);
       auto* marks = reinterpret_cast<std::uint8_t*>(w.rows.data());
       std::memset(marks, 0, std::size_t(p.count));
-      const PixelKernel along =
-          p.layout < kLayoutFloat ? lanes->filtered_alpha_along.by_layout[p.layout] : nullptr;
-      (along ? along : lanes->filtered_pixels.by_layout[p.layout])(
+      const PixelKernel eights =
+          p.layout < kLayoutFloat ? lanes->filtered_alpha.by_layout[p.layout] : nullptr;
+      (eights ? eights : lanes->filtered_pixels.by_layout[p.layout])(
           p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, marks}, 0);
       redo = marks;
     }

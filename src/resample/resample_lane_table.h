@@ -135,9 +135,10 @@ struct ResampleLaneKernels {
   // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
   PixelRow linear_pixels, area_pixels, filtered_pixels;
   AlphaLinearRow alpha_linear;
-  // The filtered pixels weighed by alphas along the lines, eight lines at a time; null without
-  // AVX2. They mark samples for the plain pass as the filtered pixels do.
-  IntegerPixelRow filtered_alpha_along;
+  // The filtered pixels weighed by alphas, eight at a time along or across the lines (else as
+  // the filtered pixels); null without AVX2. They mark samples for the plain pass as the
+  // filtered pixels do.
+  IntegerPixelRow filtered_alpha;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

@@ -1,6 +1,7 @@
-// The vector kernel of the filtered pass weighed by alphas along the lines (they are
-// neighbouring pixels, and a sample is a whole row of them): eight pixels side by side in the
-// lanes, their channels spread over as many registers. Included by the resampling lanes'
+// The vector kernels of the filtered pass weighed by alphas: eight pixels of one sample side by
+// side in the lanes, along the lines (they are neighbouring pixels, and a sample is a whole row
+// of them) with their channels spread over as many registers, or across them (each a row of
+// pixels), eight lines' taps gathered a channel a register. Included by the resampling lanes'
 // header, in both of its units; the kernel exists only in the AVX2 unit, and everything here has
 // internal linkage.
 //
@@ -17,6 +18,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -144,15 +146,127 @@ void FilteredAlphaAlong(const PassLines& p, const LanePlan& plan, std::int64_t d
   }
 }
 
-constexpr ResampleLaneKernels::IntegerPixelRow MakeFilteredAlphaAlong() {
-  return {{FilteredAlphaAlong<std::uint8_t, 4>, FilteredAlphaAlong<std::uint8_t, 3>,
-           FilteredAlphaAlong<std::uint8_t, 1>, FilteredAlphaAlong<std::uint16_t, 4>,
-           FilteredAlphaAlong<std::uint16_t, 3>, FilteredAlphaAlong<std::uint16_t, 1>}};
+// Four bytes of a line from which the `bytes` bytes from `at` can be picked: from `at` where
+// four are readable before `end`, else the four that end there; the answer is where the pick
+// starts within them.
+inline std::int64_t FourBytesAt(std::int64_t at, std::int64_t end, std::int64_t& start) {
+  start = std::min(at, end - 4);
+  return at - start;
+}
+
+// Eight lines' outputs of one sample from line `first` on: their taps' channels and alphas
+// gathered four bytes a line, the rest as along the lines.
+template <int kChannels>
+void FilteredAlphaAcrossEight(const PassLines& p, const LaneSample& sample, const LaneTap* taps,
+                              std::int32_t i, std::int64_t first, __m256i offsets, __m256i alpha_offsets) {
+  const std::int64_t end = (std::int64_t{p.valid_high} + 1) * kChannels,
+                     alpha_end = std::int64_t{p.valid_high} + 1;
+  const std::uint8_t* in = p.in + first * p.in_line_stride;
+  const std::uint8_t* alphas = p.in_alpha + first * p.in_alpha_line_stride;
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  __m256 sums[kChannels], w_sum = _mm256_setzero_ps();
+  for (int c = 0; c < kChannels; ++c) sums[c] = _mm256_setzero_ps();
+  for (std::int32_t k = 0; k < sample.tap_count; ++k) {
+    std::int64_t start = 0, alpha_start = 0;
+    const std::int64_t shift = 8 * FourBytesAt(taps[k].index * kChannels, end, start);
+    const std::int64_t alpha_shift = 8 * FourBytesAt(taps[k].index, alpha_end, alpha_start);
+    const __m256i four_alphas =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(alphas + alpha_start), alpha_offsets, 1);
+    const __m256 a = _mm256_cvtepi32_ps(
+        _mm256_and_si256(_mm256_srl_epi32(four_alphas, _mm_cvtsi64_si128(alpha_shift)), byte));
+    const __m256 w = _mm256_mul_ps(_mm256_set1_ps(taps[k].weight), a);
+    w_sum = _mm256_add_ps(w_sum, w);
+    const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in + start), offsets, 1);
+    for (int c = 0; c < kChannels; ++c) {
+      const __m256i value = _mm256_and_si256(_mm256_srl_epi32(four, _mm_cvtsi64_si128(shift + 8 * c)), byte);
+      sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(value), w, sums[c]);
+    }
+  }
+  alignas(32) std::int32_t values[kChannels][8];
+  for (int c = 0; c < kChannels; ++c) {
+    const __m256 y =
+        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_div_ps(sums[c], w_sum), _mm256_set1_ps(0.5f)),
+                                    _mm256_setzero_ps()),
+                      _mm256_set1_ps(255.0f));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(values[c]), _mm256_cvttps_epi32(y));
+  }
+  for (int j = 0; j < 8; ++j) {
+    std::uint8_t* out = p.out + (first + j) * p.out_line_stride + i * p.out_step;
+    for (int c = 0; c < kChannels; ++c) out[c] = std::uint8_t(values[c][j]);
+  }
+  const __m256 weighed = _mm256_cmp_ps(w_sum, _mm256_set1_ps(0.000001f), _CMP_GT_OQ);
+  if (p.out_alpha) {
+    const float raw = sample.weight_sum;
+    __m256 a = _mm256_setzero_ps();
+    if (raw > 0.000001f) a = _mm256_and_ps(_mm256_div_ps(w_sum, _mm256_set1_ps(raw)), weighed);
+    alignas(32) std::int32_t whole[8];
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(whole),
+        _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(a, _mm256_setzero_ps()), _mm256_set1_ps(255.0f))));
+    for (int j = 0; j < 8; ++j)
+      p.out_alpha[(first + j) * p.out_alpha_line_stride + i * p.out_alpha_step] = std::uint8_t(whole[j]);
+  }
+  for (int unweighed = ~_mm256_movemask_ps(weighed) & 0xFF; unweighed; unweighed &= unweighed - 1) {
+    const std::int64_t line = first + __builtin_ctz(unsigned(unweighed));
+    UnweighedPixel<std::uint8_t, kChannels>(
+        p, sample, line, p.out + line * p.out_line_stride + i * p.out_step,
+        p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride + i * p.out_alpha_step : nullptr);
+  }
+}
+
+// Across the lines (each a row of packed 8-bit pixels and a row of alphas), eight lines at a
+// time (the last eight end at the last line), where a line's valid samples span at least four
+// bytes and its strides fit 32-bit offsets; else the pixel kernel.
+template <int kChannels>
+void FilteredAlphaAcross(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  constexpr std::int64_t kFar = std::int64_t{1} << 28;
+  if (p.in_step != kChannels || p.out_step != kChannels || p.in_alpha_step != 1 ||
+      (p.out_alpha && p.out_alpha_step != 1) || p.lines < 8 || p.valid_high - p.valid_low < 3 ||
+      p.in_line_stride >= kFar || p.in_alpha_line_stride >= kFar)
+    return FilteredPixels<std::uint8_t, kChannels>(p, plan, d);
+  alignas(32) std::int32_t lines[8], alpha_lines[8];
+  for (int j = 0; j < 8; ++j)
+    lines[j] = std::int32_t(j * p.in_line_stride), alpha_lines[j] = std::int32_t(j * p.in_alpha_line_stride);
+  const __m256i offsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(lines));
+  const __m256i alpha_offsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(alpha_lines));
+  auto* redo = static_cast<std::uint8_t*>(plan.rows);
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    if (sample.mode == kLaneLeave || sample.mode == kLanePlain) continue;
+    if (sample.mode == kLaneCopy || (sample.alpha_mode != kLaneSum && sample.alpha_mode != kLaneExtended))
+      redo[i] = 1;
+  }
+  for (std::int64_t next = 0; next < p.lines; next += 8) {
+    const std::int64_t first = next + 8 > p.lines ? p.lines - 8 : next;
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneSample& sample = plan.samples[i];
+      if (sample.mode == kLaneLeave || sample.mode == kLanePlain || redo[i]) continue;
+      FilteredAlphaAcrossEight<kChannels>(p, sample, plan.taps + sample.first_tap, i, first, offsets,
+                                          alpha_offsets);
+    }
+  }
+}
+
+// Along the lines or across them where the lanes take them, else the pixel kernel.
+template <class T, int kChannels>
+void FilteredAlphaLanes(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  constexpr std::int64_t kBytes = kChannels * std::int64_t(sizeof(T));
+  if (p.in_alpha && p.in_line_stride == kBytes && p.out_line_stride == kBytes)
+    return FilteredAlphaAlong<T, kChannels>(p, plan, d);
+  if constexpr (sizeof(T) == 1)
+    if (p.in_alpha) return FilteredAlphaAcross<kChannels>(p, plan, d);
+  FilteredPixels<T, kChannels>(p, plan, d);
+}
+
+constexpr ResampleLaneKernels::IntegerPixelRow MakeFilteredAlpha() {
+  return {{FilteredAlphaLanes<std::uint8_t, 4>, FilteredAlphaLanes<std::uint8_t, 3>,
+           FilteredAlphaLanes<std::uint8_t, 1>, FilteredAlphaLanes<std::uint16_t, 4>,
+           FilteredAlphaLanes<std::uint16_t, 3>, FilteredAlphaLanes<std::uint16_t, 1>}};
 }
 
 #else
 
-constexpr ResampleLaneKernels::IntegerPixelRow MakeFilteredAlphaAlong() { return {}; }
+constexpr ResampleLaneKernels::IntegerPixelRow MakeFilteredAlpha() { return {}; }
 
 #endif
 

@@ -513,7 +513,7 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           MakeAreaPixels(),
           MakeFilteredPixels(),
           MakeAlphaLinear(),
-          MakeFilteredAlphaAlong()};
+          MakeFilteredAlpha()};
 }
 
 }  // namespace
