@@ -387,8 +387,8 @@ void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::i
 }
 
 // The pixel lanes of such a pass.
-void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p, std::int64_t d,
-                   std::int64_t s, PassWorkspace* workspace, bool enlarge,
+void RunPixelLanes(PixelKernel kernel, const PassLines& p, std::int64_t d, std::int64_t s,
+                   PassWorkspace* workspace, bool enlarge,
                    void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
                    void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
   WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
@@ -396,8 +396,7 @@ void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p,
     const std::size_t room =
         5 * std::size_t(std::max(p.lines, p.count)) * std::size_t(ResampleLayoutChannels(p.layout));
     if (w.rows.size() < room) w.rows.resize(room);
-    row.by_layout[p.layout](
-        p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
+    kernel(p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
   });
 }
 
@@ -462,7 +461,11 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
   if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p))
     return RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
   if (!PixelLanesTake(lanes, p)) return ResamplePassAreaReducePlain(p, d, s);
-  RunPixelLanes(lanes->area_pixels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  // With alpha, eight pixels at a time where the lanes take them.
+  const PixelKernel eights =
+      p.in_alpha && p.layout < kLayoutFloat ? lanes->area_alpha.by_layout[p.layout] : nullptr;
+  RunPixelLanes(eights ? eights : lanes->area_pixels.by_layout[p.layout], p, d, s, workspace, false,
+                BuildAreaPlan, ResamplePassAreaReducePlain);
 }
 
 void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
@@ -485,7 +488,7 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
     return ResamplePassLinearEnlargePlain(p, d, s);
   }
   // Alpha, float channels, and sums beyond single precision.
-  RunPixelLanes(lanes->linear_pixels, p, d, s, workspace, true, BuildLinearPlan,
+  RunPixelLanes(lanes->linear_pixels.by_layout[p.layout], p, d, s, workspace, true, BuildLinearPlan,
                 ResamplePassLinearEnlargePlain);
 }
 

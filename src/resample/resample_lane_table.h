@@ -135,10 +135,10 @@ struct ResampleLaneKernels {
   // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
   PixelRow linear_pixels, area_pixels, filtered_pixels;
   AlphaLinearRow alpha_linear;
-  // The filtered pixels weighed by alphas, eight at a time along or across the lines (else as
-  // the filtered pixels); null without AVX2. They mark samples for the plain pass as the
-  // filtered pixels do.
-  IntegerPixelRow filtered_alpha;
+  // The filtered and the area pixels weighed by alphas, eight at a time along or across the
+  // lines (else as the pixel kernels); null without AVX2. The filtered ones mark samples for the
+  // plain pass as the filtered pixels do.
+  IntegerPixelRow filtered_alpha, area_alpha;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

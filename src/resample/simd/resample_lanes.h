@@ -513,7 +513,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           MakeAreaPixels(),
           MakeFilteredPixels(),
           MakeAlphaLinear(),
-          MakeFilteredAlpha()};
+          MakeAlphaLanes<false>(),
+          MakeAlphaLanes<true>()};
 }
 
 }  // namespace
