@@ -263,6 +263,20 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
   }
 }
 
+// One pass of an enlargement of d from s over `lines` columns of 8-bit samples (a sample a row
+// of `lines` bytes), `samples` of them from `in`, with its first output far from the edge.
+PassLines ColumnLines(const std::uint8_t* in, int samples, int lines, int count, std::int64_t d,
+                      std::int64_t s, std::mt19937& rng) {
+  PassLines p{};
+  p.in = in, p.in_step = lines, p.in_line_stride = 1;
+  p.out_step = lines, p.out_line_stride = 1;
+  p.count = count, p.lines = lines, p.layout = kLayoutOne8;
+  p.first_out = 1 + std::int64_t(rng() % 5000);
+  p.first_span = p.first_out * s / d - 1;
+  p.valid_low = 0, p.valid_high = samples - 1;
+  return p;
+}
+
 // The 8-bit linear enlargement's exact integer sums at the sizes where their quotient has the
 // least room, up to the largest size they take and one beyond: every pair of neighbouring
 // bytes under weights of many phases, laid as columns (rows j and j + 1 hold each pair once
@@ -294,13 +308,7 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
       for (int j = 0; j < samples; ++j)
         for (int x = 0; x < kLines; ++x)
           columns[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
-      PassLines p{};
-      p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
-      p.out_step = kLines, p.out_line_stride = 1;
-      p.count = kCount, p.lines = kLines, p.layout = kLayoutOne8;
-      p.first_out = 1 + std::int64_t(rng() % 5000);
-      p.first_span = p.first_out * s / d - 1;
-      p.valid_low = 0, p.valid_high = samples - 1;
+      const PassLines p = ColumnLines(columns.data(), samples, kLines, kCount, d, s, rng);
       expect_plain(p, std::size_t(kCount) * kLines, "columns");
       for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
         const std::int64_t bytes = ResampleLayoutBytes(layout);
@@ -365,14 +373,9 @@ TEST_F(VectorPasses, LinearEnlargementWithAlphaGivesThePlainBytesAtTheLeastRoom)
         columns[std::size_t(j) * kLines + x] = std::uint8_t(rng());
         column_alphas[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
       }
-    PassLines p{};
-    p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
+    PassLines p = ColumnLines(columns.data(), samples, kLines, kCount, d, s, rng);
     p.in_alpha = column_alphas.data(), p.in_alpha_step = kLines, p.in_alpha_line_stride = 1;
-    p.out_step = kLines, p.out_line_stride = 1, p.out_alpha_step = kLines, p.out_alpha_line_stride = 1;
-    p.count = kCount, p.lines = kLines, p.layout = kLayoutOne8;
-    p.first_out = 1 + std::int64_t(rng() % 5000);
-    p.first_span = p.first_out * s / d - 1;
-    p.valid_low = 0, p.valid_high = samples - 1;
+    p.out_alpha_step = kLines, p.out_alpha_line_stride = 1;
     expect_plain(p, std::size_t(kCount) * kLines, "columns");
     for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
       const std::int64_t bytes = ResampleLayoutBytes(layout);
