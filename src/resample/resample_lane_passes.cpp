@@ -303,7 +303,8 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
       row.by_layout[p.layout](p, View(plan, w));
     } else {
-      const std::size_t room = (std::size_t(p.count) + sizeof(double) - 1) / sizeof(double);
+      const std::size_t room =
+          (PixelLaneRoom(p.count, plan.lowest, plan.highest) + sizeof(double) - 1) / sizeof(double);
       if (w.rows.size() < room) w.rows.resize(room);
       auto* marks = reinterpret_cast<std::uint8_t*>(w.rows.data());
       std::memset(marks, 0, std::size_t(p.count));
@@ -394,7 +395,8 @@ void RunPixelLanes(PixelKernel kernel, const PassLines& p, std::int64_t d, std::
   WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
     // Room for three weights and two taps of each value along or across the lines.
     const std::size_t room =
-        5 * std::size_t(std::max(p.lines, p.count)) * std::size_t(ResampleLayoutChannels(p.layout));
+        std::max(5 * std::size_t(std::max(p.lines, p.count)) * std::size_t(ResampleLayoutChannels(p.layout)),
+                 (PixelLaneRoom(p.count, plan.lowest, plan.highest) + sizeof(double) - 1) / sizeof(double));
     if (w.rows.size() < room) w.rows.resize(room);
     kernel(p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
   });

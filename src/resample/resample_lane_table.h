@@ -113,6 +113,13 @@ inline constexpr std::int64_t kAlphaLinearMost = 128;
 using AlphaLinearKernel = bool (*)(const PassLines& lines, const LanePlan& plan, std::int32_t d,
                                    std::int64_t unit);
 
+constexpr std::size_t GatheredAt(std::int32_t count) { return (std::size_t(count) + 31) / 32 * 32; }
+constexpr std::size_t PixelLaneRoom(std::int32_t count, std::int32_t lowest, std::int32_t highest) {
+  // Eight lines' alpha and up to four channels, single-precision lanes, at each position.
+  return GatheredAt(count) +
+         (highest >= lowest ? std::size_t(highest - lowest + 1) * 5 * 8 * sizeof(float) : 0);
+}
+
 // Indexed by layout class (the integer ones; every supported one for the pixel kernels).
 struct ResampleLaneKernels {
   struct LaneRow {
@@ -137,7 +144,8 @@ struct ResampleLaneKernels {
   AlphaLinearRow alpha_linear;
   // The filtered and the area pixels weighed by alphas, eight at a time along or across the
   // lines (else as the pixel kernels); null without AVX2. The filtered ones mark samples for the
-  // plain pass as the filtered pixels do.
+  // plain pass as the filtered pixels do. `rows` holds PixelLaneRoom(count, lowest, highest)
+  // bytes: a byte a sample, and from GatheredAt(count) the gathered lanes of eight lines.
   IntegerPixelRow filtered_alpha, area_alpha;
 };
 

@@ -212,33 +212,46 @@ inline std::int64_t FourBytesAt(std::int64_t at, std::int64_t end, std::int64_t&
   return at - start;
 }
 
-// Eight lines' outputs of one sample from line `first` on: their taps' channels and alphas
-// gathered four bytes a line, the rest as along the lines.
-template <int kChannels, bool kArea>
-void AlphaAcrossEight(const PassLines& p, const LaneSample& sample, const LaneTap* taps, std::int32_t i,
-                      std::int64_t first, __m256i offsets, __m256i alpha_offsets) {
+// The alphas and channels of eight lines from line `first` on at every position from `lowest`
+// to `highest`, gathered four bytes a line, into `gathered` as single-precision lanes: for each
+// position, its alphas and then each channel.
+template <int kChannels>
+void GatherEight(const PassLines& p, std::int64_t first, std::int32_t lowest, std::int32_t highest,
+                 __m256i offsets, __m256i alpha_offsets, float* gathered) {
   const std::int64_t end = (std::int64_t{p.valid_high} + 1) * kChannels,
                      alpha_end = std::int64_t{p.valid_high} + 1;
   const std::uint8_t* in = p.in + first * p.in_line_stride;
   const std::uint8_t* alphas = p.in_alpha + first * p.in_alpha_line_stride;
   const __m256i byte = _mm256_set1_epi32(0xFF);
+  for (std::int64_t j = lowest; j <= highest; ++j, gathered += (kChannels + 1) * 8) {
+    std::int64_t start = 0, alpha_start = 0;
+    const std::int64_t shift = 8 * FourBytesAt(j * kChannels, end, start);
+    const std::int64_t alpha_shift = 8 * FourBytesAt(j, alpha_end, alpha_start);
+    const __m256i four_alphas =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(alphas + alpha_start), alpha_offsets, 1);
+    _mm256_storeu_ps(gathered, _mm256_cvtepi32_ps(_mm256_and_si256(
+                                   _mm256_srl_epi32(four_alphas, _mm_cvtsi64_si128(alpha_shift)), byte)));
+    const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in + start), offsets, 1);
+    for (int c = 0; c < kChannels; ++c)
+      _mm256_storeu_ps(gathered + 8 * (c + 1),
+                       _mm256_cvtepi32_ps(
+                           _mm256_and_si256(_mm256_srl_epi32(four, _mm_cvtsi64_si128(shift + 8 * c)), byte)));
+  }
+}
+
+// Eight lines' outputs of one sample from line `first` on, from their taps' gathered lanes
+// (`gathered` at position 0), the rest as along the lines.
+template <int kChannels, bool kArea>
+void AlphaAcrossEight(const PassLines& p, const LaneSample& sample, const LaneTap* taps, std::int32_t i,
+                      std::int64_t first, const float* gathered) {
   __m256 sums[kChannels], w_sum = _mm256_setzero_ps();
   __m256 raw = kArea ? _mm256_setzero_ps() : _mm256_set1_ps(sample.weight_sum);
   for (int c = 0; c < kChannels; ++c) sums[c] = _mm256_setzero_ps();
   for (std::int32_t k = 0; k < sample.tap_count; ++k) {
-    std::int64_t start = 0, alpha_start = 0;
-    const std::int64_t shift = 8 * FourBytesAt(taps[k].index * kChannels, end, start);
-    const std::int64_t alpha_shift = 8 * FourBytesAt(taps[k].index, alpha_end, alpha_start);
-    const __m256i four_alphas =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(alphas + alpha_start), alpha_offsets, 1);
-    const __m256 a = _mm256_cvtepi32_ps(
-        _mm256_and_si256(_mm256_srl_epi32(four_alphas, _mm_cvtsi64_si128(alpha_shift)), byte));
-    const __m256 w = WeighTap<kArea>(taps[k].weight, a, w_sum, raw);
-    const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in + start), offsets, 1);
-    for (int c = 0; c < kChannels; ++c) {
-      const __m256i value = _mm256_and_si256(_mm256_srl_epi32(four, _mm_cvtsi64_si128(shift + 8 * c)), byte);
-      sums[c] = AddProduct<kArea>(sums[c], _mm256_cvtepi32_ps(value), w);
-    }
+    const float* at = gathered + std::int64_t(taps[k].index) * (kChannels + 1) * 8;
+    const __m256 w = WeighTap<kArea>(taps[k].weight, _mm256_loadu_ps(at), w_sum, raw);
+    for (int c = 0; c < kChannels; ++c)
+      sums[c] = AddProduct<kArea>(sums[c], _mm256_loadu_ps(at + 8 * (c + 1)), w);
   }
   alignas(32) std::int32_t values[kChannels][8];
   for (int c = 0; c < kChannels; ++c) {
@@ -286,6 +299,7 @@ void AlphaAcross(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   const __m256i offsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(lines));
   const __m256i alpha_offsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(alpha_lines));
   auto* redo = static_cast<std::uint8_t*>(plan.rows);
+  float* gathered = reinterpret_cast<float*>(redo + GatheredAt(p.count));
   if (!kArea) {
     for (std::int32_t i = 0; i < p.count; ++i) {
       const LaneSample& sample = plan.samples[i];
@@ -296,11 +310,20 @@ void AlphaAcross(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   }
   for (std::int64_t next = 0; next < p.lines; next += 8) {
     const std::int64_t first = next + 8 > p.lines ? p.lines - 8 : next;
+    if (plan.lowest <= plan.highest)
+      GatherEight<kChannels>(p, first, plan.lowest, plan.highest, offsets, alpha_offsets, gathered);
     for (std::int32_t i = 0; i < p.count; ++i) {
       const LaneSample& sample = plan.samples[i];
-      if (!kArea && (sample.mode == kLaneLeave || sample.mode == kLanePlain || redo[i])) continue;
-      AlphaAcrossEight<kChannels, kArea>(p, sample, plan.taps + sample.first_tap, i, first, offsets,
-                                         alpha_offsets);
+      if (sample.mode == kLaneLeave || (!kArea && (sample.mode == kLanePlain || redo[i]))) {
+        // The area reduction's sample without weight: its weights are all 0, so its pixels stay
+        // and its alphas are 0.
+        if (kArea && sample.mode == kLaneLeave && p.out_alpha)
+          for (std::int64_t line = first; line < first + 8; ++line)
+            p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] = 0;
+        continue;
+      }
+      AlphaAcrossEight<kChannels, kArea>(p, sample, plan.taps + sample.first_tap, i, first,
+                                         gathered - std::int64_t(plan.lowest) * (kChannels + 1) * 8);
     }
   }
 }
