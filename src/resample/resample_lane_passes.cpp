@@ -271,8 +271,8 @@ void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t 
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
                             ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept {
-  // Without alpha and of integer channels, lines side by side in the lanes; else a pixel at a
-  // time, each sample whose sums the lanes cannot prove exact left to the plain pass.
+  // Without alpha, lines side by side in the lanes (float pixels in their own lanes); else a pixel
+  // at a time, each sample whose sums the lanes cannot prove exact left to the plain pass.
   const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
   if (!kernels && !PixelLanesTake(lanes, p)) return ResamplePassFilteredPlain(p, scale, weight, support);
   try {
@@ -298,9 +298,13 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       plan.key.count = p.count;
     }
     const std::uint8_t* redo = nullptr;
+    bool copies_plain = false;
     if (kernels) {
       const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
       row.by_layout[p.layout](p, View(plan, w));
+    } else if (p.layout == kLayoutFloat && !p.in_alpha && !p.out_alpha) {
+      lanes->filtered_floats(p, View(plan, w));
+      copies_plain = true;
     } else {
       const std::size_t room = (std::size_t(p.count) + sizeof(double) - 1) / sizeof(double);
       if (w.rows.size() < room) w.rows.resize(room);
@@ -313,7 +317,8 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
     // The samples the lanes leave (no weight applies, or sums not proven exact) go through the
     // plain pass, in runs.
     const auto plain = [&](std::int32_t i) {
-      return plan.samples[std::size_t(i)].mode == kLanePlain || (redo && redo[i]);
+      const std::int32_t mode = plan.samples[std::size_t(i)].mode;
+      return mode == kLanePlain || (copies_plain && mode == kLaneCopy) || (redo && redo[i]);
     };
     for (std::int32_t i = 0; i < p.count;) {
       if (!plain(i)) {

@@ -118,6 +118,8 @@ struct ResampleLaneKernels {
   LinearLineKernel linear_line;  // null where the processor lacks a byte shuffle
   // The filtered pixels mark in `rows` (a byte a sample) the samples left to the plain pass.
   PixelRow linear_pixels, area_pixels, filtered_pixels;
+  // The filtered pass of float pixels without alpha; it leaves single taps to the plain pass.
+  LaneKernel filtered_floats;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

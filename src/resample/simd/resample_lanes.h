@@ -30,6 +30,7 @@
 
 #include "resample/resample_lane_table.h"
 #include "resample/simd/cubic_lanes.h"
+#include "resample/simd/float_lanes.h"
 #include "resample/simd/linear_lanes.h"
 #include "resample/simd/pixel_lanes.h"
 
@@ -509,7 +510,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           kLinearLine,
           MakeLinearPixels(),
           MakeAreaPixels(),
-          MakeFilteredPixels()};
+          MakeFilteredPixels(),
+          FilteredFloats};
 }
 
 }  // namespace
