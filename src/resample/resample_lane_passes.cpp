@@ -389,8 +389,8 @@ void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::i
 }
 
 // The pixel lanes of such a pass.
-void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p, std::int64_t d,
-                   std::int64_t s, PassWorkspace* workspace, bool enlarge,
+void RunPixelLanes(PixelKernel kernel, const PassLines& p, std::int64_t d, std::int64_t s,
+                   PassWorkspace* workspace, bool enlarge,
                    void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
                    void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
   WithAreaPlan(p, d, s, workspace, enlarge, build, plain, [&](PassPlan& plan, PassWorkspace& w) {
@@ -398,8 +398,7 @@ void RunPixelLanes(const ResampleLaneKernels::PixelRow& row, const PassLines& p,
     const std::size_t room =
         5 * std::size_t(std::max(p.lines, p.count)) * std::size_t(ResampleLayoutChannels(p.layout));
     if (w.rows.size() < room) w.rows.resize(room);
-    row.by_layout[p.layout](
-        p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
+    kernel(p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()}, d);
   });
 }
 
@@ -443,7 +442,8 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
   if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p))
     return RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
   if (!PixelLanesTake(lanes, p)) return ResamplePassAreaReducePlain(p, d, s);
-  RunPixelLanes(lanes->area_pixels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  RunPixelLanes(lanes->area_pixels.by_layout[p.layout], p, d, s, workspace, false, BuildAreaPlan,
+                ResamplePassAreaReducePlain);
 }
 
 void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLines& p, std::int64_t d,
@@ -460,8 +460,9 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
       return RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
   }
   // Alpha, float channels, and sums beyond single precision.
-  RunPixelLanes(lanes->linear_pixels, p, d, s, workspace, true, BuildLinearPlan,
-                ResamplePassLinearEnlargePlain);
+  const bool floats = p.layout == kLayoutFloat && !p.in_alpha && !p.out_alpha;
+  RunPixelLanes(floats ? lanes->linear_floats : lanes->linear_pixels.by_layout[p.layout], p, d, s, workspace,
+                true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
 }
 
 }  // namespace rip

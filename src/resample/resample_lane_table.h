@@ -120,6 +120,7 @@ struct ResampleLaneKernels {
   PixelRow linear_pixels, area_pixels, filtered_pixels;
   // The filtered pass of float pixels without alpha; it leaves single taps to the plain pass.
   LaneKernel filtered_floats;
+  PixelKernel linear_floats;  // the linear enlargement of float pixels without alpha
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

@@ -161,5 +161,43 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
   }
 }
 
+// The linear enlargement of floats, whose quotient by a power of two is taken as a product: values
+// of widely spread exponents, overflows, infinities and NaNs, laid as rows and as columns, at
+// sizes that are powers of two and sizes that are not.
+TEST(FloatSums, LinearEnlargementGivesThePlainBytesOfAnyFloat) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(11);
+  constexpr int kLines = 23, kCount = 61;
+  for (const auto& [d, s] :
+       {std::pair<std::int64_t, std::int64_t>{4096, 2048}, {64, 5}, {1000, 999}, {7, 3}}) {
+    SCOPED_TRACE(::testing::Message() << d << " from " << s);
+    const int samples = int(std::int64_t{kCount} * s / d) + 4;
+    std::vector<float> values(std::size_t(samples) * kLines);
+    for (float& v : values) v = rng() % 3 ? Spread(rng) : rng() % 2 ? Special(rng) : 3e38f;
+    for (const bool as_rows : {true, false}) {
+      PassLines p{};
+      p.in = reinterpret_cast<const std::uint8_t*>(values.data());
+      p.in_step = as_rows ? 4 : 4 * kLines;
+      p.in_line_stride = as_rows ? 4 * samples : 4;
+      p.out_step = as_rows ? 4 : 4 * kLines;
+      p.out_line_stride = as_rows ? 4 * kCount : 4;
+      p.count = kCount, p.lines = kLines, p.layout = kLayoutFloat;
+      p.first_out = 1 + std::int64_t(rng() % 500);
+      p.first_span = p.first_out * s / d - 1;
+      p.valid_low = 0, p.valid_high = samples - 1;
+      std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4);
+      p.out = plain.data();
+      ResamplePassLinearEnlargePlain(p, d, s);
+      for (const ResampleLaneKernels* path : paths) {
+        std::vector<std::uint8_t> lanes(plain.size());
+        p.out = lanes.data();
+        ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
+        EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ") << (path == paths[0] ? "SSE2" : "AVX2");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test

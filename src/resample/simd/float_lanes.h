@@ -45,16 +45,57 @@ constexpr std::int64_t kFloatGroupBytes = kFloatGroup * std::int64_t(sizeof(floa
 constexpr std::int64_t kBelowSingle = (std::int64_t{1} << 29) - 1;
 constexpr std::int64_t kHalfSingle = std::int64_t{1} << 28;
 
-// Adds one exact product to four running sums, rounded to single precision, and marks in `hard`
-// the lanes whose double sum has a midpoint's bits or lies below the normal floats (but is not
-// zero); a sum that leaves the floats stays an infinity or a NaN, and its end shows it.
-inline void AddFloatTap(PixelSingles& sum, PixelDoubles product, PixelWords& hard) {
-  const PixelDoubles before = __builtin_convertvector(sum, PixelDoubles);
+// Four floats widened to doubles and four doubles rounded to floats, in one instruction each
+// where the processor has 256-bit lanes.
+inline PixelDoubles WidenFloats(PixelSingles v) {
+#if defined(__AVX2__)
+  return reinterpret_cast<PixelDoubles>(_mm256_cvtps_pd(reinterpret_cast<__m128>(v)));
+#else
+  return __builtin_convertvector(v, PixelDoubles);
+#endif
+}
+
+inline PixelSingles RoundToFloats(PixelDoubles v) {
+#if defined(__AVX2__)
+  return reinterpret_cast<PixelSingles>(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(v)));
+#else
+  return __builtin_convertvector(v, PixelSingles);
+#endif
+}
+
+// Whether the double sum `total` of `before` and `product` was rounded. An addition a + b is
+// exact when both (a + b) - a == b and (a + b) - b == a hold: where it is not, the difference
+// taken from the larger operand is exact and differs from the other operand by the rounding
+// error.
+inline PixelWords Rounded(PixelDoubles total, PixelDoubles before, PixelDoubles product) {
+  return (total - before != product) | (total - product != before);
+}
+
+// Adds the exact products of `w` and the four floats at `at` to four running sums, rounded to
+// single precision, and marks in `hard` the lanes whose double sum has a midpoint's bits (where
+// `kChecked`, only if the double addition was rounded) or lies below the normal floats (but is
+// not zero); a sum that leaves the floats stays an infinity or a NaN, and its end shows it.
+template <bool kChecked>
+inline void AddFloatTap(PixelSingles& sum, const std::uint8_t* at, double w, PixelWords& hard) {
+  PixelSingles v;
+  std::memcpy(&v, at, sizeof(v));
+  const PixelDoubles before = WidenFloats(sum), product = w * WidenFloats(v);
   const PixelDoubles total = before + product;
-  sum = __builtin_convertvector(total, PixelSingles);
+  sum = RoundToFloats(total);
   const PixelWords bits = reinterpret_cast<PixelWords>(total);
   const PixelDoubles size = reinterpret_cast<PixelDoubles>(bits & INT64_MAX);
-  hard |= ((bits & kBelowSingle) == kHalfSingle) | ((size < 0x1p-126) & (size != 0));
+  PixelWords midpoint = (bits & kBelowSingle) == kHalfSingle;
+  if constexpr (kChecked) midpoint &= Rounded(total, before, product);
+  hard |= midpoint | ((size < 0x1p-126) & (size != 0));
+}
+
+// Whether any lane of a mask is set.
+inline bool AnyLane(PixelWords mask) {
+#if defined(__AVX2__)
+  return !_mm256_testz_si256(reinterpret_cast<__m256i>(mask), reinterpret_cast<__m256i>(mask));
+#else
+  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
 }
 
 // Which of four sums are not finite.
@@ -66,9 +107,7 @@ inline PixelWords NotFinite(PixelSingles sum) {
 
 // The lanes of four sums whose double sums do not round to the extended ones: each addition made
 // again and checked, a midpoint counting only where the double addition was rounded (an exact
-// double sum is the extended sum). An addition a + b is exact when both (a + b) - a == b and
-// (a + b) - b == a hold: where it is not, the difference taken from the larger operand is exact
-// and differs from the other operand by the rounding error.
+// double sum is the extended sum).
 inline PixelWords NeedExtended(const std::uint8_t* at, std::int64_t step, std::int32_t origin,
                                const LaneTap* taps, std::int32_t count) {
   PixelSingles sum{};
@@ -76,14 +115,14 @@ inline PixelWords NeedExtended(const std::uint8_t* at, std::int64_t step, std::i
   for (std::int32_t k = 0; k < count; ++k) {
     PixelSingles v;
     std::memcpy(&v, at + std::int64_t(taps[k].index - origin) * step, sizeof(v));
-    const PixelDoubles product = double(taps[k].weight) * __builtin_convertvector(v, PixelDoubles);
-    const PixelDoubles before = __builtin_convertvector(sum, PixelDoubles);
+    const PixelDoubles product = double(taps[k].weight) * WidenFloats(v);
+    const PixelDoubles before = WidenFloats(sum);
     const PixelDoubles total = before + product;
-    sum = __builtin_convertvector(total, PixelSingles);
+    sum = RoundToFloats(total);
     const PixelWords bits = reinterpret_cast<PixelWords>(total);
     const PixelDoubles size = reinterpret_cast<PixelDoubles>(bits & INT64_MAX);
-    const PixelWords rounded = (total - before != product) | (total - product != before);
-    need |= (((bits & kBelowSingle) == kHalfSingle) & rounded) | ((size < 0x1p-126) & (size != 0));
+    need |= (((bits & kBelowSingle) == kHalfSingle) & Rounded(total, before, product)) |
+            ((size < 0x1p-126) & (size != 0));
   }
   return need | NotFinite(sum);
 }
@@ -102,43 +141,68 @@ inline float ExtendedFloatSum(const std::uint8_t* lane, std::int64_t step, const
 
 // The sums of one sample over a group of lines whose values lie side by side from `base` +
 // (position - origin) x step; the lanes past `lanes` are summed but not made again.
+template <bool kChecked>
 inline void SumFloatGroup(const std::uint8_t* base, std::int64_t step, std::int32_t origin,
                           const LaneTap* taps, std::int32_t count, int lanes,
                           PixelSingles sums[kFloatRegisters]) {
-  PixelWords hard[kFloatRegisters];
-  for (int r = 0; r < kFloatRegisters; ++r) sums[r] = PixelSingles{}, hard[r] = PixelWords{};
+  // Four sums side by side, each in its own registers.
+  PixelSingles s0{}, s1{}, s2{}, s3{};
+  PixelWords h0{}, h1{}, h2{}, h3{};
   for (std::int32_t k = 0; k < count; ++k) {
     const std::uint8_t* at = base + std::int64_t(taps[k].index - origin) * step;
     const double w = taps[k].weight;
-    for (int r = 0; r < kFloatRegisters; ++r) {
-      PixelSingles v;
-      std::memcpy(&v, at + 16 * r, sizeof(v));
-      AddFloatTap(sums[r], w * __builtin_convertvector(v, PixelDoubles), hard[r]);
-    }
+    AddFloatTap<kChecked>(s0, at, w, h0);
+    AddFloatTap<kChecked>(s1, at + 16, w, h1);
+    AddFloatTap<kChecked>(s2, at + 32, w, h2);
+    AddFloatTap<kChecked>(s3, at + 48, w, h3);
   }
+  sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3;
+  h0 |= NotFinite(s0), h1 |= NotFinite(s1), h2 |= NotFinite(s2), h3 |= NotFinite(s3);
+  if (!AnyLane(h0 | h1 | h2 | h3)) return;
+  const PixelWords hard[kFloatRegisters] = {h0, h1, h2, h3};
   for (int r = 0; r < kFloatRegisters; ++r) {
-    PixelWords h = hard[r] | NotFinite(sums[r]);
-    if (!(h[0] | h[1] | h[2] | h[3])) continue;
+    if (!AnyLane(hard[r])) continue;
     const std::uint8_t* at = base + 16 * r;
-    h = NeedExtended(at, step, origin, taps, count);
+    const PixelWords need = NeedExtended(at, step, origin, taps, count);
     for (int l = 0; l < 4; ++l)
-      if (h[l] && 4 * r + l < lanes)
+      if (need[l] && 4 * r + l < lanes)
         sums[r][l] = ExtendedFloatSum(at + l * std::int64_t(sizeof(float)), step, taps, count, origin);
   }
+}
+
+// Whether every weight of a sample has at most 12 significant bits. Its products then have at
+// most 36, its double sums are mostly exact, and a midpoint's bits are common enough in them to
+// be worth checking the additions tap by tap.
+inline bool ShortWeights(const LaneTap* taps, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &taps[k].weight, sizeof(bits));
+    if (bits & 0xFFF) return false;  // the lowest 12 of the 24 significant bits
+  }
+  return true;
+}
+
+// The sums of one sample over a group of lines, checked as its weights suggest.
+inline void SumFloatSample(const std::uint8_t* base, std::int64_t step, std::int32_t origin,
+                           const LaneSample& sample, const LanePlan& plan, int lanes, bool short_weights,
+                           PixelSingles sums[kFloatRegisters]) {
+  const LaneTap* taps = plan.taps + sample.first_tap;
+  if (short_weights) return SumFloatGroup<true>(base, step, origin, taps, sample.tap_count, lanes, sums);
+  SumFloatGroup<false>(base, step, origin, taps, sample.tap_count, lanes, sums);
 }
 
 // Copies the values at positions [lowest, highest] of up to sixteen lines into `room`, the lines
 // side by side (lanes without a line read 0).
 inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, const LanePlan& plan,
                              std::uint8_t* room) {
-  const std::int64_t positions = std::int64_t(plan.highest) - plan.lowest + 1;
+  const std::int64_t positions = std::int64_t(plan.highest) - plan.lowest + 1, step = p.in_step;
   if (lanes < kFloatGroup) std::memset(room, 0, std::size_t(positions * kFloatGroupBytes));
   for (int l = 0; l < lanes; ++l) {
     const std::uint8_t* in =
-        p.in + std::int64_t(line + l) * p.in_line_stride + std::int64_t(plan.lowest) * p.in_step;
+        p.in + std::int64_t(line + l) * p.in_line_stride + std::int64_t(plan.lowest) * step;
     std::uint8_t* to = room + l * std::int64_t(sizeof(float));
     for (std::int64_t j = 0; j < positions; ++j)
-      std::memcpy(to + j * kFloatGroupBytes, in + j * p.in_step, sizeof(float));
+      std::memcpy(to + j * kFloatGroupBytes, in + j * step, sizeof(float));
   }
 }
 
@@ -170,9 +234,10 @@ void FilteredFloats(const PassLines& p, const LanePlan& plan) {
   for (std::int32_t i = 0; i < p.count && whole > 0; ++i) {
     const LaneSample& sample = plan.samples[i];
     if (!summed(sample)) continue;
+    const bool short_weights = ShortWeights(plan.taps + sample.first_tap, sample.tap_count);
     for (std::int32_t line = 0; line < whole; line += kFloatGroup) {
-      SumFloatGroup(p.in + std::int64_t(line) * p.in_line_stride, p.in_step, 0, plan.taps + sample.first_tap,
-                    sample.tap_count, kFloatGroup, sums);
+      SumFloatSample(p.in + std::int64_t(line) * p.in_line_stride, p.in_step, 0, sample, plan, kFloatGroup,
+                     short_weights, sums);
       store(line, kFloatGroup, i, sums);
     }
   }
@@ -183,10 +248,101 @@ void FilteredFloats(const PassLines& p, const LanePlan& plan) {
     for (std::int32_t i = 0; i < p.count; ++i) {
       const LaneSample& sample = plan.samples[i];
       if (!summed(sample)) continue;
-      SumFloatGroup(room, kFloatGroupBytes, plan.lowest, plan.taps + sample.first_tap, sample.tap_count,
-                    lanes, sums);
+      SumFloatSample(room, kFloatGroupBytes, plan.lowest, sample, plan, lanes,
+                     ShortWeights(plan.taps + sample.first_tap, sample.tap_count), sums);
       store(line, lanes, i, sums);
     }
+  }
+}
+
+// The linear enlargement's quotient of a weighted sum by the weight sum d, in double precision:
+// a division, or where d is a power of two the product with its reciprocal, which is the same
+// number (a quotient of a finite sum by a power of two is exact, never near the smallest
+// doubles, and an infinity or a NaN scales as it divides).
+struct LinearQuotient {
+  double d, reciprocal;
+  bool scales;
+  explicit LinearQuotient(std::int64_t size)
+      : d(double(size)), reciprocal(1 / double(size)), scales((size & (size - 1)) == 0) {}
+  PixelDoubles Of(PixelDoubles sum) const { return scales ? sum * reciprocal : sum / d; }
+  double Of(double sum) const { return scales ? sum * reciprocal : sum / d; }
+};
+
+// One value of the linear enlargement of floats, as the plain pass makes it.
+inline void LinearFloat(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right, double wl,
+                        double wr, const LinearQuotient& q) {
+  float l, r;
+  std::memcpy(&l, left, sizeof(l));
+  std::memcpy(&r, right, sizeof(r));
+  const float v = static_cast<float>(q.Of(double(l) * wl + double(r) * wr));
+  std::memcpy(out, &v, sizeof(v));
+}
+
+// Four values from four left and four right floats.
+inline PixelSingles LinearFloats4(PixelSingles left, PixelSingles right, PixelDoubles wl, PixelDoubles wr,
+                                  const LinearQuotient& q) {
+  return RoundToFloats(q.Of(WidenFloats(left) * wl + WidenFloats(right) * wr));
+}
+
+// The linear enlargement of float pixels without alpha: the plain pass's double products, sum
+// and quotient in its order, four values a register, and so its bytes by construction. Where
+// the lines are neighbouring floats a sample's two rows are read where they lie; else each
+// output's taps are gathered line by line, their weights worked out once a pass into `rows`
+// (three doubles an output).
+void LinearFloats(const PassLines& p, const LanePlan& plan, std::int64_t d) {
+  constexpr std::int64_t kFloat = sizeof(float);
+  const LinearQuotient q(d);
+  if (p.in_line_stride == kFloat && p.out_line_stride == kFloat) {
+    for (std::int32_t i = 0; i < p.count; ++i) {
+      const LaneSample& sample = plan.samples[i];
+      const LaneTap* taps = plan.taps + sample.first_tap;
+      const double wl = double(d - sample.phase), wr = double(sample.phase);
+      const std::uint8_t* left = p.in + taps[0].index * p.in_step;
+      const std::uint8_t* right = p.in + taps[1].index * p.in_step;
+      std::uint8_t* out = p.out + i * p.out_step;
+      std::int64_t x = 0;
+      for (; x + 4 <= p.lines; x += 4) {
+        PixelSingles l, r;
+        std::memcpy(&l, left + x * kFloat, sizeof(l));
+        std::memcpy(&r, right + x * kFloat, sizeof(r));
+        const PixelSingles v = LinearFloats4(l, r, PixelDoubles{} + wl, PixelDoubles{} + wr, q);
+        std::memcpy(out + x * kFloat, &v, sizeof(v));
+      }
+      for (; x < p.lines; ++x)
+        LinearFloat(out + x * kFloat, left + x * kFloat, right + x * kFloat, wl, wr, q);
+    }
+    return;
+  }
+  auto* wl = static_cast<double*>(plan.rows);
+  double* wr = wl + p.count;
+  auto* at = reinterpret_cast<std::int32_t*>(wr + p.count);  // left and right positions, side by side
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    wl[i] = double(d - sample.phase), wr[i] = double(sample.phase);
+    at[2 * i] = plan.taps[sample.first_tap].index, at[2 * i + 1] = plan.taps[sample.first_tap + 1].index;
+  }
+  for (std::int32_t line = 0; line < p.lines; ++line) {
+    const std::uint8_t* in = p.in + line * p.in_line_stride;
+    std::uint8_t* out = p.out + line * p.out_line_stride;
+    std::int32_t i = 0;
+    for (; i + 4 <= p.count; i += 4) {
+      float l[4], r[4];
+      for (int k = 0; k < 4; ++k) {
+        std::memcpy(&l[k], in + std::int64_t(at[2 * (i + k)]) * p.in_step, sizeof(float));
+        std::memcpy(&r[k], in + std::int64_t(at[2 * (i + k) + 1]) * p.in_step, sizeof(float));
+      }
+      PixelSingles lv, rv;
+      PixelDoubles wlv, wrv;
+      std::memcpy(&lv, l, sizeof(lv)), std::memcpy(&rv, r, sizeof(rv));
+      std::memcpy(&wlv, wl + i, sizeof(wlv)), std::memcpy(&wrv, wr + i, sizeof(wrv));
+      float v[4];
+      const PixelSingles values = LinearFloats4(lv, rv, wlv, wrv, q);
+      std::memcpy(v, &values, sizeof(v));
+      for (int k = 0; k < 4; ++k) std::memcpy(out + (i + k) * p.out_step, &v[k], sizeof(float));
+    }
+    for (; i < p.count; ++i)
+      LinearFloat(out + i * p.out_step, in + std::int64_t(at[2 * i]) * p.in_step,
+                  in + std::int64_t(at[2 * i + 1]) * p.in_step, wl[i], wr[i], q);
   }
 }
 

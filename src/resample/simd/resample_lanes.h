@@ -511,7 +511,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           MakeLinearPixels(),
           MakeAreaPixels(),
           MakeFilteredPixels(),
-          FilteredFloats};
+          FilteredFloats,
+          LinearFloats};
 }
 
 }  // namespace
