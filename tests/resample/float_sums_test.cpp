@@ -73,9 +73,12 @@ void PlaceMidpoint(std::vector<float>& line, const std::vector<Tap>& taps, std::
   }
 }
 
-float Spread(std::mt19937& rng) {
+// Values of either sign whose exponents spread over `binades` binades, by default down into the
+// floats below the normal range; 40 binades about 1 straddle the reach of the fused sums.
+float Spread(std::mt19937& rng, int binades = 240) {
   const float mantissa = 1 + float(rng() % 100000) / 100000.0f;
-  return std::ldexp(mantissa, int(rng() % 240) - 140) * (rng() % 2 ? 1.0f : -1.0f);
+  const int lowest = binades == 240 ? -140 : -binades / 2;
+  return std::ldexp(mantissa, int(rng() % unsigned(binades)) + lowest) * (rng() % 2 ? 1.0f : -1.0f);
 }
 
 float Special(std::mt19937& rng) {
@@ -100,7 +103,10 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
   // laid as columns make two groups read where they lie and one gathered.
   constexpr int kLines = 37, kCount = 90, kSpan = -3;
   for (const std::int32_t code : {kFilterCubic, kFilterTriangle}) {
-    for (const float scale : {2.7027028f, 0.3f}) {
+    // The enlargements by two and four have weights of few bits, whose fused sums the lanes use
+    // where a window's exponents lie close enough.
+    for (const float scale : {2.7027028f, 0.3f, 0.5f, 0.25f}) {
+      const bool few_bits = scale == 0.5f || scale == 0.25f;
       SCOPED_TRACE(::testing::Message() << "code " << code << " scale " << scale);
       float support = 0;
       ResampleWeightFn weight = nullptr;
@@ -119,7 +125,7 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
               PlaceMidpoint(line, TapsOf(i, scale, weight, support, kSpan, samples), rng, diverging);
             break;
           case 2:
-            for (float& v : line) v = Spread(rng);
+            for (float& v : line) v = l % 2 ? Spread(rng) : Spread(rng, 40);
             break;
           case 3:  // neighbours that nearly cancel, and runs of one value
             for (int j = 0; j < samples; ++j)
@@ -130,7 +136,9 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
             for (float& v : line) v = rng() % 2 ? Special(rng) : 3e38f * (rng() % 2 ? 1.0f : -1.0f);
         }
       }
-      EXPECT_GT(diverging, 0);
+      if (!few_bits) {
+        EXPECT_GT(diverging, 0);
+      }
       for (const bool as_rows : {true, false}) {
         std::vector<float> in(std::size_t(samples) * kLines);
         for (int l = 0; l < kLines; ++l)

@@ -24,6 +24,8 @@
 // same single-precision division.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -170,24 +172,95 @@ inline void SumFloatGroup(const std::uint8_t* base, std::int64_t step, std::int3
   }
 }
 
-// Whether every weight of a sample has at most 12 significant bits. Its products then have at
-// most 36, its double sums are mostly exact, and a midpoint's bits are common enough in them to
-// be worth checking the additions tap by tap.
-inline bool ShortWeights(const LaneTap* taps, std::int32_t count) {
+// What a sample's weights allow: whether each has at most 12 significant bits (its products
+// then have at most 36, its double sums are mostly exact, and a midpoint's bits are common enough
+// in them to be worth checking the additions tap by tap), and the widest spread of exponents
+// among a window's values over which fused single-precision sums are exact in extended precision
+// (`spread`, negative for none), with the highest exponent field that keeps them finite (`top`).
+struct FloatSampleShape {
+  bool short_weights = true;
+  int spread = -1, top = 0;
+};
+
+inline FloatSampleShape ShapeOf(const LaneTap* taps, std::int32_t count) {
+  FloatSampleShape shape;
+  long double magnitude = 0;
+  int lowest_bit = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     std::uint32_t bits;
     std::memcpy(&bits, &taps[k].weight, sizeof(bits));
-    if (bits & 0xFFF) return false;  // the lowest 12 of the 24 significant bits
+    if (bits & 0xFFF) shape.short_weights = false;  // the lowest 12 of the 24 significant bits
+    const int field = int(bits >> 23 & 0xFF);
+    const std::uint32_t significand = field ? (bits & 0x7FFFFF) | 0x800000 : bits & 0x7FFFFF;
+    const int bit = (field ? field : 1) - 127 - 23 + __builtin_ctz(significand);
+    lowest_bit = k == 0 ? bit : std::min(lowest_bit, bit);
+    magnitude += std::fabs(static_cast<long double>(taps[k].weight));
   }
-  return true;
+  // Every partial sum stays below 2^(E + 1 + growth), E the highest value exponent: the weights'
+  // magnitudes, with room for the roundings.
+  int growth = 0;
+  std::frexp(magnitude * (1 + count * 0x1p-23L), &growth);
+  shape.spread = 64 - growth - 24 + lowest_bit;
+  shape.top = 127 + 126 - growth;
+  return shape;
 }
 
-// The sums of one sample over a group of lines, checked as its weights suggest.
+#if defined(__AVX2__) && defined(__FMA__)
+// The sums of one sample over a group of lines by fused multiply-adds of single precision, where
+// they are the plain pass's: false (nothing stored) where the values do not show that. With E and
+// e the highest and lowest exponents of a lane's nonzero values (a float below the normal range
+// counts as of exponent -127, which only lowers its last bit), every product is a multiple of
+// U = 2^(b + e - 23), b the exponent of the weights' lowest set bit, and so is every running sum
+// (rounding a multiple of U to single precision keeps it one), and each exact sum stays below
+// 2^(E + 1 + growth). Where (E - e) + growth + 24 - b is at most 64 each exact sum is an extended
+// value, the plain pass's extended addition is exact, and its sums are the exact sums rounded once
+// to single precision, as a fused multiply-add rounds them; where E + 1 + growth stays below 128
+// none overflows. An infinity or a NaN has the highest exponent field and fails that.
+inline bool FusedFloatGroup(const std::uint8_t* base, std::int64_t step, std::int32_t origin,
+                            const LaneTap* taps, std::int32_t count, const FloatSampleShape& shape,
+                            PixelSingles sums[kFloatRegisters]) {
+  const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF), one = _mm256_set1_epi32(1);
+  __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+  __m256i high0 = _mm256_setzero_si256(), high1 = high0;
+  __m256i low0 = _mm256_set1_epi32(-1), low1 = low0;  // the least nonzero magnitude, less one
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::uint8_t* at = base + std::int64_t(taps[k].index - origin) * step;
+    const __m256 w = _mm256_set1_ps(taps[k].weight);
+    const __m256 v0 = _mm256_loadu_ps(reinterpret_cast<const float*>(at));
+    const __m256 v1 = _mm256_loadu_ps(reinterpret_cast<const float*>(at + 32));
+    s0 = _mm256_fmadd_ps(w, v0, s0), s1 = _mm256_fmadd_ps(w, v1, s1);
+    const __m256i a0 = _mm256_and_si256(_mm256_castps_si256(v0), magnitude);
+    const __m256i a1 = _mm256_and_si256(_mm256_castps_si256(v1), magnitude);
+    high0 = _mm256_max_epu32(high0, a0), high1 = _mm256_max_epu32(high1, a1);
+    low0 = _mm256_min_epu32(low0, _mm256_sub_epi32(a0, one));
+    low1 = _mm256_min_epu32(low1, _mm256_sub_epi32(a1, one));
+  }
+  const __m256i spread = _mm256_set1_epi32(shape.spread), top = _mm256_set1_epi32(shape.top);
+  const auto outside = [&](__m256i high, __m256i low) {
+    const __m256i e_high = _mm256_srli_epi32(high, 23);
+    const __m256i e_low = _mm256_srli_epi32(_mm256_add_epi32(low, one), 23);
+    return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(e_high, e_low), spread),
+                           _mm256_cmpgt_epi32(e_high, top));
+  };
+  const __m256i bad = _mm256_or_si256(outside(high0, low0), outside(high1, low1));
+  if (!_mm256_testz_si256(bad, bad)) return false;
+  std::memcpy(&sums[0], &s0, sizeof(s0));
+  std::memcpy(&sums[2], &s1, sizeof(s1));
+  return true;
+}
+#endif
+
+// The sums of one sample over a group of lines: fused where the values allow it, else in double
+// precision, checked as the weights suggest.
 inline void SumFloatSample(const std::uint8_t* base, std::int64_t step, std::int32_t origin,
-                           const LaneSample& sample, const LanePlan& plan, int lanes, bool short_weights,
-                           PixelSingles sums[kFloatRegisters]) {
+                           const LaneSample& sample, const LanePlan& plan, int lanes,
+                           const FloatSampleShape& shape, PixelSingles sums[kFloatRegisters]) {
   const LaneTap* taps = plan.taps + sample.first_tap;
-  if (short_weights) return SumFloatGroup<true>(base, step, origin, taps, sample.tap_count, lanes, sums);
+#if defined(__AVX2__) && defined(__FMA__)
+  if (shape.spread >= 0 && FusedFloatGroup(base, step, origin, taps, sample.tap_count, shape, sums)) return;
+#endif
+  if (shape.short_weights)
+    return SumFloatGroup<true>(base, step, origin, taps, sample.tap_count, lanes, sums);
   SumFloatGroup<false>(base, step, origin, taps, sample.tap_count, lanes, sums);
 }
 
@@ -234,10 +307,10 @@ void FilteredFloats(const PassLines& p, const LanePlan& plan) {
   for (std::int32_t i = 0; i < p.count && whole > 0; ++i) {
     const LaneSample& sample = plan.samples[i];
     if (!summed(sample)) continue;
-    const bool short_weights = ShortWeights(plan.taps + sample.first_tap, sample.tap_count);
+    const FloatSampleShape shape = ShapeOf(plan.taps + sample.first_tap, sample.tap_count);
     for (std::int32_t line = 0; line < whole; line += kFloatGroup) {
       SumFloatSample(p.in + std::int64_t(line) * p.in_line_stride, p.in_step, 0, sample, plan, kFloatGroup,
-                     short_weights, sums);
+                     shape, sums);
       store(line, kFloatGroup, i, sums);
     }
   }
@@ -249,7 +322,7 @@ void FilteredFloats(const PassLines& p, const LanePlan& plan) {
       const LaneSample& sample = plan.samples[i];
       if (!summed(sample)) continue;
       SumFloatSample(room, kFloatGroupBytes, plan.lowest, sample, plan, lanes,
-                     ShortWeights(plan.taps + sample.first_tap, sample.tap_count), sums);
+                     ShapeOf(plan.taps + sample.first_tap, sample.tap_count), sums);
       store(line, lanes, i, sums);
     }
   }
