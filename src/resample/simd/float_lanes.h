@@ -184,7 +184,7 @@ struct FloatSampleShape {
 
 inline FloatSampleShape ShapeOf(const LaneTap* taps, std::int32_t count) {
   FloatSampleShape shape;
-  long double magnitude = 0;
+  double magnitude = 0;
   int lowest_bit = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     std::uint32_t bits;
@@ -194,12 +194,15 @@ inline FloatSampleShape ShapeOf(const LaneTap* taps, std::int32_t count) {
     const std::uint32_t significand = field ? (bits & 0x7FFFFF) | 0x800000 : bits & 0x7FFFFF;
     const int bit = (field ? field : 1) - 127 - 23 + __builtin_ctz(significand);
     lowest_bit = k == 0 ? bit : std::min(lowest_bit, bit);
-    magnitude += std::fabs(static_cast<long double>(taps[k].weight));
+    magnitude += std::fabs(double(taps[k].weight));
   }
   // Every partial sum stays below 2^(E + 1 + growth), E the highest value exponent: the weights'
-  // magnitudes, with room for the roundings.
-  int growth = 0;
-  std::frexp(magnitude * (1 + count * 0x1p-23L), &growth);
+  // magnitudes, with room for the roundings (of the sums and of this double sum), stay below
+  // 2^growth.
+  std::uint64_t bound;
+  const double padded = magnitude * (1 + count * 0x1p-23);
+  std::memcpy(&bound, &padded, sizeof(bound));
+  const int growth = int(bound >> 52) - 1023 + 1;
   shape.spread = 64 - growth - 24 + lowest_bit;
   shape.top = 127 + 126 - growth;
   return shape;
