@@ -268,16 +268,35 @@ inline void SumFloatSample(const std::uint8_t* base, std::int64_t step, std::int
 }
 
 // Copies the values at positions [lowest, highest] of up to sixteen lines into `room`, the lines
-// side by side (lanes without a line read 0).
+// side by side (lanes without a line read 0). Where the lines' values are neighbouring floats,
+// four lines of four values at a time, turned by a 4 x 4 transpose.
 inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, const LanePlan& plan,
                              std::uint8_t* room) {
   const std::int64_t positions = std::int64_t(plan.highest) - plan.lowest + 1, step = p.in_step;
+  const std::uint8_t* first = p.in + std::int64_t(line) * p.in_line_stride + std::int64_t(plan.lowest) * step;
+  std::int64_t done = 0;
+  if (lanes == kFloatGroup && step == sizeof(float)) {
+    for (; done + 4 <= positions; done += 4) {
+      for (int l = 0; l < kFloatGroup; l += 4) {
+        const std::uint8_t* in = first + l * p.in_line_stride + done * step;
+        __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+        __m128 r1 = _mm_loadu_ps(reinterpret_cast<const float*>(in + p.in_line_stride));
+        __m128 r2 = _mm_loadu_ps(reinterpret_cast<const float*>(in + 2 * p.in_line_stride));
+        __m128 r3 = _mm_loadu_ps(reinterpret_cast<const float*>(in + 3 * p.in_line_stride));
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        std::uint8_t* to = room + done * kFloatGroupBytes + l * std::int64_t(sizeof(float));
+        _mm_storeu_ps(reinterpret_cast<float*>(to), r0);
+        _mm_storeu_ps(reinterpret_cast<float*>(to + kFloatGroupBytes), r1);
+        _mm_storeu_ps(reinterpret_cast<float*>(to + 2 * kFloatGroupBytes), r2);
+        _mm_storeu_ps(reinterpret_cast<float*>(to + 3 * kFloatGroupBytes), r3);
+      }
+    }
+  }
   if (lanes < kFloatGroup) std::memset(room, 0, std::size_t(positions * kFloatGroupBytes));
   for (int l = 0; l < lanes; ++l) {
-    const std::uint8_t* in =
-        p.in + std::int64_t(line + l) * p.in_line_stride + std::int64_t(plan.lowest) * step;
+    const std::uint8_t* in = first + l * p.in_line_stride;
     std::uint8_t* to = room + l * std::int64_t(sizeof(float));
-    for (std::int64_t j = 0; j < positions; ++j)
+    for (std::int64_t j = done; j < positions; ++j)
       std::memcpy(to + j * kFloatGroupBytes, in + j * step, sizeof(float));
   }
 }
