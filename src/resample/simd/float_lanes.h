@@ -416,28 +416,34 @@ void LinearFloats(const PassLines& p, const LanePlan& plan, std::int64_t d) {
     wl[i] = double(d - sample.phase), wr[i] = double(sample.phase);
     at[2 * i] = plan.taps[sample.first_tap].index, at[2 * i + 1] = plan.taps[sample.first_tap + 1].index;
   }
+  const std::int64_t in_step = p.in_step, out_step = p.out_step;  // not read again after each store
+  const std::int32_t count = p.count;
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     std::uint8_t* out = p.out + line * p.out_line_stride;
     std::int32_t i = 0;
-    for (; i + 4 <= p.count; i += 4) {
+    for (; i + 4 <= count; i += 4) {
       float l[4], r[4];
       for (int k = 0; k < 4; ++k) {
-        std::memcpy(&l[k], in + std::int64_t(at[2 * (i + k)]) * p.in_step, sizeof(float));
-        std::memcpy(&r[k], in + std::int64_t(at[2 * (i + k) + 1]) * p.in_step, sizeof(float));
+        std::memcpy(&l[k], in + std::int64_t(at[2 * (i + k)]) * in_step, sizeof(float));
+        std::memcpy(&r[k], in + std::int64_t(at[2 * (i + k) + 1]) * in_step, sizeof(float));
       }
       PixelSingles lv, rv;
       PixelDoubles wlv, wrv;
       std::memcpy(&lv, l, sizeof(lv)), std::memcpy(&rv, r, sizeof(rv));
       std::memcpy(&wlv, wl + i, sizeof(wlv)), std::memcpy(&wrv, wr + i, sizeof(wrv));
-      float v[4];
       const PixelSingles values = LinearFloats4(lv, rv, wlv, wrv, q);
+      if (out_step == sizeof(float)) {
+        std::memcpy(out + i * out_step, &values, sizeof(values));
+        continue;
+      }
+      float v[4];
       std::memcpy(v, &values, sizeof(v));
-      for (int k = 0; k < 4; ++k) std::memcpy(out + (i + k) * p.out_step, &v[k], sizeof(float));
+      for (int k = 0; k < 4; ++k) std::memcpy(out + (i + k) * out_step, &v[k], sizeof(float));
     }
-    for (; i < p.count; ++i)
-      LinearFloat(out + i * p.out_step, in + std::int64_t(at[2 * i]) * p.in_step,
-                  in + std::int64_t(at[2 * i + 1]) * p.in_step, wl[i], wr[i], q);
+    for (; i < count; ++i)
+      LinearFloat(out + i * out_step, in + std::int64_t(at[2 * i]) * in_step,
+                  in + std::int64_t(at[2 * i + 1]) * in_step, wl[i], wr[i], q);
   }
 }
 
