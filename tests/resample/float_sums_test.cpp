@@ -95,6 +95,21 @@ float Special(std::mt19937& rng) {
   return specials[rng() % std::size(specials)];
 }
 
+// `lines` lines of `samples` floats each from `in` onto `count` outputs a line, every sample
+// valid, laid as rows (a line's floats side by side) or as columns (the lines' floats side by
+// side); the positions and the output are the caller's.
+PassLines FloatLines(const float* in, bool as_rows, int samples, int lines, int count) {
+  PassLines p{};
+  p.in = reinterpret_cast<const std::uint8_t*>(in);
+  p.in_step = as_rows ? 4 : 4 * lines;
+  p.in_line_stride = as_rows ? 4 * samples : 4;
+  p.out_step = as_rows ? 4 : 4 * lines;
+  p.out_line_stride = as_rows ? 4 * count : 4;
+  p.count = count, p.lines = lines, p.layout = kLayoutFloat;
+  p.valid_low = 0, p.valid_high = samples - 1;
+  return p;
+}
+
 TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
@@ -145,15 +160,8 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
           for (int j = 0; j < samples; ++j)
             in[as_rows ? std::size_t(l * samples + j) : std::size_t(j * kLines + l)] =
                 lines[std::size_t(l)][std::size_t(j)];
-        PassLines p{};
-        p.in = reinterpret_cast<const std::uint8_t*>(in.data());
-        p.in_step = as_rows ? 4 : 4 * kLines;
-        p.in_line_stride = as_rows ? 4 * samples : 4;
-        p.out_step = as_rows ? 4 : 4 * kLines;
-        p.out_line_stride = as_rows ? 4 * kCount : 4;
-        p.count = kCount, p.lines = kLines, p.layout = kLayoutFloat;
+        PassLines p = FloatLines(in.data(), as_rows, samples, kLines, kCount);
         p.first_out = 0, p.first_span = kSpan;
-        p.valid_low = 0, p.valid_high = samples - 1;
         std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4);
         p.out = plain.data();
         ResamplePassFilteredPlain(p, scale, weight, support);
@@ -184,16 +192,9 @@ TEST(FloatSums, LinearEnlargementGivesThePlainBytesOfAnyFloat) {
     std::vector<float> values(std::size_t(samples) * kLines);
     for (float& v : values) v = rng() % 3 ? Spread(rng) : rng() % 2 ? Special(rng) : 3e38f;
     for (const bool as_rows : {true, false}) {
-      PassLines p{};
-      p.in = reinterpret_cast<const std::uint8_t*>(values.data());
-      p.in_step = as_rows ? 4 : 4 * kLines;
-      p.in_line_stride = as_rows ? 4 * samples : 4;
-      p.out_step = as_rows ? 4 : 4 * kLines;
-      p.out_line_stride = as_rows ? 4 * kCount : 4;
-      p.count = kCount, p.lines = kLines, p.layout = kLayoutFloat;
+      PassLines p = FloatLines(values.data(), as_rows, samples, kLines, kCount);
       p.first_out = 1 + std::int64_t(rng() % 500);
       p.first_span = p.first_out * s / d - 1;
-      p.valid_low = 0, p.valid_high = samples - 1;
       std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4);
       p.out = plain.data();
       ResamplePassLinearEnlargePlain(p, d, s);
