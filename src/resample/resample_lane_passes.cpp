@@ -272,8 +272,8 @@ void ResamplePassLinearEnlarge(const PassLines& p, std::int64_t d, std::int64_t 
 
 void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p, float scale,
                             ResampleWeightFn weight, float support, PassWorkspace* workspace) noexcept {
-  // Without alpha and of integer channels, lines side by side in the lanes; else a pixel at a
-  // time, each sample whose sums the lanes cannot prove exact left to the plain pass.
+  // Without alpha, lines side by side in the lanes (float pixels in their own lanes); else a pixel
+  // at a time, each sample whose sums the lanes cannot prove exact left to the plain pass.
   const ResampleLaneKernels* kernels = LaneKernels(lanes, p);
   if (!kernels && !PixelLanesTake(lanes, p)) return ResamplePassFilteredPlain(p, scale, weight, support);
   try {
@@ -299,9 +299,13 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
       plan.key.count = p.count;
     }
     const std::uint8_t* redo = nullptr;
+    bool copies_plain = false;
     if (kernels) {
       const auto& row = RunsAlong(p) ? kernels->filtered_along : kernels->filtered_across;
       row.by_layout[p.layout](p, View(plan, w));
+    } else if (p.layout == kLayoutFloat && !p.in_alpha && !p.out_alpha) {
+      lanes->filtered_floats(p, View(plan, w));
+      copies_plain = true;
     } else {
       const std::size_t room =
           (PixelLaneRoom(p.count, plan.lowest, plan.highest) + sizeof(double) - 1) / sizeof(double);
@@ -317,7 +321,8 @@ void ResamplePassFilteredOn(const ResampleLaneKernels* lanes, const PassLines& p
     // The samples the lanes leave (no weight applies, or sums not proven exact) go through the
     // plain pass, in runs.
     const auto plain = [&](std::int32_t i) {
-      return plan.samples[std::size_t(i)].mode == kLanePlain || (redo && redo[i]);
+      const std::int32_t mode = plan.samples[std::size_t(i)].mode;
+      return mode == kLanePlain || (copies_plain && mode == kLaneCopy) || (redo && redo[i]);
     };
     for (std::int32_t i = 0; i < p.count;) {
       if (!plain(i)) {
@@ -490,8 +495,9 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
     return ResamplePassLinearEnlargePlain(p, d, s);
   }
   // Alpha, float channels, and sums beyond single precision.
-  RunPixelLanes(lanes->linear_pixels.by_layout[p.layout], p, d, s, workspace, true, BuildLinearPlan,
-                ResamplePassLinearEnlargePlain);
+  const bool floats = p.layout == kLayoutFloat && !p.in_alpha && !p.out_alpha;
+  RunPixelLanes(floats ? lanes->linear_floats : lanes->linear_pixels.by_layout[p.layout], p, d, s, workspace,
+                true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
 }
 
 }  // namespace rip

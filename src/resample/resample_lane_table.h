@@ -147,6 +147,9 @@ struct ResampleLaneKernels {
   // plain pass as the filtered pixels do. `rows` holds PixelLaneRoom(count, lowest, highest)
   // bytes: a byte a sample, and from GatheredAt(count) the gathered lanes of eight lines.
   IntegerPixelRow filtered_alpha, area_alpha;
+  // The filtered pass of float pixels without alpha; it leaves single taps to the plain pass.
+  LaneKernel filtered_floats;
+  PixelKernel linear_floats;  // the linear enlargement of float pixels without alpha
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

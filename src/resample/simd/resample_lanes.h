@@ -32,6 +32,7 @@
 #include "resample/simd/alpha_filtered_lanes.h"
 #include "resample/simd/alpha_linear_lanes.h"
 #include "resample/simd/cubic_lanes.h"
+#include "resample/simd/float_lanes.h"
 #include "resample/simd/linear_lanes.h"
 #include "resample/simd/pixel_lanes.h"
 
@@ -514,7 +515,9 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           MakeFilteredPixels(),
           MakeAlphaLinear(),
           MakeAlphaLanes<false>(),
-          MakeAlphaLanes<true>()};
+          MakeAlphaLanes<true>(),
+          FilteredFloats,
+          LinearFloats};
 }
 
 }  // namespace
