@@ -260,7 +260,7 @@ bool AcquireTaskPool() noexcept {
   // At most this many workers are parked at a time; an event that cannot be made is not counted.
   const int events = std::min(2 * processors, 4);
   for (int i = 0; i < events; ++i) {
-    pool->events[i] = TryMakeUnique<Event>(true);
+    pool->events[i] = TryMakeUnique<Event>(true, false, Wakefulness::kStaysAwake);
     if (pool->events[i]) pool->free_events[pool->free_event_count++] = pool->events[i].get();
   }
   pool->references = 1;

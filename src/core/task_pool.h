@@ -121,10 +121,10 @@ struct Worker : ThreadRecord {
   WorkerCommand command = WorkerCommand::kLookForWork;
   WorkerCommand pending_command = WorkerCommand::kLookForWork;
   WorkerOutcome outcome = WorkerOutcome::kNone;
-  int wanted_priority = 0;    // the priority of the group of `task`
-  bool told_to_exit = false;  // retired or told to exit; no longer counted live
-  bool ended = false;         // the thread procedure has let go of the pool
-  Event start{true};          // a new thread waits here until it is let go
+  int wanted_priority = 0;                             // the priority of the group of `task`
+  bool told_to_exit = false;                           // retired or told to exit; no longer counted live
+  bool ended = false;                                  // the thread procedure has let go of the pool
+  Event start{true, false, Wakefulness::kStaysAwake};  // a new thread waits here until it is let go
   TaskPool* pool = nullptr;
   ThreadCache::Run thread;
   Worker* next_worker = nullptr;  // every worker not yet joined, in one chain
@@ -180,7 +180,7 @@ struct TaskGroup {
   TaskKind kind = kOrdinaryKind;
   int finished = 0;
   bool has_completion_event = false;
-  Event completion{true};
+  Event completion{true, false, Wakefulness::kStaysAwake};
   Ring<ThreadRecord> threads;
   int attached = 0;
   int thread_target = 1;
