@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/threads.h"
 #include "rip/library.h"
@@ -48,9 +50,13 @@ struct Threads {
 
 std::int32_t NoteThread(const MTTASKFNDATA* data) {
   auto& threads = *static_cast<Threads*>(data->user_data);
-  std::lock_guard hold(threads.lock);
-  threads.seen.insert(CurrentThreadId());
-  ++threads.pieces;
+  {
+    const std::lock_guard hold(threads.lock);
+    threads.seen.insert(CurrentThreadId());
+    ++threads.pieces;
+  }
+  // Long enough for every thread the group could have to join it.
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
   return kTaskOk;
 }
 
@@ -59,7 +65,8 @@ TEST_F(BalancedPieces, PiecesRunOnNoMoreThreadsThanTheLimitLends) {
     ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
     Threads threads;
     MTTASKDESC tasks[kMostPieces];
-    const int count = kPiecesPerTask * (limit + 1);
+    // More pieces than processors: as many as a group may have.
+    const int count = kMostPieces;
     for (int i = 0; i < count; ++i) tasks[i] = {NoteThread, &threads, 1};
     EXPECT_EQ(RunPieceTasks(count, tasks, nullptr, nullptr, nullptr), kTaskOk);
     EXPECT_EQ(threads.pieces, count);
