@@ -156,7 +156,7 @@ std::int32_t BlockPieceTask(const MTTASKFNDATA* d) {
 std::int32_t ConvertBlockInPieces(_rimage& dst, const RRECT& block, _rimage& src, std::int32_t src_left,
                                   std::int32_t src_bottom) {
   const std::int64_t w = block.right - block.left + 1, h = block.top - block.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, kLeastBytePiecePixels), kMostPieces);
+  const int wanted = BalancedPieceCount(w * h, kLeastBytePiecePixels);
   RRECT parts[kMostPieces];
   const int count = CutAreaOnGrid(dst, block, wanted, PixelBits(dst) < 8, parts);
   if (count < 2) return ConvertBlock(dst, block, src, src_left, src_bottom);
@@ -169,7 +169,7 @@ std::int32_t ConvertBlockInPieces(_rimage& dst, const RRECT& block, _rimage& src
     tasks[i] = {BlockPieceTask, &pieces[i],
                 std::uint32_t(std::max(part.right - part.left, part.top - part.bottom) + 1)};
   }
-  const std::int32_t status = RunTaskArray(count, tasks, nullptr, nullptr, kTaskOversubscribe, nullptr);
+  const std::int32_t status = RunPieceTasks(count, tasks, nullptr, nullptr, nullptr);
   if (status == kTaskNoPool) return ConvertBlock(dst, block, src, src_left, src_bottom);
   for (int i = 0; i < count; ++i) {
     if (pieces[i].status != kFastBlitOk && pieces[i].status != kPieceNotRun) return pieces[i].status;

@@ -398,7 +398,7 @@ std::int32_t StretchBlitTask(const MTTASKFNDATA* d) {
 // that no two tasks write one tile. Pixels of under a byte are cut into rows only. Answers the
 // group's status, or kTaskNoPool when the area makes one piece or there is no pool.
 std::int32_t RunPieces(const BlitArgs& a, const RRECT& dst_rect, const RRECT& src_rect) {
-  const int wanted = std::min(SplitPieceCount(std::int64_t(a.dw) * a.dh, kLeastPiecePixels), kMostPieces);
+  const int wanted = BalancedPieceCount(std::int64_t(a.dw) * a.dh, kLeastPiecePixels);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
   const auto cut_rows = [&] { return CutOnGrid(a.dy, a.dh, CutStep(*a.dst, false), wanted, bounds); };
@@ -426,8 +426,8 @@ std::int32_t RunPieces(const BlitArgs& a, const RRECT& dst_rect, const RRECT& sr
     tasks[i] = {StretchBlitTask, &piece, std::uint32_t(length)};
   }
   WAppColorInfo* info = a.rs && a.rs->color_info ? a.rs->color_info : GetDefaultAppColorInfo();
-  return RunTaskArray(count, tasks, a.rs ? a.rs->progress : nullptr, a.rs ? a.rs->progress_data : nullptr,
-                      kTaskOversubscribe, info);
+  return RunPieceTasks(count, tasks, a.rs ? a.rs->progress : nullptr, a.rs ? a.rs->progress_data : nullptr,
+                       info);
 }
 
 bool ReadsSource(std::uint32_t code) { return code != kRopInvertDestination; }

@@ -276,11 +276,22 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
   return kTaskOk;
 }
 
+// The caller's next task: the group's next, else one handed to a worker that is still waking,
+// so that a thread slow to be scheduled never holds the call up. Tasks that were asked for a
+// thread each keep their threads. Null when none is left.
+MTTASKRECORD* NextOwnTask(TaskPool& pool, TaskGroup& group) {
+  if (group.HasTaskLeft()) return &group.tasks[group.next_task++];
+  if (group.flags & kTaskThreadPerTask) return nullptr;
+  return TakeBackUnstartedTask(pool, group);
+}
+
 // The caller's own share of the work: tasks until none is left or the group stops.
 void RunOwnTasks(TaskPool& pool, TaskGroup& group) {
   std::unique_lock lock(pool.lock);
-  while (group.running && group.HasTaskLeft()) {
-    MTTASKRECORD& task = group.tasks[group.next_task++];
+  while (group.running) {
+    MTTASKRECORD* next = NextOwnTask(pool, group);
+    if (!next) break;
+    MTTASKRECORD& task = *next;
     lock.unlock();
     task.direct = true;
     task.result = RunTask(task);

@@ -106,6 +106,7 @@ void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
     if (worker.command == WorkerCommand::kRunTask) {
       MTTASKRECORD& task = *worker.task;
       const int wanted_priority = worker.wanted_priority;
+      worker.running_task = true;
       lock.unlock();
       // Best effort: a refused priority leaves the old one, and the task runs anyway.
       if (worker.priority != wanted_priority && SetCurrentThreadPriority(wanted_priority)) {
@@ -113,6 +114,7 @@ void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
       }
       const std::int32_t result = RunTask(task);
       lock.lock();
+      worker.running_task = false;
       task.result = result;
       worker.outcome = WorkerOutcome::kRanTask;
     } else if (worker.command == WorkerCommand::kPark) {
@@ -258,7 +260,7 @@ bool AcquireTaskPool() noexcept {
   // At most this many workers are parked at a time; an event that cannot be made is not counted.
   const int events = std::min(2 * processors, 4);
   for (int i = 0; i < events; ++i) {
-    pool->events[i] = TryMakeUnique<Event>(true);
+    pool->events[i] = TryMakeUnique<Event>(true, false, Wakefulness::kStaysAwake);
     if (pool->events[i]) pool->free_events[pool->free_event_count++] = pool->events[i].get();
   }
   pool->references = 1;

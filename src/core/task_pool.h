@@ -113,6 +113,7 @@ enum class WorkerOutcome { kNone, kRanTask, kWoken, kParkTimedOut, kLookedForWor
 
 struct Worker : ThreadRecord {
   MTTASKRECORD* task = nullptr;
+  bool running_task = false;    // from taking up `task` until handing it in
   Event* wake_event = nullptr;  // held while parked
   bool not_started = true;      // until the thread is first let go
   bool on_idle_list = false;
@@ -120,10 +121,10 @@ struct Worker : ThreadRecord {
   WorkerCommand command = WorkerCommand::kLookForWork;
   WorkerCommand pending_command = WorkerCommand::kLookForWork;
   WorkerOutcome outcome = WorkerOutcome::kNone;
-  int wanted_priority = 0;    // the priority of the group of `task`
-  bool told_to_exit = false;  // retired or told to exit; no longer counted live
-  bool ended = false;         // the thread procedure has let go of the pool
-  Event start{true};          // a new thread waits here until it is let go
+  int wanted_priority = 0;                             // the priority of the group of `task`
+  bool told_to_exit = false;                           // retired or told to exit; no longer counted live
+  bool ended = false;                                  // the thread procedure has let go of the pool
+  Event start{true, false, Wakefulness::kStaysAwake};  // a new thread waits here until it is let go
   TaskPool* pool = nullptr;
   ThreadCache::Run thread;
   Worker* next_worker = nullptr;  // every worker not yet joined, in one chain
@@ -179,7 +180,7 @@ struct TaskGroup {
   TaskKind kind = kOrdinaryKind;
   int finished = 0;
   bool has_completion_event = false;
-  Event completion{true};
+  Event completion{true, false, Wakefulness::kStaysAwake};
   Ring<ThreadRecord> threads;
   int attached = 0;
   int thread_target = 1;
@@ -239,6 +240,10 @@ void TakeNextTask(Worker& worker, TaskGroup& group);
 void JoinGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
 void LeaveGroup(TaskPool& pool, Worker& worker);
 bool FindWork(TaskPool& pool, Worker& worker);
+// A task that `group` handed to a worker which has not taken it up yet (still waking), taken
+// back for the group's caller to run; the worker leaves the group and, once awake, looks for
+// work. Null when every handed task has begun.
+MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group);
 // Adds (sign 1) or takes away (sign -1) the group's counters from every ancestor and the pool.
 void AddCounters(TaskPool& pool, const TaskGroup& group, int sign);
 // Clears the running flag of the group and of every group nested under it.

@@ -38,6 +38,22 @@ void LeaveGroup(TaskPool& pool, Worker& worker) {
   worker.task = nullptr;
 }
 
+MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group) {
+  ThreadRecord* found = group.threads.FindFromHead([&](ThreadRecord* record) {
+    if (record == &group.caller) return false;
+    const auto& worker = static_cast<const Worker&>(*record);
+    return worker.task != nullptr && !worker.running_task;
+  });
+  if (!found) return nullptr;
+  auto& worker = static_cast<Worker&>(*found);
+  MTTASKRECORD* task = worker.task;
+  LeaveGroup(pool, worker);
+  // A parked worker reads its command from the pending one when it wakes; a new one reads it
+  // directly. Either way it has not read it yet.
+  (worker.has_pending ? worker.pending_command : worker.command) = WorkerCommand::kLookForWork;
+  return task;
+}
+
 namespace {
 
 // Attaches the worker to `group` or to a group nested under it, for workers of `kind`.

@@ -36,6 +36,26 @@ int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
   return int(std::clamp<std::int64_t>(by_size, 1, SplitTaskCount()));
 }
 
+int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
+  const int tasks = SplitTaskCount();
+  if (tasks < 2) return 1;
+  const std::int64_t least = least_pixels / least_piece_divisor.load(std::memory_order_relaxed);
+  const std::int64_t by_size = least > 0 ? pixels / least : pixels;
+  return int(std::clamp<std::int64_t>(
+      by_size, 1, std::min(std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces})));
+}
+
+std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn progress, void* progress_data,
+                           WAppColorInfo* color_info) noexcept {
+  const TaskPool* pool = CurrentTaskPool();
+  if (!pool) return kTaskNoPool;
+  // An oversubscribing group of more tasks than processors runs them on twice as many threads;
+  // only a limit set above the processors asks for that.
+  const bool beyond_processors = SplitTaskCount() > pool->processor_count;
+  return RunTaskArray(count, tasks, progress, progress_data,
+                      beyond_processors ? std::uint32_t{kTaskOversubscribe} : 0u, color_info);
+}
+
 void testing::SetLeastPieceDivisor(std::int64_t divisor) noexcept {
   least_piece_divisor.store(std::max<std::int64_t>(divisor, 1), std::memory_order_relaxed);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/task_group.h"
 #include "rip/forward.h"
 
 namespace rip {
@@ -24,6 +25,21 @@ int SplitTaskCount() noexcept;
 // The most pieces of at least `least_pixels` an area of `pixels` may be cut into, with at most
 // SplitTaskCount() of them; at least 1.
 int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
+
+// The pieces a task that the balanced cuts aim at. With more pieces than threads, the threads
+// take the pieces in turn, so a thread that starts late (slow to wake, or sharing its processor
+// with another program) leaves its share to the others, and the call ends with the work.
+constexpr int kPiecesPerTask = 4;
+
+// The pieces of at least `least_pixels` that an area of `pixels` is cut into for
+// RunPieceTasks: up to kPiecesPerTask for each task SplitTaskCount() allows, at most
+// kMostPieces; at least 1, and 1 whenever SplitTaskCount() is.
+int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
+
+// Runs `count` pieces as one group on at most SplitTaskCount() threads, each thread taking the
+// next piece when it is free, and answers the group's status (kTaskNoPool without a pool).
+std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn progress, void* progress_data,
+                           WAppColorInfo* color_info) noexcept;
 
 namespace testing {
 // Divides every least piece size by `divisor` (1 puts them back), so that tests of the cuts

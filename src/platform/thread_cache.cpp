@@ -13,10 +13,11 @@ struct ThreadCache::Slot {
   std::condition_variable done;  // a procedure has returned
   Procedure procedure = nullptr;
   void* argument = nullptr;
-  std::uint64_t started = 0;   // procedures handed over
-  std::uint64_t finished = 0;  // procedures returned
-  int priority = 0;            // what the thread runs at between procedures
-  bool ended = false;          // the thread has left Serve and holds nothing
+  std::atomic<bool> handed{false};  // `procedure` is set; read without the mutex
+  std::uint64_t started = 0;        // procedures handed over
+  std::uint64_t finished = 0;       // procedures returned
+  int priority = 0;                 // what the thread runs at between procedures
+  bool ended = false;               // the thread has left Serve and holds nothing
 };
 
 void ThreadCache::Run::Join() noexcept {
@@ -62,6 +63,7 @@ bool ThreadCache::Start(Procedure procedure, void* argument, Run& run) noexcept 
   }
   slot->procedure = procedure;
   slot->argument = argument;
+  slot->handed.store(true, std::memory_order_release);
   run.cache_ = this;
   run.serial_ = ++slot->started;
   run.slot_ = std::move(slot);
@@ -77,6 +79,13 @@ int ThreadCache::KeptCount() noexcept {
 void ThreadCache::Serve(Slot& slot) {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (!slot.procedure && !closing_) {
+      lock.unlock();
+      StayAwakeUntil(
+          [](const void* s) { return static_cast<const Slot*>(s)->handed.load(std::memory_order_acquire); },
+          &slot);
+      lock.lock();
+    }
     if (!slot.wake.wait_for(lock, linger_, [&] { return slot.procedure || closing_; })) {
       kept_.erase(std::find(kept_.begin(), kept_.end(), &slot));
       break;
@@ -85,6 +94,7 @@ void ThreadCache::Serve(Slot& slot) {
     const Procedure procedure = slot.procedure;
     void* const argument = slot.argument;
     slot.procedure = nullptr;
+    slot.handed.store(false, std::memory_order_relaxed);
     lock.unlock();
     procedure(argument);
     // A procedure may have changed the thread's priority; the next one starts as on a new

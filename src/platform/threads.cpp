@@ -36,6 +36,23 @@ bool SetCurrentThreadPriority(int priority) noexcept {
   return setpriority(PRIO_PROCESS, thread, priority) == 0;
 }
 
+bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcept {
+  const auto until = std::chrono::steady_clock::now() + kWakefulSpell;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready(state)) return true;
+      __builtin_ia32_pause();  // lets the other thread of the core run, and spares the bus
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready(state);
+  }
+}
+
+namespace {
+bool IsSet(const void* flag) {
+  return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_acquire);
+}
+}  // namespace
+
 void Event::Set() {
   {
     std::lock_guard lock(mutex_);
@@ -50,15 +67,18 @@ void Event::Reset() {
 }
 
 bool Event::WaitFor(std::chrono::milliseconds timeout) {
+  if (wakeful_) StayAwakeUntil(IsSet, &set_);
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, timeout, [this] { return set_; })) return false;
+  if (!changed_.wait_for(lock, timeout, [this] { return set_.load(std::memory_order_relaxed); }))
+    return false;
   if (!manual_reset_) set_ = false;
   return true;
 }
 
 void Event::Wait() {
+  if (wakeful_) StayAwakeUntil(IsSet, &set_);
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return set_; });
+  changed_.wait(lock, [this] { return set_.load(std::memory_order_relaxed); });
   if (!manual_reset_) set_ = false;
 }
 

@@ -1,6 +1,7 @@
 // Threads, events and the processor count, over the standard library.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,13 +21,27 @@ int CurrentThreadPriority() noexcept;
 // privilege), and then nothing changes.
 bool SetCurrentThreadPriority(int priority) noexcept;
 
+// How long a thread about to sleep for want of work keeps looking for it first. Waking a thread
+// that sleeps costs the waker a system call and the sleeper tens to hundreds of microseconds
+// before it runs again (more where the processor it slept on was given up, as in a virtual
+// machine); a large call that wakes a dozen workers would lose that much before they all start.
+// A call that follows its predecessor within this time finds its workers still awake.
+inline constexpr std::chrono::microseconds kWakefulSpell{200};
+
+// Looks at `ready` (which reads atomics only) until it answers true, for at most
+// kWakefulSpell; answers its last answer.
+bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcept;
+
 // An event that threads wait on. A manual-reset event stays set until Reset; an auto-reset
 // event lets one waiter through and clears itself. Set wakes every waiter, and each one
-// checks the state again, so a wake-up is never lost nor taken for another's.
+// checks the state again, so a wake-up is never lost nor taken for another's. A wakeful event's
+// waiters stay awake for kWakefulSpell before they sleep: the pool's, whose waits are usually
+// short and whose wakers wait on the waiters in turn.
+enum class Wakefulness { kSleeps, kStaysAwake };
 class Event {
  public:
-  explicit Event(bool manual_reset, bool initially_set = false)
-      : manual_reset_(manual_reset), set_(initially_set) {}
+  explicit Event(bool manual_reset, bool initially_set = false, Wakefulness waiting = Wakefulness::kSleeps)
+      : manual_reset_(manual_reset), wakeful_(waiting == Wakefulness::kStaysAwake), set_(initially_set) {}
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
@@ -40,7 +55,8 @@ class Event {
   std::mutex mutex_;
   std::condition_variable changed_;
   const bool manual_reset_;
-  bool set_;
+  const bool wakeful_;
+  std::atomic<bool> set_;  // written under the mutex; read without it while a waiter stays awake
 };
 
 }  // namespace rip

@@ -381,7 +381,7 @@ class TileParser final : public IRIPTileParser {
     if (!ClipRegion()) return kParserOk;
     const std::int64_t pixels = std::int64_t{width_} * height_;
     if (multithread_) {
-      if (const int wanted = std::min(SplitPieceCount(pixels, kLeastPiecePixels), kMostPieces); wanted >= 2) {
+      if (const int wanted = BalancedPieceCount(pixels, kLeastPiecePixels); wanted >= 2) {
         RRECT parts[kMostPieces];
         if (const int count = CutIntoParts(wanted, parts); count >= 2)
           return RunParts(render_state, parts, count);
@@ -473,8 +473,8 @@ class TileParser final : public IRIPTileParser {
     WAppColorInfo* color_info =
         render_state && render_state->color_info ? render_state->color_info : GetDefaultAppColorInfo();
     const std::int32_t status =
-        RunTaskArray(count, tasks, render_state ? render_state->progress : nullptr,
-                     render_state ? render_state->progress_data : nullptr, kTaskOversubscribe, color_info);
+        RunPieceTasks(count, tasks, render_state ? render_state->progress : nullptr,
+                      render_state ? render_state->progress_data : nullptr, color_info);
     if (const std::uint32_t code = first_failure.load(); code != kParserOk) return code;
     return status == kTaskOk ? kParserOk : kParserTasksFailed;
   }

@@ -221,6 +221,37 @@ TEST_F(TaskGroups, LoweringTheLimitEndsParkedWorkersAtOnce) {
   EXPECT_EQ(pool.live_workers, 1);
 }
 
+// A task handed to a worker that has not taken it up is the caller's to take back; one the
+// worker has begun is not. The records are made by hand, so that no thread's timing decides.
+TEST_F(TaskGroups, TheCallerTakesBackOnlyTasksNotBegun) {
+  TaskPool& pool = *CurrentTaskPool();
+  TaskGroup group;
+  group.tasks = std::make_unique<MTTASKRECORD[]>(3);
+  group.task_count = 3;
+  group.threads.PushBack(&group.caller);
+  Worker parked, waking, busy;
+  std::lock_guard lock(pool.lock);
+  const int in_use = pool.workers_in_use;
+  for (Worker* worker : {&parked, &waking, &busy}) {
+    TakeNextTask(*worker, group);
+    JoinGroup(pool, *worker, group);
+  }
+  parked.has_pending = true, parked.pending_command = WorkerCommand::kRunTask;
+  waking.command = WorkerCommand::kRunTask;
+  busy.command = WorkerCommand::kRunTask, busy.running_task = true;
+
+  EXPECT_EQ(TakeBackUnstartedTask(pool, group), &group.tasks[0]);
+  EXPECT_EQ(parked.serving, nullptr);
+  EXPECT_EQ(parked.pending_command, WorkerCommand::kLookForWork);
+  EXPECT_EQ(TakeBackUnstartedTask(pool, group), &group.tasks[1]);
+  EXPECT_EQ(waking.command, WorkerCommand::kLookForWork);
+  EXPECT_EQ(TakeBackUnstartedTask(pool, group), nullptr);
+  EXPECT_EQ(busy.serving, &group);
+  EXPECT_EQ(group.threads.Count(), 2);
+  EXPECT_EQ(pool.workers_in_use, in_use + 1);
+  LeaveGroup(pool, busy);
+}
+
 struct LimitRaise {
   std::atomic<bool> second_started{false};
   std::uint64_t caller = 0;
