@@ -30,19 +30,26 @@ namespace {
 std::atomic<std::int64_t> least_piece_divisor{1};
 }  // namespace
 
-int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
+namespace {
+
+// How many least pieces `pixels` holds (the whole count where there is no least piece).
+std::int64_t PiecesBySize(std::int64_t pixels, std::int64_t least_pixels) {
   const std::int64_t least = least_pixels / least_piece_divisor.load(std::memory_order_relaxed);
-  const std::int64_t by_size = least > 0 ? pixels / least : pixels;
-  return int(std::clamp<std::int64_t>(by_size, 1, SplitTaskCount()));
+  return least > 0 ? pixels / least : pixels;
+}
+
+}  // namespace
+
+int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
+  return int(std::clamp<std::int64_t>(PiecesBySize(pixels, least_pixels), 1, SplitTaskCount()));
 }
 
 int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
   const int tasks = SplitTaskCount();
   if (tasks < 2) return 1;
-  const std::int64_t least = least_pixels / least_piece_divisor.load(std::memory_order_relaxed);
-  const std::int64_t by_size = least > 0 ? pixels / least : pixels;
-  return int(std::clamp<std::int64_t>(
-      by_size, 1, std::min(std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces})));
+  return int(
+      std::clamp<std::int64_t>(PiecesBySize(pixels, least_pixels), 1,
+                               std::min(std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces})));
 }
 
 std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn progress, void* progress_data,
