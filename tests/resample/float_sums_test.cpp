@@ -177,6 +177,93 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
   }
 }
 
+// A filter of one weight of 24 significant bits, W 2^-24 with W = 2^23 + 4097, whose product with
+// V 2^-24 (V = 16769026) is 2^-25 (1 + 2^-46): a hair above half a unit of a sum, below the
+// reach of extended precision.
+constexpr std::int64_t kHairWeight = 8392705, kHairValue = 16769026;
+long double HairFilter(float x) { return std::fabs(x) < 2 ? std::ldexp(float(kHairWeight), -24) : 0; }
+
+// Where every value of a pass lies within a few binades the lanes fuse its sums without testing
+// each window; a few values far below the rest (each one making a sum that the plain pass's
+// extended addition rounds to a midpoint, and a single rounding does not) must stop that for the
+// lines that hold them, and only for those.
+TEST(FloatSums, FilteredPassesFuseWhereEveryValueAllows) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(29);
+  constexpr int kLines = 37, kCount = 90, kSpan = -3;
+  const auto narrow = [&rng] {
+    const float significand = 1 + float(rng() % (1 << 23)) * 0x1p-23f;
+    return std::ldexp(significand, int(rng() % 4) - 2) * (rng() % 2 ? 1.0f : -1.0f);
+  };
+  enum Hairs { kNone, kSome, kLastOnly };  // kLastOnly: one hair, at the last position of the pass
+  struct Case {
+    std::int32_t code;  // -1: the filter of one weight
+    Hairs hairs;
+  };
+  for (const Case c : {Case{-1, kNone}, Case{-1, kSome}, Case{-1, kLastOnly}, Case{kFilterCubic, kNone},
+                       Case{kFilterTriangle, kNone}}) {
+    for (const float scale : {0.5f, 0.3f, 2.7027028f}) {
+      SCOPED_TRACE(::testing::Message() << "code " << c.code << " hairs " << c.hairs << " scale " << scale);
+      float support = 2;
+      ResampleWeightFn weight = HairFilter;
+      if (c.code >= 0) {
+        ASSERT_EQ(ResampleFilterFromCode(c.code, &support, &weight), 0);
+      }
+      const int samples = int(float(kCount) * scale) + 12;
+      const float radius = (scale > 1 ? scale : 1) * support;
+      const int apart = int(std::ceil((2 * radius + 2) / scale));
+      std::vector<float> in_rows(std::size_t(samples) * kLines);
+      for (float& v : in_rows) v = narrow();
+      int diverging = 0;
+      // Sets the window of output i to zeros but for a value and a hair on its first two taps, or
+      // on its last two (which for the last output reach the last position of the pass).
+      const auto place = [&](float* line, int i, bool at_end) {
+        const std::vector<Tap> taps = TapsOf(i, scale, weight, support, kSpan, samples);
+        if (taps.size() < 2) return;
+        for (const Tap& t : taps) line[t.at] = 0;
+        const Tap& a = taps[at_end ? taps.size() - 2 : 0];
+        const Tap& b = taps[at_end ? taps.size() - 1 : 1];
+        const float first = narrow(), sum = a.weight * first;
+        int exponent = 0;
+        std::frexp(sum, &exponent);
+        const float hair = std::copysign(std::ldexp(float(kHairValue), exponent - 48), sum);
+        line[a.at] = first, line[b.at] = hair;
+        const float extended =
+            static_cast<float>(static_cast<long double>(sum) + static_cast<long double>(b.weight) * hair);
+        diverging += extended != std::fmaf(b.weight, hair, sum);
+      };
+      for (int l = 5; c.hairs != kNone && l < kLines; l += 8) {  // lines 5, 13, 21, 29: not the last five
+        float* line = &in_rows[std::size_t(l) * std::size_t(samples)];
+        for (int i = l % apart; c.hairs == kSome && i + apart < kCount; i += apart) place(line, i, false);
+        if (l == 29) place(line, kCount - 1, true);
+      }
+      if (c.hairs != kNone) {
+        EXPECT_GT(diverging, 0);
+      }
+      for (const bool as_rows : {true, false}) {
+        std::vector<float> in(in_rows.size());
+        for (int l = 0; l < kLines; ++l)
+          for (int j = 0; j < samples; ++j)
+            in[as_rows ? std::size_t(l * samples + j) : std::size_t(j * kLines + l)] =
+                in_rows[std::size_t(l * samples + j)];
+        PassLines p = FloatLines(in.data(), as_rows, samples, kLines, kCount);
+        p.first_out = 0, p.first_span = kSpan;
+        std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4);
+        p.out = plain.data();
+        ResamplePassFilteredPlain(p, scale, weight, support);
+        for (const ResampleLaneKernels* path : paths) {
+          std::vector<std::uint8_t> lanes(plain.size());
+          p.out = lanes.data();
+          ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
+          EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ")
+                                  << (path == paths[0] ? "SSE2" : "AVX2");
+        }
+      }
+    }
+  }
+}
+
 // The linear enlargement of floats, whose quotient by a power of two is taken as a product: values
 // of widely spread exponents, overflows, infinities and NaNs, laid as rows and as columns, at
 // sizes that are powers of two and sizes that are not.

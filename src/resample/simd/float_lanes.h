@@ -251,29 +251,122 @@ inline bool FusedFloatGroup(const std::uint8_t* base, std::int64_t step, std::in
   std::memcpy(&sums[2], &s1, sizeof(s1));
   return true;
 }
+
+// The exponent fields of the highest magnitude and of the least nonzero one among many values
+// (both 0 where every value is 0). A window among them has its highest exponent at most `high`
+// and its least at least `low`, so where these pass the test above, every window passes it, and
+// its fused sums need no test of their own.
+struct FloatExponents {
+  int high = 0, low = 0;
+};
+
+// The exponents of `runs` runs of `bytes` bytes each (a multiple of 64), `step` apart from `base`.
+inline FloatExponents ExponentsOf(const std::uint8_t* base, std::int64_t step, std::int64_t runs,
+                                  std::int64_t bytes) {
+  const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF), one = _mm256_set1_epi32(1);
+  __m256i high0 = _mm256_setzero_si256(), high1 = high0;
+  __m256i low0 = _mm256_set1_epi32(-1), low1 = low0;  // as in the test above
+  for (std::int64_t r = 0; r < runs; ++r) {
+    const std::uint8_t* at = base + r * step;
+    for (std::int64_t b = 0; b < bytes; b += 64) {
+      const __m256i a0 =
+          _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + b)), magnitude);
+      const __m256i a1 =
+          _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + b + 32)), magnitude);
+      high0 = _mm256_max_epu32(high0, a0), low0 = _mm256_min_epu32(low0, _mm256_sub_epi32(a0, one));
+      high1 = _mm256_max_epu32(high1, a1), low1 = _mm256_min_epu32(low1, _mm256_sub_epi32(a1, one));
+    }
+  }
+  alignas(32) std::uint32_t highs[8], lows[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(highs), _mm256_max_epu32(high0, high1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lows), _mm256_min_epu32(low0, low1));
+  std::uint32_t h = highs[0], l = lows[0];
+  for (int k = 1; k < 8; ++k) h = std::max(h, highs[k]), l = std::min(l, lows[k]);
+  return {int(h >> 23), int((l + 1) >> 23)};
+}
+
+// Whether a sample's fused sums are the plain pass's in every window among values of exponents `e`.
+inline bool FusedEverywhere(const FloatSampleShape& shape, const FloatExponents& e) {
+  return shape.spread >= 0 && e.high - e.low <= shape.spread && e.high <= shape.top;
+}
+
+// The fused sums of one sample over 8 x kRegisters lines whose values lie side by side, where
+// FusedEverywhere holds for them: the multiply-adds of the test above in the same order.
+template <int kRegisters>
+inline void FusedSums(const std::uint8_t* base, std::int64_t step, std::int32_t origin, const LaneTap* taps,
+                      std::int32_t count, __m256 sums[kRegisters]) {
+  __m256 s[kRegisters];
+  for (int r = 0; r < kRegisters; ++r) s[r] = _mm256_setzero_ps();
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::uint8_t* at = base + std::int64_t(taps[k].index - origin) * step;
+    const __m256 w = _mm256_set1_ps(taps[k].weight);
+    for (int r = 0; r < kRegisters; ++r)
+      s[r] = _mm256_fmadd_ps(w, _mm256_loadu_ps(reinterpret_cast<const float*>(at + 32 * r)), s[r]);
+  }
+  for (int r = 0; r < kRegisters; ++r) sums[r] = s[r];
+}
 #endif
 
-// The sums of one sample over a group of lines: fused where the values allow it, else in double
-// precision, checked as the weights suggest.
+// The sums of one sample over a group of lines: fused where the values allow it (without a test
+// of their own where `everywhere`), else in double precision, checked as the weights suggest.
 inline void SumFloatSample(const std::uint8_t* base, std::int64_t step, std::int32_t origin,
                            const LaneSample& sample, const LanePlan& plan, int lanes,
-                           const FloatSampleShape& shape, PixelSingles sums[kFloatRegisters]) {
+                           const FloatSampleShape& shape, bool everywhere,
+                           PixelSingles sums[kFloatRegisters]) {
   const LaneTap* taps = plan.taps + sample.first_tap;
 #if defined(__AVX2__) && defined(__FMA__)
+  if (everywhere) {
+    __m256 s[2];
+    FusedSums<2>(base, step, origin, taps, sample.tap_count, s);
+    std::memcpy(sums, s, sizeof(s));
+    return;
+  }
   if (shape.spread >= 0 && FusedFloatGroup(base, step, origin, taps, sample.tap_count, shape, sums)) return;
+#else
+  (void)everywhere;
 #endif
   if (shape.short_weights)
     return SumFloatGroup<true>(base, step, origin, taps, sample.tap_count, lanes, sums);
   SumFloatGroup<false>(base, step, origin, taps, sample.tap_count, lanes, sums);
 }
 
-// Copies the values at positions [lowest, highest] of up to sixteen lines into `room`, the lines
-// side by side (lanes without a line read 0). Where the lines' values are neighbouring floats,
-// four lines of four values at a time, turned by a 4 x 4 transpose.
-inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, const LanePlan& plan,
-                             std::uint8_t* room) {
-  const std::int64_t positions = std::int64_t(plan.highest) - plan.lowest + 1, step = p.in_step;
-  const std::uint8_t* first = p.in + std::int64_t(line) * p.in_line_stride + std::int64_t(plan.lowest) * step;
+// The plain pass's quotient of a sum by the weight sum d: a division, or where d is a power of two
+// whose reciprocal is a normal float, the product with that reciprocal, which is the same number
+// (each rounds the same exact quotient once, and an infinity or a NaN scales as it divides).
+struct FloatQuotient {
+  float d, reciprocal;
+  bool scales;
+  explicit FloatQuotient(float weight_sum) : d(weight_sum), reciprocal(1 / weight_sum) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &weight_sum, sizeof(bits));
+    const std::uint32_t field = bits >> 23 & 0xFF;
+    scales = (bits & 0x7FFFFF) == 0 && field >= 1 && field <= 253;
+  }
+  template <class T>
+  T Of(T sum) const {
+    return scales ? sum * reciprocal : sum / d;
+  }
+};
+
+// The quotients of a group's sums, eight at a time where the lanes allow.
+inline void FloatQuotients(const PixelSingles sums[kFloatRegisters], const FloatQuotient& q,
+                           PixelSingles quotients[kFloatRegisters]) {
+  using Eights = float __attribute__((vector_size(32)));
+  for (int r = 0; r < kFloatRegisters; r += 2) {
+    Eights s;
+    std::memcpy(&s, &sums[r], sizeof(s));
+    const Eights v = q.Of(s);
+    std::memcpy(&quotients[r], &v, sizeof(v));
+  }
+}
+
+// Copies the values at positions [lo, hi] of up to sixteen lines into `room` (where position lo
+// goes), the lines side by side (lanes without a line read 0). Where the lines' values are
+// neighbouring floats, four lines of four values at a time, turned by a 4 x 4 transpose.
+inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, std::int32_t lo,
+                             std::int32_t hi, std::uint8_t* room) {
+  const std::int64_t positions = std::int64_t(hi) - lo + 1, step = p.in_step;
+  const std::uint8_t* first = p.in + std::int64_t(line) * p.in_line_stride + std::int64_t(lo) * step;
   std::int64_t done = 0;
   if (lanes == kFloatGroup && step == sizeof(float)) {
     for (; done + 4 <= positions; done += 4) {
@@ -301,53 +394,185 @@ inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, c
   }
 }
 
+// Samples whose shapes the gathered road works out at once, and which share a gathering.
+constexpr std::int32_t kFloatChunk = 128;
+
+inline bool SummedFloats(const LaneSample& s) {
+  return s.mode == kLaneSum || s.mode == kLaneWide || s.mode == kLaneExtended;
+}
+
+// Stores the quotients of sixteen lines of sample i, lines `line`.. (only the first `lanes`).
+inline void StoreFloatGroup(const PassLines& p, std::int32_t line, int lanes, std::int32_t i,
+                            const PixelSingles quotients[kFloatRegisters]) {
+  float values[kFloatGroup];
+  std::memcpy(values, quotients, sizeof(values));
+  std::uint8_t* out = p.out + std::int64_t(line) * p.out_line_stride + std::int64_t(i) * p.out_step;
+  if (p.out_line_stride == sizeof(float) && lanes == kFloatGroup) {
+    std::memcpy(out, values, sizeof(values));
+    return;
+  }
+  for (int l = 0; l < lanes; ++l) std::memcpy(out + l * p.out_line_stride, &values[l], sizeof(float));
+}
+
+// Stores the quotients of four neighbouring samples from i over sixteen lines whose outputs are
+// neighbouring floats (`quotients[j][r]`: sample i + j, lines 4r..4r + 3): each line's four turned
+// into one run by a 4 x 4 transpose.
+inline void StoreFourFloatGroups(const PassLines& p, std::int32_t line, std::int32_t i,
+                                 const __m128 quotients[4][kFloatRegisters]) {
+  std::uint8_t* out = p.out + std::int64_t(line) * p.out_line_stride + std::int64_t(i) * p.out_step;
+  for (int r = 0; r < kFloatRegisters; ++r) {
+    __m128 q0 = quotients[0][r], q1 = quotients[1][r], q2 = quotients[2][r], q3 = quotients[3][r];
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    std::uint8_t* to = out + 4 * r * p.out_line_stride;
+    _mm_storeu_ps(reinterpret_cast<float*>(to), q0);
+    _mm_storeu_ps(reinterpret_cast<float*>(to + p.out_line_stride), q1);
+    _mm_storeu_ps(reinterpret_cast<float*>(to + 2 * p.out_line_stride), q2);
+    _mm_storeu_ps(reinterpret_cast<float*>(to + 3 * p.out_line_stride), q3);
+  }
+}
+
+// The whole groups of lines that are neighbouring floats, read where they lie, sample by sample
+// along the rows: where the values of the pass allow it, fused sums without a test of their own,
+// thirty-two lines at a time.
+inline void FilteredFloatsInPlace(const PassLines& p, const LanePlan& plan, std::int32_t whole) {
+#if defined(__AVX2__) && defined(__FMA__)
+  const FloatExponents range =
+      ExponentsOf(p.in + std::int64_t(plan.lowest) * p.in_step, p.in_step,
+                  std::int64_t(plan.highest) - plan.lowest + 1, std::int64_t(whole) * sizeof(float));
+#endif
+  PixelSingles sums[kFloatRegisters], quotients[kFloatRegisters];
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    if (!SummedFloats(sample)) continue;
+    const FloatSampleShape shape = ShapeOf(plan.taps + sample.first_tap, sample.tap_count);
+    std::int32_t line = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    if (FusedEverywhere(shape, range)) {
+      const FloatQuotient quotient(sample.weight_sum);
+      const auto store = [&](const __m256* s, int registers) {
+        std::uint8_t* out = p.out + std::int64_t(line) * p.out_line_stride + std::int64_t(i) * p.out_step;
+        for (int r = 0; r < registers; ++r) {
+          const __m256 q = quotient.Of(s[r]);
+          if (p.out_line_stride == sizeof(float)) {
+            _mm256_storeu_ps(reinterpret_cast<float*>(out + 32 * r), q);
+            continue;
+          }
+          float values[8];
+          _mm256_storeu_ps(values, q);
+          for (int l = 0; l < 8; ++l)
+            std::memcpy(out + (8 * r + l) * p.out_line_stride, &values[l], sizeof(float));
+        }
+      };
+      const LaneTap* taps = plan.taps + sample.first_tap;
+      for (; line + 2 * kFloatGroup <= whole; line += 2 * kFloatGroup) {
+        __m256 s[4];
+        FusedSums<4>(p.in + std::int64_t(line) * sizeof(float), p.in_step, 0, taps, sample.tap_count, s);
+        store(s, 4);
+      }
+      for (; line < whole; line += kFloatGroup) {
+        __m256 s[2];
+        FusedSums<2>(p.in + std::int64_t(line) * sizeof(float), p.in_step, 0, taps, sample.tap_count, s);
+        store(s, 2);
+      }
+    }
+#endif
+    for (; line < whole; line += kFloatGroup) {
+      SumFloatSample(p.in + std::int64_t(line) * p.in_line_stride, p.in_step, 0, sample, plan, kFloatGroup,
+                     shape, false, sums);
+      FloatQuotients(sums, FloatQuotient(sample.weight_sum), quotients);
+      StoreFloatGroup(p, line, kFloatGroup, i, quotients);
+    }
+  }
+}
+
+// The lines from `first` on, each group of sixteen gathered side by side into `rows`, a chunk of
+// samples at a time over the positions its taps reach; where the outputs are neighbouring floats,
+// four neighbouring samples are stored at once.
+inline void FilteredFloatsGathered(const PassLines& p, const LanePlan& plan, std::int32_t first) {
+  auto* room = static_cast<std::uint8_t*>(plan.rows);
+  FloatSampleShape shapes[kFloatChunk];
+  PixelSingles sums[kFloatRegisters], quotients[4][kFloatRegisters];
+  for (std::int32_t c0 = 0; c0 < p.count; c0 += kFloatChunk) {
+    const std::int32_t c1 = std::min(p.count, c0 + kFloatChunk);
+    std::int32_t lo = plan.highest, hi = plan.lowest;
+    for (std::int32_t i = c0; i < c1; ++i) {
+      const LaneSample& sample = plan.samples[i];
+      if (!SummedFloats(sample)) continue;
+      const LaneTap* taps = plan.taps + sample.first_tap;
+      shapes[i - c0] = ShapeOf(taps, sample.tap_count);
+      for (std::int32_t k = 0; k < sample.tap_count; ++k)
+        lo = std::min(lo, taps[k].index), hi = std::max(hi, taps[k].index);
+    }
+    if (lo > hi) continue;
+    std::uint8_t* at = room + std::int64_t(lo - plan.lowest) * kFloatGroupBytes;
+    for (std::int32_t line = first; line < p.lines; line += kFloatGroup) {
+      const int lanes = p.lines - line < kFloatGroup ? int(p.lines - line) : kFloatGroup;
+      GatherFloatGroup(p, line, lanes, lo, hi, at);
+#if defined(__AVX2__) && defined(__FMA__)
+      const FloatExponents range =
+          ExponentsOf(at, kFloatGroupBytes, std::int64_t(hi) - lo + 1, kFloatGroupBytes);
+#endif
+      const auto sum = [&](std::int32_t i, PixelSingles q[kFloatRegisters]) {
+        const LaneSample& sample = plan.samples[i];
+        const FloatSampleShape& shape = shapes[i - c0];
+#if defined(__AVX2__) && defined(__FMA__)
+        const bool everywhere = FusedEverywhere(shape, range);
+#else
+        const bool everywhere = false;
+#endif
+        SumFloatSample(room, kFloatGroupBytes, plan.lowest, sample, plan, lanes, shape, everywhere, sums);
+        FloatQuotients(sums, FloatQuotient(sample.weight_sum), q);
+      };
+      const bool fours = lanes == kFloatGroup && p.out_step == sizeof(float);
+      for (std::int32_t i = c0; i < c1;) {
+        if (fours && i + 4 <= c1 && SummedFloats(plan.samples[i]) && SummedFloats(plan.samples[i + 1]) &&
+            SummedFloats(plan.samples[i + 2]) && SummedFloats(plan.samples[i + 3])) {
+          __m128 four[4][kFloatRegisters];
+#if defined(__AVX2__) && defined(__FMA__)
+          if (FusedEverywhere(shapes[i - c0], range) && FusedEverywhere(shapes[i + 1 - c0], range) &&
+              FusedEverywhere(shapes[i + 2 - c0], range) && FusedEverywhere(shapes[i + 3 - c0], range)) {
+            for (int j = 0; j < 4; ++j) {
+              const LaneSample& sample = plan.samples[i + j];
+              __m256 s[2];
+              FusedSums<2>(room, kFloatGroupBytes, plan.lowest, plan.taps + sample.first_tap,
+                           sample.tap_count, s);
+              const FloatQuotient quotient(sample.weight_sum);
+              const __m256 low = quotient.Of(s[0]), high = quotient.Of(s[1]);
+              four[j][0] = _mm256_castps256_ps128(low), four[j][1] = _mm256_extractf128_ps(low, 1);
+              four[j][2] = _mm256_castps256_ps128(high), four[j][3] = _mm256_extractf128_ps(high, 1);
+            }
+            StoreFourFloatGroups(p, line, i, four);
+            i += 4;
+            continue;
+          }
+#endif
+          for (int j = 0; j < 4; ++j) {
+            sum(i + j, quotients[j]);
+            for (int r = 0; r < kFloatRegisters; ++r) four[j][r] = reinterpret_cast<__m128>(quotients[j][r]);
+          }
+          StoreFourFloatGroups(p, line, i, four);
+          i += 4;
+          continue;
+        }
+        if (SummedFloats(plan.samples[i])) {
+          sum(i, quotients[0]);
+          StoreFloatGroup(p, line, lanes, i, quotients[0]);
+        }
+        ++i;
+      }
+    }
+  }
+}
+
 // Every sample of the pass whose taps the plan sums; single taps, windows without weight and
 // empty windows are the caller's. Where the lines are neighbouring floats a group's values are
-// read where they lie, sample by sample along the rows; else each group of lines is first
-// gathered side by side into `rows`.
+// read where they lie; else (and for the lines past the last whole group) each group of lines is
+// first gathered side by side.
 void FilteredFloats(const PassLines& p, const LanePlan& plan) {
   if (plan.highest < plan.lowest) return;
-  const auto summed = [](const LaneSample& s) {
-    return s.mode == kLaneSum || s.mode == kLaneWide || s.mode == kLaneExtended;
-  };
-  const auto store = [&](std::int32_t line, int lanes, std::int32_t i, const PixelSingles sums[]) {
-    const float weight_sum = plan.samples[i].weight_sum;
-    float values[kFloatGroup];
-    for (int r = 0; r < kFloatRegisters; ++r) {
-      const PixelSingles q = sums[r] / weight_sum;
-      std::memcpy(&values[4 * r], &q, sizeof(q));
-    }
-    std::uint8_t* out = p.out + std::int64_t(line) * p.out_line_stride + std::int64_t(i) * p.out_step;
-    if (p.out_line_stride == sizeof(float)) {
-      std::memcpy(out, values, std::size_t(lanes) * sizeof(float));
-      return;
-    }
-    for (int l = 0; l < lanes; ++l) std::memcpy(out + l * p.out_line_stride, &values[l], sizeof(float));
-  };
-  PixelSingles sums[kFloatRegisters];
   const std::int32_t whole = p.in_line_stride == sizeof(float) ? p.lines / kFloatGroup * kFloatGroup : 0;
-  for (std::int32_t i = 0; i < p.count && whole > 0; ++i) {
-    const LaneSample& sample = plan.samples[i];
-    if (!summed(sample)) continue;
-    const FloatSampleShape shape = ShapeOf(plan.taps + sample.first_tap, sample.tap_count);
-    for (std::int32_t line = 0; line < whole; line += kFloatGroup) {
-      SumFloatSample(p.in + std::int64_t(line) * p.in_line_stride, p.in_step, 0, sample, plan, kFloatGroup,
-                     shape, sums);
-      store(line, kFloatGroup, i, sums);
-    }
-  }
-  auto* room = static_cast<std::uint8_t*>(plan.rows);
-  for (std::int32_t line = whole; line < p.lines; line += kFloatGroup) {
-    const int lanes = p.lines - line < kFloatGroup ? int(p.lines - line) : kFloatGroup;
-    GatherFloatGroup(p, line, lanes, plan, room);
-    for (std::int32_t i = 0; i < p.count; ++i) {
-      const LaneSample& sample = plan.samples[i];
-      if (!summed(sample)) continue;
-      SumFloatSample(room, kFloatGroupBytes, plan.lowest, sample, plan, lanes,
-                     ShapeOf(plan.taps + sample.first_tap, sample.tap_count), sums);
-      store(line, lanes, i, sums);
-    }
-  }
+  if (whole > 0) FilteredFloatsInPlace(p, plan, whole);
+  if (whole < p.lines) FilteredFloatsGathered(p, plan, whole);
 }
 
 // The linear enlargement's quotient of a weighted sum by the weight sum d, in double precision:
