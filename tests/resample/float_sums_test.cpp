@@ -110,9 +110,34 @@ PassLines FloatLines(const float* in, bool as_rows, int samples, int lines, int 
   return p;
 }
 
-TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
+// The filtered pass over `rows` (`lines` lines of floats one after another) onto `count` outputs a
+// line, laid as rows and as columns, on each vector road against the plain road.
+void ExpectFilteredAsPlain(const std::vector<float>& rows, int lines, int count, int span, float scale,
+                           ResampleWeightFn weight, float support) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  const int samples = int(rows.size()) / lines;
+  for (const bool as_rows : {true, false}) {
+    std::vector<float> in(rows.size());
+    for (int l = 0; l < lines; ++l)
+      for (int j = 0; j < samples; ++j)
+        in[as_rows ? std::size_t(l * samples + j) : std::size_t(j * lines + l)] =
+            rows[std::size_t(l * samples + j)];
+    PassLines p = FloatLines(in.data(), as_rows, samples, lines, count);
+    p.first_out = 0, p.first_span = span;
+    std::vector<std::uint8_t> plain(std::size_t(count) * lines * 4);
+    p.out = plain.data();
+    ResamplePassFilteredPlain(p, scale, weight, support);
+    for (const ResampleLaneKernels* path : paths) {
+      std::vector<std::uint8_t> lanes(plain.size());
+      p.out = lanes.data();
+      ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
+      EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ") << (path == paths[0] ? "SSE2" : "AVX2");
+    }
+  }
+}
+
+TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
   std::mt19937 rng(73);
   // Reductions and enlargements by scales whose weights use all of a float's bits. 37 lines
   // laid as columns make two groups read where they lie and one gathered.
@@ -154,25 +179,9 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
       if (!few_bits) {
         EXPECT_GT(diverging, 0);
       }
-      for (const bool as_rows : {true, false}) {
-        std::vector<float> in(std::size_t(samples) * kLines);
-        for (int l = 0; l < kLines; ++l)
-          for (int j = 0; j < samples; ++j)
-            in[as_rows ? std::size_t(l * samples + j) : std::size_t(j * kLines + l)] =
-                lines[std::size_t(l)][std::size_t(j)];
-        PassLines p = FloatLines(in.data(), as_rows, samples, kLines, kCount);
-        p.first_out = 0, p.first_span = kSpan;
-        std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4);
-        p.out = plain.data();
-        ResamplePassFilteredPlain(p, scale, weight, support);
-        for (const ResampleLaneKernels* path : paths) {
-          std::vector<std::uint8_t> lanes(plain.size());
-          p.out = lanes.data();
-          ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
-          EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ")
-                                  << (path == paths[0] ? "SSE2" : "AVX2");
-        }
-      }
+      std::vector<float> rows;
+      for (const std::vector<float>& line : lines) rows.insert(rows.end(), line.begin(), line.end());
+      ExpectFilteredAsPlain(rows, kLines, kCount, kSpan, scale, weight, support);
     }
   }
 }
@@ -188,8 +197,6 @@ long double HairFilter(float x) { return std::fabs(x) < 2 ? std::ldexp(float(kHa
 // extended addition rounds to a midpoint, and a single rounding does not) must stop that for the
 // lines that hold them, and only for those.
 TEST(FloatSums, FilteredPassesFuseWhereEveryValueAllows) {
-  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
-  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
   std::mt19937 rng(29);
   constexpr int kLines = 37, kCount = 90, kSpan = -3;
   const auto narrow = [&rng] {
@@ -241,25 +248,7 @@ TEST(FloatSums, FilteredPassesFuseWhereEveryValueAllows) {
       if (c.hairs != kNone) {
         EXPECT_GT(diverging, 0);
       }
-      for (const bool as_rows : {true, false}) {
-        std::vector<float> in(in_rows.size());
-        for (int l = 0; l < kLines; ++l)
-          for (int j = 0; j < samples; ++j)
-            in[as_rows ? std::size_t(l * samples + j) : std::size_t(j * kLines + l)] =
-                in_rows[std::size_t(l * samples + j)];
-        PassLines p = FloatLines(in.data(), as_rows, samples, kLines, kCount);
-        p.first_out = 0, p.first_span = kSpan;
-        std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4);
-        p.out = plain.data();
-        ResamplePassFilteredPlain(p, scale, weight, support);
-        for (const ResampleLaneKernels* path : paths) {
-          std::vector<std::uint8_t> lanes(plain.size());
-          p.out = lanes.data();
-          ResamplePassFilteredOn(path, p, scale, weight, support, nullptr);
-          EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ")
-                                  << (path == paths[0] ? "SSE2" : "AVX2");
-        }
-      }
+      ExpectFilteredAsPlain(in_rows, kLines, kCount, kSpan, scale, weight, support);
     }
   }
 }
