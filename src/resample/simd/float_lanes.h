@@ -208,6 +208,35 @@ inline FloatSampleShape ShapeOf(const LaneTap* taps, std::int32_t count) {
   return shape;
 }
 
+// The shapes of samples taken in turn, each worked out once or taken from one of the last two
+// worked out where that sample weighs its taps alike (as an enlargement's samples of one phase do).
+class FloatShapes {
+ public:
+  explicit FloatShapes(const LanePlan& plan) : plan_(plan) {}
+
+  FloatSampleShape Of(const LaneSample& sample) {
+    for (int k = 0; k < 2; ++k)
+      if (last_[k] && Alike(*last_[k], sample)) return shapes_[k];
+    last_[1] = last_[0], shapes_[1] = shapes_[0];
+    last_[0] = &sample, shapes_[0] = ShapeOf(plan_.taps + sample.first_tap, sample.tap_count);
+    return shapes_[0];
+  }
+
+ private:
+  bool Alike(const LaneSample& a, const LaneSample& b) const {
+    if (a.tap_count != b.tap_count) return false;
+    for (std::int32_t k = 0; k < a.tap_count; ++k)
+      if (std::memcmp(&plan_.taps[a.first_tap + k].weight, &plan_.taps[b.first_tap + k].weight,
+                      sizeof(float)))
+        return false;
+    return true;
+  }
+
+  const LanePlan& plan_;
+  const LaneSample* last_[2] = {nullptr, nullptr};
+  FloatSampleShape shapes_[2];
+};
+
 #if defined(__AVX2__) && defined(__FMA__)
 // The sums of one sample over a group of lines by fused multiply-adds of single precision, where
 // they are the plain pass's: false (nothing stored) where the values do not show that. With E and
@@ -414,20 +443,17 @@ inline void StoreFloatGroup(const PassLines& p, std::int32_t line, int lanes, st
   for (int l = 0; l < lanes; ++l) std::memcpy(out + l * p.out_line_stride, &values[l], sizeof(float));
 }
 
-// Stores the quotients of four neighbouring samples from i over sixteen lines whose outputs are
-// neighbouring floats (`quotients[j][r]`: sample i + j, lines 4r..4r + 3): each line's four turned
-// into one run by a 4 x 4 transpose.
-inline void StoreFourFloatGroups(const PassLines& p, std::int32_t line, std::int32_t i,
+// Stores the quotients of four neighbouring samples from i over the first `lanes` of sixteen lines
+// whose outputs are neighbouring floats (`quotients[j][r]`: sample i + j, lines 4r..4r + 3): each
+// line's four turned into one run by a 4 x 4 transpose.
+inline void StoreFourFloatGroups(const PassLines& p, std::int32_t line, int lanes, std::int32_t i,
                                  const __m128 quotients[4][kFloatRegisters]) {
   std::uint8_t* out = p.out + std::int64_t(line) * p.out_line_stride + std::int64_t(i) * p.out_step;
-  for (int r = 0; r < kFloatRegisters; ++r) {
-    __m128 q0 = quotients[0][r], q1 = quotients[1][r], q2 = quotients[2][r], q3 = quotients[3][r];
-    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-    std::uint8_t* to = out + 4 * r * p.out_line_stride;
-    _mm_storeu_ps(reinterpret_cast<float*>(to), q0);
-    _mm_storeu_ps(reinterpret_cast<float*>(to + p.out_line_stride), q1);
-    _mm_storeu_ps(reinterpret_cast<float*>(to + 2 * p.out_line_stride), q2);
-    _mm_storeu_ps(reinterpret_cast<float*>(to + 3 * p.out_line_stride), q3);
+  for (int r = 0; r < kFloatRegisters && 4 * r < lanes; ++r) {
+    __m128 q[4] = {quotients[0][r], quotients[1][r], quotients[2][r], quotients[3][r]};
+    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    for (int m = 0; m < 4 && 4 * r + m < lanes; ++m)
+      _mm_storeu_ps(reinterpret_cast<float*>(out + (4 * r + m) * p.out_line_stride), q[m]);
   }
 }
 
@@ -441,10 +467,11 @@ inline void FilteredFloatsInPlace(const PassLines& p, const LanePlan& plan, std:
                   std::int64_t(plan.highest) - plan.lowest + 1, std::int64_t(whole) * sizeof(float));
 #endif
   PixelSingles sums[kFloatRegisters], quotients[kFloatRegisters];
+  FloatShapes shapes(plan);
   for (std::int32_t i = 0; i < p.count; ++i) {
     const LaneSample& sample = plan.samples[i];
     if (!SummedFloats(sample)) continue;
-    const FloatSampleShape shape = ShapeOf(plan.taps + sample.first_tap, sample.tap_count);
+    const FloatSampleShape shape = shapes.Of(sample);
     std::int32_t line = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     if (FusedEverywhere(shape, range)) {
@@ -495,11 +522,12 @@ inline void FilteredFloatsGathered(const PassLines& p, const LanePlan& plan, std
   for (std::int32_t c0 = 0; c0 < p.count; c0 += kFloatChunk) {
     const std::int32_t c1 = std::min(p.count, c0 + kFloatChunk);
     std::int32_t lo = plan.highest, hi = plan.lowest;
+    FloatShapes shaper(plan);
     for (std::int32_t i = c0; i < c1; ++i) {
       const LaneSample& sample = plan.samples[i];
       if (!SummedFloats(sample)) continue;
       const LaneTap* taps = plan.taps + sample.first_tap;
-      shapes[i - c0] = ShapeOf(taps, sample.tap_count);
+      shapes[i - c0] = shaper.Of(sample);
       for (std::int32_t k = 0; k < sample.tap_count; ++k)
         lo = std::min(lo, taps[k].index), hi = std::max(hi, taps[k].index);
     }
@@ -523,7 +551,7 @@ inline void FilteredFloatsGathered(const PassLines& p, const LanePlan& plan, std
         SumFloatSample(room, kFloatGroupBytes, plan.lowest, sample, plan, lanes, shape, everywhere, sums);
         FloatQuotients(sums, FloatQuotient(sample.weight_sum), q);
       };
-      const bool fours = lanes == kFloatGroup && p.out_step == sizeof(float);
+      const bool fours = p.out_step == sizeof(float);
       for (std::int32_t i = c0; i < c1;) {
         if (fours && i + 4 <= c1 && SummedFloats(plan.samples[i]) && SummedFloats(plan.samples[i + 1]) &&
             SummedFloats(plan.samples[i + 2]) && SummedFloats(plan.samples[i + 3])) {
@@ -541,7 +569,7 @@ inline void FilteredFloatsGathered(const PassLines& p, const LanePlan& plan, std
               four[j][0] = _mm256_castps256_ps128(low), four[j][1] = _mm256_extractf128_ps(low, 1);
               four[j][2] = _mm256_castps256_ps128(high), four[j][3] = _mm256_extractf128_ps(high, 1);
             }
-            StoreFourFloatGroups(p, line, i, four);
+            StoreFourFloatGroups(p, line, lanes, i, four);
             i += 4;
             continue;
           }
@@ -550,7 +578,7 @@ inline void FilteredFloatsGathered(const PassLines& p, const LanePlan& plan, std
             sum(i + j, quotients[j]);
             for (int r = 0; r < kFloatRegisters; ++r) four[j][r] = reinterpret_cast<__m128>(quotients[j][r]);
           }
-          StoreFourFloatGroups(p, line, i, four);
+          StoreFourFloatGroups(p, line, lanes, i, four);
           i += 4;
           continue;
         }
@@ -643,28 +671,71 @@ void LinearFloats(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   }
   const std::int64_t in_step = p.in_step, out_step = p.out_step;  // not read again after each store
   const std::int32_t count = p.count;
+#if defined(__AVX2__)
+  // Along a line of neighbouring floats, the taps of eight outputs that lie within eight floats
+  // (a window that ends by the last position) come from one load, sorted by two permutes: each
+  // group's first position (-1 where they do not lie so) and its left and right orders, in the
+  // room past the positions (the room holds five doubles an output).
+  auto* window_at = at + 2 * std::int64_t(p.count);
+  std::int32_t* orders = window_at + p.count / 8;
+  const bool windows = in_step == sizeof(float) && p.count >= 16;
+  for (std::int32_t g = 0; windows && g < p.count / 8; ++g) {
+    const std::int32_t first = at[16 * g];
+    bool fits = first + 8 <= plan.highest + 1;
+    for (int k = 0; k < 8 && fits; ++k) {
+      orders[16 * g + k] = at[16 * g + 2 * k] - first,
+                      orders[16 * g + 8 + k] = at[16 * g + 2 * k + 1] - first;
+      fits = orders[16 * g + k] >= 0 && orders[16 * g + k] < 8 && orders[16 * g + 8 + k] >= 0 &&
+             orders[16 * g + 8 + k] < 8;
+    }
+    window_at[g] = fits ? first : -1;
+  }
+#endif
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     std::uint8_t* out = p.out + line * p.out_line_stride;
+    const auto store = [&](std::int32_t i, PixelSingles values) {
+      if (out_step == sizeof(float)) {
+        std::memcpy(out + i * out_step, &values, sizeof(values));
+        return;
+      }
+      float v[4];
+      std::memcpy(v, &values, sizeof(v));
+      for (int k = 0; k < 4; ++k) std::memcpy(out + (i + k) * out_step, &v[k], sizeof(float));
+    };
     std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    while (i + 4 <= count) {
+      PixelDoubles wlv, wrv;
+#if defined(__AVX2__)
+      if (windows && i % 8 == 0 && i + 8 <= count && window_at[i / 8] >= 0) {
+        const __m256 values =
+            _mm256_loadu_ps(reinterpret_cast<const float*>(in + std::int64_t(window_at[i / 8]) * in_step));
+        const std::int32_t* order = orders + 16 * std::int64_t(i / 8);
+        const __m256 l =
+            _mm256_permutevar8x32_ps(values, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(order)));
+        const __m256 r =
+            _mm256_permutevar8x32_ps(values, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(order + 8)));
+        for (int h = 0; h < 2; ++h) {
+          std::memcpy(&wlv, wl + i + 4 * h, sizeof(wlv)), std::memcpy(&wrv, wr + i + 4 * h, sizeof(wrv));
+          const __m128 lh = h ? _mm256_extractf128_ps(l, 1) : _mm256_castps256_ps128(l);
+          const __m128 rh = h ? _mm256_extractf128_ps(r, 1) : _mm256_castps256_ps128(r);
+          store(i + 4 * h, LinearFloats4(reinterpret_cast<PixelSingles>(lh),
+                                         reinterpret_cast<PixelSingles>(rh), wlv, wrv, q));
+        }
+        i += 8;
+        continue;
+      }
+#endif
       float l[4], r[4];
       for (int k = 0; k < 4; ++k) {
         std::memcpy(&l[k], in + std::int64_t(at[2 * (i + k)]) * in_step, sizeof(float));
         std::memcpy(&r[k], in + std::int64_t(at[2 * (i + k) + 1]) * in_step, sizeof(float));
       }
       PixelSingles lv, rv;
-      PixelDoubles wlv, wrv;
       std::memcpy(&lv, l, sizeof(lv)), std::memcpy(&rv, r, sizeof(rv));
       std::memcpy(&wlv, wl + i, sizeof(wlv)), std::memcpy(&wrv, wr + i, sizeof(wrv));
-      const PixelSingles values = LinearFloats4(lv, rv, wlv, wrv, q);
-      if (out_step == sizeof(float)) {
-        std::memcpy(out + i * out_step, &values, sizeof(values));
-        continue;
-      }
-      float v[4];
-      std::memcpy(v, &values, sizeof(v));
-      for (int k = 0; k < 4; ++k) std::memcpy(out + (i + k) * out_step, &v[k], sizeof(float));
+      store(i, LinearFloats4(lv, rv, wlv, wrv, q));
+      i += 4;
     }
     for (; i < count; ++i)
       LinearFloat(out + i * out_step, in + std::int64_t(at[2 * i]) * in_step,
