@@ -636,7 +636,7 @@ inline PixelSingles LinearFloats4(PixelSingles left, PixelSingles right, PixelDo
 // and quotient in its order, four values a register, and so its bytes by construction. Where
 // the lines are neighbouring floats a sample's two rows are read where they lie; else each
 // output's taps are gathered line by line, their weights worked out once a pass into `rows`
-// (three doubles an output).
+// (three doubles an output, and for the windows below a little more).
 void LinearFloats(const PassLines& p, const LanePlan& plan, std::int64_t d) {
   constexpr std::int64_t kFloat = sizeof(float);
   const LinearQuotient q(d);
@@ -683,10 +683,10 @@ void LinearFloats(const PassLines& p, const LanePlan& plan, std::int64_t d) {
     const std::int32_t first = at[16 * g];
     bool fits = first + 8 <= plan.highest + 1;
     for (int k = 0; k < 8 && fits; ++k) {
-      orders[16 * g + k] = at[16 * g + 2 * k] - first,
-                      orders[16 * g + 8 + k] = at[16 * g + 2 * k + 1] - first;
-      fits = orders[16 * g + k] >= 0 && orders[16 * g + k] < 8 && orders[16 * g + 8 + k] >= 0 &&
-             orders[16 * g + 8 + k] < 8;
+      const std::int32_t left = at[16 * g + 2 * k] - first, right = at[16 * g + 2 * k + 1] - first;
+      orders[16 * g + k] = left;
+      orders[16 * g + 8 + k] = right;
+      fits = left >= 0 && left < 8 && right >= 0 && right < 8;
     }
     window_at[g] = fits ? first : -1;
   }
