@@ -391,7 +391,8 @@ inline void FloatQuotients(const PixelSingles sums[kFloatRegisters], const Float
 
 // Copies the values at positions [lo, hi] of up to sixteen lines into `room` (where position lo
 // goes), the lines side by side (lanes without a line read 0). Where the lines' values are
-// neighbouring floats, four lines of four values at a time, turned by a 4 x 4 transpose.
+// neighbouring floats, four lines of four values at a time, turned by a 4 x 4 transpose (on AVX2
+// eight lines, two transposes in the halves of a register).
 inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, std::int32_t lo,
                              std::int32_t hi, std::uint8_t* room) {
   const std::int64_t positions = std::int64_t(hi) - lo + 1, step = p.in_step;
@@ -399,6 +400,25 @@ inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, s
   std::int64_t done = 0;
   if (lanes == kFloatGroup && step == sizeof(float)) {
     for (; done + 4 <= positions; done += 4) {
+#if defined(__AVX2__)
+      // Lines l..l + 3 in the low halves and l + 4..l + 7 in the high, both turned at once.
+      for (int l = 0; l < kFloatGroup; l += 8) {
+        const std::uint8_t* in = first + l * p.in_line_stride + done * step;
+        const auto pair = [&](int k) {
+          const __m128 low = _mm_loadu_ps(reinterpret_cast<const float*>(in + k * p.in_line_stride));
+          const __m128 high = _mm_loadu_ps(reinterpret_cast<const float*>(in + (k + 4) * p.in_line_stride));
+          return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+        };
+        const __m256 r0 = pair(0), r1 = pair(1), r2 = pair(2), r3 = pair(3);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        const __m256 columns[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+                                   _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+        std::uint8_t* to = room + done * kFloatGroupBytes + l * std::int64_t(sizeof(float));
+        for (int j = 0; j < 4; ++j)
+          _mm256_storeu_ps(reinterpret_cast<float*>(to + j * kFloatGroupBytes), columns[j]);
+      }
+#else
       for (int l = 0; l < kFloatGroup; l += 4) {
         const std::uint8_t* in = first + l * p.in_line_stride + done * step;
         __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(in));
@@ -412,6 +432,7 @@ inline void GatherFloatGroup(const PassLines& p, std::int32_t line, int lanes, s
         _mm_storeu_ps(reinterpret_cast<float*>(to + 2 * kFloatGroupBytes), r2);
         _mm_storeu_ps(reinterpret_cast<float*>(to + 3 * kFloatGroupBytes), r3);
       }
+#endif
     }
   }
   if (lanes < kFloatGroup) std::memset(room, 0, std::size_t(positions * kFloatGroupBytes));
