@@ -191,6 +191,12 @@ TEST(FloatSums, FilteredPassesGiveThePlainBytesInTheHardCases) {
 // reach of extended precision.
 constexpr std::int64_t kHairWeight = 8392705, kHairValue = 16769026;
 long double HairFilter(float x) { return std::fabs(x) < 2 ? std::ldexp(float(kHairWeight), -24) : 0; }
+// In an enlargement by two, weights of one bit for the samples centred on a position and the
+// hair weight for those between two: neighbouring samples that must not share what their weights
+// allow.
+long double AlternatingFilter(float x) {
+  return x == std::floor(x) && std::fabs(x) < 2 ? 0.5L : HairFilter(x);
+}
 
 // Where every value of a pass lies within a few binades the lanes fuse its sums without testing
 // each window; a few values far below the rest (each one making a sum that the plain pass's
@@ -205,15 +211,15 @@ TEST(FloatSums, FilteredPassesFuseWhereEveryValueAllows) {
   };
   enum Hairs { kNone, kSome, kLastOnly };  // kLastOnly: one hair, at the last position of the pass
   struct Case {
-    std::int32_t code;  // -1: the filter of one weight
+    std::int32_t code;  // -1: the filter of one weight, -2: the alternating one
     Hairs hairs;
   };
-  for (const Case c : {Case{-1, kNone}, Case{-1, kSome}, Case{-1, kLastOnly}, Case{kFilterCubic, kNone},
-                       Case{kFilterTriangle, kNone}}) {
+  for (const Case c : {Case{-1, kNone}, Case{-1, kSome}, Case{-1, kLastOnly}, Case{-2, kSome},
+                       Case{kFilterCubic, kNone}, Case{kFilterTriangle, kNone}}) {
     for (const float scale : {0.5f, 0.3f, 2.7027028f}) {
       SCOPED_TRACE(::testing::Message() << "code " << c.code << " hairs " << c.hairs << " scale " << scale);
       float support = 2;
-      ResampleWeightFn weight = HairFilter;
+      ResampleWeightFn weight = c.code == -2 ? AlternatingFilter : HairFilter;
       if (c.code >= 0) {
         ASSERT_EQ(ResampleFilterFromCode(c.code, &support, &weight), 0);
       }
