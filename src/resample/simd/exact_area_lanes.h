@@ -234,7 +234,8 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
       if (filled >= W::kBytes) {
         ColumnsToLines<W>(out, group, written, W::kBytes, pending[0]);
         written += W::kBytes, filled -= int(W::kBytes);
-        std::memmove(pending[0], pending[W::kBytes], std::size_t(filled) * 16);
+        // At most three columns are left over: a fixed copy of four.
+        std::memcpy(pending[0], pending[W::kBytes], 4 * 16);
       }
     }
     for (int from = 0; from < filled; from += 16)
