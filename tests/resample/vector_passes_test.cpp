@@ -338,7 +338,8 @@ TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightS
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
   std::mt19937 rng(47);
   // The pass's bytes on every path against the plain pass's, from the same first bytes.
-  const auto expect_plain = [&](PassLines q, std::int64_t d, std::int64_t s, std::size_t bytes, const char* what) {
+  const auto expect_plain = [&](PassLines q, std::int64_t d, std::int64_t s, std::size_t bytes,
+                                const char* what) {
     std::vector<std::uint8_t> plain(bytes);
     for (auto& b : plain) b = std::uint8_t(rng());
     const std::vector<std::uint8_t> before = plain;
@@ -359,7 +360,8 @@ TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightS
       const std::int64_t d = s - 1;
       std::vector<std::uint8_t> columns(std::size_t(kCount + 3) * kLines);
       for (int j = 0; j < kCount + 3; ++j)
-        for (int x = 0; x < kLines; ++x) columns[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
+        for (int x = 0; x < kLines; ++x)
+          columns[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
       PassLines p{};
       p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
       p.out_step = kLines, p.out_line_stride = 1;

@@ -92,8 +92,7 @@ struct ExactSums {
 template <class L, class At>
 inline typename L::V SumTaps(const LaneTap* taps, int n, const LinearDivisor& d, At at) {
   ExactSums<L> sums;
-  for (int k = 0; k < n; k += 2)
-    sums.Add(at(k), at(k + 1 < n ? k + 1 : k), L::Set(PairWeights(taps, k, n)));
+  for (int k = 0; k < n; k += 2) sums.Add(at(k), at(k + 1 < n ? k + 1 : k), L::Set(PairWeights(taps, k, n)));
   return sums.Quotients(d);
 }
 
@@ -104,7 +103,8 @@ inline void TransposeBytes(typename L::V x[16]) {
   using V = typename L::V;
   V a[16], b[16];
   // a[2k + h]: rows 2k and 2k + 1 interleaved, columns 8h to 8h + 7.
-  for (int k = 0; k < 8; ++k) a[2 * k] = L::Low(x[2 * k], x[2 * k + 1]), a[2 * k + 1] = L::High(x[2 * k], x[2 * k + 1]);
+  for (int k = 0; k < 8; ++k)
+    a[2 * k] = L::Low(x[2 * k], x[2 * k + 1]), a[2 * k + 1] = L::High(x[2 * k], x[2 * k + 1]);
   // b[4m + q]: rows 4m to 4m + 3, columns 4q to 4q + 3.
   for (int m = 0; m < 4; ++m)
     for (int h = 0; h < 2; ++h) {
@@ -202,7 +202,8 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
     std::uint8_t* out[16];
     for (int g = 0; g < 16; ++g) {
       const std::int64_t at = line + (g < group ? g : group - 1);
-      in[g] = p.in + at * p.in_line_stride + std::int64_t(low) * kChannels, out[g] = p.out + at * p.out_line_stride;
+      in[g] = p.in + at * p.in_line_stride + std::int64_t(low) * kChannels,
+      out[g] = p.out + at * p.out_line_stride;
     }
     std::int64_t b = 0;
     for (; b + W::kBytes <= in_bytes; b += W::kBytes) LinesToColumns<W>(columns + b * 16, in, b, in_bytes);
@@ -219,7 +220,8 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
         for (int g = 0; g < 16; ++g)
           for (int c = 0; c < kChannels; ++c) mine[c * 16 + g] = out[g][i * kChannels + c];
       } else {
-        if (s.weight_sum != last_sum) last_sum = s.weight_sum, divisor = LinearDivisorOf(std::int32_t(last_sum));
+        if (s.weight_sum != last_sum)
+          last_sum = s.weight_sum, divisor = LinearDivisorOf(std::int32_t(last_sum));
         const LaneTap* taps = plan.taps + s.first_tap;
         const auto at = [&](int k) { return columns + std::int64_t(taps[k].index - low) * kBytes; };
         for (int j = 0; j < kWhole; ++j)
@@ -239,7 +241,8 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
       }
     }
     for (int from = 0; from < filled; from += 16)
-      ColumnsToLines<Sixteen>(out, group, written + from, filled - from < 16 ? filled - from : 16, pending[from]);
+      ColumnsToLines<Sixteen>(out, group, written + from, filled - from < 16 ? filled - from : 16,
+                              pending[from]);
   }
   return true;
 }
@@ -263,8 +266,8 @@ inline bool ExactAreaAlong(const PassLines& p, const LanePlan& plan, int channel
                                                    [&](int k) { return p.in + taps[k].index * step + v; }));
 #endif
     for (; v + Sixteen::kBytes <= values; v += Sixteen::kBytes)
-      Sixteen::Store(out + v,
-                     SumTaps<Sixteen>(taps, n, divisor, [&](int k) { return p.in + taps[k].index * step + v; }));
+      Sixteen::Store(out + v, SumTaps<Sixteen>(taps, n, divisor,
+                                               [&](int k) { return p.in + taps[k].index * step + v; }));
     if (v == values) continue;
     // The last few values through zero-padded copies of each tap's.
     ExactSums<Sixteen> sums;
