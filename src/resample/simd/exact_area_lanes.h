@@ -144,7 +144,8 @@ inline void StoreHalves(std::uint8_t* low, std::uint8_t* high, __m256i v) {
 #endif
 
 // Bytes from..from + L::kBytes of sixteen lines into columns: column c (byte from + c of every
-// line) goes to columns + c x 16. A line shorter than that is read through a zero-padded copy.
+// line) goes to columns + c x 16. Lines shorter than that (`bytes` in all) are read through
+// zero-padded copies.
 template <class L>
 inline void LinesToColumns(std::uint8_t* columns, const std::uint8_t* const in[16], std::int64_t from,
                            std::int64_t bytes) {
@@ -207,7 +208,10 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
     }
     std::int64_t b = 0;
     for (; b + W::kBytes <= in_bytes; b += W::kBytes) LinesToColumns<W>(columns + b * 16, in, b, in_bytes);
-    for (; b < in_bytes; b += 16) LinesToColumns<Sixteen>(columns + b * 16, in, b, in_bytes);
+    for (; b + 16 <= in_bytes; b += 16) LinesToColumns<Sixteen>(columns + b * 16, in, b, in_bytes);
+    // The last few columns again with those before them, where the lines are long enough.
+    if (b < in_bytes) b = in_bytes < 16 ? b : in_bytes - 16;
+    if (b < in_bytes) LinesToColumns<Sixteen>(columns + b * 16, in, b, in_bytes);
     std::int64_t written = 0;
     int filled = 0;
     float last_sum = 0;
@@ -223,14 +227,20 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
         if (s.weight_sum != last_sum)
           last_sum = s.weight_sum, divisor = LinearDivisorOf(std::int32_t(last_sum));
         const LaneTap* taps = plan.taps + s.first_tap;
-        const auto at = [&](int k) { return columns + std::int64_t(taps[k].index - low) * kBytes; };
-        for (int j = 0; j < kWhole; ++j)
-          W::Store(mine + j * W::kBytes,
-                   SumTaps<W>(taps, s.tap_count, divisor, [&](int k) { return at(k) + j * W::kBytes; }));
-        if constexpr (kHalf)
-          Sixteen::Store(mine + kWhole * W::kBytes, SumTaps<Sixteen>(taps, s.tap_count, divisor, [&](int k) {
-                           return at(k) + kWhole * W::kBytes;
-                         }));
+        const int n = s.tap_count;
+        ExactSums<W> whole[kWhole > 0 ? kWhole : 1];
+        ExactSums<Sixteen> half;
+        for (int k = 0; k < n; k += 2) {
+          const std::uint8_t* a = columns + std::int64_t(taps[k].index - low) * kBytes;
+          const std::uint8_t* b = k + 1 < n ? columns + std::int64_t(taps[k + 1].index - low) * kBytes : a;
+          const std::int32_t weights = PairWeights(taps, k, n);
+          for (int j = 0; j < kWhole; ++j)
+            whole[j].Add(a + j * W::kBytes, b + j * W::kBytes, W::Set(weights));
+          if constexpr (kHalf)
+            half.Add(a + kWhole * W::kBytes, b + kWhole * W::kBytes, Sixteen::Set(weights));
+        }
+        for (int j = 0; j < kWhole; ++j) W::Store(mine + j * W::kBytes, whole[j].Quotients(divisor));
+        if constexpr (kHalf) Sixteen::Store(mine + kWhole * W::kBytes, half.Quotients(divisor));
       }
       filled += kChannels;
       if (filled >= W::kBytes) {
@@ -251,31 +261,50 @@ bool ExactAreaAcross(const PassLines& p, const LanePlan& plan) {
 // false (nothing done) where the plan is not all exact sums.
 inline bool ExactAreaAlong(const PassLines& p, const LanePlan& plan, int channels) {
   if (!SumsExactly(plan, p.count)) return false;
-  const std::int64_t values = std::int64_t(p.lines) * channels, step = p.in_step;
+  const std::int64_t values = std::int64_t(p.lines) * channels;
+  constexpr int kMostPairs = 32;  // kept for a run's registers; samples of more taps look them up
+  const std::uint8_t* rows[2 * kMostPairs];
+  std::int32_t weights[kMostPairs];
   for (std::int32_t i = 0; i < p.count; ++i) {
     const LaneSample& s = plan.samples[i];
     if (s.mode == kLaneLeave) continue;
     const LinearDivisor divisor = LinearDivisorOf(std::int32_t(s.weight_sum));
     const LaneTap* taps = plan.taps + s.first_tap;
-    const int n = s.tap_count;
+    const int n = s.tap_count, pairs = (n + 1) / 2;
+    const bool kept = pairs <= kMostPairs;
+    if (kept)
+      for (int k = 0; k < n; k += 2) {
+        rows[k] = p.in + taps[k].index * p.in_step;
+        rows[k + 1] = k + 1 < n ? p.in + taps[k + 1].index * p.in_step : rows[k];
+        weights[k / 2] = PairWeights(taps, k, n);
+      }
+    // The sums of values v to v + L::kBytes.
+    const auto run = [&]<class L>(L, std::int64_t v) {
+      if (!kept)
+        return SumTaps<L>(taps, n, divisor, [&](int k) { return p.in + taps[k].index * p.in_step + v; });
+      ExactSums<L> sums;
+      for (int k = 0; k < pairs; ++k) sums.Add(rows[2 * k] + v, rows[2 * k + 1] + v, L::Set(weights[k]));
+      return sums.Quotients(divisor);
+    };
     std::uint8_t* out = p.out + i * p.out_step;
     std::int64_t v = 0;
 #if defined(__AVX2__)
     for (; v + ThirtyTwo::kBytes <= values; v += ThirtyTwo::kBytes)
-      ThirtyTwo::Store(out + v, SumTaps<ThirtyTwo>(taps, n, divisor,
-                                                   [&](int k) { return p.in + taps[k].index * step + v; }));
+      ThirtyTwo::Store(out + v, run(ThirtyTwo{}, v));
 #endif
-    for (; v + Sixteen::kBytes <= values; v += Sixteen::kBytes)
-      Sixteen::Store(out + v, SumTaps<Sixteen>(taps, n, divisor,
-                                               [&](int k) { return p.in + taps[k].index * step + v; }));
+    for (; v + Sixteen::kBytes <= values; v += Sixteen::kBytes) Sixteen::Store(out + v, run(Sixteen{}, v));
     if (v == values) continue;
-    // The last few values through zero-padded copies of each tap's.
+    // The last few values again with those before them, else through zero-padded copies.
+    if (values >= Sixteen::kBytes) {
+      Sixteen::Store(out + values - Sixteen::kBytes, run(Sixteen{}, values - Sixteen::kBytes));
+      continue;
+    }
     ExactSums<Sixteen> sums;
     const std::size_t rest = std::size_t(values - v);
     for (int k = 0; k < n; k += 2) {
       std::uint8_t a[16] = {}, b[16] = {};
-      std::memcpy(a, p.in + taps[k].index * step + v, rest);
-      if (k + 1 < n) std::memcpy(b, p.in + taps[k + 1].index * step + v, rest);
+      std::memcpy(a, p.in + taps[k].index * p.in_step + v, rest);
+      if (k + 1 < n) std::memcpy(b, p.in + taps[k + 1].index * p.in_step + v, rest);
       sums.Add(a, b, Sixteen::Set(PairWeights(taps, k, n)));
     }
     std::uint8_t result[16];
