@@ -120,7 +120,7 @@ inline void TransposeBytes(typename L::V x[16]) {
   for (int e = 0; e < 8; ++e) x[2 * e] = L::Low64(a[e], a[8 + e]), x[2 * e + 1] = L::High64(a[e], a[8 + e]);
 }
 
-// A register's 16-byte halves from or to two places.
+// A register's 16-byte halves from two places.
 template <class L>
 inline typename L::V LoadHalves(const std::uint8_t* low, const std::uint8_t* high) {
   if constexpr (L::kBytes == 16) {
@@ -133,13 +133,21 @@ inline typename L::V LoadHalves(const std::uint8_t* low, const std::uint8_t* hig
 #endif
   }
 }
-inline void StoreHalves(std::uint8_t* low, std::uint8_t*, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(low), v);
+
+// Transposed registers to their columns (16 bytes each): x[c] holds column c, and c + 16 in a
+// second half.
+inline void StoreColumns(std::uint8_t* columns, const __m128i x[16]) {
+  for (int c = 0; c < 16; ++c) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c * 16), x[c]);
 }
 #if defined(__AVX2__)
-inline void StoreHalves(std::uint8_t* low, std::uint8_t* high, __m256i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
+inline void StoreColumns(std::uint8_t* columns, const __m256i x[16]) {
+  // Two neighbouring columns a store.
+  for (int c = 0; c < 16; c += 2) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c * 16),
+                        _mm256_permute2x128_si256(x[c], x[c + 1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + (c + 16) * 16),
+                        _mm256_permute2x128_si256(x[c], x[c + 1], 0x31));
+  }
 }
 #endif
 
@@ -161,7 +169,7 @@ inline void LinesToColumns(std::uint8_t* columns, const std::uint8_t* const in[1
     }
   }
   TransposeBytes<L>(x);
-  for (int c = 0; c < 16; ++c) StoreHalves(columns + c * 16, columns + (c + 16) * 16, x[c]);
+  StoreColumns(columns, x);
 }
 
 // Columns back into the first `group` of sixteen lines: L::kBytes columns from `columns` (16
