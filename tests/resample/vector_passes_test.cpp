@@ -165,6 +165,19 @@ TEST_F(VectorPasses, BoxPicksGiveThePlainBytesForPartRectangles) {
   }
 }
 
+// The lines of a pass from `in`, `samples` of `bytes` bytes each a line, laid as rows (lines a row
+// apart, samples a pixel apart) or as columns (lines a pixel apart, samples a row apart).
+PassLines LaidOut(bool as_rows, const std::uint8_t* in, int samples, int count, int lines,
+                  std::int64_t bytes) {
+  PassLines p{};
+  p.in = in;
+  p.in_step = as_rows ? bytes : bytes * lines;
+  p.in_line_stride = as_rows ? bytes * samples : bytes;
+  p.out_step = as_rows ? bytes : bytes * lines;
+  p.out_line_stride = as_rows ? bytes * count : bytes;
+  return p;
+}
+
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
 // the windows and positions far from the rectangle's edge, with and without alpha lines, on
@@ -195,12 +208,7 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
       const bool alpha = round % 3 == 2;
       std::vector<std::uint8_t> in_alpha(std::size_t(samples * lines));
       for (auto& a : in_alpha) a = rng() % 4 == 0 ? 0 : std::uint8_t(rng());
-      PassLines p{};
-      p.in = in.data();
-      p.in_step = as_rows ? bytes : bytes * lines;
-      p.in_line_stride = as_rows ? bytes * samples : bytes;
-      p.out_step = as_rows ? bytes : bytes * lines;
-      p.out_line_stride = as_rows ? bytes * count : bytes;
+      PassLines p = LaidOut(as_rows, in.data(), samples, count, lines, bytes);
       if (alpha) {
         p.in_alpha = in_alpha.data();
         p.in_alpha_step = as_rows ? 1 : lines;
@@ -380,12 +388,7 @@ TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightS
           for (int line = 0; line < lines; line += 3)
             std::memset(&in[std::size_t(line * samples * bytes)], 255, std::size_t(samples * bytes));
           for (const bool as_rows : {true, false}) {
-            PassLines p{};
-            p.in = in.data();
-            p.in_step = as_rows ? bytes : bytes * lines;
-            p.in_line_stride = as_rows ? bytes * samples : bytes;
-            p.out_step = as_rows ? bytes : bytes * lines;
-            p.out_line_stride = as_rows ? bytes * count : bytes;
+            PassLines p = LaidOut(as_rows, in.data(), samples, count, lines, bytes);
             p.count = count, p.lines = lines, p.layout = layout;
             p.first_out = std::int64_t(rng() % 3000), p.first_span = p.first_out * s / d - 1;
             p.valid_low = std::int32_t(rng() % 3);

@@ -42,8 +42,13 @@ inline std::uint8_t LinearValue(int left, int right, std::int32_t weights, std::
 
 // Four exact numerators to their quotients.
 inline __m128i LinearQuotients(__m128i num, const LinearDivisor& divisor) {
+#if defined(__FMA__)
+  const __m128 y =
+      _mm_fmadd_ps(_mm_cvtepi32_ps(num), _mm_set1_ps(divisor.reciprocal), _mm_set1_ps(divisor.bias));
+#else
   const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(num), _mm_set1_ps(divisor.reciprocal)),
                               _mm_set1_ps(divisor.bias));
+#endif
   return _mm_cvttps_epi32(y);
 }
 
