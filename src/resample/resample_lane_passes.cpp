@@ -420,8 +420,7 @@ bool RunLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std:
   PassWorkspace own;
   PassWorkspace& w = workspace ? *workspace : own;
   PassPlan& plan = AreaPlan(w, p, d, s, true, BuildLinearPlan);
-  const LinearDivisor divisor{std::int32_t(d), 1.0f / static_cast<float>(d),
-                              static_cast<float>(0.5 + 0.25 / static_cast<double>(d))};
+  const LinearDivisor divisor = LinearDivisorOf(std::int32_t(d));
   if (along) {
     const std::int64_t run = std::int64_t(p.lines) * bytes;
     for (std::int32_t i = 0; i < p.count; ++i) {

@@ -80,6 +80,9 @@ struct LinearDivisor {
   float reciprocal;  // 1 / d in single precision
   float bias;        // 1 / 2 + 1 / (4 d) in single precision
 };
+inline LinearDivisor LinearDivisorOf(std::int32_t d) {
+  return {d, 1.0f / static_cast<float>(d), static_cast<float>(0.5 + 0.25 / static_cast<double>(d))};
+}
 
 // The sums of two rows of `bytes` bytes, each weighted by its half of `weights`: left by the
 // low 16 bits (d - f), right by the high 16 bits (f).

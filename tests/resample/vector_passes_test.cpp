@@ -165,6 +165,19 @@ TEST_F(VectorPasses, BoxPicksGiveThePlainBytesForPartRectangles) {
   }
 }
 
+// The lines of a pass from `in`, `samples` of `bytes` bytes each a line, laid as rows (lines a row
+// apart, samples a pixel apart) or as columns (lines a pixel apart, samples a row apart).
+PassLines LaidOut(bool as_rows, const std::uint8_t* in, int samples, int count, int lines,
+                  std::int64_t bytes) {
+  PassLines p{};
+  p.in = in;
+  p.in_step = as_rows ? bytes : bytes * lines;
+  p.in_line_stride = as_rows ? bytes * samples : bytes;
+  p.out_step = as_rows ? bytes : bytes * lines;
+  p.out_line_stride = as_rows ? bytes * count : bytes;
+  return p;
+}
+
 // One pass over lines of random samples, laid as rows (lines a row apart, samples a pixel
 // apart) or as columns (lines a pixel apart, samples a row apart), with valid ranges that cut
 // the windows and positions far from the rectangle's edge, with and without alpha lines, on
@@ -195,12 +208,7 @@ TEST_F(VectorPasses, SinglePassesGiveThePlainBytesBothWays) {
       const bool alpha = round % 3 == 2;
       std::vector<std::uint8_t> in_alpha(std::size_t(samples * lines));
       for (auto& a : in_alpha) a = rng() % 4 == 0 ? 0 : std::uint8_t(rng());
-      PassLines p{};
-      p.in = in.data();
-      p.in_step = as_rows ? bytes : bytes * lines;
-      p.in_line_stride = as_rows ? bytes * samples : bytes;
-      p.out_step = as_rows ? bytes : bytes * lines;
-      p.out_line_stride = as_rows ? bytes * count : bytes;
+      PassLines p = LaidOut(as_rows, in.data(), samples, count, lines, bytes);
       if (alpha) {
         p.in_alpha = in_alpha.data();
         p.in_alpha_step = as_rows ? 1 : lines;
@@ -321,6 +329,73 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
         r.out_step = bytes, r.out_line_stride = kWide * bytes;
         r.count = kWide, r.lines = kRows, r.layout = layout, r.valid_high = wide_samples - 1;
         expect_plain(r, std::size_t(kWide * kRows * bytes), "rows");
+      }
+    }
+  }
+}
+
+// The 8-bit area reduction's exact integer sums at weight sums up to the largest they take and
+// one beyond (where the single-precision lanes take over). Laid as columns, d = s - 1 gives two
+// taps weighing d - rem and rem + 1 with rem rising by one an output, and rows j and j + 1 hold
+// every pair of bytes across the lines. Laid as rows, 1 to 33 lines of every channel count (so
+// that groups of sixteen lines and of sixteen output bytes have tails), some lines all 255 for
+// the largest sums, and a valid range that ends early in half the rounds, which leaves the last
+// outputs as they were.
+TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightSum) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(47);
+  // The pass's bytes on every path against the plain pass's, from the same first bytes.
+  const auto expect_plain = [&](PassLines q, std::int64_t d, std::int64_t s, std::size_t bytes,
+                                const char* what) {
+    std::vector<std::uint8_t> plain(bytes);
+    for (auto& b : plain) b = std::uint8_t(rng());
+    const std::vector<std::uint8_t> before = plain;
+    q.out = plain.data();
+    ResamplePassAreaReducePlain(q, d, s);
+    for (const ResampleLaneKernels* path : paths) {
+      std::vector<std::uint8_t> lanes = before;
+      q.out = lanes.data();
+      ResamplePassAreaReduceOn(path, q, d, s, nullptr);
+      ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", lines " << q.lines << ", "
+                              << (path == paths[0] ? "SSE2" : "AVX2");
+    }
+  };
+  for (const std::int64_t s : {kLinearExactMost, kLinearExactMost + 1, std::int64_t{4096}}) {
+    SCOPED_TRACE(::testing::Message() << "from " << s);
+    constexpr int kLines = 65536, kCount = 40;
+    for (const std::int64_t first : {std::int64_t{0}, s - 1 - kCount / 2, std::int64_t(rng() % 5000)}) {
+      const std::int64_t d = s - 1;
+      std::vector<std::uint8_t> columns(std::size_t(kCount + 3) * kLines);
+      for (int j = 0; j < kCount + 3; ++j)
+        for (int x = 0; x < kLines; ++x)
+          columns[std::size_t(j) * kLines + x] = std::uint8_t(j % 2 ? x >> 8 : x);
+      PassLines p{};
+      p.in = columns.data(), p.in_step = kLines, p.in_line_stride = 1;
+      p.out_step = kLines, p.out_line_stride = 1;
+      p.count = kCount, p.lines = kLines, p.layout = kLayoutOne8;
+      p.first_out = first, p.first_span = first * s / d - 1;
+      p.valid_low = 0, p.valid_high = kCount + 2;
+      expect_plain(p, d, s, std::size_t(kCount) * kLines, "columns");
+    }
+    for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
+      const std::int64_t bytes = ResampleLayoutBytes(layout);
+      for (const int lines : {1, 15, 16, 17, 33}) {
+        for (const std::int64_t d : {s - 1, s / 3 + 1, std::int64_t{7}}) {
+          const int count = d < 10 ? 3 : 1 + int(rng() % 45), samples = int(count * s / d) + 4;
+          std::vector<std::uint8_t> in(std::size_t(samples * lines * bytes));
+          for (auto& b : in) b = std::uint8_t(rng());
+          for (int line = 0; line < lines; line += 3)
+            std::memset(&in[std::size_t(line * samples * bytes)], 255, std::size_t(samples * bytes));
+          for (const bool as_rows : {true, false}) {
+            PassLines p = LaidOut(as_rows, in.data(), samples, count, lines, bytes);
+            p.count = count, p.lines = lines, p.layout = layout;
+            p.first_out = std::int64_t(rng() % 3000), p.first_span = p.first_out * s / d - 1;
+            p.valid_low = std::int32_t(rng() % 3);
+            p.valid_high = rng() % 2 ? samples - 1 : samples / 2;
+            expect_plain(p, d, s, std::size_t(count * lines * bytes), as_rows ? "rows" : "columns");
+          }
+        }
       }
     }
   }

@@ -42,8 +42,13 @@ inline std::uint8_t LinearValue(int left, int right, std::int32_t weights, std::
 
 // Four exact numerators to their quotients.
 inline __m128i LinearQuotients(__m128i num, const LinearDivisor& divisor) {
+#if defined(__FMA__)
+  const __m128 y =
+      _mm_fmadd_ps(_mm_cvtepi32_ps(num), _mm_set1_ps(divisor.reciprocal), _mm_set1_ps(divisor.bias));
+#else
   const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(num), _mm_set1_ps(divisor.reciprocal)),
                               _mm_set1_ps(divisor.bias));
+#endif
   return _mm_cvttps_epi32(y);
 }
 
@@ -65,9 +70,17 @@ struct Sixteen {
   static V Low(V a, V b) { return _mm_unpacklo_epi8(a, b); }
   static V High(V a, V b) { return _mm_unpackhi_epi8(a, b); }
   static V Madd(V a, V b) { return _mm_madd_epi16(a, b); }
+  static V Add(V a, V b) { return _mm_add_epi32(a, b); }
   static V Pack(V q0, V q1, V q2, V q3) {
     return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
   }
+  // The wider interleavings, for transposing bytes.
+  static V Low16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+  static V High16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+  static V Low32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+  static V High32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+  static V Low64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+  static V High64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
 };
 #if defined(__AVX2__)
 struct ThirtyTwo {
@@ -79,9 +92,16 @@ struct ThirtyTwo {
   static V Low(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
   static V High(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
   static V Madd(V a, V b) { return _mm256_madd_epi16(a, b); }
+  static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
   static V Pack(V q0, V q1, V q2, V q3) {
     return _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
   }
+  static V Low16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+  static V High16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+  static V Low32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+  static V High32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  static V Low64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  static V High64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
 };
 #endif
 

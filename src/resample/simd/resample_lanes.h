@@ -32,6 +32,7 @@
 #include "resample/simd/alpha_filtered_lanes.h"
 #include "resample/simd/alpha_linear_lanes.h"
 #include "resample/simd/cubic_lanes.h"
+#include "resample/simd/exact_area_lanes.h"
 #include "resample/simd/float_lanes.h"
 #include "resample/simd/linear_lanes.h"
 #include "resample/simd/pixel_lanes.h"
@@ -476,15 +477,29 @@ void Across(const PassLines& p, const LanePlan& plan) {
   }
 }
 
+// The area sums of 8-bit channels go through exact integers wherever the plan allows them.
+template <class T, class Form>
+constexpr bool kExactArea = sizeof(T) == 1 && std::is_same_v<Form, AreaSum>;
+
 template <class T, class Form, int kChannels>
 void AlongKernel(const PassLines& p, const LanePlan& plan) {
+  if constexpr (kExactArea<T, Form>)
+    if (ExactAreaAlong(p, plan, kChannels)) return;
   Along<T, Form>(p, plan, kChannels);
+}
+
+template <class T, class Form, int kChannels>
+void AcrossKernel(const PassLines& p, const LanePlan& plan) {
+  if constexpr (kExactArea<T, Form>)
+    if (ExactAreaAcross<kChannels>(p, plan)) return;
+  Across<T, Form, kChannels>(p, plan);
 }
 
 template <class Form>
 constexpr ResampleLaneKernels::LaneRow MakeAcross() {
-  return {Across<std::uint8_t, Form, 4>,  Across<std::uint8_t, Form, 3>,  Across<std::uint8_t, Form, 1>,
-          Across<std::uint16_t, Form, 4>, Across<std::uint16_t, Form, 3>, Across<std::uint16_t, Form, 1>};
+  return {AcrossKernel<std::uint8_t, Form, 4>,  AcrossKernel<std::uint8_t, Form, 3>,
+          AcrossKernel<std::uint8_t, Form, 1>,  AcrossKernel<std::uint16_t, Form, 4>,
+          AcrossKernel<std::uint16_t, Form, 3>, AcrossKernel<std::uint16_t, Form, 1>};
 }
 
 template <class Form>
