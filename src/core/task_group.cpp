@@ -260,7 +260,7 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
   std::int32_t failure = kTaskNoWorker;
   int taken = 0;
   for (; taken < allowed; ++taken) {
-    Worker* worker = TakeWorker(pool, failure);
+    Worker* worker = TakeWorker(pool, group.caller.priority, failure);
     if (!worker) break;
     StartWorkerOnGroup(pool, *worker, group);
   }
@@ -432,9 +432,9 @@ extern "C" RIP_API WAppColorInfo* MTGetAppColorInfo(const MTTASKFNDATA* task_dat
   return rip::Door<WAppColorInfo*>(nullptr, [&]() -> WAppColorInfo* {
     rip::TaskPool* pool = rip::CurrentTaskPool();
     if (!task_data || !task_data->task || !pool) return nullptr;
+    const std::uint64_t thread_id = rip::CurrentThreadId();  // a system call, kept out of the lock
     std::lock_guard lock(pool->lock);
     rip::TaskGroup& group = *task_data->task->group;
-    const std::uint64_t thread_id = rip::CurrentThreadId();
     rip::ThreadRecord* record =
         group.threads.FindFromHead([&](rip::ThreadRecord* r) { return r->thread_id == thread_id; });
     if (!record) return nullptr;

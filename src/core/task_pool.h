@@ -225,9 +225,10 @@ bool AcquireTaskPool() noexcept;
 void ReleaseTaskPool() noexcept;
 
 // What the groups ask of the pool; all under the pool lock.
-// A worker for a new group: a parked one, else a new one; null when the workers in use reach
-// the ceiling, or with `failure` set when a new one cannot be made.
-Worker* TakeWorker(TaskPool& pool, std::int32_t& failure);
+// A worker for a new group: a parked one, else a new one (on a thread kept at `priority`, the
+// starter's); null when the workers in use reach the ceiling, or with `failure` set when a new
+// one cannot be made.
+Worker* TakeWorker(TaskPool& pool, int priority, std::int32_t& failure);
 // Attaches a taken worker to `group` with the group's next task; it runs once woken.
 void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
 void WakeTakenWorker(Worker& worker);

@@ -40,7 +40,10 @@ ThreadCache::~ThreadCache() {
 }
 
 bool ThreadCache::Start(Procedure procedure, void* argument, Run& run) noexcept {
-  const int priority = CurrentThreadPriority();
+  return Start(procedure, argument, CurrentThreadPriority(), run);
+}
+
+bool ThreadCache::Start(Procedure procedure, void* argument, int priority, Run& run) noexcept {
   std::lock_guard lock(mutex_);
   JoinEnded();
   std::shared_ptr<Slot> slot;
