@@ -167,6 +167,10 @@ std::int32_t PrepareGroup(TaskPool& pool, const GroupRequest& request, TaskGroup
     group.uses_progress_lock = count > 1 && group.thread_target > 1;
   }
   group.has_completion_event = group.thread_target > 1;
+  if (group.thread_target > 1) {
+    group.wake_events = TryMakeUnique<Event*[]>(static_cast<std::size_t>(group.thread_target - 1));
+    if (!group.wake_events) return kTaskNoMemory;
+  }
   group.priority = group.caller.priority;
   KindCounters& own = group.counters[group.kind];
   own.demand = group.thread_target - 1;
@@ -270,10 +274,19 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
     return failure;
   }
   group.threads.FindFromHead([&](ThreadRecord* record) {
-    if (record != &group.caller) WakeTakenWorker(static_cast<Worker&>(*record));
+    if (record == &group.caller) return false;
+    if (Event* wake = WakeEventOf(static_cast<Worker&>(*record))) group.wake_events[group.wake_count++] = wake;
     return false;
   });
   return kTaskOk;
+}
+
+// Sets the events of the workers taken, now that the pool lock is free. An event stays valid:
+// a worker's own start event outlives its waiting on it, and a parked worker's event belongs to
+// the pool; should the park have timed out meanwhile, the worker runs its task anyway, and a
+// worker that has parked on the event since wakes, finds nothing new and looks for work.
+void WakeTakenWorkers(TaskGroup& group) {
+  for (int i = 0; i < group.wake_count; ++i) group.wake_events[i]->Set();
 }
 
 // The caller's next task: the group's next, else one handed to a worker that is still waking,
@@ -359,6 +372,7 @@ std::int32_t RunGroup(const GroupRequest& request) {
       return status;
     }
   }
+  WakeTakenWorkers(group);
   RunOwnTasks(*pool, group);
   WaitForWorkers(*pool, group);
   ReportFinalPercent(group);

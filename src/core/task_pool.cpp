@@ -305,12 +305,10 @@ void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group) {
   }
 }
 
-void WakeTakenWorker(Worker& worker) {
-  if (worker.not_started) {
-    LetGo(worker);
-  } else if (worker.wake_event) {
-    worker.wake_event->Set();
-  }
+Event* WakeEventOf(Worker& worker) {
+  if (!worker.not_started) return worker.wake_event;
+  worker.not_started = false;
+  return &worker.start;
 }
 
 void GiveWorkerBack(TaskPool& pool, Worker& worker) {

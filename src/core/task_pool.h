@@ -185,6 +185,8 @@ struct TaskGroup {
   int attached = 0;
   int thread_target = 1;
   int extra_threads = 0;
+  std::unique_ptr<Event*[]> wake_events;  // of the workers taken, set once the pool lock is let go
+  int wake_count = 0;
   KindCounters counters[kTaskKinds];
 
   bool HasTaskLeft() const { return next_task < task_count; }
@@ -231,7 +233,10 @@ void ReleaseTaskPool() noexcept;
 Worker* TakeWorker(TaskPool& pool, int priority, std::int32_t& failure);
 // Attaches a taken worker to `group` with the group's next task; it runs once woken.
 void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
-void WakeTakenWorker(Worker& worker);
+// The event that wakes a taken worker, to be set once the pool lock is let go (a worker woken
+// while the lock is held would only queue on it); null when there is nothing to set. The worker
+// counts as let go from here on.
+Event* WakeEventOf(Worker& worker);
 // Undoes a take for a group that could not have all its threads.
 void GiveWorkerBack(TaskPool& pool, Worker& worker);
 // The scheduling steps: the worker takes the group's next task; joins or leaves a group's thread
