@@ -247,9 +247,10 @@ void JoinGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
 void LeaveGroup(TaskPool& pool, Worker& worker);
 bool FindWork(TaskPool& pool, Worker& worker);
 // A task that `group` handed to a worker which has not taken it up yet (still waking), taken
-// back for the group's caller to run; the worker leaves the group and, once awake, looks for
-// work. Null when every handed task has begun.
-MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group);
+// back for the group's caller, or for `taker`, a worker of the group that is between tasks, to
+// run; the worker leaves the group and, once awake, looks for work. Null when every handed task
+// has begun.
+MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group, const Worker* taker = nullptr);
 // Adds (sign 1) or takes away (sign -1) the group's counters from every ancestor and the pool.
 void AddCounters(TaskPool& pool, const TaskGroup& group, int sign);
 // Clears the running flag of the group and of every group nested under it.

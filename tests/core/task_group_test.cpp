@@ -221,21 +221,32 @@ TEST_F(TaskGroups, LoweringTheLimitEndsParkedWorkersAtOnce) {
   EXPECT_EQ(pool.live_workers, 1);
 }
 
+// Three tasks of a group handed to three workers, one each, under the pool lock. The records
+// are made by hand, so that no thread's timing decides.
+struct HandedTasks {
+  TaskGroup group;
+  Worker first, second, third;
+
+  explicit HandedTasks(TaskPool& pool) {
+    group.tasks = std::make_unique<MTTASKRECORD[]>(3);
+    group.task_count = 3;
+    group.threads.PushBack(&group.caller);
+    for (Worker* worker : {&first, &second, &third}) {
+      TakeNextTask(*worker, group);
+      JoinGroup(pool, *worker, group);
+    }
+  }
+};
+
 // A task handed to a worker that has not taken it up is the caller's to take back; one the
-// worker has begun is not. The records are made by hand, so that no thread's timing decides.
+// worker has begun is not.
 TEST_F(TaskGroups, TheCallerTakesBackOnlyTasksNotBegun) {
   TaskPool& pool = *CurrentTaskPool();
-  TaskGroup group;
-  group.tasks = std::make_unique<MTTASKRECORD[]>(3);
-  group.task_count = 3;
-  group.threads.PushBack(&group.caller);
-  Worker parked, waking, busy;
   std::lock_guard lock(pool.lock);
   const int in_use = pool.workers_in_use;
-  for (Worker* worker : {&parked, &waking, &busy}) {
-    TakeNextTask(*worker, group);
-    JoinGroup(pool, *worker, group);
-  }
+  HandedTasks handed(pool);
+  TaskGroup& group = handed.group;
+  Worker &parked = handed.first, &waking = handed.second, &busy = handed.third;
   parked.has_pending = true, parked.pending_command = WorkerCommand::kRunTask;
   waking.command = WorkerCommand::kRunTask;
   busy.command = WorkerCommand::kRunTask, busy.running_task = true;
@@ -250,6 +261,32 @@ TEST_F(TaskGroups, TheCallerTakesBackOnlyTasksNotBegun) {
   EXPECT_EQ(group.threads.Count(), 2);
   EXPECT_EQ(pool.workers_in_use, in_use + 1);
   LeaveGroup(pool, busy);
+}
+
+// A worker out of tasks takes over one handed to a worker still waking, as the caller does;
+// never its own finished one, nor one that has begun.
+TEST_F(TaskGroups, AWorkerOutOfTasksTakesOverOnlyTasksNotBegun) {
+  TaskPool& pool = *CurrentTaskPool();
+  std::lock_guard lock(pool.lock);
+  const int in_use = pool.workers_in_use;
+  HandedTasks handed(pool);
+  TaskGroup& group = handed.group;
+  Worker &done = handed.first, &waking = handed.second, &busy = handed.third;
+  pool.groups.PushBack(&group);
+  waking.command = WorkerCommand::kRunTask;
+  busy.command = WorkerCommand::kRunTask, busy.running_task = true;
+
+  EXPECT_TRUE(FindWork(pool, done));
+  EXPECT_EQ(done.task, &group.tasks[1]);
+  EXPECT_EQ(done.serving, &group);
+  EXPECT_EQ(waking.serving, nullptr);
+  EXPECT_EQ(waking.command, WorkerCommand::kLookForWork);
+  EXPECT_FALSE(FindWork(pool, done));
+  EXPECT_EQ(done.serving, nullptr);
+  EXPECT_EQ(busy.serving, &group);
+  EXPECT_EQ(pool.workers_in_use, in_use + 1);
+  LeaveGroup(pool, busy);
+  pool.groups.Remove(&group);
 }
 
 struct LimitRaise {
