@@ -156,7 +156,7 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
                           void* context) noexcept {
   const std::int64_t w = std::int64_t(area.right) - area.left + 1,
                      h = std::int64_t(area.top) - area.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, least_pixels), kMostPieces);
+  const int wanted = BalancedPieceCount(w * h, least_pixels);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
   const int count = CutOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
@@ -169,9 +169,8 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
     pieces[i].rect.top = std::int32_t(bounds[i + 1] - 1);
     tasks[i] = {RowPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
   }
-  return RunTaskArray(count, tasks, caller ? caller->progress : nullptr,
-                      caller ? caller->progress_data : nullptr, kTaskOversubscribe,
-                      caller ? caller->color_info : nullptr);
+  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr, caller ? caller->progress_data : nullptr,
+                       caller ? caller->color_info : nullptr);
 }
 
 }  // namespace rip
