@@ -275,7 +275,8 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
   }
   group.threads.FindFromHead([&](ThreadRecord* record) {
     if (record == &group.caller) return false;
-    if (Event* wake = WakeEventOf(static_cast<Worker&>(*record))) group.wake_events[group.wake_count++] = wake;
+    if (Event* wake = WakeEventOf(static_cast<Worker&>(*record)))
+      group.wake_events[group.wake_count++] = wake;
     return false;
   });
   return kTaskOk;

@@ -66,7 +66,8 @@ int TakeHomeNumber() {
     std::uint64_t bits = taken_homes[word].load(std::memory_order_relaxed);
     while (bits != ~std::uint64_t{0}) {
       const int bit = std::countr_one(bits);
-      if (taken_homes[word].compare_exchange_weak(bits, bits | std::uint64_t{1} << bit, std::memory_order_relaxed))
+      if (taken_homes[word].compare_exchange_weak(bits, bits | std::uint64_t{1} << bit,
+                                                  std::memory_order_relaxed))
         return word * 64 + bit;
     }
   }
@@ -76,7 +77,8 @@ int TakeHomeNumber() {
 struct PieceHome {
   const int number = TakeHomeNumber();
   ~PieceHome() {
-    if (number >= 0) taken_homes[number / 64].fetch_and(~(std::uint64_t{1} << number % 64), std::memory_order_relaxed);
+    if (number >= 0)
+      taken_homes[number / 64].fetch_and(~(std::uint64_t{1} << number % 64), std::memory_order_relaxed);
   }
 };
 
@@ -140,7 +142,8 @@ std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn pro
   // only a limit set above the processors asks for that.
   const int threads = SplitTaskCount();
   const std::uint32_t flags = threads > pool->processor_count ? std::uint32_t{kTaskOversubscribe} : 0u;
-  if (count < 2 || count > kMostPieces) return RunTaskArray(count, tasks, progress, progress_data, flags, color_info);
+  if (count < 2 || count > kMostPieces)
+    return RunTaskArray(count, tasks, progress, progress_data, flags, color_info);
   // Every task claims one piece, so each piece runs once; a task keeps its own piece's weight,
   // and the pieces of one call are cut about even.
   PieceCall call{tasks, count, std::min(count, threads)};
@@ -255,8 +258,8 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
     pieces[i].rect.top = std::int32_t(bounds[i + 1] - 1);
     tasks[i] = {RowPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
   }
-  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr, caller ? caller->progress_data : nullptr,
-                       caller ? caller->color_info : nullptr);
+  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
+                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
 }
 
 }  // namespace rip
