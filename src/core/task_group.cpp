@@ -275,17 +275,17 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
   }
   group.threads.FindFromHead([&](ThreadRecord* record) {
     if (record == &group.caller) return false;
-    if (Event* wake = WakeEventOf(static_cast<Worker&>(*record)))
+    if (Event* wake = WakeTakenWorker(static_cast<Worker&>(*record)))
       group.wake_events[group.wake_count++] = wake;
     return false;
   });
   return kTaskOk;
 }
 
-// Sets the events of the workers taken, now that the pool lock is free. An event stays valid:
-// a worker's own start event outlives its waiting on it, and a parked worker's event belongs to
-// the pool; should the park have timed out meanwhile, the worker runs its task anyway, and a
-// worker that has parked on the event since wakes, finds nothing new and looks for work.
+// Sets the events of the parked workers taken, now that the pool lock is free. The events
+// belong to the pool, which outlives the group; should a park have timed out meanwhile, the
+// worker runs its task anyway, and a worker that has parked on the event since wakes, finds
+// nothing new and looks for work.
 void WakeTakenWorkers(TaskGroup& group) {
   for (int i = 0; i < group.wake_count; ++i) group.wake_events[i]->Set();
 }

@@ -305,10 +305,10 @@ void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group) {
   }
 }
 
-Event* WakeEventOf(Worker& worker) {
+Event* WakeTakenWorker(Worker& worker) {
   if (!worker.not_started) return worker.wake_event;
-  worker.not_started = false;
-  return &worker.start;
+  LetGo(worker);
+  return nullptr;
 }
 
 void GiveWorkerBack(TaskPool& pool, Worker& worker) {

@@ -233,10 +233,11 @@ void ReleaseTaskPool() noexcept;
 Worker* TakeWorker(TaskPool& pool, int priority, std::int32_t& failure);
 // Attaches a taken worker to `group` with the group's next task; it runs once woken.
 void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
-// The event that wakes a taken worker, to be set once the pool lock is let go (a worker woken
-// while the lock is held would only queue on it); null when there is nothing to set. The worker
-// counts as let go from here on.
-Event* WakeEventOf(Worker& worker);
+// Wakes a taken worker, or answers the event that does, to be set once the pool lock is let go
+// (a worker woken while the lock is held would only queue on it); null when nothing is left to
+// set. A new worker is let go at once: its start event is its own, and the worker may end and be
+// freed as soon as it sees the event set. A parked worker's event belongs to the pool.
+Event* WakeTakenWorker(Worker& worker);
 // Undoes a take for a group that could not have all its threads.
 void GiveWorkerBack(TaskPool& pool, Worker& worker);
 // The scheduling steps: the worker takes the group's next task; joins or leaves a group's thread
