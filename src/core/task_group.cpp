@@ -167,6 +167,10 @@ std::int32_t PrepareGroup(TaskPool& pool, const GroupRequest& request, TaskGroup
     group.uses_progress_lock = count > 1 && group.thread_target > 1;
   }
   group.has_completion_event = group.thread_target > 1;
+  if (group.thread_target > 1) {
+    group.wake_events = TryMakeUnique<Event*[]>(static_cast<std::size_t>(group.thread_target - 1));
+    if (!group.wake_events) return kTaskNoMemory;
+  }
   group.priority = group.caller.priority;
   KindCounters& own = group.counters[group.kind];
   own.demand = group.thread_target - 1;
@@ -260,7 +264,7 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
   std::int32_t failure = kTaskNoWorker;
   int taken = 0;
   for (; taken < allowed; ++taken) {
-    Worker* worker = TakeWorker(pool, failure);
+    Worker* worker = TakeWorker(pool, group.caller.priority, failure);
     if (!worker) break;
     StartWorkerOnGroup(pool, *worker, group);
   }
@@ -270,10 +274,20 @@ std::int32_t TakeWorkers(TaskPool& pool, TaskGroup& group) {
     return failure;
   }
   group.threads.FindFromHead([&](ThreadRecord* record) {
-    if (record != &group.caller) WakeTakenWorker(static_cast<Worker&>(*record));
+    if (record == &group.caller) return false;
+    if (Event* wake = WakeTakenWorker(static_cast<Worker&>(*record)))
+      group.wake_events[group.wake_count++] = wake;
     return false;
   });
   return kTaskOk;
+}
+
+// Sets the events of the parked workers taken, now that the pool lock is free. The events
+// belong to the pool, which outlives the group; should a park have timed out meanwhile, the
+// worker runs its task anyway, and a worker that has parked on the event since wakes, finds
+// nothing new and looks for work.
+void WakeTakenWorkers(TaskGroup& group) {
+  for (int i = 0; i < group.wake_count; ++i) group.wake_events[i]->Set();
 }
 
 // The caller's next task: the group's next, else one handed to a worker that is still waking,
@@ -359,6 +373,7 @@ std::int32_t RunGroup(const GroupRequest& request) {
       return status;
     }
   }
+  WakeTakenWorkers(group);
   RunOwnTasks(*pool, group);
   WaitForWorkers(*pool, group);
   ReportFinalPercent(group);
@@ -432,9 +447,9 @@ extern "C" RIP_API WAppColorInfo* MTGetAppColorInfo(const MTTASKFNDATA* task_dat
   return rip::Door<WAppColorInfo*>(nullptr, [&]() -> WAppColorInfo* {
     rip::TaskPool* pool = rip::CurrentTaskPool();
     if (!task_data || !task_data->task || !pool) return nullptr;
+    const std::uint64_t thread_id = rip::CurrentThreadId();  // a system call, kept out of the lock
     std::lock_guard lock(pool->lock);
     rip::TaskGroup& group = *task_data->task->group;
-    const std::uint64_t thread_id = rip::CurrentThreadId();
     rip::ThreadRecord* record =
         group.threads.FindFromHead([&](rip::ThreadRecord* r) { return r->thread_id == thread_id; });
     if (!record) return nullptr;

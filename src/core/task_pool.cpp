@@ -95,9 +95,12 @@ void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
   TaskPool& pool = *pool_pointer;
   Worker& worker = *worker_pointer;
   {
+    // Read before the lock: each is a system call, and the caller may be waiting for the lock.
+    const std::uint64_t thread_id = CurrentThreadId();
+    const int priority = CurrentThreadPriority();
     std::lock_guard lock(pool.lock);
-    worker.thread_id = CurrentThreadId();
-    worker.priority = CurrentThreadPriority();
+    worker.thread_id = thread_id;
+    worker.priority = priority;
   }
   worker.start.Wait();
   std::unique_lock lock(pool.lock);
@@ -155,7 +158,7 @@ void ReapEndedWorkers(TaskPool& pool) {
 }
 
 // A new worker, suspended until it is let go; counts as live.
-Worker* CreateWorker(TaskPool& pool, std::int32_t& failure) {
+Worker* CreateWorker(TaskPool& pool, int priority, std::int32_t& failure) {
   ReapEndedWorkers(pool);
   std::unique_ptr<Worker> worker = TryMakeUnique<Worker>();
   if (!worker) {
@@ -163,7 +166,7 @@ Worker* CreateWorker(TaskPool& pool, std::int32_t& failure) {
     return nullptr;
   }
   worker->pool = &pool;
-  if (!pool.threads.Start(RunWorkerThread, worker.get(), worker->thread)) {
+  if (!pool.threads.Start(RunWorkerThread, worker.get(), priority, worker->thread)) {
     failure = kTaskNoWorker;
     return nullptr;
   }
@@ -188,6 +191,7 @@ std::int32_t UnmetNeed(const TaskPool& pool) {
 void ApplyThreadLimit(TaskPool& pool, int limit, std::int32_t mode) {
   const int processors = pool.processor_count;
   if (limit < 0) limit = processors - 1;
+  const int priority = CurrentThreadPriority();
   std::lock_guard lock(pool.lock);
   const int old_limit = pool.thread_limit;
   pool.mode =
@@ -207,7 +211,7 @@ void ApplyThreadLimit(TaskPool& pool, int limit, std::int32_t mode) {
     }
     for (int count = std::min(pool.ceiling - pool.live_workers, need); count > 0; --count) {
       std::int32_t failure = kTaskOk;
-      Worker* worker = CreateWorker(pool, failure);
+      Worker* worker = CreateWorker(pool, priority, failure);
       if (!worker) break;
       LetGo(*worker);
     }
@@ -280,14 +284,14 @@ void ReleaseTaskPool() noexcept {
   delete pool;
 }
 
-Worker* TakeWorker(TaskPool& pool, std::int32_t& failure) {
+Worker* TakeWorker(TaskPool& pool, int priority, std::int32_t& failure) {
   if (pool.workers_in_use >= pool.ceiling) return nullptr;
   if (ThreadRecord* parked = pool.idle.PopFront()) {
     auto& worker = static_cast<Worker&>(*parked);
     worker.on_idle_list = false;
     return &worker;
   }
-  return CreateWorker(pool, failure);
+  return CreateWorker(pool, priority, failure);
 }
 
 void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group) {
@@ -301,12 +305,10 @@ void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group) {
   }
 }
 
-void WakeTakenWorker(Worker& worker) {
-  if (worker.not_started) {
-    LetGo(worker);
-  } else if (worker.wake_event) {
-    worker.wake_event->Set();
-  }
+Event* WakeTakenWorker(Worker& worker) {
+  if (!worker.not_started) return worker.wake_event;
+  LetGo(worker);
+  return nullptr;
 }
 
 void GiveWorkerBack(TaskPool& pool, Worker& worker) {

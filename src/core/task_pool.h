@@ -185,6 +185,8 @@ struct TaskGroup {
   int attached = 0;
   int thread_target = 1;
   int extra_threads = 0;
+  std::unique_ptr<Event*[]> wake_events;  // of the workers taken, set once the pool lock is let go
+  int wake_count = 0;
   KindCounters counters[kTaskKinds];
 
   bool HasTaskLeft() const { return next_task < task_count; }
@@ -225,12 +227,17 @@ bool AcquireTaskPool() noexcept;
 void ReleaseTaskPool() noexcept;
 
 // What the groups ask of the pool; all under the pool lock.
-// A worker for a new group: a parked one, else a new one; null when the workers in use reach
-// the ceiling, or with `failure` set when a new one cannot be made.
-Worker* TakeWorker(TaskPool& pool, std::int32_t& failure);
+// A worker for a new group: a parked one, else a new one (on a thread kept at `priority`, the
+// starter's); null when the workers in use reach the ceiling, or with `failure` set when a new
+// one cannot be made.
+Worker* TakeWorker(TaskPool& pool, int priority, std::int32_t& failure);
 // Attaches a taken worker to `group` with the group's next task; it runs once woken.
 void StartWorkerOnGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
-void WakeTakenWorker(Worker& worker);
+// Wakes a taken worker, or answers the event that does, to be set once the pool lock is let go
+// (a worker woken while the lock is held would only queue on it); null when nothing is left to
+// set. A new worker is let go at once: its start event is its own, and the worker may end and be
+// freed as soon as it sees the event set. A parked worker's event belongs to the pool.
+Event* WakeTakenWorker(Worker& worker);
 // Undoes a take for a group that could not have all its threads.
 void GiveWorkerBack(TaskPool& pool, Worker& worker);
 // The scheduling steps: the worker takes the group's next task; joins or leaves a group's thread
@@ -241,9 +248,10 @@ void JoinGroup(TaskPool& pool, Worker& worker, TaskGroup& group);
 void LeaveGroup(TaskPool& pool, Worker& worker);
 bool FindWork(TaskPool& pool, Worker& worker);
 // A task that `group` handed to a worker which has not taken it up yet (still waking), taken
-// back for the group's caller to run; the worker leaves the group and, once awake, looks for
-// work. Null when every handed task has begun.
-MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group);
+// back for the group's caller, or for `taker`, a worker of the group that is between tasks, to
+// run; the worker leaves the group and, once awake, looks for work. Null when every handed task
+// has begun.
+MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group, const Worker* taker = nullptr);
 // Adds (sign 1) or takes away (sign -1) the group's counters from every ancestor and the pool.
 void AddCounters(TaskPool& pool, const TaskGroup& group, int sign);
 // Clears the running flag of the group and of every group nested under it.

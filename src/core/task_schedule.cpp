@@ -38,9 +38,9 @@ void LeaveGroup(TaskPool& pool, Worker& worker) {
   worker.task = nullptr;
 }
 
-MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group) {
+MTTASKRECORD* TakeBackUnstartedTask(TaskPool& pool, TaskGroup& group, const Worker* taker) {
   ThreadRecord* found = group.threads.FindFromHead([&](ThreadRecord* record) {
-    if (record == &group.caller) return false;
+    if (record == &group.caller || record == taker) return false;
     const auto& worker = static_cast<const Worker&>(*record);
     return worker.task != nullptr && !worker.running_task;
   });
@@ -136,10 +136,23 @@ bool AttachToAnyGroup(TaskPool& pool, Worker& worker) {
   return accepted != nullptr;
 }
 
+// A worker of `group` between tasks takes over one that the group handed to a worker still
+// waking, as the caller does, so that a thread slow to be scheduled holds no task while the
+// others run out of work. Tasks that were asked for a thread each keep their threads.
+bool TakeBackForWorker(TaskPool& pool, Worker& worker, TaskGroup& group) {
+  if (!group.running || (group.flags & kTaskThreadPerTask)) return false;
+  MTTASKRECORD* task = TakeBackUnstartedTask(pool, group, &worker);
+  if (!task) return false;
+  worker.task = task;
+  worker.wanted_priority = group.priority;
+  return true;
+}
+
 }  // namespace
 
 // Gives the worker its next task: first more of the group it served, while that group is the
-// only one; else the neediest group. False when there is nothing to do.
+// only one, or one it takes back from a worker of that group still waking; else the neediest
+// group. False when there is nothing to do.
 bool FindWork(TaskPool& pool, Worker& worker) {
   if (pool.groups.Empty()) return false;
   TaskGroup* previous = worker.serving;
@@ -149,6 +162,7 @@ bool FindWork(TaskPool& pool, Worker& worker) {
         TakeNextTask(worker, *previous);
         return true;
       }
+      if (TakeBackForWorker(pool, worker, *previous)) return true;
       ReleaseColorInfo(worker);
       LeaveGroup(pool, worker);
     }

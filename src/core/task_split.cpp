@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <mutex>
 
 #include "core/door.h"
@@ -52,15 +53,103 @@ int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept 
                                std::min(std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces})));
 }
 
+namespace {
+
+// Each thread that runs pieces keeps a number while it lives: the lowest free one when it first
+// runs a piece, so that the threads that serve calls keep small numbers, the same from call to
+// call. A thread beyond the last number has none.
+constexpr int kHomeWords = 4;
+std::atomic<std::uint64_t> taken_homes[kHomeWords];
+
+int TakeHomeNumber() {
+  for (int word = 0; word < kHomeWords; ++word) {
+    std::uint64_t bits = taken_homes[word].load(std::memory_order_relaxed);
+    while (bits != ~std::uint64_t{0}) {
+      const int bit = std::countr_one(bits);
+      if (taken_homes[word].compare_exchange_weak(bits, bits | std::uint64_t{1} << bit,
+                                                  std::memory_order_relaxed))
+        return word * 64 + bit;
+    }
+  }
+  return -1;
+}
+
+struct PieceHome {
+  const int number = TakeHomeNumber();
+  ~PieceHome() {
+    if (number >= 0)
+      taken_homes[number / 64].fetch_and(~(std::uint64_t{1} << number % 64), std::memory_order_relaxed);
+  }
+};
+
+int CurrentHomeNumber() {
+  thread_local const PieceHome home;
+  return home.number;
+}
+
+// The pieces of one call, claimed by the threads that run its tasks. The pieces are dealt into
+// as many runs of neighbours as the call may have threads, and a thread takes the run of its
+// number first, in order: from one call to the next the same rows go to the same thread, whose
+// processor may still hold them in its caches, where pieces taken in turn would land on another
+// processor each call. A thread whose run is done takes the last pieces left in the runs after
+// its own, so a thread that comes late leaves its run to the others.
+struct PieceCall {
+  const MTTASKDESC* pieces;
+  int count;
+  int runs;
+  std::atomic<bool> claimed[kMostPieces] = {};
+
+  int RunStart(int run) const { return int(std::int64_t{count} * run / runs); }
+
+  bool Take(int piece) {
+    return !claimed[piece].load(std::memory_order_relaxed) && !claimed[piece].exchange(true);
+  }
+
+  // The piece for a thread of `number`; -1 when every piece is claimed.
+  int Claim(int number) {
+    const int own = number < 0 ? 0 : number % runs;
+    for (int piece = RunStart(own); piece < RunStart(own + 1); ++piece) {
+      if (Take(piece)) return piece;
+    }
+    for (int step = 1; step < runs; ++step) {
+      const int other = (own + step) % runs;
+      for (int piece = RunStart(other + 1) - 1; piece >= RunStart(other); --piece) {
+        if (Take(piece)) return piece;
+      }
+    }
+    return -1;
+  }
+};
+
+// A task of the call runs the piece its thread claims, as that piece's own task would.
+std::int32_t ClaimedPieceTask(const MTTASKFNDATA* d) {
+  PieceCall& call = *static_cast<PieceCall*>(d->user_data);
+  const int piece = call.Claim(CurrentHomeNumber());
+  if (piece < 0) return kTaskOk;
+  MTTASKFNDATA own = *d;
+  own.task_index = piece;
+  own.user_data = call.pieces[piece].data;
+  return call.pieces[piece].function(&own);
+}
+
+}  // namespace
+
 std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn progress, void* progress_data,
                            WAppColorInfo* color_info) noexcept {
   const TaskPool* pool = CurrentTaskPool();
   if (!pool) return kTaskNoPool;
   // An oversubscribing group of more tasks than processors runs them on twice as many threads;
   // only a limit set above the processors asks for that.
-  const bool beyond_processors = SplitTaskCount() > pool->processor_count;
-  return RunTaskArray(count, tasks, progress, progress_data,
-                      beyond_processors ? std::uint32_t{kTaskOversubscribe} : 0u, color_info);
+  const int threads = SplitTaskCount();
+  const std::uint32_t flags = threads > pool->processor_count ? std::uint32_t{kTaskOversubscribe} : 0u;
+  if (count < 2 || count > kMostPieces)
+    return RunTaskArray(count, tasks, progress, progress_data, flags, color_info);
+  // Every task claims one piece, so each piece runs once; a task keeps its own piece's weight,
+  // and the pieces of one call are cut about even.
+  PieceCall call{tasks, count, std::min(count, threads)};
+  MTTASKDESC claims[kMostPieces];
+  for (int i = 0; i < count; ++i) claims[i] = {ClaimedPieceTask, &call, tasks[i].weight};
+  return RunTaskArray(count, claims, progress, progress_data, flags, color_info);
 }
 
 void testing::SetLeastPieceDivisor(std::int64_t divisor) noexcept {
@@ -156,7 +245,7 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
                           void* context) noexcept {
   const std::int64_t w = std::int64_t(area.right) - area.left + 1,
                      h = std::int64_t(area.top) - area.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, least_pixels), kMostPieces);
+  const int wanted = BalancedPieceCount(w * h, least_pixels);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
   const int count = CutOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
@@ -169,9 +258,8 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
     pieces[i].rect.top = std::int32_t(bounds[i + 1] - 1);
     tasks[i] = {RowPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
   }
-  return RunTaskArray(count, tasks, caller ? caller->progress : nullptr,
-                      caller ? caller->progress_data : nullptr, kTaskOversubscribe,
-                      caller ? caller->color_info : nullptr);
+  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
+                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
 }
 
 }  // namespace rip

@@ -36,8 +36,10 @@ constexpr int kPiecesPerTask = 4;
 // kMostPieces; at least 1, and 1 whenever SplitTaskCount() is.
 int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
 
-// Runs `count` pieces as one group on at most SplitTaskCount() threads, each thread taking the
-// next piece when it is free, and answers the group's status (kTaskNoPool without a pool).
+// Runs `count` pieces as one group on at most SplitTaskCount() threads, each thread taking a
+// piece when it is free (first those of its own run of neighbours, the same run from call to
+// call, then the last ones left in the others'), and answers the group's status (kTaskNoPool
+// without a pool). A piece's task data carries its own user data and index.
 std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn progress, void* progress_data,
                            WAppColorInfo* color_info) noexcept;
 

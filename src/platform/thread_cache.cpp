@@ -40,7 +40,10 @@ ThreadCache::~ThreadCache() {
 }
 
 bool ThreadCache::Start(Procedure procedure, void* argument, Run& run) noexcept {
-  const int priority = CurrentThreadPriority();
+  return Start(procedure, argument, CurrentThreadPriority(), run);
+}
+
+bool ThreadCache::Start(Procedure procedure, void* argument, int priority, Run& run) noexcept {
   std::lock_guard lock(mutex_);
   JoinEnded();
   std::shared_ptr<Slot> slot;
@@ -79,23 +82,30 @@ int ThreadCache::KeptCount() noexcept {
 void ThreadCache::Serve(Slot& slot) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!slot.procedure && !closing_) {
+    bool handed = slot.procedure != nullptr;
+    if (!handed && !closing_) {
       lock.unlock();
-      StayAwakeUntil(
+      // A procedure handed over while the thread stays awake is taken without the mutex: the
+      // starter is likely holding it to hand out the next one, and waiting for it there would
+      // cost both threads a sleep and a wake. Once handed, only this thread touches the slot's
+      // procedure until it is kept again.
+      handed = StayAwakeUntil(
           [](const void* s) { return static_cast<const Slot*>(s)->handed.load(std::memory_order_acquire); },
           &slot);
-      lock.lock();
+      if (!handed) lock.lock();
     }
-    if (!slot.wake.wait_for(lock, linger_, [&] { return slot.procedure || closing_; })) {
-      kept_.erase(std::find(kept_.begin(), kept_.end(), &slot));
-      break;
+    if (!handed) {
+      if (!slot.wake.wait_for(lock, linger_, [&] { return slot.procedure || closing_; })) {
+        kept_.erase(std::find(kept_.begin(), kept_.end(), &slot));
+        break;
+      }
+      if (!slot.procedure) break;  // closing: the destructor empties the kept list itself
     }
-    if (!slot.procedure) break;  // closing: the destructor empties the kept list itself
     const Procedure procedure = slot.procedure;
     void* const argument = slot.argument;
     slot.procedure = nullptr;
     slot.handed.store(false, std::memory_order_relaxed);
-    lock.unlock();
+    if (lock.owns_lock()) lock.unlock();
     procedure(argument);
     // A procedure may have changed the thread's priority; the next one starts as on a new
     // thread, and a thread that cannot be put back is not kept.

@@ -44,6 +44,8 @@ class ThreadCache {
   // Runs procedure(argument) on a kept thread or a new one, and makes `run` its handle; false
   // when no thread can be had (then `run` is untouched and nothing runs).
   bool Start(Procedure procedure, void* argument, Run& run) noexcept;
+  // The same for a starter that knows its priority already (reading it is a system call).
+  bool Start(Procedure procedure, void* argument, int priority, Run& run) noexcept;
 
   // Threads kept now, waiting for a procedure.
   int KeptCount() noexcept;

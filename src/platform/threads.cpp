@@ -44,6 +44,10 @@ bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcep
       __builtin_ia32_pause();  // lets the other thread of the core run, and spares the bus
     }
     if (std::chrono::steady_clock::now() >= until) return ready(state);
+    // A waiting thread gives its processor up to any thread ready to run there: the thread it
+    // waits for, or one whose work a call's end waits for. Spinning on would take that thread's
+    // time while the waiter has nothing to do; with no other thread ready this returns at once.
+    sched_yield();
   }
 }
 

@@ -29,7 +29,8 @@ bool SetCurrentThreadPriority(int priority) noexcept;
 inline constexpr std::chrono::microseconds kWakefulSpell{200};
 
 // Looks at `ready` (which reads atomics only) until it answers true, for at most
-// kWakefulSpell; answers its last answer.
+// kWakefulSpell, yielding the processor between looks to any other thread ready to run on it;
+// answers its last answer.
 bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcept;
 
 // An event that threads wait on. A manual-reset event stays set until Reset; an auto-reset

@@ -221,35 +221,68 @@ TEST_F(TaskGroups, LoweringTheLimitEndsParkedWorkersAtOnce) {
   EXPECT_EQ(pool.live_workers, 1);
 }
 
-// A task handed to a worker that has not taken it up is the caller's to take back; one the
-// worker has begun is not. The records are made by hand, so that no thread's timing decides.
-TEST_F(TaskGroups, TheCallerTakesBackOnlyTasksNotBegun) {
-  TaskPool& pool = *CurrentTaskPool();
-  TaskGroup group;
-  group.tasks = std::make_unique<MTTASKRECORD[]>(3);
-  group.task_count = 3;
-  group.threads.PushBack(&group.caller);
-  Worker parked, waking, busy;
-  std::lock_guard lock(pool.lock);
+// Three tasks of a group handed to three workers, one each, with the pool lock held while the
+// records live: the `waking` worker has not taken its task up, `busy` has begun its, and the
+// first is the test's to set. The records are made by hand, so that no thread's timing decides.
+struct HandedTasks {
+  TaskPool& pool;
+  std::lock_guard<std::mutex> lock{pool.lock};
   const int in_use = pool.workers_in_use;
-  for (Worker* worker : {&parked, &waking, &busy}) {
-    TakeNextTask(*worker, group);
-    JoinGroup(pool, *worker, group);
-  }
-  parked.has_pending = true, parked.pending_command = WorkerCommand::kRunTask;
-  waking.command = WorkerCommand::kRunTask;
-  busy.command = WorkerCommand::kRunTask, busy.running_task = true;
+  TaskGroup group;
+  Worker first, waking, busy;
 
-  EXPECT_EQ(TakeBackUnstartedTask(pool, group), &group.tasks[0]);
+  explicit HandedTasks(TaskPool& the_pool) : pool(the_pool) {
+    group.tasks = std::make_unique<MTTASKRECORD[]>(3);
+    group.task_count = 3;
+    group.threads.PushBack(&group.caller);
+    for (Worker* worker : {&first, &waking, &busy}) {
+      TakeNextTask(*worker, group);
+      JoinGroup(pool, *worker, group);
+    }
+    waking.command = WorkerCommand::kRunTask;
+    busy.command = WorkerCommand::kRunTask, busy.running_task = true;
+  }
+};
+
+// A task handed to a worker that has not taken it up is the caller's to take back; one the
+// worker has begun is not.
+TEST_F(TaskGroups, TheCallerTakesBackOnlyTasksNotBegun) {
+  HandedTasks handed(*CurrentTaskPool());
+  TaskPool& pool = handed.pool;
+  Worker& parked = handed.first;
+  parked.has_pending = true, parked.pending_command = WorkerCommand::kRunTask;
+
+  EXPECT_EQ(TakeBackUnstartedTask(pool, handed.group), &handed.group.tasks[0]);
   EXPECT_EQ(parked.serving, nullptr);
   EXPECT_EQ(parked.pending_command, WorkerCommand::kLookForWork);
-  EXPECT_EQ(TakeBackUnstartedTask(pool, group), &group.tasks[1]);
-  EXPECT_EQ(waking.command, WorkerCommand::kLookForWork);
-  EXPECT_EQ(TakeBackUnstartedTask(pool, group), nullptr);
-  EXPECT_EQ(busy.serving, &group);
-  EXPECT_EQ(group.threads.Count(), 2);
-  EXPECT_EQ(pool.workers_in_use, in_use + 1);
-  LeaveGroup(pool, busy);
+  EXPECT_EQ(TakeBackUnstartedTask(pool, handed.group), &handed.group.tasks[1]);
+  EXPECT_EQ(handed.waking.command, WorkerCommand::kLookForWork);
+  EXPECT_EQ(TakeBackUnstartedTask(pool, handed.group), nullptr);
+  EXPECT_EQ(handed.busy.serving, &handed.group);
+  EXPECT_EQ(handed.group.threads.Count(), 2);
+  EXPECT_EQ(pool.workers_in_use, handed.in_use + 1);
+  LeaveGroup(pool, handed.busy);
+}
+
+// A worker out of tasks takes over one handed to a worker still waking, as the caller does;
+// never its own finished one, nor one that has begun.
+TEST_F(TaskGroups, AWorkerOutOfTasksTakesOverOnlyTasksNotBegun) {
+  HandedTasks handed(*CurrentTaskPool());
+  TaskPool& pool = handed.pool;
+  Worker& done = handed.first;
+  pool.groups.PushBack(&handed.group);  // the only group, as a running call's would be
+
+  EXPECT_TRUE(FindWork(pool, done));
+  EXPECT_EQ(done.task, &handed.group.tasks[1]);
+  EXPECT_EQ(done.serving, &handed.group);
+  EXPECT_EQ(handed.waking.serving, nullptr);
+  EXPECT_EQ(handed.waking.command, WorkerCommand::kLookForWork);
+  EXPECT_FALSE(FindWork(pool, done));
+  EXPECT_EQ(done.serving, nullptr);
+  EXPECT_EQ(handed.busy.serving, &handed.group);
+  EXPECT_EQ(pool.workers_in_use, handed.in_use + 1);
+  LeaveGroup(pool, handed.busy);
+  pool.groups.Remove(&handed.group);
 }
 
 struct LimitRaise {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -71,6 +72,43 @@ TEST_F(BalancedPieces, PiecesRunOnNoMoreThreadsThanTheLimitLends) {
     EXPECT_EQ(RunPieceTasks(count, tasks, nullptr, nullptr, nullptr), kTaskOk);
     EXPECT_EQ(threads.pieces, count);
     EXPECT_LE(threads.seen.size(), std::size_t(limit + 1)) << limit;
+  }
+}
+
+struct PieceRun {
+  std::atomic<int>* runs;  // how often each piece ran
+  int index;
+  bool index_matches = true;
+};
+
+std::int32_t NotePiece(const MTTASKFNDATA* data) {
+  auto& piece = *static_cast<PieceRun*>(data->user_data);
+  piece.runs[piece.index].fetch_add(1);
+  piece.index_matches = data->task_index == piece.index;
+  return kTaskOk;
+}
+
+// Threads take the pieces by runs of their own, whichever task they run: every piece still runs
+// once, with its own data and index, whether the pieces share evenly among the threads or not.
+TEST_F(BalancedPieces, EachPieceRunsOnceWithItsOwnData) {
+  for (const int limit : {1, 2, 3, MTGetCPUCount() - 1}) {
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    for (const int count : {2, 7, 13, kMostPieces}) {
+      for (int call = 0; call < 3; ++call) {
+        std::atomic<int> runs[kMostPieces] = {};
+        PieceRun pieces[kMostPieces];
+        MTTASKDESC tasks[kMostPieces];
+        for (int i = 0; i < count; ++i) {
+          pieces[i] = {runs, i};
+          tasks[i] = {NotePiece, &pieces[i], 1};
+        }
+        ASSERT_EQ(RunPieceTasks(count, tasks, nullptr, nullptr, nullptr), kTaskOk);
+        for (int i = 0; i < count; ++i) {
+          EXPECT_EQ(runs[i].load(), 1) << "limit " << limit << ", " << count << " pieces, piece " << i;
+          EXPECT_TRUE(pieces[i].index_matches) << i;
+        }
+      }
+    }
   }
 }
 
