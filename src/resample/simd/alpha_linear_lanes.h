@@ -1,7 +1,8 @@
 // The vector kernels of the linear enlargement of 8-bit channels weighed by their alphas: exact
 // integer sums of the two taps in 16-bit pairs, and their rounded quotient through one
-// single-precision division. Included by the resampling lanes' header, in both of its units;
-// the kernels exist only in the AVX2 unit, and everything here has internal linkage.
+// single-precision reciprocal a pixel, which every channel of the pixel shares. Included by the
+// resampling lanes' header, in both of its units; the kernels exist only in the AVX2 unit, and
+// everything here has internal linkage.
 //
 // Why these are the plain pass's bytes. The plain pass weighs the left and right taps by
 // wl = (d - f) x al and wr = f x ar, w = wl + wr, and writes truncate(v + 0.5) in single
@@ -15,10 +16,19 @@
 //   to double, then to single, and the sum below 256 rounded), which is less.
 // - Its alpha, truncate(w / d + 0.5) in double precision, is floor((2 w' + d') / (2 d')) the
 //   same way: the two roundings of at most 2^-45 each are far less than 1 / (2 d').
-// - The lanes divide 2 num' + w' < 511 x 2^15 < 2^24 by 2 w' < 2^16, both exact in single
-//   precision. The quotient Q lies in [K, K + 1 - 1 / (2 w')], and its rounding, within 2^-17
-//   (Q < 256), stays in [K, K + 1): K is a single, and rounding keeps the order. The alpha is
-//   the quotient of 2 w' + d' < 2^17 by 2 d' likewise.
+// - The lanes take K as floor(T / (4 w')), T = 4 num' + 2 w' + 1, since T / (4 w') =
+//   (q + 1/2) + 1 / (4 w') lies in [K + 1 / (4 w'), K + 1 - 1 / (4 w')]: 1 / (4 w') from both
+//   integers beside it, and below 256. Their estimate is T x R, R = 1 / (4 w') rounded to
+//   single (relatively within 2^-24) and the product rounded (the same), within
+//   256 x (2^-23 + 2^-48) < 1.0001 x 2^-15 of T / (4 w').
+// - While d' <= kAlphaLinearUncorrectedMost (32), 4 w' <= 4 x 255 x 32 < 0.997 x 2^15, so the
+//   estimate stays strictly between K and K + 1 and its truncation is K; T < 1022 x 255 x 32
+//   + 1 < 2^24 is exact in single precision.
+// - Beyond, T may round too (within 2^-24 relatively), and the estimate lies within 2^-14 of
+//   T / (4 w'): its truncation is K - 1, K or K + 1, and the remainder T - estimate x 4 w',
+//   exact in 32-bit lanes, tells which.
+// - The alpha is floor((4 w' + 2 d' + 1) / (4 d')) the same way, through R = 1 / (4 d'), with
+//   1 / (4 d') >= 1 / 512 far beyond the estimate's 2^-15.
 // - The reduced weights (d' - f') x al and f' x ar are below 2^15, signed 16-bit lanes, and
 //   each pair's sum of products is below 2^24.
 #pragma once
@@ -72,32 +82,84 @@ inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
   std::memcpy(p, result, std::size_t(n));
 }
 
-// The divisors 2 w of eight lanes in single precision (1 where w = 0, so that every quotient
-// is finite).
-inline __m256 Divisors(__m256i w) {
-  return _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_add_epi32(w, w), _mm256_set1_epi32(1)));
+// One group of eight pixels' weights: (d - f) x al and f x ar as 16-bit pairs in the 32-bit
+// lanes, their sums w, the lanes where w = 0 (whose values keep the bytes they had), and
+// 1 / (4 w) in single precision (1 where w = 0, so that every product is finite). The one
+// division serves every channel of the eight pixels.
+struct PixelWeights {
+  __m256i pairs, w, empty;
+  __m256 reciprocal;
+  bool any_empty;
+};
+
+inline PixelWeights WeighPixels(__m256i pairs) {
+  const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+  const __m256i empty = _mm256_cmpeq_epi32(w, _mm256_setzero_si256());
+  const __m256 four_w = _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_slli_epi32(w, 2), _mm256_set1_epi32(1)));
+  return {pairs, w, empty, _mm256_div_ps(_mm256_set1_ps(1.0f), four_w), !_mm256_testz_si256(empty, empty)};
 }
 
-// floor((2 num + w) / (2 w)) of eight lanes as the low eight bytes, `divisors` those of w; a
-// lane with w = 0 keeps its byte of `old`.
-inline __m128i RoundedQuotients(__m256i num, __m256i w, __m256 divisors, __m128i old) {
-  const __m256 top = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(num, num), w));
-  const __m256i q =
-      _mm256_blendv_epi8(_mm256_cvttps_epi32(_mm256_div_ps(top, divisors)), _mm256_cvtepu8_epi32(old),
-                         _mm256_cmpeq_epi32(w, _mm256_setzero_si256()));
+// The low eight bytes of eight 32-bit lanes in [0, 255].
+inline __m128i PackedBytes(__m256i q) {
   const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
   return _mm_packus_epi16(words, words);
 }
-inline __m128i RoundedQuotients(__m256i num, __m256i w, __m128i old) {
-  return RoundedQuotients(num, w, Divisors(w), old);
+
+// floor(top / (4 w)) of eight lanes from `reciprocal`, 1 / (4 w) rounded; with kCorrect, where
+// the estimate may be one off, the remainder moves it.
+template <bool kCorrect>
+inline __m256i Quotients(__m256i top, __m256i w, __m256 reciprocal) {
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(top), reciprocal));
+  if constexpr (kCorrect) {
+    const __m256i divisor = _mm256_slli_epi32(w, 2);
+    const __m256i rest = _mm256_sub_epi32(top, _mm256_mullo_epi32(q, divisor));
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(divisor, _mm256_set1_epi32(1))));
+  }
+  return q;
 }
 
-// Eight values from their taps' bytes, side by side as 16-bit pairs, and their weights, pairs
-// in the 32-bit lanes.
-inline __m128i AlphaLinearValues(__m256i pairs, __m256i weights, __m128i old) {
-  return RoundedQuotients(_mm256_madd_epi16(pairs, weights), _mm256_madd_epi16(weights, _mm256_set1_epi16(1)),
-                          old);
+// Eight values from their taps' bytes, side by side as 16-bit pairs, weighed by the weights of
+// the pixels that `spread` picks for their lanes: floor((4 num + 2 w + 1) / (4 w)), as the low
+// eight bytes. A lane without weight keeps its byte of the `n` at `out`.
+template <bool kCorrect>
+inline __m128i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread, const std::uint8_t* out,
+                                 std::int64_t n) {
+  const __m256i pairs = _mm256_permutevar8x32_epi32(pixels.pairs, spread);
+  const __m256i num = _mm256_madd_epi16(taps, pairs), w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+  const __m256i half = _mm256_add_epi32(_mm256_add_epi32(num, num), w);
+  const __m256i top = _mm256_add_epi32(_mm256_add_epi32(half, half), _mm256_set1_epi32(1));
+  __m256i q = Quotients<kCorrect>(top, w, _mm256_permutevar8x32_ps(pixels.reciprocal, spread));
+  if (pixels.any_empty)
+    q = _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)),
+                           _mm256_permutevar8x32_epi32(pixels.empty, spread));
+  return PackedBytes(q);
 }
+
+// The output alphas floor((4 w + 2 d + 1) / (4 d)) of eight pixels, d the reduced size.
+struct AlphaRounding {
+  __m256i bias;
+  __m256 reciprocal;
+  explicit AlphaRounding(std::int32_t d)
+      : bias(_mm256_set1_epi32(2 * d + 1)), reciprocal(_mm256_set1_ps(1.0f / float(4 * d))) {}
+  __m128i Bytes(__m256i w) const {
+    const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(w, 2), bias);
+    return PackedBytes(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(top), reciprocal)));
+  }
+};
+
+// For each of the kChannels groups of eight values of eight pixels, the pixel of each lane.
+template <int kChannels>
+struct Spread {
+  __m256i of[kChannels];
+  Spread() {
+    for (int j = 0; j < kChannels; ++j) {
+      alignas(32) std::int32_t from[8];
+      for (int k = 0; k < 8; ++k) from[k] = (8 * j + k) / kChannels;
+      of[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+    }
+  }
+};
 
 // A window that would run past the readable bytes [low, end) ends at `end` instead where the
 // bytes are as many as a window, its picks moved along with it.
@@ -153,103 +215,122 @@ inline __m256i GroupWeights(const AlphaLinearGroup& g, const std::uint8_t* alpha
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.base)));
 }
 
-// Across the lines (each a row of packed pixels and a row of alphas): each line's values eight
-// at a time through their groups' byte shuffles, then its alphas eight at a time.
-template <int kChannels>
-bool AlphaLinearAcross(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+// Across the lines (each a row of packed pixels and a row of alphas): eight pixels at a time,
+// their weights from their alphas' shuffle, then their values eight at a time through their
+// groups' byte shuffles.
+template <int kChannels, bool kCorrect>
+void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups, const AlphaLinearGroup* pixel_groups,
+                       std::int32_t d) {
+  const std::int64_t values = std::int64_t(p.count) * kChannels;
+  const AlphaRounding rounding(d);
+  const Spread<kChannels> spread;
+  for (std::int32_t line = 0; line < p.lines; ++line) {
+    const std::uint8_t* in = p.in + line * p.in_line_stride;
+    const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
+    std::uint8_t* out = p.out + line * p.out_line_stride;
+    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride : nullptr;
+    for (std::int64_t i = 0; i < p.count; i += 8) {
+      const PixelWeights pixels = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
+      if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(pixels.w), p.count - i);
+      for (int j = 0; j < kChannels && i * kChannels + 8 * j < values; ++j) {
+        const std::int64_t v = i * kChannels + 8 * j;
+        const AlphaLinearGroup& g = groups[v / 8];
+        const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
+        StoreBytes(out + v,
+                   AlphaLinearValues<kCorrect>(_mm256_cvtepu8_epi16(colour), pixels, spread.of[j], out + v,
+                                               values - v),
+                   values - v);
+      }
+    }
+  }
+}
+
+// The taps of one output sample along the lines: its two rows of pixels and of alphas, their
+// reduced weights, and where it goes.
+struct AlongTaps {
+  const std::uint8_t *left, *right, *alpha_left, *alpha_right;
+  std::int32_t a, b;
+  std::uint8_t *out, *out_alpha;
+};
+
+// The `n` pixels from x of one output sample (n at most 8; the others weigh nothing).
+template <int kChannels, bool kCorrect>
+[[gnu::always_inline]] inline void AlongPixels(const AlongTaps& t, std::int64_t x, std::int64_t n,
+                                               const AlphaRounding& rounding, const Spread<kChannels>& spread) {
+  const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
+    return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
+  };
+  const PixelWeights pixels =
+      WeighPixels(_mm256_or_si256(alphas(t.alpha_left, t.a), _mm256_slli_epi32(alphas(t.alpha_right, t.b), 16)));
+  if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(pixels.w), n);
+  for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
+    const std::int64_t at = x * kChannels + 8 * j, bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
+    const __m128i pairs = _mm_unpacklo_epi8(LoadBytes(t.left + at, bytes), LoadBytes(t.right + at, bytes));
+    StoreBytes(t.out + at,
+               AlphaLinearValues<kCorrect>(_mm256_cvtepu8_epi16(pairs), pixels, spread.of[j], t.out + at, bytes),
+               bytes);
+  }
+}
+
+// Along the lines (neighbouring pixels and alphas, a sample a whole row of them): eight pixels'
+// weights at a time from their alphas, as pairs spread over their channels by a permutation.
+template <int kChannels, bool kCorrect>
+void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  const AlphaRounding rounding(d);
+  const Spread<kChannels> spread;
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const LaneSample& sample = plan.samples[i];
+    const LaneTap* taps = plan.taps + sample.first_tap;
+    const std::int32_t b = std::int32_t(sample.phase / unit);
+    const AlongTaps t{p.in + taps[0].index * p.in_step,
+                      p.in + taps[1].index * p.in_step,
+                      p.in_alpha + taps[0].index * p.in_alpha_step,
+                      p.in_alpha + taps[1].index * p.in_alpha_step,
+                      d - b,
+                      b,
+                      p.out + i * p.out_step,
+                      p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr};
+    if (p.lines < 8) {
+      AlongPixels<kChannels, kCorrect>(t, 0, p.lines, rounding, spread);
+      continue;
+    }
+    // The last eight end the line, and repeat some that are already made, from the same bytes.
+    for (std::int64_t x = 0; x < p.lines; x += 8)
+      AlongPixels<kChannels, kCorrect>(t, std::min<std::int64_t>(x, p.lines - 8), 8, rounding, spread);
+  }
+}
+
+// The largest reduced d whose quotients need no correction.
+inline constexpr std::int32_t kAlphaLinearUncorrectedMost = 32;
+
+template <int kChannels, bool kCorrect>
+bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  const bool out_alpha_along = !p.out_alpha || p.out_alpha_line_stride == 1;
+  const bool out_alpha_across = !p.out_alpha || p.out_alpha_step == 1;
+  if (p.in_line_stride == kChannels && p.out_line_stride == kChannels && p.in_alpha_line_stride == 1 &&
+      out_alpha_along) {
+    AlphaLinearAlong<kChannels, kCorrect>(p, plan, d, unit);
+    return true;
+  }
+  if (p.in_step != kChannels || p.out_step != kChannels || p.in_alpha_step != 1 || !out_alpha_across)
+    return false;
   const std::int64_t values = std::int64_t(p.count) * kChannels;
   auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
   AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
   if (!BuildAlphaLinearGroups(p, plan, d, unit, kChannels, values, groups) ||
       !BuildAlphaLinearGroups(p, plan, d, unit, 1, p.count, pixel_groups))
     return false;
-  const __m256i reduced = _mm256_set1_epi32(d);
-  for (std::int32_t line = 0; line < p.lines; ++line) {
-    const std::uint8_t* in = p.in + line * p.in_line_stride;
-    const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
-    std::uint8_t* out = p.out + line * p.out_line_stride;
-    for (std::int64_t v = 0; v < values; v += 8) {
-      const AlphaLinearGroup& g = groups[v / 8];
-      const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
-      StoreBytes(out + v,
-                 AlphaLinearValues(_mm256_cvtepu8_epi16(colour), GroupWeights(g, alpha),
-                                   LoadBytes(out + v, values - v)),
-                 values - v);
-    }
-    if (!p.out_alpha) continue;
-    std::uint8_t* out_alpha = p.out_alpha + line * p.out_alpha_line_stride;
-    for (std::int64_t i = 0; i < p.count; i += 8) {
-      const __m256i w = _mm256_madd_epi16(GroupWeights(pixel_groups[i / 8], alpha), _mm256_set1_epi16(1));
-      StoreBytes(out_alpha + i, RoundedQuotients(w, reduced, _mm_setzero_si128()), p.count - i);
-    }
-  }
+  AlphaLinearAcross<kChannels, kCorrect>(p, groups, pixel_groups, d);
   return true;
-}
-
-// Along the lines (neighbouring pixels and alphas, a sample a whole row of them): eight pixels'
-// weights at a time from their alphas, as pairs spread over their channels by a permutation.
-template <int kChannels>
-void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
-  __m256i spread[kChannels];
-  for (int j = 0; j < kChannels; ++j) {
-    alignas(32) std::int32_t from[8];
-    for (int k = 0; k < 8; ++k) from[k] = (8 * j + k) / kChannels;
-    spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
-  }
-  const __m256i reduced = _mm256_set1_epi32(d);
-  for (std::int32_t i = 0; i < p.count; ++i) {
-    const LaneSample& sample = plan.samples[i];
-    const LaneTap* taps = plan.taps + sample.first_tap;
-    const std::int32_t b = std::int32_t(sample.phase / unit), a = d - b;
-    const std::uint8_t* left = p.in + taps[0].index * p.in_step;
-    const std::uint8_t* right = p.in + taps[1].index * p.in_step;
-    const std::uint8_t* alpha_left = p.in_alpha + taps[0].index * p.in_alpha_step;
-    const std::uint8_t* alpha_right = p.in_alpha + taps[1].index * p.in_alpha_step;
-    std::uint8_t* out = p.out + i * p.out_step;
-    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr;
-    // A short last group of a line of eight pixels or more is the last eight, which repeats
-    // some that are already made, from the same bytes.
-    for (std::int64_t next = 0; next < p.lines; next += 8) {
-      const std::int64_t x = next + 8 > p.lines && p.lines >= 8 ? p.lines - 8 : next;
-      const std::int64_t n = std::min<std::int64_t>(8, p.lines - x);  // pixels; the others weigh nothing
-      const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
-        return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
-      };
-      const __m256i wl = alphas(alpha_left, a), wr = alphas(alpha_right, b), w = _mm256_add_epi32(wl, wr);
-      const __m256i weights = _mm256_or_si256(wl, _mm256_slli_epi32(wr, 16));
-      const __m256 divisors = Divisors(w);
-      if (out_alpha) StoreBytes(out_alpha + x, RoundedQuotients(w, reduced, _mm_setzero_si128()), n);
-      for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
-        const std::int64_t at = x * kChannels + 8 * j,
-                           bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
-        const __m128i pairs = _mm_unpacklo_epi8(LoadBytes(left + at, bytes), LoadBytes(right + at, bytes));
-        const __m256i num =
-            _mm256_madd_epi16(_mm256_cvtepu8_epi16(pairs), _mm256_permutevar8x32_epi32(weights, spread[j]));
-        StoreBytes(
-            out + at,
-            RoundedQuotients(num, _mm256_permutevar8x32_epi32(w, spread[j]),
-                             _mm256_permutevar8x32_ps(divisors, spread[j]), LoadBytes(out + at, bytes)),
-            bytes);
-      }
-    }
-  }
 }
 
 // Along the lines where they are packed pixels and alphas, across them where their pixels and
 // alphas are; false (nothing done) where neither holds or the taps do not fit the groups.
 template <int kChannels>
 bool AlphaLinearLanes(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
-  const bool out_alpha_along = !p.out_alpha || p.out_alpha_line_stride == 1;
-  const bool out_alpha_across = !p.out_alpha || p.out_alpha_step == 1;
-  if (p.in_line_stride == kChannels && p.out_line_stride == kChannels && p.in_alpha_line_stride == 1 &&
-      out_alpha_along) {
-    AlphaLinearAlong<kChannels>(p, plan, d, unit);
-    return true;
-  }
-  if (p.in_step == kChannels && p.out_step == kChannels && p.in_alpha_step == 1 && out_alpha_across)
-    return AlphaLinearAcross<kChannels>(p, plan, d, unit);
-  return false;
+  return d <= kAlphaLinearUncorrectedMost ? AlphaLinearOn<kChannels, false>(p, plan, d, unit)
+                                          : AlphaLinearOn<kChannels, true>(p, plan, d, unit);
 }
 
 constexpr ResampleLaneKernels::AlphaLinearRow MakeAlphaLinear() {
