@@ -18,17 +18,21 @@
 //   same way: the two roundings of at most 2^-45 each are far less than 1 / (2 d').
 // - The lanes take K as floor(T / (4 w')), T = 4 num' + 2 w' + 1, since T / (4 w') =
 //   (q + 1/2) + 1 / (4 w') lies in [K + 1 / (4 w'), K + 1 - 1 / (4 w')]: 1 / (4 w') from both
-//   integers beside it, and below 256. Their estimate is T x R, R = 1 / (4 w') rounded to
-//   single (relatively within 2^-24) and the product rounded (the same), within
-//   256 x (2^-23 + 2^-48) < 1.0001 x 2^-15 of T / (4 w').
-// - While d' <= kAlphaLinearUncorrectedMost (32), 4 w' <= 4 x 255 x 32 < 0.997 x 2^15, so the
-//   estimate stays strictly between K and K + 1 and its truncation is K; T < 1022 x 255 x 32
-//   + 1 < 2^24 is exact in single precision.
-// - Beyond, T may round too (within 2^-24 relatively), and the estimate lies within 2^-14 of
-//   T / (4 w'): its truncation is K - 1, K or K + 1, and the remainder T - estimate x 4 w',
-//   exact in 32-bit lanes, tells which.
+//   integers beside it, and below 256. T / (4 w') = num' / w' + (2 w' + 1) / (4 w'); their
+//   estimate is num' x R + B rounded once (a fused multiply-add), R = 1 / w' rounded to single
+//   and B = (w' / 2 + 1/4) x R rounded (w' / 2 + 1/4 is exact), all relatively within 2^-24.
+//   num' < 2^24 is exact in single precision. num' x R lies within 255 x 2^-24 of num' / w',
+//   B within 1.5 x 2^-24 + 2^-48 of (2 w' + 1) / (4 w') <= 3/4, and the sum's rounding below
+//   256 adds at most 256 x 2^-24: the estimate lies within 512.6 x 2^-24 < 1.002 x 2^-15 of
+//   T / (4 w').
+// - While d' <= kAlphaLinearUncorrectedMost (32), 4 w' <= 4 x 255 x 32 = 32640, and
+//   1 / (4 w') >= 1.0039 x 2^-15: the estimate stays strictly between K and K + 1, and its
+//   truncation is K.
+// - Beyond, its truncation is K - 1, K or K + 1, and the remainder T - estimate x 4 w', exact
+//   in 32-bit lanes, tells which.
 // - The alpha is floor((4 w' + 2 d' + 1) / (4 d')) the same way, through R = 1 / (4 d'), with
-//   1 / (4 d') >= 1 / 512 far beyond the estimate's 2^-15.
+//   1 / (4 d') >= 1 / 512 far beyond its estimate's 2^-15 (a product rounded once, of a
+//   rounded reciprocal and an exact T below 2^17).
 // - The reduced weights (d' - f') x al and f' x ar are below 2^15, signed 16-bit lanes, and
 //   each pair's sum of products is below 2^24.
 #pragma once
@@ -83,20 +87,23 @@ inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
 }
 
 // One group of eight pixels' weights: (d - f) x al and f x ar as 16-bit pairs in the 32-bit
-// lanes, their sums w, the lanes where w = 0 (whose values keep the bytes they had), and
-// 1 / (4 w) in single precision (1 where w = 0, so that every product is finite). The one
-// division serves every channel of the eight pixels.
+// lanes, their sums w, the lanes where w = 0 (whose values keep the bytes they had), and in
+// single precision 1 / w and (2 w + 1) / (4 w), each rounded once (as if w were 1 where it is
+// 0, so that every product is finite). The one division serves every channel of the pixels.
 struct PixelWeights {
   __m256i pairs, w, empty;
-  __m256 reciprocal;
+  __m256 reciprocal, bias;
   bool any_empty;
 };
 
 inline PixelWeights WeighPixels(__m256i pairs) {
   const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
   const __m256i empty = _mm256_cmpeq_epi32(w, _mm256_setzero_si256());
-  const __m256 four_w = _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_slli_epi32(w, 2), _mm256_set1_epi32(1)));
-  return {pairs, w, empty, _mm256_div_ps(_mm256_set1_ps(1.0f), four_w), !_mm256_testz_si256(empty, empty)};
+  const __m256 divisor = _mm256_cvtepi32_ps(_mm256_max_epi32(w, _mm256_set1_epi32(1)));
+  const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), divisor);
+  // w / 2 + 1 / 4 is exact.
+  const __m256 quarters = _mm256_add_ps(_mm256_mul_ps(divisor, _mm256_set1_ps(0.5f)), _mm256_set1_ps(0.25f));
+  return {pairs, w, empty, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
 }
 
 // The low eight bytes of eight 32-bit lanes in [0, 255].
@@ -105,35 +112,54 @@ inline __m128i PackedBytes(__m256i q) {
   return _mm_packus_epi16(words, words);
 }
 
-// floor(top / (4 w)) of eight lanes from `reciprocal`, 1 / (4 w) rounded; with kCorrect, where
-// the estimate may be one off, the remainder moves it.
-template <bool kCorrect>
-inline __m256i Quotients(__m256i top, __m256i w, __m256 reciprocal) {
-  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(top), reciprocal));
+// The 8 x kChannels bytes of kChannels groups of eight 32-bit lanes in [0, 255], in order.
+template <int kChannels>
+inline void StoreValues(std::uint8_t* out, const __m256i (&q)[kChannels]) {
+  if constexpr (kChannels == 1) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), PackedBytes(q[0]));
+  } else {
+    // Each half of the packed bytes holds four values of every group.
+    const __m256i words = _mm256_packs_epi32(q[0], q[1]), more = _mm256_packs_epi32(q[2], q[kChannels - 1]);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, more),
+                                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    if constexpr (kChannels == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+  }
+}
+
+// Eight values from their taps' bytes, side by side as 16-bit pairs, weighed by the weights of
+// the pixels that `spread` picks for their lanes: floor((4 num + 2 w + 1) / (4 w)) as the
+// truncation of num x (1 / w) + (2 w + 1) / (4 w), rounded once; with kCorrect, where that may
+// be one off, the remainder moves it. A lane without weight keeps its byte of the `n` at `out`.
+template <int kChannels, bool kCorrect>
+inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread, const std::uint8_t* out,
+                                 std::int64_t n) {
+  const auto pick = [&](__m256i lanes) {
+    return kChannels == 1 ? lanes : _mm256_permutevar8x32_epi32(lanes, spread);
+  };
+  const auto pick_ps = [&](__m256 lanes) {
+    return kChannels == 1 ? lanes : _mm256_permutevar8x32_ps(lanes, spread);
+  };
+  const __m256i pairs = pick(pixels.pairs);
+  const __m256i num = _mm256_madd_epi16(taps, pairs);
+  __m256i q = _mm256_cvttps_epi32(
+      _mm256_fmadd_ps(_mm256_cvtepi32_ps(num), pick_ps(pixels.reciprocal), pick_ps(pixels.bias)));
   if constexpr (kCorrect) {
+    const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    const __m256i half = _mm256_add_epi32(_mm256_add_epi32(num, num), w);
+    const __m256i top = _mm256_add_epi32(_mm256_add_epi32(half, half), _mm256_set1_epi32(1));
     const __m256i divisor = _mm256_slli_epi32(w, 2);
     const __m256i rest = _mm256_sub_epi32(top, _mm256_mullo_epi32(q, divisor));
     q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
     q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(divisor, _mm256_set1_epi32(1))));
   }
-  return q;
-}
-
-// Eight values from their taps' bytes, side by side as 16-bit pairs, weighed by the weights of
-// the pixels that `spread` picks for their lanes: floor((4 num + 2 w + 1) / (4 w)), as the low
-// eight bytes. A lane without weight keeps its byte of the `n` at `out`.
-template <bool kCorrect>
-inline __m128i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread, const std::uint8_t* out,
-                                 std::int64_t n) {
-  const __m256i pairs = _mm256_permutevar8x32_epi32(pixels.pairs, spread);
-  const __m256i num = _mm256_madd_epi16(taps, pairs), w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
-  const __m256i half = _mm256_add_epi32(_mm256_add_epi32(num, num), w);
-  const __m256i top = _mm256_add_epi32(_mm256_add_epi32(half, half), _mm256_set1_epi32(1));
-  __m256i q = Quotients<kCorrect>(top, w, _mm256_permutevar8x32_ps(pixels.reciprocal, spread));
   if (pixels.any_empty)
-    q = _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)),
-                           _mm256_permutevar8x32_epi32(pixels.empty, spread));
-  return PackedBytes(q);
+    q = _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)), pick(pixels.empty));
+  return q;
 }
 
 // The output alphas floor((4 w + 2 d + 1) / (4 d)) of eight pixels, d the reduced size.
@@ -172,37 +198,38 @@ inline void ShiftWindow(std::int32_t& at, std::int32_t& readable, std::int8_t* o
     if (order[k] >= 0) order[k] = std::int8_t(order[k] + shift);
 }
 
-// The groups of `values` values of `channels` channels from the plan's taps; false where a
-// group's taps do not fit in its windows.
-inline bool BuildAlphaLinearGroups(const PassLines& p, const LanePlan& plan, std::int32_t d,
-                                   std::int64_t unit, std::int64_t channels, std::int64_t values,
-                                   AlphaLinearGroup* groups) {
+// The groups of `values` values of kChannels channels from the plan's taps, with their alphas'
+// picks and reduced weights where kWeights says so; false where a group's taps do not fit in
+// its windows.
+template <int kChannels, bool kWeights>
+bool BuildAlphaLinearGroups(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit,
+                            std::int64_t values, AlphaLinearGroup* groups) {
   const std::int64_t end = std::int64_t{p.valid_high} + 1;
   for (std::int64_t first = 0; first < values; first += 8, ++groups) {
     AlphaLinearGroup& g = *groups;
-    const std::int64_t window = plan.taps[plan.samples[first / channels].first_tap].index;
-    g.at = std::int32_t(window * channels);
-    g.readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * channels));
+    const std::int64_t window = plan.taps[plan.samples[first / kChannels].first_tap].index;
+    g.at = std::int32_t(window * kChannels);
+    g.readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * kChannels));
     g.alpha_at = std::int32_t(window);
     g.alpha_readable = std::int32_t(std::min<std::int64_t>(16, end - window));
     for (int k = 0; k < 8; ++k) {
       std::int64_t left = -128, right = -128, alpha_left = -128, alpha_right = -128;  // a shuffle's zero
       std::int64_t wl = 0, wr = 0;
       if (first + k < values) {
-        const LaneSample& sample = plan.samples[(first + k) / channels];
+        const LaneSample& sample = plan.samples[(first + k) / kChannels];
         const LaneTap* taps = plan.taps + sample.first_tap;
         alpha_left = taps[0].index - window, alpha_right = taps[1].index - window;
-        left = alpha_left * channels + (first + k) % channels;
-        right = alpha_right * channels + (first + k) % channels;
+        left = alpha_left * kChannels + (first + k) % kChannels;
+        right = alpha_right * kChannels + (first + k) % kChannels;
         if (left < 0 || right >= 16) return false;
-        wr = sample.phase / unit, wl = d - wr;
+        if constexpr (kWeights) wr = sample.phase / unit, wl = d - wr;
       }
       g.order[2 * k] = std::int8_t(left), g.order[2 * k + 1] = std::int8_t(right);
       g.alpha_order[2 * k] = std::int8_t(alpha_left), g.alpha_order[2 * k + 1] = std::int8_t(alpha_right);
       g.base[2 * k] = std::int16_t(wl), g.base[2 * k + 1] = std::int16_t(wr);
     }
-    ShiftWindow(g.at, g.readable, g.order, std::int64_t{p.valid_low} * channels, end * channels);
-    ShiftWindow(g.alpha_at, g.alpha_readable, g.alpha_order, p.valid_low, end);
+    ShiftWindow(g.at, g.readable, g.order, std::int64_t{p.valid_low} * kChannels, end * kChannels);
+    if constexpr (kWeights) ShiftWindow(g.alpha_at, g.alpha_readable, g.alpha_order, p.valid_low, end);
   }
   return true;
 }
@@ -215,6 +242,10 @@ inline __m256i GroupWeights(const AlphaLinearGroup& g, const std::uint8_t* alpha
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.base)));
 }
 
+// The kernels work out the weights of this many groups of eight pixels before their values, so
+// that the divisions run well ahead of the values that wait on them.
+inline constexpr std::int64_t kWeighedAhead = 16;
+
 // Across the lines (each a row of packed pixels and a row of alphas): eight pixels at a time,
 // their weights from their alphas' shuffle, then their values eight at a time through their
 // groups' byte shuffles.
@@ -224,23 +255,38 @@ void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups, const
   const std::int64_t values = std::int64_t(p.count) * kChannels;
   const AlphaRounding rounding(d);
   const Spread<kChannels> spread;
+  PixelWeights ahead[kWeighedAhead];
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
     std::uint8_t* out = p.out + line * p.out_line_stride;
     std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride : nullptr;
-    for (std::int64_t i = 0; i < p.count; i += 8) {
-      const PixelWeights pixels = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
-      if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(pixels.w), p.count - i);
-      for (int j = 0; j < kChannels && i * kChannels + 8 * j < values; ++j) {
-        const std::int64_t v = i * kChannels + 8 * j;
-        const AlphaLinearGroup& g = groups[v / 8];
-        const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
-        StoreBytes(out + v,
-                   AlphaLinearValues<kCorrect>(_mm256_cvtepu8_epi16(colour), pixels, spread.of[j], out + v,
-                                               values - v),
-                   values - v);
+    for (std::int64_t first = 0; first < p.count; first += 8 * kWeighedAhead) {
+      const std::int64_t end = std::min<std::int64_t>(p.count, first + 8 * kWeighedAhead);
+      for (std::int64_t i = first; i < end; i += 8) {
+        ahead[(i - first) / 8] = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
+        if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(ahead[(i - first) / 8].w), p.count - i);
+      }
+      for (std::int64_t i = first; i < end; i += 8) {
+        const PixelWeights& pixels = ahead[(i - first) / 8];
+        const auto values_of = [&](int j) {
+          const std::int64_t v = i * kChannels + 8 * j;
+          const AlphaLinearGroup& g = groups[v / 8];
+          const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
+          return AlphaLinearValues<kChannels, kCorrect>(_mm256_cvtepu8_epi16(colour), pixels, spread.of[j],
+                                                        out + v, values - v);
+        };
+        if (i + 8 <= p.count) {
+          __m256i q[kChannels];
+          for (int j = 0; j < kChannels; ++j) q[j] = values_of(j);
+          StoreValues<kChannels>(out + i * kChannels, q);
+          continue;
+        }
+        for (int j = 0; j < kChannels && i * kChannels + 8 * j < values; ++j) {
+          const std::int64_t v = i * kChannels + 8 * j;
+          StoreBytes(out + v, PackedBytes(values_of(j)), values - v);
+        }
       }
     }
   }
@@ -254,22 +300,38 @@ struct AlongTaps {
   std::uint8_t *out, *out_alpha;
 };
 
-// The `n` pixels from x of one output sample (n at most 8; the others weigh nothing).
-template <int kChannels, bool kCorrect>
-[[gnu::always_inline]] inline void AlongPixels(const AlongTaps& t, std::int64_t x, std::int64_t n,
-                                               const AlphaRounding& rounding, const Spread<kChannels>& spread) {
+// The weights and output alphas of the `n` pixels from x of one output sample (n at most 8;
+// the others weigh nothing).
+[[gnu::always_inline]] inline PixelWeights AlongWeights(const AlongTaps& t, std::int64_t x, std::int64_t n,
+                                                        const AlphaRounding& rounding) {
   const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
     return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
   };
   const PixelWeights pixels =
       WeighPixels(_mm256_or_si256(alphas(t.alpha_left, t.a), _mm256_slli_epi32(alphas(t.alpha_right, t.b), 16)));
   if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(pixels.w), n);
-  for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
-    const std::int64_t at = x * kChannels + 8 * j, bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
+  return pixels;
+}
+
+// Their values.
+template <int kChannels, bool kCorrect>
+[[gnu::always_inline]] inline void AlongValues(const AlongTaps& t, std::int64_t x, std::int64_t n,
+                                               const PixelWeights& pixels, const Spread<kChannels>& spread) {
+  const auto values_of = [&](int j, std::int64_t bytes) {
+    const std::int64_t at = x * kChannels + 8 * j;
     const __m128i pairs = _mm_unpacklo_epi8(LoadBytes(t.left + at, bytes), LoadBytes(t.right + at, bytes));
-    StoreBytes(t.out + at,
-               AlphaLinearValues<kCorrect>(_mm256_cvtepu8_epi16(pairs), pixels, spread.of[j], t.out + at, bytes),
-               bytes);
+    return AlphaLinearValues<kChannels, kCorrect>(_mm256_cvtepu8_epi16(pairs), pixels, spread.of[j], t.out + at,
+                                                  bytes);
+  };
+  if (n == 8) {
+    __m256i q[kChannels];
+    for (int j = 0; j < kChannels; ++j) q[j] = values_of(j, 8);
+    StoreValues<kChannels>(t.out + x * kChannels, q);
+    return;
+  }
+  for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
+    const std::int64_t bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
+    StoreBytes(t.out + x * kChannels + 8 * j, PackedBytes(values_of(j, bytes)), bytes);
   }
 }
 
@@ -279,6 +341,7 @@ template <int kChannels, bool kCorrect>
 void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
   const AlphaRounding rounding(d);
   const Spread<kChannels> spread;
+  PixelWeights ahead[kWeighedAhead];
   for (std::int32_t i = 0; i < p.count; ++i) {
     const LaneSample& sample = plan.samples[i];
     const LaneTap* taps = plan.taps + sample.first_tap;
@@ -292,12 +355,18 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
                       p.out + i * p.out_step,
                       p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr};
     if (p.lines < 8) {
-      AlongPixels<kChannels, kCorrect>(t, 0, p.lines, rounding, spread);
+      AlongValues<kChannels, kCorrect>(t, 0, p.lines, AlongWeights(t, 0, p.lines, rounding), spread);
       continue;
     }
     // The last eight end the line, and repeat some that are already made, from the same bytes.
-    for (std::int64_t x = 0; x < p.lines; x += 8)
-      AlongPixels<kChannels, kCorrect>(t, std::min<std::int64_t>(x, p.lines - 8), 8, rounding, spread);
+    for (std::int64_t first = 0; first < p.lines; first += 8 * kWeighedAhead) {
+      const std::int64_t end = std::min<std::int64_t>(p.lines, first + 8 * kWeighedAhead);
+      for (std::int64_t x = first; x < end; x += 8)
+        ahead[(x - first) / 8] = AlongWeights(t, std::min<std::int64_t>(x, p.lines - 8), 8, rounding);
+      for (std::int64_t x = first; x < end; x += 8)
+        AlongValues<kChannels, kCorrect>(t, std::min<std::int64_t>(x, p.lines - 8), 8, ahead[(x - first) / 8],
+                                         spread);
+    }
   }
 }
 
@@ -318,8 +387,8 @@ bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std
   const std::int64_t values = std::int64_t(p.count) * kChannels;
   auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
   AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
-  if (!BuildAlphaLinearGroups(p, plan, d, unit, kChannels, values, groups) ||
-      !BuildAlphaLinearGroups(p, plan, d, unit, 1, p.count, pixel_groups))
+  if (!BuildAlphaLinearGroups<kChannels, false>(p, plan, d, unit, values, groups) ||
+      !BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups))
     return false;
   AlphaLinearAcross<kChannels, kCorrect>(p, groups, pixel_groups, d);
   return true;
