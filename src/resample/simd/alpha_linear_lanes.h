@@ -313,59 +313,85 @@ struct AlongTaps {
   return pixels;
 }
 
-// Their values.
-template <int kChannels, bool kCorrect>
-[[gnu::always_inline]] inline void AlongValues(const AlongTaps& t, std::int64_t x, std::int64_t n,
-                                               const PixelWeights& pixels, const Spread<kChannels>& spread) {
-  const auto values_of = [&](int j, std::int64_t bytes) {
+// Their values, for kRows output samples that share their taps (the outputs differ), each
+// with its weights.
+template <int kChannels, bool kCorrect, int kRows>
+[[gnu::always_inline]] inline void AlongValues(const AlongTaps* t, std::int64_t x, std::int64_t n,
+                                               const PixelWeights* const* pixels, const Spread<kChannels>& spread) {
+  const auto taps_of = [&](int j, std::int64_t bytes) {
     const std::int64_t at = x * kChannels + 8 * j;
-    const __m128i pairs = _mm_unpacklo_epi8(LoadBytes(t.left + at, bytes), LoadBytes(t.right + at, bytes));
-    return AlphaLinearValues<kChannels, kCorrect>(_mm256_cvtepu8_epi16(pairs), pixels, spread.of[j], t.out + at,
-                                                  bytes);
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(LoadBytes(t[0].left + at, bytes), LoadBytes(t[0].right + at, bytes)));
   };
   if (n == 8) {
-    __m256i q[kChannels];
-    for (int j = 0; j < kChannels; ++j) q[j] = values_of(j, 8);
-    StoreValues<kChannels>(t.out + x * kChannels, q);
+    __m256i taps[kChannels], q[kRows][kChannels];
+    for (int j = 0; j < kChannels; ++j) taps[j] = taps_of(j, 8);
+    for (int r = 0; r < kRows; ++r) {
+      for (int j = 0; j < kChannels; ++j)
+        q[r][j] = AlphaLinearValues<kChannels, kCorrect>(taps[j], *pixels[r], spread.of[j],
+                                                          t[r].out + x * kChannels + 8 * j, 8);
+      StoreValues<kChannels>(t[r].out + x * kChannels, q[r]);
+    }
     return;
   }
   for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
-    const std::int64_t bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
-    StoreBytes(t.out + x * kChannels + 8 * j, PackedBytes(values_of(j, bytes)), bytes);
+    const std::int64_t at = x * kChannels + 8 * j, bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
+    const __m256i taps = taps_of(j, bytes);
+    for (int r = 0; r < kRows; ++r)
+      StoreBytes(t[r].out + at,
+                 PackedBytes(AlphaLinearValues<kChannels, kCorrect>(taps, *pixels[r], spread.of[j], t[r].out + at,
+                                                                    bytes)),
+                 bytes);
   }
 }
 
 // Along the lines (neighbouring pixels and alphas, a sample a whole row of them): eight pixels'
 // weights at a time from their alphas, as pairs spread over their channels by a permutation.
+// Two neighbouring samples with the same taps (every pair of a doubling) read them once.
 template <int kChannels, bool kCorrect>
 void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
   const AlphaRounding rounding(d);
   const Spread<kChannels> spread;
-  PixelWeights ahead[kWeighedAhead];
-  for (std::int32_t i = 0; i < p.count; ++i) {
+  const auto taps_of = [&](std::int32_t i) {
     const LaneSample& sample = plan.samples[i];
     const LaneTap* taps = plan.taps + sample.first_tap;
     const std::int32_t b = std::int32_t(sample.phase / unit);
-    const AlongTaps t{p.in + taps[0].index * p.in_step,
-                      p.in + taps[1].index * p.in_step,
-                      p.in_alpha + taps[0].index * p.in_alpha_step,
-                      p.in_alpha + taps[1].index * p.in_alpha_step,
-                      d - b,
-                      b,
-                      p.out + i * p.out_step,
-                      p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr};
+    return AlongTaps{p.in + taps[0].index * p.in_step,
+                     p.in + taps[1].index * p.in_step,
+                     p.in_alpha + taps[0].index * p.in_alpha_step,
+                     p.in_alpha + taps[1].index * p.in_alpha_step,
+                     d - b,
+                     b,
+                     p.out + i * p.out_step,
+                     p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr};
+  };
+  PixelWeights ahead[2][kWeighedAhead];
+  for (std::int32_t i = 0; i < p.count;) {
+    const AlongTaps t[2] = {taps_of(i), taps_of(i + 1 < p.count ? i + 1 : i)};
+    const bool twins = i + 1 < p.count && t[1].left == t[0].left && t[1].right == t[0].right;
+    const int rows = twins ? 2 : 1;
+    i += rows;
     if (p.lines < 8) {
-      AlongValues<kChannels, kCorrect>(t, 0, p.lines, AlongWeights(t, 0, p.lines, rounding), spread);
+      for (int r = 0; r < rows; ++r) {
+        const PixelWeights pixels = AlongWeights(t[r], 0, p.lines, rounding);
+        const PixelWeights* const of[1] = {&pixels};
+        AlongValues<kChannels, kCorrect, 1>(&t[r], 0, p.lines, of, spread);
+      }
       continue;
     }
     // The last eight end the line, and repeat some that are already made, from the same bytes.
     for (std::int64_t first = 0; first < p.lines; first += 8 * kWeighedAhead) {
       const std::int64_t end = std::min<std::int64_t>(p.lines, first + 8 * kWeighedAhead);
-      for (std::int64_t x = first; x < end; x += 8)
-        ahead[(x - first) / 8] = AlongWeights(t, std::min<std::int64_t>(x, p.lines - 8), 8, rounding);
-      for (std::int64_t x = first; x < end; x += 8)
-        AlongValues<kChannels, kCorrect>(t, std::min<std::int64_t>(x, p.lines - 8), 8, ahead[(x - first) / 8],
-                                         spread);
+      for (int r = 0; r < rows; ++r)
+        for (std::int64_t x = first; x < end; x += 8)
+          ahead[r][(x - first) / 8] = AlongWeights(t[r], std::min<std::int64_t>(x, p.lines - 8), 8, rounding);
+      for (std::int64_t x = first; x < end; x += 8) {
+        const std::int64_t from = std::min<std::int64_t>(x, p.lines - 8);
+        const PixelWeights* const of[2] = {&ahead[0][(x - first) / 8], &ahead[1][(x - first) / 8]};
+        if (twins)
+          AlongValues<kChannels, kCorrect, 2>(t, from, 8, of, spread);
+        else
+          AlongValues<kChannels, kCorrect, 1>(t, from, 8, of, spread);
+      }
     }
   }
 }
