@@ -103,7 +103,8 @@ inline PixelWeights WeighPixels(__m256i pairs) {
   const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), divisor);
   // w / 2 + 1 / 4 is exact.
   const __m256 quarters = _mm256_add_ps(_mm256_mul_ps(divisor, _mm256_set1_ps(0.5f)), _mm256_set1_ps(0.25f));
-  return {pairs, w, empty, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
+  return {
+      pairs, w, empty, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
 }
 
 // The low eight bytes of eight 32-bit lanes in [0, 255].
@@ -136,8 +137,8 @@ inline void StoreValues(std::uint8_t* out, const __m256i (&q)[kChannels]) {
 // truncation of num x (1 / w) + (2 w + 1) / (4 w), rounded once; with kCorrect, where that may
 // be one off, the remainder moves it. A lane without weight keeps its byte of the `n` at `out`.
 template <int kChannels, bool kCorrect>
-inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread, const std::uint8_t* out,
-                                 std::int64_t n) {
+inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread,
+                                 const std::uint8_t* out, std::int64_t n) {
   const auto pick = [&](__m256i lanes) {
     return kChannels == 1 ? lanes : _mm256_permutevar8x32_epi32(lanes, spread);
   };
@@ -250,8 +251,8 @@ inline constexpr std::int64_t kWeighedAhead = 16;
 // their weights from their alphas' shuffle, then their values eight at a time through their
 // groups' byte shuffles.
 template <int kChannels, bool kCorrect>
-void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups, const AlphaLinearGroup* pixel_groups,
-                       std::int32_t d) {
+void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups,
+                       const AlphaLinearGroup* pixel_groups, std::int32_t d) {
   const std::int64_t values = std::int64_t(p.count) * kChannels;
   const AlphaRounding rounding(d);
   const Spread<kChannels> spread;
@@ -307,8 +308,8 @@ struct AlongTaps {
   const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
     return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
   };
-  const PixelWeights pixels =
-      WeighPixels(_mm256_or_si256(alphas(t.alpha_left, t.a), _mm256_slli_epi32(alphas(t.alpha_right, t.b), 16)));
+  const PixelWeights pixels = WeighPixels(
+      _mm256_or_si256(alphas(t.alpha_left, t.a), _mm256_slli_epi32(alphas(t.alpha_right, t.b), 16)));
   if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(pixels.w), n);
   return pixels;
 }
@@ -317,10 +318,12 @@ struct AlongTaps {
 // with its weights.
 template <int kChannels, bool kCorrect, int kRows>
 [[gnu::always_inline]] inline void AlongValues(const AlongTaps* t, std::int64_t x, std::int64_t n,
-                                               const PixelWeights* const* pixels, const Spread<kChannels>& spread) {
+                                               const PixelWeights* const* pixels,
+                                               const Spread<kChannels>& spread) {
   const auto taps_of = [&](int j, std::int64_t bytes) {
     const std::int64_t at = x * kChannels + 8 * j;
-    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(LoadBytes(t[0].left + at, bytes), LoadBytes(t[0].right + at, bytes)));
+    return _mm256_cvtepu8_epi16(
+        _mm_unpacklo_epi8(LoadBytes(t[0].left + at, bytes), LoadBytes(t[0].right + at, bytes)));
   };
   if (n == 8) {
     __m256i taps[kChannels], q[kRows][kChannels];
@@ -328,7 +331,7 @@ template <int kChannels, bool kCorrect, int kRows>
     for (int r = 0; r < kRows; ++r) {
       for (int j = 0; j < kChannels; ++j)
         q[r][j] = AlphaLinearValues<kChannels, kCorrect>(taps[j], *pixels[r], spread.of[j],
-                                                          t[r].out + x * kChannels + 8 * j, 8);
+                                                         t[r].out + x * kChannels + 8 * j, 8);
       StoreValues<kChannels>(t[r].out + x * kChannels, q[r]);
     }
     return;
@@ -338,8 +341,8 @@ template <int kChannels, bool kCorrect, int kRows>
     const __m256i taps = taps_of(j, bytes);
     for (int r = 0; r < kRows; ++r)
       StoreBytes(t[r].out + at,
-                 PackedBytes(AlphaLinearValues<kChannels, kCorrect>(taps, *pixels[r], spread.of[j], t[r].out + at,
-                                                                    bytes)),
+                 PackedBytes(AlphaLinearValues<kChannels, kCorrect>(taps, *pixels[r], spread.of[j],
+                                                                    t[r].out + at, bytes)),
                  bytes);
   }
 }
