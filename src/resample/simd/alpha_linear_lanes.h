@@ -88,7 +88,7 @@ inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
 
 // One group of eight pixels' weights: (d - f) x al and f x ar as 16-bit pairs in the 32-bit
 // lanes, their sums w, the lanes where w = 0 (whose values keep the bytes they had), and in
-// single precision 1 / w and (2 w + 1) / (4 w), each rounded once (as if w were 1 where it is
+// single precision R = 1 / w rounded and (w / 2 + 1/4) x R rounded (as if w were 1 where it is
 // 0, so that every product is finite). The one division serves every channel of the pixels.
 struct PixelWeights {
   __m256i pairs, w, empty;
