@@ -1,8 +1,9 @@
 // The vector kernels of the linear enlargement of 8-bit channels weighed by their alphas: exact
 // integer sums of the two taps in 16-bit pairs, and their rounded quotient through one
-// single-precision reciprocal a pixel, which every channel of the pixel shares. Included by the
-// resampling lanes' header, in both of its units; the kernels exist only in the AVX2 unit, and
-// everything here has internal linkage.
+// single-precision reciprocal a pixel, which every channel of the pixel shares (across the
+// lines of three channels, each channel in the lanes of its pixels, so that the weights need
+// no spreading). Included by the resampling lanes' header, in both of its units; the kernels
+// exist only in the AVX2 unit, and everything here has internal linkage.
 //
 // Why these are the plain pass's bytes. The plain pass weighs the left and right taps by
 // wl = (d - f) x al and wr = f x ar, w = wl + wr, and writes truncate(v + 0.5) in single
@@ -135,10 +136,9 @@ inline void StoreValues(std::uint8_t* out, const __m256i (&q)[kChannels]) {
 // Eight values from their taps' bytes, side by side as 16-bit pairs, weighed by the weights of
 // the pixels that `spread` picks for their lanes: floor((4 num + 2 w + 1) / (4 w)) as the
 // truncation of num x (1 / w) + (2 w + 1) / (4 w), rounded once; with kCorrect, where that may
-// be one off, the remainder moves it. A lane without weight keeps its byte of the `n` at `out`.
+// be one off, the remainder moves it.
 template <int kChannels, bool kCorrect>
-inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread,
-                                 const std::uint8_t* out, std::int64_t n) {
+inline __m256i WeighedQuotients(__m256i taps, const PixelWeights& pixels, __m256i spread) {
   const auto pick = [&](__m256i lanes) {
     return kChannels == 1 ? lanes : _mm256_permutevar8x32_epi32(lanes, spread);
   };
@@ -158,9 +158,17 @@ inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m25
     q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
     q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(divisor, _mm256_set1_epi32(1))));
   }
-  if (pixels.any_empty)
-    q = _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)), pick(pixels.empty));
   return q;
+}
+
+// The same, a lane without weight keeping its byte of the `n` at `out`.
+template <int kChannels, bool kCorrect>
+inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread,
+                                 const std::uint8_t* out, std::int64_t n) {
+  const __m256i q = WeighedQuotients<kChannels, kCorrect>(taps, pixels, spread);
+  if (!pixels.any_empty) return q;
+  const __m256i empty = kChannels == 1 ? pixels.empty : _mm256_permutevar8x32_epi32(pixels.empty, spread);
+  return _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)), empty);
 }
 
 // The output alphas floor((4 w + 2 d + 1) / (4 d)) of eight pixels, d the reduced size.
@@ -399,6 +407,117 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
   }
 }
 
+// Eight pixels of three channels across a line of packed pixels, with each channel's values in
+// the lanes of their pixels, so that the pixels' weights serve them as they are: the windows
+// of sixteen colour bytes that hold the taps of the first four pixels and of the last four
+// (fewer readable where `readable` says so), and for each channel the picks that put each
+// pixel's left and right byte into the low bytes of a 16-bit pair. Four outputs of an
+// enlargement reach at most five neighbouring pixels, fifteen bytes.
+struct PlanarGroup {
+  std::int32_t at[2], readable[2];
+  std::int8_t order[3][32];
+};
+// With the eight pixels' own group, within the room of eight pixels of three channels and alpha.
+static_assert(sizeof(PlanarGroup) + sizeof(AlphaLinearGroup) <= 8 * 2 * 4 * sizeof(double));
+
+// The groups of a line's pixels; false where a group's taps do not fit in its windows.
+inline bool BuildPlanarGroups(const PassLines& p, const LanePlan& plan, PlanarGroup* groups) {
+  const std::int64_t end = std::int64_t{p.valid_high} + 1, low = std::int64_t{p.valid_low} * 3;
+  for (std::int64_t first = 0; first < p.count; first += 8, ++groups) {
+    PlanarGroup& g = *groups;
+    for (int half = 0; half < 2; ++half) {
+      const std::int64_t lead = std::min<std::int64_t>(first + 4 * half, p.count - 1);
+      const std::int64_t window = plan.taps[plan.samples[lead].first_tap].index;
+      std::int32_t at = std::int32_t(window * 3);
+      std::int32_t readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * 3));
+      std::int8_t picks[3][16];
+      for (int k = 0; k < 4; ++k) {
+        const std::int64_t i = first + 4 * half + k;
+        for (int c = 0; c < 3; ++c) {
+          std::int64_t left = -128, right = -128;  // a shuffle's zero
+          if (i < p.count) {
+            const LaneTap* taps = plan.taps + plan.samples[i].first_tap;
+            left = (taps[0].index - window) * 3 + c, right = (taps[1].index - window) * 3 + c;
+            if (left < 0 || right >= 16) return false;
+          }
+          picks[c][4 * k] = std::int8_t(left), picks[c][4 * k + 1] = -128;
+          picks[c][4 * k + 2] = std::int8_t(right), picks[c][4 * k + 3] = -128;
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        std::int32_t shifted_at = at, shifted_readable = readable;
+        ShiftWindow(shifted_at, shifted_readable, picks[c], low, end * 3);
+        std::memcpy(g.order[c] + 16 * half, picks[c], 16);
+        if (c == 2) at = shifted_at, readable = shifted_readable;
+      }
+      g.at[half] = at, g.readable[half] = readable;
+    }
+  }
+  return true;
+}
+
+// The 24 bytes of a group's values in order, lanes without weight keeping the `n` bytes at
+// `out`, in the low three quarters.
+template <bool kCorrect>
+inline __m256i PlanarValues(const PlanarGroup& g, const std::uint8_t* in, const PixelWeights& pixels,
+                            const std::uint8_t* out, std::int64_t n) {
+  const __m256i windows = _mm256_inserti128_si256(_mm256_castsi128_si256(Window(in + g.at[0], g.readable[0])),
+                                                  Window(in + g.at[1], g.readable[1]), 1);
+  __m256i q[3];
+  for (int c = 0; c < 3; ++c)
+    q[c] = WeighedQuotients<1, kCorrect>(
+        _mm256_shuffle_epi8(windows, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.order[c]))),
+        pixels, _mm256_setzero_si256());
+  // Each half of the packed bytes holds four pixels' channels one after another; the shuffle
+  // lays them pixel by pixel in its first twelve bytes, and the permutation closes the gap.
+  const __m256i by_pixel = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1,
+                                            5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i planes = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[2]));
+  const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(planes, by_pixel), close);
+  if (!pixels.any_empty) return bytes;
+  const __m256i words = _mm256_packs_epi32(pixels.empty, pixels.empty);
+  const __m256i empty =
+      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packs_epi16(words, words), by_pixel), close);
+  std::uint8_t old[32] = {};
+  std::memcpy(old, out, std::size_t(n));
+  return _mm256_blendv_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old)), empty);
+}
+
+// Across the lines of three channels through the planar groups, eight pixels at a time.
+template <bool kCorrect>
+void AlphaLinearPlanar(const PassLines& p, const PlanarGroup* groups, const AlphaLinearGroup* pixel_groups,
+                       std::int32_t d) {
+  const AlphaRounding rounding(d);
+  PixelWeights ahead[kWeighedAhead];
+  for (std::int32_t line = 0; line < p.lines; ++line) {
+    const std::uint8_t* in = p.in + line * p.in_line_stride;
+    const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
+    std::uint8_t* out = p.out + line * p.out_line_stride;
+    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride : nullptr;
+    for (std::int64_t first = 0; first < p.count; first += 8 * kWeighedAhead) {
+      const std::int64_t end = std::min<std::int64_t>(p.count, first + 8 * kWeighedAhead);
+      for (std::int64_t i = first; i < end; i += 8) {
+        ahead[(i - first) / 8] = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
+        if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(ahead[(i - first) / 8].w), p.count - i);
+      }
+      for (std::int64_t i = first; i < end; i += 8) {
+        const std::int64_t n = std::min<std::int64_t>(24, (p.count - i) * 3);
+        const __m256i bytes =
+            PlanarValues<kCorrect>(groups[i / 8], in, ahead[(i - first) / 8], out + i * 3, n);
+        if (n == 24) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 3), _mm256_castsi256_si128(bytes));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 3 + 16), _mm256_extracti128_si256(bytes, 1));
+        } else {
+          std::uint8_t result[32];
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), bytes);
+          std::memcpy(out + i * 3, result, std::size_t(n));
+        }
+      }
+    }
+  }
+}
+
 // The largest reduced d whose quotients need no correction.
 inline constexpr std::int32_t kAlphaLinearUncorrectedMost = 32;
 
@@ -413,6 +532,15 @@ bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std
   }
   if (p.in_step != kChannels || p.out_step != kChannels || p.in_alpha_step != 1 || !out_alpha_across)
     return false;
+  if constexpr (kChannels == 3) {
+    auto* planar = static_cast<PlanarGroup*>(plan.rows);
+    auto* pixel_groups = reinterpret_cast<AlphaLinearGroup*>(planar + (p.count + 7) / 8);
+    if (BuildPlanarGroups(p, plan, planar) &&
+        BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups)) {
+      AlphaLinearPlanar<kCorrect>(p, planar, pixel_groups, d);
+      return true;
+    }
+  }
   const std::int64_t values = std::int64_t(p.count) * kChannels;
   auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
   AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
