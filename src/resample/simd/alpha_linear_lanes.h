@@ -256,14 +256,12 @@ inline __m256i GroupWeights(const AlphaLinearGroup& g, const std::uint8_t* alpha
 inline constexpr std::int64_t kWeighedAhead = 16;
 
 // Across the lines (each a row of packed pixels and a row of alphas): eight pixels at a time,
-// their weights from their alphas' shuffle, then their values eight at a time through their
-// groups' byte shuffles.
-template <int kChannels, bool kCorrect>
-void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups,
-                       const AlphaLinearGroup* pixel_groups, std::int32_t d) {
-  const std::int64_t values = std::int64_t(p.count) * kChannels;
+// their weights from their alphas' shuffle, a run of groups ahead; then values(in, out, i,
+// weights) makes the values of the eight pixels from i of the line at `in` into `out`.
+template <class Values>
+[[gnu::always_inline]] inline void AcrossLines(const PassLines& p, const AlphaLinearGroup* pixel_groups,
+                                               std::int32_t d, const Values& values) {
   const AlphaRounding rounding(d);
-  const Spread<kChannels> spread;
   PixelWeights ahead[kWeighedAhead];
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
@@ -276,29 +274,39 @@ void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups,
         ahead[(i - first) / 8] = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
         if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(ahead[(i - first) / 8].w), p.count - i);
       }
-      for (std::int64_t i = first; i < end; i += 8) {
-        const PixelWeights& pixels = ahead[(i - first) / 8];
-        const auto values_of = [&](int j) {
-          const std::int64_t v = i * kChannels + 8 * j;
-          const AlphaLinearGroup& g = groups[v / 8];
-          const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
-          return AlphaLinearValues<kChannels, kCorrect>(_mm256_cvtepu8_epi16(colour), pixels, spread.of[j],
-                                                        out + v, values - v);
-        };
-        if (i + 8 <= p.count) {
-          __m256i q[kChannels];
-          for (int j = 0; j < kChannels; ++j) q[j] = values_of(j);
-          StoreValues<kChannels>(out + i * kChannels, q);
-          continue;
-        }
-        for (int j = 0; j < kChannels && i * kChannels + 8 * j < values; ++j) {
-          const std::int64_t v = i * kChannels + 8 * j;
-          StoreBytes(out + v, PackedBytes(values_of(j)), values - v);
-        }
-      }
+      for (std::int64_t i = first; i < end; i += 8) values(in, out, i, ahead[(i - first) / 8]);
     }
   }
+}
+
+// The values across the lines eight at a time through their groups' byte shuffles.
+template <int kChannels, bool kCorrect>
+void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups,
+                       const AlphaLinearGroup* pixel_groups, std::int32_t d) {
+  const std::int64_t values = std::int64_t(p.count) * kChannels;
+  const Spread<kChannels> spread;
+  AcrossLines(p, pixel_groups, d,
+              [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t i, const PixelWeights& pixels) {
+                const auto values_of = [&](int j) {
+                  const std::int64_t v = i * kChannels + 8 * j;
+                  const AlphaLinearGroup& g = groups[v / 8];
+                  const __m128i colour =
+                      _mm_shuffle_epi8(Window(in + g.at, g.readable),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
+                  return AlphaLinearValues<kChannels, kCorrect>(_mm256_cvtepu8_epi16(colour), pixels,
+                                                                spread.of[j], out + v, values - v);
+                };
+                if (i + 8 <= p.count) {
+                  __m256i q[kChannels];
+                  for (int j = 0; j < kChannels; ++j) q[j] = values_of(j);
+                  StoreValues<kChannels>(out + i * kChannels, q);
+                  return;
+                }
+                for (int j = 0; j < kChannels && i * kChannels + 8 * j < values; ++j) {
+                  const std::int64_t v = i * kChannels + 8 * j;
+                  StoreBytes(out + v, PackedBytes(values_of(j)), values - v);
+                }
+              });
 }
 
 // The taps of one output sample along the lines: its two rows of pixels and of alphas, their
@@ -488,34 +496,20 @@ inline __m256i PlanarValues(const PlanarGroup& g, const std::uint8_t* in, const 
 template <bool kCorrect>
 void AlphaLinearPlanar(const PassLines& p, const PlanarGroup* groups, const AlphaLinearGroup* pixel_groups,
                        std::int32_t d) {
-  const AlphaRounding rounding(d);
-  PixelWeights ahead[kWeighedAhead];
-  for (std::int32_t line = 0; line < p.lines; ++line) {
-    const std::uint8_t* in = p.in + line * p.in_line_stride;
-    const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
-    std::uint8_t* out = p.out + line * p.out_line_stride;
-    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride : nullptr;
-    for (std::int64_t first = 0; first < p.count; first += 8 * kWeighedAhead) {
-      const std::int64_t end = std::min<std::int64_t>(p.count, first + 8 * kWeighedAhead);
-      for (std::int64_t i = first; i < end; i += 8) {
-        ahead[(i - first) / 8] = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
-        if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(ahead[(i - first) / 8].w), p.count - i);
-      }
-      for (std::int64_t i = first; i < end; i += 8) {
-        const std::int64_t n = std::min<std::int64_t>(24, (p.count - i) * 3);
-        const __m256i bytes =
-            PlanarValues<kCorrect>(groups[i / 8], in, ahead[(i - first) / 8], out + i * 3, n);
-        if (n == 24) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 3), _mm256_castsi256_si128(bytes));
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 3 + 16), _mm256_extracti128_si256(bytes, 1));
-        } else {
-          std::uint8_t result[32];
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), bytes);
-          std::memcpy(out + i * 3, result, std::size_t(n));
-        }
-      }
-    }
-  }
+  AcrossLines(p, pixel_groups, d,
+              [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t i, const PixelWeights& pixels) {
+                const std::int64_t n = std::min<std::int64_t>(24, (p.count - i) * 3);
+                const __m256i bytes = PlanarValues<kCorrect>(groups[i / 8], in, pixels, out + i * 3, n);
+                if (n == 24) {
+                  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 3), _mm256_castsi256_si128(bytes));
+                  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 3 + 16),
+                                   _mm256_extracti128_si256(bytes, 1));
+                } else {
+                  std::uint8_t result[32];
+                  _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), bytes);
+                  std::memcpy(out + i * 3, result, std::size_t(n));
+                }
+              });
 }
 
 // The largest reduced d whose quotients need no correction.
