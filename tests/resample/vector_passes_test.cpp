@@ -403,7 +403,8 @@ TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightS
 
 // The 8-bit linear enlargement weighed by alphas, at sizes whose reduced d has the least room
 // (the largest the integer lanes take, and one beyond, also as multiples whose phases share
-// the multiple) and at the bench's doubling: laid as columns, line x holds the alpha pair
+// the multiple; the largest whose reciprocals need no correction, 32, and one beyond) and at
+// the bench's doubling: laid as columns, line x holds the alpha pair
 // (x mod 256, x / 256) in rows j and j + 1, so that every pair meets every phase; and as rows
 // of pixels of every channel count, their alphas mostly 0 or near 255. Pixels without weight
 // keep the bytes they had.
@@ -419,6 +420,8 @@ TEST_F(VectorPasses, LinearEnlargementWithAlphaGivesThePlainBytesAtTheLeastRoom)
                                                          {kAlphaLinearMost - 1, 64},
                                                          {kAlphaLinearMost + 1, kAlphaLinearMost},
                                                          {30 * kAlphaLinearMost, 30 * 126},
+                                                         {32, 31},
+                                                         {33, 32},
                                                          {4096, 2048}};
   for (const auto& size : sizes) {
     const std::int64_t d = size.first, s = size.second;

@@ -1,7 +1,9 @@
 // The vector kernels of the linear enlargement of 8-bit channels weighed by their alphas: exact
 // integer sums of the two taps in 16-bit pairs, and their rounded quotient through one
-// single-precision division. Included by the resampling lanes' header, in both of its units;
-// the kernels exist only in the AVX2 unit, and everything here has internal linkage.
+// single-precision reciprocal a pixel, which every channel of the pixel shares (across the
+// lines of three channels, each channel in the lanes of its pixels, so that the weights need
+// no spreading). Included by the resampling lanes' header, in both of its units; the kernels
+// exist only in the AVX2 unit, and everything here has internal linkage.
 //
 // Why these are the plain pass's bytes. The plain pass weighs the left and right taps by
 // wl = (d - f) x al and wr = f x ar, w = wl + wr, and writes truncate(v + 0.5) in single
@@ -15,10 +17,23 @@
 //   to double, then to single, and the sum below 256 rounded), which is less.
 // - Its alpha, truncate(w / d + 0.5) in double precision, is floor((2 w' + d') / (2 d')) the
 //   same way: the two roundings of at most 2^-45 each are far less than 1 / (2 d').
-// - The lanes divide 2 num' + w' < 511 x 2^15 < 2^24 by 2 w' < 2^16, both exact in single
-//   precision. The quotient Q lies in [K, K + 1 - 1 / (2 w')], and its rounding, within 2^-17
-//   (Q < 256), stays in [K, K + 1): K is a single, and rounding keeps the order. The alpha is
-//   the quotient of 2 w' + d' < 2^17 by 2 d' likewise.
+// - The lanes take K as floor(T / (4 w')), T = 4 num' + 2 w' + 1, since T / (4 w') =
+//   (q + 1/2) + 1 / (4 w') lies in [K + 1 / (4 w'), K + 1 - 1 / (4 w')]: 1 / (4 w') from both
+//   integers beside it, and below 256. T / (4 w') = num' / w' + (2 w' + 1) / (4 w'); their
+//   estimate is num' x R + B rounded once (a fused multiply-add), R = 1 / w' rounded to single
+//   and B = (w' / 2 + 1/4) x R rounded (w' / 2 + 1/4 is exact), all relatively within 2^-24.
+//   num' < 2^24 is exact in single precision. num' x R lies within 255 x 2^-24 of num' / w',
+//   B within 1.5 x 2^-24 + 2^-48 of (2 w' + 1) / (4 w') <= 3/4, and the sum's rounding below
+//   256 adds at most 256 x 2^-24: the estimate lies within 512.6 x 2^-24 < 1.002 x 2^-15 of
+//   T / (4 w').
+// - While d' <= kAlphaLinearUncorrectedMost (32), 4 w' <= 4 x 255 x 32 = 32640, and
+//   1 / (4 w') >= 1.0039 x 2^-15: the estimate stays strictly between K and K + 1, and its
+//   truncation is K.
+// - Beyond, its truncation is K - 1, K or K + 1, and the remainder T - estimate x 4 w', exact
+//   in 32-bit lanes, tells which.
+// - The alpha is floor((4 w' + 2 d' + 1) / (4 d')) the same way, through R = 1 / (4 d'), with
+//   1 / (4 d') >= 1 / 512 far beyond its estimate's 2^-15 (a product rounded once, of a
+//   rounded reciprocal and an exact T below 2^17).
 // - The reduced weights (d' - f') x al and f' x ar are below 2^15, signed 16-bit lanes, and
 //   each pair's sum of products is below 2^24.
 #pragma once
@@ -72,32 +87,114 @@ inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
   std::memcpy(p, result, std::size_t(n));
 }
 
-// The divisors 2 w of eight lanes in single precision (1 where w = 0, so that every quotient
-// is finite).
-inline __m256 Divisors(__m256i w) {
-  return _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_add_epi32(w, w), _mm256_set1_epi32(1)));
+// One group of eight pixels' weights: (d - f) x al and f x ar as 16-bit pairs in the 32-bit
+// lanes, their sums w, the lanes where w = 0 (whose values keep the bytes they had), and in
+// single precision R = 1 / w rounded and (w / 2 + 1/4) x R rounded (as if w were 1 where it is
+// 0, so that every product is finite). The one division serves every channel of the pixels.
+struct PixelWeights {
+  __m256i pairs, w, empty;
+  __m256 reciprocal, bias;
+  bool any_empty;
+};
+
+inline PixelWeights WeighPixels(__m256i pairs) {
+  const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+  const __m256i empty = _mm256_cmpeq_epi32(w, _mm256_setzero_si256());
+  const __m256 divisor = _mm256_cvtepi32_ps(_mm256_max_epi32(w, _mm256_set1_epi32(1)));
+  const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), divisor);
+  // w / 2 + 1 / 4 is exact.
+  const __m256 quarters = _mm256_add_ps(_mm256_mul_ps(divisor, _mm256_set1_ps(0.5f)), _mm256_set1_ps(0.25f));
+  return {
+      pairs, w, empty, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
 }
 
-// floor((2 num + w) / (2 w)) of eight lanes as the low eight bytes, `divisors` those of w; a
-// lane with w = 0 keeps its byte of `old`.
-inline __m128i RoundedQuotients(__m256i num, __m256i w, __m256 divisors, __m128i old) {
-  const __m256 top = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(num, num), w));
-  const __m256i q =
-      _mm256_blendv_epi8(_mm256_cvttps_epi32(_mm256_div_ps(top, divisors)), _mm256_cvtepu8_epi32(old),
-                         _mm256_cmpeq_epi32(w, _mm256_setzero_si256()));
+// The low eight bytes of eight 32-bit lanes in [0, 255].
+inline __m128i PackedBytes(__m256i q) {
   const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
   return _mm_packus_epi16(words, words);
 }
-inline __m128i RoundedQuotients(__m256i num, __m256i w, __m128i old) {
-  return RoundedQuotients(num, w, Divisors(w), old);
+
+// The 8 x kChannels bytes of kChannels groups of eight 32-bit lanes in [0, 255], in order.
+template <int kChannels>
+inline void StoreValues(std::uint8_t* out, const __m256i (&q)[kChannels]) {
+  if constexpr (kChannels == 1) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), PackedBytes(q[0]));
+  } else {
+    // Each half of the packed bytes holds four values of every group.
+    const __m256i words = _mm256_packs_epi32(q[0], q[1]), more = _mm256_packs_epi32(q[2], q[kChannels - 1]);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, more),
+                                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    if constexpr (kChannels == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+  }
 }
 
-// Eight values from their taps' bytes, side by side as 16-bit pairs, and their weights, pairs
-// in the 32-bit lanes.
-inline __m128i AlphaLinearValues(__m256i pairs, __m256i weights, __m128i old) {
-  return RoundedQuotients(_mm256_madd_epi16(pairs, weights), _mm256_madd_epi16(weights, _mm256_set1_epi16(1)),
-                          old);
+// Eight values from their taps' bytes, side by side as 16-bit pairs, weighed by the weights of
+// the pixels that `spread` picks for their lanes: floor((4 num + 2 w + 1) / (4 w)) as the
+// truncation of num x (1 / w) + (2 w + 1) / (4 w), rounded once; with kCorrect, where that may
+// be one off, the remainder moves it.
+template <int kChannels, bool kCorrect>
+inline __m256i WeighedQuotients(__m256i taps, const PixelWeights& pixels, __m256i spread) {
+  const auto pick = [&](__m256i lanes) {
+    return kChannels == 1 ? lanes : _mm256_permutevar8x32_epi32(lanes, spread);
+  };
+  const auto pick_ps = [&](__m256 lanes) {
+    return kChannels == 1 ? lanes : _mm256_permutevar8x32_ps(lanes, spread);
+  };
+  const __m256i pairs = pick(pixels.pairs);
+  const __m256i num = _mm256_madd_epi16(taps, pairs);
+  __m256i q = _mm256_cvttps_epi32(
+      _mm256_fmadd_ps(_mm256_cvtepi32_ps(num), pick_ps(pixels.reciprocal), pick_ps(pixels.bias)));
+  if constexpr (kCorrect) {
+    const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    const __m256i half = _mm256_add_epi32(_mm256_add_epi32(num, num), w);
+    const __m256i top = _mm256_add_epi32(_mm256_add_epi32(half, half), _mm256_set1_epi32(1));
+    const __m256i divisor = _mm256_slli_epi32(w, 2);
+    const __m256i rest = _mm256_sub_epi32(top, _mm256_mullo_epi32(q, divisor));
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(divisor, _mm256_set1_epi32(1))));
+  }
+  return q;
 }
+
+// The same, a lane without weight keeping its byte of the `n` at `out`.
+template <int kChannels, bool kCorrect>
+inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m256i spread,
+                                 const std::uint8_t* out, std::int64_t n) {
+  const __m256i q = WeighedQuotients<kChannels, kCorrect>(taps, pixels, spread);
+  if (!pixels.any_empty) return q;
+  const __m256i empty = kChannels == 1 ? pixels.empty : _mm256_permutevar8x32_epi32(pixels.empty, spread);
+  return _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)), empty);
+}
+
+// The output alphas floor((4 w + 2 d + 1) / (4 d)) of eight pixels, d the reduced size.
+struct AlphaRounding {
+  __m256i bias;
+  __m256 reciprocal;
+  explicit AlphaRounding(std::int32_t d)
+      : bias(_mm256_set1_epi32(2 * d + 1)), reciprocal(_mm256_set1_ps(1.0f / float(4 * d))) {}
+  __m128i Bytes(__m256i w) const {
+    const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(w, 2), bias);
+    return PackedBytes(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(top), reciprocal)));
+  }
+};
+
+// For each of the kChannels groups of eight values of eight pixels, the pixel of each lane.
+template <int kChannels>
+struct Spread {
+  __m256i of[kChannels];
+  Spread() {
+    for (int j = 0; j < kChannels; ++j) {
+      alignas(32) std::int32_t from[8];
+      for (int k = 0; k < 8; ++k) from[k] = (8 * j + k) / kChannels;
+      of[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+    }
+  }
+};
 
 // A window that would run past the readable bytes [low, end) ends at `end` instead where the
 // bytes are as many as a window, its picks moved along with it.
@@ -110,37 +207,38 @@ inline void ShiftWindow(std::int32_t& at, std::int32_t& readable, std::int8_t* o
     if (order[k] >= 0) order[k] = std::int8_t(order[k] + shift);
 }
 
-// The groups of `values` values of `channels` channels from the plan's taps; false where a
-// group's taps do not fit in its windows.
-inline bool BuildAlphaLinearGroups(const PassLines& p, const LanePlan& plan, std::int32_t d,
-                                   std::int64_t unit, std::int64_t channels, std::int64_t values,
-                                   AlphaLinearGroup* groups) {
+// The groups of `values` values of kChannels channels from the plan's taps, with their alphas'
+// picks and reduced weights where kWeights says so; false where a group's taps do not fit in
+// its windows.
+template <int kChannels, bool kWeights>
+bool BuildAlphaLinearGroups(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit,
+                            std::int64_t values, AlphaLinearGroup* groups) {
   const std::int64_t end = std::int64_t{p.valid_high} + 1;
   for (std::int64_t first = 0; first < values; first += 8, ++groups) {
     AlphaLinearGroup& g = *groups;
-    const std::int64_t window = plan.taps[plan.samples[first / channels].first_tap].index;
-    g.at = std::int32_t(window * channels);
-    g.readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * channels));
+    const std::int64_t window = plan.taps[plan.samples[first / kChannels].first_tap].index;
+    g.at = std::int32_t(window * kChannels);
+    g.readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * kChannels));
     g.alpha_at = std::int32_t(window);
     g.alpha_readable = std::int32_t(std::min<std::int64_t>(16, end - window));
     for (int k = 0; k < 8; ++k) {
       std::int64_t left = -128, right = -128, alpha_left = -128, alpha_right = -128;  // a shuffle's zero
       std::int64_t wl = 0, wr = 0;
       if (first + k < values) {
-        const LaneSample& sample = plan.samples[(first + k) / channels];
+        const LaneSample& sample = plan.samples[(first + k) / kChannels];
         const LaneTap* taps = plan.taps + sample.first_tap;
         alpha_left = taps[0].index - window, alpha_right = taps[1].index - window;
-        left = alpha_left * channels + (first + k) % channels;
-        right = alpha_right * channels + (first + k) % channels;
+        left = alpha_left * kChannels + (first + k) % kChannels;
+        right = alpha_right * kChannels + (first + k) % kChannels;
         if (left < 0 || right >= 16) return false;
-        wr = sample.phase / unit, wl = d - wr;
+        if constexpr (kWeights) wr = sample.phase / unit, wl = d - wr;
       }
       g.order[2 * k] = std::int8_t(left), g.order[2 * k + 1] = std::int8_t(right);
       g.alpha_order[2 * k] = std::int8_t(alpha_left), g.alpha_order[2 * k + 1] = std::int8_t(alpha_right);
       g.base[2 * k] = std::int16_t(wl), g.base[2 * k + 1] = std::int16_t(wr);
     }
-    ShiftWindow(g.at, g.readable, g.order, std::int64_t{p.valid_low} * channels, end * channels);
-    ShiftWindow(g.alpha_at, g.alpha_readable, g.alpha_order, p.valid_low, end);
+    ShiftWindow(g.at, g.readable, g.order, std::int64_t{p.valid_low} * kChannels, end * kChannels);
+    if constexpr (kWeights) ShiftWindow(g.alpha_at, g.alpha_readable, g.alpha_order, p.valid_low, end);
   }
   return true;
 }
@@ -153,103 +251,306 @@ inline __m256i GroupWeights(const AlphaLinearGroup& g, const std::uint8_t* alpha
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.base)));
 }
 
-// Across the lines (each a row of packed pixels and a row of alphas): each line's values eight
-// at a time through their groups' byte shuffles, then its alphas eight at a time.
-template <int kChannels>
-bool AlphaLinearAcross(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
-  const std::int64_t values = std::int64_t(p.count) * kChannels;
-  auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
-  AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
-  if (!BuildAlphaLinearGroups(p, plan, d, unit, kChannels, values, groups) ||
-      !BuildAlphaLinearGroups(p, plan, d, unit, 1, p.count, pixel_groups))
-    return false;
-  const __m256i reduced = _mm256_set1_epi32(d);
+// The kernels work out the weights of this many groups of eight pixels before their values, so
+// that the divisions run well ahead of the values that wait on them.
+inline constexpr std::int64_t kWeighedAhead = 16;
+
+// Across the lines (each a row of packed pixels and a row of alphas): eight pixels at a time,
+// their weights from their alphas' shuffle, a run of groups ahead; then values(in, out, i,
+// weights) makes the values of the eight pixels from i of the line at `in` into `out`.
+template <class Values>
+[[gnu::always_inline]] inline void AcrossLines(const PassLines& p, const AlphaLinearGroup* pixel_groups,
+                                               std::int32_t d, const Values& values) {
+  const AlphaRounding rounding(d);
+  PixelWeights ahead[kWeighedAhead];
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
     std::uint8_t* out = p.out + line * p.out_line_stride;
-    for (std::int64_t v = 0; v < values; v += 8) {
-      const AlphaLinearGroup& g = groups[v / 8];
-      const __m128i colour = _mm_shuffle_epi8(Window(in + g.at, g.readable),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
-      StoreBytes(out + v,
-                 AlphaLinearValues(_mm256_cvtepu8_epi16(colour), GroupWeights(g, alpha),
-                                   LoadBytes(out + v, values - v)),
-                 values - v);
+    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride : nullptr;
+    for (std::int64_t first = 0; first < p.count; first += 8 * kWeighedAhead) {
+      const std::int64_t end = std::min<std::int64_t>(p.count, first + 8 * kWeighedAhead);
+      for (std::int64_t i = first; i < end; i += 8) {
+        ahead[(i - first) / 8] = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
+        if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(ahead[(i - first) / 8].w), p.count - i);
+      }
+      for (std::int64_t i = first; i < end; i += 8) values(in, out, i, ahead[(i - first) / 8]);
     }
-    if (!p.out_alpha) continue;
-    std::uint8_t* out_alpha = p.out_alpha + line * p.out_alpha_line_stride;
-    for (std::int64_t i = 0; i < p.count; i += 8) {
-      const __m256i w = _mm256_madd_epi16(GroupWeights(pixel_groups[i / 8], alpha), _mm256_set1_epi16(1));
-      StoreBytes(out_alpha + i, RoundedQuotients(w, reduced, _mm_setzero_si128()), p.count - i);
+  }
+}
+
+// The values across the lines eight at a time through their groups' byte shuffles.
+template <int kChannels, bool kCorrect>
+void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups,
+                       const AlphaLinearGroup* pixel_groups, std::int32_t d) {
+  const std::int64_t values = std::int64_t(p.count) * kChannels;
+  const Spread<kChannels> spread;
+  AcrossLines(p, pixel_groups, d,
+              [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t i, const PixelWeights& pixels) {
+                const auto values_of = [&](int j) {
+                  const std::int64_t v = i * kChannels + 8 * j;
+                  const AlphaLinearGroup& g = groups[v / 8];
+                  const __m128i colour =
+                      _mm_shuffle_epi8(Window(in + g.at, g.readable),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.order)));
+                  return AlphaLinearValues<kChannels, kCorrect>(_mm256_cvtepu8_epi16(colour), pixels,
+                                                                spread.of[j], out + v, values - v);
+                };
+                if (i + 8 <= p.count) {
+                  __m256i q[kChannels];
+                  for (int j = 0; j < kChannels; ++j) q[j] = values_of(j);
+                  StoreValues<kChannels>(out + i * kChannels, q);
+                  return;
+                }
+                for (int j = 0; j < kChannels && i * kChannels + 8 * j < values; ++j) {
+                  const std::int64_t v = i * kChannels + 8 * j;
+                  StoreBytes(out + v, PackedBytes(values_of(j)), values - v);
+                }
+              });
+}
+
+// The taps of one output sample along the lines: its two rows of pixels and of alphas, their
+// reduced weights, and where it goes.
+struct AlongTaps {
+  const std::uint8_t *left, *right, *alpha_left, *alpha_right;
+  std::int32_t a, b;
+  std::uint8_t *out, *out_alpha;
+};
+
+// The weights and output alphas of the `n` pixels from x of one output sample (n at most 8;
+// the others weigh nothing).
+[[gnu::always_inline]] inline PixelWeights AlongWeights(const AlongTaps& t, std::int64_t x, std::int64_t n,
+                                                        const AlphaRounding& rounding) {
+  const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
+    return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
+  };
+  const PixelWeights pixels = WeighPixels(
+      _mm256_or_si256(alphas(t.alpha_left, t.a), _mm256_slli_epi32(alphas(t.alpha_right, t.b), 16)));
+  if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(pixels.w), n);
+  return pixels;
+}
+
+// Their values, for kRows output samples that share their taps (the outputs differ), each
+// with its weights.
+template <int kChannels, bool kCorrect, int kRows>
+[[gnu::always_inline]] inline void AlongValues(const AlongTaps* t, std::int64_t x, std::int64_t n,
+                                               const PixelWeights* const* pixels,
+                                               const Spread<kChannels>& spread) {
+  const auto taps_of = [&](int j, std::int64_t bytes) {
+    const std::int64_t at = x * kChannels + 8 * j;
+    return _mm256_cvtepu8_epi16(
+        _mm_unpacklo_epi8(LoadBytes(t[0].left + at, bytes), LoadBytes(t[0].right + at, bytes)));
+  };
+  if (n == 8) {
+    __m256i taps[kChannels], q[kRows][kChannels];
+    for (int j = 0; j < kChannels; ++j) taps[j] = taps_of(j, 8);
+    for (int r = 0; r < kRows; ++r) {
+      for (int j = 0; j < kChannels; ++j)
+        q[r][j] = AlphaLinearValues<kChannels, kCorrect>(taps[j], *pixels[r], spread.of[j],
+                                                         t[r].out + x * kChannels + 8 * j, 8);
+      StoreValues<kChannels>(t[r].out + x * kChannels, q[r]);
+    }
+    return;
+  }
+  for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
+    const std::int64_t at = x * kChannels + 8 * j, bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
+    const __m256i taps = taps_of(j, bytes);
+    for (int r = 0; r < kRows; ++r)
+      StoreBytes(t[r].out + at,
+                 PackedBytes(AlphaLinearValues<kChannels, kCorrect>(taps, *pixels[r], spread.of[j],
+                                                                    t[r].out + at, bytes)),
+                 bytes);
+  }
+}
+
+// Along the lines (neighbouring pixels and alphas, a sample a whole row of them): eight pixels'
+// weights at a time from their alphas, as pairs spread over their channels by a permutation.
+// Two neighbouring samples with the same taps (every pair of a doubling) read them once.
+template <int kChannels, bool kCorrect>
+void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  const AlphaRounding rounding(d);
+  const Spread<kChannels> spread;
+  const auto taps_of = [&](std::int32_t i) {
+    const LaneSample& sample = plan.samples[i];
+    const LaneTap* taps = plan.taps + sample.first_tap;
+    const std::int32_t b = std::int32_t(sample.phase / unit);
+    return AlongTaps{p.in + taps[0].index * p.in_step,
+                     p.in + taps[1].index * p.in_step,
+                     p.in_alpha + taps[0].index * p.in_alpha_step,
+                     p.in_alpha + taps[1].index * p.in_alpha_step,
+                     d - b,
+                     b,
+                     p.out + i * p.out_step,
+                     p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr};
+  };
+  PixelWeights ahead[2][kWeighedAhead];
+  for (std::int32_t i = 0; i < p.count;) {
+    const AlongTaps t[2] = {taps_of(i), taps_of(i + 1 < p.count ? i + 1 : i)};
+    const bool twins = i + 1 < p.count && t[1].left == t[0].left && t[1].right == t[0].right;
+    const int rows = twins ? 2 : 1;
+    i += rows;
+    if (p.lines < 8) {
+      for (int r = 0; r < rows; ++r) {
+        const PixelWeights pixels = AlongWeights(t[r], 0, p.lines, rounding);
+        const PixelWeights* const of[1] = {&pixels};
+        AlongValues<kChannels, kCorrect, 1>(&t[r], 0, p.lines, of, spread);
+      }
+      continue;
+    }
+    // The last eight end the line, and repeat some that are already made, from the same bytes.
+    for (std::int64_t first = 0; first < p.lines; first += 8 * kWeighedAhead) {
+      const std::int64_t end = std::min<std::int64_t>(p.lines, first + 8 * kWeighedAhead);
+      for (int r = 0; r < rows; ++r)
+        for (std::int64_t x = first; x < end; x += 8)
+          ahead[r][(x - first) / 8] = AlongWeights(t[r], std::min<std::int64_t>(x, p.lines - 8), 8, rounding);
+      for (std::int64_t x = first; x < end; x += 8) {
+        const std::int64_t from = std::min<std::int64_t>(x, p.lines - 8);
+        const PixelWeights* const of[2] = {&ahead[0][(x - first) / 8], &ahead[1][(x - first) / 8]};
+        if (twins)
+          AlongValues<kChannels, kCorrect, 2>(t, from, 8, of, spread);
+        else
+          AlongValues<kChannels, kCorrect, 1>(t, from, 8, of, spread);
+      }
+    }
+  }
+}
+
+// Eight pixels of three channels across a line of packed pixels, with each channel's values in
+// the lanes of their pixels, so that the pixels' weights serve them as they are: the windows
+// of sixteen colour bytes that hold the taps of the first four pixels and of the last four
+// (fewer readable where `readable` says so), and for each channel the picks that put each
+// pixel's left and right byte into the low bytes of a 16-bit pair. Four outputs of an
+// enlargement reach at most five neighbouring pixels, fifteen bytes.
+struct PlanarGroup {
+  std::int32_t at[2], readable[2];
+  std::int8_t order[3][32];
+};
+// With the eight pixels' own group, within the room of eight pixels of three channels and alpha.
+static_assert(sizeof(PlanarGroup) + sizeof(AlphaLinearGroup) <= 8 * 2 * 4 * sizeof(double));
+
+// The groups of a line's pixels; false where a group's taps do not fit in its windows.
+inline bool BuildPlanarGroups(const PassLines& p, const LanePlan& plan, PlanarGroup* groups) {
+  const std::int64_t end = std::int64_t{p.valid_high} + 1, low = std::int64_t{p.valid_low} * 3;
+  for (std::int64_t first = 0; first < p.count; first += 8, ++groups) {
+    PlanarGroup& g = *groups;
+    for (int half = 0; half < 2; ++half) {
+      const std::int64_t lead = std::min<std::int64_t>(first + 4 * half, p.count - 1);
+      const std::int64_t window = plan.taps[plan.samples[lead].first_tap].index;
+      std::int32_t at = std::int32_t(window * 3);
+      std::int32_t readable = std::int32_t(std::min<std::int64_t>(16, (end - window) * 3));
+      std::int8_t picks[3][16];
+      for (int k = 0; k < 4; ++k) {
+        const std::int64_t i = first + 4 * half + k;
+        for (int c = 0; c < 3; ++c) {
+          std::int64_t left = -128, right = -128;  // a shuffle's zero
+          if (i < p.count) {
+            const LaneTap* taps = plan.taps + plan.samples[i].first_tap;
+            left = (taps[0].index - window) * 3 + c, right = (taps[1].index - window) * 3 + c;
+            if (left < 0 || right >= 16) return false;
+          }
+          picks[c][4 * k] = std::int8_t(left), picks[c][4 * k + 1] = -128;
+          picks[c][4 * k + 2] = std::int8_t(right), picks[c][4 * k + 3] = -128;
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        std::int32_t shifted_at = at, shifted_readable = readable;
+        ShiftWindow(shifted_at, shifted_readable, picks[c], low, end * 3);
+        std::memcpy(g.order[c] + 16 * half, picks[c], 16);
+        if (c == 2) at = shifted_at, readable = shifted_readable;
+      }
+      g.at[half] = at, g.readable[half] = readable;
     }
   }
   return true;
 }
 
-// Along the lines (neighbouring pixels and alphas, a sample a whole row of them): eight pixels'
-// weights at a time from their alphas, as pairs spread over their channels by a permutation.
-template <int kChannels>
-void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
-  __m256i spread[kChannels];
-  for (int j = 0; j < kChannels; ++j) {
-    alignas(32) std::int32_t from[8];
-    for (int k = 0; k < 8; ++k) from[k] = (8 * j + k) / kChannels;
-    spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+// The 24 bytes of a group's values in order, lanes without weight keeping the `n` bytes at
+// `out`, in the low three quarters.
+template <bool kCorrect>
+inline __m256i PlanarValues(const PlanarGroup& g, const std::uint8_t* in, const PixelWeights& pixels,
+                            const std::uint8_t* out, std::int64_t n) {
+  const __m256i windows = _mm256_inserti128_si256(_mm256_castsi128_si256(Window(in + g.at[0], g.readable[0])),
+                                                  Window(in + g.at[1], g.readable[1]), 1);
+  __m256i q[3];
+  for (int c = 0; c < 3; ++c)
+    q[c] = WeighedQuotients<1, kCorrect>(
+        _mm256_shuffle_epi8(windows, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.order[c]))),
+        pixels, _mm256_setzero_si256());
+  // Each half of the packed bytes holds four pixels' channels one after another; the shuffle
+  // lays them pixel by pixel in its first twelve bytes, and the permutation closes the gap.
+  const __m256i by_pixel = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1,
+                                            5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i planes = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[2]));
+  const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(planes, by_pixel), close);
+  if (!pixels.any_empty) return bytes;
+  const __m256i words = _mm256_packs_epi32(pixels.empty, pixels.empty);
+  const __m256i empty =
+      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packs_epi16(words, words), by_pixel), close);
+  std::uint8_t old[32] = {};
+  std::memcpy(old, out, std::size_t(n));
+  return _mm256_blendv_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old)), empty);
+}
+
+// Across the lines of three channels through the planar groups, eight pixels at a time.
+template <bool kCorrect>
+void AlphaLinearPlanar(const PassLines& p, const PlanarGroup* groups, const AlphaLinearGroup* pixel_groups,
+                       std::int32_t d) {
+  AcrossLines(p, pixel_groups, d,
+              [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t i, const PixelWeights& pixels) {
+                const std::int64_t n = std::min<std::int64_t>(24, (p.count - i) * 3);
+                const __m256i bytes = PlanarValues<kCorrect>(groups[i / 8], in, pixels, out + i * 3, n);
+                if (n == 24) {
+                  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 3), _mm256_castsi256_si128(bytes));
+                  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 3 + 16),
+                                   _mm256_extracti128_si256(bytes, 1));
+                } else {
+                  std::uint8_t result[32];
+                  _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), bytes);
+                  std::memcpy(out + i * 3, result, std::size_t(n));
+                }
+              });
+}
+
+// The largest reduced d whose quotients need no correction.
+inline constexpr std::int32_t kAlphaLinearUncorrectedMost = 32;
+
+template <int kChannels, bool kCorrect>
+bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+  const bool out_alpha_along = !p.out_alpha || p.out_alpha_line_stride == 1;
+  const bool out_alpha_across = !p.out_alpha || p.out_alpha_step == 1;
+  if (p.in_line_stride == kChannels && p.out_line_stride == kChannels && p.in_alpha_line_stride == 1 &&
+      out_alpha_along) {
+    AlphaLinearAlong<kChannels, kCorrect>(p, plan, d, unit);
+    return true;
   }
-  const __m256i reduced = _mm256_set1_epi32(d);
-  for (std::int32_t i = 0; i < p.count; ++i) {
-    const LaneSample& sample = plan.samples[i];
-    const LaneTap* taps = plan.taps + sample.first_tap;
-    const std::int32_t b = std::int32_t(sample.phase / unit), a = d - b;
-    const std::uint8_t* left = p.in + taps[0].index * p.in_step;
-    const std::uint8_t* right = p.in + taps[1].index * p.in_step;
-    const std::uint8_t* alpha_left = p.in_alpha + taps[0].index * p.in_alpha_step;
-    const std::uint8_t* alpha_right = p.in_alpha + taps[1].index * p.in_alpha_step;
-    std::uint8_t* out = p.out + i * p.out_step;
-    std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + i * p.out_alpha_step : nullptr;
-    // A short last group of a line of eight pixels or more is the last eight, which repeats
-    // some that are already made, from the same bytes.
-    for (std::int64_t next = 0; next < p.lines; next += 8) {
-      const std::int64_t x = next + 8 > p.lines && p.lines >= 8 ? p.lines - 8 : next;
-      const std::int64_t n = std::min<std::int64_t>(8, p.lines - x);  // pixels; the others weigh nothing
-      const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
-        return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
-      };
-      const __m256i wl = alphas(alpha_left, a), wr = alphas(alpha_right, b), w = _mm256_add_epi32(wl, wr);
-      const __m256i weights = _mm256_or_si256(wl, _mm256_slli_epi32(wr, 16));
-      const __m256 divisors = Divisors(w);
-      if (out_alpha) StoreBytes(out_alpha + x, RoundedQuotients(w, reduced, _mm_setzero_si128()), n);
-      for (int j = 0; j < kChannels && 8 * j < n * kChannels; ++j) {
-        const std::int64_t at = x * kChannels + 8 * j,
-                           bytes = std::min<std::int64_t>(8, n * kChannels - 8 * j);
-        const __m128i pairs = _mm_unpacklo_epi8(LoadBytes(left + at, bytes), LoadBytes(right + at, bytes));
-        const __m256i num =
-            _mm256_madd_epi16(_mm256_cvtepu8_epi16(pairs), _mm256_permutevar8x32_epi32(weights, spread[j]));
-        StoreBytes(
-            out + at,
-            RoundedQuotients(num, _mm256_permutevar8x32_epi32(w, spread[j]),
-                             _mm256_permutevar8x32_ps(divisors, spread[j]), LoadBytes(out + at, bytes)),
-            bytes);
-      }
+  if (p.in_step != kChannels || p.out_step != kChannels || p.in_alpha_step != 1 || !out_alpha_across)
+    return false;
+  if constexpr (kChannels == 3) {
+    auto* planar = static_cast<PlanarGroup*>(plan.rows);
+    auto* pixel_groups = reinterpret_cast<AlphaLinearGroup*>(planar + (p.count + 7) / 8);
+    if (BuildPlanarGroups(p, plan, planar) &&
+        BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups)) {
+      AlphaLinearPlanar<kCorrect>(p, planar, pixel_groups, d);
+      return true;
     }
   }
+  const std::int64_t values = std::int64_t(p.count) * kChannels;
+  auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
+  AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
+  if (!BuildAlphaLinearGroups<kChannels, false>(p, plan, d, unit, values, groups) ||
+      !BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups))
+    return false;
+  AlphaLinearAcross<kChannels, kCorrect>(p, groups, pixel_groups, d);
+  return true;
 }
 
 // Along the lines where they are packed pixels and alphas, across them where their pixels and
 // alphas are; false (nothing done) where neither holds or the taps do not fit the groups.
 template <int kChannels>
 bool AlphaLinearLanes(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
-  const bool out_alpha_along = !p.out_alpha || p.out_alpha_line_stride == 1;
-  const bool out_alpha_across = !p.out_alpha || p.out_alpha_step == 1;
-  if (p.in_line_stride == kChannels && p.out_line_stride == kChannels && p.in_alpha_line_stride == 1 &&
-      out_alpha_along) {
-    AlphaLinearAlong<kChannels>(p, plan, d, unit);
-    return true;
-  }
-  if (p.in_step == kChannels && p.out_step == kChannels && p.in_alpha_step == 1 && out_alpha_across)
-    return AlphaLinearAcross<kChannels>(p, plan, d, unit);
-  return false;
+  return d <= kAlphaLinearUncorrectedMost ? AlphaLinearOn<kChannels, false>(p, plan, d, unit)
+                                          : AlphaLinearOn<kChannels, true>(p, plan, d, unit);
 }
 
 constexpr ResampleLaneKernels::AlphaLinearRow MakeAlphaLinear() {
