@@ -532,8 +532,9 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
   if (Aliased(p.q) || block_rows < 2) return false;
   const std::int64_t pixels =
       (std::int64_t(p.area.right) - p.area.left + 1) * (std::int64_t(p.area.top) - p.area.bottom + 1);
-  const int wanted =
-      int(std::min<std::int64_t>({SplitPieceCount(pixels, kLeastPiecePixels), kMostPieces, block_rows}));
+  // Several pieces a thread, taken in turn, so that a thread that starts late leaves its rows to
+  // the others.
+  const int wanted = int(std::min<std::int64_t>(BalancedPieceCount(pixels, kLeastPiecePixels), block_rows));
   if (wanted < 2) return false;
   WriteGate gate(*p.q.dst, p.q.dst_alpha);
   BlockRowsPiece pieces[kMostPieces];
@@ -552,9 +553,8 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
     first = last;
   }
   WAppColorInfo* info = p.q.rs && p.q.rs->color_info ? p.q.rs->color_info : GetDefaultAppColorInfo();
-  const std::int32_t status =
-      RunTaskArray(wanted, tasks, p.q.rs ? p.q.rs->progress : nullptr,
-                   p.q.rs ? p.q.rs->progress_data : nullptr, kTaskOversubscribe, info);
+  const std::int32_t status = RunPieceTasks(wanted, tasks, p.q.rs ? p.q.rs->progress : nullptr,
+                                            p.q.rs ? p.q.rs->progress_data : nullptr, info);
   if (status == kTaskNoPool) return false;
   // A stop anywhere is the call's stop; else the first failure in the order of the rows; a
   // piece that never ran (the group failed, or stopped it for another's failure) fails the call.
