@@ -244,6 +244,9 @@ class WriteGate {
   WriteGate(const _rimage& dst, const _rimage* alpha)
       : dst_(Rows(dst)), alpha_(alpha ? Rows(*alpha) : Locks{}) {}
 
+  // Whether any image it writes has rows of tiles to keep to.
+  bool Gates() const { return !dst_.rows.empty() || !alpha_.rows.empty(); }
+
   // Holds, until the answer goes, the rows of tiles of the destination's rows bottom..top and
   // of the alpha image's rows alpha_bottom..alpha_top.
   std::vector<std::unique_lock<std::mutex>> Hold(std::int32_t bottom, std::int32_t top,
@@ -533,10 +536,13 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
   const std::int64_t pixels =
       (std::int64_t(p.area.right) - p.area.left + 1) * (std::int64_t(p.area.top) - p.area.bottom + 1);
   // Several pieces a thread, taken in turn, so that a thread that starts late leaves its rows to
-  // the others.
-  const int wanted = int(std::min<std::int64_t>(BalancedPieceCount(pixels, kLeastPiecePixels), block_rows));
-  if (wanted < 2) return false;
+  // the others; but where neighbouring pieces share rows of tiles, whose locks they would wait on
+  // while both run, one a thread, so that neighbours meet only at their ends.
   WriteGate gate(*p.q.dst, p.q.dst_alpha);
+  const int wanted = int(std::min<std::int64_t>(gate.Gates() ? SplitPieceCount(pixels, kLeastPiecePixels)
+                                                             : BalancedPieceCount(pixels, kLeastPiecePixels),
+                                                block_rows));
+  if (wanted < 2) return false;
   BlockRowsPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   std::int64_t first = 0;
