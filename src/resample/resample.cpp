@@ -44,11 +44,11 @@ bool Same(const RRECT& a, const RRECT& b) {
   return a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
 }
 
-// Locks `rect` of `image` for reading in `walk` where one tile holds it whole, pointing `rows`
-// and `stride` at its pixels (the walk stays empty otherwise); false when a lock failed.
-bool HoldInPlace(std::optional<TileWalk>& walk, _rimage& image, const RRECT& rect, const std::uint8_t*& rows,
-                 std::int64_t& stride) {
-  walk.emplace(image, rect, kLockRead);
+// Locks `rect` of `image` in `mode` in `walk` where one tile holds it whole, pointing `rows` and
+// `stride` at its pixels (the walk stays empty otherwise); false when a lock failed.
+bool HoldWhole(std::optional<TileWalk>& walk, _rimage& image, const RRECT& rect, std::uint32_t mode,
+               std::uint8_t*& rows, std::int64_t& stride) {
+  walk.emplace(image, rect, mode);
   const auto piece = walk->begin();
   if (piece != walk->end() && Same(piece->rect, rect)) {
     rows = piece->Row(rect.bottom);
@@ -225,6 +225,7 @@ struct Plan {
   bool read_in_place;
   bool alpha_in_place;
   bool pass_into_image;
+  bool alpha_into_image;
   RRECT readable;
 };
 
@@ -324,7 +325,10 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
       std::optional<TileWalk> in_place, alpha_in_place;
       const std::uint8_t* span_rows = span.get();
       std::int64_t span_stride = std::int64_t(sw) * bpp;
-      if (p.read_in_place && !HoldInPlace(in_place, src, s, span_rows, span_stride)) return kReadLockFailed;
+      std::uint8_t* held_rows = nullptr;
+      if (p.read_in_place && !HoldWhole(in_place, src, s, kLockRead, held_rows, span_stride))
+        return kReadLockFailed;
+      if (in_place) span_rows = held_rows;
       if (!pick_from_image && !in_place)
         if (const std::int32_t read = ReadRectConverted(src, s, p.working, span.get(), sw * bpp);
             read != kReadOk)
@@ -339,8 +343,9 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         const RRECT wanted = in_alpha;
         const bool inside = Cut(in_alpha, Whole(*q.src_alpha)), whole = inside && Same(in_alpha, wanted);
         if (whole && p.alpha_in_place &&
-            !HoldInPlace(alpha_in_place, *q.src_alpha, in_alpha, span_alpha_rows, span_alpha_stride))
+            !HoldWhole(alpha_in_place, *q.src_alpha, in_alpha, kLockRead, held_rows, span_alpha_stride))
           return kReadLockFailed;
+        if (alpha_in_place) span_alpha_rows = held_rows;
         if (!alpha_in_place) {
           // Alphas beyond the alpha image are 0.
           std::uint8_t* sa = span_alpha.get();
@@ -364,7 +369,9 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
       };
       // Without a source alpha the destination's alpha is made opaque below, whatever the passes do.
       std::uint8_t* const pass_alpha = q.src_alpha ? out_alpha : nullptr;
-      bool written = false;  // the colour already in the destination's tiles
+      const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
+                               b.right - q.dst_alpha_rect.left, b.bottom - q.dst_alpha_rect.bottom};
+      bool written = false, alpha_written = false;  // already in the destination's tiles
       if (box_direct) {
         // The box filter picks one sample an axis: the block is picked from the span at once.
         if (any_valid) {
@@ -437,18 +444,37 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
         const Coverage up_covers = PassCoverage(up, ay, q.filter, p.support);
         if (!across_covers.colour) zero(mid, std::int64_t(w) * sh * bpp);
         if (!across_covers.alpha) zero(mid_alpha, std::int64_t(w) * sh);
-        if (!up_covers.alpha) zero(pass_alpha, block_pixels);
         RunPass(across, ax, q.filter, p.weight, p.support, scratch.workspace);
         if (p.pass_into_image) {
-          // The column pass writes straight into the destination's tiles.
-          const auto held =
-              gate ? gate->Hold(b.bottom, b.top, 0, -1) : std::vector<std::unique_lock<std::mutex>>{};
-          if (!PassIntoImage(dst, b, up, !up_covers.colour, ay, q.filter, p.weight, p.support,
+          // The column pass writes straight into the destination's tiles, and its alphas into the
+          // alpha image's tile where one holds the block's.
+          const auto held = gate ? gate->Hold(b.bottom, b.top, q.dst_alpha ? in_dst_alpha.bottom : 0,
+                                              q.dst_alpha ? in_dst_alpha.top : -1)
+                                 : std::vector<std::unique_lock<std::mutex>>{};
+          std::optional<TileWalk> alpha_into;
+          PassLines into = up;
+          std::uint8_t* alpha_rows = nullptr;
+          std::int64_t alpha_stride = 0;
+          if (p.alpha_into_image &&
+              !HoldWhole(alpha_into, *q.dst_alpha, in_dst_alpha, kLockReadWrite, alpha_rows, alpha_stride))
+            return kReadLockFailed;
+          if (alpha_into) {
+            const bool fill = !q.src_alpha || !up_covers.alpha;
+            for (std::int32_t y = 0; fill && y < h; ++y)
+              std::memset(alpha_rows + y * alpha_stride, q.src_alpha ? 0 : 255, std::size_t(w));
+            into.out_alpha = q.src_alpha ? alpha_rows : nullptr;
+            into.out_alpha_step = alpha_stride;
+          } else if (!up_covers.alpha) {
+            zero(pass_alpha, block_pixels);
+          }
+          if (!PassIntoImage(dst, b, into, !up_covers.colour, ay, q.filter, p.weight, p.support,
                              scratch.workspace))
             return kReadLockFailed;
-          written = true;
+          if (alpha_into && !alpha_into->Succeeded()) return kReadLockFailed;
+          written = true, alpha_written = alpha_into.has_value();
         } else {
           if (!up_covers.colour) zero(out, block_pixels * bpp);
+          if (!up_covers.alpha) zero(pass_alpha, block_pixels);
           RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
         }
       } else {
@@ -460,11 +486,10 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
       in_place.reset(), alpha_in_place.reset();
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
                                   std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
-      const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
-                               b.right - q.dst_alpha_rect.left, b.bottom - q.dst_alpha_rect.bottom};
+      const bool alpha_left = q.dst_alpha && !alpha_written;
       const auto held =
           gate ? gate->Hold(written ? 0 : b.bottom, written ? -1 : b.top,
-                            q.dst_alpha ? in_dst_alpha.bottom : 0, q.dst_alpha ? in_dst_alpha.top : -1)
+                            alpha_left ? in_dst_alpha.bottom : 0, alpha_left ? in_dst_alpha.top : -1)
                : std::vector<std::unique_lock<std::mutex>>{};
       if (compositing) {
         if (const std::int32_t read = ReadRectConverted(dst, b, block_rows); read != kReadOk) return read;
@@ -476,7 +501,7 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
       }
       if (!written)
         if (const std::int32_t wrote = WriteRectConverted(dst, b, block_rows); wrote != kReadOk) return wrote;
-      if (q.dst_alpha) {
+      if (alpha_left) {
         std::uint8_t* alpha_rows = compositing ? block_alpha.get() : out_alpha;
         if (!q.src_alpha) std::memset(alpha_rows, 255, std::size_t(w) * std::size_t(h));
         if (const std::int32_t wrote = WriteRectConverted(
@@ -649,6 +674,8 @@ std::int32_t Resample(const Request& q) {
   const bool pass_into_image = !box_direct && !compositing && dst.type == working &&
                                std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q) &&
                                into_image_allowed.load(std::memory_order_relaxed);
+  const bool alpha_into_image = pass_into_image && q.dst_alpha && q.dst_alpha->type == kImageSoftMask8 &&
+                                std::int64_t(q.dst_alpha->planes) * q.dst_alpha->bits_per_plane == 8;
   const Plan plan{q,
                   working,
                   layout,
@@ -667,6 +694,7 @@ std::int32_t Resample(const Request& q) {
                   read_in_place,
                   alpha_in_place,
                   pass_into_image,
+                  alpha_into_image,
                   readable};
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;

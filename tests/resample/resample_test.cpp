@@ -240,7 +240,8 @@ TEST_F(ResampleTest, BlocksWrittenIntoTheDestinationGiveTheBytesOfCopies) {
             std::vector<std::uint8_t> got[2], got_alpha[2];
             std::int64_t row = 0, bytes = 0;
             for (const bool into : {true, false}) {
-              PixelImage dst(type, dw + 10, dh + 10, storage), dst_alpha(kImageSoftMask8, dw + 10, dh + 10);
+              PixelImage dst(type, dw + 10, dh + 10, storage),
+                  dst_alpha(kImageSoftMask8, dw + 10, dh + 10, storage);
               ASSERT_TRUE(dst.created && dst_alpha.created);
               dst.Fill([](int, int, int b) { return std::uint8_t(b == 3 ? 0x40 : 0x5A); });
               dst_alpha.Fill([](int, int, int) { return std::uint8_t(0x5A); });
