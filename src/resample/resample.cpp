@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -283,7 +284,7 @@ class WriteGate {
 
 // Resamples the blocks whose bottom row lies in [y_begin, y_end), answering RIPResample's codes.
 std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_end, RowProgress& progress,
-                          WriteGate* gate) {
+                          WriteGate* gate, BlockScratch& scratch) {
   const Request& q = p.q;
   _rimage& dst = *q.dst;
   _rimage& src = *q.src;
@@ -293,7 +294,6 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
   const std::int64_t bpp = p.bpp;
   const bool compositing = p.compositing, box_direct = p.box_direct, pick_from_image = p.pick_from_image;
   const RRECT& area = p.area;
-  BlockScratch scratch;
   Scratch &block = scratch.block, &block_alpha = scratch.block_alpha, &result = scratch.result,
           &result_alpha = scratch.result_alpha, &span = scratch.span, &span_alpha = scratch.span_alpha,
           &middle = scratch.middle, &middle_alpha = scratch.middle_alpha;
@@ -522,11 +522,38 @@ constexpr std::int64_t kLeastPiecePixels = 65536;
 // The answer of a piece whose task never ran.
 constexpr std::int32_t kNotRun = -1;
 
+// The scratch of one call's pieces: a piece takes one that no running piece holds and gives it
+// back, so that the buffers and the plans of one piece's blocks serve the next piece's.
+class ScratchShelf {
+ public:
+  std::unique_ptr<BlockScratch> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<BlockScratch> taken = std::move(free_.back());
+        free_.pop_back();
+        return taken;
+      }
+    }
+    return std::make_unique<BlockScratch>();
+  }
+  void Give(std::unique_ptr<BlockScratch> scratch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(scratch));
+  }
+  void Reserve(std::size_t count) { free_.reserve(count); }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<BlockScratch>> free_;
+};
+
 struct BlockRowsPiece {
   const Plan* plan;
   std::int32_t y_begin, y_end;
   std::uint32_t blocks;
   WriteGate* gate;
+  ScratchShelf* shelf;
   std::int32_t answer;
 };
 
@@ -538,7 +565,11 @@ std::int32_t BlockRowsTask(const MTTASKFNDATA* d) {
     reporter->progress = d->progress;
     reporter->progress_data = d->progress_data;
     RowProgress progress(reporter.get(), piece.blocks);
-    return RunBlockRows(*piece.plan, piece.y_begin, piece.y_end, progress, piece.gate);
+    std::unique_ptr<BlockScratch> scratch = piece.shelf->Take();
+    const std::int32_t answer =
+        RunBlockRows(*piece.plan, piece.y_begin, piece.y_end, progress, piece.gate, *scratch);
+    piece.shelf->Give(std::move(scratch));
+    return answer;
   });
   if (piece.answer == kResampleOk) return kTaskOk;
   MTAbortTasks(d);
@@ -568,6 +599,8 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
                                                              : BalancedPieceCount(pixels, kLeastPiecePixels),
                                                 block_rows));
   if (wanted < 2) return false;
+  ScratchShelf shelf;
+  shelf.Reserve(std::size_t(wanted));  // so that giving back never allocates
   BlockRowsPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   std::int64_t first = 0;
@@ -577,9 +610,9 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
       return std::int32_t(
           std::min<std::int64_t>(std::int64_t(p.area.bottom) + row * p.bh, std::int64_t(p.area.top) + 1));
     };
-    pieces[i] = {&p,      y(first),
-                 y(last), std::uint32_t(std::min<std::int64_t>((last - first) * columns, UINT32_MAX)),
-                 &gate,   kNotRun};
+    pieces[i] = {
+        &p,    y(first), y(last), std::uint32_t(std::min<std::int64_t>((last - first) * columns, UINT32_MAX)),
+        &gate, &shelf,   kNotRun};
     tasks[i] = {BlockRowsTask, &pieces[i], pieces[i].blocks};
     first = last;
   }
@@ -702,9 +735,10 @@ std::int32_t Resample(const Request& q) {
   std::int32_t answer = kResampleOk;
   if (RunPieces(plan, columns, rows, answer)) return answer;
   RowProgress progress(q.rs, std::uint32_t(std::min<std::int64_t>(columns * rows, UINT32_MAX)));
+  BlockScratch scratch;
   return RunBlockRows(plan, area.bottom,
                       std::int32_t(std::min<std::int64_t>(std::int64_t(area.top) + 1, INT32_MAX)), progress,
-                      nullptr);
+                      nullptr, scratch);
 }
 
 }  // namespace
