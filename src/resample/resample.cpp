@@ -460,8 +460,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
             return kReadLockFailed;
           if (alpha_into) {
             const bool fill = !q.src_alpha || !up_covers.alpha;
-            for (std::int32_t y = 0; fill && y < h; ++y)
-              std::memset(alpha_rows + y * alpha_stride, q.src_alpha ? 0 : 255, std::size_t(w));
+            for (std::int32_t row = 0; fill && row < h; ++row)
+              std::memset(alpha_rows + row * alpha_stride, q.src_alpha ? 0 : 255, std::size_t(w));
             into.out_alpha = q.src_alpha ? alpha_rows : nullptr;
             into.out_alpha_step = alpha_stride;
           } else if (!up_covers.alpha) {
