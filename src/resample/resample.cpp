@@ -3,8 +3,10 @@
 #include "rip/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -39,7 +41,27 @@ bool Cut(RRECT& a, const RRECT& b) {
 
 RRECT Whole(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
 
-// A zeroed block of bytes, kept and grown as blocks need more.
+bool Same(const RRECT& a, const RRECT& b) {
+  return a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
+}
+
+// Locks `rect` of `image` in `mode` in `walk` where one tile holds it whole, pointing `rows` and
+// `stride` at its pixels (the walk stays empty otherwise); false when a lock failed.
+bool HoldWhole(std::optional<TileWalk>& walk, _rimage& image, const RRECT& rect, std::uint32_t mode,
+               std::uint8_t*& rows, std::int64_t& stride) {
+  walk.emplace(image, rect, mode);
+  const auto piece = walk->begin();
+  if (piece != walk->end() && Same(piece->rect, rect)) {
+    rows = piece->Row(rect.bottom);
+    stride = piece->tile->bytes_per_row;
+    return true;
+  }
+  const bool locked = walk->Succeeded();
+  walk.reset();
+  return locked;
+}
+
+// A block of bytes, kept and grown as blocks need more.
 class Scratch {
  public:
   bool Reserve(std::int64_t bytes) {
@@ -48,16 +70,14 @@ class Scratch {
     size_ = data_ ? bytes : 0;
     return data_ != nullptr;
   }
-  std::uint8_t* Zeroed(std::int64_t bytes) {
-    std::memset(data_.get(), 0, std::size_t(bytes));
-    return data_.get();
-  }
   std::uint8_t* get() const { return data_.get(); }
 
  private:
   MallocPtr<std::uint8_t> data_;
   std::int64_t size_ = 0;
 };
+
+std::atomic<bool> into_image_allowed{true};
 
 // The blocks of the box filter's picks from the image.
 constexpr std::int64_t kPickBlockWidth = 2048;
@@ -123,6 +143,48 @@ void RunPass(const PassLines& lines, const ResampleAxis& a, std::int32_t filter,
   }
 }
 
+// Which planes a pass writes at every output sample: a plane it may leave samples of is
+// zeroed first.
+struct Coverage {
+  bool colour, alpha;
+};
+
+Coverage PassCoverage(const PassLines& lines, const ResampleAxis& a, std::int32_t filter, float support) {
+  if (a.d == a.s) return {true, true};
+  if (filter == kFilterTriangle) {
+    // A sample whose alphas are all 0 keeps its colour; an area pass may find no valid sample.
+    return {a.d > a.s && !lines.in_alpha, true};
+  }
+  const bool all = FilteredPassReachesAll(lines, a.scale, support);
+  return {all, all};
+}
+
+// The column pass run into the destination's tiles, a tile's piece of block `b` at a time (each
+// output depends on its column and position alone, whatever run of lines and samples holds it);
+// with `zero_first`, each piece is zeroed first, as the block would be.
+bool PassIntoImage(_rimage& dst, const RRECT& b, const PassLines& up, bool zero_first, const ResampleAxis& a,
+                   std::int32_t filter, ResampleWeightFn weight, float support, PassWorkspace& workspace) {
+  const std::int64_t bytes = ResampleLayoutBytes(up.layout);
+  TileWalk walk(dst, b, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::int32_t dx = piece.rect.left - b.left, dy = piece.rect.bottom - b.bottom;
+    PassLines part = up;
+    part.out = piece.Row(piece.rect.bottom);
+    part.out_step = piece.tile->bytes_per_row;
+    part.in = up.in + dx * up.in_line_stride;
+    if (up.in_alpha) part.in_alpha = up.in_alpha + dx * up.in_alpha_line_stride;
+    if (up.out_alpha) part.out_alpha = up.out_alpha + dx * up.out_alpha_line_stride + dy * up.out_alpha_step;
+    part.lines = piece.Width();
+    part.count = piece.Height();
+    part.first_out = up.first_out + dy;
+    if (zero_first)
+      for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+        std::memset(piece.Row(y), 0, std::size_t(piece.Width() * bytes));
+    RunPass(part, a, filter, weight, support, workspace);
+  }
+  return walk.Succeeded();
+}
+
 // Lays r over b by their alphas.
 void Composite(std::uint8_t* b, std::uint8_t* ba, const std::uint8_t* r, const std::uint8_t* ra,
                std::int64_t pixels, std::int32_t layout) {
@@ -162,7 +224,9 @@ struct Plan {
   bool pick_from_image;
   bool pick_into_image;
   bool read_in_place;
+  bool alpha_in_place;
   bool pass_into_image;
+  bool alpha_into_image;
   RRECT readable;
 };
 
@@ -181,6 +245,9 @@ class WriteGate {
  public:
   WriteGate(const _rimage& dst, const _rimage* alpha)
       : dst_(Rows(dst)), alpha_(alpha ? Rows(*alpha) : Locks{}) {}
+
+  // Whether any image it writes has rows of tiles to keep to.
+  bool Gates() const { return !dst_.rows.empty() || !alpha_.rows.empty(); }
 
   // Holds, until the answer goes, the rows of tiles of the destination's rows bottom..top and
   // of the alpha image's rows alpha_bottom..alpha_top.
@@ -206,7 +273,7 @@ class WriteGate {
   }
   static void Take(Locks& locks, std::int64_t bottom, std::int64_t top,
                    std::vector<std::unique_lock<std::mutex>>& held) {
-    if (locks.rows.empty()) return;
+    if (locks.rows.empty() || bottom > top) return;
     const std::int64_t last = std::int64_t(locks.rows.size()) - 1;
     for (std::int64_t r = std::clamp<std::int64_t>(bottom / locks.step, 0, last);
          r <= std::clamp<std::int64_t>(top / locks.step, 0, last); ++r)
@@ -217,7 +284,7 @@ class WriteGate {
 
 // Resamples the blocks whose bottom row lies in [y_begin, y_end), answering RIPResample's codes.
 std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_end, RowProgress& progress,
-                          WriteGate* gate) {
+                          WriteGate* gate, BlockScratch& scratch) {
   const Request& q = p.q;
   _rimage& dst = *q.dst;
   _rimage& src = *q.src;
@@ -227,12 +294,11 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
   const std::int64_t bpp = p.bpp;
   const bool compositing = p.compositing, box_direct = p.box_direct, pick_from_image = p.pick_from_image;
   const RRECT& area = p.area;
-  BlockScratch scratch;
   Scratch &block = scratch.block, &block_alpha = scratch.block_alpha, &result = scratch.result,
           &result_alpha = scratch.result_alpha, &span = scratch.span, &span_alpha = scratch.span_alpha,
           &middle = scratch.middle, &middle_alpha = scratch.middle_alpha;
-  if (!block.Reserve(std::int64_t(bw) * bh * bpp) || !block_alpha.Reserve(bw * bh) ||
-      !result.Reserve(bw * bh * bpp) || !result_alpha.Reserve(bw * bh))
+  if (!block.Reserve(std::int64_t(bw) * bh * bpp) || (q.dst_alpha && !block_alpha.Reserve(bw * bh)) ||
+      (compositing && (!result.Reserve(std::int64_t(bw) * bh * bpp) || !result_alpha.Reserve(bw * bh))))
     return kResampleNoMemory;
 
   for (std::int64_t y = y_begin; y < y_end; y += bh) {
@@ -254,51 +320,58 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
            (q.src_alpha &&
             (!span_alpha.Reserve(std::int64_t(sw) * sh) || !middle_alpha.Reserve(std::int64_t(w) * sh)))))
         return kResampleNoMemory;
-      // The passes read the span where it lies when one tile holds it whole, locked until they
-      // are done; else from a converted copy.
-      std::optional<TileWalk> in_place, into;
-      std::vector<std::unique_lock<std::mutex>> held_into;
+      // The passes read the span, and its alphas, where they lie when one tile holds them whole,
+      // locked until the passes are done; else from converted copies.
+      std::optional<TileWalk> in_place, alpha_in_place;
       const std::uint8_t* span_rows = span.get();
       std::int64_t span_stride = std::int64_t(sw) * bpp;
-      if (p.read_in_place) {
-        in_place.emplace(src, s, kLockRead);
-        const auto piece = in_place->begin();
-        if (piece != in_place->end() && piece->rect.left == s.left && piece->rect.right == s.right &&
-            piece->rect.bottom == s.bottom && piece->rect.top == s.top) {
-          span_rows = piece->Row(s.bottom);
-          span_stride = piece->tile->bytes_per_row;
-        } else {
-          if (!in_place->Succeeded()) return kReadLockFailed;
-          in_place.reset();
-        }
-      }
+      std::uint8_t* held_rows = nullptr;
+      if (p.read_in_place && !HoldWhole(in_place, src, s, kLockRead, held_rows, span_stride))
+        return kReadLockFailed;
+      if (in_place) span_rows = held_rows;
       if (!pick_from_image && !in_place)
         if (const std::int32_t read = ReadRectConverted(src, s, p.working, span.get(), sw * bpp);
             read != kReadOk)
           return read;
       RRECT valid = s;
       const bool any_valid = Cut(valid, p.readable);
+      const std::uint8_t* span_alpha_rows = span_alpha.get();
+      std::int64_t span_alpha_stride = sw;
       if (q.src_alpha) {
-        std::uint8_t* sa = span_alpha.Zeroed(std::int64_t(sw) * sh);
         RRECT in_alpha{s.left - q.src_alpha_rect.left, s.top - q.src_alpha_rect.bottom,
                        s.right - q.src_alpha_rect.left, s.bottom - q.src_alpha_rect.bottom};
-        if (Cut(in_alpha, Whole(*q.src_alpha))) {
+        const RRECT wanted = in_alpha;
+        const bool inside = Cut(in_alpha, Whole(*q.src_alpha)), whole = inside && Same(in_alpha, wanted);
+        if (whole && p.alpha_in_place &&
+            !HoldWhole(alpha_in_place, *q.src_alpha, in_alpha, kLockRead, held_rows, span_alpha_stride))
+          return kReadLockFailed;
+        if (alpha_in_place) span_alpha_rows = held_rows;
+        if (!alpha_in_place) {
+          // Alphas beyond the alpha image are 0.
+          std::uint8_t* sa = span_alpha.get();
+          if (!whole) std::memset(sa, 0, std::size_t(sw) * std::size_t(sh));
           const std::int64_t offset =
               std::int64_t(in_alpha.bottom + q.src_alpha_rect.bottom - s.bottom) * sw +
               (in_alpha.left + q.src_alpha_rect.left - s.left);
-          if (const std::int32_t read =
-                  ReadRectConverted(*q.src_alpha, in_alpha, kImageSoftMask8, sa + offset, sw);
-              read != kReadOk)
-            return read;
+          if (inside)
+            if (const std::int32_t read =
+                    ReadRectConverted(*q.src_alpha, in_alpha, kImageSoftMask8, sa + offset, sw);
+                read != kReadOk)
+              return read;
         }
       }
-      // (A block written into the destination's tile zeroes its own block only if it falls back.)
-      std::uint8_t* out = compositing         ? result.Zeroed(std::int64_t(w) * h * bpp)
-                          : p.pass_into_image ? block.get()
-                                              : block.Zeroed(std::int64_t(w) * h * bpp);
-      std::uint8_t* out_alpha = q.dst_alpha ? (compositing ? result_alpha.Zeroed(std::int64_t(w) * h)
-                                                           : block_alpha.Zeroed(std::int64_t(w) * h))
-                                            : nullptr;
+      // The planes the block is made in are zeroed only where what makes them may leave samples.
+      std::uint8_t* out = (compositing ? result : block).get();
+      std::uint8_t* out_alpha = q.dst_alpha ? (compositing ? result_alpha : block_alpha).get() : nullptr;
+      const std::int64_t block_pixels = std::int64_t(w) * h;
+      const auto zero = [](std::uint8_t* plane, std::int64_t bytes) {
+        if (plane) std::memset(plane, 0, std::size_t(bytes));
+      };
+      // Without a source alpha the destination's alpha is made opaque below, whatever the passes do.
+      std::uint8_t* const pass_alpha = q.src_alpha ? out_alpha : nullptr;
+      const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
+                               b.right - q.dst_alpha_rect.left, b.bottom - q.dst_alpha_rect.bottom};
+      bool written = false, alpha_written = false;  // already in the destination's tiles
       if (box_direct) {
         // The box filter picks one sample an axis: the block is picked from the span at once.
         if (any_valid) {
@@ -318,14 +391,17 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
             if (!progress.Advance()) return 1;
             continue;
           }
+          zero(out, block_pixels * bpp);
           if (!pick_from_image)
             PickBlock(out, span.get(), std::int64_t(sw) * bpp, scratch.picks_x.at, scratch.picks_y.at, bpp);
           else if (!PickBlockFromImage(out, src, s, scratch.picks_x.at, scratch.picks_y.at, bpp))
             return kReadLockFailed;
+        } else {
+          zero(out, block_pixels * bpp);
         }
       } else if (any_valid) {
-        std::uint8_t* mid = middle.Zeroed(std::int64_t(w) * sh * bpp);
-        std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.Zeroed(std::int64_t(w) * sh) : nullptr;
+        std::uint8_t* mid = middle.get();
+        std::uint8_t* mid_alpha = q.src_alpha ? middle_alpha.get() : nullptr;
         PassLines across{mid,
                          w * bpp,
                          bpp,
@@ -335,8 +411,8 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
                          mid_alpha,
                          w,
                          1,
-                         q.src_alpha ? span_alpha.get() : nullptr,
-                         sw,
+                         q.src_alpha ? span_alpha_rows : nullptr,
+                         span_alpha_stride,
                          1,
                          w,
                          sh,
@@ -351,7 +427,7 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
                      mid,
                      bpp,
                      w * bpp,
-                     q.src_alpha ? out_alpha : nullptr,
+                     pass_alpha,
                      1,
                      w,
                      mid_alpha,
@@ -364,52 +440,68 @@ std::int32_t RunBlockRows(const Plan& p, std::int32_t y_begin, std::int32_t y_en
                      valid.bottom - s.bottom,
                      valid.top - s.bottom,
                      layout};
-        // The vertical pass writes straight into the destination's tile where one holds the block.
-        if (p.pass_into_image) {
-          held_into = gate ? gate->Hold(b.bottom, b.top, 0, -1) : std::vector<std::unique_lock<std::mutex>>{};
-          into.emplace(dst, b, kLockReadWrite);
-          const auto piece = into->begin();
-          if (piece != into->end() && piece->rect.left == b.left && piece->rect.right == b.right &&
-              piece->rect.bottom == b.bottom && piece->rect.top == b.top) {
-            up.out = piece->Row(b.bottom);
-            up.out_step = piece->tile->bytes_per_row;
-          } else {
-            if (!into->Succeeded()) return kReadLockFailed;
-            into.reset();
-            held_into.clear();
-            block.Zeroed(std::int64_t(w) * h * bpp);
-          }
-        }
+        const Coverage across_covers = PassCoverage(across, ax, q.filter, p.support);
+        const Coverage up_covers = PassCoverage(up, ay, q.filter, p.support);
+        if (!across_covers.colour) zero(mid, std::int64_t(w) * sh * bpp);
+        if (!across_covers.alpha) zero(mid_alpha, std::int64_t(w) * sh);
         RunPass(across, ax, q.filter, p.weight, p.support, scratch.workspace);
-        RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
+        if (p.pass_into_image) {
+          // The column pass writes straight into the destination's tiles, and its alphas into the
+          // alpha image's tile where one holds the block's.
+          const auto held = gate ? gate->Hold(b.bottom, b.top, q.dst_alpha ? in_dst_alpha.bottom : 0,
+                                              q.dst_alpha ? in_dst_alpha.top : -1)
+                                 : std::vector<std::unique_lock<std::mutex>>{};
+          std::optional<TileWalk> alpha_into;
+          PassLines into = up;
+          std::uint8_t* alpha_rows = nullptr;
+          std::int64_t alpha_stride = 0;
+          if (p.alpha_into_image &&
+              !HoldWhole(alpha_into, *q.dst_alpha, in_dst_alpha, kLockReadWrite, alpha_rows, alpha_stride))
+            return kReadLockFailed;
+          if (alpha_into) {
+            const bool fill = !q.src_alpha || !up_covers.alpha;
+            for (std::int32_t row = 0; fill && row < h; ++row)
+              std::memset(alpha_rows + row * alpha_stride, q.src_alpha ? 0 : 255, std::size_t(w));
+            into.out_alpha = q.src_alpha ? alpha_rows : nullptr;
+            into.out_alpha_step = alpha_stride;
+          } else if (!up_covers.alpha) {
+            zero(pass_alpha, block_pixels);
+          }
+          if (!PassIntoImage(dst, b, into, !up_covers.colour, ay, q.filter, p.weight, p.support,
+                             scratch.workspace))
+            return kReadLockFailed;
+          if (alpha_into && !alpha_into->Succeeded()) return kReadLockFailed;
+          written = true, alpha_written = alpha_into.has_value();
+        } else {
+          if (!up_covers.colour) zero(out, block_pixels * bpp);
+          if (!up_covers.alpha) zero(pass_alpha, block_pixels);
+          RunPass(up, ay, q.filter, p.weight, p.support, scratch.workspace);
+        }
+      } else {
+        zero(out, block_pixels * bpp);
+        zero(pass_alpha, block_pixels);
       }
       if (in_place && !in_place->Succeeded()) return kReadLockFailed;
-      in_place.reset();
-      if (into) {
-        const bool wrote = into->Succeeded();
-        into.reset();
-        held_into.clear();
-        if (!wrote) return kReadLockFailed;
-        if (!progress.Advance()) return 1;
-        continue;
-      }
-      if (p.pass_into_image && !any_valid) block.Zeroed(std::int64_t(w) * h * bpp);
+      if (alpha_in_place && !alpha_in_place->Succeeded()) return kReadLockFailed;
+      in_place.reset(), alpha_in_place.reset();
       const PackedRows block_rows{compositing ? block.get() : out, std::int64_t(w) * bpp, p.working,
                                   std::int32_t(bpp * 8), p.working == dst.type ? dst.palette : nullptr};
-      const RRECT in_dst_alpha{b.left - q.dst_alpha_rect.left, b.top - q.dst_alpha_rect.bottom,
-                               b.right - q.dst_alpha_rect.left, b.bottom - q.dst_alpha_rect.bottom};
-      const auto held = gate ? gate->Hold(b.bottom, b.top, in_dst_alpha.bottom, in_dst_alpha.top)
-                             : std::vector<std::unique_lock<std::mutex>>{};
+      const bool alpha_left = q.dst_alpha && !alpha_written;
+      const auto held =
+          gate ? gate->Hold(written ? 0 : b.bottom, written ? -1 : b.top,
+                            alpha_left ? in_dst_alpha.bottom : 0, alpha_left ? in_dst_alpha.top : -1)
+               : std::vector<std::unique_lock<std::mutex>>{};
       if (compositing) {
         if (const std::int32_t read = ReadRectConverted(dst, b, block_rows); read != kReadOk) return read;
         if (const std::int32_t read =
                 ReadRectConverted(*q.dst_alpha, in_dst_alpha, kImageSoftMask8, block_alpha.get(), w);
             read != kReadOk)
           return read;
-        Composite(block.get(), block_alpha.get(), out, out_alpha, std::int64_t(w) * h, layout);
+        Composite(block.get(), block_alpha.get(), out, out_alpha, block_pixels, layout);
       }
-      if (const std::int32_t wrote = WriteRectConverted(dst, b, block_rows); wrote != kReadOk) return wrote;
-      if (q.dst_alpha) {
+      if (!written)
+        if (const std::int32_t wrote = WriteRectConverted(dst, b, block_rows); wrote != kReadOk) return wrote;
+      if (alpha_left) {
         std::uint8_t* alpha_rows = compositing ? block_alpha.get() : out_alpha;
         if (!q.src_alpha) std::memset(alpha_rows, 255, std::size_t(w) * std::size_t(h));
         if (const std::int32_t wrote = WriteRectConverted(
@@ -430,11 +522,38 @@ constexpr std::int64_t kLeastPiecePixels = 65536;
 // The answer of a piece whose task never ran.
 constexpr std::int32_t kNotRun = -1;
 
+// The scratch of one call's pieces: a piece takes one that no running piece holds and gives it
+// back, so that the buffers and the plans of one piece's blocks serve the next piece's.
+class ScratchShelf {
+ public:
+  std::unique_ptr<BlockScratch> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<BlockScratch> taken = std::move(free_.back());
+        free_.pop_back();
+        return taken;
+      }
+    }
+    return std::make_unique<BlockScratch>();
+  }
+  void Give(std::unique_ptr<BlockScratch> scratch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(scratch));
+  }
+  void Reserve(std::size_t count) { free_.reserve(count); }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<BlockScratch>> free_;
+};
+
 struct BlockRowsPiece {
   const Plan* plan;
   std::int32_t y_begin, y_end;
   std::uint32_t blocks;
   WriteGate* gate;
+  ScratchShelf* shelf;
   std::int32_t answer;
 };
 
@@ -446,7 +565,11 @@ std::int32_t BlockRowsTask(const MTTASKFNDATA* d) {
     reporter->progress = d->progress;
     reporter->progress_data = d->progress_data;
     RowProgress progress(reporter.get(), piece.blocks);
-    return RunBlockRows(*piece.plan, piece.y_begin, piece.y_end, progress, piece.gate);
+    std::unique_ptr<BlockScratch> scratch = piece.shelf->Take();
+    const std::int32_t answer =
+        RunBlockRows(*piece.plan, piece.y_begin, piece.y_end, progress, piece.gate, *scratch);
+    piece.shelf->Give(std::move(scratch));
+    return answer;
   });
   if (piece.answer == kResampleOk) return kTaskOk;
   MTAbortTasks(d);
@@ -468,10 +591,16 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
   if (Aliased(p.q) || block_rows < 2) return false;
   const std::int64_t pixels =
       (std::int64_t(p.area.right) - p.area.left + 1) * (std::int64_t(p.area.top) - p.area.bottom + 1);
-  const int wanted =
-      int(std::min<std::int64_t>({SplitPieceCount(pixels, kLeastPiecePixels), kMostPieces, block_rows}));
-  if (wanted < 2) return false;
+  // Several pieces a thread, taken in turn, so that a thread that starts late leaves its rows to
+  // the others; but where neighbouring pieces share rows of tiles, whose locks they would wait on
+  // while both run, one a thread, so that neighbours meet only at their ends.
   WriteGate gate(*p.q.dst, p.q.dst_alpha);
+  const int wanted = int(std::min<std::int64_t>(gate.Gates() ? SplitPieceCount(pixels, kLeastPiecePixels)
+                                                             : BalancedPieceCount(pixels, kLeastPiecePixels),
+                                                block_rows));
+  if (wanted < 2) return false;
+  ScratchShelf shelf;
+  shelf.Reserve(std::size_t(wanted));  // so that giving back never allocates
   BlockRowsPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   std::int64_t first = 0;
@@ -481,16 +610,15 @@ bool RunPieces(const Plan& p, std::int64_t columns, std::int64_t block_rows, std
       return std::int32_t(
           std::min<std::int64_t>(std::int64_t(p.area.bottom) + row * p.bh, std::int64_t(p.area.top) + 1));
     };
-    pieces[i] = {&p,      y(first),
-                 y(last), std::uint32_t(std::min<std::int64_t>((last - first) * columns, UINT32_MAX)),
-                 &gate,   kNotRun};
+    pieces[i] = {
+        &p,    y(first), y(last), std::uint32_t(std::min<std::int64_t>((last - first) * columns, UINT32_MAX)),
+        &gate, &shelf,   kNotRun};
     tasks[i] = {BlockRowsTask, &pieces[i], pieces[i].blocks};
     first = last;
   }
   WAppColorInfo* info = p.q.rs && p.q.rs->color_info ? p.q.rs->color_info : GetDefaultAppColorInfo();
-  const std::int32_t status =
-      RunTaskArray(wanted, tasks, p.q.rs ? p.q.rs->progress : nullptr,
-                   p.q.rs ? p.q.rs->progress_data : nullptr, kTaskOversubscribe, info);
+  const std::int32_t status = RunPieceTasks(wanted, tasks, p.q.rs ? p.q.rs->progress : nullptr,
+                                            p.q.rs ? p.q.rs->progress_data : nullptr, info);
   if (status == kTaskNoPool) return false;
   // A stop anywhere is the call's stop; else the first failure in the order of the rows; a
   // piece that never ran (the group failed, or stopped it for another's failure) fails the call.
@@ -573,11 +701,14 @@ std::int32_t Resample(const Request& q) {
   // And where the destination is too, with nothing laid under them, into its tiles.
   const bool pick_into_image = pick_from_image && !q.dst_alpha && dst.type == working &&
                                std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q);
-  // The linear enlargement (or the copy) of the columns writes every pixel of a block, so with
-  // nothing laid under the block it may write into the destination's tiles.
-  const bool pass_into_image = !box_direct && q.filter == kFilterTriangle && ay.d >= ay.s && !compositing &&
-                               !q.dst_alpha && !q.src_alpha && dst.type == working &&
-                               std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q);
+  const bool alpha_in_place = q.src_alpha && q.src_alpha->type == kImageSoftMask8 &&
+                              std::int64_t(q.src_alpha->planes) * q.src_alpha->bits_per_plane == 8;
+  // With nothing laid under the blocks, the column pass writes into the destination's tiles.
+  const bool pass_into_image = !box_direct && !compositing && dst.type == working &&
+                               std::int64_t(dst.planes) * dst.bits_per_plane == bpp * 8 && !Aliased(q) &&
+                               into_image_allowed.load(std::memory_order_relaxed);
+  const bool alpha_into_image = pass_into_image && q.dst_alpha && q.dst_alpha->type == kImageSoftMask8 &&
+                                std::int64_t(q.dst_alpha->planes) * q.dst_alpha->bits_per_plane == 8;
   const Plan plan{q,
                   working,
                   layout,
@@ -594,7 +725,9 @@ std::int32_t Resample(const Request& q) {
                   pick_from_image,
                   pick_into_image,
                   read_in_place,
+                  alpha_in_place,
                   pass_into_image,
+                  alpha_into_image,
                   readable};
 
   const std::int64_t columns = (size(area.left, area.right) - 1) / bw + 1;
@@ -602,12 +735,18 @@ std::int32_t Resample(const Request& q) {
   std::int32_t answer = kResampleOk;
   if (RunPieces(plan, columns, rows, answer)) return answer;
   RowProgress progress(q.rs, std::uint32_t(std::min<std::int64_t>(columns * rows, UINT32_MAX)));
+  BlockScratch scratch;
   return RunBlockRows(plan, area.bottom,
                       std::int32_t(std::min<std::int64_t>(std::int64_t(area.top) + 1, INT32_MAX)), progress,
-                      nullptr);
+                      nullptr, scratch);
 }
 
 }  // namespace
+
+namespace testing {
+void SetResampleIntoImage(bool allowed) noexcept { into_image_allowed.store(allowed); }
+}  // namespace testing
+
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPResample(_tag_RS* rs, _rimage* dst, const RRECT* dst_clip,

@@ -107,11 +107,7 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
   plan.samples.resize(std::size_t(p.count));
   for (std::int32_t i = 0; i < p.count; ++i) {
     LaneSample& s = plan.samples[std::size_t(i)];
-    const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
-    std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
-                 hi = FloorToInt(static_cast<double>(c + radius));
-    if (lo > hi) lo = hi;
-    lo = std::max(lo, p.valid_low), hi = std::min(hi, p.valid_high);
+    const auto [c, lo, hi] = FilteredWindowOf(p, i, scale, radius);
     s.first_tap = std::int32_t(plan.taps.size());
     s.tap_count = 0;
     s.weight_sum = 0;

@@ -16,11 +16,7 @@ void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn
     const std::uint8_t* in_alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
     for (std::int32_t i = 0; i < p.count; ++i) {
       std::uint8_t* out = p.out + line * p.out_line_stride + i * p.out_step;
-      const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
-      std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
-                   hi = FloorToInt(static_cast<double>(c + radius));
-      if (lo > hi) lo = hi;
-      lo = std::max(lo, p.valid_low), hi = std::min(hi, p.valid_high);
+      const auto [c, lo, hi] = FilteredWindowOf(p, i, scale, radius);
       std::uint8_t* out_alpha =
           p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride + i * p.out_alpha_step : nullptr;
       if (lo > hi) continue;
@@ -35,6 +31,18 @@ void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn
       FilterSample1D(out, out_alpha, run, weight, c, inverse, p.layout);
     }
   }
+}
+
+bool FilteredPassReachesAll(const PassLines& p, float scale, float support) noexcept {
+  // The centre rounds a rising position times a positive scale, so it never falls as i rises,
+  // nor do the window's uncut ends. The cut window is empty only where its low end passes
+  // valid_high, which happens first at the last output, or its high end stays below valid_low,
+  // which happens first at the first: the two outer outputs tell for all.
+  if (p.count < 1) return true;
+  const float radius = (scale > 1 ? scale : 1) * support;
+  const FilteredWindow first = FilteredWindowOf(p, 0, scale, radius),
+                       last = FilteredWindowOf(p, p.count - 1, scale, radius);
+  return first.low <= first.high && last.low <= last.high;
 }
 
 void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {

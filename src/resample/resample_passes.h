@@ -2,8 +2,10 @@
 // stride is given as the step) reduced or enlarged along the line.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "core/saturate.h"
 #include "resample/filters.h"
 
 namespace rip {
@@ -25,6 +27,23 @@ struct PassLines {
   std::int32_t layout;
 };
 
+// The samples that output i of a filtered pass weighs about `centre`, cut to the valid ones
+// (none where low > high), for a filter reaching `radius` source samples either side.
+struct FilteredWindow {
+  float centre;
+  std::int32_t low, high;
+};
+inline FilteredWindow FilteredWindowOf(const PassLines& p, std::int32_t i, float scale, float radius) {
+  const float c = static_cast<float>(i + p.first_out) * scale - static_cast<float>(p.first_span);
+  std::int32_t lo = CeilToInt(static_cast<double>(c - radius)),
+               hi = FloorToInt(static_cast<double>(c + radius));
+  if (lo > hi) lo = hi;
+  return {c, std::max(lo, p.valid_low), std::min(hi, p.valid_high)};
+}
+
+// Whether a filtered pass writes every output sample: each window holds a valid sample.
+bool FilteredPassReachesAll(const PassLines& p, float scale, float support) noexcept;
+
 // Room the vector road keeps from pass to pass, so that a call allocates once.
 struct PassWorkspace;
 
@@ -45,5 +64,12 @@ void ResamplePassFilteredPlain(const PassLines& p, float scale, ResampleWeightFn
                                float support) noexcept;
 void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
 void ResamplePassLinearEnlargePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept;
+
+namespace testing {
+// Whether RIPResample may run its column pass straight into the destination's tiles (it may
+// unless a test says otherwise); without, every block goes through a copy, the road that the
+// tiles' bytes are held to.
+void SetResampleIntoImage(bool allowed) noexcept;
+}  // namespace testing
 
 }  // namespace rip

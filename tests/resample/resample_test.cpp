@@ -10,6 +10,7 @@
 
 #include "resample/cubic_enlarge.h"
 #include "resample/filters.h"
+#include "resample/resample_passes.h"
 #include "rip/library.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
@@ -213,38 +214,58 @@ TEST_F(ResampleTest, SpansReadInPlaceGiveTheBytesOfCopies) {
   }
 }
 
-// A linear enlargement writes its blocks straight into the destination's tile where one tile
-// holds a block, else through a copy: a destination in one block and one in tiles give the same
-// bytes, inside a clip and a destination rectangle that start within the image, and leave the
-// pixels outside them as they were.
+// The column pass writes straight into the destination's tiles, else each block goes through a
+// copy: the two roads give the same bytes for every filter, with and without alphas, on tiled
+// and single-block destinations, inside a clip and a destination rectangle that start within
+// the image (the pixels outside them kept), from a source rectangle that reaches beyond the
+// source, so that some samples find nothing to weigh.
 TEST_F(ResampleTest, BlocksWrittenIntoTheDestinationGiveTheBytesOfCopies) {
+  enum Alphas { kNone, kBoth, kDestinationOnly };
   for (const IMAGETYPE type : {kImageRgb24, kImageGray8, kImageRgb48, kImageFloat32}) {
-    PixelImage src(type, 150, 130);
-    ASSERT_TRUE(src.created);
+    PixelImage src(type, 150, 130), src_alpha(kImageSoftMask8, 150, 130);
+    ASSERT_TRUE(src.created && src_alpha.created);
     src.Fill([](int x, int y, int b) {
       return std::uint8_t(b == 3 ? 0x41 : (x * 13 + y * 7 + b * 90) ^ (x * y >> 3));
     });
-    for (const auto& [dw, dh] : {std::pair{300, 260}, std::pair{150, 400}}) {
-      SCOPED_TRACE(::testing::Message() << "type " << type << " to " << dw << "x" << dh);
-      const RRECT from{0, 129, 149, 0}, to{7, dh + 2, dw + 6, 3}, clip{20, dh - 11, dw - 5, 9};
-      std::vector<std::uint8_t> got[2];
-      for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-        PixelImage dst(type, dw + 10, dh + 10, storage);
-        ASSERT_TRUE(dst.created);
-        dst.Fill([](int, int, int b) { return std::uint8_t(b == 3 ? 0x40 : 0x5A); });
-        ASSERT_EQ(RIPResample(nullptr, &dst.image, &clip, &to, nullptr, nullptr, &src.image, &from, nullptr,
-                              nullptr, kResampleTriangle, 0),
+    src_alpha.Fill([](int x, int y, int) { return std::uint8_t((x + 2 * y) % 7 == 0 ? 0 : x * 5 + y); });
+    for (const std::int32_t code :
+         {kResampleTriangle, kResampleTriangleFiltered, kResampleCubic, kResampleBox}) {
+      for (const auto& [dw, dh] : {std::pair{300, 260}, std::pair{150, 400}, std::pair{70, 90}}) {
+        for (const Alphas alphas : {kNone, kBoth, kDestinationOnly}) {
+          const RRECT from{-6, 134, 149, 0}, to{7, dh + 2, dw + 6, 3}, clip{20, dh - 11, dw - 5, 9};
+          const RRECT whole_alpha{0, 129, 149, 0}, whole_dst{0, dh + 9, dw + 9, 0};
+          for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << " code " << code << " to " << dw << "x"
+                                              << dh << " alphas " << alphas << " storage " << storage);
+            std::vector<std::uint8_t> got[2], got_alpha[2];
+            std::int64_t row = 0, bytes = 0;
+            for (const bool into : {true, false}) {
+              PixelImage dst(type, dw + 10, dh + 10, storage),
+                  dst_alpha(kImageSoftMask8, dw + 10, dh + 10, storage);
+              ASSERT_TRUE(dst.created && dst_alpha.created);
+              dst.Fill([](int, int, int b) { return std::uint8_t(b == 3 ? 0x40 : 0x5A); });
+              dst_alpha.Fill([](int, int, int) { return std::uint8_t(0x5A); });
+              testing::SetResampleIntoImage(into);
+              ASSERT_EQ(
+                  RIPResample(nullptr, &dst.image, &clip, &to, alphas != kNone ? &dst_alpha.image : nullptr,
+                              &whole_dst, &src.image, &from, alphas == kBoth ? &src_alpha.image : nullptr,
+                              &whole_alpha, code, 0),
                   0);
-        got[storage == kStorageOneBlock] = dst.Pixels();
-        const std::int64_t row = dst.PackedRow(), bytes = dst.PixelBytes();
-        for (int y = 0; y < dh + 10; y += 3)
-          for (int x = 0; x < dw + 10; ++x)
-            if (x < clip.left || x > clip.right || y < clip.bottom || y > clip.top) {
-              ASSERT_EQ(got[storage == kStorageOneBlock][std::size_t(y * row + x * bytes)], 0x5A)
-                  << x << "," << y;
+              testing::SetResampleIntoImage(true);
+              got[into] = dst.Pixels();
+              row = dst.PackedRow(), bytes = dst.PixelBytes();
+              got_alpha[into] = dst_alpha.Pixels();
             }
+            EXPECT_EQ(got[0], got[1]);
+            EXPECT_EQ(got_alpha[0], got_alpha[1]);
+            for (int y = 0; y < dh + 10; y += 3)
+              for (int x = 0; x < dw + 10; ++x)
+                if (x < clip.left || x > clip.right || y < clip.bottom || y > clip.top) {
+                  ASSERT_EQ(got[1][std::size_t(y * row + x * bytes)], 0x5A) << x << "," << y;
+                }
+          }
+        }
       }
-      EXPECT_EQ(got[0], got[1]);
     }
   }
 }
