@@ -1,9 +1,9 @@
 // The vector kernels of the linear enlargement of 8-bit channels weighed by their alphas: exact
 // integer sums of the two taps in 16-bit pairs, and their rounded quotient through one
-// single-precision reciprocal a pixel, which every channel of the pixel shares (across the
-// lines of three channels, each channel in the lanes of its pixels, so that the weights need
-// no spreading). Included by the resampling lanes' header, in both of its units; the kernels
-// exist only in the AVX2 unit, and everything here has internal linkage.
+// single-precision reciprocal a pixel, which every channel of the pixel shares (along and
+// across the lines of three channels, each channel in the lanes of its pixels, so that the
+// weights need no spreading). Included by the resampling lanes' header, in both of its units;
+// the kernels exist only in the AVX2 unit, and everything here has internal linkage.
 //
 // Why these are the plain pass's bytes. The plain pass weighs the left and right taps by
 // wl = (d - f) x al and wr = f x ar, w = wl + wr, and writes truncate(v + 0.5) in single
@@ -309,6 +309,68 @@ void AlphaLinearAcross(const PassLines& p, const AlphaLinearGroup* groups,
               });
 }
 
+// The 24 bytes of eight pixels of three channels in order, from each channel's values in the
+// lanes of their pixels (0 to 3 in the low half, 4 to 7 in the high), lanes without weight
+// keeping the `n` bytes at `out`; in the low three quarters.
+inline __m256i ThreeChannelBytes(const __m256i (&q)[3], const PixelWeights& pixels, const std::uint8_t* out,
+                                 std::int64_t n) {
+  // Each half of the packed bytes holds four pixels' channels one after another; the shuffle
+  // lays them pixel by pixel in its first twelve bytes, and the permutation closes the gap.
+  const __m256i by_pixel = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1,
+                                            5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i planes = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[2]));
+  const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(planes, by_pixel), close);
+  if (!pixels.any_empty) return bytes;
+  const __m256i words = _mm256_packs_epi32(pixels.empty, pixels.empty);
+  const __m256i empty =
+      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packs_epi16(words, words), by_pixel), close);
+  std::uint8_t old[32] = {};
+  std::memcpy(old, out, std::size_t(n));
+  return _mm256_blendv_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old)), empty);
+}
+
+// The first `n` (at most 24) of those bytes at `out`.
+inline void StoreThree(std::uint8_t* out, __m256i bytes, std::int64_t n) {
+  if (n == 24) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+    return;
+  }
+  std::uint8_t result[32];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), bytes);
+  std::memcpy(out, result, std::size_t(n));
+}
+
+// Down the columns of pixels of three channels, each channel's left and right bytes of eight
+// pixels side by side as 16-bit pairs in the lanes of their pixels, so that the pixels'
+// weights serve them with no spreading: pixels 0 to 3 picked from the sixteen bytes at the
+// run's start, 4 to 7 from the sixteen eight bytes on, so that nothing past the 24 is read.
+struct ThreeColumnPicks {
+  __m256i left[3], right[3];
+  ThreeColumnPicks() {
+    for (int c = 0; c < 3; ++c) {
+      alignas(32) std::int8_t l[32], r[32];
+      for (int b = 0; b < 32; ++b) {
+        const int half = b / 16, k = b % 16 / 4, at = 3 * k + c + 4 * half;
+        l[b] = std::int8_t(b % 4 == 0 ? at : -128), r[b] = std::int8_t(b % 4 == 2 ? at : -128);
+      }
+      left[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
+      right[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
+    }
+  }
+  static __m256i Windows(const std::uint8_t* run) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(run + 8),
+                               reinterpret_cast<const __m128i*>(run));
+  }
+  // Channel c's pairs of the eight pixels whose runs start at `left_run` and `right_run`.
+  void Pairs(const std::uint8_t* left_run, const std::uint8_t* right_run, __m256i (&pairs)[3]) const {
+    const __m256i l = Windows(left_run), r = Windows(right_run);
+    for (int c = 0; c < 3; ++c)
+      pairs[c] = _mm256_or_si256(_mm256_shuffle_epi8(l, left[c]), _mm256_shuffle_epi8(r, right[c]));
+  }
+};
+
 // The taps of one output sample along the lines: its two rows of pixels and of alphas, their
 // reduced weights, and where it goes.
 struct AlongTaps {
@@ -321,11 +383,10 @@ struct AlongTaps {
 // the others weigh nothing).
 [[gnu::always_inline]] inline PixelWeights AlongWeights(const AlongTaps& t, std::int64_t x, std::int64_t n,
                                                         const AlphaRounding& rounding) {
-  const auto alphas = [&](const std::uint8_t* from, std::int32_t weight) {
-    return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(LoadBytes(from + x, n)), _mm256_set1_epi32(weight));
-  };
-  const PixelWeights pixels = WeighPixels(
-      _mm256_or_si256(alphas(t.alpha_left, t.a), _mm256_slli_epi32(alphas(t.alpha_right, t.b), 16)));
+  // Each pixel's left and right alpha side by side, widened to a 16-bit pair, times its weight.
+  const __m128i alphas = _mm_unpacklo_epi8(LoadBytes(t.alpha_left + x, n), LoadBytes(t.alpha_right + x, n));
+  const PixelWeights pixels =
+      WeighPixels(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(alphas), _mm256_set1_epi32(t.b << 16 | t.a)));
   if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(pixels.w), n);
   return pixels;
 }
@@ -335,12 +396,26 @@ struct AlongTaps {
 template <int kChannels, bool kCorrect, int kRows>
 [[gnu::always_inline]] inline void AlongValues(const AlongTaps* t, std::int64_t x, std::int64_t n,
                                                const PixelWeights* const* pixels,
-                                               const Spread<kChannels>& spread) {
+                                               const Spread<kChannels>& spread,
+                                               const ThreeColumnPicks& three) {
   const auto taps_of = [&](int j, std::int64_t bytes) {
     const std::int64_t at = x * kChannels + 8 * j;
     return _mm256_cvtepu8_epi16(
         _mm_unpacklo_epi8(LoadBytes(t[0].left + at, bytes), LoadBytes(t[0].right + at, bytes)));
   };
+  if constexpr (kChannels == 3) {
+    if (n == 8) {
+      __m256i pairs[3];
+      three.Pairs(t[0].left + x * 3, t[0].right + x * 3, pairs);
+      for (int r = 0; r < kRows; ++r) {
+        __m256i q[3];
+        for (int c = 0; c < 3; ++c)
+          q[c] = WeighedQuotients<1, kCorrect>(pairs[c], *pixels[r], _mm256_setzero_si256());
+        StoreThree(t[r].out + x * 3, ThreeChannelBytes(q, *pixels[r], t[r].out + x * 3, 24), 24);
+      }
+      return;
+    }
+  }
   if (n == 8) {
     __m256i taps[kChannels], q[kRows][kChannels];
     for (int j = 0; j < kChannels; ++j) taps[j] = taps_of(j, 8);
@@ -370,6 +445,7 @@ template <int kChannels, bool kCorrect>
 void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
   const AlphaRounding rounding(d);
   const Spread<kChannels> spread;
+  const ThreeColumnPicks three;
   const auto taps_of = [&](std::int32_t i) {
     const LaneSample& sample = plan.samples[i];
     const LaneTap* taps = plan.taps + sample.first_tap;
@@ -393,7 +469,7 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
       for (int r = 0; r < rows; ++r) {
         const PixelWeights pixels = AlongWeights(t[r], 0, p.lines, rounding);
         const PixelWeights* const of[1] = {&pixels};
-        AlongValues<kChannels, kCorrect, 1>(&t[r], 0, p.lines, of, spread);
+        AlongValues<kChannels, kCorrect, 1>(&t[r], 0, p.lines, of, spread, three);
       }
       continue;
     }
@@ -407,9 +483,9 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
         const std::int64_t from = std::min<std::int64_t>(x, p.lines - 8);
         const PixelWeights* const of[2] = {&ahead[0][(x - first) / 8], &ahead[1][(x - first) / 8]};
         if (twins)
-          AlongValues<kChannels, kCorrect, 2>(t, from, 8, of, spread);
+          AlongValues<kChannels, kCorrect, 2>(t, from, 8, of, spread, three);
         else
-          AlongValues<kChannels, kCorrect, 1>(t, from, 8, of, spread);
+          AlongValues<kChannels, kCorrect, 1>(t, from, 8, of, spread, three);
       }
     }
   }
@@ -476,20 +552,7 @@ inline __m256i PlanarValues(const PlanarGroup& g, const std::uint8_t* in, const 
     q[c] = WeighedQuotients<1, kCorrect>(
         _mm256_shuffle_epi8(windows, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.order[c]))),
         pixels, _mm256_setzero_si256());
-  // Each half of the packed bytes holds four pixels' channels one after another; the shuffle
-  // lays them pixel by pixel in its first twelve bytes, and the permutation closes the gap.
-  const __m256i by_pixel = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1,
-                                            5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
-  const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  const __m256i planes = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[2]));
-  const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(planes, by_pixel), close);
-  if (!pixels.any_empty) return bytes;
-  const __m256i words = _mm256_packs_epi32(pixels.empty, pixels.empty);
-  const __m256i empty =
-      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packs_epi16(words, words), by_pixel), close);
-  std::uint8_t old[32] = {};
-  std::memcpy(old, out, std::size_t(n));
-  return _mm256_blendv_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old)), empty);
+  return ThreeChannelBytes(q, pixels, out, n);
 }
 
 // Across the lines of three channels through the planar groups, eight pixels at a time.
@@ -499,16 +562,7 @@ void AlphaLinearPlanar(const PassLines& p, const PlanarGroup* groups, const Alph
   AcrossLines(p, pixel_groups, d,
               [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t i, const PixelWeights& pixels) {
                 const std::int64_t n = std::min<std::int64_t>(24, (p.count - i) * 3);
-                const __m256i bytes = PlanarValues<kCorrect>(groups[i / 8], in, pixels, out + i * 3, n);
-                if (n == 24) {
-                  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 3), _mm256_castsi256_si128(bytes));
-                  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 3 + 16),
-                                   _mm256_extracti128_si256(bytes, 1));
-                } else {
-                  std::uint8_t result[32];
-                  _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), bytes);
-                  std::memcpy(out + i * 3, result, std::size_t(n));
-                }
+                StoreThree(out + i * 3, PlanarValues<kCorrect>(groups[i / 8], in, pixels, out + i * 3, n), n);
               });
 }
 
