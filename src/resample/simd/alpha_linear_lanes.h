@@ -251,6 +251,14 @@ inline __m256i GroupWeights(const AlphaLinearGroup& g, const std::uint8_t* alpha
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.base)));
 }
 
+// Asks for the cache lines of the `bytes` from `at` ahead of their use; kWrite where they are
+// about to be written.
+template <bool kWrite>
+inline void Prefetch(const std::uint8_t* at, std::int64_t bytes) {
+  for (std::int64_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b, kWrite ? 1 : 0);
+  __builtin_prefetch(at + bytes - 1, kWrite ? 1 : 0);
+}
+
 // The kernels work out the weights of this many groups of eight pixels before their values, so
 // that the divisions run well ahead of the values that wait on them.
 inline constexpr std::int64_t kWeighedAhead = 16;
@@ -263,9 +271,18 @@ template <class Values>
                                                std::int32_t d, const Values& values) {
   const AlphaRounding rounding(d);
   PixelWeights ahead[kWeighedAhead];
+  // The alphas and pixels that the taps reach on a line, asked for some lines ahead.
+  constexpr std::int32_t kLinesAhead = 2;
+  const AlphaLinearGroup& last = pixel_groups[(p.count - 1) / 8];
+  const std::int64_t low = pixel_groups[0].alpha_at, reach = last.alpha_at + last.alpha_readable - low;
+  const std::int64_t channels = p.in_step;
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* alpha = p.in_alpha + line * p.in_alpha_line_stride;
+    if (line + kLinesAhead < p.lines) {
+      Prefetch<false>(alpha + kLinesAhead * p.in_alpha_line_stride + low, reach);
+      Prefetch<false>(in + kLinesAhead * p.in_line_stride + low * channels, reach * channels);
+    }
     std::uint8_t* out = p.out + line * p.out_line_stride;
     std::uint8_t* out_alpha = p.out_alpha ? p.out_alpha + line * p.out_alpha_line_stride : nullptr;
     for (std::int64_t first = 0; first < p.count; first += 8 * kWeighedAhead) {
@@ -465,6 +482,11 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
     const bool twins = i + 1 < p.count && t[1].left == t[0].left && t[1].right == t[0].right;
     const int rows = twins ? 2 : 1;
     i += rows;
+    // The rows written two samples on, of a destination that is rarely in the caches.
+    for (std::int32_t next = i + 2; next < std::min(i + 4, p.count); ++next) {
+      Prefetch<true>(p.out + next * p.out_step, std::int64_t(p.lines) * kChannels);
+      if (p.out_alpha) Prefetch<true>(p.out_alpha + next * p.out_alpha_step, p.lines);
+    }
     if (p.lines < 8) {
       for (int r = 0; r < rows; ++r) {
         const PixelWeights pixels = AlongWeights(t[r], 0, p.lines, rounding);
