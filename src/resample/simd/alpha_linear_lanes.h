@@ -87,25 +87,30 @@ inline void StoreBytes(std::uint8_t* p, __m128i bytes, std::int64_t n) {
   std::memcpy(p, result, std::size_t(n));
 }
 
+// The weight sums w of eight pixels' pairs of 16-bit weights.
+inline __m256i WeightSums(__m256i pairs) { return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)); }
+
 // One group of eight pixels' weights: (d - f) x al and f x ar as 16-bit pairs in the 32-bit
-// lanes, their sums w, the lanes where w = 0 (whose values keep the bytes they had), and in
-// single precision R = 1 / w rounded and (w / 2 + 1/4) x R rounded (as if w were 1 where it is
-// 0, so that every product is finite). The one division serves every channel of the pixels.
+// lanes, whether any of their sums w is 0 (such pixels' values keep the bytes they had), and
+// in single precision R = 1 / w rounded and (w / 2 + 1/4) x R rounded (as if w were 1 where it
+// is 0, so that every product is finite). The one division serves every channel of the pixels.
+// The kernels keep many groups ahead, so this holds no more than the values need.
 struct PixelWeights {
-  __m256i pairs, w, empty;
+  __m256i pairs;
   __m256 reciprocal, bias;
   bool any_empty;
+  // The lanes where w = 0.
+  __m256i Empty() const { return _mm256_cmpeq_epi32(WeightSums(pairs), _mm256_setzero_si256()); }
 };
 
-inline PixelWeights WeighPixels(__m256i pairs) {
-  const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+// The weights of the pairs whose sums are w.
+inline PixelWeights WeighPixels(__m256i pairs, __m256i w) {
   const __m256i empty = _mm256_cmpeq_epi32(w, _mm256_setzero_si256());
   const __m256 divisor = _mm256_cvtepi32_ps(_mm256_max_epi32(w, _mm256_set1_epi32(1)));
   const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), divisor);
   // w / 2 + 1 / 4 is exact.
   const __m256 quarters = _mm256_add_ps(_mm256_mul_ps(divisor, _mm256_set1_ps(0.5f)), _mm256_set1_ps(0.25f));
-  return {
-      pairs, w, empty, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
+  return {pairs, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
 }
 
 // The low eight bytes of eight 32-bit lanes in [0, 255].
@@ -150,7 +155,7 @@ inline __m256i WeighedQuotients(__m256i taps, const PixelWeights& pixels, __m256
   __m256i q = _mm256_cvttps_epi32(
       _mm256_fmadd_ps(_mm256_cvtepi32_ps(num), pick_ps(pixels.reciprocal), pick_ps(pixels.bias)));
   if constexpr (kCorrect) {
-    const __m256i w = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    const __m256i w = WeightSums(pairs);
     const __m256i half = _mm256_add_epi32(_mm256_add_epi32(num, num), w);
     const __m256i top = _mm256_add_epi32(_mm256_add_epi32(half, half), _mm256_set1_epi32(1));
     const __m256i divisor = _mm256_slli_epi32(w, 2);
@@ -167,7 +172,7 @@ inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m25
                                  const std::uint8_t* out, std::int64_t n) {
   const __m256i q = WeighedQuotients<kChannels, kCorrect>(taps, pixels, spread);
   if (!pixels.any_empty) return q;
-  const __m256i empty = kChannels == 1 ? pixels.empty : _mm256_permutevar8x32_epi32(pixels.empty, spread);
+  const __m256i empty = kChannels == 1 ? pixels.Empty() : _mm256_permutevar8x32_epi32(pixels.Empty(), spread);
   return _mm256_blendv_epi8(q, _mm256_cvtepu8_epi32(LoadBytes(out, n)), empty);
 }
 
@@ -288,8 +293,9 @@ template <class Values>
     for (std::int64_t first = 0; first < p.count; first += 8 * kWeighedAhead) {
       const std::int64_t end = std::min<std::int64_t>(p.count, first + 8 * kWeighedAhead);
       for (std::int64_t i = first; i < end; i += 8) {
-        ahead[(i - first) / 8] = WeighPixels(GroupWeights(pixel_groups[i / 8], alpha));
-        if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(ahead[(i - first) / 8].w), p.count - i);
+        const __m256i pairs = GroupWeights(pixel_groups[i / 8], alpha), w = WeightSums(pairs);
+        ahead[(i - first) / 8] = WeighPixels(pairs, w);
+        if (out_alpha) StoreBytes(out_alpha + i, rounding.Bytes(w), p.count - i);
       }
       for (std::int64_t i = first; i < end; i += 8) values(in, out, i, ahead[(i - first) / 8]);
     }
@@ -339,7 +345,7 @@ inline __m256i ThreeChannelBytes(const __m256i (&q)[3], const PixelWeights& pixe
   const __m256i planes = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[2]));
   const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(planes, by_pixel), close);
   if (!pixels.any_empty) return bytes;
-  const __m256i words = _mm256_packs_epi32(pixels.empty, pixels.empty);
+  const __m256i none = pixels.Empty(), words = _mm256_packs_epi32(none, none);
   const __m256i empty =
       _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packs_epi16(words, words), by_pixel), close);
   std::uint8_t old[32] = {};
@@ -396,16 +402,19 @@ struct AlongTaps {
   std::uint8_t *out, *out_alpha;
 };
 
-// The weights and output alphas of the `n` pixels from x of one output sample (n at most 8;
-// the others weigh nothing).
-[[gnu::always_inline]] inline PixelWeights AlongWeights(const AlongTaps& t, std::int64_t x, std::int64_t n,
-                                                        const AlphaRounding& rounding) {
-  // Each pixel's left and right alpha side by side, widened to a 16-bit pair, times its weight.
-  const __m128i alphas = _mm_unpacklo_epi8(LoadBytes(t.alpha_left + x, n), LoadBytes(t.alpha_right + x, n));
-  const PixelWeights pixels =
-      WeighPixels(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(alphas), _mm256_set1_epi32(t.b << 16 | t.a)));
-  if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(pixels.w), n);
-  return pixels;
+// The `n` pixels' left and right alphas from x, side by side in 16-bit pairs (n at most 8; the
+// others weigh nothing). Samples with the same taps share them.
+inline __m256i AlongAlphas(const AlongTaps& t, std::int64_t x, std::int64_t n) {
+  return _mm256_cvtepu8_epi16(
+      _mm_unpacklo_epi8(LoadBytes(t.alpha_left + x, n), LoadBytes(t.alpha_right + x, n)));
+}
+
+// The weights and output alphas of those pixels in one output sample.
+[[gnu::always_inline]] inline PixelWeights AlongWeights(const AlongTaps& t, __m256i alphas, std::int64_t x,
+                                                        std::int64_t n, const AlphaRounding& rounding) {
+  const __m256i pairs = _mm256_mullo_epi16(alphas, _mm256_set1_epi32(t.b << 16 | t.a)), w = WeightSums(pairs);
+  if (t.out_alpha) StoreBytes(t.out_alpha + x, rounding.Bytes(w), n);
+  return WeighPixels(pairs, w);
 }
 
 // Their values, for kRows output samples that share their taps (the outputs differ), each
@@ -489,7 +498,7 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
     }
     if (p.lines < 8) {
       for (int r = 0; r < rows; ++r) {
-        const PixelWeights pixels = AlongWeights(t[r], 0, p.lines, rounding);
+        const PixelWeights pixels = AlongWeights(t[r], AlongAlphas(t[r], 0, p.lines), 0, p.lines, rounding);
         const PixelWeights* const of[1] = {&pixels};
         AlongValues<kChannels, kCorrect, 1>(&t[r], 0, p.lines, of, spread, three);
       }
@@ -498,9 +507,12 @@ void AlphaLinearAlong(const PassLines& p, const LanePlan& plan, std::int32_t d, 
     // The last eight end the line, and repeat some that are already made, from the same bytes.
     for (std::int64_t first = 0; first < p.lines; first += 8 * kWeighedAhead) {
       const std::int64_t end = std::min<std::int64_t>(p.lines, first + 8 * kWeighedAhead);
-      for (int r = 0; r < rows; ++r)
-        for (std::int64_t x = first; x < end; x += 8)
-          ahead[r][(x - first) / 8] = AlongWeights(t[r], std::min<std::int64_t>(x, p.lines - 8), 8, rounding);
+      for (std::int64_t x = first; x < end; x += 8) {
+        const std::int64_t from = std::min<std::int64_t>(x, p.lines - 8);
+        const __m256i alphas = AlongAlphas(t[0], from, 8);
+        for (int r = 0; r < rows; ++r)
+          ahead[r][(x - first) / 8] = AlongWeights(t[r], alphas, from, 8, rounding);
+      }
       for (std::int64_t x = first; x < end; x += 8) {
         const std::int64_t from = std::min<std::int64_t>(x, p.lines - 8);
         const PixelWeights* const of[2] = {&ahead[0][(x - first) / 8], &ahead[1][(x - first) / 8]};
