@@ -41,6 +41,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__AVX2__)
@@ -109,7 +110,7 @@ inline PixelWeights WeighPixels(__m256i pairs, __m256i w) {
   const __m256 divisor = _mm256_cvtepi32_ps(_mm256_max_epi32(w, _mm256_set1_epi32(1)));
   const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), divisor);
   // w / 2 + 1 / 4 is exact.
-  const __m256 quarters = _mm256_add_ps(_mm256_mul_ps(divisor, _mm256_set1_ps(0.5f)), _mm256_set1_ps(0.25f));
+  const __m256 quarters = _mm256_fmadd_ps(divisor, _mm256_set1_ps(0.5f), _mm256_set1_ps(0.25f));
   return {pairs, reciprocal, _mm256_mul_ps(quarters, reciprocal), !_mm256_testz_si256(empty, empty)};
 }
 
@@ -177,13 +178,18 @@ inline __m256i AlphaLinearValues(__m256i taps, const PixelWeights& pixels, __m25
 }
 
 // The output alphas floor((4 w + 2 d + 1) / (4 d)) of eight pixels, d the reduced size.
+// Where d is a power of two (every doubling), the quotient is a shift.
 struct AlphaRounding {
   __m256i bias;
   __m256 reciprocal;
+  int shift;  // log2(4 d), or -1
   explicit AlphaRounding(std::int32_t d)
-      : bias(_mm256_set1_epi32(2 * d + 1)), reciprocal(_mm256_set1_ps(1.0f / float(4 * d))) {}
+      : bias(_mm256_set1_epi32(2 * d + 1)),
+        reciprocal(_mm256_set1_ps(1.0f / float(4 * d))),
+        shift((d & (d - 1)) == 0 ? std::countr_zero(unsigned(4 * d)) : -1) {}
   __m128i Bytes(__m256i w) const {
     const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(w, 2), bias);
+    if (shift >= 0) return PackedBytes(_mm256_srl_epi32(top, _mm_cvtsi32_si128(shift)));
     return PackedBytes(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(top), reciprocal)));
   }
 };
