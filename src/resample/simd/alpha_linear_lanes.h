@@ -354,9 +354,17 @@ inline __m256i ThreeChannelBytes(const __m256i (&q)[3], const PixelWeights& pixe
   const __m256i none = pixels.Empty(), words = _mm256_packs_epi32(none, none);
   const __m256i empty =
       _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packs_epi16(words, words), by_pixel), close);
-  std::uint8_t old[32] = {};
-  std::memcpy(old, out, std::size_t(n));
-  return _mm256_blendv_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old)), empty);
+  __m256i kept;
+  if (n == 24) {
+    kept = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + 16)), 1);
+  } else {
+    std::uint8_t old[32] = {};
+    std::memcpy(old, out, std::size_t(n));
+    kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old));
+  }
+  return _mm256_blendv_epi8(bytes, kept, empty);
 }
 
 // The first `n` (at most 24) of those bytes at `out`.
