@@ -1,5 +1,5 @@
 // libvips' side of the filtered reductions: vips_reduce of a matrix's pixels (its channels as
-// bands, bytes or floats) to width x height with the given kernel, evaluated into memory, at
+// bands, bytes, 16-bit words or floats) to width x height with the given kernel, evaluated into memory, at
 // libvips' default threads or on one.
 #pragma once
 
@@ -21,7 +21,9 @@ inline void VipsReduce(benchmark::State& state, const cv::Mat& mat, int32_t widt
   vips_concurrency_set(one_thread ? 1 : 0);
   VipsImage* in =
       vips_image_new_from_memory(mat.data, mat.total() * mat.elemSize(), mat.cols, mat.rows, mat.channels(),
-                                 mat.depth() == CV_32F ? VIPS_FORMAT_FLOAT : VIPS_FORMAT_UCHAR);
+                                 mat.depth() == CV_32F   ? VIPS_FORMAT_FLOAT
+                                 : mat.depth() == CV_16U ? VIPS_FORMAT_USHORT
+                                                         : VIPS_FORMAT_UCHAR);
   for (auto _ : state) {
     VipsImage* out = nullptr;
     if (vips_reduce(in, &out, double(mat.cols) / width, double(mat.rows) / height, "kernel", kernel,

@@ -178,7 +178,9 @@ void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan&
 // lanes hold exactly, so the lanes divide the same numerator as the plain pass's doubles, and
 // a quotient of two singles rounded first to double precision and then to single is the
 // single-precision quotient, since double precision has more than twice single's bits and two
-// more.
+// more. Dividing d and every phase by a common divisor leaves each quotient as it is, so the
+// plan of 16-bit channels weighs its taps by the reduced d - f and f over the reduced d, and
+// that d is the one held to the bound (a 2x enlargement's is 4, whatever the size).
 bool EnlargesExactly(const PassLines& p, std::int64_t d) {
   const std::int64_t largest = ResampleLayoutChannelBytes(p.layout) == 1 ? 255 : 65535;
   return d <= (std::int64_t{1} << 24) / largest;
@@ -203,6 +205,16 @@ void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPla
     f += s;
     if (f >= d) f -= d, ++left;
   }
+  // The 8-bit lanes take the taps' weights with d itself; the 16-bit ones over their divisor.
+  if (ResampleLayoutIs8Bit(p.layout) || p.layout >= kLayoutFloat) return;
+  std::int64_t unit = d;
+  for (const LaneSample& sample : plan.samples) unit = std::gcd(unit, sample.phase);
+  if (unit == 1) return;
+  for (const LaneSample& sample : plan.samples) {
+    plan.taps[std::size_t(sample.first_tap)].weight = static_cast<float>((d - sample.phase) / unit);
+    plan.taps[std::size_t(sample.first_tap) + 1].weight = static_cast<float>(sample.phase / unit);
+  }
+  for (LaneSample& sample : plan.samples) sample.weight_sum = static_cast<float>(d / unit);
 }
 
 // The groups of eight values along a line of 8-bit pixels, from the enlargement's taps: each
@@ -435,6 +447,20 @@ bool RunLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std:
   return true;
 }
 
+// The linear enlargement through the area lanes, where the plan's d (reduced for 16-bit
+// channels) lets their single-precision sums give the plain bytes. False (nothing done) where
+// it does not.
+bool RunExactLinearLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::int64_t d,
+                         std::int64_t s, PassWorkspace* workspace) {
+  PassWorkspace own;
+  PassWorkspace& w = workspace ? *workspace : own;
+  PassPlan& plan = AreaPlan(w, p, d, s, true, BuildLinearPlan);
+  if (!EnlargesExactly(p, std::int64_t(plan.samples.front().weight_sum))) return false;
+  const auto& row = RunsAlong(p) ? kernels->area_along : kernels->area_across;
+  row.by_layout[p.layout](p, View(plan, w));
+  return true;
+}
+
 // The linear enlargement of 8-bit channels weighed by their alphas in exact integer sums,
 // where d over its common divisor with every phase is small enough for them. False (nothing
 // done) where they do not apply.
@@ -480,8 +506,12 @@ void ResamplePassLinearEnlargeOn(const ResampleLaneKernels* lanes, const PassLin
       if (workspace) workspace->plans.clear();
       return ResamplePassLinearEnlargePlain(p, d, s);
     }
-    if (EnlargesExactly(p, d))
-      return RunAreaLanes(kernels, p, d, s, workspace, true, BuildLinearPlan, ResamplePassLinearEnlargePlain);
+    try {
+      if (RunExactLinearLanes(kernels, p, d, s, workspace)) return;
+    } catch (const std::bad_alloc&) {
+      if (workspace) workspace->plans.clear();
+      return ResamplePassLinearEnlargePlain(p, d, s);
+    }
   }
   try {
     if (RunAlphaLinearLanes(lanes, p, d, s, workspace)) return;

@@ -334,6 +334,64 @@ TEST_F(VectorPasses, LinearEnlargementGivesThePlainBytesUpToTheLargestSize) {
   }
 }
 
+// The 16-bit linear enlargement's single-precision sums, taken wherever d over its common
+// divisor with every phase is at most 256: sizes whose reduced d is 4 (every 2x enlargement),
+// 255 and 256, and 257, which is beyond them. Laid as columns, rows j and j + 1 pair every word
+// with its complement, a scrambled word and 65535, so that 0 and 65535 meet either tap and the
+// largest sums occur; laid as rows, one line and several of every channel count, a third of
+// their words 0 or 65535.
+TEST_F(VectorPasses, LinearEnlargementOfWordsGivesThePlainBytesUpToTheLargestReducedSize) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(43);
+  struct Case {
+    std::int64_t d, s;  // their reduced d, whatever the first output
+  };
+  const Case cases[] = {{4096, 2048}, {4080, 1616}, {2304, 1818}, {2056, 808}, {256, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.d << " from " << c.s);
+    const auto expect_plain = [&](PassLines q, std::size_t bytes, const char* what) {
+      std::vector<std::uint8_t> plain(bytes);
+      q.out = plain.data();
+      ResamplePassLinearEnlargePlain(q, c.d, c.s);
+      for (const ResampleLaneKernels* path : paths) {
+        std::vector<std::uint8_t> lanes(bytes);
+        q.out = lanes.data();
+        ResamplePassLinearEnlargeOn(path, q, c.d, c.s, nullptr);
+        ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", "
+                                << (path == paths[0] ? "SSE2" : "AVX2");
+      }
+    };
+    constexpr int kLines = 65536, kCount = 40;
+    const int samples = int(std::int64_t{kCount} * c.s / c.d) + 4;
+    std::vector<std::uint16_t> columns(std::size_t(samples) * kLines);
+    for (int j = 0; j < samples; ++j)
+      for (int x = 0; x < kLines; ++x) {
+        const std::uint32_t words[] = {std::uint32_t(x), 65535u - x, x * 40503u & 0xFFFF, 65535};
+        columns[std::size_t(j) * kLines + x] = std::uint16_t(words[j % 4]);
+      }
+    PassLines p = ColumnLines(reinterpret_cast<const std::uint8_t*>(columns.data()), samples, kLines, kCount,
+                              c.d, c.s, rng);
+    p.in_step = p.out_step = 2 * kLines, p.in_line_stride = p.out_line_stride = 2, p.layout = kLayoutOne16;
+    expect_plain(p, std::size_t(kCount) * kLines * 2, "columns");
+    for (const std::int32_t layout : {kLayoutFour16, kLayoutThree16, kLayoutOne16}) {
+      for (const int rows : {1, 7}) {
+        const std::int64_t bytes = ResampleLayoutBytes(layout);
+        constexpr int kWide = 333;
+        const int wide_samples = int(std::int64_t{kWide} * c.s / c.d) + 4;
+        std::vector<std::uint16_t> in(std::size_t(wide_samples * rows * bytes / 2));
+        for (auto& w : in) w = std::uint16_t(rng() % 3 ? rng() : rng() % 2 ? 65535 : 0);
+        PassLines r = p;
+        r.in = reinterpret_cast<const std::uint8_t*>(in.data()), r.in_step = bytes;
+        r.in_line_stride = wide_samples * bytes;
+        r.out_step = bytes, r.out_line_stride = kWide * bytes;
+        r.count = kWide, r.lines = rows, r.layout = layout, r.valid_high = wide_samples - 1;
+        expect_plain(r, std::size_t(kWide * rows * bytes), "rows");
+      }
+    }
+  }
+}
+
 // The 8-bit area reduction's exact integer sums at weight sums up to the largest they take and
 // one beyond (where the single-precision lanes take over). Laid as columns, d = s - 1 gives two
 // taps weighing d - rem and rem + 1 with rem rising by one an output, and rows j and j + 1 hold
