@@ -290,5 +290,37 @@ TEST(FloatSums, LinearEnlargementGivesThePlainBytesOfAnyFloat) {
   }
 }
 
+// The area reduction in the lanes of lines side by side: whole registers of lines and the lines
+// past them, runs of outputs across a chunk of samples, outputs past the valid samples left as
+// they were, and a sum's products of any size, signs that cancel, overflows and NaNs.
+TEST(FloatSums, AreaReductionGivesThePlainBytesOfAnyFloat) {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  std::mt19937 rng(13);
+  constexpr int kLines = 45, kCount = 150;
+  for (const auto& [d, s] :
+       {std::pair<std::int64_t, std::int64_t>{1515, 4096}, {2048, 4096}, {5, 64}, {999, 1000}, {3, 7}}) {
+    SCOPED_TRACE(::testing::Message() << d << " from " << s);
+    const int samples = int(std::int64_t{kCount} * s / d) + 2;
+    std::vector<float> values(std::size_t(samples) * kLines);
+    for (float& v : values) v = rng() % 3 ? Spread(rng, 40) : rng() % 2 ? Special(rng) : 3e38f;
+    for (const bool as_rows : {true, false}) {
+      PassLines p = FloatLines(values.data(), as_rows, samples, kLines, kCount);
+      p.first_out = 1 + std::int64_t(rng() % 500);
+      p.first_span = p.first_out * s / d + 1;
+      p.valid_low = 2, p.valid_high = samples - 4;
+      std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4, 0x11);
+      p.out = plain.data();
+      ResamplePassAreaReducePlain(p, d, s);
+      for (const ResampleLaneKernels* path : paths) {
+        std::vector<std::uint8_t> lanes(plain.size(), 0x11);
+        p.out = lanes.data();
+        ResamplePassAreaReduceOn(path, p, d, s, nullptr);
+        EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ") << (path == paths[0] ? "SSE2" : "AVX2");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test
