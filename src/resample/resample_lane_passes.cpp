@@ -400,8 +400,9 @@ void RunAreaLanes(const ResampleLaneKernels* kernels, const PassLines& p, std::i
   });
 }
 
-// The pixel lanes of such a pass.
-void RunPixelLanes(PixelKernel kernel, const PassLines& p, std::int64_t d, std::int64_t s,
+// The pixel lanes of such a pass (`kernel` called as a PixelKernel).
+template <class Kernel>
+void RunPixelLanes(Kernel kernel, const PassLines& p, std::int64_t d, std::int64_t s,
                    PassWorkspace* workspace, bool enlarge,
                    void (*build)(const PassLines&, std::int64_t, std::int64_t, PassPlan&),
                    void (*plain)(const PassLines&, std::int64_t, std::int64_t)) noexcept {
@@ -489,6 +490,13 @@ void ResamplePassAreaReduceOn(const ResampleLaneKernels* lanes, const PassLines&
   if (const ResampleLaneKernels* kernels = LaneKernels(lanes, p))
     return RunAreaLanes(kernels, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
   if (!PixelLanesTake(lanes, p)) return ResamplePassAreaReducePlain(p, d, s);
+  // Floats without alpha in lanes of lines side by side.
+  if (p.layout == kLayoutFloat && !p.in_alpha && !p.out_alpha) {
+    const auto floats = [&](const PassLines& q, const LanePlan& plan, std::int64_t) {
+      lanes->area_floats(q, plan, d, s);
+    };
+    return RunPixelLanes(floats, p, d, s, workspace, false, BuildAreaPlan, ResamplePassAreaReducePlain);
+  }
   // With alpha, eight pixels at a time where the lanes take them.
   const PixelKernel eights =
       p.in_alpha && p.layout < kLayoutFloat ? lanes->area_alpha.by_layout[p.layout] : nullptr;

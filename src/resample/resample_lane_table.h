@@ -123,6 +123,12 @@ constexpr std::size_t PixelLaneRoom(std::int32_t count, std::int32_t lowest, std
          (highest >= lowest ? std::size_t(highest - lowest + 1) * 5 * 8 * sizeof(float) : 0);
 }
 
+// The area reduction of float pixels without alpha, lines side by side in the lanes, of a pass
+// of d from s; `rows` holds sixteen floats for each position the taps reach and a byte a
+// line after them (the pixel kernels' room holds that).
+using AreaFloatsKernel = void (*)(const PassLines& lines, const LanePlan& plan, std::int64_t d,
+                                  std::int64_t s);
+
 // Indexed by layout class (the integer ones; every supported one for the pixel kernels).
 struct ResampleLaneKernels {
   struct LaneRow {
@@ -153,6 +159,7 @@ struct ResampleLaneKernels {
   // The filtered pass of float pixels without alpha; it leaves single taps to the plain pass.
   LaneKernel filtered_floats;
   PixelKernel linear_floats;  // the linear enlargement of float pixels without alpha
+  AreaFloatsKernel area_floats;
 };
 
 // What a pass's taps depend on: blocks in one column (or one row) of blocks share them.

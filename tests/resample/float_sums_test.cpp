@@ -95,6 +95,13 @@ float Special(std::mt19937& rng) {
   return specials[rng() % std::size(specials)];
 }
 
+// The vector roads this processor has.
+std::vector<const ResampleLaneKernels*> VectorRoads() {
+  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
+  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  return paths;
+}
+
 // `lines` lines of `samples` floats each from `in` onto `count` outputs a line, every sample
 // valid, laid as rows (a line's floats side by side) or as columns (the lines' floats side by
 // side); the positions and the output are the caller's.
@@ -114,8 +121,7 @@ PassLines FloatLines(const float* in, bool as_rows, int samples, int lines, int 
 // line, laid as rows and as columns, on each vector road against the plain road.
 void ExpectFilteredAsPlain(const std::vector<float>& rows, int lines, int count, int span, float scale,
                            ResampleWeightFn weight, float support) {
-  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
-  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  const std::vector<const ResampleLaneKernels*> paths = VectorRoads();
   const int samples = int(rows.size()) / lines;
   for (const bool as_rows : {true, false}) {
     std::vector<float> in(rows.size());
@@ -263,8 +269,7 @@ TEST(FloatSums, FilteredPassesFuseWhereEveryValueAllows) {
 // of widely spread exponents, overflows, infinities and NaNs, laid as rows and as columns, at
 // sizes that are powers of two and sizes that are not.
 TEST(FloatSums, LinearEnlargementGivesThePlainBytesOfAnyFloat) {
-  std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
-  if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
+  const std::vector<const ResampleLaneKernels*> paths = VectorRoads();
   std::mt19937 rng(11);
   constexpr int kLines = 23, kCount = 61;
   for (const auto& [d, s] :
@@ -284,6 +289,37 @@ TEST(FloatSums, LinearEnlargementGivesThePlainBytesOfAnyFloat) {
         std::vector<std::uint8_t> lanes(plain.size());
         p.out = lanes.data();
         ResamplePassLinearEnlargeOn(path, p, d, s, nullptr);
+        EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ") << (path == paths[0] ? "SSE2" : "AVX2");
+      }
+    }
+  }
+}
+
+// The area reduction in the lanes of lines side by side: whole registers of lines and the lines
+// past them, runs of outputs across a chunk of samples, outputs past the valid samples left as
+// they were, and a sum's products of any size, signs that cancel, overflows and NaNs.
+TEST(FloatSums, AreaReductionGivesThePlainBytesOfAnyFloat) {
+  const std::vector<const ResampleLaneKernels*> paths = VectorRoads();
+  std::mt19937 rng(13);
+  constexpr int kLines = 45, kCount = 150;
+  for (const auto& [d, s] :
+       {std::pair<std::int64_t, std::int64_t>{1515, 4096}, {2048, 4096}, {5, 64}, {999, 1000}, {3, 7}}) {
+    SCOPED_TRACE(::testing::Message() << d << " from " << s);
+    const int samples = int(std::int64_t{kCount} * s / d) + 2;
+    std::vector<float> values(std::size_t(samples) * kLines);
+    for (float& v : values) v = rng() % 3 ? Spread(rng, 40) : rng() % 2 ? Special(rng) : 3e38f;
+    for (const bool as_rows : {true, false}) {
+      PassLines p = FloatLines(values.data(), as_rows, samples, kLines, kCount);
+      p.first_out = 1 + std::int64_t(rng() % 500);
+      p.first_span = p.first_out * s / d + 1;
+      p.valid_low = 2, p.valid_high = samples - 4;
+      std::vector<std::uint8_t> plain(std::size_t(kCount) * kLines * 4, 0x11);
+      p.out = plain.data();
+      ResamplePassAreaReducePlain(p, d, s);
+      for (const ResampleLaneKernels* path : paths) {
+        std::vector<std::uint8_t> lanes(plain.size(), 0x11);
+        p.out = lanes.data();
+        ResamplePassAreaReduceOn(path, p, d, s, nullptr);
         EXPECT_EQ(lanes, plain) << (as_rows ? "rows, " : "columns, ") << (path == paths[0] ? "SSE2" : "AVX2");
       }
     }

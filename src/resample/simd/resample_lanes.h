@@ -533,7 +533,8 @@ constexpr ResampleLaneKernels MakeLaneKernels() {
           MakeAlphaLanes<false>(),
           MakeAlphaLanes<true>(),
           FilteredFloats,
-          LinearFloats};
+          LinearFloats,
+          AreaFloats};
 }
 
 }  // namespace
