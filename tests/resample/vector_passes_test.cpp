@@ -398,7 +398,7 @@ TEST_F(VectorPasses, LinearEnlargementOfWordsGivesThePlainBytesUpToTheLargestRed
 // every pair of bytes across the lines. Laid as rows, 1 to 33 lines of every channel count (so
 // that groups of sixteen lines and of sixteen output bytes have tails), some lines all 255 for
 // the largest sums, and a valid range that ends early in half the rounds, which leaves the last
-// outputs as they were.
+// outputs as they were; the reductions include the halving and one by 0.37.
 TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightSum) {
   std::vector<const ResampleLaneKernels*> paths{ResampleLanesFor(SimdLevel::kSse2)};
   if (ProcessorHasAvx2()) paths.push_back(ResampleLanesFor(SimdLevel::kAvx2));
@@ -439,7 +439,7 @@ TEST_F(VectorPasses, AreaReductionOfBytesGivesThePlainBytesUpToTheLargestWeightS
     for (const std::int32_t layout : {kLayoutFour8, kLayoutThree8, kLayoutOne8}) {
       const std::int64_t bytes = ResampleLayoutBytes(layout);
       for (const int lines : {1, 15, 16, 17, 33}) {
-        for (const std::int64_t d : {s - 1, s / 3 + 1, std::int64_t{7}}) {
+        for (const std::int64_t d : {s - 1, s / 2, s * 37 / 100, s / 3 + 1, std::int64_t{7}}) {
           const int count = d < 10 ? 3 : 1 + int(rng() % 45), samples = int(count * s / d) + 4;
           std::vector<std::uint8_t> in(std::size_t(samples * lines * bytes));
           for (auto& b : in) b = std::uint8_t(rng());
