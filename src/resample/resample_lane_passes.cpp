@@ -472,15 +472,19 @@ bool RunAlphaLinearLanes(const ResampleLaneKernels* lanes, const PassLines& p, s
   PassWorkspace own;
   PassWorkspace& w = workspace ? *workspace : own;
   PassPlan& plan = AreaPlan(w, p, d, s, true, BuildLinearPlan);
-  std::int64_t unit = d;
-  for (const LaneSample& sample : plan.samples) unit = std::gcd(unit, sample.phase);
+  if (plan.alpha_unit == 0) {
+    std::int64_t unit = d;
+    for (const LaneSample& sample : plan.samples) unit = std::gcd(unit, sample.phase);
+    plan.alpha_unit = unit;
+  }
+  const std::int64_t unit = plan.alpha_unit;
   if (d / unit > kAlphaLinearMost) return false;
   const std::size_t room =
       2 * (std::size_t(p.count) * std::size_t(ResampleLayoutChannels(p.layout) + 1)) + 32;
-  if (w.rows.size() < room) w.rows.resize(room);
+  if (plan.alpha_rows.size() < room) plan.alpha_rows.resize(room), plan.alpha_made = 0;
   return lanes->alpha_linear.by_layout[p.layout](
-      p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()},
-      std::int32_t(d / unit), unit);
+      p, LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, plan.alpha_rows.data()},
+      std::int32_t(d / unit), unit, plan.alpha_made);
 }
 
 }  // namespace

@@ -110,11 +110,13 @@ using PixelKernel = void (*)(const PassLines& lines, const LanePlan& plan, std::
 // rounded quotient of its integer sums, which is what the plain pass gives while d, divided
 // with every phase by their common divisor `unit`, is at most kAlphaLinearMost (the proof is
 // beside the lanes, in resample/simd/alpha_linear_lanes.h). `rows` holds two doubles for each
-// value and each pixel of a line, and thirty-two more. False (nothing done) where the lines
-// are laid neither along nor across as the lanes need them.
+// value and each pixel of a line, and thirty-two more: the groups of pixels that the lanes
+// across the lines build from the plan, kept with it. `made` tells which groups `rows` holds
+// already (0 none), and is set to those it holds after the call. False (nothing done) where
+// the lines are laid neither along nor across as the lanes need them.
 inline constexpr std::int64_t kAlphaLinearMost = 128;
 using AlphaLinearKernel = bool (*)(const PassLines& lines, const LanePlan& plan, std::int32_t d,
-                                   std::int64_t unit);
+                                   std::int64_t unit, std::int32_t& made);
 
 constexpr std::size_t GatheredAt(std::int32_t count) { return (std::size_t(count) + 31) / 32 * 32; }
 constexpr std::size_t PixelLaneRoom(std::int32_t count, std::int32_t lowest, std::int32_t highest) {
@@ -177,7 +179,12 @@ struct PassPlan {
   PassPlanKey key;
   std::vector<LaneSample> samples;
   std::vector<LaneTap> taps;
-  std::vector<LinearGroup> groups;        // the 8-bit linear enlargement's along a line
+  std::vector<LinearGroup> groups;  // the 8-bit linear enlargement's along a line
+  // The 8-bit linear enlargement with alpha's: the common divisor of d and every phase (0 until
+  // worked out), and its groups of pixels across the lines, of the kind `alpha_made` says.
+  std::int64_t alpha_unit = 0;
+  std::vector<double> alpha_rows;
+  std::int32_t alpha_made = 0;
   std::int32_t lowest = 0, highest = -1;  // the positions the sums reach
 };
 

@@ -493,12 +493,17 @@ TEST_F(VectorPasses, LinearEnlargementWithAlphaGivesThePlainBytesAtTheLeastRoom)
       q.out = plain.data(), q.out_alpha = plain_alpha.data();
       ResamplePassLinearEnlargePlain(q, d, s);
       for (const ResampleLaneKernels* path : paths) {
-        std::vector<std::uint8_t> lanes = start, lanes_alpha(pixels, 7);
-        q.out = lanes.data(), q.out_alpha = lanes_alpha.data();
-        ResamplePassLinearEnlargeOn(path, q, d, s, nullptr);
-        const char* on = path == paths[0] ? "SSE2" : "AVX2";
-        ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", " << on;
-        ASSERT_EQ(lanes_alpha, plain_alpha) << what << ", layout " << q.layout << ", " << on;
+        // The second call on one workspace runs on the groups the first kept in the plan.
+        PassWorkspace kept;
+        for (const char* call : {"first call", "kept groups"}) {
+          std::vector<std::uint8_t> lanes = start, lanes_alpha(pixels, 7);
+          q.out = lanes.data(), q.out_alpha = lanes_alpha.data();
+          ResamplePassLinearEnlargeOn(path, q, d, s, &kept);
+          const char* on = path == paths[0] ? "SSE2" : "AVX2";
+          ASSERT_EQ(lanes, plain) << what << ", layout " << q.layout << ", " << on << ", " << call;
+          ASSERT_EQ(lanes_alpha, plain_alpha)
+              << what << ", layout " << q.layout << ", " << on << ", " << call;
+        }
       }
     };
     constexpr int kLines = 65536, kCount = 40;

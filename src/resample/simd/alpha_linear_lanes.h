@@ -617,8 +617,13 @@ void AlphaLinearPlanar(const PassLines& p, const PlanarGroup* groups, const Alph
 // The largest reduced d whose quotients need no correction.
 inline constexpr std::int32_t kAlphaLinearUncorrectedMost = 32;
 
+// The kinds of groups a plan's rows hold: none, the planar ones of three channels, or those
+// of every value, and those whose taps do not fit in either.
+enum AlphaLinearMade : std::int32_t { kMadeNone, kMadePlanar, kMadeValues, kMadeNeither };
+
 template <int kChannels, bool kCorrect>
-bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
+bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit,
+                   std::int32_t& made) {
   const bool out_alpha_along = !p.out_alpha || p.out_alpha_line_stride == 1;
   const bool out_alpha_across = !p.out_alpha || p.out_alpha_step == 1;
   if (p.in_line_stride == kChannels && p.out_line_stride == kChannels && p.in_alpha_line_stride == 1 &&
@@ -628,11 +633,14 @@ bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std
   }
   if (p.in_step != kChannels || p.out_step != kChannels || p.in_alpha_step != 1 || !out_alpha_across)
     return false;
+  // The groups depend on the plan alone, so the plan's rows keep them from call to call.
   if constexpr (kChannels == 3) {
     auto* planar = static_cast<PlanarGroup*>(plan.rows);
     auto* pixel_groups = reinterpret_cast<AlphaLinearGroup*>(planar + (p.count + 7) / 8);
-    if (BuildPlanarGroups(p, plan, planar) &&
-        BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups)) {
+    if (made == kMadeNone && BuildPlanarGroups(p, plan, planar) &&
+        BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups))
+      made = kMadePlanar;
+    if (made == kMadePlanar) {
       AlphaLinearPlanar<kCorrect>(p, planar, pixel_groups, d);
       return true;
     }
@@ -640,9 +648,12 @@ bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std
   const std::int64_t values = std::int64_t(p.count) * kChannels;
   auto* groups = static_cast<AlphaLinearGroup*>(plan.rows);
   AlphaLinearGroup* pixel_groups = groups + (values + 7) / 8;
-  if (!BuildAlphaLinearGroups<kChannels, false>(p, plan, d, unit, values, groups) ||
-      !BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups))
-    return false;
+  if (made != kMadeValues && made != kMadeNeither)
+    made = BuildAlphaLinearGroups<kChannels, false>(p, plan, d, unit, values, groups) &&
+                   BuildAlphaLinearGroups<1, true>(p, plan, d, unit, p.count, pixel_groups)
+               ? kMadeValues
+               : kMadeNeither;
+  if (made == kMadeNeither) return false;
   AlphaLinearAcross<kChannels, kCorrect>(p, groups, pixel_groups, d);
   return true;
 }
@@ -650,9 +661,10 @@ bool AlphaLinearOn(const PassLines& p, const LanePlan& plan, std::int32_t d, std
 // Along the lines where they are packed pixels and alphas, across them where their pixels and
 // alphas are; false (nothing done) where neither holds or the taps do not fit the groups.
 template <int kChannels>
-bool AlphaLinearLanes(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit) {
-  return d <= kAlphaLinearUncorrectedMost ? AlphaLinearOn<kChannels, false>(p, plan, d, unit)
-                                          : AlphaLinearOn<kChannels, true>(p, plan, d, unit);
+bool AlphaLinearLanes(const PassLines& p, const LanePlan& plan, std::int32_t d, std::int64_t unit,
+                      std::int32_t& made) {
+  return d <= kAlphaLinearUncorrectedMost ? AlphaLinearOn<kChannels, false>(p, plan, d, unit, made)
+                                          : AlphaLinearOn<kChannels, true>(p, plan, d, unit, made);
 }
 
 constexpr ResampleLaneKernels::AlphaLinearRow MakeAlphaLinear() {
