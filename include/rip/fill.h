@@ -123,7 +123,9 @@ typedef struct FILLSHAPE {
  * converted, or a progress callback that stops the fill. The flood kind floods from `centre`
  * (device pixels; it has no default) by the fill mode's tolerances and connectivity, the
  * flood kept inside the drawing rectangle and the clip rectangle, and paints the region in
- * the first colour; a seed outside them reaches nothing (1). */
+ * the first colour; a seed outside them reaches nothing (1). A fountain gives the same pixels
+ * on a tiled image and on one block, and for any split of the drawing rectangle: the linear
+ * fountain adds its step along a row up from the fill rectangle's left, whatever the tiles. */
 RIP_API int32_t RIPDrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const RRECT* draw_rect,
                             const POINT* centre, const double* extent1, const double* extent2,
                             const double* angle);
