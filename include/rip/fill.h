@@ -242,8 +242,8 @@ RIP_API _rimage* RIPCreateBWFloodMask(_tag_RS* rs, _rimage* image, const FILLMOD
  * further from the seed's (channel differences: the largest plus a quarter of the others; a
  * paletted pixel by its entry's colour). The upper tolerance's first byte of its model (grey,
  * Lab; red for RGB; black for CMYK; the sum for HSB scaled to 255) widens the fall; at 255 the
- * edge is left at 0. One-bit images give 0 and 255 only. A seed outside the image gives an
- * all-0 mask. Failure answers as RIPCreateBWFloodMask. */
+ * edge is left at 0. One-bit images give 0 and 255 only. Failure answers as
+ * RIPCreateBWFloodMask; a seed outside the image answers null too. */
 RIP_API _rimage* RIPCreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode,
                                              int32_t x, int32_t y, int32_t* aborted);
 
