@@ -75,7 +75,7 @@ RIP_ENUM(PORTERDUFFOP, int32_t){
 };
 
 /* Composites the width x height block of `source` at (sx, sy), whose opacity is the 8-bit image
- * `source_alpha` (null: opaque), onto `destination` at (dx, dy), whose opacity `destination_alpha`
+ * `source_alpha`, onto `destination` at (dx, dy), whose opacity `destination_alpha`
  * is rewritten with the new alpha. (dax, day) is where the destination alpha image's bottom-left
  * pixel lies in the destination's grid, (sax, say) the same for the source alpha. Colours are
  * not premultiplied: where the new alpha is 0 the destination's colour stays as it was, elsewhere
@@ -86,9 +86,9 @@ RIP_ENUM(PORTERDUFFOP, int32_t){
  * soft masks. A 1-bit or paletted destination is composited through a grey or RGB copy of the
  * part that changes, converted back under its clip rectangle. The render state (or null) gives
  * progress and threads. kEffectOk when done or nothing lies inside; kEffectBadArgument (nothing
- * written) for a null image, mismatched or unsupported types, an alpha image of another type or
- * an unknown operator; kEffectNoMemory, kEffectConversionFailed, kEffectStopped or the tile
- * parser's status otherwise (rows done by then stay done). */
+ * written) for a null image (either alpha image included), mismatched or unsupported types, an
+ * alpha image of another type or an unknown operator; kEffectNoMemory, kEffectConversionFailed,
+ * kEffectStopped or the tile parser's status otherwise (rows done by then stay done). */
 RIP_API int32_t RIPCompositeImages(_tag_RS* rs, _rimage* destination, int32_t dx, int32_t dy,
                                    _rimage* destination_alpha, int32_t dax, int32_t day, _rimage* source,
                                    int32_t sx, int32_t sy, _rimage* source_alpha, int32_t sax, int32_t say,
