@@ -124,15 +124,15 @@ RIP_ENUM(HALFTONESCREEN, int32_t){
 /* The largest cell side of a screen. */
 #define RIP_HALFTONE_MAX_CELL 2048
 
-/* Screens the width x height block of an 8-bit grey image or soft mask at (sx, sy) into the 1-bit image
+/* Screens the width x height block of an 8-bit grey image at (sx, sy) into the 1-bit image
  * `destination` at (dx, dy): a pixel becomes white (set) where its grey value is strictly above
  * the threshold under it, black elsewhere. The cell of `cell_size` thresholds a side (2 to
  * RIP_HALFTONE_MAX_CELL) is enlarged to a supercell of at least 257 thresholds whose copies are
  * offset by an 8 x 8 ordered dither, turned by `angle_degrees` and anchored to the destination's
  * pixel grid, so that it runs on without seams across calls. The block is cut to both images.
  * 1 on success, also when nothing lies inside; 0 for a null image, a destination that is not
- * 1-bit, a source that is not grey, an unknown screen, a cell size out of range or a failure to
- * allocate or lock (pixels written by then stay). */
+ * 1-bit, a source that is not grey (a soft mask included), an unknown screen, a cell size out
+ * of range or a failure to allocate or lock (pixels written by then stay). */
 RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, int32_t dx, int32_t dy, _rimage* source,
                                              int32_t sx, int32_t sy, int32_t width, int32_t height,
                                              HALFTONESCREEN screen, int32_t angle_degrees, int32_t cell_size);

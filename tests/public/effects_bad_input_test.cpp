@@ -142,6 +142,11 @@ TEST_F(EffectsBadInput, EveryEffectAnswersItsFailureAndWritesNothing) {
          return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, s, 0, 0, 10, 10, kHalftoneSquareDot, 0, 8);
        },
        0},
+      {"halftone from a soft mask",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, a, 0, 0, 10, 10, kHalftoneSquareDot, 0, 8);
+       },
+       0},
       {"halftone of screen 5",
        [&] {
          return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, grey.get(), 0, 0, 10, 10, HALFTONESCREEN(5), 0,
