@@ -421,9 +421,10 @@ RIP_ENUM(EDGEDETECTFLAGS, uint8_t){
 
 /* Marks the edges of the shapes within `rect` (null: the whole source; put in order first,
  * cut to the source) of the 1-bit `source` into the 1-bit `destination`, placed with the
- * rectangle's lower-left pixel at `at` (null: (0, 0)); a placement that reaches beyond the
- * destination is cut. 1 on success; 0 for null or non-1-bit images, nothing left to mark, a
- * failed tile lock or exhausted memory. */
+ * rectangle's lower-left pixel at `at` (null: (0, 0)); a placement that starts left of or below
+ * the destination is cut there. 1 on success; 0 for null or non-1-bit images, a placed rectangle
+ * (the rectangle's size at `at`) that does not end inside the destination (nothing written),
+ * nothing left to mark, a failed tile lock or exhausted memory. */
 RIP_API int32_t RIPEdgeDetectBWImage(_rimage* source, _rimage* destination, const RRECT* rect,
                                      const POINT* at, uint8_t flags);
 /* Widens the edge line of the 1-bit `edge` by one pixel all round (its eight neighbours) and

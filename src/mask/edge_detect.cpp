@@ -102,6 +102,11 @@ bool Place(const _rimage& source, const _rimage& destination, const RRECT* rect,
   if (r.left > r.right) std::swap(r.left, r.right);
   if (r.bottom > r.top) std::swap(r.bottom, r.top);
   const std::int64_t dx = at ? at->x : 0, dy = at ? at->y : 0;
+  // The placed rectangle must end inside the destination; one that starts left of or below it
+  // is cut there.
+  if (dx + (std::int64_t(r.right) - r.left) >= destination.width ||
+      dy + (std::int64_t(r.top) - r.bottom) >= destination.height)
+    return false;
   // Destination column of source column x: dx + x - r.left; its row: dy + y - r.bottom, or
   // dy + r.top - y upside down.
   std::int64_t left = std::max<std::int64_t>({r.left, 0, r.left - dx});

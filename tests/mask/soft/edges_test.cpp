@@ -94,8 +94,8 @@ TEST_F(BitImages, EdgeDetectionMatchesTheOperators) {
       {kEdgeOuterRing | kEdgeReplace, false, {}, false, {}},
       {kEdgeOuterRing | kEdgeUpsideDown, true, {200, 500, 777, 100}, true, {101, 90}},
       {kEdgeOuterRingAlt | kEdgeReplace | kEdgeUpsideDown, false, {}, true, {-15, -7}},
-      {kEdgeCorner | kEdgeUpsideDown, true, {-20, 800, 990, -10}, true, {-3, 40}},     // beyond the source
-      {kEdgeAnyNeighbour | kEdgeReplace, true, {500, 699, 999, 0}, true, {700, 500}},  // cut at the far side
+      {kEdgeCorner | kEdgeUpsideDown, true, {-20, 650, 900, -10}, true, {-3, 30}},   // beyond the source
+      {kEdgeAnyNeighbour | kEdgeReplace, true, {500, 699, 999, 0}, true, {500, 0}},  // up to the far side
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -120,6 +120,22 @@ TEST_F(BitImages, EdgeDetectionMatchesTheOperators) {
       }
     }
     ASSERT_TRUE(SamePicture(Read(*dst), want));
+  }
+  // A placed rectangle that ends a pixel beyond the destination, on either side, or far beyond
+  // it: 0, nothing written.
+  const EdgeCase beyond[] = {
+      {kEdgeCorner, false, {}, true, {1, 0}},
+      {kEdgeOuterRing | kEdgeUpsideDown, false, {}, true, {0, 1}},
+      {kEdgeAnyNeighbour | kEdgeReplace, true, {500, 699, 999, 0}, true, {501, 0}},
+      {kEdgeCorner | kEdgeReplace, true, {0, 0, 9, 9}, true, {-5, 691}},
+      {kEdgeCloseBorders, true, {-20, 800, 990, -10}, true, {-3, 40}},
+  };
+  for (const EdgeCase& c : beyond) {
+    ImageHandle src = MakeBits(source), dst = MakeBits(before);
+    ASSERT_TRUE(src && dst);
+    EXPECT_EQ(RIPEdgeDetectBWImage(src.get(), dst.get(), c.has_rect ? &c.rect : nullptr, &c.at, c.flags), 0)
+        << "at " << c.at.x << "," << c.at.y;
+    EXPECT_TRUE(SamePicture(Read(*dst), before));
   }
 }
 
