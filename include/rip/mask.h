@@ -244,7 +244,8 @@ RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t 
 RIP_API int32_t RIPIsSoftMaskPixelON(_rimage* image, int32_t x, int32_t y, uint8_t threshold);
 /* The smallest rectangle holding every nonzero pixel within the clip rectangle, into `out`:
  * 1, or 0 when there is none (out: an empty rectangle), for a null pointer or an image that is
- * not a soft mask. */
+ * not a soft mask. An encoded soft mask answers from its runs: a partial run counts over its
+ * whole length, so the box may reach over zeros at the end of one. */
 RIP_API int32_t RIPGetSoftMaskBBox(RRECT* out, _rimage* soft_mask);
 /* A new mask of the soft mask's clip rectangle cut to `rect` (null: the clip rectangle), its
  * pixel (0, 0) at that area's bottom-left: on where the value is at least `threshold` (all on

@@ -31,12 +31,18 @@ std::int32_t IsSoftMaskPixelOn(_rimage* image, std::int32_t x, std::int32_t y, s
 
 std::int32_t GetSoftMaskBBox(RRECT* out, _rimage* soft_mask) {
   if (!out || !IsByteMask(soft_mask)) return 0;
-  RRECT box = WholeImageRect(*soft_mask);
-  // The encoding narrows the search; a partial run may end in zeros, so the pixels decide.
-  if (soft_mask->rle_mask && !GetEncodedMaskBBox(box, *soft_mask->rle_mask)) {
+  // An encoded soft mask answers from its runs alone: a partial run counts over its whole
+  // length, even where it ends in zeros.
+  if (soft_mask->rle_mask) {
+    RRECT box{};
+    if (!GetEncodedMaskBBox(box, *soft_mask->rle_mask) || !IntersectRect(box, soft_mask->clip_rect, box)) {
+      *out = RRECT{0, 0, -1, 0};
+      return 0;
+    }
     *out = box;
-    return 0;
+    return 1;
   }
+  const RRECT box = WholeImageRect(*soft_mask);
   const CLR_COLORSPEC zero = GreySpec(0);
   return RIPGetImageBBox(soft_mask, out, box.left, box.bottom, box.right - box.left + 1,
                          box.top - box.bottom + 1, &zero, &zero);
