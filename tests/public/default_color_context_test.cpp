@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -145,7 +146,7 @@ struct Case {
   const char* name;
   Drawn (*draw)();
   int64_t success;
-  bool uniform = false;  // the image is all one colour
+  bool uniform = false;  // the image is one colour throughout
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -219,10 +220,13 @@ TEST_P(DefaultColorContext, PlainStartUpDrawsAsARegisteredContext) {
   EXPECT_EQ(plain.width, registered.width);
   EXPECT_EQ(plain.height, registered.height);
   EXPECT_TRUE(plain.pixels == registered.pixels);
-  // Something was drawn: the pixels are not all one byte.
-  bool varied = false;
-  for (uint8_t byte : plain.pixels) varied |= byte != plain.pixels[0];
-  EXPECT_NE(varied, GetParam().uniform);
+  // Something was drawn: the rows are not all alike, unless the case makes a plain image.
+  const std::size_t stride = plain.pixels.size() / std::size_t(plain.height);
+  bool rows_differ = false;
+  for (std::size_t at = stride; at < plain.pixels.size(); at += stride)
+    rows_differ |= !std::equal(plain.pixels.begin(), plain.pixels.begin() + long(stride),
+                               plain.pixels.begin() + long(at));
+  EXPECT_NE(rows_differ, GetParam().uniform);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, DefaultColorContext, ::testing::ValuesIn(kCases),
