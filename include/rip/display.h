@@ -190,10 +190,11 @@ RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const 
  * state's colour context (else the default one) on the way: a paletted source through a
  * corrected copy of its palette; with a display record and an active display transform, an RGB,
  * CMYK, Lab or 48-bit RGB source into an RGB destination band by band, corrected into RGB and
- * laid on the destination with `mode` (the source's own mask and alpha image take no part
- * there). Everything else is blitted unchanged. Nonzero on success (also when nothing lies
- * inside the destination's clip rectangle); 0 for a null image or rectangle, an empty
- * rectangle, no colour context at all, or a failed correction or blit. */
+ * laid on the destination with `mode`, the source's alpha image and mask stretched alongside
+ * when the mode takes them, as a plain blit weighs by them. Everything else is blitted
+ * unchanged. Nonzero on success (also when nothing lies inside the destination's clip
+ * rectangle); 0 for a null image or rectangle, an empty rectangle, no colour context at all,
+ * or a failed correction or blit. */
 RIP_API int32_t RIPDisplayToImage(_tag_RS* rs, const _RDISPLAY* display, _rimage* dst, int32_t dx, int32_t dy,
                                   int32_t dw, int32_t dh, const RRECT* dst_rect, _rimage* src,
                                   const RRECT* src_rect, uint32_t mode);
