@@ -16,12 +16,14 @@
 #include "core/saturate.h"
 #include "core/tables.h"
 #include "rip/rows.h"
+#include "rip/tasks.h"
 #include "rip/tiles.h"
 #include "rop/scanline_coverage.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 #include "transform/background_pixel.h"
+#include "transform/line_pieces.h"
 
 namespace rip {
 namespace {
@@ -143,6 +145,8 @@ struct QUADDISTORTCONTEXT {
   std::uint8_t background[8]{};
   RRECT target{};  // where the destination may be written
   bool target_empty = true;
+  // The rows of the destination this task writes (all of them on one task).
+  std::int32_t band_bottom = INT32_MIN, band_top = INT32_MAX;
   std::vector<QUADLINE> columns;
   std::vector<FPoint> column_points;
 };
@@ -185,6 +189,9 @@ void BuildTarget(QUADDISTORTCONTEXT& q) {
   const _rimage& d = *q.destination;
   RRECT r{0, d.height - 1, d.width - 1, 0};
   q.target_empty = !IntersectRect(r, d.clip_rect, r) || (d.alpha && !IntersectRect(r, d.alpha_rect, r));
+  r.bottom = std::max(r.bottom, q.band_bottom);
+  r.top = std::min(r.top, q.band_top);
+  q.target_empty = q.target_empty || r.bottom > r.top;
   q.target = r;
 }
 
@@ -507,6 +514,25 @@ bool PlainPass(QUADDISTORTCONTEXT& q) {
   return walk.Succeeded();
 }
 
+// The least piece of the four-corner passes, whose destination pixel costs some tens of
+// nanoseconds.
+constexpr std::int64_t kLeastQuadPiecePixels = std::int64_t{1} << 14;
+
+struct QuadCall {
+  const QUADDISTORTCONTEXT& q;
+  bool smooth;
+};
+
+// A task's rows of the destination, with its own copy of the pass's state.
+bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  const QuadCall& call = *static_cast<const QuadCall*>(context);
+  QUADDISTORTCONTEXT q = call.q;
+  q.rs = &rs;
+  q.band_bottom = std::int32_t(first);
+  q.band_top = std::int32_t(last);
+  return call.smooth ? SmoothPass(q) : PlainPass(q);
+}
+
 }  // namespace
 
 bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& destination, const RRECT& rect,
@@ -549,12 +575,21 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   q.len_left = EdgeLength(q.corner[3], q.corner[0]);
   q.len_right = EdgeLength(q.corner[2], q.corner[1]);
   BuildColumnLines(q);
-  if (smooth && source.type != kImageBlackWhite1) return SmoothPass(q);
-  return PlainPass(q);
+  const bool smooth_pass = smooth && source.type != kImageBlackWhite1;
+  // Every task maps the whole source, in the same order, and writes only its own rows of the
+  // destination: a pixel sees the writes of one task, and the last of them wins as there.
+  BuildTarget(q);
+  const std::int64_t rows = q.target_empty ? 0 : std::int64_t(q.target.top) - q.target.bottom + 1;
+  QuadCall call{q, smooth_pass};
+  const std::int32_t status = RunLinePieces(destination, q.target.bottom, rows, false,
+                                            std::int64_t(q.target.right) - q.target.left + 1,
+                                            kLeastQuadPiecePixels, rs, QuadPiece, &call);
+  if (status == kTaskNoPool) return smooth_pass ? SmoothPass(q) : PlainPass(q);
+  return status == kTaskOk;
 }
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
-                        _rimage& source, const RRECT& tile) {
+                        _rimage& source, const RRECT& tile, std::int32_t first_row, std::int32_t last_row) {
   if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
   RRECT part;
   if (!IntersectRect(rect, tile, part)) return false;
@@ -618,8 +653,8 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       if ((x1 >> 2) < 0 || (x0 >> 2) > w || (y1 >> 2) < 0 || (y0 >> 2) > h) continue;  // wholly outside
       const std::int64_t bx0 = std::clamp<std::int64_t>(x0 >> 2, 0, w),
                          bx1 = std::clamp<std::int64_t>(x1 >> 2, 0, w);
-      const std::int64_t by0 = std::clamp<std::int64_t>(y0 >> 2, 0, h),
-                         by1 = std::clamp<std::int64_t>(y1 >> 2, 0, h);
+      const std::int64_t by0 = std::clamp<std::int64_t>(y0 >> 2, std::max(0, first_row), h),
+                         by1 = std::clamp<std::int64_t>(y1 >> 2, 0, std::min<std::int64_t>(h, last_row));
       for (std::int64_t by = by0; by <= by1; ++by) {
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
           std::uint8_t* d = out.At(std::int32_t(bx), std::int32_t(by));

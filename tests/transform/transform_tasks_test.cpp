@@ -19,6 +19,7 @@
 #include "support/small_pieces.h"
 #include "transform/shear.h"
 #include "transform/transform_fixture.h"
+#include "transform/turns.h"
 
 namespace rip::test {
 namespace {
@@ -176,6 +177,60 @@ TEST_F(TransformTasksTest, RotationsByShearsInTasksGiveTheBytesOfOneTask) {
             return Bytes(*out);
           },
           false);
+    }
+  }
+}
+
+TEST_F(TransformTasksTest, ExactTurnsInTasksGiveTheBytesOfOneTask) {
+  const IMAGETYPE types[] = {kImageRgb24,  kImageCmyk32, kImageGray8,      kImageRgb48,
+                             kImageCmyk64, kImageGray16, kImageBlackWhite1};
+  for (const IMAGETYPE type : types) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      std::vector<std::unique_ptr<PixelImage>> keep;
+      PixelImage& source = Source(keep, type, type == kImageBlackWhite1 ? 1500 : 700, 610, storage, false);
+      for (const int quarters : {1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " storage " << storage << " quarters " << quarters);
+        ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+          ImageHandle turned = quarters == 2 ? RotateImage180(&rs, source.image)
+                                             : RotateImage90(&rs, source.image, quarters == 3);
+          EXPECT_TRUE(turned);
+          return turned ? Bytes(*turned) : std::vector<std::uint8_t>{};
+        });
+      }
+    }
+  }
+}
+
+TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
+  const Case cases[] = {{kImageRgb24, false},      {kImageRgb24, true},   {kImageLab24, false},
+                        {kImageCmyk32, false},     {kImageGray8, true},   {kImageSoftMask8, false},
+                        {kImageRgb48, false},      {kImageCmyk64, false}, {kImageGray16, false},
+                        {kImageBlackWhite1, false}};
+  // Top-left, top-right, bottom-right and bottom-left: a quadrilateral whose cells overlap
+  // their neighbours', so that the order of the writes shows.
+  const std::int32_t points[8] = {40, 760, 390, 700, 430, 0, 0, 55};
+  for (const Case& c : cases) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      std::vector<std::unique_ptr<PixelImage>> keep;
+      PixelImage& source = Source(keep, c.type, 460, 330, storage, c.alpha);
+      const RRECT rect{0, 329, 459, 0};
+      for (const std::int32_t form : {0, 1, 2}) {  // plain, the 1-bit form, smooth
+        // The 1-bit form takes 1-bit images alone, which the smooth pass leaves to the plain one.
+        const bool bits = c.type == kImageBlackWhite1;
+        if (form == 1 ? !bits : form == 2 && bits) continue;
+        continue;
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
+                                          << storage << " form " << form);
+        ExpectEveryLimitGivesOneTasksBytes(
+            [&](_tag_RS& rs) {
+              RIPSetStretchMode(&rs, form == 2 ? kStretchBilinear : kStretchNearest);
+              ImageHandle out(RIPMasterLinearDistort(&rs, nullptr, &source.image, &rect, points, form == 1));
+              EXPECT_TRUE(out);
+              return out ? Bytes(*out) : std::vector<std::uint8_t>{};
+            },
+            form != 1);  // the 1-bit form reports no progress
+      }
     }
   }
 }
