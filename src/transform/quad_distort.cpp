@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -81,7 +82,13 @@ bool Intersect(const QUADLINE& l1, const QUADLINE& l2, FPoint& out) {
   return true;
 }
 
-std::int32_t Trunc(float v) { return TruncToInt(double(v)); }
+// Toward zero, saturating as TruncToInt does (NaN gives 0), by the conversion instruction
+// itself rather than a call to trunc: a float of magnitude under 2^31 converts exactly.
+std::int32_t Trunc(float v) {
+  if (!(v > -2147483648.0f)) return std::isnan(v) ? 0 : std::numeric_limits<std::int32_t>::min();
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return std::int32_t(v);
+}
 
 struct PixelFormat {
   int channels = 0;
@@ -193,6 +200,34 @@ void BuildTarget(QUADDISTORTCONTEXT& q) {
   r.top = std::min(r.top, q.band_top);
   q.target_empty = q.target_empty || r.bottom > r.top;
   q.target = r;
+}
+
+// Whether a cell of the current source row may write a row of the task's band. A pixel is
+// written only where the two row lines' values differ in sign or one is 0, so it lies between
+// the lines; over the target's columns the lines' heights bound the rows between them. The
+// margin covers the rounding of the values in single precision, stepped along a row.
+bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
+  if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
+      q.band_top == std::numeric_limits<std::int32_t>::max())
+    return true;
+  const double left = q.target.left, right = q.target.right;
+  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
+  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
+  const double steps = right - left + 4;
+  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
+  for (const QUADLINE* line : {&q.lower, &q.upper}) {
+    const double a = line->a, b = line->b, c = line->c;
+    if (!(std::fabs(b) >= 1)) return true;  // a steep line bounds no rows
+    for (const double x : {left, right}) {
+      const double y = -(a * x + c) / b;
+      low = std::min(low, y), high = std::max(high, y);
+    }
+    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
+    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
+  }
+  margin += 2;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return true;
+  return high + margin >= q.band_bottom && low - margin <= q.band_top;
 }
 
 // Where a column line crosses the current row lines; a cell takes its left corners from its
@@ -316,6 +351,7 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   if (q.target_empty) return true;
   const _rimage& src = *q.source;
   if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
+  if (!RowMayReachBand(q)) return true;
   QUADLINE left, right;
   FPoint left_point, right_point;
   ColumnLine(q, x, left, left_point);
@@ -379,6 +415,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   if (y < -1 || y >= src.height || first > last) return true;
   BuildTarget(q);
   if (q.target_empty) return true;
+  if (!RowMayReachBand(q)) return true;
   PixelCursor in(src, kLockRead);
   std::optional<PixelCursor> in_alpha;
   if (alpha_mode) in_alpha.emplace(*src.alpha, kLockRead);

@@ -208,28 +208,31 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
                         {kImageRgb48, false},      {kImageCmyk64, false}, {kImageGray16, false},
                         {kImageBlackWhite1, false}};
   // Top-left, top-right, bottom-right and bottom-left: a quadrilateral whose cells overlap
-  // their neighbours', so that the order of the writes shows.
-  const std::int32_t points[8] = {40, 760, 390, 700, 430, 0, 0, 55};
+  // their neighbours', so that the order of the writes shows, and a trapezoid whose source rows
+  // land on level lines, each close to the rows of one task only.
+  const std::int32_t quads[2][8] = {{40, 760, 390, 700, 430, 0, 0, 55}, {60, 700, 380, 700, 430, 0, 0, 0}};
   for (const Case& c : cases) {
     for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
       std::vector<std::unique_ptr<PixelImage>> keep;
       PixelImage& source = Source(keep, c.type, 460, 330, storage, c.alpha);
       const RRECT rect{0, 329, 459, 0};
-      for (const std::int32_t form : {0, 1, 2}) {  // plain, the 1-bit form, smooth
-        // The 1-bit form takes 1-bit images alone, which the smooth pass leaves to the plain one.
-        const bool bits = c.type == kImageBlackWhite1;
-        if (form == 1 ? !bits : form == 2 && bits) continue;
-        continue;
-        SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
-                                          << storage << " form " << form);
-        ExpectEveryLimitGivesOneTasksBytes(
-            [&](_tag_RS& rs) {
-              RIPSetStretchMode(&rs, form == 2 ? kStretchBilinear : kStretchNearest);
-              ImageHandle out(RIPMasterLinearDistort(&rs, nullptr, &source.image, &rect, points, form == 1));
-              EXPECT_TRUE(out);
-              return out ? Bytes(*out) : std::vector<std::uint8_t>{};
-            },
-            form != 1);  // the 1-bit form reports no progress
+      for (const auto& points : quads) {
+        for (const std::int32_t form : {0, 1, 2}) {  // plain, the 1-bit form, smooth
+          // The 1-bit form takes 1-bit images alone, which the smooth pass leaves to the plain one.
+          const bool bits = c.type == kImageBlackWhite1;
+          if (form == 1 ? !bits : form == 2 && bits) continue;
+          SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
+                                            << storage << " form " << form << " quad " << points[0]);
+          ExpectEveryLimitGivesOneTasksBytes(
+              [&](_tag_RS& rs) {
+                RIPSetStretchMode(&rs, form == 2 ? kStretchBilinear : kStretchNearest);
+                ImageHandle out(
+                    RIPMasterLinearDistort(&rs, nullptr, &source.image, &rect, points, form == 1));
+                EXPECT_TRUE(out);
+                return out ? Bytes(*out) : std::vector<std::uint8_t>{};
+              },
+              form != 1);  // the 1-bit form reports no progress
+        }
       }
     }
   }
