@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -626,7 +627,7 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
 }
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
-                        _rimage& source, const RRECT& tile, std::int32_t first_row, std::int32_t last_row) {
+                        _rimage& source, const RRECT& tile) {
   if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
   RRECT part;
   if (!IntersectRect(rect, tile, part)) return false;
@@ -690,14 +691,15 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       if ((x1 >> 2) < 0 || (x0 >> 2) > w || (y1 >> 2) < 0 || (y0 >> 2) > h) continue;  // wholly outside
       const std::int64_t bx0 = std::clamp<std::int64_t>(x0 >> 2, 0, w),
                          bx1 = std::clamp<std::int64_t>(x1 >> 2, 0, w);
-      const std::int64_t by0 = std::clamp<std::int64_t>(y0 >> 2, std::max(0, first_row), h),
-                         by1 = std::clamp<std::int64_t>(y1 >> 2, 0, std::min<std::int64_t>(h, last_row));
+      const std::int64_t by0 = std::clamp<std::int64_t>(y0 >> 2, 0, h),
+                         by1 = std::clamp<std::int64_t>(y1 >> 2, 0, h);
       for (std::int64_t by = by0; by <= by1; ++by) {
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
           std::uint8_t* d = out.At(std::int32_t(bx), std::int32_t(by));
           if (!d) return false;
-          const TILE* t = GetTileRecordAt(&destination, std::int32_t(bx), std::int32_t(by));
-          *d = std::uint8_t(*d | (0x80 >> ((bx - t->rect.left) % 8)));
+          // Tasks of other source rows may set bits of the same byte.
+          const auto bit = std::uint8_t(0x80 >> ((bx - out.Held()->rect.left) % 8));
+          std::atomic_ref<std::uint8_t>(*d).fetch_or(bit, std::memory_order_relaxed);
         }
       }
     }

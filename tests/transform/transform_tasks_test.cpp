@@ -214,8 +214,10 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
   for (const Case& c : cases) {
     for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
       std::vector<std::unique_ptr<PixelImage>> keep;
-      PixelImage& source = Source(keep, c.type, 460, 330, storage, c.alpha);
-      const RRECT rect{0, 329, 459, 0};
+      // The 1-bit form cuts the source's rows: a tiled 1-bit source needs two tile rows.
+      const std::int32_t h = c.type == kImageBlackWhite1 ? 1400 : 330;
+      PixelImage& source = Source(keep, c.type, 460, h, storage, c.alpha);
+      const RRECT rect{0, h - 1, 459, 0};
       for (const auto& points : quads) {
         for (const std::int32_t form : {0, 1, 2}) {  // plain, the 1-bit form, smooth
           // The 1-bit form takes 1-bit images alone, which the smooth pass leaves to the plain one.
