@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/bit_row.h"
+#include "core/door.h"
 #include "core/image_types.h"
+#include "core/task_split.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -99,7 +101,53 @@ bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::i
   return walk.Succeeded();
 }
 
+struct LinePiece {
+  bool (*work)(void*, const RRECT&, _tag_RS&);
+  void* context;
+  const _tag_RS* caller;
+  RRECT rect;
+};
+
+std::int32_t LinePieceTask(const MTTASKFNDATA* d) {
+  const LinePiece& piece = *static_cast<const LinePiece*>(d->user_data);
+  _tag_RS own{};
+  if (piece.caller) own = *piece.caller;
+  own.progress = d->progress;
+  own.progress_data = d->progress_data;
+  own.color_info = MTGetAppColorInfo(d);
+  if (Door<bool>(false, [&] { return piece.work(piece.context, piece.rect, own); })) return kTaskOk;
+  MTAbortTasks(d);
+  return kTaskFailed;
+}
+
 }  // namespace
+
+std::int32_t RunLinePieces(const _rimage& image, const RRECT& area, bool columns, const _tag_RS* caller,
+                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context) {
+  const std::int64_t w = std::int64_t(area.right) - area.left + 1,
+                     h = std::int64_t(area.top) - area.bottom + 1;
+  const int wanted = BalancedPieceCount(w * h, kLeastFilterPiecePixels);
+  if (wanted < 2) return kTaskNoPool;
+  // Columns of one block share their rows' cache lines, never their bytes.
+  const std::int64_t step = columns && image.memory_type != kMemoryTiled ? 64 : CutStep(image, columns);
+  std::int64_t bounds[kMostPieces + 1];
+  const int count = CutOnGrid(columns ? area.left : area.bottom, columns ? w : h, step, wanted, bounds);
+  if (count < 2) return kTaskNoPool;
+  LinePiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  for (int i = 0; i < count; ++i) {
+    RRECT rect = area;
+    if (columns) {
+      rect.left = std::int32_t(bounds[i]), rect.right = std::int32_t(bounds[i + 1] - 1);
+    } else {
+      rect.bottom = std::int32_t(bounds[i]), rect.top = std::int32_t(bounds[i + 1] - 1);
+    }
+    pieces[i] = {work, context, caller, rect};
+    tasks[i] = {LinePieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+  }
+  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
+                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
+}
 
 bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
                    std::uint8_t* bytes) {

@@ -1,6 +1,7 @@
 #include "mask/soft/spread.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "mask/soft/falloff.h"
@@ -112,12 +113,14 @@ class LineSpreader {
 
 bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area) {
   const std::int64_t longest = std::max(area.right - area.left, area.top - area.bottom) + 1;
-  LineSpreader spreader(pass, longest);
   // A column is a row turned: its top is the row's left.
-  return FilterRowsThenColumns(rs, soft_mask, area, [&](std::uint8_t* line, std::int64_t n, bool vertical) {
-    if (vertical) std::reverse(line, line + n);
-    spreader.Spread(line, n);
-    if (vertical) std::reverse(line, line + n);
+  return FilterRowsThenColumns(rs, soft_mask, area, [&] {
+    return [spreader = std::make_unique<LineSpreader>(pass, longest)](std::uint8_t* line, std::int64_t n,
+                                                                      bool vertical) {
+      if (vertical) std::reverse(line, line + n);
+      spreader->Spread(line, n);
+      if (vertical) std::reverse(line, line + n);
+    };
   });
 }
 
