@@ -122,28 +122,40 @@ std::int32_t LinePieceTask(const MTTASKFNDATA* d) {
 
 }  // namespace
 
-std::int32_t RunLinePieces(const _rimage& image, const RRECT& area, bool columns, const _tag_RS* caller,
-                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context) {
+int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts) {
   const std::int64_t w = std::int64_t(area.right) - area.left + 1,
                      h = std::int64_t(area.top) - area.bottom + 1;
+  parts[0] = area;
   const int wanted = BalancedPieceCount(w * h, kLeastFilterPiecePixels);
-  if (wanted < 2) return kTaskNoPool;
+  if (wanted < 2) return 1;
   // Columns of one block share their rows' cache lines, never their bytes.
   const std::int64_t step = columns && image.memory_type != kMemoryTiled ? 64 : CutStep(image, columns);
   std::int64_t bounds[kMostPieces + 1];
   const int count = CutOnGrid(columns ? area.left : area.bottom, columns ? w : h, step, wanted, bounds);
-  if (count < 2) return kTaskNoPool;
-  LinePiece pieces[kMostPieces];
-  MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
-    RRECT rect = area;
+    RRECT& rect = parts[i];
+    rect = area;
     if (columns) {
       rect.left = std::int32_t(bounds[i]), rect.right = std::int32_t(bounds[i + 1] - 1);
     } else {
       rect.bottom = std::int32_t(bounds[i]), rect.top = std::int32_t(bounds[i + 1] - 1);
     }
+  }
+  return count;
+}
+
+std::int32_t RunLinePieces(int count, const RRECT* parts, const _tag_RS* caller,
+                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context) {
+  LinePiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  count = std::min(count, kMostPieces);
+  for (int i = 0; i < count; ++i) {
+    const RRECT& rect = parts[i];
     pieces[i] = {work, context, caller, rect};
-    tasks[i] = {LinePieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+    const std::int64_t area =
+        (std::int64_t(rect.right) - rect.left + 1) * (std::int64_t(rect.top) - rect.bottom + 1);
+    tasks[i] = {LinePieceTask, &pieces[i],
+                std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
   }
   return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
                        caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);

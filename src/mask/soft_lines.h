@@ -9,6 +9,7 @@
 
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
+#include "core/task_split.h"
 #include "mask/soft_mask.h"
 #include "rip/image.h"
 #include "rip/tasks.h"
@@ -64,22 +65,30 @@ inline constexpr std::int64_t kLeastFilterPiecePixels = std::int64_t{1} << 16;
 
 // Cuts `area` (inside the image) into runs of rows, or with `columns` runs of columns, on the
 // image's tile grid (columns of a one-block image on 64-byte lines), pieces of at least
-// kLeastFilterPiecePixels, and runs work(context, piece, rs) for each as one task of a group; a
+// kLeastFilterPiecePixels and as many as the pool lends threads for; writes them into `parts`
+// (room for kMostPieces) and answers how many, at least 1 (then parts[0] is `area`).
+int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts);
+
+// Runs work(context, parts[i], rs) for each of the `count` parts as one task of a group; a
 // false answer stops the others. The task's `rs` is a copy of `caller` (every field zero
-// without one) that reports to its share of the caller's progress. Answers the group's status,
-// or kTaskNoPool when the area makes one piece, which the caller then works whole.
-std::int32_t RunLinePieces(const _rimage& image, const RRECT& area, bool columns, const _tag_RS* caller,
+// without one) that reports to its share of the caller's progress. Answers the group's status
+// (kTaskNoPool without a pool).
+std::int32_t RunLinePieces(int count, const RRECT* parts, const _tag_RS* caller,
                            bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context);
 
-// Runs `work(piece, rs)` over `area` as RunLinePieces cuts it, or once over the whole area on
-// the calling thread with `rs` when it makes one piece; false when any piece fails.
+// Runs `work(piece, rs)` for each of the `count` parts, one task each, or on the calling thread
+// with `rs` when there is one part or no pool; false when any piece fails.
 template <class Work>
-bool ForLinePieces(_tag_RS* rs, const _rimage& image, const RRECT& area, bool columns, Work&& work) {
+bool ForLinePieces(_tag_RS* rs, int count, const RRECT* parts, Work&& work) {
   auto run = [](void* context, const RRECT& piece, _tag_RS& own) {
     return (*static_cast<std::remove_reference_t<Work>*>(context))(piece, &own);
   };
-  const std::int32_t status = RunLinePieces(image, area, columns, rs, run, &work);
-  return status == kTaskNoPool ? work(area, rs) : status == kTaskOk;
+  const std::int32_t status = count < 2 ? kTaskNoPool : RunLinePieces(count, parts, rs, run, &work);
+  if (status != kTaskNoPool) return status == kTaskOk;
+  for (int i = 0; i < count; ++i) {
+    if (!work(parts[i], rs)) return false;
+  }
+  return true;
 }
 
 // Runs a line filter over every row of `area` (inside the image), bottom to top, and then over
@@ -115,9 +124,10 @@ bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, M
   };
   ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));
   for (const bool vertical : {false, true}) {
-    const bool done = ForLinePieces(rs, soft_mask, area, vertical, [&](const RRECT& part, _tag_RS* own) {
-      return pass(vertical, part, own);
-    });
+    RRECT parts[kMostPieces];
+    const int count = CutLinePieces(soft_mask, area, vertical, parts);
+    const bool done = ForLinePieces(
+        rs, count, parts, [&](const RRECT& part, _tag_RS* own) { return pass(vertical, part, own); });
     if (!done) return false;
     scope.Finish();
   }

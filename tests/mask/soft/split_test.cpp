@@ -74,6 +74,9 @@ std::vector<Case> Cases() {
                      return RIPFeatherSoftMask(rs, soft, 5, kFeatherOutwards, kFeatherQuadratic, 0, &part);
                    }});
   cases.push_back({"average", [](_tag_RS* rs, _rimage* soft) { return RIPAverageSoftMask(rs, soft, 4); }});
+  for (const std::int32_t r : {1, 5})
+    cases.push_back({"median " + std::to_string(r),
+                     [r](_tag_RS* rs, _rimage* soft) { return RIPSmoothSoftMask(rs, soft, r); }});
   cases.push_back({"grow", [](_tag_RS* rs, _rimage* soft) { return RIPExpandSoftMaskBorder(rs, soft, 6); }});
   cases.push_back(
       {"shrink", [](_tag_RS* rs, _rimage* soft) { return RIPReduceSoftMaskBorder(rs, soft, 6); }});
