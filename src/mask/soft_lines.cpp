@@ -171,6 +171,48 @@ bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::in
   return AccessSoftBlock<true>(image, block, by_columns, stride, bytes);
 }
 
+BandedRowReader::BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row)
+    : image_(image), left_(left), width_(right - left + 1), last_row_(last_row) {}
+
+bool BandedRowReader::Read(std::int32_t y, std::int32_t pad, std::uint8_t* line) {
+  if (y < first_ || y >= first_ + rows_) {
+    first_ = y;
+    rows_ = std::min(kLineBand, last_row_ - y + 1);
+    band_.resize(std::size_t(width_) * std::size_t(kLineBand));
+    if (!ReadSoftBlock(image_, RRECT{left_, y + rows_ - 1, left_ + width_ - 1, y}, false, width_,
+                       band_.data())) {
+      rows_ = 0;
+      return false;
+    }
+  }
+  const std::uint8_t* row = &band_[std::size_t(y - first_) * std::size_t(width_)];
+  std::memcpy(line + pad, row, std::size_t(width_));
+  std::memset(line, row[0], std::size_t(pad));
+  std::memset(line + pad + width_, row[width_ - 1], std::size_t(pad));
+  return true;
+}
+
+BandedRowWriter::BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t right)
+    : image_(image),
+      left_(left),
+      width_(right - left + 1),
+      band_(std::size_t(width_) * std::size_t(kLineBand)) {}
+
+bool BandedRowWriter::Write(std::int32_t y, const std::uint8_t* line) {
+  if (rows_ == kLineBand && !Flush()) return false;
+  if (rows_ == 0) first_ = y;
+  std::memcpy(&band_[std::size_t(rows_) * std::size_t(width_)], line, std::size_t(width_));
+  ++rows_;
+  return true;
+}
+
+bool BandedRowWriter::Flush() {
+  if (rows_ == 0) return true;
+  const RRECT block{left_, first_ + rows_ - 1, left_ + width_ - 1, first_};
+  rows_ = 0;
+  return WriteSoftBlock(image_, block, false, width_, band_.data());
+}
+
 bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {
   auto cut = [](std::int64_t v, std::int64_t low, std::int64_t high) {
     return std::int32_t(std::clamp(v, low, high));

@@ -59,6 +59,39 @@ bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::in
 // locked once a band rather than once a line.
 inline constexpr std::int32_t kLineBand = 32;
 
+// Rows of `columns` (inside the image) read one after another, bottom up, a band of
+// kLineBand rows at a time, so that a tile is locked once a band rather than once a row.
+class BandedRowReader {
+ public:
+  BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row);
+  // Row y (inside the image, at most `last_row`, and no lower than the row before) into
+  // line[pad ..], its first and last byte repeated over the `pad` bytes on either side. False
+  // when a tile lock fails.
+  bool Read(std::int32_t y, std::int32_t pad, std::uint8_t* line);
+
+ private:
+  _rimage& image_;
+  std::int32_t left_, width_, last_row_;
+  std::int32_t first_ = 0, rows_ = 0;  // the band held
+  std::vector<std::uint8_t> band_;
+};
+
+// Rows of `columns` written one after another, bottom up, a band of kLineBand rows at a time.
+class BandedRowWriter {
+ public:
+  BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t right);
+  // Row y, the row above the one written before (any row first). False when a tile lock fails.
+  bool Write(std::int32_t y, const std::uint8_t* line);
+  // Writes what is held; false when a tile lock fails.
+  bool Flush();
+
+ private:
+  _rimage& image_;
+  std::int32_t left_, width_;
+  std::int32_t first_ = 0, rows_ = 0;
+  std::vector<std::uint8_t> band_;
+};
+
 // The least piece of a soft-mask filter worth a task of its own: the filters cost a few
 // nanoseconds a pixel, several times the byte work that kLeastBytePiecePixels is sized for.
 inline constexpr std::int64_t kLeastFilterPiecePixels = std::int64_t{1} << 16;

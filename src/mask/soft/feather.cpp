@@ -28,13 +28,16 @@ bool Box3x3Strip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT
   const std::int32_t w = area.right - area.left + 1;
   std::vector<std::uint8_t> below(std::size_t(w) + 2), current(below.size()), above(below.size()),
       out(static_cast<std::size_t>(w));
+  // Rows are read ahead of the row written, and no row is read again once written.
+  BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
+  BandedRowWriter writer(soft_mask, area.left, area.right);
   auto read = [&](std::vector<std::uint8_t>& line, std::int32_t y) {
     y = std::clamp(y, area.bottom, area.top);
     if (y < strip.bottom || y > strip.top) {
       line = y < strip.bottom ? below_strip : above_strip;
       return true;
     }
-    return ReadPaddedSoftRow(soft_mask, y, area.left, w, 1, line.data());
+    return reader.Read(y, 1, line.data());
   };
   if (!read(below, strip.bottom - 1) || !read(current, strip.bottom) || !read(above, strip.bottom + 1))
     return false;
@@ -50,9 +53,9 @@ bool Box3x3Strip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT
                                 current[x + 1] + current[x + 2] + above[x] + above[x + 1] + above[x + 2];
       out[std::size_t(x)] = std::uint8_t(((sum + 1) * 455) >> 12);
     }
-    if (!WriteSoftLine(soft_mask, area.left, y, w, false, out.data()) || !progress.Advance()) return false;
+    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
   }
-  return true;
+  return writer.Flush();
 }
 
 // The 3 x 3 average over `area`, in strips of rows worked side by side.

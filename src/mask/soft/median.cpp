@@ -93,6 +93,9 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
   const std::size_t padded = std::size_t(w) + 2 * std::size_t(r);
   std::vector<std::uint8_t> lines(padded * std::size_t(rows)), out(static_cast<std::size_t>(w));
   auto line = [&](std::int64_t slot) { return &lines[std::size_t(slot % rows) * padded]; };
+  // Rows are read ahead of the row written, and no row is read again once written.
+  BandedRowReader reader(soft_mask, 0, w - 1, strip.top);
+  BandedRowWriter writer(soft_mask, 0, w - 1);
   auto read = [&](std::int32_t y, std::uint8_t* to) {
     y = std::clamp(y, 0, h - 1);
     if (y < strip.bottom || y > strip.top) {
@@ -101,7 +104,7 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
       std::copy(from, from + padded, to);
       return true;
     }
-    return ReadPaddedSoftRow(soft_mask, y, 0, w, r, to);
+    return reader.Read(y, r, to);
   };
   const std::int32_t y0 = strip.bottom;
   for (std::int32_t i = 0; i < rows; ++i) {
@@ -130,10 +133,10 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
       }
     }
     // Row y is needed no more than the lines hold it; the line of row y - r takes y + r + 1.
-    if (!WriteSoftLine(soft_mask, 0, y, w, false, out.data())) return false;
+    if (!writer.Write(y, out.data())) return false;
     if (y < strip.top && !read(y + r + 1, line(y))) return false;
   }
-  return true;
+  return writer.Flush();
 }
 
 // The median in strips of rows worked side by side, each reading the r rows beyond its ends
