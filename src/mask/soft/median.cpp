@@ -47,6 +47,32 @@ class MedianHistogram {
   std::int64_t below_ = 0;
 };
 
+constexpr std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The median of radius 1, whose disc is the 3 x 3 square, for a row of `w` pixels from the rows
+// below, at and above it, each padded by one pixel either side. Each column of three is sorted
+// once; the median of the nine is then the median of the largest of the three columns' least
+// values, the median of their middle values and the least of their largest values. Plain loops
+// of least and largest, which the compiler runs in lanes.
+void Median3x3Row(const std::uint8_t* below, const std::uint8_t* at, const std::uint8_t* above,
+                  std::int32_t w, std::uint8_t* low, std::uint8_t* middle, std::uint8_t* high,
+                  std::uint8_t* out) {
+  for (std::int32_t j = 0; j < w + 2; ++j) {
+    const std::uint8_t a = below[j], b = at[j], c = above[j];
+    const std::uint8_t ab_low = std::min(a, b), ab_high = std::max(a, b);
+    low[j] = std::min(ab_low, c);
+    high[j] = std::max(ab_high, c);
+    middle[j] = std::max(ab_low, std::min(ab_high, c));
+  }
+  for (std::int32_t x = 0; x < w; ++x) {
+    const std::uint8_t most_low = std::max(std::max(low[x], low[x + 1]), low[x + 2]);
+    const std::uint8_t least_high = std::min(std::min(high[x], high[x + 1]), high[x + 2]);
+    out[x] = Median3(most_low, Median3(middle[x], middle[x + 1], middle[x + 2]), least_high);
+  }
+}
+
 // The disc: the half-widths of its rows (row offset i - r) and its samples in all.
 struct Disc {
   std::int32_t r;
@@ -111,9 +137,18 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
     if (!read(y0 + i - r, line(std::int64_t(y0) + i))) return false;
   }
   MedianHistogram histogram(disc.count);
+  std::vector<std::uint8_t> columns(r == 1 ? 3 * (std::size_t(w) + 2) : 0);
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = y0; y <= strip.top; ++y) {
     if (!progress.Advance()) return false;
+    if (r == 1) {
+      std::uint8_t* low = columns.data();
+      Median3x3Row(line(y), line(std::int64_t(y) + 1), line(std::int64_t(y) + 2), w, low, low + (w + 2),
+                   low + 2 * (w + 2), out.data());
+      if (!writer.Write(y, out.data())) return false;
+      if (y < strip.top && !read(y + r + 1, line(y))) return false;
+      continue;
+    }
     histogram.Clear();
     for (std::int32_t i = 0; i < rows; ++i) {
       const std::uint8_t* row = line(std::int64_t(y) + i);
