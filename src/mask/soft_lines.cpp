@@ -72,29 +72,84 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
   return walk.Succeeded();
 }
 
+// Turns an 8 x 8 block of bytes about its diagonal: byte c of word r becomes byte r of word
+// c. Blocks of one, two and four bytes trade places in turn.
+void TurnBlock8(std::uint64_t (&a)[8]) {
+  for (int r = 0; r < 8; r += 2) {
+    const std::uint64_t t = ((a[r] >> 8) ^ a[r + 1]) & 0x00FF00FF00FF00FFULL;
+    a[r + 1] ^= t;
+    a[r] ^= t << 8;
+  }
+  for (const int r : {0, 1, 4, 5}) {
+    const std::uint64_t t = ((a[r] >> 16) ^ a[r + 2]) & 0x0000FFFF0000FFFFULL;
+    a[r + 2] ^= t;
+    a[r] ^= t << 16;
+  }
+  for (int r = 0; r < 4; ++r) {
+    const std::uint64_t t = ((a[r] >> 32) ^ a[r + 4]) & 0x00000000FFFFFFFFULL;
+    a[r + 4] ^= t;
+    a[r] ^= t << 32;
+  }
+}
+
+// The pixels of `piece` between the tile and the column lines of `bytes`, the piece's pixel
+// (x0, y0) of the block being byte y0 of line x0: blocks of 8 x 8 turned in registers, the
+// edges pixel by pixel.
+template <bool kWrite, class Bytes>
+void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stride, Bytes* bytes) {
+  const std::int32_t width = piece.Width(), height = piece.rect.top - piece.rect.bottom + 1;
+  const std::int64_t x0 = piece.rect.left - block.left, y0 = piece.rect.bottom - block.bottom;
+  const auto pixel = [&](std::int32_t i, std::int32_t j) {
+    std::uint8_t* p = piece.Row(piece.rect.bottom + j) + i;
+    Bytes& at = bytes[(x0 + i) * stride + y0 + j];
+    if constexpr (kWrite) {
+      *p = at;
+    } else {
+      at = *p;
+    }
+  };
+  const std::int32_t whole_rows = height / 8 * 8, whole_columns = width / 8 * 8;
+  for (std::int32_t j = 0; j < whole_rows; j += 8) {
+    for (std::int32_t i = 0; i < whole_columns; i += 8) {
+      std::uint64_t a[8];
+      for (int k = 0; k < 8; ++k) {
+        if constexpr (kWrite) {
+          std::memcpy(&a[k], &bytes[(x0 + i + k) * stride + y0 + j], 8);
+        } else {
+          std::memcpy(&a[k], piece.Row(piece.rect.bottom + j + k) + i, 8);
+        }
+      }
+      TurnBlock8(a);
+      for (int k = 0; k < 8; ++k) {
+        if constexpr (kWrite) {
+          std::memcpy(piece.Row(piece.rect.bottom + j + k) + i, &a[k], 8);
+        } else {
+          std::memcpy(&bytes[(x0 + i + k) * stride + y0 + j], &a[k], 8);
+        }
+      }
+    }
+    for (std::int32_t k = 0; k < 8; ++k)
+      for (std::int32_t i = whole_columns; i < width; ++i) pixel(i, j + k);
+  }
+  for (std::int32_t j = whole_rows; j < height; ++j)
+    for (std::int32_t i = 0; i < width; ++i) pixel(i, j);
+}
+
 template <bool kWrite, class Bytes>
 bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes) {
   TileWalk walk(image, block, kWrite ? kLockReadWrite : kLockRead);
   for (const TilePiece& piece : walk) {
+    if (by_columns) {
+      AccessColumns<kWrite>(piece, block, stride, bytes);
+      continue;
+    }
     for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
       std::uint8_t* pixels = piece.Row(y);
-      const std::int64_t x0 = piece.rect.left - block.left, y0 = y - block.bottom;
-      if (!by_columns) {
-        Bytes* line = bytes + y0 * stride + x0;
-        if constexpr (kWrite) {
-          std::memcpy(pixels, line, std::size_t(piece.Width()));
-        } else {
-          std::memcpy(line, pixels, std::size_t(piece.Width()));
-        }
-        continue;
-      }
-      for (std::int32_t i = 0; i < piece.Width(); ++i) {
-        Bytes& at = bytes[(x0 + i) * stride + y0];
-        if constexpr (kWrite) {
-          pixels[i] = at;
-        } else {
-          at = pixels[i];
-        }
+      Bytes* line = bytes + (y - block.bottom) * stride + (piece.rect.left - block.left);
+      if constexpr (kWrite) {
+        std::memcpy(pixels, line, std::size_t(piece.Width()));
+      } else {
+        std::memcpy(line, pixels, std::size_t(piece.Width()));
       }
     }
   }
