@@ -16,13 +16,13 @@ namespace {
 // one running sum, in the narrowest integers that hold it.
 template <class Sum>
 void BoxFilterLineIn(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
-  const auto size = Sum(2 * r + 1);
+  const WindowDivisor divide(std::uint64_t(2 * r + 1));
   Sum sum = 0;
   for (std::int64_t j = 0; j < std::min(r, n); ++j) sum += in[j];
   for (std::int64_t i = 0; i < n; ++i) {
     if (i + r < n) sum += in[i + r];
     if (i - r - 1 >= 0) sum -= in[i - r - 1];
-    out[i] = std::uint8_t(sum / size);
+    out[i] = divide(sum);
   }
 }
 

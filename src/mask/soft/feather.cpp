@@ -26,18 +26,24 @@ namespace {
 bool Box3x3Strip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT& strip,
                  const std::vector<std::uint8_t>& below_strip, const std::vector<std::uint8_t>& above_strip) {
   const std::int32_t w = area.right - area.left + 1;
-  std::vector<std::uint8_t> below(std::size_t(w) + 2), current(below.size()), above(below.size()),
-      out(static_cast<std::size_t>(w));
+  // Each row's sums of three along it, made once as the row is read; a pixel adds the sums of
+  // the rows below, at and above it.
+  std::vector<std::uint16_t> below(static_cast<std::size_t>(w)), current(below.size()), above(below.size());
+  std::vector<std::uint8_t> line(std::size_t(w) + 2), out(static_cast<std::size_t>(w));
   // Rows are read ahead of the row written, and no row is read again once written.
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
   BandedRowWriter writer(soft_mask, area.left, area.right);
-  auto read = [&](std::vector<std::uint8_t>& line, std::int32_t y) {
+  auto read = [&](std::vector<std::uint16_t>& sums, std::int32_t y) {
     y = std::clamp(y, area.bottom, area.top);
+    const std::uint8_t* row = line.data();
     if (y < strip.bottom || y > strip.top) {
-      line = y < strip.bottom ? below_strip : above_strip;
-      return true;
+      row = y < strip.bottom ? below_strip.data() : above_strip.data();
+    } else if (!reader.Read(y, 1, line.data())) {
+      return false;
     }
-    return reader.Read(y, 1, line.data());
+    for (std::int32_t x = 0; x < w; ++x)
+      sums[std::size_t(x)] = std::uint16_t(row[x] + row[x + 1] + row[x + 2]);
+    return true;
   };
   if (!read(below, strip.bottom - 1) || !read(current, strip.bottom) || !read(above, strip.bottom + 1))
     return false;
@@ -48,10 +54,9 @@ bool Box3x3Strip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT
       std::swap(current, above);
       if (!read(above, y + 1)) return false;
     }
-    for (std::int32_t x = 0; x < w; ++x) {
-      const std::uint32_t sum = std::uint32_t(below[x]) + below[x + 1] + below[x + 2] + current[x] +
-                                current[x + 1] + current[x + 2] + above[x] + above[x + 1] + above[x + 2];
-      out[std::size_t(x)] = std::uint8_t(((sum + 1) * 455) >> 12);
+    for (std::size_t x = 0; x < std::size_t(w); ++x) {
+      const std::uint32_t sum = std::uint32_t(below[x]) + current[x] + above[x];
+      out[x] = std::uint8_t(((sum + 1) * 455) >> 12);
     }
     if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
   }
