@@ -125,8 +125,8 @@ typedef struct DISPCONTEXT {
  * the destination are painted with the record's background. The image is rendered band by band
  * within a bounded scratch memory, laid over the record's checkerboard where `alpha` (an 8-bit
  * soft mask of the image's size, lent for the call) is transparent, tinted to the record's
- * channel mask, corrected through the render state's colour context (else the default one;
- * with neither, images of RGB, CMYK, Lab and 16-bit channels cannot be shown),
+ * channel mask, corrected through the render state's colour context (else the default one,
+ * which is the library's own when the host gives none),
  * reduced to the device's colours by the record's render mode, and combined with the device by
  * the render state's raster operation (copy, and, or, xor, and-not). The render state is only
  * read. Answers the rows of the last band, 1 when only background was painted; 0 for a null
