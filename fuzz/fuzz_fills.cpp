@@ -68,10 +68,12 @@ MATRIX Matrix(fuzz::Reader& in) {
     const double s = 0.25 + in.Byte() / 32.0, t = (in.Byte() - 128) / 64.0;
     matrix = MATRIX{{s, t, -t, s, double(in.Near(40)), double(in.Near(40))}};
   } else {
-    for (double& m : matrix.m) m = in.Real(8);
+    for (double& m : matrix.m) m = in.Factor(8);
   }
   return matrix;
 }
+
+std::uint32_t BitmapFlags(fuzz::Reader& in) { return in.Flags(0x27F); }
 
 }  // namespace
 
@@ -89,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RIPSetStretchMode(rs, STRETCHMODE(in.Byte() % 8));
     const std::int32_t w = image->width, h = image->height;
     for (int op = 0; op < 3 && in.Left() > 0; ++op) {
-      switch (in.Byte() % 9) {
+      // Bitmap fills (case 5) come one time in sixteen.
+      const std::uint8_t pick = in.Byte() % 16;
+      switch (pick == 5 ? 5 : pick % 8 == 5 ? 0 : pick % 8) {
         case 0: {
           // The drawing rectangle is held near the image: a pattern over a huge one costs its
           // whole area today.
@@ -127,25 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         case 5: {
+          // Its device tile of up to 65 536 pixels is distorted whatever the size of the fill,
+          // which would take most of the time if bitmap fills came as often as the others.
           const RRECT rect = in.NearRect(w, h);
           const MATRIX matrix = Matrix(in);
-          const double stagger = in.Real(100);
-          fuzz::Check(ZeroOrOne(RIPDrawBitmapFill(rs, image, &rect, pattern, &matrix,
-                                                  in.Bit() ? &stagger : nullptr, in.Flags(0x27F))));
-          break;
-        }
-        case 6: {
-          const RRECT rect = in.NearRect(w, h);
-          const MATRIX matrix = Matrix(in);
+          if (in.Bit()) {
+            const double stagger = in.Real(100);
+            fuzz::Check(ZeroOrOne(RIPDrawBitmapFill(rs, image, &rect, pattern, &matrix,
+                                                    in.Bit() ? &stagger : nullptr, BitmapFlags(in))));
+            break;
+          }
           BITMAPFILLCONTEXT* context =
-              RIPBitmapFillInit(rs, pattern, &rect, &matrix, nullptr, in.Flags(0x27F));
+              RIPBitmapFillInit(rs, pattern, &rect, &matrix, nullptr, BitmapFlags(in));
           const RRECT chunk = in.NearRect(w, h);
           const POINT offset{in.Near(w), in.Near(h)};
           if (context) fuzz::Check(ZeroOrOne(RIPDrawBitmapFillChunk(rs, image, &chunk, &offset, context)));
           RIPBitmapFillCleanup(context);
           break;
         }
-        case 7: {
+        case 6: {
           _rimage* stencil = RIPCreateImageEx(kImageBlackWhite1, 1 + in.Byte() % 40, 1 + in.Byte() % 40, 0, 0,
                                               kImageStorageOneBlock, nullptr, 0);
           const POINT corner{in.Int(w), in.Int(h)};
@@ -154,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           RIPDestroyImage(stencil);
           break;
         }
-        case 8: {
+        case 7: {
           RMASK* mask = in.Bit() ? RIPCreateMask(1 + in.Byte() % 40, 1 + in.Byte() % 40) : nullptr;
           _rimage* soft = in.Bit() ? RIPCreateImageEx(kImageSoftMask8, 1 + in.Byte() % 40, 1 + in.Byte() % 40,
                                                       0, 0, kImageStorageOneBlock, nullptr, 0)

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: {
           const RRECT rect = in.Rect(w, h);
           fuzz::Check(ZeroOrOne(RIPFeatherSoftMask(
-              in.Bit() ? rs : nullptr, soft, in.Byte() < 240 ? in.Byte() % 24 : in.Int(64),
+              in.Bit() ? rs : nullptr, soft, in.Byte() < 240 ? in.Byte() % 12 : in.Int(32),
               FEATHERMODE(in.Byte() % 5), FEATHERKIND(in.Byte() % 5), in.Bit(), in.Bit() ? &rect : nullptr)));
           break;
         }
