@@ -65,8 +65,8 @@ namespace rip::test {
 namespace {
 
 // A call under test: `call` runs with allocations failing and answers whether the export
-// succeeded; `pixels` reads what it made, `evicted` tells whether tiles went to swap, and
-// `clear` frees what it made, all three with memory to spare.
+// succeeded; `pixels` reads what it made, `evicted` (when given) tells whether tiles went to
+// swap, and `clear` frees what it made, all three with memory to spare.
 struct Scenario {
   std::function<bool()> call;
   std::function<std::vector<std::uint8_t>()> pixels;
@@ -77,15 +77,17 @@ struct Scenario {
 // Calls that make this many allocations or more are too large for this test.
 constexpr std::int64_t kMostAllocations = 20000;
 
+// The pixels, rows bottom first; a 1-bit image's rows as whole bytes (its pieces start at a
+// byte, a tile being many bytes wide).
 std::vector<std::uint8_t> PixelsOf(_rimage& image) {
-  const std::int64_t bytes = std::int64_t(image.planes) * image.bits_per_plane / 8;
-  const std::int64_t row = bytes * image.width;
+  const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
+  const std::int64_t row = (bits * image.width + 7) / 8;
   std::vector<std::uint8_t> out(std::size_t(row * image.height));
   TileWalk walk(image, RRECT{0, image.height - 1, image.width - 1, 0}, kLockRead);
   for (const TilePiece& piece : walk) {
+    const std::int64_t from = piece.rect.left * bits / 8, bytes = (piece.Width() * bits + 7) / 8;
     for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
-      std::memcpy(&out[std::size_t(y * row + piece.rect.left * bytes)], piece.Row(y),
-                  std::size_t(piece.Width() * bytes));
+      std::memcpy(&out[std::size_t(y * row + from)], piece.Row(y), std::size_t(bytes));
   }
   EXPECT_TRUE(walk.Succeeded());
   return out;
@@ -136,7 +138,9 @@ class AllocationFailureTest : public StartedLibraryTest<0> {
   void EveryAllocationFails(const Scenario& scenario) {
     ASSERT_TRUE(scenario.call());
     const std::vector<std::uint8_t> expected = scenario.pixels();
-    EXPECT_TRUE(scenario.evicted()) << "the call never met the swap";
+    if (scenario.evicted) {
+      EXPECT_TRUE(scenario.evicted()) << "the call never met the swap";
+    }
     scenario.clear();
     for (const bool once : {true, false}) {
       bool reached_end = false;
@@ -218,6 +222,23 @@ TEST_F(AllocationFailureTest, RadialFountainOverAFreshImage) {
        },
        [&] { return PixelsOf(*made_); }, [&] { return AnyTileOnDisk(*source_) || AnyTileOnDisk(*made_); },
        [&] { Clear(); }});
+}
+
+// The error-diffusion converters keep their rows in containers; small images are enough here.
+TEST_F(AllocationFailureTest, WideErrorDiffusionAndSubdivision) {
+  for (const RENDERTYPE render : {kRenderTypeStucki, kRenderTypeJarvisJudiceNinke, kRenderTypeSubdivision}) {
+    SCOPED_TRACE(render);
+    RIPDestroyImage(source_);
+    MakeSource(render == kRenderTypeSubdivision ? kImageGray8 : kImageRgb24, 90, 70);
+    RIPSetRenderType(rs_, render);
+    const IMAGETYPE into = render == kRenderTypeSubdivision ? kImageBlackWhite1 : kImageCreatePaletted8;
+    EveryAllocationFails({[&] {
+                            made_ = RIPCreateImageEx(into, 90, 70, 0, 0, kImageStorageTiled, nullptr, 0);
+                            return made_ &&
+                                   RIPConvertImageToImage(rs_, made_, 0, 0, source_, 0, 0, 90, 70) == 1;
+                          },
+                          [&] { return PixelsOf(*made_); }, nullptr, [&] { Clear(); }});
+  }
 }
 
 }  // namespace
