@@ -341,9 +341,19 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
       const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
       from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
     }
+    // The rows that every column's run covers go without a test a pixel.
+    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                 all_to = std::numeric_limits<std::int64_t>::max();
+    for (std::int32_t c = 0; c < columns; ++c)
+      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
     WithPixelBytes(b, [&](auto bytes) {
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         std::uint8_t* to = piece.Row(row);
+        if (row >= all_from && row < all_to) {
+          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          continue;
+        }
         for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
           if (row >= starts[c] && row < ends[c]) {
             std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
