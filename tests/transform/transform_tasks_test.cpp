@@ -281,6 +281,14 @@ TEST_F(TransformTasksTest, AStopInAnyTaskFailsTheCallAndLeavesNoTileLocked) {
               kAffine2Aborted);
     EXPECT_FALSE(out);
     EXPECT_FALSE(AnyTileLocked(source));
+    stop = StopAtThird{};
+    const RRECT rect{0, 499, 599, 0};
+    const std::int32_t points[8] = {0, 799, 599, 799, 599, 0, 30, 10};
+    PixelImage onto(kImageRgb24, 600, 800);
+    ASSERT_TRUE(onto.created);
+    EXPECT_EQ(RIPLinearDistort(rs.get(), &onto.image, &source.image, &rect, points), nullptr);
+    EXPECT_FALSE(AnyTileLocked(onto));
+    EXPECT_FALSE(AnyTileLocked(source));
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
