@@ -216,6 +216,19 @@ bool PlaceTurned(ImageHandle turned, _rimage& destination) {
                                  turned.get(), 0, 0, turned->width, turned->height, nullptr, 0) != 0;
 }
 
+// A whole turn: straight into the destination when none of its pixels is kept or blended (no
+// alpha on either side, no palette, a clip rectangle that holds the whole image), else through a
+// new image. `quarters` counts quarter turns counter-clockwise.
+bool Turned(_tag_RS* rs, _rimage& source, _rimage& destination, int quarters) {
+  const RRECT& clip = destination.clip_rect;
+  const bool straight = !source.alpha && !destination.alpha && !source.palette && !destination.palette &&
+                        &source != &destination && clip.left <= 0 && clip.bottom <= 0 &&
+                        clip.right >= destination.width - 1 && clip.top >= destination.height - 1;
+  if (straight) return TurnInto(rs, source, destination, quarters);
+  return PlaceTurned(quarters == 2 ? RotateImage180(rs, source) : RotateImage90(rs, source, quarters == 3),
+                     destination);
+}
+
 std::int32_t AffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
                              const RRECT* destination_rect, const RRECT* source_rect, const MATRIX& m) {
   if (!source || !destination || source->type != destination->type) return 0;
@@ -237,14 +250,11 @@ std::int32_t AffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
   const double w = source->width, h = source->height;
 
   if (m.m[1] == 0 && m.m[3] == 0) {
-    if (whole && Equal(m, -1, 0, w - 1, 0, -1, h - 1))
-      return PlaceTurned(RotateImage180(rs, *source), *destination) ? 1 : 0;
+    if (whole && Equal(m, -1, 0, w - 1, 0, -1, h - 1)) return Turned(rs, *source, *destination, 2) ? 1 : 0;
     return AffineDistortAxisAligned(rs, *source, *destination, dst, src, m) ? 1 : 0;
   }
-  if (whole && Equal(m, 0, 1, 0, -1, 0, w - 1))
-    return PlaceTurned(RotateImage90(rs, *source, true), *destination) ? 1 : 0;
-  if (whole && Equal(m, 0, -1, h - 1, 1, 0, 0))
-    return PlaceTurned(RotateImage90(rs, *source, false), *destination) ? 1 : 0;
+  if (whole && Equal(m, 0, 1, 0, -1, 0, w - 1)) return Turned(rs, *source, *destination, 3) ? 1 : 0;
+  if (whole && Equal(m, 0, -1, h - 1, 1, 0, 0)) return Turned(rs, *source, *destination, 1) ? 1 : 0;
   return AffineDistortRows(rs, *source, *destination, dst, src, m, bilinear) ? 1 : 0;
 }
 

@@ -236,23 +236,33 @@ bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
 struct ColumnCorners {
   FPoint lower{}, upper{};
   bool met = false;  // false when the column line runs parallel to a row line
+  // The corners' coordinates truncated, and truncated an eighth of a pixel further on; lower
+  // then upper. A cell's box takes them from its two lines, each line serving two cells.
+  std::int32_t x[2]{}, y[2]{}, x_on[2]{}, y_on[2]{};
 };
 
 ColumnCorners CornersOf(const QUADDISTORTCONTEXT& q, const QUADLINE& column) {
   ColumnCorners c;
   c.met = Intersect(column, q.lower, c.lower) && Intersect(column, q.upper, c.upper);
+  if (c.met) {
+    const float e = 0.125f;
+    const FPoint corner[2] = {c.lower, c.upper};
+    for (int k = 0; k < 2; ++k) {
+      c.x[k] = Trunc(corner[k].x), c.y[k] = Trunc(corner[k].y);
+      c.x_on[k] = Trunc(corner[k].x + e), c.y_on[k] = Trunc(corner[k].y + e);
+    }
+  }
   return c;
 }
 
-// The box of destination pixels that a cell may cover, or false when it covers none.
+// The box of destination pixels that a cell may cover, or false when it covers none: from the
+// left line's lower and upper corners and the right line's.
 bool CellBox(const QUADDISTORTCONTEXT& q, const ColumnCorners& left, const ColumnCorners& right, RRECT& box) {
   if (!left.met || !right.met) return false;
-  const FPoint ll = left.lower, lr = right.lower, ur = right.upper, ul = left.upper;
-  box.left = std::min({Trunc(ll.x), Trunc(lr.x), Trunc(ur.x), Trunc(ul.x)});
-  box.bottom = std::min({Trunc(ll.y), Trunc(lr.y), Trunc(ur.y), Trunc(ul.y)});
-  const float e = 0.125f;
-  box.right = std::max({Trunc(ll.x), Trunc(lr.x + e), Trunc(ur.x + e), Trunc(ul.x + e)});
-  box.top = std::max({Trunc(ll.y), Trunc(lr.y + e), Trunc(ur.y + e), Trunc(ul.y + e)});
+  box.left = std::min({left.x[0], right.x[0], right.x[1], left.x[1]});
+  box.bottom = std::min({left.y[0], right.y[0], right.y[1], left.y[1]});
+  box.right = std::max({left.x[0], right.x_on[0], right.x_on[1], left.x_on[1]});
+  box.top = std::max({left.y[0], right.y_on[0], right.y_on[1], left.y_on[1]});
   return IntersectRect(box, q.target, box);
 }
 

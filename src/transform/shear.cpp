@@ -341,9 +341,19 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
       const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
       from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
     }
+    // The rows that every column's run covers go without a test a pixel.
+    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                 all_to = std::numeric_limits<std::int64_t>::max();
+    for (std::int32_t c = 0; c < columns; ++c)
+      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
     WithPixelBytes(b, [&](auto bytes) {
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         std::uint8_t* to = piece.Row(row);
+        if (row >= all_from && row < all_to) {
+          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          continue;
+        }
         for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
           if (row >= starts[c] && row < ends[c]) {
             std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
@@ -378,10 +388,32 @@ struct ShearCall {
   const double* table;  // the area weights' coverage, or null for the other samplings
   _rimage& made;
   _rimage& coverage;
+  std::uint8_t fill[8];  // the new image's pixel before any line is written
   std::mutex mutex;
   std::int32_t answer = kAffine2Ok;
   std::int64_t failed_line = std::numeric_limits<std::int64_t>::max();
 };
+
+// Drops from either end of a line's sheared run the pixels that would write what the new image
+// already holds there: its fill, transparent. Each pixel of the new image belongs to one line
+// and is written once, so the pixels stay as they are, and a long line that is transparent but
+// for a short part writes only that part (and never unpacks the one-colour tiles around it).
+void TrimUnchangedEnds(LineBuffers& line, const std::uint8_t* fill, std::int32_t b) {
+  const auto unchanged = [&](std::int32_t i) {
+    if (line.out_alpha[i] != 0) return false;
+    const std::uint8_t* p = line.out_pixels + std::int64_t(i) * b;
+    for (std::int32_t k = 0; k < b; ++k)
+      if (p[k] != fill[k]) return false;
+    return true;
+  };
+  std::int32_t lo = 0, hi = line.count;
+  while (lo < hi && unchanged(lo)) ++lo;
+  while (hi > lo && unchanged(hi - 1)) --hi;
+  line.start += lo;
+  line.out_pixels += std::int64_t(lo) * b;
+  line.out_alpha += lo;
+  line.count = hi - lo;
+}
 
 // Lines [first, last] of the pass, a band of columns or one row at a time. Each line is read,
 // filtered and written on its own, so any cut of the lines gives the same pixels.
@@ -459,6 +491,7 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
         }
       }
     }
+    for (std::int32_t i = 0; i < n; ++i) TrimUnchangedEnds(buffers[std::size_t(i)], c.fill, b);
     code = WriteLines(buffers, n, &LineBuffers::out_pixels, c.made, std::int32_t(j0), c.horizontal);
     if (code == kAffine2Ok)
       code = WriteLines(buffers, n, &LineBuffers::out_alpha, c.coverage, std::int32_t(j0), c.horizontal);
@@ -544,8 +577,11 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
                  *made,
                  *coverage,
                  {},
+                 {},
                  kAffine2Ok,
                  std::numeric_limits<std::int64_t>::max()};
+  if (const std::int32_t code = TransferPixelRun(call.fill, *made, 0, 0, 1, true, true); code != kAffine2Ok)
+    return code;
   const std::int32_t status =
       RunLinePieces(*made, 0, lines, !horizontal, along, kLeastShearPiecePixels, rs, ShearPiece, &call);
   std::int32_t code = kAffine2Ok;

@@ -216,4 +216,19 @@ ImageHandle RotateImage90(_tag_RS* rs, _rimage& source, bool clockwise) {
   return turned;
 }
 
+bool TurnInto(_tag_RS* rs, _rimage& source, _rimage& destination, int quarters) {
+  const std::int32_t bits = TurnedPixelBits(source);
+  const bool half = quarters == 2;
+  if (bits == 0 || destination.type != source.type || TurnedPixelBits(destination) != bits ||
+      &destination == &source || (quarters != 1 && quarters != 2 && quarters != 3))
+    return false;
+  if (destination.width != (half ? source.width : source.height) ||
+      destination.height != (half ? source.height : source.width))
+    return false;
+  return FillTurned(rs, destination, source, bits,
+                    half            ? Turn::kHalf
+                    : quarters == 3 ? Turn::kClockwise
+                                    : Turn::kCounterClockwise);
+}
+
 }  // namespace rip

@@ -240,11 +240,11 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
   }
 }
 
-// A progress callback that stops the call at its third report.
-struct StopAtThird {
+// A progress callback that lets the call start and then stops it at every report.
+struct StopAfterFirst {
   int heard = 0;
   static std::int32_t Hear(std::uint32_t, std::uint32_t, void* data) {
-    return ++static_cast<StopAtThird*>(data)->heard < 3;
+    return ++static_cast<StopAfterFirst*>(data)->heard < 2;
   }
 };
 
@@ -256,30 +256,55 @@ bool AnyTileLocked(PixelImage& image) {
   return false;
 }
 
+// On one task a stop always fails the call. Cut into tasks it fails the call whenever it reaches
+// a task with work left; the tasks report through the calling thread, so on many threads the work
+// may all be done first, and then the call has the bytes of one task. Either way no tile stays
+// locked.
 TEST_F(TransformTasksTest, AStopInAnyTaskFailsTheCallAndLeavesNoTileLocked) {
   const SmallPieces small_pieces;
   std::vector<std::unique_ptr<PixelImage>> keep;
   PixelImage& source = Source(keep, kImageRgb24, 600, 500, kStorageTiled, false);
+  const MATRIX m = Rotation(20, 1, 100, 50);
+  const RRECT rect{0, 499, 599, 0};
+  const std::int32_t points[8] = {0, 799, 599, 799, 599, 0, 30, 10};
+  ASSERT_EQ(MTSetThreadLimit(0, kThreadModeOversubscribe), kTaskOk);
+  RenderStateHandle plain(RIPCreateRS());
+  RIPSetStretchMode(plain.get(), kStretchBilinear);
+  PixelImage whole(kImageRgb24, 600, 800);
+  ASSERT_EQ(RIPAffineDistortEx(plain.get(), &source.image, &whole.image, nullptr, nullptr, m), 1);
+  const std::vector<std::uint8_t> want = whole.Pixels();
   for (const std::int32_t limit : {0, 1, 3, std::int32_t(MTGetCPUCount())}) {
     SCOPED_TRACE(::testing::Message() << "limit " << limit);
     ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
     RenderStateHandle rs(RIPCreateRS());
-    StopAtThird stop;
-    rs->progress = &StopAtThird::Hear;
+    StopAfterFirst stop;
+    rs->progress = &StopAfterFirst::Hear;
     rs->progress_data = &stop;
     RIPSetStretchMode(rs.get(), kStretchBilinear);
     PixelImage dst(kImageRgb24, 600, 800);
     ASSERT_TRUE(dst.created);
-    EXPECT_EQ(
-        RIPAffineDistortEx(rs.get(), &source.image, &dst.image, nullptr, nullptr, Rotation(20, 1, 100, 50)),
-        0);
+    const std::int32_t answer = RIPAffineDistortEx(rs.get(), &source.image, &dst.image, nullptr, nullptr, m);
+    if (limit == 0) {
+      EXPECT_EQ(answer, 0);
+    } else if (answer != 0) {
+      EXPECT_TRUE(dst.Pixels() == want);
+    }
     EXPECT_FALSE(AnyTileLocked(dst));
     EXPECT_FALSE(AnyTileLocked(source));
-    stop = StopAtThird{};
+    stop = StopAfterFirst{};
     ImageHandle out;
-    EXPECT_EQ(ShearImage(rs.get(), &source.image, 0.4, false, out, kShearAreaWeighted, nullptr),
-              kAffine2Aborted);
-    EXPECT_FALSE(out);
+    const std::int32_t code =
+        ShearImage(rs.get(), &source.image, 0.4, false, out, kShearAreaWeighted, nullptr);
+    EXPECT_TRUE(code == kAffine2Aborted ? !out : code == kAffine2Ok && limit != 0 && out);
+    EXPECT_FALSE(AnyTileLocked(source));
+    stop = StopAfterFirst{};
+    PixelImage onto(kImageRgb24, 600, 800);
+    ASSERT_TRUE(onto.created);
+    _rimage* laid = RIPLinearDistort(rs.get(), &onto.image, &source.image, &rect, points);
+    if (limit == 0) {
+      EXPECT_EQ(laid, nullptr);
+    }
+    EXPECT_FALSE(AnyTileLocked(onto));
     EXPECT_FALSE(AnyTileLocked(source));
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
