@@ -43,25 +43,27 @@ class FringeRows {
   std::vector<FringeRow> rows_;
 };
 
-// The first walk over a figure: where each row's run ends and which pixels it plots.
-class ExtentCanvas {
+// What a walk did, in its order: a pixel plotted with a coverage, or the run of a row.
+struct WalkStep {
+  std::int32_t x, y;
+  std::uint8_t coverage;  // 0: the run of row y reaching offset x
+  bool hole;              // the inner ellipse of a ring, which paints 0
+};
+
+// Keeps the steps of the walks over the rows that can show.
+class StepRecorder {
  public:
-  ExtentCanvas(FringeRows& rows, bool hole) : rows_(rows), hole_(hole) {}
-  bool Plot(std::int32_t x, std::int32_t y, std::uint8_t) {
-    if (FringeRow* row = rows_.At(y))
-      row->lo = std::min<std::int64_t>(row->lo, x), row->hi = std::max<std::int64_t>(row->hi, x);
+  StepRecorder(std::vector<WalkStep>& steps, std::int64_t first, std::int64_t last, bool hole)
+      : steps_(steps), first_(first), last_(last), hole_(hole) {}
+  bool Plot(std::int32_t x, std::int32_t y, std::uint8_t v) {
+    if (y >= first_ && y <= last_) steps_.push_back({x, y, v, hole_});
     return true;
   }
-  bool Rows(std::int32_t y, std::int32_t x) {
-    if (FringeRow* row = rows_.At(y)) {
-      std::int64_t& end = hole_ ? row->hole : row->run;
-      end = std::max<std::int64_t>(end, x);
-    }
-    return true;
-  }
+  bool Rows(std::int32_t y, std::int32_t x) { return Plot(x, y, 0); }
 
  private:
-  FringeRows& rows_;
+  std::vector<WalkStep>& steps_;
+  std::int64_t first_, last_;
   bool hole_;
 };
 
@@ -82,29 +84,38 @@ struct MaskInk {
   }
 };
 
-// The second walk: the plots and runs again, in their order, into each row's window.
-class WindowCanvas {
- public:
-  WindowCanvas(FringeRows& rows, std::vector<std::uint8_t>& store, MaskInk& ink, std::uint8_t fill)
-      : rows_(rows), store_(store), ink_(ink), fill_(fill) {}
-  bool Plot(std::int32_t x, std::int32_t y, std::uint8_t v) {
-    if (FringeRow* row = rows_.At(y)) ink_.Apply(&store_[row->at + std::size_t(x - row->lo)], v);
-    return true;
+// Where each row's run ends and which pixels the walks plotted; then the plots and runs
+// again, in their order, into each row's window.
+bool FillWindows(const std::vector<WalkStep>& steps, FringeRows& rows, std::vector<std::uint8_t>& store) {
+  for (const WalkStep& step : steps) {
+    FringeRow& row = *rows.At(step.y);
+    if (step.coverage) {
+      row.lo = std::min<std::int64_t>(row.lo, step.x), row.hi = std::max<std::int64_t>(row.hi, step.x);
+    } else {
+      std::int64_t& end = step.hole ? row.hole : row.run;
+      end = std::max<std::int64_t>(end, step.x);
+    }
   }
-  bool Rows(std::int32_t y, std::int32_t x) {
-    FringeRow* row = rows_.At(y);
-    if (!row || !row->HasWindow() || x < row->lo) return true;
-    const std::int64_t end = std::min<std::int64_t>(x, row->hi);
-    std::fill_n(store_.begin() + std::ptrdiff_t(row->at), end - row->lo + 1, fill_);
-    return true;
+  std::size_t total = 0;
+  for (FringeRow& row : rows.All()) {
+    row.at = total;
+    if (row.HasWindow()) total += std::size_t(row.hi - row.lo + 1);
   }
-
- private:
-  FringeRows& rows_;
-  std::vector<std::uint8_t>& store_;
-  MaskInk& ink_;
-  std::uint8_t fill_;
-};
+  store.assign(total, 0);
+  ImageHandle probe(RIPCreateImageEx(kImageSoftMask8, 1, 1, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  MaskInk full, clear;
+  if (!probe || !full.Prepare(*probe, 255) || !clear.Prepare(*probe, 0)) return false;
+  for (const WalkStep& step : steps) {
+    const FringeRow& row = *rows.At(step.y);
+    if (step.coverage) {
+      (step.hole ? clear : full).Apply(&store[row.at + std::size_t(step.x - row.lo)], step.coverage);
+    } else if (row.HasWindow() && step.x >= row.lo) {
+      const std::int64_t end = std::min<std::int64_t>(step.x, row.hi);
+      std::fill_n(store.begin() + std::ptrdiff_t(row.at), end - row.lo + 1, step.hole ? 0 : 255);
+    }
+  }
+  return true;
+}
 
 // A run of one image row: full coverage, or the coverage values at `values`.
 struct LaidRun {
@@ -252,33 +263,26 @@ bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAx
                       const EllipseAxes* inner, const RRECT& part, const CLR_COLORSPEC& color) {
   const QuadrantBox box = MirrorBox(part, centre.x, centre.y, outer.even_w, outer.even_h);
   if (box.Empty()) return true;
-  FringeRows rows(std::max<std::int64_t>(box.y0, 0), box.y1);
-  RowProgress quiet(nullptr, 0);
-  ExtentCanvas outer_extent(rows, false), inner_extent(rows, true);
-  FillEllipseSmooth(outer, box, outer_extent, quiet);
-  if (inner) FillEllipseSmooth(*inner, box, inner_extent, quiet);
-  std::size_t total = 0;
-  for (FringeRow& row : rows.All()) {
-    row.at = total;
-    if (row.HasWindow()) total += std::size_t(row.hi - row.lo + 1);
-  }
-  std::vector<std::uint8_t> store(total, 0);
-
-  ImageHandle probe(RIPCreateImageEx(kImageSoftMask8, 1, 1, 0, 0, kImageStorageOneBlock, nullptr, 0));
-  MaskInk full, clear;
-  if (!probe || !full.Prepare(*probe, 255) || !clear.Prepare(*probe, 0)) return false;
+  const std::int64_t first = std::max<std::int64_t>(box.y0, 0), last = box.y1;
+  FringeRows rows(first, last);
+  std::vector<WalkStep> steps;
+  // About two plots a step and a run a row, over the rows that can show.
+  steps.reserve(
+      std::size_t(3 * (last - first + 1) + 3 * std::min<std::int64_t>(box.x1 - box.x0 + 1, outer.a + 1)));
   {
     ScopedProgress scope(&rs, 1, inner ? 3 : 2);
-    WindowCanvas outer_window(rows, store, full, 255), inner_window(rows, store, clear, 0);
-    RowProgress first(&rs, WalkUnits(outer, box));
-    if (!FillEllipseSmooth(outer, box, outer_window, first)) return false;
+    StepRecorder outer_steps(steps, first, last, false), inner_steps(steps, first, last, true);
+    RowProgress outer_progress(&rs, WalkUnits(outer, box));
+    if (!FillEllipseSmooth(outer, box, outer_steps, outer_progress)) return false;
     if (inner) {
       scope.Advance();
-      RowProgress second(&rs, WalkUnits(*inner, box));
-      if (!FillEllipseSmooth(*inner, box, inner_window, second)) return false;
+      RowProgress inner_progress(&rs, WalkUnits(*inner, box));
+      if (!FillEllipseSmooth(*inner, box, inner_steps, inner_progress)) return false;
     }
     scope.Finish();
   }
+  std::vector<std::uint8_t> store;
+  if (!FillWindows(steps, rows, store)) return false;
   return LayRows(rs, image, centre, outer, part, color, rows, store);
 }
 
