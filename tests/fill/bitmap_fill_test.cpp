@@ -352,6 +352,42 @@ TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Repeated blocks written row by row land where the blits of the blocks would: on the model
+// for RGB, and where the same fill reaches a target whose mask (set everywhere) keeps it on the
+// blits; tiled and in one block, under a clip rectangle.
+TEST_F(BitmapFill, RepeatedBlocksMatchTheBlitsOnEveryByteType) {
+  const Grid grid{{{1, 0, -7, 0, 1, 13}}, kBitmapFillMirrorY};
+  const RRECT rect{0, 279, 299, 0}, clip{7, 250, 290, 3};
+  ImageHandle pattern = RandomImage(kImageRgb24, 24, 10, 11);
+  EXPECT_EQ(ModeOf(*pattern, rect, grid), kBitmapFillTiles);
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+  ImageHandle on(RIPCreateImageEx(kImageBlackWhite1, 300, 280, 0, 0, kImageStorageTiled, nullptr, 0));
+  WriteAll(*on, std::vector<std::uint8_t>(300 * 280, 1));
+  for (const IMAGETYPE type : {kImageRgb24, kImageCmyk64}) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " storage " << storage);
+      ImageHandle target = RandomImage(type, 300, 280, 12, storage),
+                  blitted = RandomImage(type, 300, 280, 12);
+      RIPSetMask(blitted.get(), RIPCreateMaskFromBWImage(on.get()));
+      const std::vector<std::uint64_t> before = AllValues(*target);
+      for (_rimage* t : {blitted.get(), target.get()}) {
+        ASSERT_EQ(RIPSetClipRect(nullptr, t, &clip), 1);
+        ASSERT_EQ(RIPDrawBitmapFill(nullptr, t, &rect, pattern.get(), &grid.m, nullptr, grid.flags), 1);
+      }
+      EXPECT_EQ(AllValues(*target), AllValues(*blitted));
+      if (type != kImageRgb24) continue;
+      std::int64_t wrong = 0;
+      for (std::int32_t y = 0; y < 280; ++y)
+        for (std::int32_t x = 0; x < 300; ++x) {
+          const bool inside = x >= clip.left && x <= clip.right && y >= clip.bottom && y <= clip.top;
+          wrong += PixelValue(*target, x, y) !=
+                   (inside ? ModelPixel(pat, 24, 10, grid, x, y) : before[std::size_t(y) * 300 + x]);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST_F(BitmapFill, APatternBelowAPixelACellPaintsItsColourOverTheChunk) {
   const CLR_COLORSPEC teal = RgbSpec(200, 120, 10);
   ImageHandle pattern(RIPCreateImageEx(kImageRgb24, 64, 64, 0, 0, kImageStorageTiled, &teal, 0));

@@ -1,0 +1,82 @@
+#include "fill/pattern/block_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "tiles/tile_walk.h"
+
+namespace rip {
+namespace {
+
+// The most bytes the block's rows laid out several periods long may take.
+constexpr std::int64_t kMostRowBytes = std::int64_t{16} << 20;
+// The layout holds at least this many pixels past one period, so that long target rows take
+// few copies.
+constexpr std::int64_t kLeastLaidPixels = 1024;
+
+std::int64_t FloorMod(std::int64_t a, std::int64_t m) {
+  const std::int64_t r = a % m;
+  return r < 0 ? r + m : r;
+}
+
+}  // namespace
+
+bool BlockRowsFit(const _rimage& target, const _rimage& block, const BlockLattice& lattice) {
+  const std::uint32_t bits = target.planes * target.bits_per_plane;
+  // Floats are read between each image's own bounds, and indices through each image's palette.
+  const bool plain_type =
+      target.type != kImageFloat32 && target.type != kImagePaletted && target.type != kImagePalettedShared8;
+  return plain_type && block.type == target.type && block.planes * block.bits_per_plane == bits &&
+         bits >= 8 && bits % 8 == 0 && !target.mask && !target.alpha && !block.mask && !block.alpha &&
+         lattice.step_x > 0 && lattice.step_y > 0 && lattice.step_x <= block.width &&
+         lattice.step_y <= block.height;
+}
+
+bool WriteBlockRows(_rimage& target, _rimage& block, const BlockLattice& lattice, const RRECT& area) {
+  const std::int64_t bytes = (target.planes * target.bits_per_plane) / 8;
+  const std::int64_t sx = lattice.step_x, sy = lattice.step_y;
+  // Each row of one period, repeated to `laid` pixels: a whole number of periods, at least one
+  // more than the widest piece of a target row needs.
+  const std::int64_t widest = std::min<std::int64_t>(
+      std::int64_t(area.right) - area.left + 1, std::max<std::int64_t>(target.tile_width, kLeastLaidPixels));
+  const std::int64_t laid = (widest + sx - 1) / sx * sx + sx;
+  if (laid * bytes * sy > kMostRowBytes) return false;
+  std::vector<std::uint8_t> rows(std::size_t(laid * bytes * sy));
+  {
+    const RRECT period{0, std::int32_t(sy - 1), std::int32_t(sx - 1), 0};
+    TileWalk walk(block, period, kLockRead);
+    for (const TilePiece& piece : walk)
+      for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+        std::memcpy(&rows[std::size_t((y * laid + piece.rect.left) * bytes)], piece.Row(y),
+                    std::size_t((piece.rect.right - piece.rect.left + 1) * bytes));
+    if (!walk.Succeeded()) return false;
+  }
+  const std::size_t period_bytes = std::size_t(sx * bytes);
+  for (std::int64_t j = 0; j < sy; ++j) {
+    std::uint8_t* row = &rows[std::size_t(j * laid * bytes)];
+    for (std::int64_t k = 1; k < laid / sx; ++k)
+      std::memcpy(row + std::size_t(k) * period_bytes, row, period_bytes);
+  }
+  TileWalk walk(target, area, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::int64_t phase = FloorMod(piece.rect.left - lattice.x0, sx);
+    const std::int64_t width = std::int64_t(piece.rect.right) - piece.rect.left + 1;
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+      const std::uint8_t* from = &rows[std::size_t(FloorMod(y - lattice.y0, sy) * laid * bytes)];
+      std::uint8_t* to = piece.Row(y);
+      // The first copy starts at the phase and ends on a period's end; the rest start at 0.
+      std::int64_t at = phase, left = width;
+      while (left > 0) {
+        const std::int64_t n = std::min(left, laid - at);
+        std::memcpy(to, from + at * bytes, std::size_t(n * bytes));
+        to += n * bytes;
+        left -= n;
+        at = 0;
+      }
+    }
+  }
+  return walk.Succeeded();
+}
+
+}  // namespace rip
