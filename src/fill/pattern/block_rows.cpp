@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/task_split.h"
-#include "fill/pattern/simd/stream_copy.h"
+#include "platform/simd/stream_stores.h"
 #include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 

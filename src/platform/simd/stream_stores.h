@@ -1,6 +1,5 @@
-// A byte copy that stores past the caches: a fill larger than the caches would otherwise read
-// every line of the target before writing it. This header is the pattern fill's one corner that
-// knows about vector registers; SSE2 is always there on x86-64.
+// Stores past the caches: a fill larger than the caches would otherwise read every line of its
+// target before writing it. SSE2 is always there on x86-64.
 #pragma once
 
 #include <emmintrin.h>
@@ -22,6 +21,11 @@ inline void StreamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n
     _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
   std::memcpy(to + i, from + i, n - i);
+}
+
+// Stores the 16 bytes at `from` at `to`, an address aligned to 16.
+inline void StreamStore16(std::uint8_t* to, const std::uint8_t* from) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
 inline void StreamFence() { _mm_sfence(); }
