@@ -8,6 +8,7 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/saturate.h"
 #include "fill/pattern/bitmap_fill.h"
 #include "fill/pattern/block_rows.h"
 #include "fill/pattern/pattern_images.h"
@@ -34,7 +35,8 @@ struct Box {
   }
   Box Moved(std::int64_t dx, std::int64_t dy) const { return {left + dx, bottom + dy, right + dx, top + dy}; }
   RRECT Rect() const {
-    return {std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)};
+    return {SaturateCast<std::int32_t>(left), SaturateCast<std::int32_t>(top),
+            SaturateCast<std::int32_t>(right), SaturateCast<std::int32_t>(bottom)};
   }
 };
 
@@ -137,13 +139,16 @@ bool WholeSteps(const FillTile& tile, BlockLattice& lattice) {
   return true;
 }
 
-// Whether the walk's blocks lie on one lattice of whole steps as wide and high as the block
-// holds, every place of its range visited, so that together they cover `clip`: the block's
-// pixel under any covered target pixel is then the same whichever copy lies on top.
-bool OnWholeLattice(VectorWalk& walk, const _rimage& block, const Box& clip, BlockLattice& lattice) {
+// Whether the walk's blocks, moved by (dx, dy), lie on one lattice of whole steps as wide and
+// high as the block holds, every place of its range visited, so that together they cover
+// `clip`: the block's pixel under any covered target pixel is then the same whichever copy
+// lies on top.
+bool OnWholeLattice(VectorWalk& walk, std::int64_t dx, std::int64_t dy, const _rimage& block, const Box& clip,
+                    BlockLattice& lattice) {
   std::int64_t x, y, count = 0;
   std::int64_t left = INT64_MAX, right = INT64_MIN, bottom = INT64_MAX, top = INT64_MIN;
   while (walk.Next(x, y)) {
+    x += dx, y += dy;
     if (count == 0) lattice.x0 = x, lattice.y0 = y;
     if ((x - lattice.x0) % lattice.step_x != 0 || (y - lattice.y0) % lattice.step_y != 0) return false;
     ++count;
@@ -157,25 +162,34 @@ bool OnWholeLattice(VectorWalk& walk, const _rimage& block, const Box& clip, Blo
          count == ((right - left) / lattice.step_x + 1) * ((top - bottom) / lattice.step_y + 1);
 }
 
+// Block positions are rounded in fill coordinates and then moved by the chunk's whole-pixel
+// offset, so that a block lands on the same fill pixels whichever chunk draws it. A block's
+// image reaches beyond its cells, and where two images overlap the later one wins: every block
+// whose image can reach the drawing is walked, so that each pixel is painted by the same
+// blocks in the same order however the fill is cut into chunks.
 bool DrawTiles(BITMAPFILLCONTEXT& c) {
   FillTile* tile = c.device_tile.get();
   if (!tile || !tile->image()) return false;
-  const Point2 base = c.offset - tile->origin;
+  _rimage* source = tile->ImageFor(*c.target, Threshold(c));
+  if (!source) return false;
   const GridStagger g{c.row_stagger, c.column_stagger, tile->stagger_fraction, false, false};
   const RRECT block{0, std::int32_t(c.tile_rows * c.pattern_height - 1),
                     std::int32_t(c.tile_columns * c.pattern_width - 1), 0};
-  VectorWalk walk(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block, PatternBox(c, c.draw_rect),
-                  &g, base, true, &tile->stagger_step);
-  _rimage* source = tile->ImageFor(*c.target, Threshold(c));
-  if (!source) return false;
+  const Box reach{
+      std::int64_t(c.draw_rect.left) - source->width, std::int64_t(c.draw_rect.bottom) - source->height,
+      std::int64_t(c.draw_rect.right) + source->width, std::int64_t(c.draw_rect.top) + source->height};
+  VectorWalk walk(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
+                  PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true, &tile->stagger_step);
+  const std::int64_t dx = std::int64_t(c.offset.x), dy = std::int64_t(c.offset.y);
   RRECT saved{};
   const Box clip = BoxOf(c.target->clip_rect).Cut(BoxOf(c.target_draw_rect));
   if (clip.Empty()) return true;
   const RRECT clip_rect = clip.Rect();
   if (BlockLattice lattice; c.rop == kRopCopy && WholeSteps(*tile, lattice)) {
     VectorWalk places(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
-                      PatternBox(c, c.draw_rect), &g, base, true, &tile->stagger_step);
-    if (OnWholeLattice(places, *source, clip, lattice) && BlockRowsFit(*c.target, *source, lattice))
+                      PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true,
+                      &tile->stagger_step);
+    if (OnWholeLattice(places, dx, dy, *source, clip, lattice) && BlockRowsFit(*c.target, *source, lattice))
       return WriteBlockRows(*c.target, *source, lattice, clip_rect);
   }
   RIPSetClipRect(&saved, c.target, &clip_rect);
@@ -187,6 +201,7 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
   const std::uint32_t mode = (c.rop & kBlitRopMask) | kBlitUseSourceCoverage;
   std::int64_t x, y;
   while (walk.Next(x, y)) {
+    x += dx, y += dy;
     const Box placed{x, y, x + source->width - 1, y + source->height - 1};
     if (placed.Cut(clip).Empty()) continue;
     if (!RIPStretchBlitInContext(nullptr, c.target, std::int32_t(x), std::int32_t(y), source->width,
