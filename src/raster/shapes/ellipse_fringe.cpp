@@ -214,14 +214,8 @@ bool LayRows(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAxes& axes,
   RopPaint paint;
   // The paint a soft mask's coverage would drive, so that the kernels are the same.
   paint.coverage_needed = true;
-  switch (PrepareRopPaint(paint, image, color, rs.rop | kBlitUseSourceAlpha, rs.color_info)) {
-    case PaintPlan::kFailed:
-      return false;
-    case PaintPlan::kNothingToDo:
-      return true;
-    case PaintPlan::kPaint:
-      break;
-  }
+  const PaintPlan plan = PrepareRopPaint(paint, image, color, rs.rop | kBlitUseSourceAlpha, rs.color_info);
+  if (plan != PaintPlan::kPaint) return plan == PaintPlan::kNothingToDo;
   if (paint.conversion && !paint.ReserveWorkRow(std::size_t(part.right - part.left + 1))) return false;
   const std::int64_t cy = centre.y, eh = axes.even_h ? 1 : 0;
   RowLayout layout(centre, axes);

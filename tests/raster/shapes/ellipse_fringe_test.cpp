@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "core/handles.h"
 #include "core/rgb_spec.h"
 #include "raster/shapes/ellipse_canvas.h"
 #include "raster/shapes/ellipse_smooth.h"
@@ -31,14 +32,8 @@ struct Figure {
 constexpr std::int32_t kWidth = 300, kHeight = 260;  // more than one tile each way on every type
 constexpr RRECT kWhole{0, kHeight - 1, kWidth - 1, 0};
 
-struct ImageDeleter {
-  void operator()(_rimage* image) const { RIPDestroyImage(image); }
-};
-using Image = std::unique_ptr<_rimage, ImageDeleter>;
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using Rs = std::unique_ptr<_tag_RS, RsDeleter>;
+using Image = ImageHandle;
+using Rs = RenderStateHandle;
 
 Image Made(IMAGETYPE type, const std::vector<std::uint8_t>& pixels, const RRECT& clip) {
   Image image(RIPCreateImageEx(type, kWidth, kHeight, 0, 0, kImageStorageTiled, nullptr, 0));
