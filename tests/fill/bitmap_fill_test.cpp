@@ -415,7 +415,8 @@ TEST_F(BitmapFill, RepeatedBlocksMatchTheBlitsOnEveryByteType) {
   const std::vector<std::uint64_t> pat = AllValues(*pattern);
   ImageHandle on(RIPCreateImageEx(kImageBlackWhite1, 300, 280, 0, 0, kImageStorageTiled, nullptr, 0));
   WriteAll(*on, std::vector<std::uint8_t>(300 * 280, 1));
-  for (const IMAGETYPE type : {kImageRgb24, kImageCmyk64}) {
+  for (const IMAGETYPE type :
+       {kImageRgb24, kImageGray8, kImageCmyk32, kImageLab24, kImageRgb48, kImageGray16, kImageCmyk64}) {
     for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
       SCOPED_TRACE(::testing::Message() << "type " << type << " storage " << storage);
       ImageHandle target = RandomImage(type, 300, 280, 12, storage),
