@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -165,82 +166,92 @@ void CairoSegments(cairo_t* cr) {
 // One anti-aliased workload against cairo; the two pictures are compared once, untimed. Our
 // edges lay the falloff of a two-pixel pen, so our figures reach about a pixel further than
 // cairo's: the tolerance on the mean difference is wide for the star's thin spikes.
-void RegisterAgainstCairo(const char* workload, FILLKIND kind, void (*ours)(_tag_RS*, _rimage*),
-                          void (*theirs)(cairo_t*), double tolerance) {
-  rip_bench::RegisterPair(
-      workload, 1.0, "cairo",
-      [=](benchmark::State& state) {
-        _rimage* image = RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, &kBlack, 0);
-        _tag_RS* rs = AntialiasedState(kind);
-        {
-          CairoCanvas canvas;
-          ours(rs, image);
-          theirs(canvas.cr);
-          const double difference = MeanDifference(image, canvas);
-          state.counters["mean_difference"] = difference;
-          if (difference > tolerance) state.SkipWithError("the pictures differ");
-        }
-        for (auto _ : state) ours(rs, image);
-        RIPDestroyRS(rs);
-        RIPDestroyImage(image);
-      },
-      [=](benchmark::State& state) {
-        CairoCanvas canvas;
-        for (auto _ : state) {
-          theirs(canvas.cr);
-          cairo_surface_flush(canvas.surface);
-        }
-      });
+void RegisterAgainstCairo(const std::string& workload, FILLKIND kind, void (*ours)(_tag_RS*, _rimage*),
+                          void (*theirs)(cairo_t*), double tolerance, bool one_thread = false) {
+  rip_bench::RegisterPair(workload + (one_thread ? ", one thread" : ""), 1.0, "cairo",
+                          rip_bench::RipOn(
+                              [=](benchmark::State& state) {
+                                _rimage* image = RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0,
+                                                                  kImageStorageOneBlock, &kBlack, 0);
+                                _tag_RS* rs = AntialiasedState(kind);
+                                {
+                                  CairoCanvas canvas;
+                                  ours(rs, image);
+                                  theirs(canvas.cr);
+                                  const double difference = MeanDifference(image, canvas);
+                                  state.counters["mean_difference"] = difference;
+                                  if (difference > tolerance) state.SkipWithError("the pictures differ");
+                                }
+                                for (auto _ : state) ours(rs, image);
+                                RIPDestroyRS(rs);
+                                RIPDestroyImage(image);
+                              },
+                              one_thread),
+                          [=](benchmark::State& state) {
+                            CairoCanvas canvas;
+                            for (auto _ : state) {
+                              theirs(canvas.cr);
+                              cairo_surface_flush(canvas.surface);
+                            }
+                          });
 }
 
 void Register() {
   static bool started = RIPInitialize() == 1;
   if (!started) return;
-  rip_bench::RegisterPair(
-      "10000 aliased 20-pixel triangles into 1024^2 RGB", 1.0, "pixman",
-      [](benchmark::State& state) {
-        const CLR_COLORSPEC black{kColorModelRgb, kColorSpecFormat, 0, 0, {{0, 0, 0, 0}}};
-        _rimage* image = RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, &black, 0);
-        _tag_RS* rs = RIPCreateRS();
-        const CLR_COLORSPEC colour{kColorModelRgb, kColorSpecFormat, 0, 0, {{40, 150, 230, 0}}};
-        RIPDestroyFillMode(
-            RIPSetFillMode(rs, RIPCreateFillMode(kFillKindSolid, 0, 1, &colour, nullptr, nullptr, nullptr, 0,
-                                                 0, 0, 0, nullptr, nullptr, kFillFourConnected)));
-        const std::vector<POINT>& points = Triangles();
-        for (auto _ : state) {
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("10000 aliased 20-pixel triangles into 1024^2 RGB") + (one_thread ? ", one thread" : ""),
+        1.0, "pixman",
+        rip_bench::RipOn(
+            [](benchmark::State& state) {
+              const CLR_COLORSPEC black{kColorModelRgb, kColorSpecFormat, 0, 0, {{0, 0, 0, 0}}};
+              _rimage* image =
+                  RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, kImageStorageOneBlock, &black, 0);
+              _tag_RS* rs = RIPCreateRS();
+              const CLR_COLORSPEC colour{kColorModelRgb, kColorSpecFormat, 0, 0, {{40, 150, 230, 0}}};
+              RIPDestroyFillMode(RIPSetFillMode(
+                  rs, RIPCreateFillMode(kFillKindSolid, 0, 1, &colour, nullptr, nullptr, nullptr, 0, 0, 0, 0,
+                                        nullptr, nullptr, kFillFourConnected)));
+              const std::vector<POINT>& points = Triangles();
+              for (auto _ : state) {
+                for (int i = 0; i < kTriangles; ++i) {
+                  if (!RIPPolygon(rs, image, &points[std::size_t(3 * i)], 3))
+                    return state.SkipWithError("draw failed");
+                }
+              }
+              RIPDestroyRS(rs);
+              RIPDestroyImage(image);
+            },
+            one_thread),
+        [](benchmark::State& state) {
+          std::vector<std::uint32_t> pixels(std::size_t(kSide) * kSide, 0);
+          pixman_image_t* dst =
+              pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, pixels.data(), kSide * 4);
+          const pixman_color_t color{0xE6E6, 0x9696, 0x2828, 0xFFFF};
+          pixman_image_t* solid = pixman_image_create_solid_fill(&color);
+          std::vector<pixman_triangle_t> triangles;
           for (int i = 0; i < kTriangles; ++i) {
-            if (!RIPPolygon(rs, image, &points[std::size_t(3 * i)], 3))
-              return state.SkipWithError("draw failed");
+            pixman_triangle_t t;
+            const POINT* p = &Triangles()[std::size_t(3 * i)];
+            t.p1 = {pixman_int_to_fixed(p[0].x), pixman_int_to_fixed(p[0].y)};
+            t.p2 = {pixman_int_to_fixed(p[1].x), pixman_int_to_fixed(p[1].y)};
+            t.p3 = {pixman_int_to_fixed(p[2].x), pixman_int_to_fixed(p[2].y)};
+            triangles.push_back(t);
           }
-        }
-        RIPDestroyRS(rs);
-        RIPDestroyImage(image);
-      },
-      [](benchmark::State& state) {
-        std::vector<std::uint32_t> pixels(std::size_t(kSide) * kSide, 0);
-        pixman_image_t* dst =
-            pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, pixels.data(), kSide * 4);
-        const pixman_color_t color{0xE6E6, 0x9696, 0x2828, 0xFFFF};
-        pixman_image_t* solid = pixman_image_create_solid_fill(&color);
-        std::vector<pixman_triangle_t> triangles;
-        for (int i = 0; i < kTriangles; ++i) {
-          pixman_triangle_t t;
-          const POINT* p = &Triangles()[std::size_t(3 * i)];
-          t.p1 = {pixman_int_to_fixed(p[0].x), pixman_int_to_fixed(p[0].y)};
-          t.p2 = {pixman_int_to_fixed(p[1].x), pixman_int_to_fixed(p[1].y)};
-          t.p3 = {pixman_int_to_fixed(p[2].x), pixman_int_to_fixed(p[2].y)};
-          triangles.push_back(t);
-        }
-        for (auto _ : state) {
-          pixman_composite_triangles(PIXMAN_OP_SRC, solid, dst, PIXMAN_a1, 0, 0, 0, 0, kTriangles,
-                                     triangles.data());
-          benchmark::ClobberMemory();
-        }
-        pixman_image_unref(solid);
-        pixman_image_unref(dst);
-      });
+          for (auto _ : state) {
+            pixman_composite_triangles(PIXMAN_OP_SRC, solid, dst, PIXMAN_a1, 0, 0, 0, 0, kTriangles,
+                                       triangles.data());
+            benchmark::ClobberMemory();
+          }
+          pixman_image_unref(solid);
+          pixman_image_unref(dst);
+        });
+  }
   RegisterAgainstCairo("anti-aliased 200-point star, even-odd, into 1024^2 RGB", kFillKindSolid, DrawStar,
                        CairoStar, 48.0);
+  RegisterAgainstCairo("anti-aliased 200-point star, even-odd, into 1024^2 RGB", kFillKindSolid, DrawStar,
+                       CairoStar, 48.0, true);
   RegisterAgainstCairo("10000 anti-aliased 1-pixel segments into 1024^2 RGB", kFillKindNone, DrawSegments,
                        CairoSegments, 24.0);
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -41,33 +42,39 @@ Work& Shared() {
 void Register() {
   static bool started = RIPInitialize() == 1;
   if (!started) return;
-  rip_bench::RegisterPair(
-      "tiled 64x64 pattern fill of 4096x4096 RGB", 1.0, "pixman",
-      [](benchmark::State& state) {
-        const RRECT rect{0, kSide - 1, kSide - 1, 0};
-        const MATRIX moved{{1, 0, 5, 0, 1, 3}};
-        for (auto _ : state) {
-          const int32_t ok = RIPDrawBitmapFill(nullptr, Shared().target.get(), &rect, Shared().pattern.get(),
-                                               &moved, nullptr, 0);
-          benchmark::DoNotOptimize(ok);
-        }
-      },
-      [](benchmark::State& state) {
-        pixman_image_t* source = pixman_image_create_bits(
-            PIXMAN_r8g8b8, kPattern, kPattern, reinterpret_cast<uint32_t*>(Shared().pattern_bytes.data()),
-            kPattern * 3);
-        pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
-        pixman_image_t* target = pixman_image_create_bits(
-            PIXMAN_r8g8b8, kSide, kSide, reinterpret_cast<uint32_t*>(Shared().peer_target.data()), kSide * 3);
-        for (auto _ : state) {
-          pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, kPattern - 5, kPattern - 3, 0, 0,
-                                   0, 0, kSide, kSide);
-          benchmark::DoNotOptimize(Shared().peer_target.data());
-        }
-        pixman_image_unref(target);
-        pixman_image_unref(source);
-      },
-      int64_t{kSide} * kSide * 3);
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("tiled 64x64 pattern fill of 4096x4096 RGB") + (one_thread ? ", one thread" : ""), 1.0,
+        "pixman",
+        rip_bench::RipOn(
+            [](benchmark::State& state) {
+              const RRECT rect{0, kSide - 1, kSide - 1, 0};
+              const MATRIX moved{{1, 0, 5, 0, 1, 3}};
+              for (auto _ : state) {
+                const int32_t ok = RIPDrawBitmapFill(nullptr, Shared().target.get(), &rect,
+                                                     Shared().pattern.get(), &moved, nullptr, 0);
+                benchmark::DoNotOptimize(ok);
+              }
+            },
+            one_thread),
+        [](benchmark::State& state) {
+          pixman_image_t* source = pixman_image_create_bits(
+              PIXMAN_r8g8b8, kPattern, kPattern, reinterpret_cast<uint32_t*>(Shared().pattern_bytes.data()),
+              kPattern * 3);
+          pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
+          pixman_image_t* target =
+              pixman_image_create_bits(PIXMAN_r8g8b8, kSide, kSide,
+                                       reinterpret_cast<uint32_t*>(Shared().peer_target.data()), kSide * 3);
+          for (auto _ : state) {
+            pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, kPattern - 5, kPattern - 3, 0, 0,
+                                     0, 0, kSide, kSide);
+            benchmark::DoNotOptimize(Shared().peer_target.data());
+          }
+          pixman_image_unref(target);
+          pixman_image_unref(source);
+        },
+        int64_t{kSide} * kSide * 3);
+  }
 }
 
 const rip_bench::Registrar registrar(&Register);

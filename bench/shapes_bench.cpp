@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -62,39 +63,46 @@ const std::vector<POINT>& Chain() {
 void Register() {
   static bool started = RIPInitialize() == 1;
   if (!started) return;
-  rip_bench::RegisterPair(
-      "anti-aliased filled ellipse of radius 500", 1.0, "cairo",
-      [](benchmark::State& state) {
-        Canvas canvas(kAntialiasPixel, kFillKindSolid);
-        for (auto _ : state)
-          if (!RIPEllipse(canvas.rs, canvas.image, 1001, 1001)) return state.SkipWithError("draw failed");
-      },
-      [](benchmark::State& state) {
-        CairoCanvas canvas;
-        for (auto _ : state) {
-          cairo_arc(canvas.cr, 512.5, 512.5, 500.5, 0, 2 * M_PI);
-          cairo_fill(canvas.cr);
-          cairo_surface_flush(canvas.surface);
-        }
-      });
-  rip_bench::RegisterPair(
-      "anti-aliased ring of radius 500, 8 pixels wide", 1.0, "cairo",
-      [](benchmark::State& state) {
-        Canvas canvas(kAntialiasPixel, kFillKindSolid);
-        const CLR_COLORSPEC colour = canvas.rs->outline_color;
-        for (auto _ : state)
-          if (!RIPEllipseThick(canvas.rs, canvas.image, 1001, 1001, &colour, 8))
-            return state.SkipWithError("draw failed");
-      },
-      [](benchmark::State& state) {
-        CairoCanvas canvas;
-        cairo_set_line_width(canvas.cr, 8);
-        for (auto _ : state) {
-          cairo_arc(canvas.cr, 512.5, 512.5, 496.5, 0, 2 * M_PI);
-          cairo_stroke(canvas.cr);
-          cairo_surface_flush(canvas.surface);
-        }
-      });
+  // The figures at the pool's default threads and on the calling thread alone.
+  for (const bool one_thread : {false, true}) {
+    const std::string alone = one_thread ? ", one thread" : "";
+    rip_bench::RegisterPair("anti-aliased filled ellipse of radius 500" + alone, 1.0, "cairo",
+                            rip_bench::RipOn(
+                                [](benchmark::State& state) {
+                                  Canvas canvas(kAntialiasPixel, kFillKindSolid);
+                                  for (auto _ : state)
+                                    if (!RIPEllipse(canvas.rs, canvas.image, 1001, 1001))
+                                      return state.SkipWithError("draw failed");
+                                },
+                                one_thread),
+                            [](benchmark::State& state) {
+                              CairoCanvas canvas;
+                              for (auto _ : state) {
+                                cairo_arc(canvas.cr, 512.5, 512.5, 500.5, 0, 2 * M_PI);
+                                cairo_fill(canvas.cr);
+                                cairo_surface_flush(canvas.surface);
+                              }
+                            });
+    rip_bench::RegisterPair("anti-aliased ring of radius 500, 8 pixels wide" + alone, 1.0, "cairo",
+                            rip_bench::RipOn(
+                                [](benchmark::State& state) {
+                                  Canvas canvas(kAntialiasPixel, kFillKindSolid);
+                                  const CLR_COLORSPEC colour = canvas.rs->outline_color;
+                                  for (auto _ : state)
+                                    if (!RIPEllipseThick(canvas.rs, canvas.image, 1001, 1001, &colour, 8))
+                                      return state.SkipWithError("draw failed");
+                                },
+                                one_thread),
+                            [](benchmark::State& state) {
+                              CairoCanvas canvas;
+                              cairo_set_line_width(canvas.cr, 8);
+                              for (auto _ : state) {
+                                cairo_arc(canvas.cr, 512.5, 512.5, 496.5, 0, 2 * M_PI);
+                                cairo_stroke(canvas.cr);
+                                cairo_surface_flush(canvas.surface);
+                              }
+                            });
+  }
   rip_bench::RegisterPair(
       "polyline of 1000 segments, 8 pixels wide, round joins, sub-pixel", 1.0, "cairo",
       [](benchmark::State& state) {

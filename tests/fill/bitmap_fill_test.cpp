@@ -9,6 +9,8 @@
 #include "fill/pattern/fill_tile.h"
 #include "fill/pattern/grid_iterator.h"
 #include "fill/pattern/pattern_geometry.h"
+#include "rip/tasks.h"
+#include "support/small_pieces.h"
 
 namespace rip::test {
 namespace {
@@ -400,6 +402,80 @@ TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
     for (std::int32_t x = 0; x < 200; ++x)
       wrong += PixelValue(*rgb, x, y) != (ModelPixel(on, 12, 10, grid, x, y) ? 0xFFFFFFu : 0u);
   EXPECT_EQ(wrong, 0);
+}
+
+// Repeated blocks written row by row land where the blits of the blocks would: on the model
+// for RGB, and where the same fill reaches a target whose mask (set everywhere) keeps it on the
+// blits; tiled and in one block, under a clip rectangle.
+TEST_F(BitmapFill, RepeatedBlocksMatchTheBlitsOnEveryByteType) {
+  const Grid grid{{{1, 0, -7, 0, 1, 13}}, kBitmapFillMirrorY};
+  const RRECT rect{0, 279, 299, 0}, clip{7, 250, 290, 3};
+  ImageHandle pattern = RandomImage(kImageRgb24, 24, 10, 11);
+  EXPECT_EQ(ModeOf(*pattern, rect, grid), kBitmapFillTiles);
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+  ImageHandle on(RIPCreateImageEx(kImageBlackWhite1, 300, 280, 0, 0, kImageStorageTiled, nullptr, 0));
+  WriteAll(*on, std::vector<std::uint8_t>(300 * 280, 1));
+  for (const IMAGETYPE type :
+       {kImageRgb24, kImageGray8, kImageCmyk32, kImageLab24, kImageRgb48, kImageGray16, kImageCmyk64}) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " storage " << storage);
+      ImageHandle target = RandomImage(type, 300, 280, 12, storage),
+                  blitted = RandomImage(type, 300, 280, 12);
+      RIPSetMask(blitted.get(), RIPCreateMaskFromBWImage(on.get()));
+      const std::vector<std::uint64_t> before = AllValues(*target);
+      for (_rimage* t : {blitted.get(), target.get()}) {
+        ASSERT_EQ(RIPSetClipRect(nullptr, t, &clip), 1);
+        ASSERT_EQ(RIPDrawBitmapFill(nullptr, t, &rect, pattern.get(), &grid.m, nullptr, grid.flags), 1);
+      }
+      EXPECT_EQ(AllValues(*target), AllValues(*blitted));
+      if (type != kImageRgb24) continue;
+      std::int64_t wrong = 0;
+      for (std::int32_t y = 0; y < 280; ++y)
+        for (std::int32_t x = 0; x < 300; ++x) {
+          const bool inside = x >= clip.left && x <= clip.right && y >= clip.bottom && y <= clip.top;
+          wrong += PixelValue(*target, x, y) !=
+                   (inside ? ModelPixel(pat, 24, 10, grid, x, y) : before[std::size_t(y) * 300 + x]);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// A repeated fill larger than the caches, stored past them, lands where the blits would.
+TEST_F(BitmapFill, RepeatedBlocksBeyondTheCachesMatchTheBlits) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 64, 64, 15);
+  const MATRIX moved{{1, 0, 5, 0, 1, 3}};
+  const RRECT rect{1, 1698, 1798, 0};
+  ImageHandle on(RIPCreateImageEx(kImageBlackWhite1, 1800, 1700, 0, 0, kImageStorageTiled, nullptr, 0));
+  WriteAll(*on, std::vector<std::uint8_t>(1800 * 1700, 1));
+  ImageHandle target = RandomImage(kImageRgb24, 1800, 1700, 16),
+              blitted = RandomImage(kImageRgb24, 1800, 1700, 16);
+  RIPSetMask(blitted.get(), RIPCreateMaskFromBWImage(on.get()));
+  for (_rimage* t : {target.get(), blitted.get()})
+    ASSERT_EQ(RIPDrawBitmapFill(nullptr, t, &rect, pattern.get(), &moved, nullptr, 0), 1);
+  EXPECT_EQ(ReadAll(*target), ReadAll(*blitted));
+}
+
+// A large repeated fill cut into tasks by tile rows gives the bytes of one task.
+TEST_F(BitmapFill, RepeatedBlocksInManyTasksGiveTheBytesOfOne) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  ImageHandle pattern = RandomImage(kImageRgb24, 40, 24, 13);
+  const Grid grid{{{1, 0, 3, 0, 1, -9}}, kBitmapFillMirrorX};
+  const RRECT rect{2, 465, 615, 1};
+  for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+    SCOPED_TRACE(storage);
+    std::vector<std::vector<std::uint8_t>> results;
+    for (const std::int32_t limit : {0, 3, -1}) {
+      ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      ImageHandle target = RandomImage(kImageRgb24, 620, 470, 14, storage);
+      ASSERT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &grid.m, nullptr, grid.flags),
+                1);
+      results.push_back(ReadAll(*target));
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+  }
 }
 
 TEST_F(BitmapFill, APatternBelowAPixelACellPaintsItsColourOverTheChunk) {

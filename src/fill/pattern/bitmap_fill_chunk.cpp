@@ -10,6 +10,7 @@
 #include "core/handles.h"
 #include "core/saturate.h"
 #include "fill/pattern/bitmap_fill.h"
+#include "fill/pattern/block_rows.h"
 #include "fill/pattern/pattern_images.h"
 #include "rip/blit.h"
 #include "rip/draw.h"
@@ -127,6 +128,40 @@ bool DrawCells(BITMAPFILLCONTEXT& c) {
   return true;
 }
 
+// The steps of an unstaggered tile along the axes in whole pixels.
+bool WholeSteps(const FillTile& tile, BlockLattice& lattice) {
+  const Point2 xs = tile.x_step, ys = tile.y_step;
+  if (tile.stagger_fraction != 0 || xs.y != 0 || ys.x != 0 || xs.x != std::floor(xs.x) ||
+      ys.y != std::floor(ys.y) || xs.x < 1 || ys.y < 1 || xs.x > INT32_MAX || ys.y > INT32_MAX)
+    return false;
+  lattice.step_x = std::int32_t(xs.x);
+  lattice.step_y = std::int32_t(ys.y);
+  return true;
+}
+
+// Whether the walk's blocks, moved by (dx, dy), lie on one lattice of whole steps as wide and
+// high as the block holds, every place of its range visited, so that together they cover
+// `clip`: the block's pixel under any covered target pixel is then the same whichever copy
+// lies on top.
+bool OnWholeLattice(VectorWalk& walk, std::int64_t dx, std::int64_t dy, const _rimage& block, const Box& clip,
+                    BlockLattice& lattice) {
+  std::int64_t x, y, count = 0;
+  std::int64_t left = INT64_MAX, right = INT64_MIN, bottom = INT64_MAX, top = INT64_MIN;
+  while (walk.Next(x, y)) {
+    x += dx, y += dy;
+    if (count == 0) lattice.x0 = x, lattice.y0 = y;
+    if ((x - lattice.x0) % lattice.step_x != 0 || (y - lattice.y0) % lattice.step_y != 0) return false;
+    ++count;
+    left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y),
+    top = std::max(top, y);
+  }
+  return count > 0 && lattice.step_x > 0 && lattice.step_y > 0 && left <= clip.left &&
+         right + block.width - 1 >= clip.right && bottom <= clip.bottom &&
+         top + block.height - 1 >= clip.top && (right - left) % lattice.step_x == 0 &&
+         (top - bottom) % lattice.step_y == 0 &&
+         count == ((right - left) / lattice.step_x + 1) * ((top - bottom) / lattice.step_y + 1);
+}
+
 // Block positions are rounded in fill coordinates and then moved by the chunk's whole-pixel
 // offset, so that a block lands on the same fill pixels whichever chunk draws it. A block's
 // image reaches beyond its cells, and where two images overlap the later one wins: every block
@@ -150,6 +185,13 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
   const Box clip = BoxOf(c.target->clip_rect).Cut(BoxOf(c.target_draw_rect));
   if (clip.Empty()) return true;
   const RRECT clip_rect = clip.Rect();
+  if (BlockLattice lattice; c.rop == kRopCopy && WholeSteps(*tile, lattice)) {
+    VectorWalk places(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
+                      PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true,
+                      &tile->stagger_step);
+    if (OnWholeLattice(places, dx, dy, *source, clip, lattice) && BlockRowsFit(*c.target, *source, lattice))
+      return WriteBlockRows(*c.target, *source, lattice, clip_rect);
+  }
   RIPSetClipRect(&saved, c.target, &clip_rect);
   struct Restore {
     _rimage* target;

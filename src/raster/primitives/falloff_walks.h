@@ -53,9 +53,17 @@ class Fringe {
     right = std::min<std::int64_t>(right, area_.right);
     if (left > right) return;
     if (dense_) {
-      // Eight pixels at a time past the empty ones.
+      // Thirty-two, then eight pixels at a time past the empty ones.
       const std::uint8_t* bytes = bytes_.data() + row * width_ - area_.left;
       for (std::int64_t x = left; x <= right;) {
+        if (right - x >= 31) {
+          std::uint64_t words[4];
+          std::memcpy(words, bytes + x, 32);
+          if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+            x += 32;
+            continue;
+          }
+        }
         std::uint64_t word = 0;
         if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
         if (right - x >= 7 && word == 0) {

@@ -16,6 +16,7 @@
 #include "core/tables.h"
 #include "raster/primitives/drawing_common.h"
 #include "raster/shapes/ellipse_canvas.h"
+#include "raster/shapes/ellipse_fringe.h"
 #include "raster/shapes/ellipse_smooth.h"
 #include "raster/shapes/ellipse_walk.h"
 #include "raster/shapes/shape_common.h"
@@ -24,6 +25,7 @@
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/shapes.h"
+#include "tiles/tile_region.h"
 
 namespace rip {
 namespace {
@@ -235,12 +237,19 @@ bool RingSmooth(const _tag_RS& plain, const _tag_RS& reporting, _rimage& soft, P
 bool FillSmoothThroughStencil(_tag_RS& rs, _rimage& image, POINT centre, std::int64_t dw, std::int64_t dh,
                               std::int64_t thickness, const CLR_COLORSPEC* color) {
   const EllipseAxes outer = EllipseAxes::Of(dw, dh);
+  const bool ring = thickness > 0 && 2 * thickness < dw && 2 * thickness < dh;
+  if (color && FringeRoadFits(rs, image)) {
+    RRECT area{}, part{};
+    if (!VisibleArea(image, area) || !IntersectRect(EllipseBox(centre, outer), area, part)) return true;
+    if (!ring) return FillSmoothFringe(rs, image, centre, outer, nullptr, part, *color);
+    const EllipseAxes inner = EllipseAxes::Of(dw - 2 * thickness, dh - 2 * thickness);
+    return FillSmoothFringe(rs, image, centre, outer, &inner, part, *color);
+  }
   RRECT part{};
   bool visible = false;
   ImageHandle soft = MakeStencil(kImageSoftMask8, image, EllipseBox(centre, outer), part, visible);
   if (!visible) return true;
   if (!soft) return false;
-  const bool ring = thickness > 0 && 2 * thickness < dw && 2 * thickness < dh;
   ScopedProgress scope(&rs, 1, ring ? 3 : 2);
   const _tag_RS plain = StencilPainter(rs);
   const POINT origin{part.left, part.bottom};

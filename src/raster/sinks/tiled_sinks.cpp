@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/simd/stream_stores.h"
 #include "rip/color.h"
 #include "rip/draw.h"
 #include "rip/tiles.h"
@@ -188,6 +189,22 @@ void SetRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {
   for (; i < n; ++i) Set3(p + 3 * i, pattern);
 }
 
+// n pixels from p set to the colour past the caches: one by one up to a 16-byte boundary,
+// then sixteen at a time streamed, then as SetRun3.
+void StreamRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {
+  I64 i = 0;
+  for (; i < n && reinterpret_cast<std::uintptr_t>(p + 3 * i) % 16 != 0; ++i) Set3(p + 3 * i, pattern);
+  std::uint8_t wide[48];
+  for (int k = 0; k < 4; ++k) std::memcpy(wide + 12 * k, pattern, 12);
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 3; ++k) StreamStore16(p + 3 * i + 16 * k, wide + 16 * k);
+  SetRun3(p + 3 * i, n - i, pattern);
+}
+
+// An image of this many bytes or more is far larger than the caches: its long runs are stored
+// past them.
+constexpr I64 kLeastStreamedImageBytes = I64{32} << 20;
+
 // A solid pixel under its alpha byte: left at 0, set at 255, else blended by it.
 void Solid3(std::uint8_t* p, const std::uint8_t* bgr, int a) {
   if (a == 255) {
@@ -313,15 +330,25 @@ void CRIPTiled24Bitmap::FlushSolidRuns() {
     }
     Pixels pixels(image_, 3);
     bool ok = true;
+    const bool streamed = I64(image_.width) * image_.height * 3 >= kLeastStreamedImageBytes;
     for (I64 left = lo / tile_width * tile_width; ok && left <= hi; left += tile_width) {
       for (int i = 0; ok && i < count_; ++i) {
         I64 x0, x1;
         const SINKRECORD& r = Records()[i];
         if (!CutRow(area, r.x, r.y, r.value, x0, x1)) continue;
         x0 = std::max(x0, left), x1 = std::min(x1, left + tile_width - 1);
-        if (x0 <= x1) ok = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) { SetRun3(p, n, c); });
+        if (x0 <= x1) {
+          ok = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) {
+            if (streamed && n >= 64) {
+              StreamRun3(p, n, c);
+            } else {
+              SetRun3(p, n, c);
+            }
+          });
+        }
       }
     }
+    if (streamed) StreamFence();
     if (!ok) NoteFailure();
     Clear();
     return;

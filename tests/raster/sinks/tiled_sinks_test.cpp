@@ -315,6 +315,30 @@ TEST_F(TiledSinkTest, TiledPaintsWhatOneBlockPaints) {
   }
 }
 
+// Solid runs in an image far larger than the caches, stored past them, set exactly their
+// pixels, at every alignment and length.
+TEST_F(TiledSinkTest, SolidRunsOfAHugeImageSetTheirPixels) {
+  constexpr int kW = 3500, kH = 3300;
+  PixelImage img(kImageRgb24, kW, kH);
+  ASSERT_TRUE(img.created);
+  img.Fill([](int x, int y, int b) { return std::uint8_t(Model::Start(x, y, b)); });
+  std::vector<std::uint8_t> want = img.Pixels();
+  auto sink = MakePixelSink(img.image);
+  ASSERT_NE(sink, nullptr);
+  sink->SetColor(0x20C040);
+  const std::uint8_t bgr[3] = {0x20, 0xC0, 0x40};  // 0x00BBGGRR as the bytes blue, green, red
+  std::mt19937 rng(9);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 600; ++i) {
+    const int x = pick(0, kW - 1), y = pick(0, kH - 1), length = i % 3 ? pick(1, 200) : pick(1, kW);
+    sink->Append(&CRIPBitmap::FlushSolidRuns, x, y, std::uint32_t(length));
+    for (int k = x; k < std::min(x + length, kW); ++k)
+      std::copy(bgr, bgr + 3, want.begin() + (std::ptrdiff_t(y) * kW + k) * 3);
+  }
+  sink->FlushSolidRuns();
+  EXPECT_TRUE(img.Pixels() == want);
+}
+
 // The rectangle fill of a tiled image honours its alpha image too.
 TEST_F(TiledSinkTest, RectFillHonoursTheAlphaImage) {
   PixelImage img(kImageRgb24, 300, 200);
