@@ -75,6 +75,7 @@ std::uint32_t Startup() {
   // A render state owns the brushes it holds and destroys them with itself.
   SetBrushReleasers({[](SOFTBRUSH* brush) { RIPDestroySoftBrush(brush); },
                      [](EFFECTBRUSH* brush) { RIPDestroyEffectBrush(brush); }});
+  SetLibraryRunning(true);
   return 1;
 }
 
@@ -82,7 +83,10 @@ std::uint32_t Shutdown() {
   std::lock_guard lock(lifetime_mutex);
   // A shutdown without a start-up is ignored, so the count never goes below 0.
   if (startup_count == 0) return 1;
-  if (--startup_count == 0) LastShutdown();
+  if (--startup_count == 0) {
+    LastShutdown();  // its own calls of the exports still find the library running
+    SetLibraryRunning(false);
+  }
   return 1;
 }
 
@@ -90,16 +94,16 @@ std::uint32_t Shutdown() {
 }  // namespace rip
 
 extern "C" RIP_API uint32_t RIPInitialize(void) {
-  return rip::Door<std::uint32_t>(0, [] { return rip::Startup(); });
+  return rip::LifetimeDoor<std::uint32_t>(0, [] { return rip::Startup(); });
 }
 
 extern "C" RIP_API uint32_t RIPInitializeEx(RIPDefaultColorInfoFn callback) {
-  return rip::Door<std::uint32_t>(0, [callback] {
+  return rip::LifetimeDoor<std::uint32_t>(0, [callback] {
     rip::OfferDefaultColorInfoCallback(callback);
     return rip::Startup();
   });
 }
 
 extern "C" RIP_API uint32_t RIPShutdown(void) {
-  return rip::Door<std::uint32_t>(1, [] { return rip::Shutdown(); });
+  return rip::LifetimeDoor<std::uint32_t>(1, [] { return rip::Shutdown(); });
 }

@@ -34,7 +34,8 @@ RIP_API int32_t RIPFastBlit(_rimage* dst, int32_t dx, int32_t dy, int32_t w, int
  * dst_rect when both are given, else (sx, sy, sw, sh) onto (dx, dy, dw, dh); the pixels
  * written are those of (dx, dy, dw, dh). rs may be null (opacity 255, nearest stretch); src
  * may be null (the destination is its own source). 1 when done or when there is nothing to
- * draw, 0 on failure (pixels written by then stay) and for a code of kRopNone or above. */
+ * draw, 0 on failure (pixels written by then stay), for a code of kRopNone or above and for a
+ * mapping rectangle more than 2^31 - 1 pixels wide or high. */
 RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t dw,
                                         int32_t dh, const RRECT* dst_rect, _rimage* src, int32_t sx,
                                         int32_t sy, int32_t sw, int32_t sh, const RRECT* src_rect,

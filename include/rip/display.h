@@ -129,10 +129,11 @@ typedef struct DISPCONTEXT {
  * which is the library's own when the host gives none),
  * reduced to the device's colours by the record's render mode, and combined with the device by
  * the render state's raster operation (copy, and, or, xor, and-not). The render state is only
- * read. Answers the rows of the last band, 1 when only background was painted; 0 for a null
- * record, device, image or destination, an empty destination or clip, an alpha image that is not
- * a soft mask, a record without render mode, or a band that failed (the bands drawn by then
- * stay). */
+ * read. Only the clip's part on the device's surface costs work. Answers the rows of the last
+ * band, 1 when only background was painted or nothing lies on the surface; 0 for a null record,
+ * device, image or destination, an empty destination or clip, a source or destination more
+ * than 2^31 - 1 pixels wide or high, an alpha image that is not a soft mask, a record without
+ * render mode, or a band that failed (the bands drawn by then stay). */
 RIP_API int32_t RIPDisplay(_tag_RS* rs, _RDISPLAY* display, HDC device, _rimage* image, _rimage* alpha,
                            const RRECT* clip, const RRECT* destination, const RRECT* source);
 /* RIPDisplay without alpha image, clipped to the destination. */

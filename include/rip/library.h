@@ -11,6 +11,17 @@ RIP_BEGIN_DECLS
  * null to leave the choice to the library. */
 typedef WAppColorInfo* (*RIPDefaultColorInfoFn)(void);
 
+/* Before the first successful start-up and after the last shutdown every other export does
+ * nothing: it touches neither what it is handed nor any buffer, and answers what it answers
+ * when memory runs out: 0 or null for most, the out-of-memory status of the calls that answer
+ * a status (kTaskNoPool for the task calls), 1 for MTGetCPUCount and for the calls that
+ * always answer 1 (they then free nothing). Only the calls that compute from their arguments
+ * alone or read and write the fields of a record they are handed work then too: the rectangle
+ * and mapping arithmetic, the line clip, the accessors of images, render states, palettes,
+ * fill modes, colour specs and tile records, the tile region's counts and bands, the mapping
+ * and colour members of the rasterizer context, the colour context's own conversions,
+ * RIPIsTileManagerActive, RIPMemcpy and RIPMemset. */
+
 /* Starts the library, or raises its start-up count when it runs already. Call it before
  * anything else, from one thread, and match every call with RIPShutdown. The first call
  * detects the processor, reads the settings file and makes the process-wide buffers; every

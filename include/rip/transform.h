@@ -10,10 +10,10 @@ RIP_BEGIN_DECLS
 /* Reverses the order of the rows (RIPFlipImage) or of the columns (RIPMirrorImage) of `rect`
  * (device pixels; null: the whole image), first cut to the image and its clip rectangle, about
  * the centre of what is left. Only the pixels change. The render state (or null) gives only
- * the progress callback. 1 when done or when nothing is to be done; 0 for a null image, a type
- * neither handles (four 16-bit channels, float, 4-bit paletted, the model-less types), a
- * failed lock or allocation, or a progress callback that answers 0 (what was done stays
- * done). */
+ * the progress callback. 1 when done or when nothing is to be done; 0 for a null image or one
+ * without pixels, a type neither handles (four 16-bit channels, float, 4-bit paletted, the
+ * model-less types), a failed lock or allocation, or a progress callback that answers 0 (what
+ * was done stays done). */
 RIP_API int32_t RIPFlipImage(_tag_RS* rs, _rimage* image, const RRECT* rect);
 RIP_API int32_t RIPMirrorImage(_tag_RS* rs, _rimage* image, const RRECT* rect);
 
@@ -38,8 +38,9 @@ RIP_API int32_t RIPAffineDistort(_tag_RS* rs, _rimage* src, _rimage* dst, const 
                                  MATRIX matrix);
 
 /* The size of the image that holds a width x height image turned by `angle` (millionths of a
- * degree, counter-clockwise): the turned bounds, or the same size with `keep_size`. Nothing
- * is written through a null pointer. */
+ * degree, counter-clockwise): the turned bounds, or the same size with `keep_size`; 0 x 0
+ * for a width or height below 1 and for turned bounds beyond the 32-bit range. Nothing is
+ * written through a null pointer. */
 RIP_API void RIPCalcRotationImageSize(int32_t* out_width, int32_t* out_height, int32_t width, int32_t height,
                                       int32_t angle, int32_t keep_size);
 /* A new image (the caller's, tiled, of the source's type, resolutions and palette, the palette
@@ -69,9 +70,10 @@ RIP_API _rimage* RIPRotateImage(_tag_RS* rs, _rimage* src, int32_t degrees, int3
  * kStretchBilinear and the source is not paletted. The render state's background colour is
  * the caller's again afterwards, and a destination alpha image taken off for the call (the
  * source having none) is put back. Answers the destination, or null for a null render state,
- * image, rectangle or points, a colour that cannot be converted, a destination of another
- * type or palette, a type without a pixel writer (float, 32-bit values, 1- and 4-bit paletted
- * images), or a failed lock, allocation or progress callback (a made destination is freed). */
+ * image, rectangle or points, a rectangle not inside the source, a colour that cannot be
+ * converted, a destination of another type or palette, a type without a pixel writer (float,
+ * 32-bit values, 1- and 4-bit paletted images), or a failed lock, allocation or progress
+ * callback (a made destination is freed). */
 RIP_API _rimage* RIPMasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RRECT* src_rect,
                                         const int32_t* points, int32_t flag);
 /* RIPMasterLinearDistort with flag 0. */

@@ -55,6 +55,11 @@ std::int32_t Width(const RRECT& r) { return r.right - r.left + 1; }
 std::int32_t Height(const RRECT& r) { return r.top - r.bottom + 1; }
 bool Upright(const RRECT& r) { return r.left <= r.right && r.bottom <= r.top; }
 
+// The mapping measures its rectangles in 32 bits: a side of more than 2^31 - 1 pixels is refused.
+bool Measurable(const RRECT& r) {
+  return std::int64_t(r.right) - r.left < INT32_MAX && std::int64_t(r.top) - r.bottom < INT32_MAX;
+}
+
 bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
 
 // A palette the blit can read: at least one entry and a known type.
@@ -212,6 +217,7 @@ bool Blit::Run() {
   if (PalettedOffEightBits(*src_) || PalettedOffEightBits(*dst_)) return true;
   if (src_->type == kImageFloat32 || dst_->type == kImageFloat32) return false;
   if (!MappingRects(a_, dst_rect_, src_rect_, area_)) return true;
+  if (!Measurable(dst_rect_) || !Measurable(src_rect_)) return false;
   bool nothing_left = false;
   ctx_.reset(CreateStretchBlitContext(dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &nothing_left));
   if (!ctx_) return nothing_left;

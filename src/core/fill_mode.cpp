@@ -148,26 +148,32 @@ extern "C" RIP_API int32_t RIPChangeFillMode(FILLMODE* fill_mode, FILLKIND kind,
                                              int32_t center_x_offset, int32_t center_y_offset,
                                              uint32_t kind_value, _rimage* image, RIPFillImageFn callback,
                                              FILLCONNECTIVITY connectivity) {
-  if (!fill_mode) return 0;
-  return rip::ChangeFillMode(*fill_mode, Settings(kind, steps, count, colors, positions, lower_tolerance,
-                                                  upper_tolerance, angle, center_x_offset, center_y_offset,
-                                                  kind_value, image, callback, connectivity))
-             ? 1
-             : 0;
+  return rip::Door<int32_t>(0, [&] {
+    if (!fill_mode) return 0;
+    return rip::ChangeFillMode(*fill_mode, Settings(kind, steps, count, colors, positions, lower_tolerance,
+                                                    upper_tolerance, angle, center_x_offset, center_y_offset,
+                                                    kind_value, image, callback, connectivity))
+               ? 1
+               : 0;
+  });
 }
 
 extern "C" RIP_API FILLMODE* RIPDuplicateFillMode(const FILLMODE* fill_mode) {
-  if (!fill_mode) return nullptr;
-  FILLMODE* copy = rip::CreateFillMode(rip::SettingsOf(*fill_mode));
-  if (!copy) return nullptr;
-  // Creation sets only what the record's kind reads; the rest is copied as it stands.
-  *copy = *fill_mode;
-  return copy;
+  return rip::Door<FILLMODE*>(nullptr, [&]() -> FILLMODE* {
+    if (!fill_mode) return nullptr;
+    FILLMODE* copy = rip::CreateFillMode(rip::SettingsOf(*fill_mode));
+    if (!copy) return nullptr;
+    // Creation sets only what the record's kind reads; the rest is copied as it stands.
+    *copy = *fill_mode;
+    return copy;
+  });
 }
 
 extern "C" RIP_API int32_t RIPDestroyFillMode(FILLMODE* fill_mode) {
-  rip::Free(fill_mode);
-  return 1;
+  return rip::Door<int32_t>(1, [&] {
+    rip::Free(fill_mode);
+    return 1;
+  });
 }
 
 extern "C" RIP_API void RIPSetFillColor(CLR_COLORSPEC* old_out, FILLMODE* fill_mode,

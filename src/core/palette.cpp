@@ -318,12 +318,16 @@ extern "C" RIP_API int32_t RIPCreatePalLookup(RPALETTE* palette, PALETTELOOKUPKI
 }
 
 extern "C" RIP_API int32_t RIPDestroyPalLookup(RPALETTE* palette) {
-  if (!palette) return 0;
-  rip::DropLookup(*palette);
-  return 1;
+  return Door<int32_t>(0, [&] {
+    if (!palette) return 0;
+    rip::DropLookup(*palette);
+    return 1;
+  });
 }
 
 extern "C" RIP_API int32_t RIPResetPalLookup(RPALETTE* palette) {
-  if (!palette || palette->lookup_kind != kPaletteLookupInverse) return 0;
-  return rip::ResetPalLookupObject(palette->lookup) ? 1 : 0;
+  return Door<int32_t>(0, [&] {
+    if (!palette || palette->lookup_kind != kPaletteLookupInverse) return 0;
+    return rip::ResetPalLookupObject(palette->lookup) ? 1 : 0;
+  });
 }

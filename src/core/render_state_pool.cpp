@@ -131,6 +131,8 @@ extern "C" RIP_API _tag_RS* RIPCreateRSEx(WAppColorInfo* color_info) {
 }
 
 extern "C" RIP_API int32_t RIPDestroyRS(_tag_RS* rs) {
-  if (rs && !rip::PutInPool(*rs)) rip::FreeRS(rs);
-  return 1;
+  return rip::Door<int32_t>(1, [&] {
+    if (rs && !rip::PutInPool(*rs)) rip::FreeRS(rs);
+    return 1;
+  });
 }

@@ -431,6 +431,8 @@ extern "C" RIP_API int32_t MTRunTasks(int32_t count, RIPTaskFn function, void* d
   request.progress_data = progress_data;
   request.flags = flags;
   request.color_info = color_info;
+  // Before start-up, and after the last shutdown, there is no pool to run on.
+  if (!rip::LibraryRunning()) return kTaskNoPool;
   return rip::Door<int32_t>(kTaskNoMemory, [&] { return rip::RunGroup(request); });
 }
 

@@ -86,10 +86,10 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
   const std::int32_t bytes = bits / 8;
   const int shift = side == 4 ? 2 : side == 8 ? 3 : side == 16 ? 4 : 5;
   // Plain form: the phase runs from the cut corner; with coverage it is absolute.
-  const std::int32_t phase_x = coverage ? origin_x : origin_x - area.left;
-  const std::int32_t phase_y = coverage ? origin_y : origin_y - area.bottom;
+  const std::int64_t phase_x = coverage ? origin_x : std::int64_t{origin_x} - area.left;
+  const std::int64_t phase_y = coverage ? origin_y : std::int64_t{origin_y} - area.bottom;
   auto square = [&](std::int32_t column, std::int32_t row) {
-    const std::int64_t px = std::int64_t{phase_x} + column, py = std::int64_t{phase_y} + row;
+    const std::int64_t px = phase_x + column, py = phase_y + row;
     return static_cast<int>(((px >> shift) ^ (py >> shift)) & 1);
   };
   RRECT cover{};
@@ -105,12 +105,12 @@ bool PaintCheckerboard(_rimage* image, _rimage* coverage, const RRECT* coverage_
         const int s = square(u, v);
         std::uint32_t a = 0;
         if (coverage) {
-          const std::int32_t cu = u - cover.left, cv = v - cover.bottom;
+          const std::int64_t cu = std::int64_t{u} - cover.left, cv = std::int64_t{v} - cover.bottom;
           if (cu < 0 || cv < 0 || cu >= coverage->width || cv >= coverage->height ||
-              cu > cover.right - cover.left || cv > cover.top - cover.bottom) {
+              cu > std::int64_t{cover.right} - cover.left || cv > std::int64_t{cover.top} - cover.bottom) {
             continue;  // outside the coverage the pixel stays
           }
-          const std::uint8_t* c = cursor_storage.At(cu, cv);
+          const std::uint8_t* c = cursor_storage.At(std::int32_t(cu), std::int32_t(cv));
           if (!c) return false;
           a = *c;
           if (a == 255) continue;

@@ -1,6 +1,7 @@
 #include "display/display_bands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -339,15 +340,17 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
                                         (std::uint32_t{record.background[0]} << 16));
   SetBrushOrigin(device, 0, 0);
   DeviceBrush* old = SelectBrush(device, brush);
-  const std::int32_t cw = clip.right - clip.left + 1, dh = dst.bottom - dst.top + 1;
+  // The strips beside the destination run over the rows it shares with the clip.
+  const std::int32_t cw = clip.right - clip.left + 1, rows_top = std::max(dst.top, clip.top),
+                     dh = std::min(dst.bottom, clip.bottom) - rows_top + 1;
   bool ok = true;
   if (!strips) {
     ok = PatBlt(device, clip.left, clip.top, cw, clip.bottom - clip.top + 1, kPatCopy);
   } else {
     if (clip.top < dst.top) ok &= PatBlt(device, clip.left, clip.top, cw, dst.top - clip.top, kPatCopy);
-    if (clip.left < dst.left) ok &= PatBlt(device, clip.left, dst.top, dst.left - clip.left, dh, kPatCopy);
+    if (clip.left < dst.left) ok &= PatBlt(device, clip.left, rows_top, dst.left - clip.left, dh, kPatCopy);
     if (clip.right > dst.right)
-      ok &= PatBlt(device, dst.right + 1, dst.top, clip.right - dst.right, dh, kPatCopy);
+      ok &= PatBlt(device, dst.right + 1, rows_top, clip.right - dst.right, dh, kPatCopy);
     if (clip.bottom > dst.bottom) {
       ok &= PatBlt(device, clip.left, dst.bottom + 1, cw, clip.bottom - dst.bottom, kPatCopy);
     }
@@ -362,13 +365,23 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
 std::int32_t Display(_tag_RS* rs, _RDISPLAY& record, RDEVICE& device, _rimage* image, _rimage* alpha,
                      const RRECT* clip_in, const RRECT& destination, const RRECT* source_in,
                      std::int64_t budget) {
-  const RRECT clip = clip_in ? *clip_in : destination;
-  if (DeviceRectEmpty(clip) || DeviceRectEmpty(destination)) return 0;
+  const RRECT asked = clip_in ? *clip_in : destination;
+  if (DeviceRectEmpty(asked) || DeviceRectEmpty(destination)) return 0;
   if (!record.dither_render_mode) return 0;
   if (alpha && RIPGetImageType(alpha) != kImageSoftMask8) return 0;
   const RRECT whole{0, RIPGetHeight(image) - 1, RIPGetWidth(image) - 1, 0};
   const RRECT source = source_in ? *source_in : whole;
-  if (source.right - source.left + 1 < 1 || source.top - source.bottom + 1 < 1) {
+  // The mapping measures both rectangles in 32 bits.
+  const auto measurable = [](std::int64_t low, std::int64_t high) { return high - low < INT32_MAX; };
+  if (!measurable(destination.left, destination.right) || !measurable(destination.top, destination.bottom) ||
+      !measurable(source.left, source.right) || !measurable(source.bottom, source.top))
+    return 0;
+  // Only the device's own pixels can show, so nothing beyond them costs any work.
+  const RRECT surface{0, 0, device.width - 1, device.height - 1};
+  const RRECT clip{std::max(asked.left, surface.left), std::max(asked.top, surface.top),
+                   std::min(asked.right, surface.right), std::min(asked.bottom, surface.bottom)};
+  if (DeviceRectEmpty(clip)) return 1;
+  if (source.right < source.left || source.top < source.bottom) {
     return FillBackground(record, device, clip, destination, false) ? 1 : 0;
   }
   const RRECT visible{std::max(clip.left, destination.left), std::max(clip.top, destination.top),

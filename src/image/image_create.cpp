@@ -263,7 +263,7 @@ extern "C" RIP_API _rimage* RIPCreateCompatibleImageEx(const _rimage* image, int
 }
 
 extern "C" RIP_API int32_t RIPDestroyImage(_rimage* image) {
-  if (!image) return 0;
+  if (!image || !rip::LibraryRunning()) return 0;
   rip::Door([&] {
     if (image->palette && !(image->flags & kImagePaletteNotOwned)) RIPDestroyPalette(image->palette);
     RIPDestroyImage(image->alpha);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/row_progress.h"
+#include "core/saturate.h"
 #include "core/tables.h"
 #include "platform/allocation.h"
 #include "tiles/image_storage.h"
@@ -14,8 +15,12 @@
 namespace rip {
 namespace {
 
+// A move that would leave the 32-bit range stops at its end, far outside any image.
 RRECT Moved(const RRECT& r, std::int32_t dx, std::int32_t dy) {
-  return RRECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  const auto at = [](std::int32_t v, std::int32_t d) {
+    return SaturateCast<std::int32_t>(std::int64_t(v) + d);
+  };
+  return RRECT{at(r.left, dx), at(r.top, dy), at(r.right, dx), at(r.bottom, dy)};
 }
 
 bool Contains(const RRECT& outer, const RRECT& inner) {

@@ -469,7 +469,7 @@ extern "C" RIP_API uint32_t RIPIsTileLocked(TILE* tile) {
 }
 
 extern "C" RIP_API const CLR_COLORSPEC* RIPGetTileColor(TILE* tile) {
-  if (!tile || !rip::IsManagedTile(*tile)) return nullptr;
+  if (!rip::LibraryRunning() || !tile || !rip::IsManagedTile(*tile)) return nullptr;
   // Another thread may hold the same tile and change its block's flags under the manager's
   // lock (two halves of one walk share the tiles on their border), so the look takes it too.
   rip::WTileManager& manager = *static_cast<rip::WTileManager*>(tile->gate.lock_object);

@@ -324,7 +324,9 @@ extern "C" RIP_API TILEREGION* RIPCreateTileParser(void) {
   });
 }
 
-extern "C" RIP_API void RIPDestroyTileParser(TILEREGION* region) { rip::Free(region); }
+extern "C" RIP_API void RIPDestroyTileParser(TILEREGION* region) {
+  rip::Door([&] { rip::Free(region); });
+}
 
 extern "C" RIP_API TILE* RIPInitTileRegion(TILEREGION* region, _rimage* image, const RRECT* rect,
                                            uint32_t flags, TILEWALKORDER order) {

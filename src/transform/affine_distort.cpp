@@ -245,7 +245,10 @@ std::int32_t AffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
       dst.right >= destination->width || dst.top >= destination->height)
     return 0;
   const RRECT src = source_rect ? *source_rect : RRECT{0, source->height - 1, source->width - 1, 0};
-  if (src.right < src.left || src.top < src.bottom) return 0;
+  // A source rectangle wider or taller than the 32-bit range reaches beyond any image.
+  if (src.right < src.left || src.top < src.bottom || std::int64_t(src.right) - src.left > INT32_MAX ||
+      std::int64_t(src.top) - src.bottom > INT32_MAX)
+    return 0;
   const bool whole = !destination_rect && !source_rect;
   const double w = source->width, h = source->height;
 

@@ -108,16 +108,20 @@ void BuildRotationTransform(std::int32_t& out_width, std::int32_t& out_height, M
     SetRotationMatrix(m, a * kRadiansPerMicrodegree);
   }
   MATRIX centre;
-  SetTranslationMatrix(centre, -width * 0.5, -height * 0.5);
+  SetTranslationMatrix(centre, -0.5 * width, -0.5 * height);
   MultiplyMatrix(m, centre, m);
   if (keep_size) {
     out_width = width;
     out_height = height;
   } else {
+    // Bounds beyond the 32-bit range hold no image: the size is then 0 x 0.
     RRECT bounds{0, 0, 0, 0};
-    GetTransformedRRectBounds(bounds, RRECT{0, height - 1, width - 1, 0}, m);
-    out_width = bounds.right - bounds.left + 1;
-    out_height = bounds.top - bounds.bottom + 1;
+    const bool held = GetTransformedRRectBounds(bounds, RRECT{0, height - 1, width - 1, 0}, m);
+    const std::int64_t w = std::int64_t(bounds.right) - bounds.left + 1,
+                       h = std::int64_t(bounds.top) - bounds.bottom + 1;
+    const bool fits = held && w <= INT32_MAX && h <= INT32_MAX;
+    out_width = fits ? std::int32_t(w) : 0;
+    out_height = fits ? std::int32_t(h) : 0;
   }
   // The turned centre goes to the centre of the result, for both sizes: a whole-pixel shift
   // would put the centre of an odd side on a pixel edge and resample what should move whole.

@@ -19,8 +19,10 @@
 namespace rip {
 namespace {
 
-// Bytes of a pixel for the flip and the mirror, 0 for a 1-bit layout, -1 where refused.
+// Bytes of a pixel for the flip and the mirror, 0 for a 1-bit layout, -1 where refused (also for
+// a header without pixels, whose tile size is 0).
 int PixelLayout(const _rimage& image) {
+  if (!image.tiles || image.tile_width < 1 || image.tile_height < 1) return -1;
   const std::uint32_t bits = image.planes * image.bits_per_plane;
   switch (image.type) {
     case kImageRgb24:

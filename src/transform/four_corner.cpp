@@ -77,8 +77,11 @@ ImageHandle NewDestination(const _rimage& source, std::int32_t width, std::int32
                                        source.vertical_resolution, kImageStorageTiled, nullptr, 0, nullptr));
 }
 
+// An upright rectangle whose sides fit the stretch blit's 32-bit sizes; a larger one takes the
+// forward map, which costs only the source's pixels.
 bool UprightRectangle(const std::int32_t* p) {
-  return p[0] == p[6] && p[2] == p[4] && p[1] == p[3] && p[5] == p[7] && p[0] < p[2] && p[5] < p[3];
+  return p[0] == p[6] && p[2] == p[4] && p[1] == p[3] && p[5] == p[7] && p[0] < p[2] && p[5] < p[3] &&
+         std::int64_t(p[2]) - p[6] < INT32_MAX && std::int64_t(p[3]) - p[7] < INT32_MAX;
 }
 
 // The quadrilateral is an upright rectangle: a stretch blit of the pixels, and of the alpha.
@@ -143,6 +146,7 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
   const bool smooth = flag != 1 && rs->stretch_mode == kStretchBilinear && src->type != kImagePaletted;
   RRECT rect;
   RIPMakeGoodRRect(&rect, src_rect);
+  if (rect.left < 0 || rect.bottom < 0 || rect.right >= src->width || rect.top >= src->height) return nullptr;
   POINT corners[4];
   for (int k = 0; k < 4; ++k) corners[k] = POINT{points[2 * k], points[2 * k + 1]};
   RRECT bounds;

@@ -91,6 +91,10 @@ extern "C" RIP_API void RIPCalcRotationImageSize(int32_t* out_width, int32_t* ou
                                                  int32_t height, int32_t angle, int32_t keep_size) {
   rip::Door([&] {
     if (!out_width || !out_height) return;
+    if (width < 1 || height < 1) {
+      *out_width = *out_height = 0;
+      return;
+    }
     MATRIX scratch;
     rip::BuildRotationTransform(*out_width, *out_height, scratch, width, height, angle, keep_size != 0);
   });

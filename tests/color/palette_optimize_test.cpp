@@ -12,6 +12,7 @@
 
 #include "core/random.h"
 #include "platform/allocation.h"
+#include "support/library_start.h"
 
 namespace rip {
 namespace {
@@ -69,7 +70,9 @@ using Method = std::int32_t (*)(PALETTESOURCE&, RPALETTEENTRY*, std::int32_t);
 constexpr Method kMethods[] = {OptimizePaletteMedianCut, OptimizePalettePopularity,
                                OptimizePaletteOctreeDefault};
 
-TEST(PaletteOptimize, KnownColourSetsComeBackWhenTheCountSuffices) {
+using PaletteOptimize = rip::test::StartedTest;
+
+TEST_F(PaletteOptimize, KnownColourSetsComeBackWhenTheCountSuffices) {
   // Colours on the histogram's grid (multiples of 8 whose level maps back exactly: 0 and 255
   // in every channel) survive median cut and popularity; the octree keeps any colours.
   std::vector<Colour> corners;
@@ -91,7 +94,7 @@ TEST(PaletteOptimize, KnownColourSetsComeBackWhenTheCountSuffices) {
   EXPECT_EQ(AsSet(entries.data(), 200), std::set<Colour>(odd.begin(), odd.end()));
 }
 
-TEST(PaletteOptimize, RoundingsOrdersAndEmptySources) {
+TEST_F(PaletteOptimize, RoundingsOrdersAndEmptySources) {
   std::array<RPALETTEENTRY, 4> e{};
   BufferSource one = FromColours({{100, 150, 200}}, 4);
   ASSERT_EQ(OptimizePaletteMedianCut(one.source, e.data(), 4), 1);
@@ -118,7 +121,7 @@ TEST(PaletteOptimize, RoundingsOrdersAndEmptySources) {
   for (const Method method : kMethods) EXPECT_EQ(method(empty.source, e.data(), 4), 0);
 }
 
-TEST(PaletteOptimize, PopularityKeepsTheCommonestAndBreaksTiesByCell) {
+TEST_F(PaletteOptimize, PopularityKeepsTheCommonestAndBreaksTiesByCell) {
   // Counts: black 2, red 2, white 5, blue 1. Asked for 2: white surely, then of the tied pair
   // the lower cell (black), even though white's cell comes last.
   BufferSource s = FromColours({{0, 0, 0},
@@ -152,7 +155,7 @@ double MeanError(const BufferSource& s, const RPALETTEENTRY* e, int n) {
   return total / static_cast<double>(s.pixels.size() / 3);
 }
 
-TEST(PaletteOptimize, ManyColoursReduceToTheCountWithASmallError) {
+TEST_F(PaletteOptimize, ManyColoursReduceToTheCountWithASmallError) {
   // Four clusters of noisy colours: median cut and the octree find one entry near each. (The
   // noise spreads a cluster over several histogram cells, so popularity may spend two entries
   // on one cluster; that is the method, not a fault.)
@@ -179,7 +182,7 @@ TEST(PaletteOptimize, ManyColoursReduceToTheCountWithASmallError) {
   EXPECT_EQ(OptimizePaletteOctreeDefault(s.source, e.data(), 16), 16);
 }
 
-TEST(PaletteOptimize, WeightingFavoursColoursNearTheCentre) {
+TEST_F(PaletteOptimize, WeightingFavoursColoursNearTheCentre) {
   // Nine greys near black and one lonely red; with one entry the red only wins under a boost.
   std::vector<Colour> colours(9, Colour{10, 10, 10});
   colours.emplace_back(250, 0, 0);
@@ -201,7 +204,7 @@ TEST(PaletteOptimize, WeightingFavoursColoursNearTheCentre) {
 
 // When the palette of exactly the colours found cannot be made, the working palette stands in
 // with its count cut to those colours; no entry past them is handed out.
-TEST(PaletteOptimize, AWorkingPaletteStandsInWithTheCountFound) {
+TEST_F(PaletteOptimize, AWorkingPaletteStandsInWithTheCountFound) {
   const std::vector<Colour> three = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}};
   BufferSource s = FromColours(three, 2);
   testing::ResetAllocationCount();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "rip/fill.h"
+#include "support/library_start.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ int32_t Change(FILLMODE* f, FILLKIND kind, int32_t angle, int32_t cx, int32_t cy
                            image, nullptr, kFillFourConnected);
 }
 
-TEST(FillMode, EachKindStoresItsOwnSettings) {
+using FillMode = rip::test::StartedTest;
+
+TEST_F(FillMode, EachKindStoresItsOwnSettings) {
   _rimage* const pattern = reinterpret_cast<_rimage*>(0x100);
   struct Case {
     FILLKIND kind;
@@ -70,7 +73,7 @@ TEST(FillMode, EachKindStoresItsOwnSettings) {
   EXPECT_EQ(f->kind_value, 5u);
 }
 
-TEST(FillMode, ColoursAndPositions) {
+TEST_F(FillMode, ColoursAndPositions) {
   const CLR_COLORSPEC colors[3] = {Grey(10), Grey(20), Grey(30)};
   FillPtr f = Make(kFillKindLinear, 3, colors);
   ASSERT_TRUE(f);
@@ -113,7 +116,7 @@ TEST(FillMode, ColoursAndPositions) {
 
 // A negative index is refused, never written before the array; a null colour array gives
 // zeroed colours.
-TEST(FillMode, IndicesAreCheckedAsUnsigned) {
+TEST_F(FillMode, IndicesAreCheckedAsUnsigned) {
   const CLR_COLORSPEC colors[2] = {Grey(1), Grey(2)};
   FillPtr f = Make(kFillKindSolid, 2, colors);
   const FILLMODE before = *f;
@@ -131,7 +134,7 @@ TEST(FillMode, IndicesAreCheckedAsUnsigned) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&zeroed->colors[i], &none, sizeof none), 0) << i;
 }
 
-TEST(FillMode, LimitsAndDuplicates) {
+TEST_F(FillMode, LimitsAndDuplicates) {
   EXPECT_EQ(Make(kFillKindLinear, RIP_FILL_MAX_COLORS + 1, nullptr), nullptr);
   EXPECT_EQ(Make(static_cast<FILLKIND>(0), 0, nullptr), nullptr);
   EXPECT_EQ(Make(static_cast<FILLKIND>(11), 0, nullptr), nullptr);

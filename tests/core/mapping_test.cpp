@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "rip/render_state.h"
+#include "support/library_start.h"
 
 namespace rip {
 namespace {
@@ -35,7 +36,9 @@ POINT DevToLogPoint(const _tag_RS* rs, POINT p) {
   return out;
 }
 
-TEST(Mapping, HandWorkedCases) {
+using Mapping = rip::test::StartedTest;
+
+TEST_F(Mapping, HandWorkedCases) {
   RsPtr half = MakeRs(2, 1, 1, 1);
   ASSERT_TRUE(half);
   EXPECT_EQ(half->axis_mode_x, kAxisModeScaled);
@@ -72,7 +75,7 @@ TEST(Mapping, HandWorkedCases) {
 
 // Where the device is at least as fine as the logical grid, a logical point comes back to
 // itself, whatever the signs of the extents and the origins.
-TEST(Mapping, PointsRoundTripInEveryMode) {
+TEST_F(Mapping, PointsRoundTripInEveryMode) {
   const int extents[][2] = {{1, 1}, {3, -3}, {2, 5}, {2, -5}, {-2, 5}, {-2, -5}, {7, 1000}, {-1, 9}};
   for (const auto& e : extents) {
     RsPtr rs = MakeRs(e[0], e[0], e[1], e[1]);
@@ -107,7 +110,7 @@ bool CoveringModel(std::int64_t n, std::int64_t d, int a, int b, int& lo, int& h
   return any;
 }
 
-TEST(Mapping, CoveringRectanglesHoldEveryTouchedPixel) {
+TEST_F(Mapping, CoveringRectanglesHoldEveryTouchedPixel) {
   const int scales[][2] = {{3, 10}, {10, 3}, {7, 7}, {4, 1}, {1, 4}, {5, 8}};
   for (const auto& s : scales) {
     const int logical = s[0], device = s[1];
@@ -152,7 +155,7 @@ TEST(Mapping, CoveringRectanglesHoldEveryTouchedPixel) {
 }
 
 // The logical cells that lie wholly inside a device range, tried one by one.
-TEST(Mapping, InnerRectangleHoldsOnlyWholeCells) {
+TEST_F(Mapping, InnerRectangleHoldsOnlyWholeCells) {
   const int scales[][2] = {{3, 10}, {10, 3}, {4, 1}, {1, 4}, {5, 8}, {2, 2}};
   for (const auto& s : scales) {
     const std::int64_t logical = s[0], device = s[1];
@@ -183,7 +186,7 @@ TEST(Mapping, InnerRectangleHoldsOnlyWholeCells) {
   }
 }
 
-TEST(Mapping, SingleCoordinatesWithRemainders) {
+TEST_F(Mapping, SingleCoordinatesWithRemainders) {
   RsPtr rs = MakeRs(7, 7, 3, 3);
   const POINT log_origin = {5, 0}, dev_origin = {-2, 0};
   RIPSetLogOriginPoint(nullptr, rs.get(), &log_origin);
@@ -200,7 +203,7 @@ TEST(Mapping, SingleCoordinatesWithRemainders) {
 }
 
 // A zero extent maps nothing: it is refused where an answer would need a division by it.
-TEST(Mapping, ZeroExtentIsRefused) {
+TEST_F(Mapping, ZeroExtentIsRefused) {
   RsPtr rs(RIPCreateRS());
   EXPECT_EQ(RIPSetMapMode(rs.get(), 0, 1, 1, 1), 0);
   EXPECT_EQ(rs->axis_mode_x, kAxisModeNone);
@@ -225,7 +228,7 @@ TEST(Mapping, ZeroExtentIsRefused) {
 
 // At the ends of the 32-bit plane an edge stepped inward may leave it: the answer is then
 // refused, never wrapped, and holds exactly the whole cells where it is given.
-TEST(Mapping, InnerRectangleAtTheEndsOfThePlane) {
+TEST_F(Mapping, InnerRectangleAtTheEndsOfThePlane) {
   RsPtr rs = MakeRs(3, 3, 2, 2);  // cell c covers device [2c / 3, 2 (c + 1) / 3)
   auto floor_div = [](std::int64_t n, std::int64_t d) { return n / d - (n % d != 0 && (n < 0) != (d < 0)); };
   for (const std::int64_t middle : {std::int64_t{-1431655765}, std::int64_t{1431655765}}) {
@@ -256,7 +259,7 @@ TEST(Mapping, InnerRectangleAtTheEndsOfThePlane) {
 
 // A mapping that fuzzing found: the top edge lies on the plane's lowest row, part of a cell
 // is covered, and stepping inward would leave the plane.
-TEST(Mapping, InnerRectangleRefusesAnEdgeSteppedOffThePlane) {
+TEST_F(Mapping, InnerRectangleRefusesAnEdgeSteppedOffThePlane) {
   RsPtr rs = MakeRs(-8355841, 1, -1526726672, 1330604801);
   const POINT log_origin{8388608, -2147483647}, dev_origin{1526726670, -1330602240};
   RIPSetLogOriginPoint(nullptr, rs.get(), &log_origin);
@@ -270,7 +273,7 @@ TEST(Mapping, InnerRectangleRefusesAnEdgeSteppedOffThePlane) {
 
 // Products of coordinates and extents beyond 32 bits are exact, and an answer beyond the
 // range is refused rather than wrapped.
-TEST(Mapping, WideProducts) {
+TEST_F(Mapping, WideProducts) {
   RsPtr rs = MakeRs(3, 3, 2000000000, 2000000000);
   const RRECT small = {1, 1, 1, 1};
   RRECT out{};
@@ -290,7 +293,7 @@ TEST(Mapping, WideProducts) {
   EXPECT_EQ(context->device_extent_x, 1);
 }
 
-TEST(Mapping, RectanglesAndPositions) {
+TEST_F(Mapping, RectanglesAndPositions) {
   RsPtr rs = MakeRs(1, 1, 2, -2);
   const RRECT rect = {1, 4, 3, 2};
   RRECT out{};

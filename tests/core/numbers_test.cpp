@@ -91,16 +91,23 @@ TEST(Random, BytesAreEvenlySpread) {
   }
 }
 
-TEST(Door, TurnsExceptionsIntoTheFailureAnswer) {
+TEST(Door, RefusesWhileTheLibraryIsDownAndTurnsExceptionsIntoTheFailureAnswer) {
+  bool ran = false;
+  EXPECT_EQ(Door<int>(-1, [&] { return ran = true, 5; }), -1);
+  Door([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(LifetimeDoor<int>(-1, [] { return 5; }), 5);
+  EXPECT_EQ(LifetimeDoor<int>(-1, []() -> int { throw std::bad_alloc(); }), -1);
+  SetLibraryRunning(true);
   EXPECT_EQ(Door<int>(-1, [] { return 5; }), 5);
   EXPECT_EQ(Door<int>(-1, []() -> int { throw std::bad_alloc(); }), -1);
   EXPECT_EQ(Door<int>(-1, []() -> int { throw LibraryException(); }), -1);
-  bool ran = false;
   Door([&] {
     ran = true;
     throw std::bad_alloc();
   });
   EXPECT_TRUE(ran);
+  SetLibraryRunning(false);
 }
 
 using RowFn = void (*)(int*, int);

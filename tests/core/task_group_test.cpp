@@ -103,12 +103,12 @@ TEST_F(TaskGroups, StatusFollowsArgumentsAndAnswers) {
   EXPECT_EQ(RunTaskArray(2, missing, nullptr, nullptr, 0, nullptr), kTaskBadArguments);
 }
 
+// Before start-up there is no pool; the processor count answers its least value.
 TEST(TaskGroupsWithoutPool, AnswerNoPool) {
   std::vector<int32_t> answers{0};
   EXPECT_EQ(MTRunTasks(1, AnswerFromTable, &answers, nullptr, nullptr, nullptr, 0, nullptr), kTaskNoPool);
   EXPECT_EQ(MTSetThreadLimit(2, kThreadModeOversubscribe), kTaskNoPool);
-  EXPECT_EQ(MTGetCPUCount(), ProcessorCount());
-  EXPECT_GE(MTGetCPUCount(), 1);
+  EXPECT_EQ(MTGetCPUCount(), 1);
 }
 
 // Records which thread ran each task, and holds every task until `hold` tasks have arrived.

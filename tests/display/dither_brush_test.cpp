@@ -5,6 +5,7 @@
 
 #include "color/dither_render_mode.h"
 #include "public/image_fixture.h"
+#include "support/library_start.h"
 
 namespace rip::display {
 namespace {
@@ -20,7 +21,9 @@ struct DeviceDeleter {
 };
 using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
 
-TEST(DitherBrushGeometry, CubeSidesAreIntegerRoots) {
+using DitherBrushGeometry = rip::test::StartedTest;
+
+TEST_F(DitherBrushGeometry, CubeSidesAreIntegerRoots) {
   EXPECT_EQ(IntegerCubeRoot(216), 6);
   EXPECT_EQ(IntegerCubeRoot(215), 5);
   EXPECT_EQ(IntegerCubeRoot(15980), 25);

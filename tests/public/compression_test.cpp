@@ -9,7 +9,14 @@
 
 namespace {
 
-TEST(PublicCompression, AHostBlockComesBack) {
+// The library started for each test, as a host starts it.
+class PublicCompression : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(RIPInitialize(), 1u); }
+  void TearDown() override { RIPShutdown(); }
+};
+
+TEST_F(PublicCompression, AHostBlockComesBack) {
   COMPRESSIONCONTEXT* context = RIPCompressionInit();
   ASSERT_NE(context, nullptr);
   const int32_t row_bytes = 4 * 50, size = row_bytes * 30;

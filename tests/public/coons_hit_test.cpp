@@ -43,7 +43,14 @@ double SquareModel(int offset) {
   return (3.0 * k + 2.0) / 384.0;
 }
 
-TEST(CoonsHitTest, OnAPixelOfASquarePatchTheAnswerIsTheLastPieceThatTouchesIt) {
+// The library started for each test, as a host starts it.
+class CoonsHitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(RIPInitialize(), 1u); }
+  void TearDown() override { RIPShutdown(); }
+};
+
+TEST_F(CoonsHitTest, OnAPixelOfASquarePatchTheAnswerIsTheLastPieceThatTouchesIt) {
   const int side = 96;
   const std::vector<POINT> points = Square(100, 200, side, side);
   const std::vector<uint8_t> flags = {kCoonsPatchOwnEdges, kCoonsMeshEnd};
@@ -86,7 +93,7 @@ POINT SurfacePoint(const std::vector<POINT>& p, double u, double v) {
   return {int32_t(std::lround(at(&POINT::x))), int32_t(std::lround(at(&POINT::y)))};
 }
 
-TEST(CoonsHitTest, OnACurvedPatchTheAnswerLiesNearThePointsParameters) {
+TEST_F(CoonsHitTest, OnACurvedPatchTheAnswerLiesNearThePointsParameters) {
   const std::vector<POINT> points = {{0, 120}, {-30, 80}, {30, 40},  {0, 0},     {40, -20}, {90, 30},
                                      {130, 0}, {160, 50}, {110, 90}, {140, 130}, {90, 150}, {40, 110}};
   const std::vector<uint8_t> flags = {kCoonsPatchOwnEdges, kCoonsMeshEnd};
@@ -102,7 +109,7 @@ TEST(CoonsHitTest, OnACurvedPatchTheAnswerLiesNearThePointsParameters) {
   }
 }
 
-TEST(CoonsHitTest, WhereAPatchFoldsOverItselfTheLargerVAnswers) {
+TEST_F(CoonsHitTest, WhereAPatchFoldsOverItselfTheLargerVAnswers) {
   // Both v edges climb from y = 0 to about 112 and come back down to 50: between 50 and 112
   // each point is covered twice, once low in v and once high.
   const std::vector<POINT> points = {{0, 50},  {0, 150},   {0, 150},   {0, 0},    {33, 0},  {67, 0},
@@ -121,7 +128,7 @@ TEST(CoonsHitTest, WhereAPatchFoldsOverItselfTheLargerVAnswers) {
   EXPECT_NEAR(hit.u, 0.5, 0.03);
 }
 
-TEST(CoonsHitTest, TheLaterPatchAnswersWhereTwoOverlapAndSharedEdgesComeFromThePatchBefore) {
+TEST_F(CoonsHitTest, TheLaterPatchAnswersWhereTwoOverlapAndSharedEdgesComeFromThePatchBefore) {
   // Patch 0 over x 0..96; patch 1 takes its right edge and reaches to x 192; patch 2 takes
   // patch 1's right edge in turn and reaches back over patch 1 to x 144.
   std::vector<POINT> points = Square(0, 0, 96, 96);
@@ -140,7 +147,7 @@ TEST(CoonsHitTest, TheLaterPatchAnswersWhereTwoOverlapAndSharedEdgesComeFromTheP
   EXPECT_NEAR(over.v, 0.5, 0.03);
 }
 
-TEST(CoonsHitTest, BadInputFailsWithNothingHit) {
+TEST_F(CoonsHitTest, BadInputFailsWithNothingHit) {
   const std::vector<POINT> points = Square(0, 0, 96, 96);
   const POINT point{10, 10};
   const SIZE size{2, 2};

@@ -100,13 +100,16 @@ TEST(PaletteAndColourBadInput, AnswerTheFailureResult) {
 }
 
 TEST(PaletteAndColourBadInput, NearestColourNeedsAStartedLibrary) {
+  EXPECT_EQ(RIPCreatePalette(kPaletteDisplay, 0), nullptr);
+  ASSERT_EQ(RIPInitialize(), 1u);
   RPALETTE* palette = RIPCreatePalette(kPaletteDisplay, 0);
   ASSERT_NE(palette, nullptr);
-  EXPECT_EQ(RIPGetNearestPalIndex(palette, 255, 0, 0), 0);
-  ASSERT_EQ(RIPInitialize(), 1u);
   EXPECT_EQ(RIPGetNearestPalIndex(palette, 255, 0, 0), 180);
   RIPShutdown();
+  EXPECT_EQ(RIPGetNearestPalIndex(palette, 255, 0, 0), 0);
+  ASSERT_EQ(RIPInitialize(), 1u);
   RIPDestroyPalette(palette);
+  RIPShutdown();
 }
 
 }  // namespace

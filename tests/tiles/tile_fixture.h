@@ -14,6 +14,7 @@
 #include "platform/allocation.h"
 #include "platform/files.h"
 #include "rip/tiles.h"
+#include "support/library_start.h"
 #include "tiles/image_storage.h"
 
 namespace rip::test {
@@ -70,6 +71,8 @@ struct TestImage {
 
 class TileStoreTest : public ::testing::Test {
  protected:
+  // Made before the tile manager starts and gone only after it stops.
+  StartedLibrary started_;
   void TearDown() override {
     testing::StopFileFaults();
     testing::StopFailingAllocations();

@@ -14,6 +14,7 @@
 #include "rip/render_state.h"
 #include "rip/rop.h"
 #include "rip/transform.h"
+#include "support/library_start.h"
 #include "transform/deskew/deskew_detector.h"
 #include "transform/transform_fixture.h"
 
@@ -292,7 +293,9 @@ TEST_F(DeskewTest, EveryTypeGivesATurnedCopyOrNothing) {
   }
 }
 
-TEST(DeskewParts, ContrastLinesAndSineAngles) {
+using DeskewParts = rip::test::StartedTest;
+
+TEST_F(DeskewParts, ContrastLinesAndSineAngles) {
   struct Contrast {
     std::int32_t l1, l2, s1, s2;
     bool contrast;
@@ -312,7 +315,7 @@ TEST(DeskewParts, ContrastLinesAndSineAngles) {
   for (const Slope& s : slopes) EXPECT_EQ(AngleOfSine(s.dy / std::hypot(s.dx, s.dy)), s.angle) << s.dx;
 }
 
-TEST(DeskewParts, EdgeScansAndTheDecisions) {
+TEST_F(DeskewParts, EdgeScansAndTheDecisions) {
   // A row that rises before it falls: from the left the fall at x = 2 counts; from the right the
   // rise sets the start and the fall at x = 0 ends the scan.
   const std::uint8_t values[3] = {200, 250, 100};
@@ -351,7 +354,7 @@ TEST(DeskewParts, EdgeScansAndTheDecisions) {
   }
 }
 
-TEST(DeskewParts, MedianFilterMatchesSortedWindows) {
+TEST_F(DeskewParts, MedianFilterMatchesSortedWindows) {
   std::mt19937 random(4);
   constexpr std::int32_t kWidth = 23, kHeight = 17;
   std::vector<std::uint8_t> source(std::size_t(kWidth) * kHeight);

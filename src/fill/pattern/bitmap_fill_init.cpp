@@ -397,7 +397,9 @@ RIP_API BITMAPFILLCONTEXT* RIPBitmapFillInit(_tag_RS* rs, _rimage* pattern, cons
       nullptr, [&] { return rip::BitmapFillInit(rs, pattern, fill_rect, matrix, stagger_percent, flags); });
 }
 
-RIP_API void RIPBitmapFillCleanup(BITMAPFILLCONTEXT* context) { delete context; }
+RIP_API void RIPBitmapFillCleanup(BITMAPFILLCONTEXT* context) {
+  rip::Door([&] { delete context; });
+}
 
 RIP_API int32_t RIPDrawBitmapFill(_tag_RS* rs, _rimage* target, const RRECT* fill_rect, _rimage* pattern,
                                   const MATRIX* matrix, const double* stagger_percent, uint32_t flags) {

@@ -13,13 +13,13 @@ namespace rip {
 namespace {
 
 // The rectangle of image pixels that the soft mask covers with its pixel (sx, sy) on (x, y),
-// reckoned in 64 bits. False when its lower left corner lies below the 32-bit plane: no soft
-// mask is wide or high enough to reach an image from there. Far edges beyond the plane are
-// held to it, where no image reaches either.
+// reckoned in 64 bits. False when its lower left corner lies off the 32-bit plane: no soft
+// mask is wide or high enough to reach an image from below it, and from beyond its upper end
+// it covers nothing. Far edges beyond the plane are held to it, where no image reaches either.
 bool PlaceSoftMask(const _rimage& soft, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy,
                    RRECT& placed) {
   const std::int64_t left = std::int64_t{x} - sx, bottom = std::int64_t{y} - sy;
-  if (left < INT32_MIN || bottom < INT32_MIN) return false;
+  if (left < INT32_MIN || bottom < INT32_MIN || left > INT32_MAX || bottom > INT32_MAX) return false;
   const std::int64_t right = std::min<std::int64_t>(left + soft.width - 1, INT32_MAX);
   const std::int64_t top = std::min<std::int64_t>(bottom + soft.height - 1, INT32_MAX);
   placed = RRECT{std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)};

@@ -73,6 +73,7 @@ bool HitTest(double& u, double& v, std::int32_t& index, const POINT& point, cons
 
 extern "C" RIP_API int32_t RIPCoonsPatchHitTest(double* u, double* v, int32_t* patch, const POINT* point,
                                                 const SIZE* size, const POINT* points, const uint8_t* flags) {
+  if (!rip::LibraryRunning()) return 0;
   if (u != nullptr) *u = -1.0;
   if (v != nullptr) *v = -1.0;
   if (patch != nullptr) *patch = -1;

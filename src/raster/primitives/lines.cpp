@@ -73,7 +73,10 @@ std::int32_t LineTo(_tag_RS* rs, _rimage* image, const POINT* to) {
        std::abs(std::int64_t(start.y)) > kFineLimit)) {
     return 0;
   }
-  return DeviceLine(*rs, *image, start, LogToDev(*rs, *to), POINT{start.x * 256, start.y * 256}, fine[0]);
+  // Outside the sub-pixel mode the fine ends go unused, and a far position need not fit them.
+  const POINT fine_start =
+      rs->antialias_mode == kAntialiasSubpixel ? POINT{start.x * 256, start.y * 256} : POINT{0, 0};
+  return DeviceLine(*rs, *image, start, LogToDev(*rs, *to), fine_start, fine[0]);
 }
 
 // Aliased and anti-aliased on whole pixels, every segment leaves out its last pixel, so each

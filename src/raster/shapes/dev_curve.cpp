@@ -203,11 +203,13 @@ extern "C" RIP_API uint32_t RIPAddDevRCurvePoint(DEVRCURVE* curve, const POINT* 
 }
 
 extern "C" RIP_API uint32_t RIPDestroyDevRCurve(DEVRCURVE* curve) {
-  if (!curve) return 0;
-  rip::Free(curve->points);
-  rip::Free(curve->nodes);
-  rip::Free(curve);
-  return 1;
+  return rip::Door<uint32_t>(0, [&]() -> uint32_t {
+    if (!curve) return 0;
+    rip::Free(curve->points);
+    rip::Free(curve->nodes);
+    rip::Free(curve);
+    return 1;
+  });
 }
 
 extern "C" RIP_API int32_t RIPCurve(_tag_RS* rs, _rimage* image, const DEVRCURVE* curve) {

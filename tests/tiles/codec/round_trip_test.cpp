@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/allocation.h"
+#include "support/library_start.h"
 #include "tiles/codec.h"
 
 namespace rip {
@@ -91,7 +92,9 @@ std::string RoundTrip(CompressionContext& context, const Bytes& pixels, Shape sh
   return out == pixels ? "" : "bytes differ";
 }
 
-TEST(CodecRoundTrip, EveryTypePredictorMethodAndPattern) {
+using CodecRoundTrip = rip::test::StartedTest;
+
+TEST_F(CodecRoundTrip, EveryTypePredictorMethodAndPattern) {
   Context c;
   const Shape shapes[] = {{96, 11}, {13, 5}, {4096, 5}, {7, 1}};
   for (Shape shape : shapes) {
@@ -111,7 +114,7 @@ TEST(CodecRoundTrip, EveryTypePredictorMethodAndPattern) {
   }
 }
 
-TEST(CodecRoundTrip, ExportsRoundTripEveryDepth) {
+TEST_F(CodecRoundTrip, ExportsRoundTripEveryDepth) {
   COMPRESSIONCONTEXT* context = RIPCompressionInit();
   ASSERT_NE(context, nullptr);
   const Shape shape{384, 20};
@@ -140,7 +143,9 @@ TEST(CodecRoundTrip, ExportsRoundTripEveryDepth) {
   RIPCompressionTerm(context);
 }
 
-TEST(CodecExports, RefusalsAndTheStoredMethod) {
+using CodecExports = rip::test::StartedTest;
+
+TEST_F(CodecExports, RefusalsAndTheStoredMethod) {
   COMPRESSIONCONTEXT* context = RIPCompressionInit();
   ASSERT_NE(context, nullptr);
   Bytes block = MakeBlock(Pattern::kGradient, {48, 4}, 1), payload(EncodedBytesBound(192));
@@ -171,7 +176,7 @@ TEST(CodecExports, RefusalsAndTheStoredMethod) {
   RIPCompressionTerm(nullptr);
 }
 
-TEST(CodecExports, RunningOutOfMemory) {
+TEST_F(CodecExports, RunningOutOfMemory) {
   // The context itself, then its code table.
   for (std::int64_t allowed : {0, 1}) {
     testing::FailAllocationsAfter(allowed);
@@ -211,7 +216,7 @@ TEST(CodecExports, RunningOutOfMemory) {
   RIPCompressionTerm(context);
 }
 
-TEST(CodecExports, SolidPayloadIgnoresThePredictor) {
+TEST_F(CodecExports, SolidPayloadIgnoresThePredictor) {
   COMPRESSIONCONTEXT* context = RIPCompressionInit();
   ASSERT_NE(context, nullptr);
   CLR_COLORSPEC spec{};
@@ -229,7 +234,7 @@ TEST(CodecExports, SolidPayloadIgnoresThePredictor) {
   RIPCompressionTerm(context);
 }
 
-TEST(CodecExports, ContextsOnSeveralThreadsAgreeWithOne) {
+TEST_F(CodecExports, ContextsOnSeveralThreadsAgreeWithOne) {
   // Each thread has its own context; the coders share nothing else that changes.
   const Shape shape{384, 40};
   auto compress_all = [&](std::uint32_t seed) {
