@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
+#include "opencv_threads.h"
 #include "rip/rip.h"
 
 namespace {
@@ -44,35 +46,41 @@ Image Painted(IMAGETYPE type, int32_t bytes, F f, std::vector<uint8_t>* packed =
 uint8_t AlphaOf(int32_t x, int32_t y, int32_t) { return uint8_t((x + y) % 300 < 45 ? 255 : (x ^ y) & 255); }
 
 void HistogramPair() {
-  rip_bench::RegisterPair(
-      "histogram of 4096^2 RGB", 1.0, "cv::calcHist",
-      [](benchmark::State& state) {
-        static Image image = Painted(kImageRgb24, 3, Byte);
-        HISTOGRAM h;
-        uint32_t count = 0;
-        const RRECT all{0, kSide - 1, kSide - 1, 0}, none{0, -1, -1, 0};
-        for (auto _ : state) {
-          if (!RIPHistogram(image.get(), all, nullptr, none, nullptr, none, &h, &count))
-            state.SkipWithError("failed");
-          benchmark::DoNotOptimize(h);
-        }
-      },
-      [](benchmark::State& state) {
-        cv::Mat mat(kSide, kSide, CV_8UC3);
-        for (int32_t y = 0; y < kSide; ++y) {
-          for (int32_t x = 0; x < kSide * 3; ++x) mat.ptr(y)[x] = Byte(x / 3, y, x % 3);
-        }
-        const int size = 256;
-        const float range[] = {0, 256};
-        const float* ranges[] = {range};
-        cv::Mat hist;
-        for (auto _ : state) {
-          for (int channel = 0; channel < 3; ++channel) {
-            cv::calcHist(&mat, 1, &channel, cv::Mat(), hist, 1, &size, ranges);
-          }
-          benchmark::DoNotOptimize(hist.data);
-        }
-      });
+  for (const bool one : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("histogram of 4096^2 RGB") + (one ? " (one thread)" : ""), 1.0, "cv::calcHist",
+        rip_bench::RipOn(
+            [](benchmark::State& state) {
+              static Image image = Painted(kImageRgb24, 3, Byte);
+              HISTOGRAM h;
+              uint32_t count = 0;
+              const RRECT all{0, kSide - 1, kSide - 1, 0}, none{0, -1, -1, 0};
+              for (auto _ : state) {
+                if (!RIPHistogram(image.get(), all, nullptr, none, nullptr, none, &h, &count))
+                  state.SkipWithError("failed");
+                benchmark::DoNotOptimize(h);
+              }
+            },
+            one),
+        rip_bench::OpenCvOn(
+            [](benchmark::State& state) {
+              cv::Mat mat(kSide, kSide, CV_8UC3);
+              for (int32_t y = 0; y < kSide; ++y) {
+                for (int32_t x = 0; x < kSide * 3; ++x) mat.ptr(y)[x] = Byte(x / 3, y, x % 3);
+              }
+              const int size = 256;
+              const float range[] = {0, 256};
+              const float* ranges[] = {range};
+              cv::Mat hist;
+              for (auto _ : state) {
+                for (int channel = 0; channel < 3; ++channel) {
+                  cv::calcHist(&mat, 1, &channel, cv::Mat(), hist, 1, &size, ranges);
+                }
+                benchmark::DoNotOptimize(hist.data);
+              }
+            },
+            one));
+  }
 }
 
 void CompositePair() {

@@ -2,6 +2,8 @@
 // hue-saturation-brightness, and Lab. A solid tile is counted at once by its area.
 #include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/color_info_registry.h"
@@ -9,6 +11,8 @@
 #include "core/handles.h"
 #include "core/rgb_spec.h"
 #include "core/tables.h"
+#include "core/task_split.h"
+#include "platform/allocation.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
 #include "rip/effects.h"
@@ -294,15 +298,53 @@ bool CountInto(const HistogramCall& call, PixelSink& sink) {
   return true;
 }
 
+// A count of one layout cut into runs of tile rows: each piece counts into its own histogram
+// and adds it to the total when done. Sums of integers do not depend on their order.
+template <class Layout>
+struct SplitCount {
+  _rimage* image;
+  HISTOGRAM* total;
+  std::mutex adding;
+
+  static bool Piece(void* context, const RRECT& rows, _tag_RS&) {
+    SplitCount& split = *static_cast<SplitCount*>(context);
+    auto own = TryMakeUnique<HISTOGRAM>();
+    if (!own) return false;
+    std::memset(own.get(), 0, sizeof *own);
+    LayoutSink<Layout> sink(*own);
+    if (!WalkArea(*split.image, rows, sink)) return false;
+    const std::lock_guard<std::mutex> lock(split.adding);
+    for (std::size_t i = 0; i < std::size(own->counts); ++i) split.total->counts[i] += own->counts[i];
+    return true;
+  }
+};
+
+// Counts the area's pixels of one layout, on several threads where the area is large.
+template <class Layout>
+bool CountLayout(const HistogramCall& call) {
+  RRECT area;
+  if (!CountedArea(*call.image, call.rect, call.coverage1, call.place1, call.coverage2, call.place2, area)) {
+    return false;
+  }
+  SplitCount<Layout> split{call.image, call.histogram, {}};
+  const std::int32_t status =
+      RunRowPieces(*call.image, area, kLeastBytePiecePixels, nullptr, SplitCount<Layout>::Piece, &split);
+  if (status == kTaskNoPool) {
+    LayoutSink<Layout> sink(*call.histogram);
+    if (!WalkArea(*call.image, area, sink)) return false;
+  } else if (status != kTaskOk) {
+    return false;
+  }
+  *call.count = std::uint32_t(AreaPixels(area));
+  return true;
+}
+
 int32_t Histogram(const HistogramCall& call) {
   if (call.image == nullptr || call.histogram == nullptr || call.count == nullptr) return 0;
   HISTOGRAM& h = *call.histogram;
   std::memset(&h, 0, sizeof h);
   *call.count = 0;
-  const auto with = [&](auto layout) -> int32_t {
-    LayoutSink<decltype(layout)> sink(h);
-    return CountInto(call, sink) ? 1 : 0;
-  };
+  const auto with = [&](auto layout) -> int32_t { return CountLayout<decltype(layout)>(call) ? 1 : 0; };
   switch (call.image->type) {
     case kImageRgb24:
       return with(CountRgb24{});

@@ -124,19 +124,20 @@ bool ForLinePieces(_tag_RS* rs, int count, const RRECT* parts, Work&& work) {
   return true;
 }
 
-// Runs a line filter over every row of `area` (inside the image), bottom to top, and then over
-// every column, left to right, each read bottom up: filter(line, n, vertical) changes the n
-// bytes of the line in place. Each line is filtered alone, so large areas are cut into runs of
-// lines, one task each, that give the bytes of one; every task makes its own filter by
-// `make_filter()`, as its scratch is its own. One progress step a line; false when a tile lock
-// fails or the callback stops the work.
+// Runs a line filter over every row of `area` (inside the image), bottom to top, or with
+// `vertical` over every column, left to right, each read bottom up: filter(line, n, vertical)
+// changes the n bytes of the line in place. Each line is filtered alone, so large areas are cut
+// into runs of lines, one task each, that give the bytes of one; every task makes its own
+// filter by `make_filter()`, as its scratch is its own. One progress step a line; false when a
+// tile lock fails or the callback stops the work.
 template <class MakeFilter>
-bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, MakeFilter&& make_filter) {
+bool FilterLines(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, bool vertical,
+                 MakeFilter&& make_filter) {
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   // Lines a whole number of pages apart would all fall on one cache set while a band of
   // columns is gathered; an odd number of cache lines apart they do not.
   const std::int64_t stride = ((std::int64_t{std::max(w, h)} + 63) / 64 | 1) * 64;
-  auto pass = [&](bool vertical, const RRECT& part, _tag_RS* own) {
+  auto pass = [&](const RRECT& part, _tag_RS* own) {
     auto filter = make_filter();
     std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
     const std::int32_t first = vertical ? part.left : part.bottom, last = vertical ? part.right : part.top;
@@ -155,16 +156,19 @@ bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, M
     }
     return true;
   };
+  RRECT parts[kMostPieces];
+  const int count = CutLinePieces(soft_mask, area, vertical, parts);
+  return ForLinePieces(rs, count, parts, pass);
+}
+
+// FilterLines over the rows of `area`, then over its columns, a progress step a line.
+template <class MakeFilter>
+bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, MakeFilter&& make_filter) {
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));
-  for (const bool vertical : {false, true}) {
-    RRECT parts[kMostPieces];
-    const int count = CutLinePieces(soft_mask, area, vertical, parts);
-    const bool done = ForLinePieces(
-        rs, count, parts, [&](const RRECT& part, _tag_RS* own) { return pass(vertical, part, own); });
-    if (!done) return false;
-    scope.Finish();
-  }
-  return true;
+  if (!FilterLines(rs, soft_mask, area, false, make_filter)) return false;
+  scope.Finish();
+  return FilterLines(rs, soft_mask, area, true, make_filter);
 }
 
 }  // namespace rip

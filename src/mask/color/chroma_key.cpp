@@ -11,6 +11,7 @@
 #include "core/palette.h"
 #include "core/saturate.h"
 #include "mask/color/channel_values.h"
+#include "mask/soft_lines.h"
 #include "mask/soft_mask.h"
 #include "rip/color_info.h"
 #include "rip/mask.h"
@@ -312,6 +313,10 @@ class PixelValues {
     return true;
   }
 
+  // Whether a pixel's value goes through the colour context, which stays with the calling
+  // thread.
+  bool NeedsColorContext() const { return hsb_; }
+
   // The value of one pixel of raw channel values; nothing for a colour that cannot be
   // converted or an index beyond the palette.
   std::optional<std::uint8_t> Of(const std::uint8_t* raw) const {
@@ -437,22 +442,28 @@ std::int32_t SetChromaSoftMask(_tag_RS* rs, _rimage* soft_mask, _rimage* image, 
   if (!RIPMemsetData(soft_mask, keyer.Background())) return 0;
   bool ok = true;
   if (overlap) {
-    std::vector<std::uint8_t> raw(std::size_t(std::max(image->tile_width, 1)) *
-                                  std::size_t(layout->channels));
-    ok = WriteSoftMask(
-        rs, *soft_mask, *image, *layout, area, [&](const std::uint8_t* v) { return values.Of(v); },
-        [&](const TilePiece& in, std::int32_t y, std::uint8_t* out) {
-          const std::int32_t n = in.Width(), ch = layout->channels;
-          RowChannelValues(*layout, in, in.rect.left, y, n, raw.data());
-          for (std::int32_t i = 0; i < n; ++i) {
-            std::uint8_t pixel[4] = {};
-            std::memcpy(pixel, &raw[std::size_t(i * ch)], std::size_t(ch));
-            const std::optional<std::uint8_t> v = values.Of(pixel);
-            if (!v) return false;
-            out[i] = *v;
-          }
-          return true;
-        });
+    // Runs of the soft mask's tile rows side by side, each writing its own tiles.
+    RRECT parts[kMostPieces];
+    const int count = values.NeedsColorContext() ? 1 : CutLinePieces(*soft_mask, area, false, parts);
+    if (count == 1) parts[0] = area;
+    ok = ForLinePieces(rs, count, parts, [&](const RRECT& part, _tag_RS* own) {
+      std::vector<std::uint8_t> raw(std::size_t(std::max(image->tile_width, 1)) *
+                                    std::size_t(layout->channels));
+      return WriteSoftMask(
+          own, *soft_mask, *image, *layout, part, [&](const std::uint8_t* v) { return values.Of(v); },
+          [&](const TilePiece& in, std::int32_t y, std::uint8_t* out) {
+            const std::int32_t n = in.Width(), ch = layout->channels;
+            RowChannelValues(*layout, in, in.rect.left, y, n, raw.data());
+            for (std::int32_t i = 0; i < n; ++i) {
+              std::uint8_t pixel[4] = {};
+              std::memcpy(pixel, &raw[std::size_t(i * ch)], std::size_t(ch));
+              const std::optional<std::uint8_t> v = values.Of(pixel);
+              if (!v) return false;
+              out[i] = *v;
+            }
+            return true;
+          });
+    });
   }
   const bool encoded = RefreshSoftMaskEncoding(*soft_mask, nullptr);
   return ok && encoded ? 1 : 0;

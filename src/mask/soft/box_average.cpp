@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/door.h"
+#include "core/progress_scope.h"
+#include "core/row_progress.h"
 #include "mask/soft_lines.h"
 #include "rip/mask.h"
 #include "tiles/tile_region.h"
@@ -35,6 +38,98 @@ void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, st
   }
 }
 
+// Windows of up to this many rows sum their columns in 16 bits and divide them by a product in
+// 32: 255 d d stays below 2^24 and every product below 2^32.
+constexpr std::int64_t kLaneWindow = 255;
+
+// Rows of `area` next to a strip, as they are before any strip changes them: row `first` on.
+struct RowCopies {
+  std::int32_t first = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+bool CopyRows(_rimage& soft_mask, const RRECT& area, std::int32_t first, std::int32_t last,
+              RowCopies& copies) {
+  const std::int32_t w = area.right - area.left + 1;
+  copies.first = first;
+  copies.bytes.resize(std::size_t(std::max(last - first + 1, 0)) * std::size_t(w));
+  return first > last ||
+         ReadSoftBlock(soft_mask, RRECT{area.left, last, area.right, first}, false, w, copies.bytes.data());
+}
+
+// The columns' average over the rows of `strip` (a run of rows of `area`), the sums of each
+// window of 2r + 1 rows kept for the whole row in lanes and moved a row at a time: the row
+// leaving is taken from a ring of the rows read, as it was before it was written.
+bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT& strip,
+                           std::int64_t radius, const RowCopies& below, const RowCopies& above) {
+  const std::int32_t w = area.right - area.left + 1, r = std::int32_t(radius), d = 2 * r + 1;
+  const auto multiplier = std::uint32_t(((std::uint64_t{1} << 24) + std::uint64_t(d) - 1) / std::uint64_t(d));
+  std::vector<std::uint8_t> ring(std::size_t(d) * std::size_t(w)), out(static_cast<std::size_t>(w));
+  std::vector<std::uint16_t> sums(static_cast<std::size_t>(w), 0);
+  BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
+  BandedRowWriter writer(soft_mask, area.left, area.right);
+  const std::int32_t base = strip.bottom - r;
+  auto slot = [&](std::int32_t row) { return &ring[std::size_t((row - base) % d) * std::size_t(w)]; };
+  auto inside = [&](std::int32_t row) { return row >= area.bottom && row <= area.top; };
+  // Row `row` of the area into its slot, added to the sums.
+  auto enter = [&](std::int32_t row) {
+    std::uint8_t* to = slot(row);
+    if (row < strip.bottom || row > strip.top) {
+      const RowCopies& copies = row < strip.bottom ? below : above;
+      std::memcpy(to, &copies.bytes[std::size_t(row - copies.first) * std::size_t(w)], std::size_t(w));
+    } else if (!reader.Read(row, 0, to)) {
+      return false;
+    }
+    for (std::size_t x = 0; x < std::size_t(w); ++x) sums[x] = std::uint16_t(sums[x] + to[x]);
+    return true;
+  };
+  for (std::int32_t row = strip.bottom - r; row <= strip.bottom + r; ++row) {
+    if (inside(row) && !enter(row)) return false;
+  }
+  RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
+  for (std::int32_t y = strip.bottom;; ++y) {
+    for (std::size_t x = 0; x < std::size_t(w); ++x)
+      out[x] = std::uint8_t((std::uint32_t(sums[x]) * multiplier) >> 24);
+    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
+    if (y == strip.top) break;
+    if (const std::int32_t leaving = y - r; inside(leaving)) {
+      const std::uint8_t* from = slot(leaving);
+      for (std::size_t x = 0; x < std::size_t(w); ++x) sums[x] = std::uint16_t(sums[x] - from[x]);
+    }
+    if (inside(y + r + 1) && !enter(y + r + 1)) return false;
+  }
+  return writer.Flush();
+}
+
+// The columns' average over `area` in strips of rows side by side, each taking the r rows
+// beyond its ends from copies made before any strip is written; false where the strips would
+// be shorter than their copies, to be done by columns instead.
+bool AverageColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, std::int64_t radius,
+                            bool& done) {
+  const std::int32_t r = std::int32_t(radius), h = area.top - area.bottom + 1;
+  RRECT strips[kMostPieces];
+  const int count = CutLinePieces(soft_mask, area, false, strips);
+  if (count > 1 && std::int64_t{count} * 2 * r > h) return false;
+  std::vector<RowCopies> copies(2 * std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const RRECT& strip = strips[i];
+    if (!CopyRows(soft_mask, area, std::max(strip.bottom - r, area.bottom), strip.bottom - 1,
+                  copies[2 * std::size_t(i)]) ||
+        !CopyRows(soft_mask, area, strip.top + 1, std::min(strip.top + r, area.top),
+                  copies[2 * std::size_t(i) + 1])) {
+      done = false;
+      return true;
+    }
+  }
+  done = ForLinePieces(rs, count, strips, [&](const RRECT& strip, _tag_RS* own) {
+    const std::size_t i = std::size_t(
+        std::find_if(strips, strips + count, [&](const RRECT& s) { return s.bottom == strip.bottom; }) -
+        strips);
+    return AverageColumnsOfStrip(own, soft_mask, area, strip, radius, copies[2 * i], copies[2 * i + 1]);
+  });
+  return true;
+}
+
 }  // namespace
 
 bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, const RRECT* rect) {
@@ -43,13 +138,20 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
   if (rect && !IntersectRect(*rect, area, area)) return true;
   if (radius <= 0) return true;
   const std::size_t longest = std::size_t(std::max(area.right - area.left, area.top - area.bottom) + 1);
-  return FilterRowsThenColumns(rs, soft_mask, area, [&] {
+  const auto make_filter = [&] {
     return
         [radius, in = std::vector<std::uint8_t>(longest)](std::uint8_t* line, std::int64_t n, bool) mutable {
           std::copy(line, line + n, in.begin());
           BoxFilterLine(in.data(), line, n, radius);
         };
-  });
+  };
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));
+  if (!FilterLines(rs, soft_mask, area, false, make_filter)) return false;
+  scope.Finish();
+  bool done = false;
+  if (2 * radius + 1 <= kLaneWindow && AverageColumnsInStrips(rs, soft_mask, area, radius, done)) return done;
+  return FilterLines(rs, soft_mask, area, true, make_filter);
 }
 
 }  // namespace rip

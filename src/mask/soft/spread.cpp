@@ -1,9 +1,12 @@
 #include "mask/soft/spread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/progress_scope.h"
+#include "core/row_progress.h"
 #include "mask/soft/falloff.h"
 #include "mask/soft_lines.h"
 
@@ -113,6 +116,8 @@ class LineSpreader {
   // Whether a line and the line turned give the same bytes, turned: the flat spread's window
   // is symmetric.
   bool Symmetric() const { return flat_; }
+  // The places a line of n reaches either way.
+  std::int64_t Reach(std::int64_t n) const { return std::min(table_.Count() - 1, n); }
 
   void Spread(std::uint8_t* work, std::int64_t n) {
     const std::int64_t reach = std::min(table_.Count() - 1, n);
@@ -138,12 +143,101 @@ class LineSpreader {
   std::vector<std::uint8_t> saved_, padded_, forwards_, backwards_;
 };
 
+// Rows of `area` next to a strip, as they are before any strip changes them: row `first` on.
+struct RowCopies {
+  std::int32_t first = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The flat spread of a short reach down the columns of `strip` (a run of rows of `area`), in
+// lanes over whole rows: each row takes the extreme of the 2 reach + 1 rows about it, the rows
+// just beyond the area holding the border value where the image's edges count, the others
+// nothing. A ring keeps the rows as they were before they were written.
+template <bool kLarger>
+bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT& strip,
+                          const SpreadPass& pass, std::int32_t reach, const RowCopies& below,
+                          const RowCopies& above) {
+  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
+  const std::int32_t w = area.right - area.left + 1, window = 2 * reach + 1;
+  std::vector<std::uint8_t> ring(std::size_t(window) * std::size_t(w)), out(static_cast<std::size_t>(w));
+  const std::vector<std::uint8_t> nothing(static_cast<std::size_t>(w), kNothing),
+      border(static_cast<std::size_t>(w), pass.border_value);
+  BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
+  BandedRowWriter writer(soft_mask, area.left, area.right);
+  const std::int32_t base = strip.bottom - reach;
+  auto slot = [&](std::int32_t row) { return &ring[std::size_t((row - base) % window) * std::size_t(w)]; };
+  // Row `row` as it was, in its slot.
+  auto enter = [&](std::int32_t row) {
+    std::uint8_t* to = slot(row);
+    if (row < area.bottom || row > area.top) {
+      const bool edge = pass.border && (row == area.bottom - 1 || row == area.top + 1);
+      std::copy(edge ? border.begin() : nothing.begin(), edge ? border.end() : nothing.end(), to);
+    } else if (row < strip.bottom || row > strip.top) {
+      const RowCopies& copies = row < strip.bottom ? below : above;
+      std::memcpy(to, &copies.bytes[std::size_t(row - copies.first) * std::size_t(w)], std::size_t(w));
+    } else if (!reader.Read(row, 0, to)) {
+      return false;
+    }
+    return true;
+  };
+  for (std::int32_t row = strip.bottom - reach; row <= strip.bottom + reach; ++row) {
+    if (!enter(row)) return false;
+  }
+  RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
+  for (std::int32_t y = strip.bottom;; ++y) {
+    std::copy(slot(y - reach), slot(y - reach) + w, out.begin());
+    for (std::int32_t row = y - reach + 1; row <= y + reach; ++row) {
+      const std::uint8_t* from = slot(row);
+      for (std::size_t x = 0; x < std::size_t(w); ++x) out[x] = Pick<kLarger>(out[x], from[x]);
+    }
+    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
+    if (y == strip.top) break;
+    if (!enter(y + reach + 1)) return false;
+  }
+  return writer.Flush();
+}
+
+// The flat spread of a short reach down the columns of `area`, in strips of rows side by side,
+// each taking the rows beyond its ends from copies made before any strip is written; false
+// where the strips would be shorter than their copies, to be done column by column instead.
+bool SpreadColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const SpreadPass& pass,
+                           std::int32_t reach, bool& done) {
+  const std::int32_t h = area.top - area.bottom + 1, w = area.right - area.left + 1;
+  RRECT strips[kMostPieces];
+  const int count = CutLinePieces(soft_mask, area, false, strips);
+  if (count > 1 && std::int64_t{count} * 2 * reach > h) return false;
+  std::vector<RowCopies> copies(2 * std::size_t(count));
+  done = true;
+  for (int i = 0; i < count && done; ++i) {
+    const RRECT& strip = strips[i];
+    const std::int32_t ranges[2][2] = {{std::max(strip.bottom - reach, area.bottom), strip.bottom - 1},
+                                       {strip.top + 1, std::min(strip.top + reach, area.top)}};
+    for (int k = 0; k < 2 && done; ++k) {
+      RowCopies& c = copies[2 * std::size_t(i) + std::size_t(k)];
+      const std::int32_t first = ranges[k][0], last = ranges[k][1];
+      c.first = first;
+      c.bytes.resize(std::size_t(std::max(last - first + 1, 0)) * std::size_t(w));
+      done = first > last ||
+             ReadSoftBlock(soft_mask, RRECT{area.left, last, area.right, first}, false, w, c.bytes.data());
+    }
+  }
+  if (!done) return true;
+  auto columns = pass.spread_value ? SpreadColumnsOfStrip<true> : SpreadColumnsOfStrip<false>;
+  done = ForLinePieces(rs, count, strips, [&](const RRECT& strip, _tag_RS* own) {
+    const std::size_t i = std::size_t(
+        std::find_if(strips, strips + count, [&](const RRECT& s) { return s.bottom == strip.bottom; }) -
+        strips);
+    return columns(own, soft_mask, area, strip, pass, reach, copies[2 * i], copies[2 * i + 1]);
+  });
+  return true;
+}
+
 }  // namespace
 
 bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area) {
   const std::int64_t longest = std::max(area.right - area.left, area.top - area.bottom) + 1;
   // A column is a row turned: its top is the row's left.
-  return FilterRowsThenColumns(rs, soft_mask, area, [&] {
+  const auto make_filter = [&] {
     return [spreader = std::make_unique<LineSpreader>(pass, longest)](std::uint8_t* line, std::int64_t n,
                                                                       bool vertical) {
       const bool turn = vertical && !spreader->Symmetric();
@@ -151,7 +245,18 @@ bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, cons
       spreader->Spread(line, n);
       if (turn) std::reverse(line, line + n);
     };
-  });
+  };
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));
+  if (!FilterLines(rs, soft_mask, area, false, make_filter)) return false;
+  scope.Finish();
+  const LineSpreader probe(pass, longest);
+  const std::int64_t reach = probe.Reach(h);
+  bool done = false;
+  if (probe.Symmetric() && reach <= kShortReach &&
+      SpreadColumnsInStrips(rs, soft_mask, area, pass, std::int32_t(reach), done))
+    return done;
+  return FilterLines(rs, soft_mask, area, true, make_filter);
 }
 
 }  // namespace rip

@@ -96,7 +96,7 @@ TEST_F(SoftFilterTest, SinglePixelGrowsToASquareAndShrinkingClearsTheEdges) {
 
 TEST_F(SoftFilterTest, AverageMatchesTheBoxSums) {
   const Picture shapes = Shapes(600, 300);
-  for (std::int32_t r : {1, 4, 33}) {
+  for (std::int32_t r : {1, 4, 33, 127, 128}) {
     SCOPED_TRACE(r);
     ImageHandle soft = MakeImage(shapes);
     ASSERT_TRUE(EncodeImageRLEMask(soft.get()));

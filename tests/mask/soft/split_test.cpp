@@ -2,6 +2,7 @@
 // and in one block; their progress still rises to the total, and a stop stops every piece.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -114,6 +115,38 @@ TEST_F(SoftSplitTest, ManyTasksGiveTheBytesOfOne) {
         ASSERT_EQ(got.answer, 1);
         ASSERT_EQ(got.pixels, want.pixels);
       }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+// A chroma key reads an RGB image beneath the soft mask, whose tiles lie on another grid.
+TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  std::mt19937 rng(4);
+  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    rgb[i] = std::uint8_t(i % 3 == 0 ? rng() % 256 : 90 + rng() % 40);
+  CLR_COLORSPEC lower{kColorModelRgb, kColorSpecFormat, 0, 0, {{30, 20, 10, 0}}};
+  CLR_COLORSPEC key{kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 100, 100, 0}}};
+  CLR_COLORSPEC upper{kColorModelRgb, kColorSpecFormat, 0, 0, {{60, 25, 40, 0}}};
+  const std::vector<std::uint8_t> input = Input();
+  for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+    ImageHandle image(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+    ASSERT_TRUE(image);
+    WriteAll(*image, rgb);
+    const Filter chroma = [&](_tag_RS* rs, _rimage* soft) {
+      return RIPSetChromaSoftMask(rs, soft, image.get(), &lower, &key, &upper, 1, 60, 1, kChromaAutomatic);
+    };
+    const Filtered want = FilterCopy(chroma, nullptr, input, storage, 0);
+    ASSERT_EQ(want.answer, 1);
+    ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), 0);
+    for (const std::int32_t limit : {1, 2, 3, -1}) {
+      SCOPED_TRACE(::testing::Message() << "storage " << storage << ", limit " << limit);
+      const Filtered got = FilterCopy(chroma, nullptr, input, storage, limit);
+      ASSERT_EQ(got.answer, 1);
+      ASSERT_EQ(got.pixels, want.pixels);
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
