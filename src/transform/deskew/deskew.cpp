@@ -116,14 +116,13 @@ void DeskewDetector::AverageCornerAngles(const std::int32_t (&angles)[4]) {
   bbox_agreed = spread <= 8;
 }
 
-void DeskewDetector::TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored) {
-  if (std::abs(measured + mirrored) < 5) {
-    use_corner_angle = false;
-    projection_angle = (measured - mirrored) / 2;
-  } else {
-    use_corner_angle = true;
-    projection_angle = 0;
-  }
+bool DeskewDetector::TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored) {
+  // The mirrored page is cut into blocks from its other side, so its reading is the weaker of
+  // the two: it confirms the angle but does not move it.
+  if (std::abs(measured + mirrored) >= 5) return false;
+  use_corner_angle = false;
+  projection_angle = measured;
+  return true;
 }
 
 bool DeskewDetector::Detect(_rimage& working, std::int32_t& angle) {
@@ -162,31 +161,32 @@ bool DeskewDetector::Measure(_rimage& working) {
 
 bool DeskewDetector::DecideAngle(_rimage& filtered, _rimage& reduced) {
   if (!ThresholdGrayInPlace(filtered, 190)) return false;
+  bool corner_found = false;
   {
     ImageHandle smoothed(MedianFilterImage(filtered, 2));
-    if (!smoothed) return true;
-    GreyLineReader lines(*smoothed);
-    RefineFrame(lines);
-    FindEdgePositions(lines);
-    if (MeasureCornerBottomLeft(lines) || MeasureCornerBottomRight(lines) || MeasureCornerTopRight(lines) ||
-        MeasureCornerTopLeft(lines)) {
-      if (std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
-      return true;
+    if (smoothed) {
+      GreyLineReader lines(*smoothed);
+      RefineFrame(lines);
+      FindEdgePositions(lines);
+      corner_found = MeasureCornerBottomLeft(lines) || MeasureCornerBottomRight(lines) ||
+                     MeasureCornerTopRight(lines) || MeasureCornerTopLeft(lines);
+      if (corner_found && std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
     }
   }
-  if (bbox_agreed) {
-    use_corner_angle = true;
-    corner_angle = bbox_angle;
-    return true;
+  const std::int32_t corner = corner_angle;
+  // On a page of text the corners and the bounding box are those of letters and lines of
+  // uneven length, and they misread by a degree or more where the lines of text themselves
+  // measure exactly. So a projection that the mirrored page confirms decides; the corners and
+  // the bounding box decide only a page whose projection is not confirmed.
+  if (MeasureProjectionAngle(reduced)) {
+    const std::int32_t measured = projection_angle;
+    RenderStateHandle rs(RIPCreateRS());
+    if (!rs || !RIPMirrorImage(rs.get(), &reduced, nullptr)) return false;
+    if (MeasureProjectionAngle(reduced) && TakeMirroredProjection(measured, projection_angle)) return true;
   }
-  // Neither the corners nor the bounding box decided: the projection, checked against the
-  // mirrored page, which must measure the opposite angle.
-  if (!MeasureProjectionAngle(reduced)) return true;
-  const std::int32_t measured = projection_angle;
-  RenderStateHandle rs(RIPCreateRS());
-  if (!rs || !RIPMirrorImage(rs.get(), &reduced, nullptr)) return false;
-  if (!MeasureProjectionAngle(reduced)) return true;
-  TakeMirroredProjection(measured, projection_angle);
+  projection_angle = 0;
+  use_corner_angle = true;
+  corner_angle = corner_found ? corner : bbox_agreed ? bbox_angle : 0;
   return true;
 }
 

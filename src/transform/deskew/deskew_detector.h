@@ -85,9 +85,9 @@ class DeskewDetector {
   // The steps, open to the tests.
   // The mean of the four corner angles of the bounding box, and whether they agree with it.
   void AverageCornerAngles(const std::int32_t (&angles)[4]);
-  // The page measured `measured` and its mirror image `mirrored`: a mirror that measures the
-  // opposite angle confirms the projection; otherwise the corner angle stands.
-  void TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored);
+  // The page measured `measured` and its mirror image `mirrored`: a mirror that measures about
+  // the opposite angle confirms the projection, which then stands as measured (true).
+  bool TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored);
   bool Measure(_rimage& working);
   bool DecideAngle(_rimage& filtered, _rimage& reduced);
   bool FindFrame(GreyLineReader& image);
