@@ -2,7 +2,8 @@
 """Makes scanned-like A4 pages for the deskew tests and the deskew sweep.
 
 Each page is set in DejaVu at 150 or 300 dots per inch in one of five layouts (paragraphs under
-a heading, a ruled table, two columns, ragged-right text, text beside a photograph-like block),
+a heading, a ruled table, two columns, ragged-right text, text beside a photograph-like block;
+the suite adds pages that hold a photograph alone),
 turned counter-clockwise by a known angle with a bicubic rotation, given a mild blur and noise,
 and written as 8-bit grey (PGM) or thresholded to 1 bit (PBM). A manifest beside the pages lists
 one page a line: file, layout, dots per inch, bits, angle in degrees.
@@ -144,6 +145,9 @@ def set_page(kind, dpi, seed):
         tx0, tx1 = (px + pw + gap, w - m) if left else (m, px - gap)
         sheet.text_block(y, tx0, tx1, y + ph)
         sheet.text_block(y + ph + gap, m, w - m, h - m)
+    elif kind == "picture":
+        # A lone photograph and nothing else: no lines of text to measure.
+        sheet.image.paste(photo_block(w // 2, h // 3, rng), (w // 4, h // 3))
     elif kind == "table":
         y = sheet.heading(m, m, w - m)
         y = sheet.text_block(y, m, w - m, y + 4 * sheet.leading)
@@ -212,6 +216,10 @@ SUITE_ANGLES = {
 }
 
 
+# And for the suite, a page of each pair that holds only a photograph.
+SUITE_PICTURE_ANGLES = {(150, 1): -3.0, (150, 8): 6.0, (300, 1): 6.0, (300, 8): -3.0}
+
+
 def tasks(out_dir, which):
     for k, kind in enumerate(KINDS):
         for dpi in (150, 300):
@@ -219,6 +227,9 @@ def tasks(out_dir, which):
                 angles = SWEEP_ANGLES if which == "sweep" else SUITE_ANGLES[(dpi, bits)]
                 for a, degrees in enumerate(angles):
                     yield out_dir, kind, dpi, bits, degrees, 1000 * k + a if which == "sweep" else 77 + 13 * k + a
+    if which == "suite":
+        for (dpi, bits), degrees in SUITE_PICTURE_ANGLES.items():
+            yield out_dir, "picture", dpi, bits, degrees, 1
 
 
 def main():

@@ -152,8 +152,9 @@ TEST_F(DeskewTest, ScannedPagesMeasureTheirSkew) {
   // Pages set in a real font, turned by a bicubic rotation, blurred and noisy or thresholded. No
   // page may be turned more than a degree away from its skew, a page between two whole degrees
   // goes to one of them, and of each layout's whole-degree pages at most one may miss its angle.
+  // A page of a lone photograph has no text to measure; its edges must still come within a degree.
   const std::vector<deskew_pages::PageEntry> pages = deskew_pages::ReadManifest(RIP_DESKEW_PAGES);
-  ASSERT_EQ(pages.size(), 60u);
+  ASSERT_EQ(pages.size(), 64u);
   std::map<std::string, std::int32_t> missed;
   for (const deskew_pages::PageEntry& page : pages) {
     deskew_pages::PnmPixels pnm;
@@ -163,7 +164,7 @@ TEST_F(DeskewTest, ScannedPagesMeasureTheirSkew) {
     const std::int32_t angle = MeasuredSkew(*image);
     const bool whole = page.degrees == std::round(page.degrees);
     EXPECT_NEAR(angle, page.degrees, whole ? 1.0 : 0.5) << page.file;
-    missed[page.kind] += whole && angle != page.degrees;
+    if (page.kind != "picture") missed[page.kind] += whole && angle != page.degrees;
   }
   for (const auto& [kind, misses] : missed) EXPECT_LE(misses, 1) << kind;
 }
@@ -364,11 +365,11 @@ TEST(DeskewParts, EdgeScansAndTheDecisions) {
     EXPECT_EQ(detector.bbox_angle, c.mean);
     EXPECT_EQ(detector.bbox_agreed, c.agreed);
   }
-  // The mirrored page confirms the angle within a few degrees; the page as it stands gives it.
+  // The mirrored page confirms the angle to within a degree; the page as it stands gives it.
   struct Mirrored {
     std::int32_t measured, mirrored;
     bool confirmed;
-  } mirrors[] = {{3, -3, true}, {3, -9, false}, {-4, 3, true}, {-4, 9, false}};
+  } mirrors[] = {{3, -3, true}, {3, -9, false}, {-4, 3, true}, {-4, 6, false}, {3, 1, false}, {0, 0, true}};
   for (const Mirrored& m : mirrors) {
     detector.projection_angle = 99;
     detector.use_corner_angle = true;

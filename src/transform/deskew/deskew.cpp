@@ -124,9 +124,11 @@ void DeskewDetector::AverageCornerAngles(const std::int32_t (&angles)[4]) {
 }
 
 bool DeskewDetector::TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored) {
-  // The mirrored page is cut into blocks from its other side, so its reading is the weaker of
-  // the two: it confirms the angle but does not move it.
-  if (std::abs(measured + mirrored) >= 5) return false;
+  // Lines of text read the opposite angle in the mirror to within a degree; a page without
+  // them (a photograph, say) reads much the same angle both ways. The mirrored page is cut into
+  // blocks from its other side, so its reading is the weaker of the two: it confirms the angle
+  // but does not move it.
+  if (std::abs(measured + mirrored) > 1) return false;
   use_corner_angle = false;
   projection_angle = measured;
   return true;
@@ -195,7 +197,8 @@ bool DeskewDetector::DecideAngle(_rimage& filtered, _rimage& reduced) {
     FindEdgePositions(lines);
     if (MeasureCornerBottomLeft(lines) || MeasureCornerBottomRight(lines) || MeasureCornerTopRight(lines) ||
         MeasureCornerTopLeft(lines)) {
-      if (std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
+      // A bounding box whose own corners disagree is no better than the corner measured.
+      if (bbox_agreed && std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
       return true;
     }
   }
