@@ -288,52 +288,57 @@ void Register() {
         }
       });
 
-  // The timed pages: one a layout, resolution and depth at 7 degrees, measured one after another.
-  rip_bench::RegisterPair(
-      "deskew sweep measurement, 20 A4 pages of five layouts at 150 and 300 dpi, 1-bit and grey", 1.0,
-      "leptonica",
-      [](benchmark::State& s) {
-        if (!Started()) return s.SkipWithError("rip did not start");
-        const SweepResult& sweep = Sweep();
-        if (sweep.timed.empty()) return s.SkipWithError("no pages: tools/deskew_sweep.py makes them");
-        std::vector<deskew_pages::PageImage> pages;
-        for (const std::string& file : sweep.timed) {
-          deskew_pages::PnmPixels pnm;
-          deskew_pages::ReadPnm(sweep.folder + "/" + file, pnm);
-          pages.push_back(deskew_pages::LoadPage(pnm, file.find("_300_") != std::string::npos ? 300 : 150));
+  // The timed pages: one a layout, resolution and depth at 7 degrees, measured one after another,
+  // rip with its pool and on one thread; leptonica measures on the calling thread.
+  const rip_bench::Body rip_pages = [](benchmark::State& s) {
+    if (!Started()) return s.SkipWithError("rip did not start");
+    const SweepResult& sweep = Sweep();
+    if (sweep.timed.empty()) return s.SkipWithError("no pages: tools/deskew_sweep.py makes them");
+    std::vector<deskew_pages::PageImage> pages;
+    for (const std::string& file : sweep.timed) {
+      deskew_pages::PnmPixels pnm;
+      deskew_pages::ReadPnm(sweep.folder + "/" + file, pnm);
+      pages.push_back(deskew_pages::LoadPage(pnm, file.find("_300_") != std::string::npos ? 300 : 150));
+    }
+    _tag_RS* rs = RIPCreateRS();
+    for (auto _ : s) {
+      for (const deskew_pages::PageImage& page : pages) {
+        int32_t angle = 0;
+        if (!page || !rip::MeasurePageSkew(*rs, *page, PaperLow(), PaperHigh(), angle)) {
+          s.SkipWithError("rip failed");
         }
-        _tag_RS* rs = RIPCreateRS();
-        for (auto _ : s) {
-          for (const deskew_pages::PageImage& page : pages) {
-            int32_t angle = 0;
-            if (!page || !rip::MeasurePageSkew(*rs, *page, PaperLow(), PaperHigh(), angle)) {
-              s.SkipWithError("rip failed");
-            }
-            benchmark::DoNotOptimize(angle);
-          }
-        }
-        RIPDestroyRS(rs);
-        SweepCounters(s, sweep.rip);
-      },
-      [](benchmark::State& s) {
-        if (!Started()) return s.SkipWithError("rip did not start");
-        const SweepResult& sweep = Sweep();
-        if (sweep.timed.empty()) return s.SkipWithError("no pages: tools/deskew_sweep.py makes them");
-        std::vector<Pix> pages;
-        for (const std::string& file : sweep.timed) {
-          deskew_pages::PnmPixels pnm;
-          deskew_pages::ReadPnm(sweep.folder + "/" + file, pnm);
-          pages.push_back(SweepPix(pnm));
-        }
-        for (auto _ : s) {
-          for (const Pix& page : pages) {
-            l_float32 angle = 0, confidence = 0;
-            pixFindSkewSweepAndSearch(page.get(), &angle, &confidence, 4, 2, 20.0f, 1.0f, 0.01f);
-            benchmark::DoNotOptimize(angle);
-          }
-        }
-        SweepCounters(s, sweep.leptonica);
-      });
+        benchmark::DoNotOptimize(angle);
+      }
+    }
+    RIPDestroyRS(rs);
+    SweepCounters(s, sweep.rip);
+  };
+  const rip_bench::Body leptonica_pages = [](benchmark::State& s) {
+    if (!Started()) return s.SkipWithError("rip did not start");
+    const SweepResult& sweep = Sweep();
+    if (sweep.timed.empty()) return s.SkipWithError("no pages: tools/deskew_sweep.py makes them");
+    std::vector<Pix> pages;
+    for (const std::string& file : sweep.timed) {
+      deskew_pages::PnmPixels pnm;
+      deskew_pages::ReadPnm(sweep.folder + "/" + file, pnm);
+      pages.push_back(SweepPix(pnm));
+    }
+    for (auto _ : s) {
+      for (const Pix& page : pages) {
+        l_float32 angle = 0, confidence = 0;
+        pixFindSkewSweepAndSearch(page.get(), &angle, &confidence, 4, 2, 20.0f, 1.0f, 0.01f);
+        benchmark::DoNotOptimize(angle);
+      }
+    }
+    SweepCounters(s, sweep.leptonica);
+  };
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("deskew sweep measurement, 20 A4 pages of five layouts at 150 and 300 dpi, "
+                    "1-bit and grey") +
+            (one_thread ? ", one thread" : ""),
+        1.0, "leptonica", rip_bench::RipOn(rip_pages, one_thread), leptonica_pages);
+  }
 }
 
 const rip_bench::Registrar registrar(Register);
