@@ -173,7 +173,7 @@ bool DeskewDetector::Measure(_rimage& working) {
   if (!filtered) return false;
   GreyLineReader lines(*filtered);
   FindFrame(lines);
-  return DecideAngle(*filtered, *reduced);
+  return DecideAngle(*filtered);
 }
 
 bool DeskewDetector::MeasureMirroredProjection(_rimage& reduced, bool& confirmed) {
@@ -187,7 +187,7 @@ bool DeskewDetector::MeasureMirroredProjection(_rimage& reduced, bool& confirmed
   return RIPMirrorImage(rs.get(), &reduced, nullptr) != 0;
 }
 
-bool DeskewDetector::DecideAngle(_rimage& filtered, _rimage& reduced) {
+bool DeskewDetector::DecideAngle(_rimage& filtered) {
   projection_angle = 0;
   if (!ThresholdGrayInPlace(filtered, 190)) return false;
   ImageHandle smoothed(MedianFilterImage(filtered, 2));

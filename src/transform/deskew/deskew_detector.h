@@ -98,9 +98,9 @@ class DeskewDetector {
   // The projection of the reduced page and of its mirror image, the page left as it was;
   // `confirmed` when the two agree and the projection decides. False when the mirroring fails.
   bool MeasureMirroredProjection(_rimage& reduced, bool& confirmed);
-  // The corners, else an agreed bounding-box estimate, else 0, for a page whose projection
-  // decided nothing.
-  bool DecideAngle(_rimage& filtered, _rimage& reduced);
+  // The corners of the median-filtered reduced page, else an agreed bounding-box estimate,
+  // else 0, for a page whose projection decided nothing.
+  bool DecideAngle(_rimage& filtered);
   bool FindFrame(GreyLineReader& image);
   void RefineFrame(GreyLineReader& image);
   void FindEdgePositions(GreyLineReader& image);
