@@ -1,14 +1,25 @@
 // Rotation by three shears of a large grey image and the deskew of a scanned A4 page against
 // leptonica on the same pixels, leptonica on the calling thread; the rotation also with rip on
 // one thread. The angles each side finds for the page go to stderr.
+//
+// The deskew sweep reads the pages that tools/deskew_sweep.py makes (RIP_DESKEW_PAGES, else
+// build/deskew_pages): set in a real font in five layouts at 150 and 300 dots per inch, 1-bit
+// and grey, turned by known angles. Before timing, every page is measured by both sides, and
+// the share of whole-degree pages measured exactly and the worst error go to stderr per layout,
+// resolution and depth, and into the rows' counters.
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../tests/transform/deskew_pages.h"
 #include "bench_pairs.h"
 #include "rip/rip.h"
 #include "transform/deskew/deskew_detector.h"
@@ -97,6 +108,128 @@ struct Page {
   }
 };
 
+// The pages of the sweep as leptonica sees them: 1 bit a pixel, a set bit black, grey pages
+// thresholded at half.
+Pix SweepPix(const deskew_pages::PnmPixels& pnm) {
+  Pix pix(pixCreate(pnm.width, pnm.height, 1));
+  l_uint32* data = pixGetData(pix.get());
+  const int32_t words = pixGetWpl(pix.get());
+  for (int32_t y = 0; y < pnm.height; ++y) {
+    l_uint32* line = data + size_t(y) * words;
+    const uint8_t* row = pnm.rows.data() + pnm.stride * y;
+    for (int32_t k = 0; k < (pnm.width + 7) / 8; ++k) {
+      uint8_t byte = 0;
+      if (pnm.bits == 1) {
+        byte = row[k];
+      } else {
+        for (int32_t b = 0; b < 8 && 8 * k + b < pnm.width; ++b)
+          byte |= uint8_t((row[8 * k + b] < 128) << (7 - b));
+      }
+      SET_DATA_BYTE(line, k, byte);
+    }
+  }
+  return pix;
+}
+
+const CLR_COLORSPEC& PaperLow() {
+  static const CLR_COLORSPEC low = [] {
+    CLR_COLORSPEC spec{};
+    spec.model = kColorModelRgb;
+    spec.format = kColorSpecFormat;
+    spec.components.bytes[0] = spec.components.bytes[1] = spec.components.bytes[2] = 200;
+    return spec;
+  }();
+  return low;
+}
+const CLR_COLORSPEC& PaperHigh() {
+  static const CLR_COLORSPEC high = [] {
+    CLR_COLORSPEC spec = PaperLow();
+    spec.components.bytes[0] = spec.components.bytes[1] = spec.components.bytes[2] = 255;
+    return spec;
+  }();
+  return high;
+}
+
+// What one side measured over a group of pages.
+struct Tally {
+  int whole = 0, exact = 0, pages = 0, far = 0, unturned = 0;
+  double worst = 0;
+  void Add(double degrees, double found, double exact_within) {
+    const bool whole_page = degrees == std::round(degrees);
+    const double error = std::fabs(found - degrees);
+    ++pages;
+    whole += whole_page;
+    exact += whole_page && error <= exact_within;
+    far += error > 1.0;
+    unturned += std::fabs(degrees) >= 1.5 && found == 0;
+    worst = std::max(worst, error);
+  }
+  std::string Text() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "%3d/%-3d %5.1f %%  worst %5.2f  >1: %2d  unturned: %2d", exact, whole,
+                  whole ? 100.0 * exact / whole : 0.0, worst, far, unturned);
+    return text;
+  }
+};
+
+struct SweepResult {
+  std::map<std::tuple<std::string, int32_t, int32_t>, std::pair<Tally, Tally>> groups;
+  Tally rip, leptonica;
+  std::vector<std::string> timed;  // one page a layout, resolution and depth, for the rows
+  std::string folder;
+};
+
+std::string SweepFolder() {
+  const char* folder = std::getenv("RIP_DESKEW_PAGES");
+  return folder && *folder ? folder : "build/deskew_pages";
+}
+
+// Measures every page of the sweep with both sides once, and prints the table.
+const SweepResult& Sweep() {
+  static const SweepResult result = [] {
+    SweepResult r;
+    r.folder = SweepFolder();
+    _tag_RS* rs = RIPCreateRS();
+    for (const deskew_pages::PageEntry& page : deskew_pages::ReadManifest(r.folder)) {
+      deskew_pages::PnmPixels pnm;
+      if (!deskew_pages::ReadPnm(r.folder + "/" + page.file, pnm)) continue;
+      const deskew_pages::PageImage image = deskew_pages::LoadPage(pnm, page.dpi);
+      int32_t angle = 0;
+      if (!image || !rip::MeasurePageSkew(*rs, *image, PaperLow(), PaperHigh(), angle)) continue;
+      Pix pix = SweepPix(pnm);
+      l_float32 found = 0, confidence = 0;
+      // Leptonica answers the turn that straightens the page, clockwise positive; its rows run down.
+      pixFindSkewSweepAndSearch(pix.get(), &found, &confidence, 4, 2, 20.0f, 1.0f, 0.01f);
+      auto& group = r.groups[{page.kind, page.dpi, page.bits}];
+      group.first.Add(page.degrees, angle, 0.0);
+      group.second.Add(page.degrees, double(found), 0.5);
+      r.rip.Add(page.degrees, angle, 0.0);
+      r.leptonica.Add(page.degrees, double(found), 0.5);
+      if (page.degrees == 7) r.timed.push_back(page.file);
+      if (std::fabs(angle - page.degrees) > 1.0) {
+        std::fprintf(stderr, "deskew sweep: %s measured %d\n", page.file.c_str(), angle);
+      }
+    }
+    RIPDestroyRS(rs);
+    std::fprintf(stderr, "deskew sweep, whole-degree pages exact (leptonica: within half a degree):\n");
+    for (const auto& [key, tallies] : r.groups) {
+      std::fprintf(stderr, "%-10s %3d dpi %d-bit | rip %s | leptonica %s\n", std::get<0>(key).c_str(),
+                   std::get<1>(key), std::get<2>(key), tallies.first.Text().c_str(),
+                   tallies.second.Text().c_str());
+    }
+    std::fprintf(stderr, "all pages (%d)         | rip %s | leptonica %s\n", r.rip.pages,
+                 r.rip.Text().c_str(), r.leptonica.Text().c_str());
+    return r;
+  }();
+  return result;
+}
+
+void SweepCounters(benchmark::State& s, const Tally& tally) {
+  s.counters["exact_share"] = tally.whole ? double(tally.exact) / tally.whole : 0.0;
+  s.counters["worst_error"] = tally.worst;
+  s.counters["pages_far"] = tally.far;
+}
+
 void Register() {
   // leptonica works on one thread in both rows; rip at its default threads, then on one.
   for (const bool one_thread : {false, true}) {
@@ -161,6 +294,58 @@ void Register() {
           if (!out) s.SkipWithError("leptonica failed");
         }
       });
+
+  // The timed pages: one a layout, resolution and depth at 7 degrees, measured one after another,
+  // rip with its pool and on one thread; leptonica measures on the calling thread.
+  const rip_bench::Body rip_pages = [](benchmark::State& s) {
+    if (!Started()) return s.SkipWithError("rip did not start");
+    const SweepResult& sweep = Sweep();
+    if (sweep.timed.empty()) return s.SkipWithError("no pages: tools/deskew_sweep.py makes them");
+    std::vector<deskew_pages::PageImage> pages;
+    for (const std::string& file : sweep.timed) {
+      deskew_pages::PnmPixels pnm;
+      deskew_pages::ReadPnm(sweep.folder + "/" + file, pnm);
+      pages.push_back(deskew_pages::LoadPage(pnm, file.find("_300_") != std::string::npos ? 300 : 150));
+    }
+    _tag_RS* rs = RIPCreateRS();
+    for (auto _ : s) {
+      for (const deskew_pages::PageImage& page : pages) {
+        int32_t angle = 0;
+        if (!page || !rip::MeasurePageSkew(*rs, *page, PaperLow(), PaperHigh(), angle)) {
+          s.SkipWithError("rip failed");
+        }
+        benchmark::DoNotOptimize(angle);
+      }
+    }
+    RIPDestroyRS(rs);
+    SweepCounters(s, sweep.rip);
+  };
+  const rip_bench::Body leptonica_pages = [](benchmark::State& s) {
+    if (!Started()) return s.SkipWithError("rip did not start");
+    const SweepResult& sweep = Sweep();
+    if (sweep.timed.empty()) return s.SkipWithError("no pages: tools/deskew_sweep.py makes them");
+    std::vector<Pix> pages;
+    for (const std::string& file : sweep.timed) {
+      deskew_pages::PnmPixels pnm;
+      deskew_pages::ReadPnm(sweep.folder + "/" + file, pnm);
+      pages.push_back(SweepPix(pnm));
+    }
+    for (auto _ : s) {
+      for (const Pix& page : pages) {
+        l_float32 angle = 0, confidence = 0;
+        pixFindSkewSweepAndSearch(page.get(), &angle, &confidence, 4, 2, 20.0f, 1.0f, 0.01f);
+        benchmark::DoNotOptimize(angle);
+      }
+    }
+    SweepCounters(s, sweep.leptonica);
+  };
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("deskew sweep measurement, 20 A4 pages of five layouts at 150 and 300 dpi, "
+                    "1-bit and grey") +
+            (one_thread ? ", one thread" : ""),
+        1.0, "leptonica", rip_bench::RipOn(rip_pages, one_thread), leptonica_pages);
+  }
 }
 
 const rip_bench::Registrar registrar(Register);

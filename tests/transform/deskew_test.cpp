@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "rip/transform.h"
 #include "support/library_start.h"
 #include "transform/deskew/deskew_detector.h"
+#include "transform/deskew_pages.h"
 #include "transform/transform_fixture.h"
 
 namespace rip::test {
@@ -145,6 +147,29 @@ TEST_F(DeskewTest, PagesOfTextMeasureTheirSkew) {
     }
   }
 }
+
+#ifdef RIP_DESKEW_PAGES
+TEST_F(DeskewTest, ScannedPagesMeasureTheirSkew) {
+  // Pages set in a real font, turned by a bicubic rotation, blurred and noisy or thresholded. No
+  // page may be turned more than a degree away from its skew, a page between two whole degrees
+  // goes to one of them, and of each layout's whole-degree pages at most one may miss its angle.
+  // A page of a lone photograph has no text to measure; its edges must still come within a degree.
+  const std::vector<deskew_pages::PageEntry> pages = deskew_pages::ReadManifest(RIP_DESKEW_PAGES);
+  ASSERT_EQ(pages.size(), 64u);
+  std::map<std::string, std::int32_t> missed;
+  for (const deskew_pages::PageEntry& page : pages) {
+    deskew_pages::PnmPixels pnm;
+    ASSERT_TRUE(deskew_pages::ReadPnm(std::string(RIP_DESKEW_PAGES) + "/" + page.file, pnm)) << page.file;
+    const deskew_pages::PageImage image = deskew_pages::LoadPage(pnm, page.dpi);
+    ASSERT_NE(image, nullptr);
+    const std::int32_t angle = MeasuredSkew(*image);
+    const bool whole = page.degrees == std::round(page.degrees);
+    EXPECT_NEAR(angle, page.degrees, whole ? 1.0 : 0.5) << page.file;
+    if (page.kind != "picture") missed[page.kind] += whole && angle != page.degrees;
+  }
+  for (const auto& [kind, misses] : missed) EXPECT_LE(misses, 1) << kind;
+}
+#endif
 
 // The grey working page at no more than 50 dots per inch, as the measurement reduces it.
 ImageHandle ReducedPage(const TextPage& page, double degrees) {
@@ -343,14 +368,18 @@ TEST_F(DeskewParts, EdgeScansAndTheDecisions) {
     EXPECT_EQ(detector.bbox_angle, c.mean);
     EXPECT_EQ(detector.bbox_agreed, c.agreed);
   }
+  // The mirrored page confirms the angle to within a degree; the page as it stands gives it.
   struct Mirrored {
-    std::int32_t measured, mirrored, angle;
-    bool corner;
-  } mirrors[] = {{3, -3, 3, false}, {3, -9, 0, true}, {-4, 3, -3, false}};
+    std::int32_t measured, mirrored;
+    bool confirmed;
+  } mirrors[] = {{3, -3, true}, {3, -9, false}, {-4, 3, true}, {-4, 6, false}, {3, 1, false}, {0, 0, true}};
   for (const Mirrored& m : mirrors) {
-    detector.TakeMirroredProjection(m.measured, m.mirrored);
-    EXPECT_EQ(detector.projection_angle, m.angle) << m.measured << " " << m.mirrored;
-    EXPECT_EQ(detector.use_corner_angle, m.corner);
+    detector.projection_angle = 99;
+    detector.use_corner_angle = true;
+    EXPECT_EQ(detector.TakeMirroredProjection(m.measured, m.mirrored), m.confirmed)
+        << m.measured << " " << m.mirrored;
+    EXPECT_EQ(detector.projection_angle, m.confirmed ? m.measured : 99);
+    EXPECT_EQ(detector.use_corner_angle, !m.confirmed);
   }
 }
 

@@ -76,27 +76,35 @@ bool MeasurePageSkew(_tag_RS& rs, _rimage& image, const CLR_COLORSPEC& low, cons
   _rimage* working = WorkingImage(rs, image, converted);
   if (!working) return false;
   const auto detector = std::make_unique<DeskewDetector>();
-  if (!detector->EstimateFromBBox(rs, *working, low, high)) return false;
+  if (!detector->SetPaperColours(rs, *working, low, high)) return false;
   angle = 0;
   detector->Detect(*working, angle);
   return true;
 }
 
+bool DeskewDetector::SetPaperColours(_tag_RS& rs, _rimage& working, const CLR_COLORSPEC& low,
+                                     const CLR_COLORSPEC& high) {
+  return RIPConvertCLRToImageType(rs.color_info, &paper_low_, &working, &low) &&
+         RIPConvertCLRToImageType(rs.color_info, &paper_high_, &working, &high);
+}
+
 bool DeskewDetector::EstimateFromBBox(_tag_RS& rs, _rimage& working, const CLR_COLORSPEC& low,
                                       const CLR_COLORSPEC& high) {
-  CLR_COLORSPEC lo, hi;
-  if (!RIPConvertCLRToImageType(rs.color_info, &lo, &working, &low) ||
-      !RIPConvertCLRToImageType(rs.color_info, &hi, &working, &high)) {
-    return false;
-  }
+  if (!SetPaperColours(rs, working, low, high)) return false;
+  EstimateFromBBox(working);
+  return true;
+}
+
+void DeskewDetector::EstimateFromBBox(_rimage& working) {
+  const CLR_COLORSPEC &lo = paper_low_, &hi = paper_high_;
   RRECT b, left, top, right, bottom;
-  if (!ContentBox(working, 0, 0, working.width, working.height, lo, hi, b)) return true;
+  if (!ContentBox(working, 0, 0, working.width, working.height, lo, hi, b)) return;
   const std::int32_t width = b.right - b.left + 1, height = b.top - b.bottom + 1;
   if (!ContentBox(working, b.left, b.bottom, 1, height, lo, hi, left) ||
       !ContentBox(working, b.left, b.top, width, 1, lo, hi, top) ||
       !ContentBox(working, b.right, b.bottom, 1, height, lo, hi, right) ||
       !ContentBox(working, b.left, b.bottom, width, 1, lo, hi, bottom)) {
-    return true;
+    return;
   }
   // Distances from the content's own bounding rectangle, so that margins weigh nothing.
   const std::int32_t angles[4] = {
@@ -106,7 +114,6 @@ bool DeskewDetector::EstimateFromBBox(_tag_RS& rs, _rimage& working, const CLR_C
       CornerAngle(top.left - b.left, b.top - left.top),              // top-left
   };
   AverageCornerAngles(angles);
-  return true;
 }
 
 void DeskewDetector::AverageCornerAngles(const std::int32_t (&angles)[4]) {
@@ -116,14 +123,15 @@ void DeskewDetector::AverageCornerAngles(const std::int32_t (&angles)[4]) {
   bbox_agreed = spread <= 8;
 }
 
-void DeskewDetector::TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored) {
-  if (std::abs(measured + mirrored) < 5) {
-    use_corner_angle = false;
-    projection_angle = (measured - mirrored) / 2;
-  } else {
-    use_corner_angle = true;
-    projection_angle = 0;
-  }
+bool DeskewDetector::TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored) {
+  // Lines of text read the opposite angle in the mirror to within a degree; a page without
+  // them (a photograph, say) reads much the same angle both ways. The mirrored page is cut into
+  // blocks from its other side, so its reading is the weaker of the two: it confirms the angle
+  // but does not move it.
+  if (std::abs(measured + mirrored) > 1) return false;
+  use_corner_angle = false;
+  projection_angle = measured;
+  return true;
 }
 
 bool DeskewDetector::Detect(_rimage& working, std::int32_t& angle) {
@@ -153,40 +161,50 @@ bool DeskewDetector::Measure(_rimage& working) {
     reduced.reset(RIPDuplicateImage(&working));
     if (!reduced) return false;
   }
+  // On a page of text the corners and the bounding box are those of letters and of lines of
+  // uneven length, and they misread by a degree or more where the lines of text themselves
+  // measure exactly. So a projection that the mirrored page confirms decides, and the corners
+  // and the bounding box are measured only for a page whose projection is not confirmed.
+  bool confirmed = false;
+  if (!MeasureMirroredProjection(*reduced, confirmed)) return false;
+  if (confirmed) return true;
+  EstimateFromBBox(working);
   ImageHandle filtered(MedianFilterImage(*reduced, 1));
   if (!filtered) return false;
   GreyLineReader lines(*filtered);
   FindFrame(lines);
-  return DecideAngle(*filtered, *reduced);
+  return DecideAngle(*filtered);
 }
 
-bool DeskewDetector::DecideAngle(_rimage& filtered, _rimage& reduced) {
+bool DeskewDetector::MeasureMirroredProjection(_rimage& reduced, bool& confirmed) {
+  confirmed = false;
+  if (!MeasureProjectionAngle(reduced)) return true;
+  const std::int32_t measured = projection_angle;
+  RenderStateHandle rs(RIPCreateRS());
+  if (!rs || !RIPMirrorImage(rs.get(), &reduced, nullptr)) return false;
+  confirmed = MeasureProjectionAngle(reduced) && TakeMirroredProjection(measured, projection_angle);
+  // The page back the right way round for the corners.
+  return RIPMirrorImage(rs.get(), &reduced, nullptr) != 0;
+}
+
+bool DeskewDetector::DecideAngle(_rimage& filtered) {
+  projection_angle = 0;
   if (!ThresholdGrayInPlace(filtered, 190)) return false;
-  {
-    ImageHandle smoothed(MedianFilterImage(filtered, 2));
-    if (!smoothed) return true;
+  ImageHandle smoothed(MedianFilterImage(filtered, 2));
+  if (smoothed) {
     GreyLineReader lines(*smoothed);
     RefineFrame(lines);
     FindEdgePositions(lines);
     if (MeasureCornerBottomLeft(lines) || MeasureCornerBottomRight(lines) || MeasureCornerTopRight(lines) ||
         MeasureCornerTopLeft(lines)) {
-      if (std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
+      // A bounding box whose own corners disagree is no better than the corner measured.
+      if (bbox_agreed && std::abs(bbox_angle - corner_angle) < 3) corner_angle = bbox_angle;
       return true;
     }
   }
-  if (bbox_agreed) {
-    use_corner_angle = true;
-    corner_angle = bbox_angle;
-    return true;
-  }
-  // Neither the corners nor the bounding box decided: the projection, checked against the
-  // mirrored page, which must measure the opposite angle.
-  if (!MeasureProjectionAngle(reduced)) return true;
-  const std::int32_t measured = projection_angle;
-  RenderStateHandle rs(RIPCreateRS());
-  if (!rs || !RIPMirrorImage(rs.get(), &reduced, nullptr)) return false;
-  if (!MeasureProjectionAngle(reduced)) return true;
-  TakeMirroredProjection(measured, projection_angle);
+  // Without the smoothed page nothing is measured and the page stays as it is.
+  use_corner_angle = true;
+  corner_angle = smoothed && bbox_agreed ? bbox_angle : 0;
   return true;
 }
 

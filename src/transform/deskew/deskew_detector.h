@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "rip/color.h"
 #include "rip/forward.h"
 #include "rip/types.h"
 
@@ -75,21 +76,31 @@ class DeskewDetector {
  public:
   DeskewDetector();
 
+  // The colours that bound the empty page, in the working image's type; false when one cannot
+  // be converted.
+  bool SetPaperColours(_tag_RS& rs, _rimage& working, const CLR_COLORSPEC& low, const CLR_COLORSPEC& high);
   // The bounding-box estimate: the content's bounding rectangle and the content along each of
   // its sides give four corner angles, averaged. False only when a colour cannot be converted.
   bool EstimateFromBBox(_tag_RS& rs, _rimage& working, const CLR_COLORSPEC& low, const CLR_COLORSPEC& high);
-  // Runs the measurements on the working image (RGB or grey) and writes the angle; false (the
-  // angle untouched) when they could not run.
+  // The same with the paper colours already set.
+  void EstimateFromBBox(_rimage& working);
+  // Runs the measurements on the working image (RGB or grey), whose paper colours are set, and
+  // writes the angle; false (the angle untouched) when they could not run.
   bool Detect(_rimage& working, std::int32_t& angle);
 
   // The steps, open to the tests.
   // The mean of the four corner angles of the bounding box, and whether they agree with it.
   void AverageCornerAngles(const std::int32_t (&angles)[4]);
-  // The page measured `measured` and its mirror image `mirrored`: a mirror that measures the
-  // opposite angle confirms the projection; otherwise the corner angle stands.
-  void TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored);
+  // The page measured `measured` and its mirror image `mirrored`: a mirror that measures about
+  // the opposite angle confirms the projection, which then stands as measured (true).
+  bool TakeMirroredProjection(std::int32_t measured, std::int32_t mirrored);
   bool Measure(_rimage& working);
-  bool DecideAngle(_rimage& filtered, _rimage& reduced);
+  // The projection of the reduced page and of its mirror image, the page left as it was;
+  // `confirmed` when the two agree and the projection decides. False when the mirroring fails.
+  bool MeasureMirroredProjection(_rimage& reduced, bool& confirmed);
+  // The corners of the median-filtered reduced page, else an agreed bounding-box estimate,
+  // else 0, for a page whose projection decided nothing.
+  bool DecideAngle(_rimage& filtered);
   bool FindFrame(GreyLineReader& image);
   void RefineFrame(GreyLineReader& image);
   void FindEdgePositions(GreyLineReader& image);
@@ -121,6 +132,7 @@ class DeskewDetector {
   std::int32_t scan_y = 0;
 
  private:
+  CLR_COLORSPEC paper_low_{}, paper_high_{};
   // One corner measurement, told by a table row of its geometry.
   bool MeasureCorner(GreyLineReader& image, const CornerGeometry& corner);
   bool MeasureGrayImage(_rimage& image, std::int32_t& angle);

@@ -1,7 +1,7 @@
-// The projection measurement: at each whole degree from -45 to +45, dark runs are counted along
-// a few parallel lines across a 1-bit image; the angle at which those counts vary most from
-// line to line is the one along which the text runs. Large images are measured on their
-// busiest blocks of two inches.
+// The projection measurement: at each whole degree from -45 to +45, the starts of dark runs are
+// counted on every line of that angle across a 1-bit image, the lines a pixel apart; the angle
+// at which those counts vary most from line to line is the one along which the text runs.
+// Large images are measured on their busiest blocks of two inches.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -63,47 +63,47 @@ class BitRows {
   std::int32_t width_, height_;
 };
 
-// Dark runs along one line: a dark sample after a white one (the line starts white) begins a
-// run; samples outside the image are passed over.
-template <class Sample>
-std::int32_t DarkRuns(std::int32_t steps, Sample sample) {
-  std::int32_t runs = 0;
-  bool white_before = true;
-  for (std::int32_t i = 0; i < steps; ++i) {
-    const int bit = sample(i);
-    if (bit < 0) continue;
-    if (!bit && white_before) ++runs;
-    white_before = bit != 0;
+// Dark pixels that begin a run: dark, after a white pixel along the row (`along_rows`) or below
+// it in the column; the edge of the image counts as white.
+std::vector<std::pair<std::int32_t, std::int32_t>> RunStarts(const BitRows& bits, bool along_rows) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> starts;
+  for (std::int32_t y = 0; y < bits.Height(); ++y) {
+    for (std::int32_t x = 0; x < bits.Width(); ++x) {
+      if (bits.White(x, y)) continue;
+      const bool white_before = along_rows ? x == 0 || bits.White(x - 1, y) : y == 0 || bits.White(x, y - 1);
+      if (white_before) starts.emplace_back(x, y);
+    }
   }
-  return runs;
+  return starts;
 }
 
-double Variance(const std::vector<std::int32_t>& counts) {
-  if (counts.empty()) return 0.0;
-  double sum = 0.0;
-  for (const std::int32_t c : counts) sum += c;
-  const double mean = sum / double(counts.size());
-  double squares = 0.0;
-  for (const std::int32_t c : counts) squares += (c - mean) * (c - mean);
-  return squares / double(counts.size());
-}
-
-// Scores every angle by the variance of the run counts along `n` lines from t0 to t1, lines
-// of one angle given by `line_runs(i, t)`; the best angle and its score's ratio to the mean.
-template <class LineRuns>
-bool BestAngle(std::int32_t n, std::int32_t& angle, double& ratio, auto span_of, LineRuns line_runs) {
+// Scores every angle by how unevenly the run starts fall on the lines of that angle a pixel
+// apart that cross the image (the variance of the lines' counts); the best angle and its
+// score's ratio to the mean score. `across` is the coordinate that a line keeps, `along` the
+// one it runs over; a line moves by tan(angle) across for each pixel along, `lean` giving the
+// sign.
+bool BestAngle(const std::vector<std::pair<std::int32_t, std::int32_t>>& starts, std::int32_t along_size,
+               std::int32_t across_size, double lean, bool rows, std::int32_t& angle, double& ratio) {
+  const AngleTables& tables = Tables();
   std::vector<std::int32_t> counts;
-  counts.reserve(std::size_t(n));
   double best = -1.0, total = 0.0;
   std::int32_t best_index = 0;
   for (std::int32_t i = 0; i < kAngles; ++i) {
-    const auto [t0, t1] = span_of(i);
-    const double step = (t1 - t0) / n;
-    counts.clear();
-    for (double t = t0 + step; t < t1 && std::int32_t(counts.size()) < n; t += step) {
-      counts.push_back(line_runs(i, t));
+    const double slope = lean * tables.sine[std::size_t(i)] / tables.cosine[std::size_t(i)];
+    const double reach = (along_size - 1) * slope;
+    const double low = std::min(0.0, -reach);
+    const std::size_t lines = std::size_t(std::floor(across_size - 1 + std::max(0.0, -reach) - low)) + 1;
+    counts.assign(lines, 0);
+    for (const auto& [x, y] : starts) {
+      const std::int32_t a = rows ? x : y, c = rows ? y : x;
+      ++counts[std::min(lines - 1, std::size_t(std::floor(c - a * slope - low)))];
     }
-    const double score = Variance(counts);
+    double sum = 0.0;
+    for (const std::int32_t n : counts) sum += n;
+    const double mean = sum / double(lines);
+    double squares = 0.0;
+    for (const std::int32_t n : counts) squares += (n - mean) * (n - mean);
+    const double score = squares / double(lines);
     total += score;
     if (score > best) best = score, best_index = i;
   }
@@ -113,50 +113,20 @@ bool BestAngle(std::int32_t n, std::int32_t& angle, double& ratio, auto span_of,
   return ratio > kDecisiveRatio;
 }
 
-struct Span {
-  double t0, t1;
-};
-
 }  // namespace
 
 bool DeskewDetector::ScoreHorizontalLines(_rimage& image, std::int32_t& angle, double& ratio) {
   const BitRows bits(image);
   if (!bits.Valid()) return false;
-  const AngleTables& tables = Tables();
-  const std::int32_t w = bits.Width(), h = bits.Height();
-  // Lines y c - x s = t, sampled at every column.
-  auto span_of = [&](std::int32_t i) {
-    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
-    return s <= 0 ? Span{0.0, h * c - w * s} : Span{-w * s, h * c};
-  };
-  auto line_runs = [&](std::int32_t i, double t) {
-    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
-    return DarkRuns(w, [&](std::int32_t x) {
-      const std::int32_t y = TruncToInt((x * s + t) / c);
-      return y >= 0 && y < h ? int(bits.White(x, y)) : -1;
-    });
-  };
-  return BestAngle(std::min(h, 20), angle, ratio, span_of, line_runs);
+  // Lines y - x tan(a) = u: text turned counter-clockwise by a runs along them.
+  return BestAngle(RunStarts(bits, true), bits.Width(), bits.Height(), 1.0, true, angle, ratio);
 }
 
 bool DeskewDetector::ScoreVerticalLines(_rimage& image, std::int32_t& angle, double& ratio) {
   const BitRows bits(image);
   if (!bits.Valid()) return false;
-  const AngleTables& tables = Tables();
-  const std::int32_t w = bits.Width(), h = bits.Height();
-  // Lines x c + y s = -t, sampled at every row.
-  auto span_of = [&](std::int32_t i) {
-    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
-    return s >= 0 ? Span{-h * s - w * c, 0.0} : Span{-w * c, -h * s};
-  };
-  auto line_runs = [&](std::int32_t i, double t) {
-    const double s = tables.sine[std::size_t(i)], c = tables.cosine[std::size_t(i)];
-    return DarkRuns(h, [&](std::int32_t y) {
-      const std::int32_t x = TruncToInt((-t - y * s) / c);
-      return x >= 0 && x < w ? int(bits.White(x, y)) : -1;
-    });
-  };
-  return BestAngle(std::min(w, 30), angle, ratio, span_of, line_runs);
+  // Lines x + y tan(a) = u: the strokes of text turned counter-clockwise by a lean along them.
+  return BestAngle(RunStarts(bits, false), bits.Height(), bits.Width(), -1.0, false, angle, ratio);
 }
 
 bool DeskewDetector::MeasureBWImage(_rimage& image, std::int32_t& angle) {
