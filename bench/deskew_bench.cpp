@@ -1,11 +1,12 @@
 // Rotation by three shears of a large grey image and the deskew of a scanned A4 page against
-// leptonica on the same pixels. Both run on the calling thread. The angles each side finds
-// for the page go to stderr.
+// leptonica on the same pixels, leptonica on the calling thread; the rotation also with rip on
+// one thread. The angles each side finds for the page go to stderr.
 #include <leptonica/allheaders.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.h"
@@ -97,29 +98,36 @@ struct Page {
 };
 
 void Register() {
-  rip_bench::RegisterPair(
-      "rotation by shears 7 degrees, 4096^2 grey, whole pixels", 1.0, "leptonica",
-      [](benchmark::State& s) {
-        if (!Started()) return s.SkipWithError("rip did not start");
-        static GreyPicture picture;
-        const double a = 7.0 * kPi / 180;
-        for (auto _ : s) {
-          _rimage* out = nullptr;
-          if (RIPAffineDistort2(nullptr, picture.image.get(), std::cos(a), -std::sin(a), std::sin(a),
-                                std::cos(a), &out, 0, kStretchBilinear, nullptr) != kAffine2Ok) {
-            s.SkipWithError("rip failed");
+  // leptonica works on one thread in both rows; rip at its default threads, then on one.
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("rotation by shears 7 degrees, 4096^2 grey, whole pixels") +
+            (one_thread ? ", one thread" : ""),
+        1.0, "leptonica",
+        rip_bench::RipOn(
+            [](benchmark::State& s) {
+              if (!Started()) return s.SkipWithError("rip did not start");
+              static GreyPicture picture;
+              const double a = 7.0 * kPi / 180;
+              for (auto _ : s) {
+                _rimage* out = nullptr;
+                if (RIPAffineDistort2(nullptr, picture.image.get(), std::cos(a), -std::sin(a), std::sin(a),
+                                      std::cos(a), &out, 0, kStretchBilinear, nullptr) != kAffine2Ok) {
+                  s.SkipWithError("rip failed");
+                }
+                RIPDestroyImage(out);
+              }
+            },
+            one_thread),
+        [](benchmark::State& s) {
+          static GreyPicture picture;
+          const float a = float(7.0 * kPi / 180);
+          for (auto _ : s) {
+            Pix out(pixRotateShear(picture.pix.get(), 2048, 2048, a, L_BRING_IN_WHITE));
+            if (!out) s.SkipWithError("leptonica failed");
           }
-          RIPDestroyImage(out);
-        }
-      },
-      [](benchmark::State& s) {
-        static GreyPicture picture;
-        const float a = float(7.0 * kPi / 180);
-        for (auto _ : s) {
-          Pix out(pixRotateShear(picture.pix.get(), 2048, 2048, a, L_BRING_IN_WHITE));
-          if (!out) s.SkipWithError("leptonica failed");
-        }
-      });
+        });
+  }
 
   rip_bench::RegisterPair(
       "deskew, A4 1-bit page at 300 dpi turned 4 degrees", 1.0, "leptonica",

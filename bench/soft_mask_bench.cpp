@@ -1,8 +1,11 @@
 // The soft-mask filters on a 4096 x 4096 soft mask against the same filters of OpenCV and
 // leptonica on the same bytes: flat feathering outwards (a dilation by a square with the 3 x 3
-// average after it) against a grey dilation, the box average against a box blur, and the
-// median against a median blur. Each rip iteration starts from a fresh copy of the input,
-// made outside the timing, since the filters work in place.
+// average after it) against a dilation followed by a 3 x 3 box blur, and against leptonica's
+// grey dilation; the box average against a box blur; the median against a median blur; growing
+// and shrinking by a square's reach against a dilation and an erosion; hole removal against a
+// threshold and one flood fill of the background from the edges. Each rip iteration starts from
+// a fresh soft mask whose tiles are its own, made outside the timing, since the filters work in
+// place. Each row runs on all threads and again on one, the peer likewise.
 #include <leptonica/allheaders.h>
 #include <stdlib.h>
 
@@ -14,6 +17,7 @@
 
 #include "bench_pairs.h"
 #include "core/tables.h"
+#include "opencv_threads.h"
 #include "rip/rip.h"
 
 namespace {
@@ -52,14 +56,16 @@ const Input& Shared() {
   return input;
 }
 
-// Runs `filter` on a fresh copy of the input in each iteration; the copy shares the input's
-// tiles until the filter writes them.
+// Runs `filter` on a fresh soft mask holding the input in each iteration; the soft mask is made
+// and filled outside the timing, so that only the filter is timed.
 void RipFilter(benchmark::State& state, const std::function<int32_t(_rimage*)>& filter) {
   const Input& in = Shared();
   if (!in.soft) return state.SkipWithError("no soft mask");
   for (auto _ : state) {
     state.PauseTiming();
-    _rimage* copy = RIPDuplicateImage(in.soft);
+    _rimage* copy = RIPCreateImageEx(kImageSoftMask8, kSide, kSide, 0, 0, kImageStorageTiled, nullptr, 0);
+    if (copy)
+      RIPSetImageData(copy, 0, 0, kSide, kSide, kSide, const_cast<std::uint8_t*>(in.bytes.data()), kRopCopy);
     state.ResumeTiming();
     if (!copy || !filter(copy)) state.SkipWithError("filter failed");
     state.PauseTiming();
@@ -78,52 +84,82 @@ void OpenCvFilter(benchmark::State& state, const std::function<void(const cv::Ma
   }
 }
 
+using RipBody = std::function<int32_t(_rimage*)>;
+using CvBody = std::function<void(const cv::Mat&, cv::Mat&)>;
+
+// A row of rip's filter against OpenCV's, on all threads and again on one.
+void OpenCvPair(const std::string& name, double goal, const RipBody& rip, const CvBody& peer) {
+  for (const bool one : {false, true}) {
+    rip_bench::RegisterPair(name + (one ? " (one thread)" : ""), goal, "opencv",
+                            rip_bench::RipOn([rip](benchmark::State& s) { RipFilter(s, rip); }, one),
+                            rip_bench::OpenCvOn([peer](benchmark::State& s) { OpenCvFilter(s, peer); }, one));
+  }
+}
+
+cv::Mat Square(std::int32_t r) {
+  return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
+}
+
 void Register() {
   for (const std::int32_t r : {1, 8, 64}) {
     const std::string name = "feather flat r=" + std::to_string(r) + " 4096^2";
-    auto rip = [r](benchmark::State& s) {
-      RipFilter(s, [r](_rimage* soft) {
-        return RIPFeatherSoftMask(nullptr, soft, r, kFeatherOutwards, kFeatherFlat, 0, nullptr);
-      });
+    const RipBody rip = [r](_rimage* soft) {
+      return RIPFeatherSoftMask(nullptr, soft, r, kFeatherOutwards, kFeatherFlat, 0, nullptr);
     };
-    rip_bench::RegisterPair(name + " (dilate)", 1.0, "opencv", rip, [r](benchmark::State& s) {
-      const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
-      OpenCvFilter(s, [&kernel](const cv::Mat& src, cv::Mat& out) { cv::dilate(src, out, kernel); });
-    });
-    rip_bench::RegisterPair(name + " (grey dilation)", 1.0, "leptonica", rip, [r](benchmark::State& s) {
-      const Input& in = Shared();
-      PIX* pix = pixCreate(kSide, kSide, 8);
-      for (std::int32_t y = 0; y < kSide; ++y)
-        for (std::int32_t x = 0; x < kSide; ++x)
-          pixSetPixel(pix, x, y, in.bytes[std::size_t(y) * kSide + std::size_t(x)]);
-      for (auto _ : s) {
-        PIX* out = pixDilateGray(pix, 2 * r + 1, 2 * r + 1);
-        if (!out) s.SkipWithError("leptonica failed");
-        pixDestroy(&out);
-      }
-      pixDestroy(&pix);
-    });
-  }
-  rip_bench::RegisterPair(
-      "box average r=8 4096^2", 1.0, "opencv",
-      [](benchmark::State& s) {
-        RipFilter(s, [](_rimage* soft) { return RIPAverageSoftMask(nullptr, soft, 8); });
-      },
-      [](benchmark::State& s) {
-        OpenCvFilter(s, [](const cv::Mat& src, cv::Mat& out) {
-          cv::blur(src, out, cv::Size(17, 17), cv::Point(-1, -1), cv::BORDER_CONSTANT);
+    // The rip filter repeats the edge rows and columns into its 3 x 3 average.
+    OpenCvPair(name + " (dilate, blur 3x3)", 1.0, rip,
+               [kernel = Square(r)](const cv::Mat& src, cv::Mat& out) {
+                 cv::Mat dilated;
+                 cv::dilate(src, dilated, kernel);
+                 cv::blur(dilated, out, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+               });
+    rip_bench::RegisterPair(
+        name + " (grey dilation)", 1.0, "leptonica", [rip](benchmark::State& s) { RipFilter(s, rip); },
+        [r](benchmark::State& s) {
+          const Input& in = Shared();
+          PIX* pix = pixCreate(kSide, kSide, 8);
+          for (std::int32_t y = 0; y < kSide; ++y)
+            for (std::int32_t x = 0; x < kSide; ++x)
+              pixSetPixel(pix, x, y, in.bytes[std::size_t(y) * kSide + std::size_t(x)]);
+          for (auto _ : s) {
+            PIX* out = pixDilateGray(pix, 2 * r + 1, 2 * r + 1);
+            if (!out) s.SkipWithError("leptonica failed");
+            pixDestroy(&out);
+          }
+          pixDestroy(&pix);
         });
+  }
+  OpenCvPair(
+      "box average r=8 4096^2", 1.0, [](_rimage* soft) { return RIPAverageSoftMask(nullptr, soft, 8); },
+      [](const cv::Mat& src, cv::Mat& out) {
+        cv::blur(src, out, cv::Size(17, 17), cv::Point(-1, -1), cv::BORDER_CONSTANT);
       });
   for (const std::int32_t r : {1, 8}) {
-    rip_bench::RegisterPair(
-        "median r=" + std::to_string(r) + " 4096^2", r == 1 ? 1.0 : 1.5, "opencv",
-        [r](benchmark::State& s) {
-          RipFilter(s, [r](_rimage* soft) { return RIPSmoothSoftMask(nullptr, soft, r); });
-        },
-        [r](benchmark::State& s) {
-          OpenCvFilter(s, [r](const cv::Mat& src, cv::Mat& out) { cv::medianBlur(src, out, 2 * r + 1); });
-        });
+    OpenCvPair(
+        "median r=" + std::to_string(r) + " 4096^2", r == 1 ? 1.0 : 1.5,
+        [r](_rimage* soft) { return RIPSmoothSoftMask(nullptr, soft, r); },
+        [r](const cv::Mat& src, cv::Mat& out) { cv::medianBlur(src, out, 2 * r + 1); });
   }
+  OpenCvPair(
+      "grow r=8 4096^2 (dilate)", 1.0,
+      [](_rimage* soft) { return RIPExpandSoftMaskBorder(nullptr, soft, 8); },
+      [kernel = Square(8)](const cv::Mat& src, cv::Mat& out) { cv::dilate(src, out, kernel); });
+  OpenCvPair(
+      "shrink r=8 4096^2 (erode)", 1.0,
+      [](_rimage* soft) { return RIPReduceSoftMaskBorder(nullptr, soft, 8); },
+      [kernel = Square(8)](const cv::Mat& src, cv::Mat& out) { cv::erode(src, out, kernel); });
+  // The background is flooded from a frame of 0 around the thresholded picture, which reaches
+  // every edge pixel below the threshold; what the flood leaves is covered.
+  OpenCvPair(
+      "hole removal 4096^2 (threshold, flood fill)", 1.0,
+      [](_rimage* soft) { return RIPRemoveSoftMaskHoles(nullptr, soft, 128); },
+      [](const cv::Mat& src, cv::Mat& out) {
+        cv::Mat hard, framed;
+        cv::threshold(src, hard, 127, 255, cv::THRESH_BINARY);
+        cv::copyMakeBorder(hard, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::floodFill(framed, cv::Point(0, 0), cv::Scalar(128), nullptr, cv::Scalar(0), cv::Scalar(0), 4);
+        cv::compare(framed(cv::Rect(1, 1, kSide, kSide)), 128, out, cv::CMP_NE);
+      });
 }
 
 const rip_bench::Registrar registrar(Register);

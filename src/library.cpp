@@ -45,6 +45,7 @@ bool FirstStartup() {
     FreeRasterizerBuffers();
     return false;
   }
+  SetLibraryColorInfoInForce(true);
   return true;
 }
 
@@ -58,6 +59,7 @@ void LastShutdown() {
   WorkBufferPool().Release();
   FreeRasterizerBuffers();
   ForgetDefaultColorInfoCallback();
+  SetLibraryColorInfoInForce(false);
 }
 
 std::uint32_t Startup() {

@@ -1,6 +1,7 @@
 // The demo: a host that draws one picture with what the library does, through the public
 // headers only, and saves it as out/demo.png (libpng) and out/demo.bmp (a DIB the library
-// fills), with out/demo-key.txt naming the column of each raster operation.
+// fills), with out/demo-key.txt naming each band and panel by its place and the column of each
+// raster operation.
 //
 // At the top, a row of fountain fills: linear, radial, rectangular and conical through the fill
 // dispatch, then the fast linear, radial, conical and square forms. Below them a band holds every
@@ -95,7 +96,7 @@ bool PaintBackground(_rimage* picture) {
   return RIPSetImageData(picture, 0, 0, kWidth, kHeight, stride, rows.data(), kRopCopy) == 1;
 }
 
-// The names of the raster operations, in code order, for the key of the top band.
+// The names of the raster operations, in code order, for the key of their band.
 constexpr const char* kRopNames[kRopNone] = {
     "copy",
     "and",
@@ -136,12 +137,56 @@ constexpr const char* kRopNames[kRopNone] = {
     "exclusion",
 };
 
-// The key beside the picture: which column of the top band holds which raster operation.
+// The key beside the picture: what each band and panel shows, by its place in demo.png, and
+// which column of the raster-operation band holds which operation.
 bool WriteKey(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return false;
-  std::fprintf(file,
-               "The top band of demo.png, one raster operation a column of 30 pixels, from the left:\n");
+  std::fputs(
+      "demo.png is 1560 x 1640 pixels. Places are given as PNG rows, counted down from the top row\n"
+      "(the library counts y up from the bottom: y = 1639 - row), and columns x from the left.\n"
+      "From the top, six bands:\n"
+      "\n"
+      "1. Curves, rows 0-414:\n"
+      "   x   10- 499  a dark panel: top left an anti-aliased ellipse with an aliased outline round\n"
+      "                it; beside it a pie of wedges under a white arc; top right a rounded\n"
+      "                rectangle outline and one filled with a fountain; bottom left a white\n"
+      "                anti-aliased ring round an aliased teal one, and Beziers fanning from one\n"
+      "                point; a device curve filled at 1/256 pixel (the heart); thick polylines\n"
+      "                (green: round joins at 1/256 pixel, orange: mitres, aliased); bottom right a\n"
+      "                gradient bent along an arch\n"
+      "   x  510- 799  a rasterizer context's card: an even-odd star, a disc of four Bezier arcs\n"
+      "                with a spiral of anti-aliased segments, a row of square outlines\n"
+      "   x  985-1160  a Coons patch mesh of two by three patches, a hue at every node\n"
+      "   x 1170-1360  bitmap pattern fills of one tile: turned and mirrored (top), staggered\n"
+      "                rows like bricks (middle), sheared and scaled with smoothing (bottom)\n"
+      "   x 1375-1544  a scanned page turned by 6 degrees (top) and the page deskewing gives\n"
+      "                back (bottom)\n"
+      "2. Shapes, rows 430-634, on a dark panel, from the left: a pentagram filled even-odd\n"
+      "   (hollow centre), one filled by non-zero winding, a star filled with a fountain through\n"
+      "   its shape, a fan of lines (aliased right, anti-aliased left), rectangle outlines drawn\n"
+      "   with XOR (crossings flip back), an anti-aliased spiral\n"
+      "3. Fountains, rows 660-839, eight panels of 128 pixels from x 10, 138 apart: through the\n"
+      "   fill mode linear, radial (an ellipse given by its extents), rectangular to the edges,\n"
+      "   conical smoothed; through the fast fill linear smoothed, radial, conical, square.\n"
+      "   x 1150-1549  flood fills: nested walls round a closed room; the room flooded with a\n"
+      "                checked pattern, the corridors with a fountain the flood keeps to them\n"
+      "4. Raster operations, rows 860-1169: one operation a column of 30 pixels (listed below),\n"
+      "   painted in one colour over the striped rainbow through a soft mask that fades in\n"
+      "   upwards\n"
+      "5. Transforms and brushes, rows 1230-1389, panels of 160 pixels: x 21-180 a card turned a\n"
+      "   quarter, x 202-361 turned by 30 degrees onto paper, x 383-542 sheared, x 564-723 laid\n"
+      "   onto a trapezoid, x 760-919 turned by 25 degrees with three shears; x 1130-1530 three\n"
+      "   soft-brush strokes (dabs building up, multiplied in, faded to half)\n"
+      "6. Images of other types and effects, rows 1450-1609, panels of 160 pixels: x 21-180 a\n"
+      "   grey ripple enlarged with the cubic filter, x 202-361 the corner of a CMYK tile mosaic\n"
+      "   that holds no pixels, x 383-542 a black-and-white target with the bounding box found\n"
+      "   (red), x 564-723 a paletted ramp, x 745-904 a 16-bit-per-channel gradient, x 926-1085 a\n"
+      "   star and a ring feathered in a soft mask; x 1130-1289 a grey gradient screened by a\n"
+      "   turned halftone dot, x 1318-1477 an orange disc composited over a fading blue square\n"
+      "\n"
+      "The raster operations of band 4, from the left:\n",
+      file);
   for (uint32_t code = 0; code < kRopNone; ++code)
     std::fprintf(file, "  x %4u-%4u  code %2u  %s\n", code * 30, code * 30 + 29, code, kRopNames[code]);
   return std::fclose(file) == 0;

@@ -38,8 +38,10 @@
 #ifdef __cplusplus
 
 /* A colour-management context. The library's default one converts by the formulas above and
- * corrects nothing for a display; a host derives from it to manage colour its own way,
- * overriding any virtual operation. The library refers to a context and never owns it, except
+ * corrects nothing for a display; while the library runs, it serves every call for which the
+ * host gives no context (see RIPInitialize), so a C host, which cannot make one, converts
+ * colours all the same. A host derives from it to manage colour its own way, overriding any
+ * virtual operation. The library refers to a context and never owns it, except
  * for the per-thread copies that a task group makes with CopyACI and deletes when the group
  * ends.
  *

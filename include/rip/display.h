@@ -125,8 +125,8 @@ typedef struct DISPCONTEXT {
  * the destination are painted with the record's background. The image is rendered band by band
  * within a bounded scratch memory, laid over the record's checkerboard where `alpha` (an 8-bit
  * soft mask of the image's size, lent for the call) is transparent, tinted to the record's
- * channel mask, corrected through the render state's colour context (else the default one;
- * with neither, images of RGB, CMYK, Lab and 16-bit channels cannot be shown),
+ * channel mask, corrected through the render state's colour context (else the default one,
+ * which is the library's own when the host gives none),
  * reduced to the device's colours by the record's render mode, and combined with the device by
  * the render state's raster operation (copy, and, or, xor, and-not). The render state is only
  * read. Only the clip's part on the device's surface costs work. Answers the rows of the last
@@ -191,11 +191,12 @@ RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const 
  * state's colour context (else the default one) on the way: a paletted source through a
  * corrected copy of its palette; with a display record and an active display transform, an RGB,
  * CMYK, Lab or 48-bit RGB source into an RGB destination band by band, corrected into RGB and
- * laid on the destination with `mode` (the source's own mask and alpha image take no part
- * there). Everything else is blitted unchanged. Nonzero on success (also when nothing lies
- * inside the destination's clip rectangle); 0 for a null image or rectangle, an empty
- * rectangle, a mode with a bit that BLITMODE does not name or a code of kRopNone or above, no
- * colour context at all, or a failed correction or blit. */
+ * laid on the destination with `mode`, the source's alpha image and mask stretched alongside
+ * when the mode takes them, as a plain blit weighs by them. Everything else is blitted
+ * unchanged. Nonzero on success (also when nothing lies inside the destination's clip
+ * rectangle); 0 for a null image or rectangle, an empty rectangle, a mode with a bit that
+ * BLITMODE does not name or a code of kRopNone or above, no colour context at all, or a failed
+ * correction or blit. */
 RIP_API int32_t RIPDisplayToImage(_tag_RS* rs, const _RDISPLAY* display, _rimage* dst, int32_t dx, int32_t dy,
                                   int32_t dw, int32_t dh, const RRECT* dst_rect, _rimage* src,
                                   const RRECT* src_rect, uint32_t mode);

@@ -75,7 +75,7 @@ RIP_ENUM(PORTERDUFFOP, int32_t){
 };
 
 /* Composites the width x height block of `source` at (sx, sy), whose opacity is the 8-bit image
- * `source_alpha` (null: opaque), onto `destination` at (dx, dy), whose opacity `destination_alpha`
+ * `source_alpha`, onto `destination` at (dx, dy), whose opacity `destination_alpha`
  * is rewritten with the new alpha. (dax, day) is where the destination alpha image's bottom-left
  * pixel lies in the destination's grid, (sax, say) the same for the source alpha. Colours are
  * not premultiplied: where the new alpha is 0 the destination's colour stays as it was, elsewhere
@@ -86,9 +86,9 @@ RIP_ENUM(PORTERDUFFOP, int32_t){
  * soft masks. A 1-bit or paletted destination is composited through a grey or RGB copy of the
  * part that changes, converted back under its clip rectangle. The render state (or null) gives
  * progress and threads. kEffectOk when done or nothing lies inside; kEffectBadArgument (nothing
- * written) for a null image, mismatched or unsupported types, an alpha image of another type or
- * an unknown operator; kEffectNoMemory, kEffectConversionFailed, kEffectStopped or the tile
- * parser's status otherwise (rows done by then stay done). */
+ * written) for a null image (either alpha image included), mismatched or unsupported types, an
+ * alpha image of another type or an unknown operator; kEffectNoMemory, kEffectConversionFailed,
+ * kEffectStopped or the tile parser's status otherwise (rows done by then stay done). */
 RIP_API int32_t RIPCompositeImages(_tag_RS* rs, _rimage* destination, int32_t dx, int32_t dy,
                                    _rimage* destination_alpha, int32_t dax, int32_t day, _rimage* source,
                                    int32_t sx, int32_t sy, _rimage* source_alpha, int32_t sax, int32_t say,
@@ -124,15 +124,15 @@ RIP_ENUM(HALFTONESCREEN, int32_t){
 /* The largest cell side of a screen. */
 #define RIP_HALFTONE_MAX_CELL 2048
 
-/* Screens the width x height block of an 8-bit grey image or soft mask at (sx, sy) into the 1-bit image
+/* Screens the width x height block of an 8-bit grey image at (sx, sy) into the 1-bit image
  * `destination` at (dx, dy): a pixel becomes white (set) where its grey value is strictly above
  * the threshold under it, black elsewhere. The cell of `cell_size` thresholds a side (2 to
  * RIP_HALFTONE_MAX_CELL) is enlarged to a supercell of at least 257 thresholds whose copies are
  * offset by an 8 x 8 ordered dither, turned by `angle_degrees` and anchored to the destination's
  * pixel grid, so that it runs on without seams across calls. The block is cut to both images.
  * 1 on success, also when nothing lies inside; 0 for a null image, a destination that is not
- * 1-bit, a source that is not grey, an unknown screen, a cell size out of range or a failure to
- * allocate or lock (pixels written by then stay). */
+ * 1-bit, a source that is not grey (a soft mask included), an unknown screen, a cell size out
+ * of range or a failure to allocate or lock (pixels written by then stay). */
 RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, int32_t dx, int32_t dy, _rimage* source,
                                              int32_t sx, int32_t sy, int32_t width, int32_t height,
                                              HALFTONESCREEN screen, int32_t angle_degrees, int32_t cell_size);

@@ -123,7 +123,9 @@ typedef struct FILLSHAPE {
  * converted, or a progress callback that stops the fill. The flood kind floods from `centre`
  * (device pixels; it has no default) by the fill mode's tolerances and connectivity, the
  * flood kept inside the drawing rectangle and the clip rectangle, and paints the region in
- * the first colour; a seed outside them reaches nothing (1). */
+ * the first colour; a seed outside them reaches nothing (1). A fountain gives the same pixels
+ * on a tiled image and on one block, and for any split of the drawing rectangle: the linear
+ * fountain adds its step along a row up from the fill rectangle's left, whatever the tiles. */
 RIP_API int32_t RIPDrawFill(_tag_RS* rs, _rimage* image, const RRECT* fill_rect, const RRECT* draw_rect,
                             const POINT* centre, const double* extent1, const double* extent2,
                             const double* angle);
@@ -240,8 +242,8 @@ RIP_API _rimage* RIPCreateBWFloodMask(_tag_RS* rs, _rimage* image, const FILLMOD
  * further from the seed's (channel differences: the largest plus a quarter of the others; a
  * paletted pixel by its entry's colour). The upper tolerance's first byte of its model (grey,
  * Lab; red for RGB; black for CMYK; the sum for HSB scaled to 255) widens the fall; at 255 the
- * edge is left at 0. One-bit images give 0 and 255 only. A seed outside the image gives an
- * all-0 mask. Failure answers as RIPCreateBWFloodMask. */
+ * edge is left at 0. One-bit images give 0 and 255 only. Failure answers as
+ * RIPCreateBWFloodMask; a seed outside the image answers null too. */
 RIP_API _rimage* RIPCreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* fill_mode,
                                              int32_t x, int32_t y, int32_t* aborted);
 
@@ -296,8 +298,9 @@ RIP_API BITMAPFILLCONTEXT* RIPBitmapFillInit(_tag_RS* rs, _rimage* pattern, cons
  * under the render state's raster operation and opacity (null: a copy at full opacity) and
  * the target's clip rectangle, mask and alpha image. A context may draw any number of chunks
  * into any targets, one call at a time; the same pixels come of one call and of any split
- * into chunks. 1, also when nothing lies inside; 0 for a null context or target, or a failed
- * step (what was drawn by then stays). */
+ * into chunks (in the cells mode, but for a few pixels on the edges of cells). 1, also when
+ * nothing lies inside; 0 for a null context or target, or a failed step (what was drawn by
+ * then stays). */
 RIP_API int32_t RIPDrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,
                                        BITMAPFILLCONTEXT* context);
 /* Frees a prepared fill; null is allowed. */

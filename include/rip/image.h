@@ -185,11 +185,12 @@ RIP_API _rimage* RIPCreatePalettedImageHeader(RPALETTE* palette, int32_t width, 
                                               uint32_t planes, uint32_t hres, uint32_t vres, uint8_t* buffer);
 /* A new image with pixels. Without a fill colour and a load value its pixels start at 0.
  * `fill` (any colour model; converted through `color_info`, else the default colour
- * context) makes every pixel that colour, and costs no pixel memory on a tiled image until
- * it is written; it is ignored for type 13. A nonzero `load_value` asks the tile store's load
- * callback for each tile at its first use, and needs kImageStorageTiled and no fill colour.
- * Codes 8 and 9 make a paletted image of 8 or 4 bits with a new display or 16-colour palette
- * that the image owns. Codes 10 and 16 are refused. */
+ * context, which is the library's own when the host gives none: see RIPInitialize) makes
+ * every pixel that colour, and costs no pixel memory on a tiled image until it is written;
+ * it is ignored for type 13. A nonzero `load_value` asks the tile store's load callback for
+ * each tile at its first use, and needs kImageStorageTiled and no fill colour. Codes 8 and 9
+ * make a paletted image of 8 or 4 bits with a new display or 16-colour palette that the
+ * image owns. Codes 10 and 16 are refused. */
 RIP_API _rimage* RIPCreateImageEx2(IMAGETYPE type, int32_t width, int32_t height, uint32_t hres,
                                    uint32_t vres, IMAGESTORAGE storage, const CLR_COLORSPEC* fill,
                                    uintptr_t load_value, WAppColorInfo* color_info);

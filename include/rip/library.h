@@ -7,7 +7,8 @@
 
 RIP_BEGIN_DECLS
 
-/* Supplies the colour-management context of a thread that has none registered. */
+/* Supplies the colour-management context of a thread that has none registered; it may answer
+ * null to leave the choice to the library. */
 typedef WAppColorInfo* (*RIPDefaultColorInfoFn)(void);
 
 /* Before the first successful start-up and after the last shutdown every other export does
@@ -25,6 +26,11 @@ typedef WAppColorInfo* (*RIPDefaultColorInfoFn)(void);
  * anything else, from one thread, and match every call with RIPShutdown. The first call
  * detects the processor, reads the settings file and makes the process-wide buffers; every
  * call builds any shared table still missing.
+ * Every call that converts a colour or a pixel into another colour model takes the render
+ * state's colour context, else the calling thread's, else the one that the callback given to
+ * RIPInitializeEx answers; when there is none of these (plain RIPInitialize, as a C host
+ * starts), the library's own default context converts by the formulas of color_info.h. It
+ * holds no state, serves every thread and lasts until the last RIPShutdown.
  * Answers 1 on success and 0 on failure. A failure before the count was raised (the
  * process-wide buffers could not be made) leaves the library stopped; a failure after it
  * (a table could not be built) leaves the count raised, to be matched by RIPShutdown. */
@@ -32,7 +38,7 @@ RIP_API uint32_t RIPInitialize(void);
 
 /* As RIPInitialize, and first stores `callback` as the source of the default colour context
  * unless one is stored already; it stays until the last RIPShutdown. A null callback stores
- * nothing. */
+ * nothing. Where the callback answers null, the library's own default context serves. */
 RIP_API uint32_t RIPInitializeEx(RIPDefaultColorInfoFn callback);
 
 /* Lowers the start-up count; the call that brings it to 0 frees the tables, the pools and

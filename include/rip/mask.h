@@ -234,8 +234,8 @@ RIP_API int32_t RIPSoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, int32_t x,
 /* Multiplies the w x h block of `dst` at (x, y) by the block of `src` at (sx, sy), d s / 255,
  * or with `inverse` nonzero by its complement, d (255 - s) / 255; the blocks are cut to both
  * images, and dst's clip rectangle, mask and alpha image apply. `rs` is not read. 1 when done;
- * 0 for an image that is not a soft mask, blocks with nothing in both images, or a failed
- * blit. */
+ * 0 for an image that is not a soft mask (a grey image included), blocks with nothing in both
+ * images, or a failed blit. */
 RIP_API int32_t RIPMultSoftMaskEx(_tag_RS* rs, _rimage* dst, int32_t x, int32_t y, _rimage* src, int32_t sx,
                                   int32_t sy, int32_t w, int32_t h, int32_t inverse);
 

@@ -4,15 +4,14 @@
 
 #include "color/converter_frame.h"
 #include "core/color_info_registry.h"
+#include "core/default_color_info.h"
 
 namespace rip {
 
 WAppColorInfo& ConversionColorInfo(WAppColorInfo* chosen) noexcept {
   if (chosen != nullptr) return *chosen;
   if (WAppColorInfo* info = GetDefaultAppColorInfo()) return *info;
-  // The library's own context holds no state: every thread may share it.
-  static WAppColorInfo own;
-  return own;
+  return LibraryColorInfo();
 }
 
 WAppColorInfo& ConversionColorInfo(const _tag_RS* rs) noexcept {

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <vector>
 
 #include "color/color_managed.h"
 #include "color/dither_render_mode.h"
@@ -26,16 +25,18 @@ std::int32_t IntensityOf(const _tag_RS* rs) {
 
 // Into 1 bit: each row goes through the 1-bit error member of the row kernels, which keeps its
 // errors in the one error row of the conversion.
-// A CMYK source comes to the kernel as RGB through `color_info`.
+// A CMYK source comes to the kernel as RGB through the render state's colour context.
 bool FloydToBits(DitherRowKernel kernel, std::int32_t bytes_per_pixel, _tag_RS* rs, _rimage* dst,
                  std::int32_t dst_x, std::int32_t dst_y, std::int32_t width, std::int32_t height,
-                 _rimage* src, std::int32_t src_x, std::int32_t src_y, WAppColorInfo* color_info = nullptr) {
+                 _rimage* src, std::int32_t src_x, std::int32_t src_y) {
   if (!Fits(dst, src, width, height)) return false;
-  std::vector<std::uint8_t> rgb(color_info != nullptr ? 3 * static_cast<std::size_t>(width) : 0);
+  // The converters cannot throw, so their rows come from Malloc and a failure fails the call.
   const MallocPtr<std::int16_t> errors(CreateDitherErrorBuffer(width));
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel));
-  std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) / 8 + 1);
-  if (errors == nullptr) return false;
+  const MallocPtr<std::uint8_t> row(
+      static_cast<std::uint8_t*>(Malloc(static_cast<std::size_t>(width) * std::size_t(bytes_per_pixel))));
+  const MallocPtr<std::uint8_t> bits(
+      static_cast<std::uint8_t*>(Malloc(static_cast<std::size_t>(width) / 8 + 1)));
+  if (errors == nullptr || row == nullptr || bits == nullptr) return false;
   // The kernel sees the intensity but not the callback: the conversion reports by its own rows.
   _tag_RS quiet{};
   if (rs != nullptr) quiet = *rs;
@@ -43,10 +44,10 @@ bool FloydToBits(DitherRowKernel kernel, std::int32_t bytes_per_pixel, _tag_RS* 
   RowProgress progress(rs, static_cast<std::uint32_t>(height));
   for (std::int32_t i = 0; i < height; ++i) {
     if (!progress.Advance()) return false;
-    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.data())) return false;
-    kernel(rs != nullptr ? &quiet : nullptr, nullptr, errors.get(), width, 1, bits.data(), 0, nullptr, 0,
-           row.data(), 0, src->palette, 0, 0);
-    if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.data())) return false;
+    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.get())) return false;
+    kernel(rs != nullptr ? &quiet : nullptr, nullptr, errors.get(), width, 1, bits.get(), 0, nullptr, 0,
+           row.get(), 0, src->palette, 0, 0);
+    if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.get())) return false;
   }
   return true;
 }
@@ -73,8 +74,10 @@ bool FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int32_t dst_
   const MallocPtr<std::int16_t> errors(CreateDitherErrorBuffer(width));
   if (errors == nullptr) return false;
   const std::int32_t bytes_per_pixel = colors == Colors::kRgb ? 3 : 1;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel));
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width));
+  const MallocPtr<std::uint8_t> row(
+      static_cast<std::uint8_t*>(Malloc(static_cast<std::size_t>(width) * std::size_t(bytes_per_pixel))));
+  const MallocPtr<std::uint8_t> out(static_cast<std::uint8_t*>(Malloc(static_cast<std::size_t>(width))));
+  if (row == nullptr || out == nullptr) return false;
   std::array<std::array<std::uint8_t, 3>, 256> entry_colors{};  // blue, green, red by index
   if (colors == Colors::kPal && src->palette != nullptr && src->palette->count > 0) {
     const RPALETTE& sp = *src->palette;
@@ -89,18 +92,18 @@ bool FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int32_t dst_
   RowProgress progress(rs, static_cast<std::uint32_t>(height));
   for (std::int32_t i = 0; i < height; ++i) {
     if (!progress.Advance()) return false;
-    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.data())) return false;
+    if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.get())) return false;
     const bool forward = i % 2 == 0;
     std::int32_t carry[3] = {0, 0, 0};
     for (std::int32_t n = 0; n < width; ++n) {
       const std::int32_t x = forward ? n : width - 1 - n;
       std::uint8_t value[3];
       if (colors == Colors::kRgb) {
-        value[0] = row[3 * x], value[1] = row[3 * x + 1], value[2] = row[3 * x + 2];
+        value[0] = row.get()[3 * x], value[1] = row.get()[3 * x + 1], value[2] = row.get()[3 * x + 2];
       } else if (colors == Colors::kGray) {
-        value[0] = value[1] = value[2] = row[x];
+        value[0] = value[1] = value[2] = row.get()[x];
       } else {
-        const auto& e = entry_colors[row[x]];
+        const auto& e = entry_colors[row.get()[x]];
         value[0] = e[0], value[1] = e[1], value[2] = e[2];
       }
       std::int32_t v[3];
@@ -117,10 +120,10 @@ bool FloydToPaletted(Colors colors, _tag_RS* rs, _rimage* dst, std::int32_t dst_
       const int index = PalLookupNearestIndex(lookup, v[2], v[1], v[0], palette->entries);
       const RPALETTEENTRY& chosen = palette->entries[index];
       carry[0] = v[0] - chosen.blue, carry[1] = v[1] - chosen.green, carry[2] = v[2] - chosen.red;
-      out[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
+      out.get()[x] = static_cast<std::uint8_t>(index);
     }
     for (int c = 0; c < 3; ++c) channel[c][forward ? width : 1] = Saturate16(carry[c] * intensity / 100);
-    if (!WriteImageRow(*dst, dst_x, dst_y + i, width, 1, out.data())) return false;
+    if (!WriteImageRow(*dst, dst_x, dst_y + i, width, 1, out.get())) return false;
   }
   return true;
 }
@@ -132,8 +135,7 @@ RIP_DITHER_CONVERTER(DitherConvertRgbToBWFloyd) {
 }
 RIP_DITHER_CONVERTER(DitherConvertCmykToBWFloyd) {
   if (rs == nullptr || rs->color_info == nullptr) return false;
-  return FloydToBits(DitherRgbRowTo1BitError, 4, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y,
-                     rs->color_info);
+  return FloydToBits(DitherRgbRowTo1BitError, 4, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
 }
 RIP_DITHER_CONVERTER(DitherConvertPalettedToBWFloyd) {
   return FloydToBits(DitherPalRowTo1BitError, 1, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);

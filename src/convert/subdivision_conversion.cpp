@@ -9,6 +9,7 @@
 #include "color/dither_render_mode.h"
 #include "convert/dithered_conversions.h"
 #include "convert/image_rows.h"
+#include "core/door.h"
 #include "tiles/tile_region.h"
 
 namespace rip {
@@ -55,9 +56,21 @@ void ClipRunToImage(std::int32_t& x, std::int32_t& y, std::int32_t& w, std::int3
   h = std::min(h, image_h - y);
 }
 
-}  // namespace
+// Ends the walk on every way out, so that no tile stays locked when the queue cannot grow (a
+// walk ended already is left as it is).
+class WalkEnd {
+ public:
+  explicit WalkEnd(TILEREGION& walk) : walk_(walk) {}
+  ~WalkEnd() { EndTileWalk(walk_); }
+  WalkEnd(const WalkEnd&) = delete;
+  WalkEnd& operator=(const WalkEnd&) = delete;
 
-RIP_DITHER_CONVERTER(DitherConvertGrayToBWSubdivide) {
+ private:
+  TILEREGION& walk_;
+};
+
+bool Subdivide(_tag_RS* rs, _rimage* dst, std::int32_t dst_x, std::int32_t dst_y, std::int32_t width,
+               std::int32_t height, _rimage* src, std::int32_t src_x, std::int32_t src_y) {
   if (rs == nullptr || dst == nullptr || src == nullptr) return false;
   const double bias = std::min(ClampIntensity(rs->dither_intensity) * 0.005, 0.99);
   const std::int32_t dx = src_x - dst_x, dy = src_y - dst_y;
@@ -72,6 +85,7 @@ RIP_DITHER_CONVERTER(DitherConvertGrayToBWSubdivide) {
   std::vector<std::uint8_t> bits;
   TILEREGION walk{};
   ResetTileRegion(walk);
+  const WalkEnd end(walk);
   bool ok = true;
   for (TILE* tile = BeginTileWalk(walk, src, region, kLockRead); tile != nullptr && ok;
        tile = NextTileInWalk(walk)) {
@@ -119,7 +133,15 @@ RIP_DITHER_CONVERTER(DitherConvertGrayToBWSubdivide) {
     }
   }
   const bool walked = EndTileWalk(walk);
-  return ok && walked && walk.error == kTileRegionOk ? 1 : 0;
+  return ok && walked && walk.error == kTileRegionOk;
+}
+
+}  // namespace
+
+// The queue and the rows are containers: a converter cannot throw, so exhausted memory fails
+// the call.
+RIP_DITHER_CONVERTER(DitherConvertGrayToBWSubdivide) {
+  return Door(false, [&] { return Subdivide(rs, dst, dst_x, dst_y, width, height, src, src_x, src_y); });
 }
 
 }  // namespace rip

@@ -8,6 +8,7 @@
 #include "color/dither_render_mode.h"
 #include "convert/dithered_conversions.h"
 #include "convert/image_rows.h"
+#include "core/door.h"
 #include "core/palette_lookup.h"
 #include "core/random.h"
 #include "core/row_progress.h"
@@ -126,17 +127,22 @@ bool RgbToPaletted(const Weights& w, _tag_RS* rs, _rimage* dst, std::int32_t dst
 
 }  // namespace
 
+// The error rows are vectors: a converter cannot throw, so exhausted memory fails the call.
 RIP_DITHER_CONVERTER(DitherConvertGrayToBWStucki) {
-  return GrayToBits(kStucki, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
+  return Door(false,
+              [&] { return GrayToBits(kStucki, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y); });
 }
 RIP_DITHER_CONVERTER(DitherConvertGrayToBWJarvis) {
-  return GrayToBits(kJarvis, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
+  return Door(false,
+              [&] { return GrayToBits(kJarvis, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y); });
 }
 RIP_DITHER_CONVERTER(DitherConvertRgbToPalettedStucki) {
-  return RgbToPaletted(kStucki, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
+  return Door(
+      false, [&] { return RgbToPaletted(kStucki, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y); });
 }
 RIP_DITHER_CONVERTER(DitherConvertRgbToPalettedJarvis) {
-  return RgbToPaletted(kJarvis, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y);
+  return Door(
+      false, [&] { return RgbToPaletted(kJarvis, rs, dst, dst_x, dst_y, width, height, src, src_x, src_y); });
 }
 
 }  // namespace rip

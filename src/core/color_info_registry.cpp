@@ -52,8 +52,9 @@ bool SetAppColorInfoForThread(std::uint64_t thread_id, WAppColorInfo* info) noex
 
 WAppColorInfo* GetDefaultAppColorInfo() noexcept {
   if (WAppColorInfo* own = GetThreadAppColorInfo()) return own;
-  const RIPDefaultColorInfoFn callback = DefaultColorInfoCallback();
-  return callback ? callback() : nullptr;
+  if (const RIPDefaultColorInfoFn callback = DefaultColorInfoCallback())
+    if (WAppColorInfo* given = callback()) return given;
+  return LibraryColorInfoInForce();
 }
 
 }  // namespace rip

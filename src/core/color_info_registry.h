@@ -1,6 +1,7 @@
 // Which colour context each thread uses when no render state names one. Threads of a task group
 // that runs on several threads each register a private copy of the group's context here for as
-// long as they serve the group; everything else falls back to the host's default callback.
+// long as they serve the group; everything else falls back to the host's default callback, and
+// past it to the library's own context.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ WAppColorInfo* GetAppColorInfoForThread(std::uint64_t thread_id) noexcept;
 bool SetAppColorInfoForThread(std::uint64_t thread_id, WAppColorInfo* info) noexcept;
 
 // The calling thread's registered context; else what the callback given to RIPInitializeEx
-// answers (asked anew each time); else null.
+// answers (asked anew each time) when that is not null; else the library's own context while
+// the library runs, and null while it is stopped.
 WAppColorInfo* GetDefaultAppColorInfo() noexcept;
 
 }  // namespace rip

@@ -247,6 +247,25 @@ std::int32_t CompleteBound(PALETTELOOKUP& lookup, OctreeNode& node, const RPALET
   return bound;
 }
 
+// The nearest entry by a search of the whole palette: the same answer as a cell's, for when
+// the cell cannot be built (memory ran out, or the library is not started). A lookup then
+// costs more but never answers a wrong entry.
+std::uint16_t NearestBySearch(const PALETTELOOKUP& lookup, int red, int green, int blue,
+                              const RPALETTEENTRY* entries) {
+  std::int32_t best = kNoDistanceBound;
+  std::uint16_t answer = 0;
+  for (int i = 0; i < lookup.entry_count; ++i) {
+    const RPALETTEENTRY& entry = entries[i];
+    const std::int32_t d =
+        kSquare[entry.red - red] + kSquare[entry.green - green] + kSquare[entry.blue - blue];
+    if (d < best) {  // an equal distance keeps the lower index
+      best = d;
+      answer = static_cast<std::uint16_t>(i);
+    }
+  }
+  return answer;
+}
+
 }  // namespace
 
 bool CreatePaletteLookupLock() noexcept {
@@ -292,11 +311,11 @@ std::uint16_t PalLookupNearestIndex(PALETTELOOKUP* lookup, int red, int green, i
   const std::uint8_t* list = lookup->cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire);
   if (!list) {
     WCriticalSection* lock = LookupLock();
-    if (!lock) return 0;
+    if (!lock) return NearestBySearch(*lookup, red, green, blue, entries);
     CriticalSectionLock hold(*lock);
     list = lookup->cells[static_cast<std::size_t>(cell)].load(std::memory_order_relaxed);
     if (!list && !(list = BuildCell(*lookup, cell, {red & 0xF8, green & 0xF8, blue & 0xF8}, entries)))
-      return 0;
+      return NearestBySearch(*lookup, red, green, blue, entries);
   }
   const int count = list[0] + 1;
   if (count == 1) return list[1];

@@ -31,7 +31,8 @@ bool ResetPalLookupObject(PALETTELOOKUP* lookup) noexcept;
 
 // The index of the entry of `entries` nearest to (red, green, blue) by squared distance; a tie
 // goes to the lower index. `entries` are the palette's, read on every call. 0 for a null
-// lookup or entries, and when a cell that is still missing cannot be built.
+// lookup or entries. A cell that is still missing and cannot be built is answered by a search
+// of every entry, so the answer is always the nearest entry.
 std::uint16_t PalLookupNearestIndex(PALETTELOOKUP* lookup, int red, int green, int blue,
                                     const RPALETTEENTRY* entries) noexcept;
 

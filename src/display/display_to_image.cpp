@@ -9,9 +9,11 @@
 #include "core/door.h"
 #include "core/handles.h"
 #include "display/display_correction.h"
+#include "mask/stretch_mask.h"
 #include "rip/blit.h"
 #include "rip/display.h"
 #include "rip/image.h"
+#include "rip/mask.h"
 #include "rip/palette.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
@@ -47,8 +49,67 @@ bool CorrectRowsToRgb(WAppColorInfo* info, std::uint8_t* dst, std::int32_t dst_s
   }
 }
 
+RRECT Moved(const RRECT& r, std::int32_t dx, std::int32_t dy) {
+  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// The source's alpha image and mask as the caller's mode asks for them, stretched onto one band
+// as the source's pixels are, so that the corrected band is laid on the destination under them.
+struct BandCoverage {
+  _rimage* alpha = nullptr;  // the source's, or null
+  RMASK* mask = nullptr;     // the source's, or null
+  ImageHandle band_alpha;
+  MaskHandle band_mask;
+
+  bool Prepare(_rimage& src, std::uint32_t mode, std::int32_t width, std::int32_t rows) {
+    if (mode & kBlitUseSourceAlpha) alpha = src.alpha;
+    if (mode & kBlitUseSourceMask) mask = src.mask;
+    if (alpha) {
+      band_alpha.reset(RIPCreateImageEx(alpha->type, width, rows, 72, 72, kImageStorageOneBlock, nullptr, 0));
+      if (!band_alpha) return false;
+    }
+    return true;
+  }
+  // Stretches the coverage onto a band of width x h pixels, `moved` being the caller's
+  // destination rectangle in the band's pixels.
+  bool Stretch(_tag_RS* plain, const _rimage& src, const RRECT& moved, const RRECT& src_rect,
+               std::int32_t width, std::int32_t h) {
+    if (alpha) {
+      // Band pixels that no alpha pixel reaches stay clear, as outside the alpha image.
+      const RRECT from = Moved(src_rect, -src.alpha_rect.left, -src.alpha_rect.bottom);
+      if (!RIPMemsetData(band_alpha.get(), 0) ||
+          !RIPStretchBlitInContext(plain, band_alpha.get(), 0, 0, width, h, &moved, alpha, 0, 0, 0, 0, &from,
+                                   kBlitIgnoreDestinationCoverage))
+        return false;
+    }
+    if (mask) {
+      band_mask.reset(RIPCreateMask(width, h));
+      const RRECT part{0, src.mask_rect.top - src.mask_rect.bottom, src.mask_rect.right - src.mask_rect.left,
+                       0};
+      const RRECT from = Moved(src_rect, -src.mask_rect.left, -src.mask_rect.bottom);
+      if (!band_mask || !StretchMask(*band_mask, RRECT{0, h - 1, width - 1, 0}, moved, *mask, part, from))
+        return false;
+    }
+    return true;
+  }
+};
+
+// Lends a band's coverage to the corrected band for the time of one blit.
+struct LentCoverage {
+  _rimage& image;
+  LentCoverage(_rimage& rgb, BandCoverage& coverage, std::int32_t width, std::int32_t h) : image(rgb) {
+    const RRECT band{0, h - 1, width - 1, 0};
+    image.alpha = coverage.band_alpha.get(), image.alpha_rect = band;
+    image.mask = coverage.band_mask.get(), image.mask_rect = band;
+  }
+  ~LentCoverage() { image.alpha = nullptr, image.mask = nullptr; }
+  LentCoverage(const LentCoverage&) = delete;
+  LentCoverage& operator=(const LentCoverage&) = delete;
+};
+
 // The banded road: each band of destination rows is blitted in the source's type, corrected
-// into RGB and blitted into the destination with the caller's mode.
+// into RGB and blitted into the destination with the caller's mode, the source's alpha image
+// and mask stretched alongside when the mode takes them.
 std::int32_t CorrectedBlit(_tag_RS* rs, WAppColorInfo* info, _rimage* dst, const RRECT& bounds,
                            const RRECT& dst_rect, _rimage* src, const RRECT& src_rect, std::uint32_t mode) {
   RRECT part = Intersect(bounds, RRECT{0, RIPGetHeight(dst) - 1, RIPGetWidth(dst) - 1, 0});
@@ -64,16 +125,17 @@ std::int32_t CorrectedBlit(_tag_RS* rs, WAppColorInfo* info, _rimage* dst, const
   ImageHandle working(RIPCreateImageEx(type, width, rows, 72, 72, kImageStorageOneBlock, nullptr, 0));
   ImageHandle rgb(RIPCreateImageEx(kImageRgb24, width, rows, 72, 72, kImageStorageOneBlock, nullptr, 0));
   RenderStateHandle plain(RIPCreateRS());
-  if (!working || !rgb || !plain) return 0;
+  BandCoverage coverage;
+  if (!working || !rgb || !plain || !coverage.Prepare(*src, mode, width, rows)) return 0;
   plain->stretch_mode = rs->stretch_mode;
   plain->color_info = info;
   for (std::int32_t bottom = part.bottom; bottom <= part.top; bottom += rows) {
     const std::int32_t h = std::min(rows, part.top - bottom + 1);
-    const RRECT moved{dst_rect.left - part.left, dst_rect.top - bottom, dst_rect.right - part.left,
-                      dst_rect.bottom - bottom};
+    const RRECT moved = Moved(dst_rect, -part.left, -bottom);
     const std::uint32_t ignore = kBlitIgnoreDestinationCoverage;
     if (!RIPStretchBlitInContext(plain.get(), working.get(), 0, 0, width, h, &moved, src, 0, 0, 0, 0,
-                                 &src_rect, ignore)) {
+                                 &src_rect, ignore) ||
+        !coverage.Stretch(plain.get(), *src, moved, src_rect, width, h)) {
       return 0;
     }
     if (!CorrectRowsToRgb(info, RIPGetImageDataPtr(rgb.get(), 0, 0),
@@ -82,8 +144,9 @@ std::int32_t CorrectedBlit(_tag_RS* rs, WAppColorInfo* info, _rimage* dst, const
                           static_cast<std::int32_t>(RIPGetBytesPerLine(working.get())), type, width, h)) {
       return 0;
     }
+    const LentCoverage lent(*rgb, coverage, width, h);
     if (!RIPStretchBlitInContext(rs, dst, part.left, bottom, width, h, nullptr, rgb.get(), 0, 0, width, h,
-                                 nullptr, mode & ~std::uint32_t{kBlitUseSourceMask | kBlitUseSourceAlpha})) {
+                                 nullptr, mode)) {
       return 0;
     }
   }

@@ -117,7 +117,7 @@ std::int32_t CompositeCell(IRIPTileParser* parser, IRIPTileParserCallbackInfo* i
     info->GetBytesPerRow(i, &stride[i]);
     info->GetPixelSize(i, &bits[i], nullptr);
   }
-  // A solid tile or an absent alpha image has no rows: its one pixel is read again and again.
+  // A solid tile has no rows: its one pixel is read again and again.
   const auto step = [&](Entry i) -> std::size_t { return stride[i] == 0 ? 0 : bits[i] / 8; };
   RowPointers row{data[kDestination], data[kDestinationAlpha], data[kSource],
                   step(kSource),      data[kSourceAlpha],      step(kSourceAlpha)};
@@ -202,7 +202,6 @@ std::int32_t Walk(const CompositeCall& call, const CompositeContext& context) {
     parser->SetReadOnly(i, 1);
     parser->SetColorSpecRead(i, 1);
   }
-  parser->SetPlaceholder(kSourceAlpha, 1);
   std::uint32_t status = 0;
   parser->Parse(call.rs, &status);
   return std::int32_t(status);
@@ -244,10 +243,10 @@ std::int32_t Composite(CompositeCall call) {
   const _rimage* src = call.entries[kSource].image;
   const _rimage* dst_alpha = call.entries[kDestinationAlpha].image;
   const _rimage* src_alpha = call.entries[kSourceAlpha].image;
-  if (dst == nullptr || src == nullptr || dst_alpha == nullptr) return kEffectBadArgument;
+  if (dst == nullptr || src == nullptr || dst_alpha == nullptr || src_alpha == nullptr)
+    return kEffectBadArgument;
   if (dst->type != src->type || !IsCompositeType(dst->type) || !IsAlphaType(dst_alpha->type) ||
-      (src_alpha != nullptr && !IsAlphaType(src_alpha->type)) || call.op < 0 ||
-      call.op >= kPorterDuffOperators) {
+      !IsAlphaType(src_alpha->type) || call.op < 0 || call.op >= kPorterDuffOperators) {
     return kEffectBadArgument;
   }
   const std::uint8_t* table = Div255Table();

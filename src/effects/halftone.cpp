@@ -165,7 +165,7 @@ extern "C" RIP_API int32_t RIPSetBWFromGrayWithHalftone(_rimage* destination, in
                                                         int32_t angle_degrees, int32_t cell_size) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
     if (destination == nullptr || source == nullptr || destination->type != kImageBlackWhite1 ||
-        (source->type != kImageGray8 && source->type != kImageSoftMask8)) {
+        source->type != kImageGray8) {
       return 0;
     }
     const rip::HalftoneCell cell = rip::BuildHalftoneCell(screen, cell_size);

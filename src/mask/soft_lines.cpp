@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/bit_row.h"
+#include "core/door.h"
 #include "core/image_types.h"
+#include "core/task_split.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -70,36 +72,149 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
   return walk.Succeeded();
 }
 
+// Turns an 8 x 8 block of bytes about its diagonal: byte c of word r becomes byte r of word
+// c. Blocks of one, two and four bytes trade places in turn.
+void TurnBlock8(std::uint64_t (&a)[8]) {
+  for (int r = 0; r < 8; r += 2) {
+    const std::uint64_t t = ((a[r] >> 8) ^ a[r + 1]) & 0x00FF00FF00FF00FFULL;
+    a[r + 1] ^= t;
+    a[r] ^= t << 8;
+  }
+  for (const int r : {0, 1, 4, 5}) {
+    const std::uint64_t t = ((a[r] >> 16) ^ a[r + 2]) & 0x0000FFFF0000FFFFULL;
+    a[r + 2] ^= t;
+    a[r] ^= t << 16;
+  }
+  for (int r = 0; r < 4; ++r) {
+    const std::uint64_t t = ((a[r] >> 32) ^ a[r + 4]) & 0x00000000FFFFFFFFULL;
+    a[r + 4] ^= t;
+    a[r] ^= t << 32;
+  }
+}
+
+// The pixels of `piece` between the tile and the column lines of `bytes`, the piece's pixel
+// (x0, y0) of the block being byte y0 of line x0: blocks of 8 x 8 turned in registers, the
+// edges pixel by pixel.
+template <bool kWrite, class Bytes>
+void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stride, Bytes* bytes) {
+  const std::int32_t width = piece.Width(), height = piece.rect.top - piece.rect.bottom + 1;
+  const std::int64_t x0 = piece.rect.left - block.left, y0 = piece.rect.bottom - block.bottom;
+  const auto pixel = [&](std::int32_t i, std::int32_t j) {
+    std::uint8_t* p = piece.Row(piece.rect.bottom + j) + i;
+    Bytes& at = bytes[(x0 + i) * stride + y0 + j];
+    if constexpr (kWrite) {
+      *p = at;
+    } else {
+      at = *p;
+    }
+  };
+  const std::int32_t whole_rows = height / 8 * 8, whole_columns = width / 8 * 8;
+  for (std::int32_t j = 0; j < whole_rows; j += 8) {
+    for (std::int32_t i = 0; i < whole_columns; i += 8) {
+      std::uint64_t a[8];
+      for (int k = 0; k < 8; ++k) {
+        if constexpr (kWrite) {
+          std::memcpy(&a[k], &bytes[(x0 + i + k) * stride + y0 + j], 8);
+        } else {
+          std::memcpy(&a[k], piece.Row(piece.rect.bottom + j + k) + i, 8);
+        }
+      }
+      TurnBlock8(a);
+      for (int k = 0; k < 8; ++k) {
+        if constexpr (kWrite) {
+          std::memcpy(piece.Row(piece.rect.bottom + j + k) + i, &a[k], 8);
+        } else {
+          std::memcpy(&bytes[(x0 + i + k) * stride + y0 + j], &a[k], 8);
+        }
+      }
+    }
+    for (std::int32_t k = 0; k < 8; ++k)
+      for (std::int32_t i = whole_columns; i < width; ++i) pixel(i, j + k);
+  }
+  for (std::int32_t j = whole_rows; j < height; ++j)
+    for (std::int32_t i = 0; i < width; ++i) pixel(i, j);
+}
+
 template <bool kWrite, class Bytes>
 bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes) {
   TileWalk walk(image, block, kWrite ? kLockReadWrite : kLockRead);
   for (const TilePiece& piece : walk) {
+    if (by_columns) {
+      AccessColumns<kWrite>(piece, block, stride, bytes);
+      continue;
+    }
     for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
       std::uint8_t* pixels = piece.Row(y);
-      const std::int64_t x0 = piece.rect.left - block.left, y0 = y - block.bottom;
-      if (!by_columns) {
-        Bytes* line = bytes + y0 * stride + x0;
-        if constexpr (kWrite) {
-          std::memcpy(pixels, line, std::size_t(piece.Width()));
-        } else {
-          std::memcpy(line, pixels, std::size_t(piece.Width()));
-        }
-        continue;
-      }
-      for (std::int32_t i = 0; i < piece.Width(); ++i) {
-        Bytes& at = bytes[(x0 + i) * stride + y0];
-        if constexpr (kWrite) {
-          pixels[i] = at;
-        } else {
-          at = pixels[i];
-        }
+      Bytes* line = bytes + (y - block.bottom) * stride + (piece.rect.left - block.left);
+      if constexpr (kWrite) {
+        std::memcpy(pixels, line, std::size_t(piece.Width()));
+      } else {
+        std::memcpy(line, pixels, std::size_t(piece.Width()));
       }
     }
   }
   return walk.Succeeded();
 }
 
+struct LinePiece {
+  bool (*work)(void*, const RRECT&, _tag_RS&);
+  void* context;
+  const _tag_RS* caller;
+  RRECT rect;
+};
+
+std::int32_t LinePieceTask(const MTTASKFNDATA* d) {
+  const LinePiece& piece = *static_cast<const LinePiece*>(d->user_data);
+  _tag_RS own{};
+  if (piece.caller) own = *piece.caller;
+  own.progress = d->progress;
+  own.progress_data = d->progress_data;
+  own.color_info = MTGetAppColorInfo(d);
+  if (Door<bool>(false, [&] { return piece.work(piece.context, piece.rect, own); })) return kTaskOk;
+  MTAbortTasks(d);
+  return kTaskFailed;
+}
+
 }  // namespace
+
+int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts) {
+  const std::int64_t w = std::int64_t(area.right) - area.left + 1,
+                     h = std::int64_t(area.top) - area.bottom + 1;
+  parts[0] = area;
+  const int wanted = BalancedPieceCount(w * h, kLeastFilterPiecePixels);
+  if (wanted < 2) return 1;
+  // Columns of one block share their rows' cache lines, never their bytes.
+  const std::int64_t step = columns && image.memory_type != kMemoryTiled ? 64 : CutStep(image, columns);
+  std::int64_t bounds[kMostPieces + 1];
+  const int count = CutOnGrid(columns ? area.left : area.bottom, columns ? w : h, step, wanted, bounds);
+  for (int i = 0; i < count; ++i) {
+    RRECT& rect = parts[i];
+    rect = area;
+    if (columns) {
+      rect.left = std::int32_t(bounds[i]), rect.right = std::int32_t(bounds[i + 1] - 1);
+    } else {
+      rect.bottom = std::int32_t(bounds[i]), rect.top = std::int32_t(bounds[i + 1] - 1);
+    }
+  }
+  return count;
+}
+
+std::int32_t RunLinePieces(int count, const RRECT* parts, const _tag_RS* caller,
+                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context) {
+  LinePiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  count = std::min(count, kMostPieces);
+  for (int i = 0; i < count; ++i) {
+    const RRECT& rect = parts[i];
+    pieces[i] = {work, context, caller, rect};
+    const std::int64_t area =
+        (std::int64_t(rect.right) - rect.left + 1) * (std::int64_t(rect.top) - rect.bottom + 1);
+    tasks[i] = {LinePieceTask, &pieces[i],
+                std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
+  }
+  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
+                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
+}
 
 bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
                    std::uint8_t* bytes) {
@@ -109,6 +224,48 @@ bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int
 bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
                     const std::uint8_t* bytes) {
   return AccessSoftBlock<true>(image, block, by_columns, stride, bytes);
+}
+
+BandedRowReader::BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row)
+    : image_(image), left_(left), width_(right - left + 1), last_row_(last_row) {}
+
+bool BandedRowReader::Read(std::int32_t y, std::int32_t pad, std::uint8_t* line) {
+  if (y < first_ || y >= first_ + rows_) {
+    first_ = y;
+    rows_ = std::min(kLineBand, last_row_ - y + 1);
+    band_.resize(std::size_t(width_) * std::size_t(kLineBand));
+    if (!ReadSoftBlock(image_, RRECT{left_, y + rows_ - 1, left_ + width_ - 1, y}, false, width_,
+                       band_.data())) {
+      rows_ = 0;
+      return false;
+    }
+  }
+  const std::uint8_t* row = &band_[std::size_t(y - first_) * std::size_t(width_)];
+  std::memcpy(line + pad, row, std::size_t(width_));
+  std::memset(line, row[0], std::size_t(pad));
+  std::memset(line + pad + width_, row[width_ - 1], std::size_t(pad));
+  return true;
+}
+
+BandedRowWriter::BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t right)
+    : image_(image),
+      left_(left),
+      width_(right - left + 1),
+      band_(std::size_t(width_) * std::size_t(kLineBand)) {}
+
+bool BandedRowWriter::Write(std::int32_t y, const std::uint8_t* line) {
+  if (rows_ == kLineBand && !Flush()) return false;
+  if (rows_ == 0) first_ = y;
+  std::memcpy(&band_[std::size_t(rows_) * std::size_t(width_)], line, std::size_t(width_));
+  ++rows_;
+  return true;
+}
+
+bool BandedRowWriter::Flush() {
+  if (rows_ == 0) return true;
+  const RRECT block{left_, first_ + rows_ - 1, left_ + width_ - 1, first_};
+  rows_ = 0;
+  return WriteSoftBlock(image_, block, false, width_, band_.data());
 }
 
 bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "core/progress_scope.h"
 #include "core/row_progress.h"
+#include "core/task_split.h"
 #include "mask/soft_mask.h"
 #include "rip/image.h"
+#include "rip/tasks.h"
 #include "rip/types.h"
 
 namespace rip {
@@ -55,21 +59,89 @@ bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::in
 // locked once a band rather than once a line.
 inline constexpr std::int32_t kLineBand = 32;
 
-// Runs filter(line, n, vertical) over every row of `area` (inside the image), bottom to top,
-// and then over every column, left to right, each read bottom up; the filter changes the n
-// bytes of the line in place. One progress step a line; false when a tile lock fails or the
-// callback stops the work.
-template <class Filter>
-bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, Filter&& filter) {
+// Rows of `columns` (inside the image) read one after another, bottom up, a band of
+// kLineBand rows at a time, so that a tile is locked once a band rather than once a row.
+class BandedRowReader {
+ public:
+  BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row);
+  // Row y (inside the image, at most `last_row`, and no lower than the row before) into
+  // line[pad ..], its first and last byte repeated over the `pad` bytes on either side. False
+  // when a tile lock fails.
+  bool Read(std::int32_t y, std::int32_t pad, std::uint8_t* line);
+
+ private:
+  _rimage& image_;
+  std::int32_t left_, width_, last_row_;
+  std::int32_t first_ = 0, rows_ = 0;  // the band held
+  std::vector<std::uint8_t> band_;
+};
+
+// Rows of `columns` written one after another, bottom up, a band of kLineBand rows at a time.
+class BandedRowWriter {
+ public:
+  BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t right);
+  // Row y, the row above the one written before (any row first). False when a tile lock fails.
+  bool Write(std::int32_t y, const std::uint8_t* line);
+  // Writes what is held; false when a tile lock fails.
+  bool Flush();
+
+ private:
+  _rimage& image_;
+  std::int32_t left_, width_;
+  std::int32_t first_ = 0, rows_ = 0;
+  std::vector<std::uint8_t> band_;
+};
+
+// The least piece of a soft-mask filter worth a task of its own: the filters cost a few
+// nanoseconds a pixel, several times the byte work that kLeastBytePiecePixels is sized for.
+inline constexpr std::int64_t kLeastFilterPiecePixels = std::int64_t{1} << 16;
+
+// Cuts `area` (inside the image) into runs of rows, or with `columns` runs of columns, on the
+// image's tile grid (columns of a one-block image on 64-byte lines), pieces of at least
+// kLeastFilterPiecePixels and as many as the pool lends threads for; writes them into `parts`
+// (room for kMostPieces) and answers how many, at least 1 (then parts[0] is `area`).
+int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts);
+
+// Runs work(context, parts[i], rs) for each of the `count` parts as one task of a group; a
+// false answer stops the others. The task's `rs` is a copy of `caller` (every field zero
+// without one) that reports to its share of the caller's progress. Answers the group's status
+// (kTaskNoPool without a pool).
+std::int32_t RunLinePieces(int count, const RRECT* parts, const _tag_RS* caller,
+                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context);
+
+// Runs `work(piece, rs)` for each of the `count` parts, one task each, or on the calling thread
+// with `rs` when there is one part or no pool; false when any piece fails.
+template <class Work>
+bool ForLinePieces(_tag_RS* rs, int count, const RRECT* parts, Work&& work) {
+  auto run = [](void* context, const RRECT& piece, _tag_RS& own) {
+    return (*static_cast<std::remove_reference_t<Work>*>(context))(piece, &own);
+  };
+  const std::int32_t status = count < 2 ? kTaskNoPool : RunLinePieces(count, parts, rs, run, &work);
+  if (status != kTaskNoPool) return status == kTaskOk;
+  for (int i = 0; i < count; ++i) {
+    if (!work(parts[i], rs)) return false;
+  }
+  return true;
+}
+
+// Runs a line filter over every row of `area` (inside the image), bottom to top, and then over
+// every column, left to right, each read bottom up: filter(line, n, vertical) changes the n
+// bytes of the line in place. Each line is filtered alone, so large areas are cut into runs of
+// lines, one task each, that give the bytes of one; every task makes its own filter by
+// `make_filter()`, as its scratch is its own. One progress step a line; false when a tile lock
+// fails or the callback stops the work.
+template <class MakeFilter>
+bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, MakeFilter&& make_filter) {
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   // Lines a whole number of pages apart would all fall on one cache set while a band of
   // columns is gathered; an odd number of cache lines apart they do not.
   const std::int64_t stride = ((std::int64_t{std::max(w, h)} + 63) / 64 | 1) * 64;
-  std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
-  RowProgress progress(rs, std::uint32_t(w) + std::uint32_t(h));
-  auto pass = [&](bool vertical) {
-    const std::int32_t first = vertical ? area.left : area.bottom, last = vertical ? area.right : area.top;
+  auto pass = [&](bool vertical, const RRECT& part, _tag_RS* own) {
+    auto filter = make_filter();
+    std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
+    const std::int32_t first = vertical ? part.left : part.bottom, last = vertical ? part.right : part.top;
     const std::int32_t n = vertical ? h : w;
+    RowProgress progress(own, std::uint32_t(last - first + 1));
     for (std::int32_t at = first; at <= last; at += kLineBand) {
       const std::int32_t lines = std::min(kLineBand, last - at + 1);
       const RRECT block = vertical ? RRECT{at, area.top, at + lines - 1, area.bottom}
@@ -83,7 +155,16 @@ bool FilterRowsThenColumns(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, F
     }
     return true;
   };
-  return pass(false) && pass(true);
+  ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));
+  for (const bool vertical : {false, true}) {
+    RRECT parts[kMostPieces];
+    const int count = CutLinePieces(soft_mask, area, vertical, parts);
+    const bool done = ForLinePieces(
+        rs, count, parts, [&](const RRECT& part, _tag_RS* own) { return pass(vertical, part, own); });
+    if (!done) return false;
+    scope.Finish();
+  }
+  return true;
 }
 
 }  // namespace rip

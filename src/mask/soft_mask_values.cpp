@@ -111,7 +111,9 @@ std::int32_t SoftMaskThreshold(_tag_RS* rs, _rimage* soft_mask, std::int32_t x, 
 
 std::int32_t MultSoftMask(_rimage* dst, std::int32_t x, std::int32_t y, _rimage* src, std::int32_t sx,
                           std::int32_t sy, std::int32_t w, std::int32_t h, bool inverse) {
-  if (!IsByteMask(dst) || !IsByteMask(src)) return 0;
+  // A product of coverages: a grey image is no soft mask on either side.
+  if (!IsByteMask(dst) || !IsByteMask(src) || dst->type != kImageSoftMask8 || src->type != kImageSoftMask8)
+    return 0;
   RRECT to{}, from{};
   if (!ClipSrcDstRects(WholeImageRect(*dst), x, y, w, h, WholeImageRect(*src), sx, sy, from, to)) return 0;
   const std::int32_t cw = to.right - to.left + 1, ch = to.top - to.bottom + 1;

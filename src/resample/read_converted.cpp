@@ -5,6 +5,7 @@
 
 #include "color/row_converters.h"
 #include "core/bit_row.h"
+#include "core/door.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -36,7 +37,9 @@ std::int32_t PackedBitsOf(IMAGETYPE type) noexcept {
   }
 }
 
-std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedRows& in) noexcept {
+namespace {
+
+std::int32_t WriteRect(_rimage& image, const RRECT& rect, const PackedRows& in) {
   const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
   RowConverter convert = nullptr;
   if (image.type != in.type) {
@@ -69,7 +72,7 @@ std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedR
   return walk.Succeeded() ? kReadOk : kReadLockFailed;
 }
 
-std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, const PackedRows& out) noexcept {
+std::int32_t ReadRect(_rimage& image, const RRECT& rect, const PackedRows& out) {
   const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
   RowConverter first = nullptr, second = nullptr;
   const std::optional<PixelFamily> s = BlitFamily(image.type), d = BlitFamily(out.type);
@@ -131,6 +134,17 @@ std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, const PackedRo
     }
   }
   return walk.Succeeded() ? kReadOk : kReadLockFailed;
+}
+
+}  // namespace
+
+// A tile whose lock cannot find memory fails the copy, whichever way the failure comes.
+std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, const PackedRows& out) noexcept {
+  return Door(kReadLockFailed, [&] { return ReadRect(image, rect, out); });
+}
+
+std::int32_t WriteRectConverted(_rimage& image, const RRECT& rect, const PackedRows& in) noexcept {
+  return Door(kReadLockFailed, [&] { return WriteRect(image, rect, in); });
 }
 
 }  // namespace rip

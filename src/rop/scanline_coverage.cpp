@@ -223,18 +223,29 @@ bool ScanlineCoverage::Setup(const _tag_RS* rs, const ROWCALLBACKS* callbacks, c
   return true;
 }
 
+bool ScanlineCoverage::ReleaseHeld(CoverageSource& source) {
+  bool ok = true;
+  for (std::int32_t i = 0; i < source.held_count; ++i) ok = RIPUnlockTile(source.held[i].tile) && ok;
+  source.held_count = 0;
+  source.locked_tile = nullptr;
+  return ok;
+}
+
 bool ScanlineCoverage::Lock(CoverageSource& source, TILE* tile) {
   if (!owns_tile_locks_) return false;
-  if (source.locked_tile) {
-    TILE* old = source.locked_tile;
-    source.locked_tile = nullptr;
-    if (!RIPUnlockTile(old)) return false;
+  const HeldTile* held = std::find_if(source.held, source.held + source.held_count,
+                                      [tile](const HeldTile& h) { return h.tile == tile; });
+  if (held == source.held + source.held_count) {
+    if (source.held_count == kHeldSourceTiles && !ReleaseHeld(source)) return false;
+    if (!RIPLockTileForColorSpecRead(tile)) return false;
+    const CLR_COLORSPEC* color = RIPGetTileColor(tile);
+    source.held[source.held_count] =
+        HeldTile{tile, color != nullptr, color ? color->components.bytes[0] : std::uint8_t{0}};
+    held = &source.held[source.held_count++];
   }
-  if (!RIPLockTileForColorSpecRead(tile)) return false;
   source.locked_tile = tile;
-  const CLR_COLORSPEC* color = RIPGetTileColor(tile);
-  source.solid = color != nullptr;
-  source.solid_value = color ? color->components.bytes[0] : 0;
+  source.solid = held->solid;
+  source.solid_value = held->solid_value;
   return true;
 }
 
@@ -323,7 +334,8 @@ bool ScanlineCoverage::StartRow(CoverageSource& source) {
     return true;
   }
   if (!source.row_tile || source.y > source.tile_top) {
-    if (!owns_tile_locks_) return false;
+    // The tiles of the row below are done with.
+    if (!owns_tile_locks_ || !ReleaseHeld(source)) return false;
     TILE* tile = GetTileRecordAt(source.image, source.first_x, source.y);
     if (!tile) return false;
     source.row_tile = tile;
@@ -414,9 +426,10 @@ bool ScanlineCoverage::CoverRow(std::int32_t y) {
 bool ScanlineCoverage::ReleaseLocks() {
   bool ok = true;
   for (std::int32_t i = 0; i < source_count_; ++i) {
-    if (TILE* tile = sources_[i].locked_tile) {
+    if (owns_tile_locks_) {
+      ok = ReleaseHeld(sources_[i]) && ok;
+    } else {
       sources_[i].locked_tile = nullptr;
-      if (owns_tile_locks_ && !RIPUnlockTile(tile)) ok = false;
     }
   }
   return ok;

@@ -14,6 +14,18 @@
 
 namespace rip {
 
+// The tiles of one source that a walk keeps locked at once: a row of the destination's tile
+// may cross several of the source's, and locking them afresh on every row would take the tile
+// manager's lock a few times a row.
+inline constexpr std::int32_t kHeldSourceTiles = 8;
+
+// A tile a source holds locked, with what its lock found.
+struct HeldTile {
+  TILE* tile;
+  bool solid;
+  std::uint8_t solid_value;
+};
+
 // What one source contributes: the run it is in, and where its bytes come from.
 struct CoverageSource {
   RLERUN synthetic;            // the current run of an alpha source read from its pixels
@@ -26,9 +38,11 @@ struct CoverageSource {
   std::int32_t first_x, last_x;  // the clipped rectangle, source-relative
   std::int32_t y;                // source-relative current row
   std::int32_t tile_top;
-  _rimage* image;  // alpha sources only
-  TILE* locked_tile;
+  _rimage* image;     // alpha sources only
+  TILE* locked_tile;  // the tile read now: one of `held`, or the caller's
   TILE* row_tile;
+  HeldTile held[kHeldSourceTiles];
+  std::int32_t held_count;
   std::uint32_t row_offset;  // bytes of the current row within the row tile
   RRECT rect;                // the clipped rectangle, source-relative
   bool solid;
@@ -81,6 +95,7 @@ class ScanlineCoverage {
   bool BindAlphaSource(CoverageSource& source, _rimage& image, const RRECT& rect, TILE* tile);
   bool GrowRow(std::int32_t n);
   bool Lock(CoverageSource& source, TILE* tile);
+  bool ReleaseHeld(CoverageSource& source);
   enum class Found { kRun, kNone, kFailed };
   Found NextRun(CoverageSource& source, std::int32_t x);
   Found NextEncodedRun(CoverageSource& source, std::int32_t x);

@@ -59,6 +59,14 @@ struct RopCall {
   std::uint32_t mode;
 };
 
+// Whether a copy that covers a whole tile of the prepared paint makes it one colour, leaving
+// its pixels untouched.
+bool SetsWholeTiles(const RopPaint& paint, const RopCall& call) {
+  const bool masked = call.sources.mask_a || call.sources.mask_b;
+  return paint.code == kRopCopy && !paint.coverage_needed && !masked && !paint.conversion &&
+         call.image->type != kImageCmyk64 && call.image->memory_type == kMemoryTiled;
+}
+
 // Paints `part` of the call's rectangle, tile by tile; false when a tile cannot be had, memory
 // runs out or the progress callback stops it.
 bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
@@ -69,11 +77,8 @@ bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
   if (plan == PaintPlan::kFailed) return false;
   if (plan == PaintPlan::kNothingToDo) return true;
   if (paint.conversion && !paint.ReserveWorkRow(std::size_t(part.right - part.left + 1))) return false;
-  const bool masked = call.sources.mask_a || call.sources.mask_b;
-  const ROWCALLBACKS callbacks = RopPaintCallbacks(paint, masked);
-  // A copy that covers a whole tile makes it one colour, leaving its pixels untouched.
-  const bool shortcut = paint.code == kRopCopy && !paint.coverage_needed && !masked && !paint.conversion &&
-                        image.type != kImageCmyk64 && image.memory_type == kMemoryTiled;
+  const ROWCALLBACKS callbacks = RopPaintCallbacks(paint, call.sources.mask_a || call.sources.mask_b);
+  const bool shortcut = SetsWholeTiles(paint, call);
 
   ScanlineCoverage coverage;
   // The walk keeps to the clip rectangle of the record it is given; a view of the record
@@ -126,16 +131,39 @@ std::int32_t RopPieceTask(const MTTASKFNDATA* d) {
   });
 }
 
+// The pixels of [low, high] on one axis that lie in tiles the run covers whole, tiles being
+// `step` wide from 0 and the last one ending at `extent`.
+std::int64_t WholeTileSpan(std::int64_t low, std::int64_t high, std::int64_t step, std::int64_t extent) {
+  const std::int64_t first = (low + step - 1) / step * step;
+  const std::int64_t end = high + 1 >= extent ? high + 1 : (high + 1) / step * step;
+  return std::max<std::int64_t>(end - first, 0);
+}
+
+// The pixels of the call that cost a pixel's work: all of them, less those of the tiles that a
+// copy only makes one colour.
+std::int64_t PaintedPixels(const _tag_RS* rs, const RopCall& call) {
+  const RRECT& r = call.rect;
+  const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
+  RopPaint paint;
+  paint.coverage_needed = NeedsCoverage(call.sources, rs);
+  const _rimage& image = *call.image;
+  if (PrepareRopPaint(paint, *call.image, *call.color, call.mode, rs ? rs->color_info : nullptr) !=
+          PaintPlan::kPaint ||
+      !SetsWholeTiles(paint, call) || image.tile_width < 1 || image.tile_height < 1)
+    return w * h;
+  return w * h - WholeTileSpan(r.left, r.right, image.tile_width, image.width) *
+                     WholeTileSpan(r.bottom, r.top, image.tile_height, image.height);
+}
+
 // Runs the call as pieces cut on the image's tile edges along one axis, one task each, so that
 // no two tasks write one tile (or, in one block, one row); pixels of under a byte are cut into
 // rows only. Dissolving draws its pixels from the thread's generator in the order of the tiles,
-// so it stays on one task. Answers the group's status, or kTaskNoPool when the call makes one
-// piece.
+// so it stays on one task, and a call that mostly makes whole tiles one colour is too cheap to
+// lend workers. Answers the group's status, or kTaskNoPool when the call makes one piece.
 std::int32_t RunRopPieces(_tag_RS* rs, const RopCall& call) {
   if ((call.mode & kBlitRopMask) == kRopDissolve) return kTaskNoPool;
   const RRECT& r = call.rect;
-  const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
-  const int wanted = std::min(SplitPieceCount(w * h, kLeastBytePiecePixels), kMostPieces);
+  const int wanted = std::min(SplitPieceCount(PaintedPixels(rs, call), kLeastBytePiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
   const _rimage& image = *call.image;
   RRECT parts[kMostPieces];

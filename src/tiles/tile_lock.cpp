@@ -19,6 +19,25 @@ void SignalUnlocked(TILE& tile) {
   if (tile.unlock_event) tile.unlock_event->event.Set();
 }
 
+// The end of a lock or a colour change, whatever it came to (also when an allocation threw on
+// the way): the tile keeps the block whose gate is held, which `block` names, waiters for the
+// tile hear of it once it is no longer shared, and its gate is released.
+class HeldTileBlock {
+ public:
+  HeldTileBlock(TILE& tile, TILEBLOCK*& block) : tile_(tile), block_(block) {}
+  ~HeldTileBlock() {
+    SetTileBlock(tile_, block_);
+    if (block_->share_count < 1) SignalUnlocked(tile_);
+    ReleaseGate(block_->gate);
+  }
+  HeldTileBlock(const HeldTileBlock&) = delete;
+  HeldTileBlock& operator=(const HeldTileBlock&) = delete;
+
+ private:
+  TILE& tile_;
+  TILEBLOCK*& block_;
+};
+
 // Leaves the tile's unlock waiters' event behind once the last of them is gone.
 bool WaitTileUnlocked(TILE& tile) {
   WTileManager& manager = *static_cast<WTileManager*>(tile.gate.lock_object);
@@ -87,50 +106,71 @@ bool LoadBlock(WTileManager& manager, TILEBLOCK& block) {
   return true;
 }
 
+// A block made for a writer, with its gate taken: destroyed with its memory when it goes out
+// of scope, also when an allocation throws on the way, unless Keep() was called.
+class NewBlockOwner {
+ public:
+  NewBlockOwner(WTileManager& manager, TILEBLOCK* block) : manager_(manager), block_(block) {
+    if (block_) TakeGate(block_->gate);
+  }
+  ~NewBlockOwner() {
+    if (!block_) return;
+    FreeBlockMemory(manager_, *block_);
+    ReleaseGate(block_->gate);
+    DestroyBlock(manager_, block_);
+  }
+  NewBlockOwner(const NewBlockOwner&) = delete;
+  NewBlockOwner& operator=(const NewBlockOwner&) = delete;
+  TILEBLOCK* get() const { return block_; }
+  TILEBLOCK* Keep() {
+    TILEBLOCK* block = block_;
+    block_ = nullptr;
+    return block;
+  }
+
+ private:
+  WTileManager& manager_;
+  TILEBLOCK* block_;
+};
+
 // A private copy of a shared block for a writer; its gate taken, or null.
 TILEBLOCK* CopyBlockForWrite(WTileManager& manager, TILEBLOCK& block) {
   if (block.flags & kBlockNotLoaded) {
     if (!LoadBlock(manager, block)) return nullptr;
     if (block.slot && !(block.flags & kBlockPermanent) && block.lock_count < 1) PutBlockOnLru(manager, block);
   }
-  TILEBLOCK* copy = nullptr;
   if (block.flags & kBlockSolid) {
-    copy = NewSolidBlock(manager, block, block.color);
-    if (!copy) return nullptr;
-    TakeGate(copy->gate);
-  } else {
-    copy = NewBlock(manager, block.bytes_per_row, block.image_type, block.bits_per_pixel);
-    if (!copy) return nullptr;
-    TakeGate(copy->gate);
-    bool copied = true;
-    if (block.slot) {
-      // The source's gate is held, so no eviction takes its memory meanwhile.
-      copied = AcquireBlockMemory(manager, *copy, false);
-      if (copied) {
-        const std::uint8_t* from = block.slot->memory;
-        std::uint8_t* to = copy->slot->memory;
-        LeftLock unlocked(manager);
-        std::memcpy(to, from, manager.tile_bytes);
-      }
-    } else if (HasValidDiskCopy(block)) {
-      copied = AcquireBlockMemory(manager, *copy, false);
-      if (copied) {
-        std::uint8_t* to = copy->slot->memory;
-        LeftLock unlocked(manager);
-        copied = manager.disks->ReadBlock(*block.disk, to, block.bytes_per_row, block.image_type,
-                                          manager.tile_bytes);
-      }
-    }
-    if (!copied) {
-      FreeBlockMemory(manager, *copy);
-      ReleaseGate(copy->gate);
-      DestroyBlock(manager, copy);
-      return nullptr;
-    }
-    copy->flags = (copy->flags | kBlockDirty) & ~kBlockIncompressible;
+    NewBlockOwner copy(manager, NewSolidBlock(manager, block, block.color));
+    if (!copy.get()) return nullptr;
+    --block.share_count;
+    return copy.Keep();
   }
+  NewBlockOwner copy(manager, NewBlock(manager, block.bytes_per_row, block.image_type, block.bits_per_pixel));
+  if (!copy.get()) return nullptr;
+  TILEBLOCK& own = *copy.get();
+  bool copied = true;
+  if (block.slot) {
+    // The source's gate is held, so no eviction takes its memory meanwhile.
+    copied = AcquireBlockMemory(manager, own, false);
+    if (copied) {
+      const std::uint8_t* from = block.slot->memory;
+      std::uint8_t* to = own.slot->memory;
+      LeftLock unlocked(manager);
+      std::memcpy(to, from, manager.tile_bytes);
+    }
+  } else if (HasValidDiskCopy(block)) {
+    copied = AcquireBlockMemory(manager, own, false);
+    if (copied) {
+      std::uint8_t* to = own.slot->memory;
+      LeftLock unlocked(manager);
+      copied = manager.disks->ReadBlock(*block.disk, to, block.bytes_per_row, block.image_type,
+                                        manager.tile_bytes);
+    }
+  }
+  if (!copied) return nullptr;
+  own.flags = (own.flags | kBlockDirty) & ~kBlockIncompressible;
   --block.share_count;
-  return copy;
+  return copy.Keep();
 }
 
 // Gives an unlocked solid block pixels of its colour.
@@ -163,16 +203,12 @@ bool GetBlockForLock(WTileManager& manager, TILEBLOCK*& block, std::uint32_t mod
     if (Reads(mode)) {
       own = CopyBlockForWrite(manager, *block);
     } else {
-      own = NewBlock(manager, block->bytes_per_row, block->image_type, block->bits_per_pixel);
-      if (own) {
-        TakeGate(own->gate);
-        if (!KeepsColor(mode) && !AcquireBlockMemory(manager, *own, false)) {
-          ReleaseGate(own->gate);
-          DestroyBlock(manager, own);
-          own = nullptr;
-        }
+      NewBlockOwner fresh(manager,
+                          NewBlock(manager, block->bytes_per_row, block->image_type, block->bits_per_pixel));
+      if (fresh.get() && (KeepsColor(mode) || AcquireBlockMemory(manager, *fresh.get(), false))) {
+        own = fresh.Keep();
+        --block->share_count;
       }
-      if (own) --block->share_count;
     }
     if (!own) return false;
     ReleaseGate(block->gate);
@@ -355,14 +391,13 @@ bool LockTileWithMode(TILE* tile, std::uint32_t mode) {
   HeldGate tile_gate(&tile->gate);
   TILEBLOCK* block = tile->block;
   if (!PassAndTakeGate(block->gate)) return false;
+  HeldTileBlock held(*tile, block);
   const bool locked = GetBlockForLock(manager, block, mode, tile->lock_count == 0);
-  SetTileBlock(*tile, block);
   if (locked) {
+    SetTileBlock(*tile, block);
     SetTileData(*tile, block->data);
     ++tile->lock_count;
   }
-  if (block->share_count < 1) SignalUnlocked(*tile);
-  ReleaseGate(block->gate);
   return locked;
 }
 
@@ -378,10 +413,10 @@ std::uint32_t UnlockTile(TILE* tile) {
   if (tile->lock_count <= 0) return 0;
   TILEBLOCK& block = *tile->block;
   if (!PassAndTakeGate(block.gate)) return 0;
+  HeldGate block_gate(&block.gate);
   --tile->lock_count;
   ReleaseBlockLock(manager, block);
   if (tile->lock_count == 0) SignalUnlocked(*tile);
-  ReleaseGate(block.gate);
   return 1;
 }
 
@@ -399,16 +434,12 @@ std::uint32_t SetTileColor(TILE* tile, const CLR_COLORSPEC* color) {
   HeldGate tile_gate(&tile->gate);
   TILEBLOCK* block = tile->block;
   if (!PassAndTakeGate(block->gate)) return 0;
-  const bool first_lock = tile->lock_count == 0;
-  TILEBLOCK* result = SetBlockColor(manager, block, *color, first_lock);
-  if (!result) {
-    ReleaseGate(block->gate);
-    return 0;
-  }
-  SetTileBlock(*tile, result);
-  SetTileData(*tile, result->slot && result->lock_count > 0 ? result->slot->memory : nullptr);
-  if (result->share_count < 1) SignalUnlocked(*tile);
-  ReleaseGate(result->gate);
+  HeldTileBlock held(*tile, block);
+  TILEBLOCK* result = SetBlockColor(manager, block, *color, tile->lock_count == 0);
+  if (!result) return 0;
+  block = result;
+  SetTileBlock(*tile, block);
+  SetTileData(*tile, block->slot && block->lock_count > 0 ? block->slot->memory : nullptr);
   return 1;
 }
 

@@ -10,8 +10,10 @@
 #include "core/door.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
+#include "core/task_split.h"
 #include "rip/blit.h"
 #include "rip/palette.h"
+#include "rip/tasks.h"
 #include "rip/transform.h"
 #include "tiles/tile_region.h"
 #include "transform/affine_geometry.h"
@@ -101,6 +103,54 @@ void AddEdgeToSpanTable(AFFINESPANTABLE& table, const DPOINT& p, const DPOINT& q
 // negative step stays exact).
 std::int64_t Fixed(double v) { return std::int64_t(std::floor(v * kAffineUnit + 0.5)); }
 
+// Rows of destination tiles are independent: each task fills its own run of rows, which no
+// other touches. The least piece is smaller than for byte work, a pixel costing some tens of
+// nanoseconds.
+constexpr std::int64_t kLeastAffinePiecePixels = std::int64_t{1} << 14;
+
+// One call of the row driver: the span table, the kernel, and the fixed-point sample position
+// of the first column of the table's first row with its steps along a row and up the rows.
+struct AffineRows {
+  const AFFINESPANTABLE& table;
+  AffineRowKernel kernel;
+  _rimage& source;
+  _rimage& destination;
+  const std::uint8_t* background;
+  std::int64_t x0, y0;
+  std::int64_t dx, dy;
+  std::int64_t rx, ry;
+};
+
+// Rows `bottom` to `top` of the table. A row's start is the first row's moved on by whole row
+// steps (in unsigned arithmetic, as the steps would add up).
+bool FillAffineRows(const AffineRows& c, std::int32_t bottom, std::int32_t top, const _tag_RS* rs) {
+  const auto rows_in = std::uint64_t(std::int64_t(bottom) - c.table.first_row);
+  std::int64_t x0 = std::int64_t(std::uint64_t(c.x0) + rows_in * std::uint64_t(c.rx));
+  std::int64_t y0 = std::int64_t(std::uint64_t(c.y0) + rows_in * std::uint64_t(c.ry));
+  RowProgress progress(rs, std::uint32_t(top - bottom + 1));
+  for (std::int32_t y = bottom; y <= top; ++y, x0 += c.rx, y0 += c.ry) {
+    const std::size_t i = std::size_t(y - c.table.clip.bottom);
+    AFFINEROWARGS args{};
+    args.destination = &c.destination;
+    args.row = y;
+    args.source = &c.source;
+    args.first = std::max(c.table.minimum[i] - 1, c.table.clip.left);
+    args.last = std::min(c.table.maximum[i] + 1, c.table.clip.right);
+    args.x = x0 + args.first * c.dx;
+    args.y = y0 + args.first * c.dy;
+    args.dx = c.dx;
+    args.dy = c.dy;
+    args.background = c.background;
+    if (c.table.minimum[i] <= c.table.maximum[i] && !c.kernel(args)) return false;
+    if (!progress.Advance()) return false;
+  }
+  return true;
+}
+
+bool FillAffinePiece(void* context, const RRECT& piece, _tag_RS& rs) {
+  return FillAffineRows(*static_cast<const AffineRows*>(context), piece.bottom, piece.top, &rs);
+}
+
 bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const RRECT& destination_rect,
                        const RRECT& source_rect, const MATRIX& m, bool bilinear) {
   if (!rs) return false;
@@ -135,24 +185,12 @@ bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const
   std::int64_t x0 = Fixed(source_rect.left + sx0), y0 = Fixed(source_rect.bottom + sy0);
   const std::int64_t dx = Fixed(d), dy = Fixed(-c), rx = Fixed(-b), ry = Fixed(a);
 
-  RowProgress progress(rs, std::uint32_t(table.last_row - table.first_row + 1));
-  for (std::int32_t y = table.first_row; y <= table.last_row; ++y, x0 += rx, y0 += ry) {
-    const std::size_t i = std::size_t(y - table.clip.bottom);
-    AFFINEROWARGS args{};
-    args.destination = &destination;
-    args.row = y;
-    args.source = &source;
-    args.first = std::max(table.minimum[i] - 1, table.clip.left);
-    args.last = std::min(table.maximum[i] + 1, table.clip.right);
-    args.x = x0 + args.first * dx;
-    args.y = y0 + args.first * dy;
-    args.dx = dx;
-    args.dy = dy;
-    args.background = background;
-    if (table.minimum[i] <= table.maximum[i] && !kernel(args)) return false;
-    if (!progress.Advance()) return false;
-  }
-  return true;
+  AffineRows rows{table, kernel, source, destination, background, x0, y0, dx, dy, rx, ry};
+  const RRECT area{table.clip.left, table.last_row, table.clip.right, table.first_row};
+  const std::int32_t status =
+      RunRowPieces(destination, area, kLeastAffinePiecePixels, rs, FillAffinePiece, &rows);
+  if (status == kTaskNoPool) return FillAffineRows(rows, table.first_row, table.last_row, rs);
+  return status == kTaskOk;
 }
 
 bool Equal(const MATRIX& m, double m0, double m1, double m2, double m3, double m4, double m5) {

@@ -79,11 +79,31 @@ bool Nearest(const AFFINEROWARGS& a, Copy copy) {
   return ReleaseBoth(source, destination);
 }
 
+// Whole-byte pixels: the destination's address is found once for each run of columns within one
+// of its tiles, and steps a pixel a column.
 template <int kBytes>
 bool NearestBytes(const AFFINEROWARGS& a) {
-  return Nearest(a, [](std::uint8_t* to, std::int32_t, const std::uint8_t* from, std::int32_t) {
+  std::int32_t first, last;
+  if (!TrimToSource(a, first, last)) return true;
+  PixelCursor source(*a.source, kLockRead);
+  PixelCursor destination(*a.destination, kLockReadWrite);
+  std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
+  std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
+  for (std::int32_t c = first; c <= last;) {
+    const std::uint8_t* from = source.At(IntegerPart(x), IntegerPart(y));
+    std::uint8_t* to = destination.At(c + a.column_offset, a.row);
+    if (!from || !to) return false;
+    const std::int32_t run_last =
+        std::min<std::int64_t>(last, std::int64_t(destination.Held()->rect.right) - a.column_offset);
     std::memcpy(to, from, kBytes);
-  });
+    for (++c, x += a.dx, y += a.dy; c <= run_last; ++c, x += a.dx, y += a.dy) {
+      to += kBytes;
+      from = source.At(IntegerPart(x), IntegerPart(y));
+      if (!from) return false;
+      std::memcpy(to, from, kBytes);
+    }
+  }
+  return ReleaseBoth(source, destination);
 }
 
 // Bits, most significant first; used in both samplings. A cursor points at the byte that holds
@@ -183,6 +203,19 @@ class BilinearRow {
   bool Column(std::int32_t column, std::int64_t px, std::int64_t py) {
     const std::int32_t ix = IntegerPart(px), iy = IntegerPart(py);
     const std::int32_t fx = Fraction(px), fy = Fraction(py);
+    if (!alpha_ && ix >= bounds_.left && ix < bounds_.right && iy >= bounds_.bottom && iy < bounds_.top) {
+      // The whole neighbourhood inside the source: the integer form when it lies in one tile.
+      std::uint8_t* out = destination_.At(column, a_.row);
+      const std::uint8_t* p00 = source_.At(ix, iy);
+      if (!out || !p00) return false;
+      const TILE* tile = source_.Held();
+      if (ix + 1 <= tile->rect.right && iy + 1 <= tile->rect.top) {
+        std::int32_t values[4] = {};
+        Interior(p00, tile->bytes_per_row, fx, fy, values);
+        layout_.Store(out, values);
+        return true;
+      }
+    }
     Neighbourhood n;
     const std::int32_t gx = kAffineUnit - fx, gy = kAffineUnit - fy;
     const std::int32_t xs[4] = {ix, ix + 1, ix, ix + 1}, ys[4] = {iy, iy, iy + 1, iy + 1};

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -16,12 +18,14 @@
 #include "core/saturate.h"
 #include "core/tables.h"
 #include "rip/rows.h"
+#include "rip/tasks.h"
 #include "rip/tiles.h"
 #include "rop/scanline_coverage.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 #include "transform/background_pixel.h"
+#include "transform/line_pieces.h"
 
 namespace rip {
 namespace {
@@ -79,7 +83,13 @@ bool Intersect(const QUADLINE& l1, const QUADLINE& l2, FPoint& out) {
   return true;
 }
 
-std::int32_t Trunc(float v) { return TruncToInt(double(v)); }
+// Toward zero, saturating as TruncToInt does (NaN gives 0), by the conversion instruction
+// itself rather than a call to trunc: a float of magnitude under 2^31 converts exactly.
+std::int32_t Trunc(float v) {
+  if (!(v > -2147483648.0f)) return std::isnan(v) ? 0 : std::numeric_limits<std::int32_t>::min();
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return std::int32_t(v);
+}
 
 struct PixelFormat {
   int channels = 0;
@@ -143,6 +153,8 @@ struct QUADDISTORTCONTEXT {
   std::uint8_t background[8]{};
   RRECT target{};  // where the destination may be written
   bool target_empty = true;
+  // The rows of the destination this task writes (all of them on one task).
+  std::int32_t band_bottom = INT32_MIN, band_top = INT32_MAX;
   std::vector<QUADLINE> columns;
   std::vector<FPoint> column_points;
 };
@@ -185,7 +197,38 @@ void BuildTarget(QUADDISTORTCONTEXT& q) {
   const _rimage& d = *q.destination;
   RRECT r{0, d.height - 1, d.width - 1, 0};
   q.target_empty = !IntersectRect(r, d.clip_rect, r) || (d.alpha && !IntersectRect(r, d.alpha_rect, r));
+  r.bottom = std::max(r.bottom, q.band_bottom);
+  r.top = std::min(r.top, q.band_top);
+  q.target_empty = q.target_empty || r.bottom > r.top;
   q.target = r;
+}
+
+// Whether a cell of the current source row may write a row of the task's band. A pixel is
+// written only where the two row lines' values differ in sign or one is 0, so it lies between
+// the lines; over the target's columns the lines' heights bound the rows between them. The
+// margin covers the rounding of the values in single precision, stepped along a row.
+bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
+  if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
+      q.band_top == std::numeric_limits<std::int32_t>::max())
+    return true;
+  const double left = q.target.left, right = q.target.right;
+  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
+  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
+  const double steps = right - left + 4;
+  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
+  for (const QUADLINE* line : {&q.lower, &q.upper}) {
+    const double a = line->a, b = line->b, c = line->c;
+    if (!(std::fabs(b) >= 1)) return true;  // a steep line bounds no rows
+    for (const double x : {left, right}) {
+      const double y = -(a * x + c) / b;
+      low = std::min(low, y), high = std::max(high, y);
+    }
+    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
+    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
+  }
+  margin += 2;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return true;
+  return high + margin >= q.band_bottom && low - margin <= q.band_top;
 }
 
 // Where a column line crosses the current row lines; a cell takes its left corners from its
@@ -309,6 +352,7 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   if (q.target_empty) return true;
   const _rimage& src = *q.source;
   if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
+  if (!RowMayReachBand(q)) return true;
   QUADLINE left, right;
   FPoint left_point, right_point;
   ColumnLine(q, x, left, left_point);
@@ -372,6 +416,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   if (y < -1 || y >= src.height || first > last) return true;
   BuildTarget(q);
   if (q.target_empty) return true;
+  if (!RowMayReachBand(q)) return true;
   PixelCursor in(src, kLockRead);
   std::optional<PixelCursor> in_alpha;
   if (alpha_mode) in_alpha.emplace(*src.alpha, kLockRead);
@@ -507,6 +552,25 @@ bool PlainPass(QUADDISTORTCONTEXT& q) {
   return walk.Succeeded();
 }
 
+// The least piece of the four-corner passes, whose destination pixel costs some tens of
+// nanoseconds.
+constexpr std::int64_t kLeastQuadPiecePixels = std::int64_t{1} << 14;
+
+struct QuadCall {
+  const QUADDISTORTCONTEXT& q;
+  bool smooth;
+};
+
+// A task's rows of the destination, with its own copy of the pass's state.
+bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  const QuadCall& call = *static_cast<const QuadCall*>(context);
+  QUADDISTORTCONTEXT q = call.q;
+  q.rs = &rs;
+  q.band_bottom = std::int32_t(first);
+  q.band_top = std::int32_t(last);
+  return call.smooth ? SmoothPass(q) : PlainPass(q);
+}
+
 }  // namespace
 
 bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& destination, const RRECT& rect,
@@ -549,8 +613,17 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   q.len_left = EdgeLength(q.corner[3], q.corner[0]);
   q.len_right = EdgeLength(q.corner[2], q.corner[1]);
   BuildColumnLines(q);
-  if (smooth && source.type != kImageBlackWhite1) return SmoothPass(q);
-  return PlainPass(q);
+  const bool smooth_pass = smooth && source.type != kImageBlackWhite1;
+  // Every task maps the whole source, in the same order, and writes only its own rows of the
+  // destination: a pixel sees the writes of one task, and the last of them wins as there.
+  BuildTarget(q);
+  const std::int64_t rows = q.target_empty ? 0 : std::int64_t(q.target.top) - q.target.bottom + 1;
+  QuadCall call{q, smooth_pass};
+  const std::int32_t status = RunLinePieces(destination, q.target.bottom, rows, false,
+                                            std::int64_t(q.target.right) - q.target.left + 1,
+                                            kLeastQuadPiecePixels, rs, QuadPiece, &call);
+  if (status == kTaskNoPool) return smooth_pass ? SmoothPass(q) : PlainPass(q);
+  return status == kTaskOk;
 }
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
@@ -624,8 +697,9 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
           std::uint8_t* d = out.At(std::int32_t(bx), std::int32_t(by));
           if (!d) return false;
-          const TILE* t = GetTileRecordAt(&destination, std::int32_t(bx), std::int32_t(by));
-          *d = std::uint8_t(*d | (0x80 >> ((bx - t->rect.left) % 8)));
+          // Tasks of other source rows may set bits of the same byte.
+          const auto bit = std::uint8_t(0x80 >> ((bx - out.Held()->rect.left) % 8));
+          std::atomic_ref<std::uint8_t>(*d).fetch_or(bit, std::memory_order_relaxed);
         }
       }
     }

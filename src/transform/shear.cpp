@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "mask/soft_mask.h"
 #include "rip/color.h"
 #include "rip/pixels.h"
+#include "rip/tasks.h"
 #include "rip/tiles.h"
 #include "tiles/tile_walk.h"
+#include "transform/line_pieces.h"
 
 namespace rip {
 namespace {
@@ -354,6 +357,133 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
 
 }  // namespace
 
+namespace {
+
+// The least piece of a shear worth a task: a pixel costs a few nanoseconds.
+constexpr std::int64_t kLeastShearPiecePixels = std::int64_t{1} << 16;
+
+// One shear pass: what every line needs, and the answer of its tasks.
+struct ShearCall {
+  _rimage& source;
+  _rimage* source_alpha;
+  RRECT alpha_rect;
+  RRECT region;
+  double k;
+  bool horizontal;
+  std::int32_t mode;
+  ChannelLayout layout;
+  std::int64_t length;  // of a source line
+  double s0;            // the lead that keeps every line at or above 0
+  std::int64_t wide;    // the area weights' extra taps
+  const double* table;  // the area weights' coverage, or null for the other samplings
+  _rimage& made;
+  _rimage& coverage;
+  std::mutex mutex;
+  std::int32_t answer = kAffine2Ok;
+  std::int64_t failed_line = std::numeric_limits<std::int64_t>::max();
+};
+
+// Lines [first, last] of the pass, a band of columns or one row at a time. Each line is read,
+// filtered and written on its own, so any cut of the lines gives the same pixels.
+std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t last, const _tag_RS* rs) {
+  const ChannelLayout& layout = c.layout;
+  const std::int64_t length = c.length;
+  const std::int32_t b = layout.PixelBytes();
+  const bool area = c.table != nullptr;
+  const std::int64_t band = c.horizontal ? 1 : kColumnBand;
+  std::vector<double> weights;
+  std::vector<LineBuffers> buffers;
+  try {
+    if (area) weights.resize(std::size_t(c.wide + 2));
+    buffers.resize(std::size_t(std::min(band, last - first + 1)));
+    for (LineBuffers& line : buffers) {
+      if (area) {
+        line.run.resize(std::size_t((length + c.wide + 3) * b));
+        line.run_alpha.resize(std::size_t(length + c.wide + 3));
+      }
+      line.pixels.resize(std::size_t((length + 2) * b));
+      line.alpha.resize(std::size_t(length + 2));
+    }
+  } catch (...) {
+    return kAffine2NoMemory;
+  }
+
+  RowProgress progress(rs, std::uint32_t(last - first + 1));
+  const std::int32_t pixel_start = area ? 0 : 1;
+  for (std::int64_t j0 = first; j0 <= last; j0 += band) {
+    const std::int32_t n = std::int32_t(std::min(band, last + 1 - j0));
+    const std::int32_t sx = std::int32_t(c.horizontal ? c.region.left : c.region.left + j0);
+    const std::int32_t sy = std::int32_t(c.horizontal ? c.region.bottom + j0 : c.region.bottom);
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::fill(buffers[std::size_t(i)].pixels.begin(), buffers[std::size_t(i)].pixels.end(),
+                std::uint8_t{0});
+      std::fill(buffers[std::size_t(i)].alpha.begin(), buffers[std::size_t(i)].alpha.end(), std::uint8_t{0});
+    }
+    std::int32_t code = TransferLines(buffers, n, pixel_start, &LineBuffers::pixels, c.source, sx, sy,
+                                      std::int32_t(length), c.horizontal);
+    if (code != kAffine2Ok) return code;
+    if (c.source_alpha) {
+      code =
+          TransferLines(buffers, n, pixel_start, &LineBuffers::alpha, *c.source_alpha, sx - c.alpha_rect.left,
+                        sy - c.alpha_rect.bottom, std::int32_t(length), c.horizontal);
+      if (code != kAffine2Ok) return code;
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::vector<std::uint8_t>& alpha = buffers[std::size_t(i)].alpha;
+        std::fill(alpha.begin() + pixel_start, alpha.begin() + pixel_start + length, std::uint8_t{255});
+      }
+    }
+
+    for (std::int32_t i = 0; i < n; ++i) {
+      LineBuffers& line = buffers[std::size_t(i)];
+      const std::int64_t j = j0 + i;
+      line.out_pixels = line.pixels.data() + pixel_start * b;
+      line.out_alpha = line.alpha.data() + pixel_start;
+      line.count = std::int32_t(length);
+      if (area) {
+        const double m0 = std::min(double(j) * c.k, double(j + 1) * c.k),
+                     m1 = std::max(double(j) * c.k, double(j + 1) * c.k);
+        const AreaRun r =
+            AreaWeightedLine(line.pixels.data(), line.alpha.data(), std::int32_t(length), c.s0, m0, m1,
+                             c.table, weights, line.run.data(), line.run_alpha.data(), layout);
+        line.start = r.first, line.count = r.count, line.out_pixels = line.run.data(),
+        line.out_alpha = line.run_alpha.data();
+      } else {
+        const double off = double(j) * c.k + c.s0;
+        line.start = std::int64_t(std::floor(off));
+        const std::uint32_t f = std::uint32_t((off - std::floor(off)) * 255);
+        if (c.mode != kShearWholePixels && f != 0) {
+          TwoTapLine(line.pixels.data(), line.alpha.data(), std::int32_t(length), f, layout);
+          line.out_pixels = line.pixels.data(), line.out_alpha = line.alpha.data(),
+          line.count = std::int32_t(length + 1);
+        }
+      }
+    }
+    code = WriteLines(buffers, n, &LineBuffers::out_pixels, c.made, std::int32_t(j0), c.horizontal);
+    if (code == kAffine2Ok)
+      code = WriteLines(buffers, n, &LineBuffers::out_alpha, c.coverage, std::int32_t(j0), c.horizontal);
+    if (code != kAffine2Ok) return code;
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!progress.Advance()) return kAffine2Aborted;
+    }
+  }
+  return kAffine2Ok;
+}
+
+// One task's lines. A stop anywhere is the pass's answer; else the failure of the lowest line,
+// so that the answer does not hang on which task ran first.
+bool ShearPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  auto& c = *static_cast<ShearCall*>(context);
+  const std::int32_t answer = ShearLines(c, first, last, &rs);
+  if (answer == kAffine2Ok) return true;
+  const std::lock_guard<std::mutex> hold(c.mutex);
+  if (c.answer != kAffine2Aborted && (answer == kAffine2Aborted || first < c.failed_line))
+    c.answer = answer, c.failed_line = first;
+  return false;
+}
+
+}  // namespace
+
 std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal, ImageHandle& out,
                         std::int32_t mode, CarriedPoint* point) {
   out.reset();
@@ -375,30 +505,10 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   // The lines must fit whole: a side beyond the longest would cut them off.
   if (!(double(length) + spread <= double(kLongestSide))) return kAffine2BadArgument;
   const std::int64_t along = length + std::int64_t(spread);
-  const double s0 = k < 0 ? spread : 0;
-  const std::int32_t b = layout.PixelBytes();
   const bool area = mode == kShearAreaWeighted;
-
-  // Columns go a band at a time, read and written row by row, so that each row of the images
-  // is fetched once a band rather than once a column; rows go one at a time.
-  const std::int64_t band = horizontal ? 1 : kColumnBand;
-  std::vector<double> table, weights;
-  const std::int64_t wide = std::int64_t(std::ceil(std::fabs(k)));
-  std::vector<LineBuffers> buffers;
+  std::vector<double> table;
   try {
-    if (area) {
-      table.resize(2 * kCoverageSteps + 1);
-      weights.resize(std::size_t(wide + 2));
-    }
-    buffers.resize(std::size_t(std::min(band, lines)));
-    for (LineBuffers& line : buffers) {
-      if (area) {
-        line.run.resize(std::size_t((length + wide + 3) * b));
-        line.run_alpha.resize(std::size_t(length + wide + 3));
-      }
-      line.pixels.resize(std::size_t((length + 2) * b));
-      line.alpha.resize(std::size_t(length + 2));
-    }
+    if (area) table.resize(2 * kCoverageSteps + 1);
   } catch (...) {
     return kAffine2NoMemory;
   }
@@ -418,66 +528,38 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   if (coverage == nullptr) return kAffine2NoMemory;
   RIPSetAlpha(nullptr, nullptr, made.get(), coverage, nullptr);
 
-  RowProgress progress(rs, std::uint32_t(lines));
-  const std::int32_t pixel_start = area ? 0 : 1;
-  for (std::int64_t j0 = 0; j0 < lines; j0 += band) {
-    const std::int32_t n = std::int32_t(std::min(band, lines - j0));
-    const std::int32_t sx = std::int32_t(horizontal ? region.left : region.left + j0);
-    const std::int32_t sy = std::int32_t(horizontal ? region.bottom + j0 : region.bottom);
-    for (std::int32_t i = 0; i < n; ++i) {
-      std::fill(buffers[std::size_t(i)].pixels.begin(), buffers[std::size_t(i)].pixels.end(),
-                std::uint8_t{0});
-      std::fill(buffers[std::size_t(i)].alpha.begin(), buffers[std::size_t(i)].alpha.end(), std::uint8_t{0});
-    }
-    std::int32_t code = TransferLines(buffers, n, pixel_start, &LineBuffers::pixels, *source, sx, sy,
-                                      std::int32_t(length), horizontal);
-    if (code != kAffine2Ok) return code;
-    if (source_alpha) {
-      code = TransferLines(buffers, n, pixel_start, &LineBuffers::alpha, *source_alpha, sx - alpha_rect.left,
-                           sy - alpha_rect.bottom, std::int32_t(length), horizontal);
-      if (code != kAffine2Ok) return code;
-    } else {
-      for (std::int32_t i = 0; i < n; ++i) {
-        std::vector<std::uint8_t>& alpha = buffers[std::size_t(i)].alpha;
-        std::fill(alpha.begin() + pixel_start, alpha.begin() + pixel_start + length, std::uint8_t{255});
-      }
-    }
-
-    for (std::int32_t i = 0; i < n; ++i) {
-      LineBuffers& line = buffers[std::size_t(i)];
-      const std::int64_t j = j0 + i;
-      line.out_pixels = line.pixels.data() + pixel_start * b;
-      line.out_alpha = line.alpha.data() + pixel_start;
-      line.count = std::int32_t(length);
-      if (area) {
-        const double m0 = std::min(double(j) * k, double(j + 1) * k),
-                     m1 = std::max(double(j) * k, double(j + 1) * k);
-        const AreaRun r =
-            AreaWeightedLine(line.pixels.data(), line.alpha.data(), std::int32_t(length), s0, m0, m1,
-                             table.data(), weights, line.run.data(), line.run_alpha.data(), layout);
-        line.start = r.first, line.count = r.count, line.out_pixels = line.run.data(),
-        line.out_alpha = line.run_alpha.data();
-      } else {
-        const double off = double(j) * k + s0;
-        line.start = std::int64_t(std::floor(off));
-        const std::uint32_t f = std::uint32_t((off - std::floor(off)) * 255);
-        if (mode != kShearWholePixels && f != 0) {
-          TwoTapLine(line.pixels.data(), line.alpha.data(), std::int32_t(length), f, layout);
-          line.out_pixels = line.pixels.data(), line.out_alpha = line.alpha.data(),
-          line.count = std::int32_t(length + 1);
-        }
-      }
-    }
-    code = WriteLines(buffers, n, &LineBuffers::out_pixels, *made, std::int32_t(j0), horizontal);
-    if (code == kAffine2Ok)
-      code = WriteLines(buffers, n, &LineBuffers::out_alpha, *coverage, std::int32_t(j0), horizontal);
-    if (code != kAffine2Ok) return code;
-    for (std::int32_t i = 0; i < n; ++i) {
-      if (!progress.Advance()) return kAffine2Aborted;
-    }
+  // Lines go to tasks in runs on the new image's tile grid, so that no two write one tile.
+  ShearCall call{*source,
+                 source_alpha,
+                 alpha_rect,
+                 region,
+                 k,
+                 horizontal,
+                 mode,
+                 layout,
+                 length,
+                 k < 0 ? spread : 0,
+                 std::int64_t(std::ceil(std::fabs(k))),
+                 area ? table.data() : nullptr,
+                 *made,
+                 *coverage,
+                 {},
+                 kAffine2Ok,
+                 std::numeric_limits<std::int64_t>::max()};
+  const std::int32_t status =
+      RunLinePieces(*made, 0, lines, !horizontal, along, kLeastShearPiecePixels, rs, ShearPiece, &call);
+  std::int32_t code = kAffine2Ok;
+  if (status == kTaskNoPool) {
+    code = ShearLines(call, 0, lines - 1, rs);
+  } else if (call.answer != kAffine2Ok) {
+    code = call.answer;
+  } else if (status != kTaskOk) {
+    // The host's stop can reach the group before any piece hears it.
+    code = status == kTaskStopped ? kAffine2Aborted : kAffine2NoMemory;
   }
+  if (code != kAffine2Ok) return code;
   if (point) {
-    const double x = point->x - region.left, y = point->y - region.bottom;
+    const double x = point->x - region.left, y = point->y - region.bottom, s0 = call.s0;
     if (horizontal)
       point->x = x + k * y + s0, point->y = y;
     else

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "core/row_progress.h"
+#include "core/task_split.h"
+#include "rip/tasks.h"
 #include "rip/tiles.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_walk.h"
+#include "transform/line_pieces.h"
 
 namespace rip {
 namespace {
@@ -85,18 +88,19 @@ void SourceOf(Turn turn, std::int32_t w, std::int32_t h, std::int32_t x, std::in
 // source down its columns, reuses each source line it fetches; within a block, in runs that
 // stay inside one destination tile and one source tile.
 template <int kBytes>
-bool FillTurnedBytes(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn) {
+bool FillTurnedBytes(const _tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, std::int32_t first,
+                     std::int32_t last) {
   constexpr std::int32_t kBlock = 16;
-  RowProgress progress(rs, std::uint32_t(turned.height));
+  RowProgress progress(rs, std::uint32_t(last - first + 1));
   PixelCursor in(source, kLockRead);
   PixelCursor out(turned, kLockReadWrite);
-  for (std::int32_t y0 = 0; y0 < turned.height; y0 += kBlock) {
-    const std::int32_t y1 = std::min(turned.height, y0 + kBlock);
+  for (std::int32_t y0 = first; y0 <= last; y0 += kBlock) {
+    const std::int32_t y1 = std::min(last + 1, y0 + kBlock);
     for (std::int32_t x0 = 0; x0 < turned.width; x0 += kBlock) {
       const std::int32_t x1 = std::min(turned.width, x0 + kBlock);
       for (std::int32_t y = y0; y < y1; ++y) {
         for (std::int32_t x = x0; x < x1;) {
-          std::int32_t sx, sy;
+          std::int32_t sx = 0, sy = 0;
           SourceOf(turn, source.width, source.height, x, y, sx, sy);
           const std::uint8_t* s = in.At(sx, sy);
           std::uint8_t* d = out.At(x, y);
@@ -126,14 +130,15 @@ bool FillTurnedBytes(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn) {
 }
 
 // Pixels of under 8 bits, one at a time.
-bool FillTurnedBits(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, std::int32_t bits) {
-  RowProgress progress(rs, std::uint32_t(turned.height));
+bool FillTurnedBits(const _tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, std::int32_t bits,
+                    std::int32_t first, std::int32_t last) {
+  RowProgress progress(rs, std::uint32_t(last - first + 1));
   PixelCursor in(source, kLockRead);
-  for (std::int32_t y = 0; y < turned.height; ++y) {
+  for (std::int32_t y = first; y <= last; ++y) {
     if (!progress.Advance()) return false;
     PixelCursor out(turned, kLockReadWrite);
     for (std::int32_t x = 0; x < turned.width; ++x) {
-      std::int32_t sx, sy;
+      std::int32_t sx = 0, sy = 0;
       SourceOf(turn, source.width, source.height, x, y, sx, sy);
       const std::uint8_t* s = in.At(sx, sy);
       std::uint8_t* d = out.At(x, y);
@@ -147,23 +152,48 @@ bool FillTurnedBits(_tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, st
   return in.Release();
 }
 
-bool FillTurned(_tag_RS* rs, _rimage& turned, _rimage& source, std::int32_t bits, Turn turn) {
-  switch (bits) {
+// One turn into a new image: what each run of its rows needs.
+struct TurnCall {
+  _rimage& turned;
+  _rimage& source;
+  std::int32_t bits;
+  Turn turn;
+};
+
+// Rows `first` to `last` of the turned image.
+bool FillTurnedRows(const TurnCall& c, std::int32_t first, std::int32_t last, const _tag_RS* rs) {
+  switch (c.bits) {
     case 8:
-      return FillTurnedBytes<1>(rs, turned, source, turn);
+      return FillTurnedBytes<1>(rs, c.turned, c.source, c.turn, first, last);
     case 16:
-      return FillTurnedBytes<2>(rs, turned, source, turn);
+      return FillTurnedBytes<2>(rs, c.turned, c.source, c.turn, first, last);
     case 24:
-      return FillTurnedBytes<3>(rs, turned, source, turn);
+      return FillTurnedBytes<3>(rs, c.turned, c.source, c.turn, first, last);
     case 32:
-      return FillTurnedBytes<4>(rs, turned, source, turn);
+      return FillTurnedBytes<4>(rs, c.turned, c.source, c.turn, first, last);
     case 48:
-      return FillTurnedBytes<6>(rs, turned, source, turn);
+      return FillTurnedBytes<6>(rs, c.turned, c.source, c.turn, first, last);
     case 64:
-      return FillTurnedBytes<8>(rs, turned, source, turn);
+      return FillTurnedBytes<8>(rs, c.turned, c.source, c.turn, first, last);
     default:
-      return FillTurnedBits(rs, turned, source, turn, bits);
+      return FillTurnedBits(rs, c.turned, c.source, c.turn, c.bits, first, last);
   }
+}
+
+bool FillTurnedPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  return FillTurnedRows(*static_cast<const TurnCall*>(context), std::int32_t(first), std::int32_t(last), &rs);
+}
+
+// A turn moves each byte once, as a copy does: the copy's least piece.
+constexpr std::int64_t kLeastTurnPiecePixels = kLeastBytePiecePixels / 2;
+
+// Runs of the turned image's rows go to tasks, each on whole tile rows that no other writes.
+bool FillTurned(_tag_RS* rs, _rimage& turned, _rimage& source, std::int32_t bits, Turn turn) {
+  TurnCall call{turned, source, bits, turn};
+  const std::int32_t status = RunLinePieces(turned, 0, turned.height, false, turned.width,
+                                            kLeastTurnPiecePixels, rs, FillTurnedPiece, &call);
+  if (status == kTaskNoPool) return FillTurnedRows(call, 0, turned.height - 1, rs);
+  return status == kTaskOk;
 }
 
 }  // namespace

@@ -252,17 +252,19 @@ TEST_F(PaletteTest, LookupsAreAttachedReplacedAndDestroyed) {
   EXPECT_EQ(RIPGetNearestPalIndex(big.get(), 1, 2, 3), 0);
 }
 
-TEST_F(PaletteTest, CellsThatCannotBeBuiltAnswerZeroAndAreBuiltLater) {
-  // Entry 0 is never the nearest to the bright colours asked for here.
+TEST_F(PaletteTest, CellsThatCannotBeBuiltStillAnswerTheNearestEntry) {
+  // Entry 0 is never the nearest to the bright colours asked for here, so a lookup that fell
+  // back on index 0 would show.
   Palette palette = FromRgb({{0, 0, 0}, {200, 0, 0}, {0, 200, 0}, {250, 250, 250}});
   ASSERT_EQ(RIPCreatePalLookup(palette.get(), kPaletteLookupInverse), 1);
   // The arena's first block serves the first cells; those beyond it need memory.
+  testing::ResetAllocationCount();
   testing::FailAllocationsAfter(0);
-  int refused = 0;
   for (int r = 128; r < 256; r += 8)
-    for (int g = 128; g < 256; g += 8) refused += RIPGetNearestPalIndex(palette.get(), r, g, 250) == 0;
+    for (int g = 128; g < 256; g += 8)
+      ASSERT_EQ(RIPGetNearestPalIndex(palette.get(), r, g, 250), BruteNearest(*palette, r, g, 250));
   testing::StopFailingAllocations();
-  EXPECT_GT(refused, 0);
+  EXPECT_GT(testing::AllocationCount(), 0) << "no cell asked for memory";
   for (int r = 128; r < 256; r += 8)
     for (int g = 128; g < 256; g += 8)
       ASSERT_EQ(RIPGetNearestPalIndex(palette.get(), r, g, 250), BruteNearest(*palette, r, g, 250));

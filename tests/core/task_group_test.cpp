@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/color_info_registry.h"
+#include "core/default_color_info.h"
 #include "core/task_pool.h"
 #include "platform/allocation.h"
 #include "platform/threads.h"
@@ -518,7 +519,7 @@ TEST_F(TaskGroups, EachThreadGetsItsOwnColourCopy) {
   EXPECT_EQ(threads.size(), 4u);
   EXPECT_EQ(copies.size(), 4u);
   EXPECT_EQ(CountedColorInfo::live.load(), before);
-  EXPECT_EQ(GetDefaultAppColorInfo(), nullptr);
+  EXPECT_EQ(GetDefaultAppColorInfo(), &LibraryColorInfo());  // the copies are gone again
 
   // On one thread the group's own context serves, and nothing is registered.
   ColorSeen alone;
@@ -547,6 +548,8 @@ TEST_F(TaskGroups, NestedGroupsMakeCopiesOfTheirOwn) {
 WAppColorInfo* const kFallback = reinterpret_cast<WAppColorInfo*>(0xF0);
 WAppColorInfo* Fallback() { return kFallback; }
 
+WAppColorInfo* NoContext() { return nullptr; }
+
 TEST(ColorInfoRegistry, ThreadEntryOutranksTheCallback) {
   EXPECT_EQ(GetDefaultAppColorInfo(), nullptr);
   ASSERT_EQ(RIPInitializeEx(&Fallback), 1u);
@@ -561,6 +564,26 @@ TEST(ColorInfoRegistry, ThreadEntryOutranksTheCallback) {
   EXPECT_EQ(GetDefaultAppColorInfo(), kFallback);
   RIPShutdown();
   EXPECT_EQ(GetDefaultAppColorInfo(), nullptr);
+}
+
+// Without a callback, or with one that answers null, the library's own context serves from the
+// first start-up to the last shutdown, on every thread; a thread's entry still comes first.
+TEST(ColorInfoRegistry, TheLibrarysOwnContextServesWhenTheHostGivesNone) {
+  for (RIPDefaultColorInfoFn callback : {RIPDefaultColorInfoFn{}, &NoContext}) {
+    ASSERT_EQ(RIPInitializeEx(callback), 1u);
+    ASSERT_EQ(RIPInitialize(), 1u);
+    WAppColorInfo* const own = &LibraryColorInfo();
+    EXPECT_EQ(GetDefaultAppColorInfo(), own);
+    std::thread([own] { EXPECT_EQ(GetDefaultAppColorInfo(), own); }).join();
+    CountedColorInfo registered;
+    ASSERT_TRUE(SetAppColorInfoForThread(CurrentThreadId(), &registered));
+    EXPECT_EQ(GetDefaultAppColorInfo(), &registered);
+    ASSERT_TRUE(SetAppColorInfoForThread(CurrentThreadId(), nullptr));
+    RIPShutdown();
+    EXPECT_EQ(GetDefaultAppColorInfo(), own) << "one start-up is still owed its shutdown";
+    RIPShutdown();
+    EXPECT_EQ(GetDefaultAppColorInfo(), nullptr);
+  }
 }
 
 TEST(TaskPoolLifetime, ShutdownEndsEveryWorker) {

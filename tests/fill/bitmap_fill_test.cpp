@@ -298,6 +298,56 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
   }
 }
 
+// Fractional translations and scales put the corners of the repeated blocks on half pixels,
+// on both sides of zero: a fill cut into chunks at offsets on either axis, each drawn into a
+// target of its own, gives the pixels of one call.
+TEST_F(BitmapFill, ChunksAtAnyOffsetEqualOneCall) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 5, 3, 12);
+  const std::uint32_t smooth = kBitmapFillSmooth, mirror = kBitmapFillMirrorX | kBitmapFillMirrorY;
+  const struct {
+    MATRIX m;
+    std::uint32_t flags;
+  } cases[] = {
+      {{{1.5, 0, 0.25, 0, 1.5, 0.25}}, 0},
+      {{{1.5, 0, 0.25, 0, 1.5, 0.25}}, smooth},
+      {Turned(30, 1.5, 3, 2), 0},
+      {Turned(30, 1.5, 3, 2), mirror},
+      {{{2.25, 0, -0.75, 0, 1.75, 0.5}}, 0},
+      {{{2.25, 0, -0.75, 0, 1.75, 0.5}}, mirror},
+      {Turned(-17, 3.3, 0.6, -1.4), smooth},
+      {{{0.8, 0.3, 0.1, -0.2, 1.1, 0.35}}, 0},
+      {{{0.8, 0.3, 0.1, -0.2, 1.1, 0.35}}, smooth},
+      {Turned(41, 6.5, 2.5, -3.5), 0},
+  };
+  const RRECT rect{2, 44, 58, 1};
+  // Bands of rows, then bands of columns.
+  struct Piece {
+    std::int32_t left, bottom, width, height;
+  };
+  const Piece pieces[] = {{0, 0, 60, 15}, {0, 15, 60, 16}, {0, 31, 60, 14},
+                          {0, 0, 23, 45}, {23, 0, 17, 45}, {40, 0, 20, 45}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "matrix " << k.m.m[0] << " " << k.m.m[1] << " " << k.m.m[2] << " flags " << k.flags);
+    const double percent = 0;
+    ImageHandle whole = GreyTarget(60, 45);
+    ASSERT_EQ(RIPDrawBitmapFill(nullptr, whole.get(), &rect, pattern.get(), &k.m, &percent, k.flags), 1);
+    Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &k.m, &percent, k.flags));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->mode, kBitmapFillTiles);
+    std::int64_t differ = 0;
+    for (const Piece& p : pieces) {
+      ImageHandle chunk = GreyTarget(p.width, p.height);
+      const POINT offset{p.left, p.bottom};
+      ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, chunk.get(), nullptr, &offset, c.get()), 1);
+      for (std::int32_t y = 0; y < p.height; ++y)
+        for (std::int32_t x = 0; x < p.width; ++x)
+          differ += PixelValue(*chunk, x, y) != PixelValue(*whole, x + p.left, y + p.bottom);
+    }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
   ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 5);
   const Grid grid{{{1, 0, 5, 0, 1, 2}}, kBitmapFillMirrorX};

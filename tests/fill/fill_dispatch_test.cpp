@@ -164,6 +164,32 @@ TEST_F(FillDispatch, PartsAndTilesAgreeWithTheWhole) {
   }
 }
 
+// The linear fountain's column value is added up from the fill rectangle's left on every
+// storage: a tiled image, whose runs start at each tile column, and one block give the same
+// pixels, whether the fill rectangle is the image or starts inside a tile column.
+TEST_F(FillDispatch, LinearFountainTiledEqualsOneBlock) {
+  std::vector<CLR_COLORSPEC> colors;
+  std::vector<std::uint32_t> positions;
+  for (std::uint32_t i = 0; i < 18; ++i) {
+    colors.push_back(RgbSpec(std::uint8_t(i * 15), std::uint8_t(255 - i * 13), std::uint8_t(i * 7)));
+    positions.push_back(i * 100 / 17);
+  }
+  for (std::int32_t width : {153, 200, 311, 517}) {
+    for (std::int32_t angle : {0, 37, 90, 135, 180, 251, 315}) {
+      for (const RRECT fill : {RRECT{0, 199, width - 1, 0}, RRECT{70, 180, width - 3, 11}}) {
+        RenderStateHandle rs(RIPCreateRS());
+        SetFill(rs.get(), kFillKindLinear, 18, colors, positions, angle);
+        ImageHandle tiled = RandomImage(kImageRgb24, width, 200, 2);
+        ImageHandle block = RandomImage(kImageRgb24, width, 200, 2, kImageStorageOneBlock);
+        ASSERT_EQ(RIPDrawFill(rs.get(), tiled.get(), &fill, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(RIPDrawFill(rs.get(), block.get(), &fill, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(AllValues(*tiled), AllValues(*block))
+            << "width " << width << " angle " << angle << " fill left " << fill.left;
+      }
+    }
+  }
+}
+
 // A solid copy over tiles that hold one colour leaves them one colour; so does a shaped
 // linear fountain on tiles that lie wholly beyond its band.
 TEST_F(FillDispatch, SolidTilesStaySolid) {

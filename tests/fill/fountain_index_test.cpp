@@ -78,10 +78,9 @@ TEST_F(FountainIndex, Linear) {
                   dx = -std::sin(psi) * k / length, dy = -std::cos(psi) * k / length, base = k, top = true;
                 double o = base + (dx + dy) / 2;
                 if (smooth) o += base == 0 ? double(ctx.substeps / 2) : -double(ctx.substeps / 2);
-                // The value is anchored at the first pixel of the tile column and added up from there.
-                const std::int64_t start = x / ctx.tile_width * ctx.tile_width;
-                double v = double(start - fill.left) * dx;
-                for (std::int64_t p = start; p < x; ++p) v += dx;
+                // The column value is added up from the fill rectangle's left, whatever the tiles.
+                double v = 0.0;
+                for (std::int64_t p = fill.left; p < x; ++p) v += dx;
                 const double row = double(std::abs(y - (top ? fill.top : fill.bottom))) * dy + o;
                 return Clamp(v + row, std::int64_t(ctx.ramp.size()) - 1);
               });

@@ -416,6 +416,73 @@ TEST_F(DisplayCorrectionTest, DisplayAndDisplayToImageCorrectRgb) {
   RIPDestroyRS(rs);
 }
 
+// Corrected into an image, a source's alpha image and mask weigh it as they weigh a plain blit:
+// the display road equals a blit of the corrected source that carries the same alpha image and
+// mask, one to one and enlarged, under opacity and a raster operation.
+TEST_F(DisplayCorrectionTest, DisplayToImageKeepsTheSourceAlphaAndMask) {
+  Inverting inverting;
+  _tag_RS* rs = RIPCreateRSEx(&inverting);
+  Device device(RIPCreateMemoryDevice(64, 64, 24, 96));
+  Display display(RIPInitializeDisplayEx(device.get()));
+  constexpr int32_t w = 30, h = 20;
+  const uint32_t stride = rip_test::Stride(24, w);
+  std::vector<uint8_t> pixels = rip_test::RandomBytes(size_t(stride) * h, 3), inverted = pixels;
+  for (uint8_t& b : inverted) b = uint8_t(255 - b);
+  // Alpha bytes of 0, 255 and between; a mask of random bits.
+  std::vector<uint8_t> alpha_bytes = rip_test::RandomBytes(size_t(rip_test::Stride(8, w)) * h, 4);
+  for (size_t i = 0; i < alpha_bytes.size(); ++i)
+    alpha_bytes[i] = i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : alpha_bytes[i];
+  const std::vector<uint8_t> bits = rip_test::RandomBytes(size_t(rip_test::Stride(1, w)) * h, 5);
+  auto source = [&](const std::vector<uint8_t>& rgb) {
+    Image image(RIPCreateImageEx(kImageRgb24, w, h, 72, 72, kImageStorageTiled, nullptr, 0));
+    Image alpha(RIPCreateImageEx(kImageSoftMask8, w, h, 72, 72, kImageStorageTiled, nullptr, 0));
+    Image bw(RIPCreateImageEx(kImageBlackWhite1, w, h, 72, 72, kImageStorageTiled, nullptr, 0));
+    EXPECT_EQ(RIPSetImageData(image.get(), 0, 0, w, h, stride, rgb.data(), 0), 1);
+    EXPECT_EQ(RIPSetImageData(alpha.get(), 0, 0, w, h, rip_test::Stride(8, w), alpha_bytes.data(), 0), 1);
+    EXPECT_EQ(RIPSetImageData(bw.get(), 0, 0, w, h, rip_test::Stride(1, w), bits.data(), 0), 1);
+    RMASK* mask = RIPCreateMaskFromBWImage(bw.get());
+    EXPECT_NE(mask, nullptr);
+    RIPSetAlpha(nullptr, nullptr, image.get(), alpha.release(), nullptr);
+    RIPDestroyMask(RIPSetMask(image.get(), mask));
+    return image;
+  };
+  Image src = source(pixels), corrected = source(inverted);
+  const struct {
+    RRECT to;
+    uint32_t mode;
+    uint8_t opacity;
+  } cases[] = {
+      {{0, h - 1, w - 1, 0}, kBlitUseSourceAlpha, 255},
+      {{3, h + 1, w + 2, 2}, kBlitUseSourceMask, 255},
+      {{0, h - 1, w - 1, 0}, uint32_t(kBlitUseSourceCoverage) | kRopXor, 160},
+      {{1, 2 * h, 2 * w, 1}, kBlitUseSourceAlpha, 255},
+      {{5, 49, 79, 0}, kBlitUseSourceCoverage, 200},
+  };
+  const RRECT from{0, h - 1, w - 1, 0};
+  const std::vector<uint8_t> background = rip_test::RandomBytes(size_t(rip_test::Stride(24, 90)) * 60, 6);
+  for (const auto& k : cases) {
+    RIPSetOpacity(rs, k.opacity);
+    Image shown(RIPCreateImageEx(kImageRgb24, 90, 60, 72, 72, kImageStorageTiled, nullptr, 0));
+    Image blitted(RIPCreateImageEx(kImageRgb24, 90, 60, 72, 72, kImageStorageTiled, nullptr, 0));
+    for (_rimage* image : {shown.get(), blitted.get()})
+      ASSERT_EQ(RIPSetImageData(image, 0, 0, 90, 60, rip_test::Stride(24, 90), background.data(), 0), 1);
+    const int32_t tw = k.to.right - k.to.left + 1, th = k.to.top - k.to.bottom + 1;
+    ASSERT_EQ(RIPDisplayToImage(rs, display.get(), shown.get(), k.to.left, k.to.bottom, tw, th, &k.to,
+                                src.get(), &from, k.mode),
+              1);
+    ASSERT_EQ(RIPStretchBlitInContext(rs, blitted.get(), k.to.left, k.to.bottom, tw, th, &k.to,
+                                      corrected.get(), 0, 0, 0, 0, &from, k.mode),
+              1);
+    std::vector<uint8_t> a(background.size()), b(background.size());
+    ASSERT_EQ(RIPGetImageData(shown.get(), 0, 0, 90, 60, a.data()), 1);
+    ASSERT_EQ(RIPGetImageData(blitted.get(), 0, 0, 90, 60, b.data()), 1);
+    EXPECT_EQ(a, b) << "mode " << k.mode << " to " << k.to.left << "," << k.to.bottom << " " << tw << "x"
+                    << th;
+    EXPECT_NE(a, background);
+  }
+  RIPDestroyRS(rs);
+}
+
 TEST_F(DisplayCorrectionTest, DefaultPaletteIsCorrectedWhenRealized) {
   Inverting inverting;
   Device device(RIPCreateMemoryDevice(4, 4, 8, 96));

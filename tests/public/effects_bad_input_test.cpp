@@ -83,20 +83,26 @@ TEST_F(EffectsBadInput, EveryEffectAnswersItsFailureAndWritesNothing) {
        kEffectBadArgument},
       {"composite of two types",
        [&] {
-         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, cmyk.get(), 0, 0, nullptr, 0, 0, 10, 10,
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, cmyk.get(), 0, 0, a, 0, 0, 10, 10,
                                    kPorterDuffSource);
        },
        kEffectBadArgument},
       {"composite of float",
        [&] {
-         return RIPCompositeImages(nullptr, floats.get(), 0, 0, a, 0, 0, floats.get(), 0, 0, nullptr, 0, 0,
-                                   10, 10, kPorterDuffSource);
+         return RIPCompositeImages(nullptr, floats.get(), 0, 0, a, 0, 0, floats.get(), 0, 0, a, 0, 0, 10, 10,
+                                   kPorterDuffSource);
        },
        kEffectBadArgument},
       {"composite with an RGB alpha",
        [&] {
-         return RIPCompositeImages(nullptr, d, 0, 0, lab.get(), 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10,
+         return RIPCompositeImages(nullptr, d, 0, 0, lab.get(), 0, 0, s, 0, 0, a, 0, 0, 10, 10,
                                    kPorterDuffSource);
+       },
+       kEffectBadArgument},
+      {"composite without source alpha",
+       [&] {
+         return RIPCompositeImages(nullptr, d, 0, 0, a, 0, 0, s, 0, 0, nullptr, 0, 0, 10, 10,
+                                   kPorterDuffSourceOver);
        },
        kEffectBadArgument},
       {"composite by operator 13",
@@ -134,6 +140,11 @@ TEST_F(EffectsBadInput, EveryEffectAnswersItsFailureAndWritesNothing) {
       {"halftone from RGB",
        [&] {
          return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, s, 0, 0, 10, 10, kHalftoneSquareDot, 0, 8);
+       },
+       0},
+      {"halftone from a soft mask",
+       [&] {
+         return RIPSetBWFromGrayWithHalftone(bits.get(), 0, 0, a, 0, 0, 10, 10, kHalftoneSquareDot, 0, 8);
        },
        0},
       {"halftone of screen 5",

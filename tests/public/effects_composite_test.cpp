@@ -187,23 +187,37 @@ TEST_F(CompositeTest, PlusOfBlackAndWhiteGivesMiddleGreyAndASolidSourceAlphaActs
   }
 }
 
-TEST_F(CompositeTest, AMissingSourceAlphaIsOpaqueAndPlacesAreHonoured) {
+TEST_F(CompositeTest, AlphaPlacesAreHonouredAndBothAlphaImagesAreNeeded) {
   const CLR_COLORSPEC red = Spec(kColorModelRgb, 0, 0, 200);
   const CLR_COLORSPEC blue = Spec(kColorModelRgb, 200, 0, 0), clear = Spec(kColorModelGray, 0);
+  const CLR_COLORSPEC opaque = Spec(kColorModelGray, 255);
   Image dst(RIPCreateImageEx2(kImageRgb24, 300, 200, 0, 0, kImageStorageTiled, &blue, 0, nullptr));
   Image da(RIPCreateImageEx2(kImageSoftMask8, 100, 100, 0, 0, kImageStorageTiled, &clear, 0, nullptr));
   Image src(RIPCreateImageEx2(kImageRgb24, 50, 50, 0, 0, kImageStorageTiled, &red, 0, nullptr));
-  // The destination alpha lies at (150, 50) of the destination; the 50 x 50 source goes to (160, 60).
+  Image sa(RIPCreateImageEx2(kImageSoftMask8, 60, 60, 0, 0, kImageStorageTiled, &opaque, 0, nullptr));
+  // Without the source's alpha image nothing is composited, nothing written.
   ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 160, 60, da.get(), 150, 50, src.get(), 0, 0, nullptr, 0, 0,
                                80, 80, kPorterDuffSourceOver),
-            kEffectOk);
+            kEffectBadArgument);
   uint8_t pixel[3], alpha = 0;
   ASSERT_EQ(RIPGetImageData(dst.get(), 160, 60, 1, 1, pixel), 1);
+  EXPECT_EQ(pixel[0], 200);
+  ASSERT_EQ(RIPGetImageData(da.get(), 10, 10, 1, 1, &alpha), 1);
+  EXPECT_EQ(alpha, 0);
+  // The destination alpha lies at (150, 50) of the destination; the 50 x 50 source goes to
+  // (160, 60); the source alpha's bottom-left pixel lies 15 pixels below and left of the source's,
+  // so the source's last 5 columns and rows lie beyond it.
+  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 160, 60, da.get(), 150, 50, src.get(), 0, 0, sa.get(), -15,
+                               -15, 80, 80, kPorterDuffSourceOver),
+            kEffectOk);
+  ASSERT_EQ(RIPGetImageData(dst.get(), 160, 60, 1, 1, pixel), 1);
   EXPECT_EQ(pixel[2], 200);
-  ASSERT_EQ(RIPGetImageData(dst.get(), 209, 109, 1, 1, pixel), 1);
+  ASSERT_EQ(RIPGetImageData(dst.get(), 204, 104, 1, 1, pixel), 1);
   EXPECT_EQ(pixel[2], 200);
-  ASSERT_EQ(RIPGetImageData(dst.get(), 210, 60, 1, 1, pixel), 1);
-  EXPECT_EQ(pixel[0], 200) << "beyond the source nothing changes";
+  ASSERT_EQ(RIPGetImageData(dst.get(), 205, 60, 1, 1, pixel), 1);
+  EXPECT_EQ(pixel[0], 200) << "beyond the source alpha nothing changes";
+  ASSERT_EQ(RIPGetImageData(dst.get(), 160, 105, 1, 1, pixel), 1);
+  EXPECT_EQ(pixel[0], 200);
   ASSERT_EQ(RIPGetImageData(da.get(), 10, 10, 1, 1, &alpha), 1);
   EXPECT_EQ(alpha, 255);
   ASSERT_EQ(RIPGetImageData(da.get(), 9, 10, 1, 1, &alpha), 1);
@@ -223,9 +237,10 @@ TEST_F(CompositeTest, PalettedAndOneBitDestinationsChangeOnlyWhereCompositedAndK
       RIPCreatePalettedImageEx2(palette, 400, 300, 8, 1, 0, 0, kImageStorageTiled, &index3, 0, nullptr));
   Image src(RIPCreatePalettedImageEx2(palette, 400, 300, 8, 1, 0, 0, kImageStorageTiled, &white, 0, nullptr));
   Image da(RIPCreateImageEx2(kImageSoftMask8, 400, 300, 0, 0, kImageStorageTiled, &opaque, 0, nullptr));
+  Image sa(RIPCreateImageEx2(kImageSoftMask8, 400, 300, 0, 0, kImageStorageTiled, &opaque, 0, nullptr));
   const RRECT clip{0, 299, 199, 0};
   ASSERT_EQ(RIPSetClipRect(nullptr, dst.get(), &clip), 1);
-  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 100, 100, da.get(), 0, 0, src.get(), 100, 100, nullptr, 0,
+  ASSERT_EQ(RIPCompositeImages(nullptr, dst.get(), 100, 100, da.get(), 0, 0, src.get(), 100, 100, sa.get(), 0,
                                0, 200, 100, kPorterDuffSource),
             kEffectOk);
   uint8_t index = 0;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include "mask_fixture.h"
 
@@ -345,14 +346,18 @@ TEST_F(FloodFill, SoftMasksGradeThePixelsBesideTheRegion) {
       }
     EXPECT_EQ(ReadPixels(soft.get()), want) << c.type << " " << int(c.edge);
   }
-  // A seed outside and a one-bit image: 0 and 255 only.
+  // A one-bit image: 0 and 255 only. A seed outside the image, on any side, answers null.
   const CLR_COLORSPEC white = Spec(kColorModelBlackWhite, 1);
   Image bits = NewImage(kImageBlackWhite1, 140, 140, &white);
   FillMode mode = Tolerances(Spec(kColorModelGray), Spec(kColorModelGray), kFillFourConnected);
-  for (const auto& [x, y, set] : {std::tuple{5, 5, 255}, std::tuple{-1, 5, 0}}) {
-    Image soft(RIPCreateAntialiasFloodMask(nullptr, bits.get(), mode.get(), x, y, nullptr));
-    ASSERT_TRUE(soft);
-    EXPECT_EQ(ReadPixels(soft.get()), std::vector<uint8_t>(140 * 140, uint8_t(set)));
+  Image soft(RIPCreateAntialiasFloodMask(nullptr, bits.get(), mode.get(), 139, 0, nullptr));
+  ASSERT_TRUE(soft);
+  EXPECT_EQ(ReadPixels(soft.get()), std::vector<uint8_t>(140 * 140, 255));
+  for (const auto& [x, y] : {std::pair{-1, 5}, std::pair{140, 5}, std::pair{5, -1}, std::pair{5, 140}}) {
+    int32_t aborted = 7;
+    EXPECT_EQ(RIPCreateAntialiasFloodMask(nullptr, bits.get(), mode.get(), x, y, &aborted), nullptr)
+        << x << "," << y;
+    EXPECT_EQ(aborted, 0);
   }
   EXPECT_EQ(RIPCreateAntialiasFloodMask(nullptr, nullptr, mode.get(), 1, 1, nullptr), nullptr);
   EXPECT_EQ(RIPCreateAntialiasFloodMask(nullptr, bits.get(), nullptr, 1, 1, nullptr), nullptr);

@@ -1,6 +1,7 @@
 // Thresholds, products, masks drawn into soft masks and the soft-mask queries, over soft masks
 // of 600 x 300 (three tile columns, two tile rows) against models on plain arrays.
 #include <algorithm>
+#include <utility>
 
 #include "mask_fixture.h"
 
@@ -122,6 +123,15 @@ TEST_F(SoftMaskOps, ProductsFollowTheDivisionByTwoHundredFiftyFive) {
   std::vector<uint8_t> d;
   Image dst = Mixed(d, 4, 9);
   EXPECT_EQ(RIPMultSoftMaskEx(nullptr, dst.get(), kW, 0, dst.get(), 0, 0, 10, 10, 0), 0);
+  // A grey image of the same bytes is no soft mask, as source or as destination: 0, nothing
+  // changed.
+  const CLR_COLORSPEC dark = Spec(kColorModelGray, 40);
+  Image grey = NewImage(kImageGray8, kW, kH, &dark);
+  for (const auto& [to, from] : {std::pair{dst.get(), grey.get()}, std::pair{grey.get(), dst.get()}}) {
+    EXPECT_EQ(RIPMultSoftMaskEx(nullptr, to, 0, 0, from, 0, 0, 50, 50, 0), 0);
+    EXPECT_EQ(ReadPixels(dst.get()), d);
+    EXPECT_EQ(ReadPixels(grey.get()), std::vector<uint8_t>(kW * kH, 40));
+  }
 }
 
 TEST_F(SoftMaskOps, MasksDrawnIntoSoftMasks) {

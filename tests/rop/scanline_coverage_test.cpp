@@ -211,6 +211,62 @@ TEST_F(CoverageTest, LongStretchesOfPixelsAreHandedByteForByte) {
     }
 }
 
+// A walk over a soft mask eleven tiles wide and three tall, read from its pixels and from its
+// encoding, keeps many of its tiles locked at once and lets go of them all; solid tiles among
+// them keep their own value when the walk comes back to them on the next row.
+TEST_F(CoverageTest, RowsAcrossManySourceTilesReadEachTileAndLeaveNoneLocked) {
+  std::mt19937 rng(8);
+  constexpr std::int32_t kW = 2700, kH = 600;
+  for (const bool encoded : {false, true}) {
+    SCOPED_TRACE(encoded);
+    TestImage alpha(kImageSoftMask8, kW, kH);
+    ASSERT_TRUE(CreateImageTiles(alpha.image, kStorageTiled, nullptr, 0));
+    auto bytes = Stretches(rng, std::size_t(kW) * kH, 300, [&] {
+      const unsigned k = rng() % 5;
+      return std::uint8_t(k < 2 ? 0 : k < 4 ? 255 : 1 + rng() % 254);
+    });
+    WriteAll(alpha.image, bytes);
+    const struct {
+      std::int32_t column, row;
+      std::uint8_t value;
+    } solids[] = {{1, 0, 128}, {2, 1, 0}, {4, 1, 255}, {3, 2, 77}};
+    for (const auto& solid : solids) {
+      TILE& tile = alpha.Tile(solid.column, solid.row);
+      const CLR_COLORSPEC grey{kColorModelGray, kColorSpecFormat, 0, 0, {{solid.value, 0, 0, 0}}};
+      ASSERT_TRUE(RIPSetTileColor(&tile, &grey));
+      for (std::int32_t y = tile.rect.bottom; y <= tile.rect.top; ++y)
+        std::fill_n(&bytes[std::size_t(y) * kW + std::size_t(tile.rect.left)],
+                    tile.rect.right - tile.rect.left + 1, solid.value);
+    }
+    if (encoded) {
+      ASSERT_TRUE(EncodeImageRLEMask(&alpha.image));
+    }
+    // From an odd corner, so that rows begin and end inside tiles.
+    const RRECT dst{3, kH - 6, kW - 10, 5}, whole{0, kH - 1, kW - 1, 0};
+    CoverageSources sources;
+    sources.alpha_b = &alpha.image;
+    sources.alpha_b_rect = &whole;
+    Recorder recorder(dst);
+    const ROWCALLBACKS callbacks = recorder.Callbacks();
+    ScanlineCoverage coverage;
+    ASSERT_TRUE(coverage.Setup(nullptr, &callbacks, &dst, &dst, sources));
+    ASSERT_TRUE(coverage.Run(nullptr));
+    EXPECT_EQ(recorder.twice, 0);
+    for (std::int32_t y = dst.bottom; y <= dst.top; ++y) {
+      for (std::int32_t x = dst.left; x <= dst.right; ++x) {
+        // The encoding's partial runs may hold a few empty pixels, handed as 0.
+        const std::uint8_t b = bytes[std::size_t(y) * kW + std::size_t(x)];
+        const int got = recorder.At(x, y);
+        ASSERT_EQ(encoded && got == 0 ? -1 : got, b == 0 ? -1 : int(b)) << x << ", " << y;
+      }
+    }
+    for (std::int32_t row = 0; row < alpha.image.tile_rows; ++row) {
+      for (std::int32_t column = 0; column < alpha.image.tile_columns; ++column)
+        EXPECT_EQ(alpha.Tile(column, row).lock_count, 0) << column << ", " << row;
+    }
+  }
+}
+
 TEST_F(CoverageTest, NoSourcesOpaqueOrTransparent) {
   const RRECT dst{5, 14, 24, 10};
   RsPtr rs(RIPCreateRS());

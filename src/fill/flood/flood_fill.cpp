@@ -353,8 +353,7 @@ ImageHandle SoftFloodImage(_tag_RS* rs, _rimage& image, const FILLMODE& mode, st
   const std::optional<ChannelLayout> layout = ChannelLayoutOf(image);
   const std::int32_t largest = LargestDistance(image, *layout);
   const std::int32_t t = SoftTolerance(mode.upper_tolerance);
-  const bool inside = x >= 0 && y >= 0 && x < w && y < h;
-  if (inside && largest > 0 && t < 255) {
+  if (largest > 0 && t < 255) {
     BitPlane limit;
     if (!limit.Allocate(w, h)) return nullptr;
     for (std::int32_t row = 0; row < h; ++row)
@@ -444,6 +443,8 @@ _rimage* CreateAntialiasFloodMask(_tag_RS* rs, _rimage* image, const FILLMODE* m
                                   std::int32_t y, std::int32_t* aborted) {
   if (aborted) *aborted = 0;
   if (!image || !image->tiles || !mode) return nullptr;
+  // A seed outside the image has no colour to grade the edge by.
+  if (x < 0 || y < 0 || x >= image->width || y >= image->height) return nullptr;
   return SoftFloodImage(rs, *image, *mode, x, y, aborted).release();
 }
 

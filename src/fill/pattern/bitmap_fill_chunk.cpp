@@ -8,6 +8,7 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/saturate.h"
 #include "fill/pattern/bitmap_fill.h"
 #include "fill/pattern/pattern_images.h"
 #include "rip/blit.h"
@@ -33,7 +34,8 @@ struct Box {
   }
   Box Moved(std::int64_t dx, std::int64_t dy) const { return {left + dx, bottom + dy, right + dx, top + dy}; }
   RRECT Rect() const {
-    return {std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)};
+    return {SaturateCast<std::int32_t>(left), SaturateCast<std::int32_t>(top),
+            SaturateCast<std::int32_t>(right), SaturateCast<std::int32_t>(bottom)};
   }
 };
 
@@ -125,17 +127,25 @@ bool DrawCells(BITMAPFILLCONTEXT& c) {
   return true;
 }
 
+// Block positions are rounded in fill coordinates and then moved by the chunk's whole-pixel
+// offset, so that a block lands on the same fill pixels whichever chunk draws it. A block's
+// image reaches beyond its cells, and where two images overlap the later one wins: every block
+// whose image can reach the drawing is walked, so that each pixel is painted by the same
+// blocks in the same order however the fill is cut into chunks.
 bool DrawTiles(BITMAPFILLCONTEXT& c) {
   FillTile* tile = c.device_tile.get();
   if (!tile || !tile->image()) return false;
-  const Point2 base = c.offset - tile->origin;
+  _rimage* source = tile->ImageFor(*c.target, Threshold(c));
+  if (!source) return false;
   const GridStagger g{c.row_stagger, c.column_stagger, tile->stagger_fraction, false, false};
   const RRECT block{0, std::int32_t(c.tile_rows * c.pattern_height - 1),
                     std::int32_t(c.tile_columns * c.pattern_width - 1), 0};
-  VectorWalk walk(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block, PatternBox(c, c.draw_rect),
-                  &g, base, true, &tile->stagger_step);
-  _rimage* source = tile->ImageFor(*c.target, Threshold(c));
-  if (!source) return false;
+  const Box reach{
+      std::int64_t(c.draw_rect.left) - source->width, std::int64_t(c.draw_rect.bottom) - source->height,
+      std::int64_t(c.draw_rect.right) + source->width, std::int64_t(c.draw_rect.top) + source->height};
+  VectorWalk walk(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
+                  PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true, &tile->stagger_step);
+  const std::int64_t dx = std::int64_t(c.offset.x), dy = std::int64_t(c.offset.y);
   RRECT saved{};
   const Box clip = BoxOf(c.target->clip_rect).Cut(BoxOf(c.target_draw_rect));
   if (clip.Empty()) return true;
@@ -149,6 +159,7 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
   const std::uint32_t mode = (c.rop & kBlitRopMask) | kBlitUseSourceCoverage;
   std::int64_t x, y;
   while (walk.Next(x, y)) {
+    x += dx, y += dy;
     const Box placed{x, y, x + source->width - 1, y + source->height - 1};
     if (placed.Cut(clip).Empty()) continue;
     if (!RIPStretchBlitInContext(nullptr, c.target, std::int32_t(x), std::int32_t(y), source->width,

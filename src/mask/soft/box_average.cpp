@@ -16,13 +16,13 @@ namespace {
 // one running sum, in the narrowest integers that hold it.
 template <class Sum>
 void BoxFilterLineIn(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
-  const auto size = Sum(2 * r + 1);
+  const WindowDivisor divide(std::uint64_t(2 * r + 1));
   Sum sum = 0;
   for (std::int64_t j = 0; j < std::min(r, n); ++j) sum += in[j];
   for (std::int64_t i = 0; i < n; ++i) {
     if (i + r < n) sum += in[i + r];
     if (i - r - 1 >= 0) sum -= in[i - r - 1];
-    out[i] = std::uint8_t(sum / size);
+    out[i] = divide(sum);
   }
 }
 
@@ -42,10 +42,13 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
   if (!IntersectRect(WholeImageRect(soft_mask), soft_mask.clip_rect, area)) return true;
   if (rect && !IntersectRect(*rect, area, area)) return true;
   if (radius <= 0) return true;
-  std::vector<std::uint8_t> in(std::size_t(std::max(area.right - area.left, area.top - area.bottom) + 1));
-  return FilterRowsThenColumns(rs, soft_mask, area, [&](std::uint8_t* line, std::int64_t n, bool) {
-    std::copy(line, line + n, in.begin());
-    BoxFilterLine(in.data(), line, n, radius);
+  const std::size_t longest = std::size_t(std::max(area.right - area.left, area.top - area.bottom) + 1);
+  return FilterRowsThenColumns(rs, soft_mask, area, [&] {
+    return
+        [radius, in = std::vector<std::uint8_t>(longest)](std::uint8_t* line, std::int64_t n, bool) mutable {
+          std::copy(line, line + n, in.begin());
+          BoxFilterLine(in.data(), line, n, radius);
+        };
   });
 }
 

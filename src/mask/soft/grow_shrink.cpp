@@ -143,10 +143,12 @@ using LineFilter = void (*)(const std::uint8_t*, std::uint8_t*, std::int64_t, st
 
 std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, LineFilter filter) {
   if (!IsByteMask(soft_mask)) return 0;
-  std::vector<std::uint8_t> in(std::size_t(std::max(soft_mask->width, soft_mask->height)));
-  const auto move = [&](std::uint8_t* line, std::int64_t n, bool) {
-    std::copy(line, line + n, in.begin());
-    filter(in.data(), line, n, distance);
+  const std::size_t longest = std::size_t(std::max(soft_mask->width, soft_mask->height));
+  const auto move = [&] {
+    return [=, in = std::vector<std::uint8_t>(longest)](std::uint8_t* line, std::int64_t n, bool) mutable {
+      std::copy(line, line + n, in.begin());
+      filter(in.data(), line, n, distance);
+    };
   };
   return FilterAnswer(
       *soft_mask, distance < 1 || FilterRowsThenColumns(rs, *soft_mask, WholeImageRect(*soft_mask), move));

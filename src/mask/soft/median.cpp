@@ -47,33 +47,112 @@ class MedianHistogram {
   std::int64_t below_ = 0;
 };
 
-bool MedianSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int32_t radius) {
-  const std::int32_t r = std::clamp(radius, 1, kLargestMedianRadius);
-  const std::int32_t w = soft_mask.width, h = soft_mask.height, rows = 2 * r + 1;
-  // Half-widths of the disc's rows, row offset i - r.
-  std::vector<std::int32_t> half_width(static_cast<std::size_t>(rows));
-  std::int64_t count = 0;
-  for (std::int32_t i = 0; i < rows; ++i) {
-    const std::int32_t dy = i - r;
-    half_width[std::size_t(i)] =
-        dy == 0 ? r : std::max(1, TruncToInt(std::sqrt(double(r) * r - double(dy) * dy) + 0.5));
-    count += 2 * half_width[std::size_t(i)] + 1;
+constexpr std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The median of radius 1, whose disc is the 3 x 3 square, for a row of `w` pixels from the rows
+// below, at and above it, each padded by one pixel either side. Each column of three is sorted
+// once; the median of the nine is then the median of the largest of the three columns' least
+// values, the median of their middle values and the least of their largest values. Plain loops
+// of least and largest, which the compiler runs in lanes.
+void Median3x3Row(const std::uint8_t* below, const std::uint8_t* at, const std::uint8_t* above,
+                  std::int32_t w, std::uint8_t* low, std::uint8_t* middle, std::uint8_t* high,
+                  std::uint8_t* out) {
+  for (std::int32_t j = 0; j < w + 2; ++j) {
+    const std::uint8_t a = below[j], b = at[j], c = above[j];
+    const std::uint8_t ab_low = std::min(a, b), ab_high = std::max(a, b);
+    low[j] = std::min(ab_low, c);
+    high[j] = std::max(ab_high, c);
+    middle[j] = std::max(ab_low, std::min(ab_high, c));
   }
+  for (std::int32_t x = 0; x < w; ++x) {
+    const std::uint8_t most_low = std::max(std::max(low[x], low[x + 1]), low[x + 2]);
+    const std::uint8_t least_high = std::min(std::min(high[x], high[x + 1]), high[x + 2]);
+    out[x] = Median3(most_low, Median3(middle[x], middle[x + 1], middle[x + 2]), least_high);
+  }
+}
+
+// The disc: the half-widths of its rows (row offset i - r) and its samples in all.
+struct Disc {
+  std::int32_t r;
+  std::vector<std::int32_t> half_width;
+  std::int64_t count = 0;
+};
+
+Disc MakeDisc(std::int32_t r) {
+  Disc disc{r, std::vector<std::int32_t>(std::size_t(2 * r + 1))};
+  for (std::int32_t i = 0; i < 2 * r + 1; ++i) {
+    const std::int32_t dy = i - r;
+    disc.half_width[std::size_t(i)] =
+        dy == 0 ? r : std::max(1, TruncToInt(std::sqrt(double(r) * r - double(dy) * dy) + 0.5));
+    disc.count += 2 * disc.half_width[std::size_t(i)] + 1;
+  }
+  return disc;
+}
+
+// The rows of the image next to a strip that its median reads, as they are before any strip
+// changes them: row `first` onwards, padded by r on either side.
+struct Margin {
+  std::int32_t first = 0, rows = 0;
+  std::vector<std::uint8_t> lines;
+};
+
+bool ReadMargin(_rimage& soft_mask, std::int32_t first, std::int32_t last, std::int32_t r, Margin& margin) {
+  const std::int32_t w = soft_mask.width;
+  const std::size_t padded = std::size_t(w) + 2 * std::size_t(r);
+  margin.first = first;
+  margin.rows = std::max(last - first + 1, 0);
+  margin.lines.resize(padded * std::size_t(margin.rows));
+  for (std::int32_t y = first; y <= last; ++y) {
+    if (!ReadPaddedSoftRow(soft_mask, y, 0, w, r, &margin.lines[std::size_t(y - first) * padded]))
+      return false;
+  }
+  return true;
+}
+
+// The median of the rows of `strip`, reading the rows beyond it from the margins.
+bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT& strip,
+                 const Margin& below_strip, const Margin& above_strip) {
+  const std::int32_t r = disc.r, w = soft_mask.width, h = soft_mask.height, rows = 2 * r + 1;
   // Row y + i - r of the image lives in line (y + i) mod rows, padded by r on either side.
   const std::size_t padded = std::size_t(w) + 2 * std::size_t(r);
   std::vector<std::uint8_t> lines(padded * std::size_t(rows)), out(static_cast<std::size_t>(w));
   auto line = [&](std::int64_t slot) { return &lines[std::size_t(slot % rows) * padded]; };
+  // Rows are read ahead of the row written, and no row is read again once written.
+  BandedRowReader reader(soft_mask, 0, w - 1, strip.top);
+  BandedRowWriter writer(soft_mask, 0, w - 1);
+  auto read = [&](std::int32_t y, std::uint8_t* to) {
+    y = std::clamp(y, 0, h - 1);
+    if (y < strip.bottom || y > strip.top) {
+      const Margin& margin = y < strip.bottom ? below_strip : above_strip;
+      const std::uint8_t* from = &margin.lines[std::size_t(y - margin.first) * padded];
+      std::copy(from, from + padded, to);
+      return true;
+    }
+    return reader.Read(y, r, to);
+  };
+  const std::int32_t y0 = strip.bottom;
   for (std::int32_t i = 0; i < rows; ++i) {
-    if (!ReadPaddedSoftRow(soft_mask, i - r, 0, w, r, line(i))) return false;
+    if (!read(y0 + i - r, line(std::int64_t(y0) + i))) return false;
   }
-  MedianHistogram histogram(count);
-  RowProgress progress(rs, std::uint32_t(h));
-  for (std::int32_t y = 0; y < h; ++y) {
+  MedianHistogram histogram(disc.count);
+  std::vector<std::uint8_t> columns(r == 1 ? 3 * (std::size_t(w) + 2) : 0);
+  RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
+  for (std::int32_t y = y0; y <= strip.top; ++y) {
     if (!progress.Advance()) return false;
+    if (r == 1) {
+      std::uint8_t* low = columns.data();
+      Median3x3Row(line(y), line(std::int64_t(y) + 1), line(std::int64_t(y) + 2), w, low, low + (w + 2),
+                   low + 2 * (w + 2), out.data());
+      if (!writer.Write(y, out.data())) return false;
+      if (y < strip.top && !read(y + r + 1, line(y))) return false;
+      continue;
+    }
     histogram.Clear();
     for (std::int32_t i = 0; i < rows; ++i) {
       const std::uint8_t* row = line(std::int64_t(y) + i);
-      const std::int32_t hw = half_width[std::size_t(i)];
+      const std::int32_t hw = disc.half_width[std::size_t(i)];
       for (std::int32_t k = r - hw; k <= r + hw; ++k) histogram.Add(row[k]);
     }
     for (std::int32_t x = 0; x < w; ++x) {
@@ -81,7 +160,7 @@ bool MedianSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int32_t radius) {
       if (x + 1 == w) break;
       for (std::int32_t i = 0; i < rows; ++i) {
         const std::uint8_t* row = line(std::int64_t(y) + i);
-        const std::int32_t hw = half_width[std::size_t(i)];
+        const std::int32_t hw = disc.half_width[std::size_t(i)];
         const std::uint8_t entering = row[r + x + hw + 1], leaving = row[r + x - hw];
         if (entering == leaving) continue;
         histogram.Add(entering);
@@ -89,10 +168,36 @@ bool MedianSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int32_t radius) {
       }
     }
     // Row y is needed no more than the lines hold it; the line of row y - r takes y + r + 1.
-    if (!WriteSoftLine(soft_mask, 0, y, w, false, out.data())) return false;
-    if (y + 1 < h && !ReadPaddedSoftRow(soft_mask, y + r + 1, 0, w, r, line(y))) return false;
+    if (!writer.Write(y, out.data())) return false;
+    if (y < strip.top && !read(y + r + 1, line(y))) return false;
   }
-  return true;
+  return writer.Flush();
+}
+
+// The median in strips of rows worked side by side, each reading the r rows beyond its ends
+// from copies made before any strip is written. Strips shorter than their margins are not
+// worth the copies: then the image is one strip.
+bool MedianSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int32_t radius) {
+  const Disc disc = MakeDisc(std::clamp(radius, 1, kLargestMedianRadius));
+  const std::int32_t r = disc.r, h = soft_mask.height;
+  RRECT strips[kMostPieces];
+  int count = CutLinePieces(soft_mask, WholeImageRect(soft_mask), false, strips);
+  if (std::int64_t{count} * 2 * r > h) count = 1, strips[0] = WholeImageRect(soft_mask);
+  std::vector<Margin> margins(2 * std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const RRECT& strip = strips[i];
+    if (!ReadMargin(soft_mask, std::max(strip.bottom - r, 0), strip.bottom - 1, r,
+                    margins[2 * std::size_t(i)]) ||
+        !ReadMargin(soft_mask, strip.top + 1, std::min(strip.top + r, h - 1), r,
+                    margins[2 * std::size_t(i) + 1]))
+      return false;
+  }
+  return ForLinePieces(rs, count, strips, [&](const RRECT& strip, _tag_RS* own) {
+    const std::size_t i = std::size_t(
+        std::find_if(strips, strips + count, [&](const RRECT& s) { return s.bottom == strip.bottom; }) -
+        strips);
+    return MedianStrip(own, soft_mask, disc, strip, margins[2 * i], margins[2 * i + 1]);
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "mask/soft/spread.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "mask/soft/falloff.h"
@@ -73,6 +74,26 @@ void SpreadFlat(std::uint8_t* work, std::int64_t n, std::int64_t reach, const Sp
   for (std::int64_t y = 0; y < n; ++y) work[y] = Pick<kLarger>(backwards[y + 1], forwards[y + window]);
 }
 
+// The same for a short window, place by place: one sweep of the line a place of the window, in
+// lanes, costs less than the two running extremes.
+template <bool kLarger>
+void SpreadFlatShort(std::uint8_t* work, std::int64_t n, std::int64_t reach, const SpreadPass& pass,
+                     std::uint8_t* padded) {
+  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
+  const std::int64_t size = n + 2 * reach + 2, window = 2 * reach + 1;
+  std::fill(padded, padded + reach + 1, kNothing);
+  std::fill(padded + n + reach + 1, padded + size, kNothing);
+  std::copy(work, work + n, padded + reach + 1);
+  if (pass.border) padded[reach] = padded[n + reach + 1] = pass.border_value;
+  for (std::int64_t k = 1; k <= window; ++k) {
+    const std::uint8_t* from = padded + k;
+    for (std::int64_t y = 0; y < n; ++y) work[y] = k == 1 ? from[y] : Pick<kLarger>(work[y], from[y]);
+  }
+}
+
+// Windows up to this reach take the place-by-place sweep.
+constexpr std::int64_t kShortReach = 3;
+
 class LineSpreader {
  public:
   LineSpreader(const SpreadPass& pass, std::int64_t longest)
@@ -89,8 +110,17 @@ class LineSpreader {
     }
   }
 
+  // Whether a line and the line turned give the same bytes, turned: the flat spread's window
+  // is symmetric.
+  bool Symmetric() const { return flat_; }
+
   void Spread(std::uint8_t* work, std::int64_t n) {
     const std::int64_t reach = std::min(table_.Count() - 1, n);
+    if (flat_ && reach <= kShortReach) {
+      auto flat = pass_.spread_value ? SpreadFlatShort<true> : SpreadFlatShort<false>;
+      flat(work, n, reach, pass_, padded_.data());
+      return;
+    }
     if (flat_) {
       auto flat = pass_.spread_value ? SpreadFlat<true> : SpreadFlat<false>;
       flat(work, n, reach, pass_, padded_.data(), forwards_.data(), backwards_.data());
@@ -112,12 +142,15 @@ class LineSpreader {
 
 bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area) {
   const std::int64_t longest = std::max(area.right - area.left, area.top - area.bottom) + 1;
-  LineSpreader spreader(pass, longest);
   // A column is a row turned: its top is the row's left.
-  return FilterRowsThenColumns(rs, soft_mask, area, [&](std::uint8_t* line, std::int64_t n, bool vertical) {
-    if (vertical) std::reverse(line, line + n);
-    spreader.Spread(line, n);
-    if (vertical) std::reverse(line, line + n);
+  return FilterRowsThenColumns(rs, soft_mask, area, [&] {
+    return [spreader = std::make_unique<LineSpreader>(pass, longest)](std::uint8_t* line, std::int64_t n,
+                                                                      bool vertical) {
+      const bool turn = vertical && !spreader->Symmetric();
+      if (turn) std::reverse(line, line + n);
+      spreader->Spread(line, n);
+      if (turn) std::reverse(line, line + n);
+    };
   });
 }
 

@@ -1,6 +1,7 @@
 #include "tiles/swap/swap_disk_set.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/work_buffer_pool.h"
@@ -144,7 +145,8 @@ void WSwapDiskSet::ReleaseDiskGate(DiskBlock& disk) {
 bool WSwapDiskSet::WriteBlock(TILEBLOCK& block, const std::uint8_t* data, std::uint32_t size,
                               std::uint16_t method, std::uint16_t predictor) {
   if (directories_.empty()) return false;
-  std::vector<bool> excluded(directories_.size(), false);
+  // Fixed room, since a write runs while evicting, when memory may have run out.
+  std::array<bool, kMaxDirectories> excluded{};
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     DiskBlock* disk = block.disk;
     if (disk && disk->file->Directory().FileFor(size) != disk->file) {

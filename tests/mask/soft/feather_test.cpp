@@ -232,7 +232,7 @@ TEST_F(FeatherTest, ProfilesHoldTheirShape) {
   // Every profile starts at full strength and never rises; the S-curve of radius 1 does not
   // double its values.
   for (int kind : {0, 1, 2, 3, 4, 5}) {
-    for (std::int64_t r : {1, 2, 7, 40}) {
+    for (std::int64_t r : {1, 2, 3, 4, 7, 40}) {
       const std::vector<std::int64_t> p = ModelProfile(kind, r, 0);
       EXPECT_EQ(p[0], 8192) << kind << " " << r;
       for (std::size_t k = 1; k < p.size(); ++k) EXPECT_LE(p[k], p[k - 1]) << kind << " " << r << " " << k;
@@ -252,7 +252,7 @@ TEST_F(FeatherTest, FlatSpreadIsASeparableMaxAndMin) {
   const Picture shapes = Shapes(600, 300);
   const RRECT whole{0, 299, 599, 0};
   for (bool max : {true, false}) {
-    for (std::int64_t r : {1, 2, 7, 40}) {
+    for (std::int64_t r : {1, 2, 3, 4, 7, 40}) {
       SCOPED_TRACE(::testing::Message() << (max ? "max" : "min") << " r " << r);
       ImageHandle soft = MakeImage(shapes);
       ASSERT_TRUE(RunSpreadPass(nullptr, *soft, SpreadPass{max, r, kFeatherFlat, false, 0, 0}, whole));

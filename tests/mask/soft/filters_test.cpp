@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "mask/soft/box_average.h"
 #include "soft_mask_fixture.h"
 
 namespace rip::test {
@@ -140,6 +141,22 @@ TEST_F(SoftFilterTest, AverageMatchesTheBoxSums) {
   EXPECT_EQ(got.at(299, 99), 28);
   EXPECT_EQ(got.at(301, 101), 28);
   EXPECT_EQ(got.at(302, 100), 0);
+}
+
+// The box average divides its sums by a product and a shift: the quotient of every sum a
+// window can hold, for small sizes every sum, for large ones a spread of them and the ends.
+TEST(WindowDivisorTest, EverySumOfAWindowDividesExactly) {
+  for (std::uint64_t d = 1; d <= 700; ++d) {
+    const WindowDivisor divide(d);
+    for (std::uint64_t sum = 0; sum <= 255 * d; ++sum) ASSERT_EQ(divide(sum), sum / d) << sum << " / " << d;
+  }
+  for (const std::uint64_t d : {4097ull, 65535ull, 1ull << 19, (1ull << 20) - 1, 1ull << 20, 3000001ull}) {
+    const WindowDivisor divide(d);
+    for (std::uint64_t sum = 0; sum <= 255 * d; sum += d / 7 + 1)
+      ASSERT_EQ(divide(sum), sum / d) << sum << " / " << d;
+    for (const std::uint64_t sum : {255 * d, 255 * d - 1, 254 * d + d - 1, 254 * d, d - 1, d})
+      ASSERT_EQ(divide(sum), sum / d) << sum << " / " << d;
+  }
 }
 
 TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {

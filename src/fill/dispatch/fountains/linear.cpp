@@ -3,6 +3,7 @@
 // the shape's length.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/saturate.h"
 #include "fill/dispatch/fill_driver.h"
@@ -17,35 +18,66 @@ std::uint16_t ClampIndex(double v, std::int64_t last) {
   return std::uint16_t(std::min<std::int64_t>(std::int64_t(v), last));
 }
 
-// Over the fill rectangle. The ramp value of a pixel is anchored at the first pixel of its
-// tile column, (column start - fill left) * dx, and summed by dx from there; so a fill of any
-// part of the rectangle gives the pixels that the whole would.
+// Over the fill rectangle. The column value starts at 0.0 on the fill rectangle's left and
+// grows by dx a pixel, added up rather than multiplied, so that every storage, every tile
+// grid and every part of the area gives a pixel the same value. The table keeps the running
+// value at the area's left and at each later tile column's first pixel, so that no run has
+// to add from further back than its own tile column.
 class LinearFountain final : public FountainKind {
  public:
   double dx = 0, dy = 0, offset = 0;
   std::int32_t reference_row = 0;
   std::int64_t last = 0;
 
-  void BeginRow(FillContext& ctx, std::int32_t y) override {
-    row_offset_ = double(std::llabs(std::int64_t(y) - reference_row)) * dy + offset;
-    (void)ctx;
+  void BuildColumnTable(const FillContext& ctx) {
+    tile_width_ = std::max<std::int64_t>(ctx.tile_width, 1);
+    area_left_ = ctx.area.left;
+    first_column_ = area_left_ / tile_width_;
+    const std::int64_t columns = std::int64_t(ctx.area.right) / tile_width_ - first_column_ + 1;
+    columns_.resize(std::size_t(std::max<std::int64_t>(columns, 1)));
+    double value = 0.0;
+    std::int64_t p = ctx.fill_rect.left;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      for (const std::int64_t start = ColumnStart(std::int64_t(c)); p < start; ++p) value += dx;
+      columns_[c] = value;
+    }
   }
-  void WriteIndices(FillContext& ctx, std::int32_t x, std::int32_t, std::int32_t count,
+  void BeginRow(FillContext&, std::int32_t y) override {
+    row_offset_ = double(std::llabs(std::int64_t(y) - reference_row)) * dy + offset;
+    cursor_valid_ = false;
+  }
+  void WriteIndices(FillContext&, std::int32_t x, std::int32_t, std::int32_t count,
                     std::uint16_t* indices) override {
-    const std::int64_t tile_width = ctx.tile_width;
-    std::int64_t column_start = std::int64_t(x) / tile_width * tile_width;
-    double value = double(column_start - ctx.fill_rect.left) * dx;
-    for (std::int64_t p = column_start; p < x; ++p) value += dx;
+    if (!cursor_valid_ || cursor_x_ > x) {
+      const std::int64_t column = std::clamp<std::int64_t>(std::int64_t(x) / tile_width_ - first_column_, 0,
+                                                           std::int64_t(columns_.size()) - 1);
+      cursor_x_ = ColumnStart(column);
+      cursor_value_ = columns_[std::size_t(column)];
+    }
+    double value = cursor_value_;
+    for (; cursor_x_ < x; ++cursor_x_) value += dx;
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::int64_t px = std::int64_t(x) + i;
-      if (px != x && px % tile_width == 0) value = double(px - ctx.fill_rect.left) * dx;
       indices[i] = ClampIndex(value + row_offset_, last);
       value += dx;
     }
+    cursor_x_ = std::int64_t(x) + count;
+    cursor_value_ = value;
+    cursor_valid_ = true;
   }
 
  private:
+  // The first pixel of the area in table column c.
+  std::int64_t ColumnStart(std::int64_t c) const {
+    return std::max(area_left_, (first_column_ + c) * tile_width_);
+  }
+
+  std::vector<double> columns_;
+  std::int64_t tile_width_ = 1, area_left_ = 0, first_column_ = 0;
   double row_offset_ = 0;
+  // The pixel that follows the row's last run, and its running value.
+  std::int64_t cursor_x_ = 0;
+  double cursor_value_ = 0;
+  bool cursor_valid_ = false;
 };
 
 // Given a shape: a band of the ramp's length beside the line through the centre.
@@ -206,6 +238,7 @@ bool SetUpLinearFountain(FillContext& ctx) {
   f.reference_row = from_top ? ctx.fill_rect.top : ctx.fill_rect.bottom;
   f.offset = base + (f.dx + f.dy) / 2;
   if (ctx.smoothing) f.offset += base == 0 ? double(ctx.substeps / 2) : -double(ctx.substeps / 2);
+  f.BuildColumnTable(ctx);
   ctx.fountain = std::move(fountain);
   return true;
 }

@@ -1,0 +1,26 @@
+// The cut of a transform's output into tasks: runs of whole rows, or of whole columns, each
+// beginning on a tile edge of the image written, so that no two tasks write one tile.
+#pragma once
+
+#include <cstdint>
+
+#include "rip/image.h"
+#include "rip/render_state.h"
+
+namespace rip {
+
+// The lines [first, last] that one task works, with its own render state.
+using LinePieceWork = bool (*)(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs);
+
+// Cuts the lines [first, first + count) of `image` (its columns when `columns`, else its rows),
+// each `line_pixels` long, into pieces of at least `least_pixels` on the image's tile grid, and
+// runs `work` for each as one task of a group; a false answer stops the others. The task's
+// render state is a copy of `caller` (every field zero without one) that reports to the task's
+// progress and holds the thread's colour context; the group reports to the caller's progress
+// callback. Answers the group's status, or kTaskNoPool when the lines make one piece, which
+// the caller then works whole.
+std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_t count, bool columns,
+                           std::int64_t line_pixels, std::int64_t least_pixels, const _tag_RS* caller,
+                           LinePieceWork work, void* context) noexcept;
+
+}  // namespace rip

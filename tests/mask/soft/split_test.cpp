@@ -1,0 +1,154 @@
+// The soft-mask filters cut into tasks give the bytes of one task, at every thread limit, tiled
+// and in one block; their progress still rises to the total, and a stop stops every piece.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/handles.h"
+#include "rip/rip.h"
+#include "support/paint_fixture.h"
+#include "support/progress_watch.h"
+#include "support/small_pieces.h"
+#include "support/started_library.h"
+
+namespace rip::test {
+namespace {
+
+using SoftSplitTest = StartedLibraryTest<5>;
+
+// Large enough for several pieces each way of three tiles by three, small enough to check.
+constexpr std::int32_t kW = 700, kH = 620;
+
+// Blobs of 255 with soft flanks, stretches of 0 between them and some noise: every filter has
+// edges, plateaus and specks to work on.
+std::vector<std::uint8_t> Input() {
+  std::mt19937 rng(21);
+  std::vector<std::uint8_t> bytes(std::size_t(kW) * kH);
+  for (std::int32_t y = 0; y < kH; ++y) {
+    for (std::int32_t x = 0; x < kW; ++x) {
+      const std::int32_t dx = x % 173 - 80, dy = y % 151 - 70, d = dx * dx + dy * dy;
+      std::uint8_t v = d < 50 * 50 ? 255 : d < 60 * 60 ? std::uint8_t(255 - (d - 2500) / 5) : 0;
+      if (rng() % 61 == 0) v = std::uint8_t(rng());
+      bytes[std::size_t(y) * kW + std::size_t(x)] = v;
+    }
+  }
+  return bytes;
+}
+
+ImageHandle Make(const std::vector<std::uint8_t>& bytes, IMAGESTORAGE storage) {
+  ImageHandle image(RIPCreateImageEx(kImageSoftMask8, kW, kH, 0, 0, storage, nullptr, 0));
+  if (image) WriteAll(*image, bytes);
+  return image;
+}
+
+using Filter = std::function<std::int32_t(_tag_RS*, _rimage*)>;
+
+struct Case {
+  std::string name;
+  Filter run;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const FEATHERMODE modes[] = {kFeatherInwards, kFeatherBothWays, kFeatherOutwards, kFeatherBlur};
+  const FEATHERKIND kinds[] = {kFeatherLinear, kFeatherSCurve, kFeatherFlat, kFeatherGaussian};
+  for (const FEATHERMODE mode : modes) {
+    for (const FEATHERKIND kind : kinds) {
+      for (const std::int32_t width : {2, 9}) {
+        // The image's edges count as edges for the wider one.
+        const std::int32_t border = width > 2;
+        cases.push_back({"feather mode " + std::to_string(mode) + " kind " + std::to_string(kind) +
+                             " width " + std::to_string(width),
+                         [=](_tag_RS* rs, _rimage* soft) {
+                           return RIPFeatherSoftMask(rs, soft, width, mode, kind, border, nullptr);
+                         }});
+      }
+    }
+  }
+  const RRECT part{90, 500, 610, 130};
+  cases.push_back({"feather part", [part](_tag_RS* rs, _rimage* soft) {
+                     return RIPFeatherSoftMask(rs, soft, 5, kFeatherOutwards, kFeatherQuadratic, 0, &part);
+                   }});
+  cases.push_back({"average", [](_tag_RS* rs, _rimage* soft) { return RIPAverageSoftMask(rs, soft, 4); }});
+  for (const std::int32_t r : {1, 5})
+    cases.push_back({"median " + std::to_string(r),
+                     [r](_tag_RS* rs, _rimage* soft) { return RIPSmoothSoftMask(rs, soft, r); }});
+  cases.push_back({"grow", [](_tag_RS* rs, _rimage* soft) { return RIPExpandSoftMaskBorder(rs, soft, 6); }});
+  cases.push_back(
+      {"shrink", [](_tag_RS* rs, _rimage* soft) { return RIPReduceSoftMaskBorder(rs, soft, 6); }});
+  return cases;
+}
+
+struct Filtered {
+  std::int32_t answer;
+  std::vector<std::uint8_t> pixels;
+};
+
+Filtered FilterCopy(const Filter& filter, _tag_RS* rs, const std::vector<std::uint8_t>& input,
+                    IMAGESTORAGE storage, std::int32_t limit) {
+  EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+  ImageHandle soft = Make(input, storage);
+  if (!soft) return {-1, {}};
+  const std::int32_t answer = filter(rs, soft.get());
+  return {answer, ReadAll(*soft)};
+}
+
+TEST_F(SoftSplitTest, ManyTasksGiveTheBytesOfOne) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  const std::vector<std::uint8_t> input = Input();
+  for (const Case& c : Cases()) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      // A host's call without a render state, and one with a render state of its own.
+      RenderStateHandle rs(storage == kImageStorageTiled ? RIPCreateRS() : nullptr);
+      const Filtered want = FilterCopy(c.run, rs.get(), input, storage, 0);
+      ASSERT_EQ(want.answer, 1) << c.name;
+      ASSERT_NE(want.pixels, input) << c.name;
+      for (const std::int32_t limit : {1, 2, 3, -1}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", storage " << storage << ", limit " << limit);
+        const Filtered got = FilterCopy(c.run, rs.get(), input, storage, limit);
+        ASSERT_EQ(got.answer, 1);
+        ASSERT_EQ(got.pixels, want.pixels);
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+TEST_F(SoftSplitTest, PiecesReportRisingProgressAndAllStop) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  ProgressWatch watch;
+  rs->progress = &ProgressWatch::Hear;
+  rs->progress_data = &watch;
+  const std::vector<std::uint8_t> input = Input();
+  for (const Case& c : Cases()) {
+    if (c.name.find("width 9") == std::string::npos && c.name.find("feather") == 0) continue;
+    for (const std::int32_t limit : {1, 3, -1}) {
+      for (const bool stop : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", limit " << limit << ", stop " << stop);
+        watch = ProgressWatch{{}, stop};
+        const Filtered filtered = FilterCopy(c.run, rs.get(), input, kImageStorageTiled, limit);
+        ASSERT_FALSE(watch.seen.empty());
+        if (stop) {
+          // Failure, and no word after the callback's 0.
+          EXPECT_EQ(filtered.answer, 0);
+          EXPECT_EQ(watch.seen.size(), 1u);
+          continue;
+        }
+        EXPECT_EQ(filtered.answer, 1);
+        watch.ExpectRisingToTheTotal();
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+}  // namespace
+}  // namespace rip::test

@@ -1,0 +1,289 @@
+// The transforms cut into tasks against the same call on the calling thread alone: at thread
+// limits of 1, 2, 3 and the processor count the bytes are those of one task, progress rises to
+// its total, and a stop fails the call with no tile left locked. Images are tiled and in one
+// block, of every type each road takes, large enough to cross several tile rows and columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/handles.h"
+#include "rip/palette.h"
+#include "rip/render_state.h"
+#include "rip/rop.h"
+#include "rip/tasks.h"
+#include "rip/transform.h"
+#include "support/progress_watch.h"
+#include "support/small_pieces.h"
+#include "transform/shear.h"
+#include "transform/transform_fixture.h"
+#include "transform/turns.h"
+
+namespace rip::test {
+namespace {
+
+using TransformTasksTest = TransformTest;
+
+std::uint8_t Pattern(int x, int y, int b) { return std::uint8_t(x * 7 + y * 3 + b * 40 + (x * y >> 5)); }
+// An alpha of every value, with runs of 0 wide enough to leave whole neighbourhoods bare.
+std::uint8_t AlphaPattern(int x, int y, int) {
+  return (x / 9 + y / 7) % 5 == 0 ? 0 : std::uint8_t(x * 5 + y);
+}
+
+// What a road produced: every byte of its result and of the result's alpha image.
+using Road = std::function<std::vector<std::uint8_t>(_tag_RS& rs)>;
+
+std::vector<std::uint8_t> Bytes(_rimage& image) {
+  std::vector<std::uint8_t> out =
+      image.bits_per_plane * image.planes >= 8 ? Read(image) : std::vector<std::uint8_t>{};
+  if (image.bits_per_plane * image.planes < 8) {
+    const std::uint32_t stride = std::uint32_t((std::int64_t(image.width) * image.bits_per_plane + 7) / 8);
+    out.resize(std::size_t(stride) * image.height);
+    EXPECT_EQ(RIPGetImageDataEx(&image, 0, 0, image.width, image.height, stride, out.data()), 1);
+  }
+  if (_rimage* alpha = RIPGetAlpha(&image)) {
+    const std::vector<std::uint8_t> more = Read(*alpha);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
+}
+
+// The road on the calling thread alone, then at each limit: the same bytes, and (when
+// `check_progress`) progress that never falls and ends at its total.
+void ExpectEveryLimitGivesOneTasksBytes(const Road& road, bool check_progress = true) {
+  const SmallPieces small_pieces;
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  ProgressWatch watch;
+  rs->progress = &ProgressWatch::Hear;
+  rs->progress_data = &watch;
+  ASSERT_EQ(MTSetThreadLimit(0, kThreadModeOversubscribe), kTaskOk);
+  const std::vector<std::uint8_t> want = road(*rs);
+  if (check_progress) watch.ExpectRisingToTheTotal();
+  for (const std::int32_t limit : {1, 2, 3, std::int32_t(MTGetCPUCount())}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    watch = ProgressWatch{};
+    EXPECT_TRUE(road(*rs) == want);
+    if (check_progress) watch.ExpectRisingToTheTotal();
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+// A source of `type`, `w` x `h`, filled with the pattern, with an alpha image when asked.
+PixelImage& Source(std::vector<std::unique_ptr<PixelImage>>& keep, IMAGETYPE type, std::int32_t w,
+                   std::int32_t h, std::uint32_t storage, bool alpha) {
+  keep.push_back(std::make_unique<PixelImage>(type, w, h, storage));
+  PixelImage& image = *keep.back();
+  EXPECT_TRUE(image.created);
+  image.Fill(Pattern);
+  if (alpha) {
+    _rimage* mask = RIPCreateImageEx(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0);
+    EXPECT_NE(mask, nullptr);
+    std::vector<std::uint8_t> values(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) values[std::size_t(y * w + x)] = AlphaPattern(x, y, 0);
+    EXPECT_EQ(RIPSetImageData(mask, 0, 0, w, h, std::uint32_t(w), values.data(), kRopCopy), 1);
+    RIPSetAlpha(nullptr, nullptr, &image.image, mask, nullptr);
+  }
+  return image;
+}
+
+MATRIX Rotation(double degrees, double scale, double tx, double ty) {
+  const double a = degrees * 3.141592653589793 / 180.0;
+  return MATRIX{
+      {scale * std::cos(a), -scale * std::sin(a), tx, scale * std::sin(a), scale * std::cos(a), ty}};
+}
+
+struct Case {
+  IMAGETYPE type;
+  bool alpha;
+};
+
+TEST_F(TransformTasksTest, AffineRowsInTasksGiveTheBytesOfOneTask) {
+  const Case cases[] = {{kImageRgb24, false},     {kImageRgb24, true},       {kImageLab24, false},
+                        {kImageCmyk32, false},    {kImageGray8, false},      {kImageGray8, true},
+                        {kImageSoftMask8, false}, {kImageRgb48, false},      {kImageCmyk64, false},
+                        {kImageGray16, true},     {kImageBlackWhite1, false}};
+  for (const Case& c : cases) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      for (const bool bilinear : {false, true}) {
+        if (bilinear && c.type == kImageBlackWhite1) continue;
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
+                                          << storage << " bilinear " << bilinear);
+        std::vector<std::unique_ptr<PixelImage>> keep;
+        PixelImage& source = Source(keep, c.type, 500, 420, storage, c.alpha);
+        const std::int32_t h = c.type == kImageBlackWhite1 ? 1500 : 720;
+        ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+          PixelImage dst(c.type, 340, h, storage);
+          EXPECT_TRUE(dst.created);
+          dst.Fill([](int x, int y, int b) { return std::uint8_t(x + 5 * y + 11 * b + 1); });
+          RIPSetStretchMode(&rs, bilinear ? kStretchBilinear : kStretchNearest);
+          EXPECT_EQ(RIPAffineDistortEx(&rs, &source.image, &dst.image, nullptr, nullptr,
+                                       Rotation(31, 1.6, 420, -260)),
+                    1);
+          return dst.Pixels();
+        });
+      }
+    }
+  }
+}
+
+TEST_F(TransformTasksTest, ShearPassesInTasksGiveTheBytesOfOneTask) {
+  const Case cases[] = {{kImageRgb24, false}, {kImageRgb24, true},  {kImageCmyk32, false},
+                        {kImageGray8, true},  {kImageRgb48, false}, {kImageCmyk64, false},
+                        {kImageGray16, false}};
+  for (const Case& c : cases) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      std::vector<std::unique_ptr<PixelImage>> keep;
+      PixelImage& source = Source(keep, c.type, 610, 540, storage, c.alpha);
+      for (const std::int32_t mode : {kShearWholePixels, 1, kShearAreaWeighted}) {
+        for (const bool horizontal : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
+                                            << storage << " mode " << mode << " horizontal " << horizontal);
+          ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+            ImageHandle out;
+            CarriedPoint point{3, 4};
+            EXPECT_EQ(
+                ShearImage(&rs, &source.image, horizontal ? -0.37 : 0.61, horizontal, out, mode, &point),
+                kAffine2Ok);
+            if (!out) return std::vector<std::uint8_t>{};
+            return Bytes(*out);
+          });
+        }
+      }
+    }
+  }
+}
+
+// The chain of passes reports its progress in steps of its own; only its bytes are compared.
+TEST_F(TransformTasksTest, RotationsByShearsInTasksGiveTheBytesOfOneTask) {
+  for (const IMAGETYPE type : {kImageGray8, kImageRgb24, kImageBlackWhite1}) {
+    std::vector<std::unique_ptr<PixelImage>> keep;
+    PixelImage& source = Source(keep, type, 700, 500, kStorageTiled, false);
+    for (const double degrees : {7.0, -23.0, 131.0}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " degrees " << degrees);
+      const double a = degrees * 3.141592653589793 / 180;
+      ExpectEveryLimitGivesOneTasksBytes(
+          [&](_tag_RS& rs) {
+            _rimage* out = nullptr;
+            EXPECT_EQ(RIPAffineDistort2(&rs, &source.image, std::cos(a), -std::sin(a), std::sin(a),
+                                        std::cos(a), &out, 0, kStretchBilinear, nullptr),
+                      kAffine2Ok);
+            if (!out) return std::vector<std::uint8_t>{};
+            ImageHandle held(out);
+            return Bytes(*out);
+          },
+          false);
+    }
+  }
+}
+
+TEST_F(TransformTasksTest, ExactTurnsInTasksGiveTheBytesOfOneTask) {
+  const IMAGETYPE types[] = {kImageRgb24,  kImageCmyk32, kImageGray8,      kImageRgb48,
+                             kImageCmyk64, kImageGray16, kImageBlackWhite1};
+  for (const IMAGETYPE type : types) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      std::vector<std::unique_ptr<PixelImage>> keep;
+      PixelImage& source = Source(keep, type, type == kImageBlackWhite1 ? 1500 : 700, 610, storage, false);
+      for (const int quarters : {1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " storage " << storage << " quarters " << quarters);
+        ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+          ImageHandle turned = quarters == 2 ? RotateImage180(&rs, source.image)
+                                             : RotateImage90(&rs, source.image, quarters == 3);
+          EXPECT_TRUE(turned);
+          return turned ? Bytes(*turned) : std::vector<std::uint8_t>{};
+        });
+      }
+    }
+  }
+}
+
+TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
+  const Case cases[] = {{kImageRgb24, false},      {kImageRgb24, true},   {kImageLab24, false},
+                        {kImageCmyk32, false},     {kImageGray8, true},   {kImageSoftMask8, false},
+                        {kImageRgb48, false},      {kImageCmyk64, false}, {kImageGray16, false},
+                        {kImageBlackWhite1, false}};
+  // Top-left, top-right, bottom-right and bottom-left: a quadrilateral whose cells overlap
+  // their neighbours', so that the order of the writes shows, and a trapezoid whose source rows
+  // land on level lines, each close to the rows of one task only.
+  const std::int32_t quads[2][8] = {{40, 760, 390, 700, 430, 0, 0, 55}, {60, 700, 380, 700, 430, 0, 0, 0}};
+  for (const Case& c : cases) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      std::vector<std::unique_ptr<PixelImage>> keep;
+      // The 1-bit form cuts the source's rows: a tiled 1-bit source needs two tile rows.
+      const std::int32_t h = c.type == kImageBlackWhite1 ? 1400 : 330;
+      PixelImage& source = Source(keep, c.type, 460, h, storage, c.alpha);
+      const RRECT rect{0, h - 1, 459, 0};
+      for (const auto& points : quads) {
+        for (const std::int32_t form : {0, 1, 2}) {  // plain, the 1-bit form, smooth
+          // The 1-bit form takes 1-bit images alone, which the smooth pass leaves to the plain one.
+          const bool bits = c.type == kImageBlackWhite1;
+          if (form == 1 ? !bits : form == 2 && bits) continue;
+          SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
+                                            << storage << " form " << form << " quad " << points[0]);
+          ExpectEveryLimitGivesOneTasksBytes(
+              [&](_tag_RS& rs) {
+                RIPSetStretchMode(&rs, form == 2 ? kStretchBilinear : kStretchNearest);
+                ImageHandle out(
+                    RIPMasterLinearDistort(&rs, nullptr, &source.image, &rect, points, form == 1));
+                EXPECT_TRUE(out);
+                return out ? Bytes(*out) : std::vector<std::uint8_t>{};
+              },
+              form != 1);  // the 1-bit form reports no progress
+        }
+      }
+    }
+  }
+}
+
+// A progress callback that stops the call at its third report.
+struct StopAtThird {
+  int heard = 0;
+  static std::int32_t Hear(std::uint32_t, std::uint32_t, void* data) {
+    return ++static_cast<StopAtThird*>(data)->heard < 3;
+  }
+};
+
+bool AnyTileLocked(PixelImage& image) {
+  if (image.image.memory_type != kMemoryTiled) return false;
+  for (int r = 0; r < image.image.tile_rows; ++r)
+    for (int c = 0; c < image.image.tile_columns; ++c)
+      if (image.Tile(c, r).lock_count != 0) return true;
+  return false;
+}
+
+TEST_F(TransformTasksTest, AStopInAnyTaskFailsTheCallAndLeavesNoTileLocked) {
+  const SmallPieces small_pieces;
+  std::vector<std::unique_ptr<PixelImage>> keep;
+  PixelImage& source = Source(keep, kImageRgb24, 600, 500, kStorageTiled, false);
+  for (const std::int32_t limit : {0, 1, 3, std::int32_t(MTGetCPUCount())}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    RenderStateHandle rs(RIPCreateRS());
+    StopAtThird stop;
+    rs->progress = &StopAtThird::Hear;
+    rs->progress_data = &stop;
+    RIPSetStretchMode(rs.get(), kStretchBilinear);
+    PixelImage dst(kImageRgb24, 600, 800);
+    ASSERT_TRUE(dst.created);
+    EXPECT_EQ(
+        RIPAffineDistortEx(rs.get(), &source.image, &dst.image, nullptr, nullptr, Rotation(20, 1, 100, 50)),
+        0);
+    EXPECT_FALSE(AnyTileLocked(dst));
+    EXPECT_FALSE(AnyTileLocked(source));
+    stop = StopAtThird{};
+    ImageHandle out;
+    EXPECT_EQ(ShearImage(rs.get(), &source.image, 0.4, false, out, kShearAreaWeighted, nullptr),
+              kAffine2Aborted);
+    EXPECT_FALSE(out);
+    EXPECT_FALSE(AnyTileLocked(source));
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+}  // namespace
+}  // namespace rip::test
