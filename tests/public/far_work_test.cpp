@@ -5,25 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "image_fixture.h"
+#include "shapes_fixture.h"
 
 namespace {
 
+using rip_test::Device;
+using rip_test::Display;
 using rip_test::Image;
+using rip_test::Rs;
 using rip_test::Spec;
-
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using Rs = std::unique_ptr<_tag_RS, RsDeleter>;
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
-struct DisplayDeleter {
-  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
-};
-using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
 
 class FarWork : public rip_test::ImageLibrary {
  protected:
