@@ -44,8 +44,9 @@ struct Palette {
   ~Palette() { RIPDestroyPalette(palette); }
 };
 
-TEST_F(LayoutRules, PalettedCoverageCopyBlendsColoursAndMapsThemBack) {
-  ASSERT_EQ(RIPInitialize(), 1u);
+// The copy under coverage on paletted pixels; its palettes are gone before the library stops,
+// which refuses a destruction after its shutdown.
+void PalettedCoverageCopy() {
   const RopSpanKernelPair pair = FindRopSpanKernels(kImagePaletted, 8)[kRopCopy];
   const std::uint8_t cov[4] = {255, 0, 128, 255};
   // The display palette maps back through its fixed mapping: full coverage gives the index
@@ -82,6 +83,11 @@ TEST_F(LayoutRules, PalettedCoverageCopyBlendsColoursAndMapsThemBack) {
   EXPECT_EQ(keep[1], 1);
   EXPECT_EQ(keep[2], (red + 8) / 17);
   EXPECT_EQ(keep[3], 15);
+}
+
+TEST_F(LayoutRules, PalettedCoverageCopyBlendsColoursAndMapsThemBack) {
+  ASSERT_EQ(RIPInitialize(), 1u);
+  PalettedCoverageCopy();
   RIPShutdown();
 }
 
