@@ -95,9 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint8_t pick = in.Byte() % 16;
       switch (pick == 5 ? 5 : pick % 8 == 5 ? 0 : pick % 8) {
         case 0: {
-          // The drawing rectangle is held near the image: a pattern over a huge one costs its
-          // whole area today.
-          const RRECT fill_rect = in.Rect(w, h), draw_rect = in.NearRect(w, h);
+          const RRECT fill_rect = in.Rect(w, h), draw_rect = in.Rect(w, h);
           const POINT centre{in.Int(w), in.Int(h)};
           const double e1 = in.Real(w), e2 = in.Real(h), angle = in.Real(360);
           fuzz::Check(ZeroOrOne(RIPDrawFill(rs, image, in.Bit() ? &fill_rect : nullptr,
