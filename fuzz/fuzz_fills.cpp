@@ -47,8 +47,10 @@ QDV_FOUNTAINFILL Fountain(fuzz::Reader& in) {
   fill.kind = FOUNTAINKIND(in.Byte() % 6);
   fill.edge_pad = std::int16_t(in.Byte() < 220 ? in.Byte() % 60 : in.Raw<std::int16_t>());
   fill.angle = in.Int(360'000'000);
-  fill.center_x_offset = in.Int(100);
-  fill.center_y_offset = in.Int(100);
+  // Held near the object for now: the square kind builds a ramp about a tenth as long as the
+  // centre is far, so a centre millions of pixels off costs seconds on a tiny image.
+  fill.center_x_offset = in.Near(100);
+  fill.center_y_offset = in.Near(100);
   fill.steps = in.Raw<std::int16_t>();
   fill.blend = FOUNTAINBLEND(in.Byte() % 5);
   fill.midpoint_switch = std::int16_t(in.Byte() % 3);

@@ -82,10 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         case 4: {
           const RRECT src_rect = in.Rect(w, h);
+          // Without a destination the call makes one as large as the quadrilateral's bounds, so
+          // a quadrilateral across the whole range is drawn onto a given destination only.
+          _rimage* onto = in.Bit() ? dst : nullptr;
           std::int32_t quad[8];
-          for (int i = 0; i < 8; ++i) quad[i] = in.Int(i % 2 ? 2 * h : 2 * w);
-          _rimage* made = RIPMasterLinearDistort(rs, in.Bit() ? dst : nullptr, src,
-                                                 in.Bit() ? &src_rect : nullptr, quad, in.Byte() % 3);
+          for (int i = 0; i < 8; ++i) {
+            const std::int32_t near = i % 2 ? 2 * h : 2 * w;
+            quad[i] = onto ? in.Int(near) : in.Near(near);
+          }
+          _rimage* made =
+              RIPMasterLinearDistort(rs, onto, src, in.Bit() ? &src_rect : nullptr, quad, in.Byte() % 3);
           if (made != dst) RIPDestroyImage(made);
           break;
         }
