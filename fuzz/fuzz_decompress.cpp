@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rip/library.h"
 #include "rip/tiles.h"
 #include "tiles/codec.h"
 
@@ -69,6 +70,9 @@ void RoundTrip(const Header& h, const std::uint8_t* pixels, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The exports refuse every call until the library has started.
+  static const bool started = RIPInitialize() == 1;
+  if (!started) return 0;
   if (size < kHeaderBytes) return 0;
   Header h{data[0], data[1], data[2], data[3], static_cast<std::uint16_t>(data[4] | data[5] << 8), data[6]};
   if (h.mode & 0x80) {

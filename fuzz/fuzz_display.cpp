@@ -15,12 +15,13 @@ namespace {
 
 bool ZeroOrOne(std::int32_t answer) { return answer == 0 || answer == 1; }
 
-// Rectangles and origins stay within a few times the sizes here: the display's bands, the
-// checkerboard's phase and the stretch blit behind the display-format blit still work in 32
-// bits at the limits, and cost the whole of a huge destination.
+// A rectangle on a device or target of w x h: mostly within a few times its size, else with
+// extreme or inverted corners.
 RRECT DeviceRect(fuzz::Reader& in, std::int32_t w, std::int32_t h) {
-  return RRECT{in.Near(2 * w) - w / 2, in.Near(2 * h) - h / 2, in.Near(2 * w) - w / 2,
-               in.Near(2 * h) - h / 2};
+  if (in.Byte() < 200)
+    return RRECT{in.Near(2 * w) - w / 2, in.Near(2 * h) - h / 2, in.Near(2 * w) - w / 2,
+                 in.Near(2 * h) - h / 2};
+  return RRECT{in.Int(w), in.Int(h), in.Int(w), in.Int(h)};
 }
 
 }  // namespace
@@ -45,10 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   _tag_RS* rs = RIPCreateRS();
   if (device && image && display && rs) {
     RIPSetROP(rs, in.Byte() < 200 ? in.Byte() % 20 : in.Raw<std::uint32_t>());
-    // The triangle and cubic filters are left out for now: a band whose filtered pass has no
-    // positions offsets a null row pointer in the resampler's lanes.
-    static constexpr STRETCHMODE kStretchModes[] = {STRETCHMODE(0), kStretchNearest, kStretchBilinear,
-                                                    STRETCHMODE(5), STRETCHMODE(0xFFFFFFFF)};
+    static constexpr STRETCHMODE kStretchModes[] = {STRETCHMODE(0),         kStretchNearest, kStretchBilinear,
+                                                    kStretchTriangle,       kStretchCubic,   STRETCHMODE(5),
+                                                    STRETCHMODE(0xFFFFFFFF)};
     RIPSetStretchMode(rs, in.Pick(kStretchModes));
     RIPSetRenderMode(display, in.Byte() % 8);
     const CLR_COLORSPEC first = in.Color(), second = in.Color();
@@ -59,26 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {
           const RRECT clip = DeviceRect(in, device_w, device_h),
                       destination = DeviceRect(in, device_w, device_h);
-          const RRECT source = in.NearRect(w, h);
+          const RRECT source = in.Rect(w, h);
           fuzz::Check(RIPDisplay(in.Bit() ? rs : nullptr, display, device, image, alpha,
                                  in.Bit() ? &clip : nullptr, &destination,
                                  in.Bit() ? &source : nullptr) >= 0);
           break;
         }
         case 1: {
-          const RRECT destination = DeviceRect(in, device_w, device_h), source = in.NearRect(w, h);
+          const RRECT destination = DeviceRect(in, device_w, device_h), source = in.Rect(w, h);
           fuzz::Check(RIPDisplayImageRectEx(display, device, image, &destination, &source, rs) >= 0);
           break;
         }
         case 2:
-          fuzz::Check(ZeroOrOne(RIPCheckerBoard(image, in.Int(w), in.Int(h), in.Int(w), in.Int(h),
-                                                in.Near(64), in.Near(64), &first, &second, nullptr)));
+          fuzz::Check(ZeroOrOne(RIPCheckerBoard(image, in.Int(w), in.Int(h), in.Int(w), in.Int(h), in.Int(64),
+                                                in.Int(64), &first, &second, nullptr)));
           break;
         case 3: {
-          const RRECT coverage_rect = in.NearRect(w, h);
+          const RRECT coverage_rect = in.Rect(w, h);
           fuzz::Check(ZeroOrOne(RIPCheckerBoardEx(image, alpha, in.Bit() ? &coverage_rect : nullptr,
-                                                  in.Int(w), in.Int(h), in.Int(w), in.Int(h), in.Near(64),
-                                                  in.Near(64), &first, &second, nullptr)));
+                                                  in.Int(w), in.Int(h), in.Int(w), in.Int(h), in.Int(64),
+                                                  in.Int(64), &first, &second, nullptr)));
           break;
         }
         case 4: {
@@ -86,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               RIPCreateImageEx(in.Byte() < 200 ? kImageRgb24 : in.Pick(fuzz::kImageTypes), 1 + in.Byte() % 40,
                                1 + in.Byte() % 40, 0, 0, kImageStorageOneBlock, nullptr, 0);
           if (!target) break;
-          const RRECT dst_rect = DeviceRect(in, target->width, target->height), src_rect = in.NearRect(w, h);
-          RIPDisplayToImage(rs, in.Bit() ? display : nullptr, target, in.Near(target->width),
-                            in.Near(target->height), in.Near(target->width), in.Near(target->height),
-                            &dst_rect, image, &src_rect, in.Flags(0xFFFFFFFF));
+          const RRECT dst_rect = DeviceRect(in, target->width, target->height), src_rect = in.Rect(w, h);
+          RIPDisplayToImage(rs, in.Bit() ? display : nullptr, target, in.Int(target->width),
+                            in.Int(target->height), in.Int(target->width), in.Int(target->height), &dst_rect,
+                            image, &src_rect, in.Flags(0xFFFFFFFF));
           RIPDestroyImage(target);
           break;
         }

@@ -47,8 +47,10 @@ QDV_FOUNTAINFILL Fountain(fuzz::Reader& in) {
   fill.kind = FOUNTAINKIND(in.Byte() % 6);
   fill.edge_pad = std::int16_t(in.Byte() < 220 ? in.Byte() % 60 : in.Raw<std::int16_t>());
   fill.angle = in.Int(360'000'000);
-  fill.center_x_offset = in.Int(100);
-  fill.center_y_offset = in.Int(100);
+  // Held near the object for now: the square kind builds a ramp about a tenth as long as the
+  // centre is far, so a centre millions of pixels off costs seconds on a tiny image.
+  fill.center_x_offset = in.Near(100);
+  fill.center_y_offset = in.Near(100);
   fill.steps = in.Raw<std::int16_t>();
   fill.blend = FOUNTAINBLEND(in.Byte() % 5);
   fill.midpoint_switch = std::int16_t(in.Byte() % 3);
@@ -95,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint8_t pick = in.Byte() % 16;
       switch (pick == 5 ? 5 : pick % 8 == 5 ? 0 : pick % 8) {
         case 0: {
-          // The drawing rectangle is held near the image: a pattern over a huge one costs its
-          // whole area today.
-          const RRECT fill_rect = in.Rect(w, h), draw_rect = in.NearRect(w, h);
+          const RRECT fill_rect = in.Rect(w, h), draw_rect = in.Rect(w, h);
           const POINT centre{in.Int(w), in.Int(h)};
           const double e1 = in.Real(w), e2 = in.Real(h), angle = in.Real(360);
           fuzz::Check(ZeroOrOne(RIPDrawFill(rs, image, in.Bit() ? &fill_rect : nullptr,

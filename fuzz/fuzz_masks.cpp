@@ -121,9 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 2: {
           const CLR_COLORSPEC color = in.Color();
-          // Source offsets stay off the 32-bit limits until their coverage arithmetic is 64-bit.
           fuzz::Check(ZeroOrOne(RIPDrawSoftMask(rs, image, in.Int(w), in.Int(h), in.Int(w), in.Int(h), soft,
-                                                in.Near(w), in.Near(h), in.Bit() ? &color : nullptr)));
+                                                in.Int(w), in.Int(h), in.Bit() ? &color : nullptr)));
           break;
         }
         case 3: {
@@ -146,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           fuzz::Check(ZeroOrOne(RIPGetSoftMaskBBox(&box, soft)));
           const RRECT rect = in.Rect(w, h);
           RIPDestroyMask(RIPCreateMaskFromSoftMask(soft, in.Bit() ? &rect : nullptr, in.Byte()));
-          // Held near the masks for now: a common row at the top of the 32-bit range steps past it.
-          const RRECT a = in.NearRect(w, h), b = in.NearRect(w, h), area = in.NearRect(w, h);
+          const RRECT a = in.Rect(w, h), b = in.Rect(w, h), area = in.Rect(w, h);
           fuzz::Check(ZeroOrOne(RIPDoSoftmasksIntersect(
               soft, in.Bit() ? &a : nullptr, other, in.Bit() ? &b : nullptr, in.Bit() ? &area : nullptr)));
           break;
@@ -179,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           RIPDestroyMask(RIPSetMask(image, copy));
           const CLR_COLORSPEC color = in.Color();
           fuzz::Check(ZeroOrOne(RIPDrawSoftMask(rs, image, in.Int(w), in.Int(h), in.Int(w), in.Int(h), soft,
-                                                in.Near(w), in.Near(h), &color)));
+                                                in.Int(w), in.Int(h), &color)));
           break;
         }
         case 11: {

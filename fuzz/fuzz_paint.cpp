@@ -7,6 +7,7 @@
 
 #include "core/image_types.h"
 #include "core/tables.h"
+#include "rip/library.h"
 #include "rip/mask.h"
 #include "rip/rop.h"
 #include "tiles/image_storage.h"
@@ -29,6 +30,9 @@ struct Bytes {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The exports refuse every call until the library has started.
+  static const bool started = RIPInitialize() == 1;
+  if (!started) return 0;
   static const bool tables = rip::BuildDivide255Tables();
   (void)tables;
   Bytes in{data, size};

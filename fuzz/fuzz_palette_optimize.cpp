@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rip/library.h"
 #include "rip/palette.h"
 
 namespace {
@@ -39,6 +40,9 @@ const uint8_t* Next(PALETTESOURCE* s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The exports refuse every call until the library has started.
+  static const bool started = RIPInitialize() == 1;
+  if (!started) return 0;
   if (size < 3) return 0;
   Input in{data + 3, size - 3, 0, {}};
   PALETTESOURCE source{};

@@ -28,8 +28,6 @@ _rimage* SmallImage(fuzz::Reader& in, IMAGETYPE type, std::int32_t most) {
   return image;
 }
 
-// Rectangles given to the distortions stay near the images: the 32-bit corners of the source
-// and of the quadrilateral are left until their arithmetic is wide enough.
 MATRIX Matrix(fuzz::Reader& in) {
   MATRIX matrix{};
   if (in.Byte() < 160) {
@@ -65,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         case 1: {
-          const RRECT dst_rect = in.NearRect(dst->width, dst->height), src_rect = in.NearRect(w, h);
+          const RRECT dst_rect = in.Rect(dst->width, dst->height), src_rect = in.Rect(w, h);
           fuzz::Check(
               ZeroOrOne(RIPAffineDistortEx(in.Bit() ? rs : nullptr, src, dst, in.Bit() ? &dst_rect : nullptr,
                                            in.Bit() ? &src_rect : nullptr, Matrix(in))));
@@ -74,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: {
           std::int32_t out_w = 0, out_h = 0;
           const std::int32_t angle = in.Int(360'000'000);
-          RIPCalcRotationImageSize(&out_w, &out_h, in.Near(w), in.Near(h), angle, in.Bit());
+          RIPCalcRotationImageSize(&out_w, &out_h, in.Int(w), in.Int(h), angle, in.Bit());
           const CLR_COLORSPEC color = in.Color();
           RIPDestroyImage(RIPRotateImageWithClr(rs, src, angle, in.Bit(), in.Bit() ? &color : nullptr));
           break;
@@ -83,11 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           RIPDestroyImage(RIPRotateImage(rs, src, in.Int(360), in.Bit()));
           break;
         case 4: {
-          const RRECT src_rect = in.NearRect(w, h);
+          const RRECT src_rect = in.Rect(w, h);
+          // Without a destination the call makes one as large as the quadrilateral's bounds, so
+          // a quadrilateral across the whole range is drawn onto a given destination only.
+          _rimage* onto = in.Bit() ? dst : nullptr;
           std::int32_t quad[8];
-          for (int i = 0; i < 8; ++i) quad[i] = in.Near(i % 2 ? 2 * h : 2 * w);
-          _rimage* made = RIPMasterLinearDistort(rs, in.Bit() ? dst : nullptr, src,
-                                                 in.Bit() ? &src_rect : nullptr, quad, in.Byte() % 3);
+          for (int i = 0; i < 8; ++i) {
+            const std::int32_t near = i % 2 ? 2 * h : 2 * w;
+            quad[i] = onto ? in.Int(near) : in.Near(near);
+          }
+          _rimage* made =
+              RIPMasterLinearDistort(rs, onto, src, in.Bit() ? &src_rect : nullptr, quad, in.Byte() % 3);
           if (made != dst) RIPDestroyImage(made);
           break;
         }
@@ -95,9 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           _rimage* result = nullptr;
           DPOINT point{in.Real(w), in.Real(h)};
           const double a = in.Factor(2), b = in.Factor(1), c = in.Factor(1), d = in.Factor(2);
-          // The triangle and cubic filters are left out for now: a scaling whose filtered pass has
-          // no positions offsets a null row pointer in the resampler's lanes.
-          static constexpr std::int32_t kFilters[] = {0, kResampleBox, kResampleTriangle, 5, -1};
+          static constexpr std::int32_t kFilters[] = {
+              0, kResampleBox, kResampleTriangle, kResampleTriangleFiltered, kResampleCubic, 5, -1};
           const std::int32_t answer = RIPAffineDistort2(rs, src, a, b, c, d, &result, in.Byte() % 4,
                                                         in.Pick(kFilters), in.Bit() ? &point : nullptr);
           fuzz::Check(answer == 0 || result == nullptr);
