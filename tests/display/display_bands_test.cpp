@@ -91,6 +91,23 @@ class ActiveIdentity : public WAppColorInfo {
   }
 };
 
+// The surface shown from `start` by the road from the tiles under `plain_rs` with
+// `plain_budget`, then by the banded road under `banded_rs`.
+void ShowBothRoads(_tag_RS* plain_rs, _tag_RS* banded_rs, _RDISPLAY& record, RDEVICE& device, _rimage* image,
+                   const RRECT& clip, const RRECT& destination, const RRECT& source,
+                   std::int64_t plain_budget, const std::vector<std::uint8_t>& start,
+                   std::vector<std::uint8_t> (&shown)[2]) {
+  for (int banded = 0; banded < 2; ++banded) {
+    device.surface = start;
+    const std::int64_t budget = banded ? kBandBudget : plain_budget;
+    ASSERT_NE(Display(banded ? banded_rs : plain_rs, record, device, image, nullptr, &clip, destination,
+                      &source, budget),
+              0)
+        << banded;
+    shown[banded] = device.surface;
+  }
+}
+
 TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
   // Written rows below, the solid fill colour above, over tiles of either kind of storage.
   constexpr std::int32_t kW = 300, kH = 200;
@@ -122,16 +139,10 @@ TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
     RIPSetROP(banded_rs, c.rop);
     const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
     std::vector<std::uint8_t> shown[2];
-    for (int banded = 0; banded < 2; ++banded) {
-      device->surface = start;
-      // The road from the tiles needs no scratch, so no budget can stop it.
-      const std::int64_t budget = banded ? kBandBudget : 0;
-      ASSERT_NE(Display(banded ? banded_rs : plain_rs, *record, *device, image.get(), nullptr, &c.clip,
-                        c.destination, &c.source, budget),
-                0)
-          << c.depth << " " << banded;
-      shown[banded] = device->surface;
-    }
+    SCOPED_TRACE(c.depth);
+    // The road from the tiles needs no scratch, so no budget can stop it.
+    ShowBothRoads(plain_rs, banded_rs, *record, *device, image.get(), c.clip, c.destination, c.source, 0,
+                  start, shown);
     EXPECT_NE(shown[0], start) << c.depth;
     EXPECT_EQ(shown[0], shown[1]) << c.depth;
     RIPShutdownDisplay(record);
@@ -186,16 +197,10 @@ TEST_F(DisplayBandsTest, DitheredStraightFromTheTilesGivesTheBandedPixels) {
     RIPSetROP(banded_rs, c.rop);
     const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
     std::vector<std::uint8_t> shown[2];
-    for (int banded = 0; banded < 2; ++banded) {
-      device->surface = start;
-      // A budget of a few rows cuts the road from the tiles into strips.
-      const std::int64_t budget = banded ? kBandBudget : 1500;
-      ASSERT_NE(Display(banded ? banded_rs : plain_rs, *record, *device, image.get(), nullptr, &c.clip,
-                        c.destination, &c.source, budget),
-                0)
-          << name << " " << banded;
-      shown[banded] = device->surface;
-    }
+    SCOPED_TRACE(name);
+    // A budget of a few rows cuts the road from the tiles into strips.
+    ShowBothRoads(plain_rs, banded_rs, *record, *device, image.get(), c.clip, c.destination, c.source, 1500,
+                  start, shown);
     EXPECT_NE(shown[0], start) << name;
     const auto differ = std::mismatch(shown[0].begin(), shown[0].end(), shown[1].begin());
     EXPECT_TRUE(differ.first == shown[0].end())
