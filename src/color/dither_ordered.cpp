@@ -56,11 +56,19 @@ bool OrderedCubeRows(const DitherRows& a) {
   const OrderedTables& t = OrderedCube(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
     const auto& slice = t[(a.y - r) & 7];
-    for (int i = 0; i < a.width; ++i) {
-      const auto& level = slice[(a.x + i) & 7];
+    const auto one = [&](int i, const std::uint8_t* level) {
       const Rgb c = read(s, i);
       d[i] = static_cast<std::uint8_t>(36 * level[c.red] + 6 * level[c.green] + level[c.blue]);
+    };
+    // Up to the first column of phase 0, then eight columns at a time, each of a fixed phase.
+    const int lead = std::min(a.width, (8 - (a.x & 7)) & 7);
+    int i = 0;
+    for (; i < lead; ++i) one(i, slice[(a.x + i) & 7]);
+    for (; i + 8 <= a.width; i += 8) {
+      one(i, slice[0]), one(i + 1, slice[1]), one(i + 2, slice[2]), one(i + 3, slice[3]);
+      one(i + 4, slice[4]), one(i + 5, slice[5]), one(i + 6, slice[6]), one(i + 7, slice[7]);
     }
+    for (; i < a.width; ++i) one(i, slice[(a.x + i) & 7]);
   });
 }
 

@@ -268,9 +268,14 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info
     if (!band.output) return false;
   }
   if (plan.kernel) band.errors.assign(3 * static_cast<std::size_t>(w) + 12, 0);
+  return MakeBitmapInfo(record, plan, info, w, h, band.info);
+}
+
+bool MakeBitmapInfo(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info, std::int32_t w,
+                    std::int32_t h, std::vector<std::uint8_t>& bitmap_info) {
   std::vector<RgbQuad> table;
   if (!FillColorTable(record, plan, info, table)) return false;
-  band.info.assign(sizeof(BitmapInfoHeader) + table.size() * sizeof(RgbQuad), 0);
+  bitmap_info.assign(sizeof(BitmapInfoHeader) + table.size() * sizeof(RgbQuad), 0);
   BitmapInfoHeader header{};
   header.size = sizeof(BitmapInfoHeader);
   header.width = w;
@@ -279,9 +284,9 @@ bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info
   header.bit_count = static_cast<std::uint16_t>(plan.output_bits);
   header.image_size = static_cast<std::uint32_t>(RowBytes(plan.output_bits, w) * h);
   header.colors_used = header.colors_important = static_cast<std::uint32_t>(table.size());
-  std::memcpy(band.info.data(), &header, sizeof header);
+  std::memcpy(bitmap_info.data(), &header, sizeof header);
   if (!table.empty())
-    std::memcpy(band.info.data() + sizeof header, table.data(), table.size() * sizeof(RgbQuad));
+    std::memcpy(bitmap_info.data() + sizeof header, table.data(), table.size() * sizeof(RgbQuad));
   return true;
 }
 

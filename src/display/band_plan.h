@@ -67,4 +67,9 @@ _rimage* ScratchImage(IMAGETYPE type, std::uint32_t bits, RPALETTE* palette, std
 bool MakeBand(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info, std::int32_t w,
               std::int32_t h, const BandShare& share, Band& band);
 
+// The bitmap header of w x h rows of the plan's output, followed by its colour table; false
+// when the table's correction fails.
+bool MakeBitmapInfo(const _RDISPLAY& record, const BandPlan& plan, WAppColorInfo* info, std::int32_t w,
+                    std::int32_t h, std::vector<std::uint8_t>& bitmap_info);
+
 }  // namespace rip::display

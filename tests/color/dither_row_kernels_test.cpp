@@ -176,6 +176,33 @@ TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
   RIPDestroyRS(rs);
 }
 
+// The cube member walks its columns eight at a time from the first of phase 0: rows that start
+// at any phase, of widths with and without a whole group and with a tail, must all follow the
+// formula.
+TEST_F(DitherKernelTest, CubeMemberFollowsThePhaseAtEveryStartAndWidth) {
+  Palette display(RIPCreatePalette(kPaletteDisplay, 0));
+  Mode mode(CreateDitherRenderMode(3, display.get(), 1, 100));
+  const int rows = 3;
+  for (const int width : {1, 7, 8, 13, 30}) {
+    const auto rgb = RandomBytes(3 * width * rows);
+    for (const int x : {-5, 0, 3, 8, 1001}) {
+      std::vector<std::uint8_t> cube(width * rows);
+      ASSERT_EQ(DitherRgbRowTo8BitOrdered(nullptr, mode.get(), nullptr, width, rows, cube.data(), width,
+                                          nullptr, 0, rgb.data(), 3 * width, nullptr, x, 2),
+                1);
+      for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < width; ++i) {
+          const int t = kBayer[(2 - r) & 7][(x + i) & 7];
+          const auto level = [&](int v) { return v / 51 + ((v % 51) * 100 * 63 > 5100 * t && v / 51 < 5); };
+          const std::uint8_t* p = &rgb[3 * (r * width + i)];
+          ASSERT_EQ(cube[r * width + i], 36 * level(p[2]) + 6 * level(p[1]) + level(p[0]))
+              << width << " " << x << " " << r << " " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DitherKernelTest, CubeAndRampMembersMatchTheirLevels) {
   Palette display(RIPCreatePalette(kPaletteDisplay, 0));
   const int width = 21, rows = 10, x = 3, y = 6;

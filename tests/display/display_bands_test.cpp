@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "color/dither_row_kernels.h"
@@ -89,6 +91,23 @@ class ActiveIdentity : public WAppColorInfo {
   }
 };
 
+// The surface shown from `start` by the road from the tiles under `plain_rs` with
+// `plain_budget`, then by the banded road under `banded_rs`.
+void ShowBothRoads(_tag_RS* plain_rs, _tag_RS* banded_rs, _RDISPLAY& record, RDEVICE& device, _rimage* image,
+                   const RRECT& clip, const RRECT& destination, const RRECT& source,
+                   std::int64_t plain_budget, const std::vector<std::uint8_t>& start,
+                   std::vector<std::uint8_t> (&shown)[2]) {
+  for (int banded = 0; banded < 2; ++banded) {
+    device.surface = start;
+    const std::int64_t budget = banded ? kBandBudget : plain_budget;
+    ASSERT_NE(Display(banded ? banded_rs : plain_rs, record, device, image, nullptr, &clip, destination,
+                      &source, budget),
+              0)
+        << banded;
+    shown[banded] = device.surface;
+  }
+}
+
 TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
   // Written rows below, the solid fill colour above, over tiles of either kind of storage.
   constexpr std::int32_t kW = 300, kH = 200;
@@ -120,18 +139,72 @@ TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
     RIPSetROP(banded_rs, c.rop);
     const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
     std::vector<std::uint8_t> shown[2];
-    for (int banded = 0; banded < 2; ++banded) {
-      device->surface = start;
-      // The road from the tiles needs no scratch, so no budget can stop it.
-      const std::int64_t budget = banded ? kBandBudget : 0;
-      ASSERT_NE(Display(banded ? banded_rs : plain_rs, *record, *device, image.get(), nullptr, &c.clip,
-                        c.destination, &c.source, budget),
-                0)
-          << c.depth << " " << banded;
-      shown[banded] = device->surface;
-    }
+    SCOPED_TRACE(c.depth);
+    // The road from the tiles needs no scratch, so no budget can stop it.
+    ShowBothRoads(plain_rs, banded_rs, *record, *device, image.get(), c.clip, c.destination, c.source, 0,
+                  start, shown);
     EXPECT_NE(shown[0], start) << c.depth;
     EXPECT_EQ(shown[0], shown[1]) << c.depth;
+    RIPShutdownDisplay(record);
+  }
+  RIPDestroyRS(plain_rs);
+  RIPDestroyRS(banded_rs);
+}
+
+// RGB at one to one onto a paletted device under a dither of colour and place only is reduced
+// straight from the tiles; it must give what the banded road gives (taken here through a
+// colour context whose display transform is active but changes nothing), whatever the tiles,
+// the dither's phase, the clip, the raster operation, and whether the device keeps the bitmap's
+// indices (a realized palette) or maps them.
+TEST_F(DisplayBandsTest, DitheredStraightFromTheTilesGivesTheBandedPixels) {
+  constexpr std::int32_t kW = 300, kH = 200;
+  const CLR_COLORSPEC fill = rip_test::Spec(kColorModelRgb, 10, 200, 90);
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * 120, 21);
+  ActiveIdentity identity;
+  _tag_RS* plain_rs = RIPCreateRS();
+  _tag_RS* banded_rs = RIPCreateRSEx(&identity);
+  struct Case {
+    std::int32_t depth, mode;
+    bool realize;
+    IMAGESTORAGE storage;
+    RRECT clip, destination, source;  // device rectangles; the source in image pixels
+    std::uint32_t rop;
+  };
+  const RRECT all{0, 0, 319, 239}, inset{13, 21, 262, 200}, part{37, 190, 286, 11};
+  const Case cases[] = {
+      {8, 3, true, kImageStorageTiled, all, {0, 0, 299, 199}, {0, 199, 299, 0}, kRopCopy},
+      {8, 3, true, kImageStorageTiled, all, inset, part, kRopCopy},
+      {8, 3, true, kImageStorageOneBlock, {5, 30, 200, 150}, inset, part, kRopCopy},
+      {8, 6, true, kImageStorageTiled, {5, 30, 200, 150}, inset, part, kRopCopy},
+      {8, 3, false, kImageStorageTiled, all, inset, part, kRopCopy},
+      {8, 3, true, kImageStorageTiled, all, {-40, -7, 259, 192}, {0, 199, 299, 0}, kRopXor},
+      {4, 3, false, kImageStorageTiled, {5, 30, 200, 150}, inset, part, kRopCopy},
+      {4, 3, false, kImageStorageOneBlock, all, {3, 9, 252, 188}, part, kRopAnd},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.depth) + " " + std::to_string(c.mode) + " " +
+                             std::to_string(c.realize) + " " + std::to_string(c.destination.left);
+    rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, c.storage, &fill, 0));
+    ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 120, stride, rgb.data(), 0), 1);
+    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
+    _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+    ASSERT_EQ(RIPSetRenderMode(record, c.mode), 1) << name;
+    if (c.realize) {
+      ASSERT_GT(RIPRealizePalette(record, device.get(), nullptr), 0) << name;
+    }
+    RIPSetROP(plain_rs, c.rop);
+    RIPSetROP(banded_rs, c.rop);
+    const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
+    std::vector<std::uint8_t> shown[2];
+    SCOPED_TRACE(name);
+    // A budget of a few rows cuts the road from the tiles into strips.
+    ShowBothRoads(plain_rs, banded_rs, *record, *device, image.get(), c.clip, c.destination, c.source, 1500,
+                  start, shown);
+    EXPECT_NE(shown[0], start) << name;
+    const auto differ = std::mismatch(shown[0].begin(), shown[0].end(), shown[1].begin());
+    EXPECT_TRUE(differ.first == shown[0].end())
+        << name << ": first differs at byte " << (differ.first - shown[0].begin());
     RIPShutdownDisplay(record);
   }
   RIPDestroyRS(plain_rs);
