@@ -89,9 +89,10 @@ std::int32_t DoSoftMasksIntersect(_rimage* first, const RRECT* first_rect, _rima
   const std::size_t width = std::size_t(common.right - common.left + 1);
   const std::size_t stride = (width + 3) & ~std::size_t{3};
   std::vector<std::uint8_t> row_a(stride), row_b(stride);
-  for (std::int32_t y = common.bottom; y <= common.top; ++y) {
-    if (!a.Read(common.left, y, std::int32_t(width), row_a.data()) ||
-        !b.Read(common.left, y, std::int32_t(width), row_b.data()))
+  // Counted in 64 bits: the common rows may end on the last row of the plane.
+  for (std::int64_t y = common.bottom; y <= common.top; ++y) {
+    if (!a.Read(common.left, std::int32_t(y), std::int32_t(width), row_a.data()) ||
+        !b.Read(common.left, std::int32_t(y), std::int32_t(width), row_b.data()))
       return 0;
     for (std::size_t i = 0; i < width; ++i) {
       if (row_a[i] && row_b[i]) return 1;

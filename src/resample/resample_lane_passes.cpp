@@ -51,7 +51,8 @@ void FindReach(PassPlan& plan) {
 
 // The kernels' view of a plan, with room to widen a group of lines of its positions.
 LanePlan View(PassPlan& plan, PassWorkspace& w) {
-  const std::size_t room = std::size_t(plan.highest - plan.lowest + 1) * kLaneRowValues;
+  // At least one row, so that a pass without positions is still handed a real address.
+  const std::size_t room = std::size_t(std::max(plan.highest - plan.lowest + 1, 1)) * kLaneRowValues;
   if (w.rows.size() < room) w.rows.resize(room);
   return LanePlan{plan.samples.data(), plan.taps.data(), plan.lowest, plan.highest, w.rows.data()};
 }

@@ -13,20 +13,13 @@
 
 namespace {
 
+using rip_test::Device;
+using rip_test::Display;
 using rip_test::Image;
 using rip_test::Rs;
 using rip_test::Spec;
 
 constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
-
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
-struct DisplayDeleter {
-  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
-};
-using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
 
 class Extremes : public rip_test::Shapes {
  protected:
@@ -206,6 +199,27 @@ TEST_F(Extremes, RotationSizeOfImpossibleSizes) {
   RIPCalcRotationImageSize(&w, &h, 1 << 29, 1, 90'000'000, 0);
   EXPECT_EQ(w, 1);
   EXPECT_EQ(h, 1 << 29);
+}
+
+// Two empty soft masks placed on the last row of the plane are walked to that row and no
+// further; a tiny image scaled so that one filtered pass has no positions still scales.
+TEST_F(Extremes, WalksThatReachTheLastRowOrHoldNoPositions) {
+  const CLR_COLORSPEC empty = Spec(kColorModelGray, 0), red = Spec(kColorModelRgb, 0, 0, 255);
+  Image a(RIPCreateImageEx(kImageSoftMask8, 10, 10, 0, 0, kImageStorageOneBlock, &empty, 0));
+  Image b(RIPCreateImageEx(kImageSoftMask8, 10, 10, 0, 0, kImageStorageOneBlock, &empty, 0));
+  Image tiny(RIPCreateImageEx(kImageRgb24, 1, 3, 0, 0, kImageStorageOneBlock, &red, 0));
+  Rs rs = State(kFillKindSolid, 200);
+  ASSERT_TRUE(a && b && tiny && rs);
+  const RRECT last_row{0, kMax, 9, kMax};
+  EXPECT_EQ(RIPDoSoftmasksIntersect(a.get(), &last_row, b.get(), &last_row, nullptr), 0);
+  for (const int32_t filter : {kResampleTriangleFiltered, kResampleCubic}) {
+    _rimage* result = nullptr;
+    EXPECT_EQ(RIPAffineDistort2(rs.get(), tiny.get(), 2.4081712062256808, 0.90882352941176481,
+                                0.094357976653696496, -0.49734493018997483, &result, 0, filter, nullptr),
+              kAffine2Ok)
+        << filter;
+    RIPDestroyImage(result);
+  }
 }
 
 // A quadrilateral over the whole range onto a given destination lays the one source colour
