@@ -218,31 +218,47 @@ int CutAreaOnGrid(const _rimage& image, const RRECT& area, int pieces, bool rows
 
 namespace {
 
-struct RowPiece {
-  bool (*work)(void*, const RRECT&, _tag_RS&);
+struct RectPiece {
+  RectPieceWork work;
   void* context;
   const _tag_RS* caller;
   RRECT rect;
 };
 
-std::int32_t RowPieceTask(const MTTASKFNDATA* d) {
-  const RowPiece& piece = *static_cast<const RowPiece*>(d->user_data);
+std::int32_t RectPieceTask(const MTTASKFNDATA* d) {
+  const RectPiece& piece = *static_cast<const RectPiece*>(d->user_data);
   _tag_RS own{};
   if (piece.caller) own = *piece.caller;
   own.progress = d->progress;
   own.progress_data = d->progress_data;
   own.color_info = MTGetAppColorInfo(d);
-  const bool ok = Door<bool>(false, [&] { return piece.work(piece.context, piece.rect, own); });
-  if (ok) return kTaskOk;
+  if (Door<bool>(false, [&] { return piece.work(piece.context, piece.rect, own); })) return kTaskOk;
   MTAbortTasks(d);
   return kTaskFailed;
 }
 
 }  // namespace
 
+std::int32_t RunRectPieces(int count, const RRECT* parts, const _tag_RS* caller, RectPieceWork work,
+                           void* context) noexcept {
+  RectPiece pieces[kMostPieces];
+  MTTASKDESC tasks[kMostPieces];
+  count = std::min(count, kMostPieces);
+  for (int i = 0; i < count; ++i) {
+    const RRECT& rect = parts[i];
+    pieces[i] = {work, context, caller, rect};
+    // In units of 64 pixels, so that the largest parts' weights still add up within 32 bits.
+    const std::int64_t area =
+        (std::int64_t(rect.right) - rect.left + 1) * (std::int64_t(rect.top) - rect.bottom + 1);
+    tasks[i] = {RectPieceTask, &pieces[i],
+                std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
+  }
+  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
+                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
+}
+
 std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t least_pixels,
-                          const _tag_RS* caller, bool (*work)(void* context, const RRECT& piece, _tag_RS& rs),
-                          void* context) noexcept {
+                          const _tag_RS* caller, RectPieceWork work, void* context) noexcept {
   const std::int64_t w = std::int64_t(area.right) - area.left + 1,
                      h = std::int64_t(area.top) - area.bottom + 1;
   const int wanted = BalancedPieceCount(w * h, least_pixels);
@@ -250,16 +266,13 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
   std::int64_t bounds[kMostPieces + 1];
   const int count = CutOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
   if (count < 2) return kTaskNoPool;
-  RowPiece pieces[kMostPieces];
-  MTTASKDESC tasks[kMostPieces];
+  RRECT parts[kMostPieces];
   for (int i = 0; i < count; ++i) {
-    pieces[i] = {work, context, caller, area};
-    pieces[i].rect.bottom = std::int32_t(bounds[i]);
-    pieces[i].rect.top = std::int32_t(bounds[i + 1] - 1);
-    tasks[i] = {RowPieceTask, &pieces[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+    parts[i] = area;
+    parts[i].bottom = std::int32_t(bounds[i]);
+    parts[i].top = std::int32_t(bounds[i + 1] - 1);
   }
-  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
-                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
+  return RunRectPieces(count, parts, caller, work, context);
 }
 
 }  // namespace rip

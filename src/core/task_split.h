@@ -67,6 +67,17 @@ std::int64_t CutStep(const _rimage& image, bool columns) noexcept;
 // parts[0] is `area`).
 int CutAreaOnGrid(const _rimage& image, const RRECT& area, int pieces, bool rows_only, RRECT* parts) noexcept;
 
+// The work of one piece: false stops the other pieces of its group.
+using RectPieceWork = bool (*)(void* context, const RRECT& piece, _tag_RS& rs);
+
+// Runs work(context, parts[i], rs) for each of the `count` parts (at most kMostPieces) as one
+// task of a group; a false answer stops the others. The task's `rs` is its own: a copy of
+// `caller` (every field zero without one) that reports to the task's progress and holds the
+// thread's colour context; a part's share of the group's progress is its share of the pixels.
+// Answers the group's status (kTaskNoPool without a pool).
+std::int32_t RunRectPieces(int count, const RRECT* parts, const _tag_RS* caller, RectPieceWork work,
+                           void* context) noexcept;
+
 // Cuts `area` into runs of rows on `image`'s tile grid, pieces of at least `least_pixels`, and
 // runs `work(context, piece, rs)` for each as one task of a group (a false answer stops the
 // others). The task's `rs` is its own: a copy of `caller` (every field zero without one)
@@ -74,7 +85,6 @@ int CutAreaOnGrid(const _rimage& image, const RRECT& area, int pieces, bool rows
 // to the caller's progress callback. Answers the group's status, or kTaskNoPool when the area
 // makes one piece, which the caller then works whole.
 std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t least_pixels,
-                          const _tag_RS* caller, bool (*work)(void* context, const RRECT& piece, _tag_RS& rs),
-                          void* context) noexcept;
+                          const _tag_RS* caller, RectPieceWork work, void* context) noexcept;
 
 }  // namespace rip

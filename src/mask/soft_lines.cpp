@@ -156,25 +156,6 @@ bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::i
   return walk.Succeeded();
 }
 
-struct LinePiece {
-  bool (*work)(void*, const RRECT&, _tag_RS&);
-  void* context;
-  const _tag_RS* caller;
-  RRECT rect;
-};
-
-std::int32_t LinePieceTask(const MTTASKFNDATA* d) {
-  const LinePiece& piece = *static_cast<const LinePiece*>(d->user_data);
-  _tag_RS own{};
-  if (piece.caller) own = *piece.caller;
-  own.progress = d->progress;
-  own.progress_data = d->progress_data;
-  own.color_info = MTGetAppColorInfo(d);
-  if (Door<bool>(false, [&] { return piece.work(piece.context, piece.rect, own); })) return kTaskOk;
-  MTAbortTasks(d);
-  return kTaskFailed;
-}
-
 }  // namespace
 
 int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts) {
@@ -197,23 +178,6 @@ int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* 
     }
   }
   return count;
-}
-
-std::int32_t RunLinePieces(int count, const RRECT* parts, const _tag_RS* caller,
-                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context) {
-  LinePiece pieces[kMostPieces];
-  MTTASKDESC tasks[kMostPieces];
-  count = std::min(count, kMostPieces);
-  for (int i = 0; i < count; ++i) {
-    const RRECT& rect = parts[i];
-    pieces[i] = {work, context, caller, rect};
-    const std::int64_t area =
-        (std::int64_t(rect.right) - rect.left + 1) * (std::int64_t(rect.top) - rect.bottom + 1);
-    tasks[i] = {LinePieceTask, &pieces[i],
-                std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
-  }
-  return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
-                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
 }
 
 bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,

@@ -117,13 +117,6 @@ inline constexpr std::int64_t kLeastFilterPiecePixels = std::int64_t{1} << 16;
 // (room for kMostPieces) and answers how many, at least 1 (then parts[0] is `area`).
 int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts);
 
-// Runs work(context, parts[i], rs) for each of the `count` parts as one task of a group; a
-// false answer stops the others. The task's `rs` is a copy of `caller` (every field zero
-// without one) that reports to its share of the caller's progress. Answers the group's status
-// (kTaskNoPool without a pool).
-std::int32_t RunLinePieces(int count, const RRECT* parts, const _tag_RS* caller,
-                           bool (*work)(void* context, const RRECT& piece, _tag_RS& rs), void* context);
-
 // Runs `work(piece, rs)` for each of the `count` parts, one task each, or on the calling thread
 // with `rs` when there is one part or no pool; false when any piece fails.
 template <class Work>
@@ -131,7 +124,7 @@ bool ForLinePieces(_tag_RS* rs, int count, const RRECT* parts, Work&& work) {
   auto run = [](void* context, const RRECT& piece, _tag_RS& own) {
     return (*static_cast<std::remove_reference_t<Work>*>(context))(piece, &own);
   };
-  const std::int32_t status = count < 2 ? kTaskNoPool : RunLinePieces(count, parts, rs, run, &work);
+  const std::int32_t status = count < 2 ? kTaskNoPool : RunRectPieces(count, parts, rs, run, &work);
   if (status != kTaskNoPool) return status == kTaskOk;
   for (int i = 0; i < count; ++i) {
     if (!work(parts[i], rs)) return false;

@@ -1,32 +1,22 @@
 // Runs of rows or columns as tasks.
 #include "transform/line_pieces.h"
 
-#include "core/door.h"
-#include "core/task_group.h"
 #include "core/task_split.h"
 #include "rip/tasks.h"
 
 namespace rip {
 namespace {
 
-struct LinePiece {
+struct LineWork {
   LinePieceWork work;
   void* context;
-  const _tag_RS* caller;
-  std::int64_t first, last;
+  bool columns;
 };
 
-std::int32_t LinePieceTask(const MTTASKFNDATA* d) {
-  const LinePiece& piece = *static_cast<const LinePiece*>(d->user_data);
-  _tag_RS own{};
-  if (piece.caller) own = *piece.caller;
-  own.progress = d->progress;
-  own.progress_data = d->progress_data;
-  own.color_info = MTGetAppColorInfo(d);
-  if (Door<bool>(false, [&] { return piece.work(piece.context, piece.first, piece.last, own); }))
-    return kTaskOk;
-  MTAbortTasks(d);
-  return kTaskFailed;
+bool RunLines(void* context, const RRECT& piece, _tag_RS& rs) {
+  const LineWork& lines = *static_cast<const LineWork*>(context);
+  return lines.columns ? lines.work(lines.context, piece.left, piece.right, rs)
+                       : lines.work(lines.context, piece.bottom, piece.top, rs);
 }
 
 }  // namespace
@@ -39,14 +29,14 @@ std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_
   std::int64_t bounds[kMostPieces + 1];
   const int pieces = CutOnGrid(first, count, CutStep(image, columns), wanted, bounds);
   if (pieces < 2) return kTaskNoPool;
-  LinePiece lines[kMostPieces];
-  MTTASKDESC tasks[kMostPieces];
+  // Each piece as a rectangle one line across, so that its share of the progress is its lines.
+  RRECT parts[kMostPieces];
   for (int i = 0; i < pieces; ++i) {
-    lines[i] = {work, context, caller, bounds[i], bounds[i + 1] - 1};
-    tasks[i] = {LinePieceTask, &lines[i], std::uint32_t(bounds[i + 1] - bounds[i])};
+    const auto low = std::int32_t(bounds[i]), high = std::int32_t(bounds[i + 1] - 1);
+    parts[i] = columns ? RRECT{low, 0, high, 0} : RRECT{0, high, 0, low};
   }
-  return RunPieceTasks(pieces, tasks, caller ? caller->progress : nullptr,
-                       caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);
+  LineWork lines{work, context, columns};
+  return RunRectPieces(pieces, parts, caller, RunLines, &lines);
 }
 
 }  // namespace rip
