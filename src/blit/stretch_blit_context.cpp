@@ -11,6 +11,7 @@
 #include "rip/mask.h"
 #include "rip/palette.h"
 #include "rip/pixels.h"
+#include "rop/working_plan.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_manager.h"
 #include "tiles/tile_region.h"
@@ -153,13 +154,6 @@ bool SetBlitColorContext(BlitPlan& plan, const _tag_RS* rs) noexcept {
   return info != nullptr;
 }
 
-const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel,
-                                          std::uint32_t code) noexcept {
-  const RopRowKernelPair* table = FindRopRowKernels(type, bits_per_pixel);
-  if (!table || code >= std::uint32_t(kRopCodeCount)) return nullptr;
-  return &table[code];
-}
-
 bool SamePaletteEntries(const RPALETTE* a, const RPALETTE* b) noexcept {
   if (a == b) return true;
   if (!a || !b || a->count != b->count) return false;
@@ -168,26 +162,6 @@ bool SamePaletteEntries(const RPALETTE* a, const RPALETTE* b) noexcept {
     const RPALETTEENTRY& y = b->entries[i];
     if (x.red != y.red || x.green != y.green || x.blue != y.blue) return false;
   }
-  return true;
-}
-
-bool SetUpBlitConversion(_rimage* dst, _rimage* src, STRETCHBLITCONTEXT* ctx) noexcept {
-  if (src == nullptr || dst == nullptr) return false;
-  const std::optional<PixelFamily> cs = BlitFamily(src->type), cd = BlitFamily(dst->type);
-  if (!cs || !cd) return false;
-  const BLITCONVERSION& record = FindBlitConversion(*cs, *cd);
-  BlitPlan& plan = ctx->plan;
-  plan.source_to_working.convert = record.source_to_working;
-  plan.destination_to_working.convert = record.destination_to_working;
-  plan.working_to_destination.convert = record.working_to_destination;
-  plan.working_type = record.working_type;
-  // The two records within one family carry no bits; the working type's own serve there.
-  plan.working_bits =
-      record.working_bits ? record.working_bits : (record.working_type == kImageGray8 ? 8 : 24);
-  plan.destination_bits = record.destination_bits ? record.destination_bits : PixelBits(*dst);
-  plan.source_to_working.state.input_palette = src->palette;
-  plan.destination_to_working.state.input_palette = dst->palette;
-  plan.working_to_destination.state.output_palette = dst->palette;
   return true;
 }
 
@@ -225,24 +199,40 @@ bool SetUpChannels(BlitPlan& plan, std::uint32_t code, std::uint32_t channel_bit
   return true;
 }
 
+// The converters of a working road, with the images' palettes.
+void SetUpBlitConverters(BlitPlan& plan, const KernelRoad& road) {
+  plan.source_to_working.convert = road.source_to_working;
+  plan.destination_to_working.convert = road.to_working;
+  plan.working_to_destination.convert = road.to_image;
+  plan.working_type = road.type;
+  plan.working_bits = road.bits;
+  plan.source_to_working.state.input_palette = plan.source->palette;
+  plan.destination_to_working.state.input_palette = plan.destination->palette;
+  plan.working_to_destination.state.output_palette = plan.destination->palette;
+}
+
 // The kernel pair of a blit on whole pixels, and whether it converts through a working type.
-bool SetUpPixels(STRETCHBLITCONTEXT& ctx, std::uint32_t code, const RopRowKernelPair*& pair) {
-  BlitPlan& plan = ctx.plan;
+bool SetUpPixels(BlitPlan& plan, std::uint32_t code, const RopRowKernelPair*& pair) {
   _rimage& src = *plan.source;
   _rimage& dst = *plan.destination;
-  const std::int32_t dst_bits = PixelBits(dst);
   ROPROWARGS& args = plan.kernel_args;
   plan.source_channel_offset = plan.destination_channel_offset = 0;
+  // Pixels of two types meet in a working type; so do indices that scaling, coverage or
+  // another palette would not keep.
   bool convert = src.type != dst.type && !(GreyLike(src.type) && GreyLike(dst.type));
   if (dst.type == kImagePaletted && (plan.scaling == BlitScaling::kFiltered || plan.coverage ||
                                      !SamePaletteEntries(src.palette, dst.palette)))
     convert = true;
-  pair = FindRopRowKernels(dst.type, std::uint32_t(dst_bits), code);
-  if (!pair || !pair->plain || (plan.coverage && !pair->coverage)) convert = true;
-  plan.conversion = convert;
-  if (convert) {
-    if (!SetUpBlitConversion(&dst, &src, &ctx)) return false;
-    pair = FindRopRowKernels(plan.working_type, std::uint32_t(plan.working_bits), code);
+  const std::optional<PixelFamily> source_family = BlitFamily(src.type), family = BlitFamily(dst.type);
+  const std::optional<KernelRoad> roads[] = {
+      convert ? std::nullopt : std::optional(OwnRoad(dst.type, PixelBits(dst))),
+      source_family && family ? std::optional(BlitWorkingRoad(*source_family, *family)) : std::nullopt};
+  const std::optional<WorkingPlan> chosen = ChooseWorkingPlan(roads, KernelForm::kRow, code, plan.coverage);
+  if (!chosen) return false;
+  pair = chosen->rows;
+  plan.conversion = chosen->road.converts;
+  if (plan.conversion) {
+    SetUpBlitConverters(plan, chosen->road);
     args.source_step = args.destination_step = (plan.working_bits + 7) / 8;
   } else {
     plan.working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
@@ -289,7 +279,7 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   args.destination_step = (PixelBits(dst) + 7) / 8;
   plan.channel_width = ChannelWidth::kSame;
   const RopRowKernelPair* pair = nullptr;
-  if (channel_bits ? !SetUpChannels(plan, code, channel_bits, pair) : !SetUpPixels(*ctx, code, pair))
+  if (channel_bits ? !SetUpChannels(plan, code, channel_bits, pair) : !SetUpPixels(plan, code, pair))
     return false;
   // A slot that is missing for the form the blit will call cannot be drawn.
   if (!pair || !pair->plain || (plan.coverage && !pair->coverage)) return false;

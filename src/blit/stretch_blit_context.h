@@ -108,7 +108,6 @@ struct BlitPlan {
   BlitConverter destination_to_working;
   BlitConverter working_to_destination;
   std::int32_t working_bits = 0;
-  std::int32_t destination_bits = 0;
   IMAGETYPE working_type{};
 
   // The kernels' first argument: only the two bit offsets change from segment to segment.
@@ -226,10 +225,6 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
 // own: the library's) and its CMYK-to-RGB mode; false when there is no context at all, which
 // only the ink and Lab converters need.
 bool SetBlitColorContext(BlitPlan& plan, const _tag_RS* rs) noexcept;
-// The {plain, coverage} pair for `code` of a type's table, or null.
-const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel,
-                                          std::uint32_t code) noexcept;
-bool SetUpBlitConversion(_rimage* dst, _rimage* src, STRETCHBLITCONTEXT* ctx) noexcept;
 // The same palette, or the same entry count with the same three bytes in every entry.
 bool SamePaletteEntries(const RPALETTE* a, const RPALETTE* b) noexcept;
 // Source pixels x0..x1 of row y into the source working row, in the working type.

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "color/byte_rows.h"
-#include "image/color_spec.h"
 #include "mask/rle_encode.h"
 #include "rip/tiles.h"
 #include "tiles/tile_region.h"
@@ -15,12 +14,6 @@ namespace rip {
 bool IsByteMask(const _rimage* image) {
   return image && (image->type == kImageSoftMask8 || image->type == kImageGray8) && image->planes == 1 &&
          image->bits_per_plane == 8 && image->tiles;
-}
-
-CLR_COLORSPEC GreySpec(std::uint8_t value) {
-  CLR_COLORSPEC spec = MakeColorSpec(kColorModelGray);
-  spec.components.bytes[0] = value;
-  return spec;
 }
 
 bool RefreshSoftMaskEncoding(_rimage& soft_mask, const RRECT* rect) {

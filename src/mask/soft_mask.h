@@ -1,11 +1,13 @@
-// What the soft-mask operations share: which images they take, the grey colour they paint
-// with, host rectangles in 64 bits, and keeping an encoding true to the pixels.
+// What the soft-mask operations share: which images they take, host rectangles in 64 bits,
+// and keeping an encoding true to the pixels. They paint with the library's grey colour
+// specifications (core/rgb_spec.h).
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "core/rgb_spec.h"
 #include "core/row_progress.h"
 #include "rip/color.h"
 #include "rip/image.h"
@@ -14,9 +16,6 @@ namespace rip {
 
 // An image of one byte a pixel with pixels: a soft mask (type 99), or a grey image used as one.
 bool IsByteMask(const _rimage* image);
-// The grey colour specification of `value`.
-CLR_COLORSPEC GreySpec(std::uint8_t value);
-
 // The rectangle of w x h pixels at (x, y), (x, y) its bottom-left pixel, its far edges
 // reckoned in 64 bits and held to the 32-bit range; empty when w or h is below 1.
 inline RRECT RectOfExtent(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {

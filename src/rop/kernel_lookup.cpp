@@ -5,56 +5,47 @@
 
 namespace rip {
 
-const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel) noexcept {
-  switch (type) {
-    case kImageBlackWhite1:
-      return kBlackWhiteRowKernels.data();
-    case kImageCmyk32:
-      return kCmykRowKernels.data();
-    case kImageCmyk64:
-      return kCmyk64RowKernels.data();
-    case kImageGray8:
-    case kImageSoftMask8:
-      return kGrayRowKernels.data();
-    case kImageLab24:
-      return kLabRowKernels.data();
-    case kImagePaletted:
-      return bits_per_pixel == 8 ? kPalettedRowKernels.data() : nullptr;
-    case kImageRgb24:
-      return kRgbRowKernels.data();
-    case kImageGray16:
-      return kGray16RowKernels.data();
-    case kImageRgb48:
-      return kRgb48RowKernels.data();
-    default:
-      return nullptr;
+namespace {
+
+// The tables of each image type that has kernels; `bits` 0 serves every size, else only that
+// one (paletted images have kernels at 8 bits a pixel alone).
+struct TypeKernels {
+  IMAGETYPE type;
+  std::uint32_t bits;
+  const RopRowTable* rows;
+  const RopSpanTable* spans;
+};
+
+constexpr TypeKernels kTypeKernels[] = {
+    {kImageBlackWhite1, 0, &kBlackWhiteRowKernels, &kBlackWhiteSpanKernels},
+    {kImageCmyk32, 0, &kCmykRowKernels, &kCmykSpanKernels},
+    {kImageCmyk64, 0, &kCmyk64RowKernels, &kCmyk64SpanKernels},
+    {kImageGray8, 0, &kGrayRowKernels, &kGraySpanKernels},
+    {kImageSoftMask8, 0, &kGrayRowKernels, &kGraySpanKernels},
+    {kImageLab24, 0, &kLabRowKernels, &kLabSpanKernels},
+    {kImagePaletted, 8, &kPalettedRowKernels, &kPalettedSpanKernels},
+    {kImageRgb24, 0, &kRgbRowKernels, &kRgbSpanKernels},
+    {kImageGray16, 0, &kGray16RowKernels, &kGray16SpanKernels},
+    {kImageRgb48, 0, &kRgb48RowKernels, &kRgb48SpanKernels},
+};
+
+const TypeKernels* FindTypeKernels(IMAGETYPE type, std::uint32_t bits_per_pixel) {
+  for (const TypeKernels& entry : kTypeKernels) {
+    if (entry.type == type) return entry.bits == 0 || entry.bits == bits_per_pixel ? &entry : nullptr;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+const RopRowKernelPair* FindRopRowKernels(IMAGETYPE type, std::uint32_t bits_per_pixel) noexcept {
+  const TypeKernels* entry = FindTypeKernels(type, bits_per_pixel);
+  return entry ? entry->rows->data() : nullptr;
 }
 
 const RopSpanKernelPair* FindRopSpanKernels(IMAGETYPE type, std::uint32_t bits_per_pixel) noexcept {
-  switch (type) {
-    case kImageBlackWhite1:
-      return kBlackWhiteSpanKernels.data();
-    case kImageCmyk32:
-      return kCmykSpanKernels.data();
-    case kImageCmyk64:
-      return kCmyk64SpanKernels.data();
-    case kImageGray8:
-    case kImageSoftMask8:
-      return kGraySpanKernels.data();
-    case kImageLab24:
-      return kLabSpanKernels.data();
-    case kImagePaletted:
-      return bits_per_pixel == 8 ? kPalettedSpanKernels.data() : nullptr;
-    case kImageRgb24:
-      return kRgbSpanKernels.data();
-    case kImageGray16:
-      return kGray16SpanKernels.data();
-    case kImageRgb48:
-      return kRgb48SpanKernels.data();
-    default:
-      return nullptr;
-  }
+  const TypeKernels* entry = FindTypeKernels(type, bits_per_pixel);
+  return entry ? entry->spans->data() : nullptr;
 }
 
 const RopRowKernelPair* ChannelRopRowKernels() noexcept { return kChannelRowKernels.data(); }

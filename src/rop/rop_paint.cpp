@@ -7,6 +7,7 @@
 #include "core/no_op.h"
 #include "rip/palette.h"
 #include "rop/scanline_coverage.h"
+#include "rop/working_plan.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -67,34 +68,19 @@ bool ColorForImage(const CLR_COLORSPEC& in, const _rimage& image, WAppColorInfo*
   return WClrConvert::ConvertToModel(&out, facts->model, &in, info);
 }
 
-bool HasKernels(const RopSpanKernelPair* pair, bool coverage_needed) {
-  return pair && pair->solid && (!coverage_needed || pair->coverage);
-}
-
-// The working type of the image and its converters: the conversion table's record of the
-// image's family onto itself. 1-bit images work in grey, every other type with a record in
-// RGB; grey and RGB have no other type to work in. An image of four 16-bit channels keeps
-// to its own kernels, which paint full channels whatever the colour, so a code they lack is
-// refused and the image left as it was.
-bool SetUpConversion(RopPaint& paint, _rimage& image, WAppColorInfo* info) {
-  const std::optional<PixelFamily> family = BlitFamily(image.type);
-  if (!family || *family == PixelFamily::kCmyk64) return false;
-  const BLITCONVERSION& record = FindBlitConversion(*family, *family);
-  if (!record.destination_to_working || !record.working_to_destination) return false;
-  // Without entries the work row would hold nothing of the image.
-  if (IsPaletted(image.type) && (!image.palette || image.palette->count <= 0)) return false;
+// The converters of the working road, with the image's palette and the colour context.
+void SetUpConversion(RopPaint& paint, const KernelRoad& road, _rimage& image, WAppColorInfo* info) {
   paint.conversion = true;
-  paint.to_working = record.destination_to_working;
-  paint.to_image = record.working_to_destination;
-  paint.working_type = record.working_type;
-  paint.working_bits = record.working_bits;
+  paint.to_working = road.to_working;
+  paint.to_image = road.to_image;
+  paint.working_type = road.type;
+  paint.working_bits = road.bits;
   for (ROWCONVERTSTATE* state : {&paint.to_working_state, &paint.to_image_state}) {
     *state = ROWCONVERTSTATE{};
     state->input_palette = state->output_palette = image.palette;
     state->conversion_flag = 1;
     state->color_info = info;  // null: the host's default context, else the library's
   }
-  return true;
 }
 
 // The end of the stretch of pixels from `i` on that are (`changed`) or are not different in
@@ -157,12 +143,17 @@ PaintPlan PrepareRopPaint(RopPaint& paint, _rimage& image, const CLR_COLORSPEC& 
   const std::uint32_t code = mode & kBlitRopMask;
   if (code >= std::uint32_t(kRopCodeCount)) return PaintPlan::kFailed;
   paint.code = ROPCODE(code);
-  const RopSpanKernelPair* table = FindRopSpanKernels(image.type, bits);
-  if (!table) return PaintPlan::kFailed;
-  const RopSpanKernelPair* pair = table + code;
-  const bool direct = pair->solid && !(paint.transparency && IsPaletted(image.type)) &&
-                      !(paint.coverage_needed && !pair->coverage);
-  if (direct) {
+  // A transparency paint of a paletted image blends colours, which indices cannot do: it
+  // works in RGB.
+  const std::optional<KernelRoad> roads[] = {paint.transparency && IsPaletted(image.type)
+                                                 ? std::nullopt
+                                                 : std::optional(OwnRoad(image.type, std::int32_t(bits))),
+                                             PaintWorkingRoad(image)};
+  const std::optional<WorkingPlan> plan =
+      ChooseWorkingPlan(roads, KernelForm::kSpan, code, paint.coverage_needed);
+  if (!plan) return PaintPlan::kFailed;
+  const RopSpanKernelPair* pair = plan->spans;
+  if (!plan->road.converts) {
     paint.conversion = false;
     paint.to_working = paint.to_image = nullptr;
     paint.working_bits = 0;
@@ -171,14 +162,12 @@ PaintPlan PrepareRopPaint(RopPaint& paint, _rimage& image, const CLR_COLORSPEC& 
     if (image.type != kImageCmyk64 && !ColorForImage(color, image, info, paint.args.color))
       return PaintPlan::kFailed;
   } else {
-    if (!SetUpConversion(paint, image, info)) return PaintPlan::kFailed;
+    SetUpConversion(paint, plan->road, image, info);
     // The colour in RGB; a grey working type reads its first byte.
     CLR_COLORSPEC rgb;
     if (!ToRgb(color, image, info, rgb)) return PaintPlan::kFailed;
     paint.args.color = rgb;
     paint.args.bytes_per_pixel = paint.working_bits / 8;
-    pair = FindRopSpanKernels(paint.working_type, std::uint32_t(paint.working_bits)) + code;
-    if (!HasKernels(pair, paint.coverage_needed)) return PaintPlan::kFailed;
   }
   paint.pair = pair;
   paint.solid = pair->solid;

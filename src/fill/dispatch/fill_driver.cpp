@@ -16,6 +16,7 @@
 #include "rip/tasks.h"
 #include "rop/rop_paint.h"
 #include "rop/scanline_coverage.h"
+#include "rop/working_plan.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -89,64 +90,36 @@ void RgbToPackedIndices(const ROWCONVERTSTATE* state, std::uint32_t count, std::
   }
 }
 
-bool HasKernels(const RopRowKernelPair* pair, bool coverage) {
-  return pair && pair->plain && (!coverage || pair->coverage);
+// The working road of a paletted image of 1 or 4 bits a pixel: RGB, its indices unpacked on
+// the way in and packed on the way out.
+KernelRoad PackedIndexRoad(std::uint32_t bits) {
+  KernelRoad road = OwnRoad(kImageRgb24, 24);
+  road.converts = true;
+  road.to_working = bits == 4 ? PackedIndicesToRgb<4> : PackedIndicesToRgb<1>;
+  road.to_image = bits == 4 ? RgbToPackedIndices<4> : RgbToPackedIndices<1>;
+  return road;
 }
 
-// Chooses the working type, the kernels and the converters of the image; false refuses.
+// Chooses the working type, the kernels and the converters of the image; false refuses. The
+// ramp is worked out in a model of continuous values, so 1-bit and paletted images always
+// convert.
 bool ChooseWriters(FillContext& ctx) {
   _rimage& image = *ctx.image;
   const std::uint32_t bits = std::uint32_t(PixelBits(image));
-  const bool coverage = !ctx.opaque;
-  bool convert = false;
-  switch (image.type) {
-    case kImagePaletted:
-      if (!image.palette || image.palette->count <= 0) return false;
-      convert = true;
-      break;
-    case kImageBlackWhite1:
-      convert = true;
-      break;
-    case kImageRgb24:
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImageCmyk32:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageGray16: {
-      const RopRowKernelPair* table = FindRopRowKernels(image.type, bits);
-      const RopRowKernelPair* pair = table ? table + ctx.code : nullptr;
-      if (HasKernels(pair, coverage)) {
-        ctx.kernels = pair;
-        ctx.working_type = image.type;
-      } else if (image.type == kImageRgb24 || image.type == kImageGray8 || image.type == kImageSoftMask8) {
-        return false;
-      } else {
-        convert = true;
-      }
-      break;
-    }
-    default:
-      return false;
-  }
-  if (convert) {
-    const std::optional<PixelFamily> family = BlitFamily(image.type);
-    if (!family) return false;
-    const BLITCONVERSION& record = FindBlitConversion(*family, *family);
-    if (!record.destination_to_working || !record.working_to_destination) return false;
+  const bool paletted = image.type == kImagePaletted;
+  if (paletted && (!image.palette || image.palette->count <= 0)) return false;
+  const bool convert = paletted || image.type == kImageBlackWhite1;
+  const std::optional<KernelRoad> roads[] = {
+      convert ? std::nullopt : std::optional(OwnRoad(image.type, std::int32_t(bits))),
+      paletted && bits < 8 ? std::optional(PackedIndexRoad(bits)) : PaintWorkingRoad(image)};
+  const std::optional<WorkingPlan> plan = ChooseWorkingPlan(roads, KernelForm::kRow, ctx.code, !ctx.opaque);
+  if (!plan) return false;
+  ctx.kernels = plan->rows;
+  ctx.working_type = plan->road.type;
+  if (plan->road.converts) {
     ctx.conversion = true;
-    ctx.working_type = record.working_type;
-    ctx.to_working = record.destination_to_working;
-    ctx.to_image = record.working_to_destination;
-    if (image.type == kImagePaletted && bits < 8) {
-      ctx.working_type = kImageRgb24;
-      ctx.to_working = bits == 4 ? PackedIndicesToRgb<4> : PackedIndicesToRgb<1>;
-      ctx.to_image = bits == 4 ? RgbToPackedIndices<4> : RgbToPackedIndices<1>;
-    }
-    const std::int32_t working_bits = image.type == kImagePaletted && bits < 8 ? 24 : record.working_bits;
-    const RopRowKernelPair* table = FindRopRowKernels(ctx.working_type, std::uint32_t(working_bits));
-    ctx.kernels = table ? table + ctx.code : nullptr;
-    if (!HasKernels(ctx.kernels, coverage)) return false;
+    ctx.to_working = plan->road.to_working;
+    ctx.to_image = plan->road.to_image;
     for (ROWCONVERTSTATE* state : {&ctx.to_working_state, &ctx.to_image_state}) {
       *state = ROWCONVERTSTATE{};
       state->input_palette = state->output_palette = image.palette;
