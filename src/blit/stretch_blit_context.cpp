@@ -28,12 +28,14 @@ std::int32_t Span(std::int32_t lo, std::int32_t hi) { return std::int32_t(std::i
 bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
 
 // Pixels (x0 .. x1, y) of one source tile into the working row at `out`.
-bool ConvertTileSegment(BlitPlan& plan, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
+bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
                         std::uint8_t* out) {
-  _rimage& src = *plan.source;
+  const BlitPlan& plan = ctx.plan;
+  const _rimage& src = *plan.source;
   const std::int32_t bits = PixelBits(src);
   const std::uint32_t count = std::uint32_t(x1 - x0 + 1);
-  BlitConverter& conv = plan.source_to_working;
+  const RowConverter convert = plan.source_to_working.convert;
+  ROWCONVERTSTATE& state = ctx.cursor.source_to_working;
   const std::uint32_t mode = src.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead;
   if (!LockTileWithMode(tile, mode)) return false;
   bool ok = true;
@@ -50,16 +52,16 @@ bool ConvertTileSegment(BlitPlan& plan, TILE* tile, std::int32_t x0, std::int32_
     }
     if (ok) {
       const std::int32_t wbytes = plan.working_bits / 8;
-      conv.state.input_bit_offset = 0;
-      conv.convert(&conv.state, 1, out, pixel);
+      state.input_bit_offset = 0;
+      convert(&state, 1, out, pixel);
       for (std::uint32_t i = 1; i < count; ++i)
         std::memcpy(out + std::int64_t(i) * wbytes, out, std::size_t(wbytes));
     }
   } else {
     const std::int64_t at = std::int64_t(x0 - tile->rect.left) * bits;
     const std::uint8_t* in = tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row + at / 8;
-    conv.state.input_bit_offset = std::int32_t(at % 8);
-    conv.convert(&conv.state, count, out, in);
+    state.input_bit_offset = std::int32_t(at % 8);
+    convert(&state, count, out, in);
   }
   return RIPUnlockTile(tile) != 0 && ok;
 }
@@ -313,22 +315,22 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
 
 bool ReadConvertedSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y, std::int32_t x0,
                             std::int32_t x1) noexcept {
-  BlitPlan& plan = ctx->plan;
+  const BlitPlan& plan = ctx->plan;
   _rimage& src = *plan.source;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, src.width - 1);
   if (x0 > x1 || y < 0 || y >= src.height) return false;
-  BlitConverter& conv = plan.source_to_working;
+  ROWCONVERTSTATE& state = ctx->cursor.source_to_working;
   std::uint8_t* out = ctx->buffers.source_working.get();
-  if (!conv.convert || !out) return false;
-  conv.state.input_bit_offset = conv.state.output_bit_offset = 0;
-  conv.state.input_palette = src.palette;
-  conv.state.output_palette = nullptr;
+  if (!plan.source_to_working.convert || !out) return false;
+  state.input_bit_offset = state.output_bit_offset = 0;
+  state.input_palette = src.palette;
+  state.output_palette = nullptr;
   for (std::int32_t x = x0; x <= x1;) {
     TILE* tile = GetTileRecordAt(&src, x, y);
     if (!tile) return false;
     const std::int32_t end = std::min(x1, tile->rect.right);
-    if (!ConvertTileSegment(plan, tile, x, end, y, out)) return false;
+    if (!ConvertTileSegment(*ctx, tile, x, end, y, out)) return false;
     out += std::int64_t(end - x + 1) * plan.working_bits / 8;
     x = end + 1;
   }

@@ -254,6 +254,7 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
                           channel_mode ? BlitTransChannelRow : BlitTransRow, EndTransRows};
   }
   if (!ChooseComposite(*ctx, channel_mode, code == kRopCopy)) return false;
+  ctx->cursor.Start(plan, false);
   TransWalk inner(rs, *ctx, stages, sources, std::int32_t(ox), std::int32_t(oy));
   return WalkTransparencies(rs, *ctx, inner, std::int32_t(ox), std::int32_t(oy));
 }
