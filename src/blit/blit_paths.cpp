@@ -360,8 +360,7 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
 }
 
 bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, RRECT* area,
-                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect,
-                           bool use_source_alpha) {
+                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect) {
   if (!dst || !src || !area || !dst_rect || !src_rect) return false;
   BlitContextHandle own;
   if (!ctx) {
@@ -369,7 +368,6 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
     own.reset(CreateStretchBlitContext(dst, area, dst_rect, src, src_rect, 0, &nothing_left));
     if (!own) return nothing_left;
     ctx = own.get();
-    ctx->plan.use_source_alpha = use_source_alpha;
   }
   STRETCHBLITCONTEXT& c = *ctx;
   BlitPlan& plan = c.plan;

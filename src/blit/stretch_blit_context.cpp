@@ -77,6 +77,7 @@ STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RR
   BlitPlan& plan = ctx->plan;
   plan.source = src;
   plan.destination = dst;
+  plan.source_is_destination = src == dst;
   plan.own_rs.reset(RIPCreateRS());
   if (!plan.own_rs) return nullptr;
   RIPSetContextMap(plan.own_rs.get(), src_rect, dst_rect, 0);
@@ -254,6 +255,11 @@ bool SetUpPixels(STRETCHBLITCONTEXT& ctx, std::uint32_t code, const RopRowKernel
   return true;
 }
 
+// Only ink and Lab conversions go through a colour-management context.
+bool NeedsColorContext(IMAGETYPE type) {
+  return type == kImageCmyk32 || type == kImageCmyk64 || type == kImageLab24;
+}
+
 // The nearest row scaler of the working type; a 1-bit one always scales by nearest neighbour.
 bool ChooseRowScaler(BlitPlan& plan) {
   switch (plan.working_type) {
@@ -311,6 +317,48 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   if (plan.Scaled() && !ChooseRowScaler(plan)) return false;
   ChooseSegmentSource(plan);
   return true;
+}
+
+BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request) {
+  BlitPlan& plan = ctx->plan;
+  _rimage& src = *plan.source;
+  plan.scaling = request.scaling;
+  plan.source_unused = request.source_unused;
+  plan.coverage = request.coverage;
+  plan.masked = request.masked;
+  if (!SetUpBlitPipeline(ctx, stages, request.code, request.channel_bits))
+    return BlitPlanResult::kNotDrawable;
+  if (plan.Scaled() && !plan.source_unused) {
+    RRECT r{0, src.height - 1, src.width - 1, 0};
+    const bool alpha = request.use_source_alpha && src.alpha;
+    if (alpha && !IntersectRect(r, src.alpha_rect, r)) return BlitPlanResult::kFailed;
+    if (!IntersectRect(r, plan.source_rect, r) || !IntersectRect(r, src.clip_rect, r))
+      return BlitPlanResult::kFailed;
+    const STRETCHMODE filter = plan.scaling == BlitScaling::kFiltered ? request.filter : kStretchNearest;
+    RESAMPLECONTEXT* resample = nullptr;
+    const bool made = CreateResampleContext(&resample, &src, &r, alpha ? src.alpha : nullptr,
+                                            alpha ? &src.alpha_rect : nullptr, std::int32_t(filter), true,
+                                            nullptr, plan.working_type) == 0;
+    plan.resample.reset(resample);
+    if (!made) return BlitPlanResult::kFailed;
+  }
+  // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
+  // converters that would read it.
+  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.transparency &&
+      (NeedsColorContext(src.type) || NeedsColorContext(plan.destination->type) ||
+       NeedsColorContext(plan.working_type)))
+    return BlitPlanResult::kFailed;
+  if (request.transparency) {
+    plan.plain_kernel = request.code == kRopCopy && !request.channel_bits ? nullptr : plan.kernel_pair->plain;
+    plan.coverage_kernel = nullptr;
+    return BlitPlanResult::kReady;
+  }
+  plan.plain_kernel = plan.kernel_pair->plain;
+  plan.coverage_kernel = plan.kernel_pair->coverage;
+  if (plan.conversion && !plan.coverage && (request.code == kRopCopy || request.code == kRopInvertSource))
+    plan.destination_to_working.convert = nullptr;  // the destination is not read
+  if (plan.source_unused) plan.source_to_working.convert = nullptr;
+  return BlitPlanResult::kReady;
 }
 
 bool ReadConvertedSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y, std::int32_t x0,

@@ -121,12 +121,10 @@ struct BlitPlan {
   RopRowCoverageKernel coverage_kernel = nullptr;
 
   BlitScaling scaling = BlitScaling::kNone;
-  STRETCHMODE filter = kStretchNearest;  // the resampler's, for a filtered stretch
   RowScaler row_scaler = nullptr;
   ResampleContextHandle resample;
   SegmentSourceReader read_source = nullptr;  // BlitConvertedRow's source, by ChooseSegmentSource
 
-  bool use_source_alpha = false;
   bool coverage = false;
   bool masked = false;         // a mask lends coverage: the row iterator hands over segments one by one
   bool source_unused = false;  // the code never reads the source
@@ -236,9 +234,39 @@ struct BlitContextDeleter {
 };
 using BlitContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, BlitContextDeleter>;
 
+// What the caller has decided about a blit before its plan is made: the code and channel
+// mode, how the source is scaled and read, and where coverage comes from.
+struct BlitRequest {
+  std::uint32_t code = 0;
+  std::uint32_t channel_bits = 0;
+  BlitScaling scaling = BlitScaling::kNone;
+  STRETCHMODE filter = kStretchNearest;
+  bool use_source_alpha = false;
+  bool source_unused = false;  // the code never reads the source
+  bool coverage = false;
+  bool masked = false;
+  // The transparency blits' kernels: the code's plain kernel alone, none for a plain copy; a
+  // colour context that a converter needs is then required.
+  bool transparency = false;
+  const _tag_RS* rs = nullptr;  // its colour context and CMYK-to-RGB mode
+};
+
+// What making a plan came to.
+enum class BlitPlanResult : std::uint8_t {
+  kReady,
+  kNotDrawable,  // the combination cannot be drawn: nothing is, and that is no failure
+  kFailed,
+};
+
+// Makes the rest of the plan of a context for `request`: kernels, converters, stages, the
+// source reader and, for a scaled source, the resample context (whose making may throw
+// std::bad_alloc to the caller's door). The plan stays as it is from then on.
+BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request);
+
 // Picks kernels, converters, stages and the converting stage's source reader for `code`
-// (and channel mode); the scaling, whether the source is read, the coverage flag and whether
-// a mask lends coverage are set before. False when the combination cannot be drawn.
+// (and channel mode), PlanBlit's first step; the scaling, whether the source is read, the
+// coverage flag and whether a mask lends coverage are in the plan before. False when the
+// combination cannot be drawn.
 bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
                        std::uint32_t channel_bits) noexcept;
 // Hands the kernels and converters the colour context of `rs` (null, or without one of its
