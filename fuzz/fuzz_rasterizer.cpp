@@ -56,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc) {
     const uint8_t flags = in.Next<uint8_t>();
     rip::RasterizerContextAccess::SetFlags(*rc, true, flags & 1, flags & 2);
-    // Viewport extents of a byte hold the mapping's magnification within 128 (a curve is walked
-    // along its device length); the origins and window extents take any 16-bit value.
+    // Viewport extents from -16 to 15 hold the mapping's magnification within 16 (a curve is
+    // walked along its device length); the origins and window extents take any 16-bit value.
     rc->SetMappingMode({in.Next<int16_t>(), in.Next<int16_t>()}, {in.Next<int16_t>(), in.Next<int16_t>()},
-                       {in.Next<int16_t>(), in.Next<int16_t>()}, {in.Next<int8_t>(), in.Next<int8_t>()});
+                       {in.Next<int16_t>(), in.Next<int16_t>()},
+                       {in.Next<int8_t>() / 8, in.Next<int8_t>() / 8});
     rc->SetColor(in.Next<uint32_t>());
     const int count = int(in.Next<uint8_t>()) % (kMaxPoints + 1) - 1;  // -1 .. kMaxPoints
     std::vector<POINT> points(kMaxPoints);

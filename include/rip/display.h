@@ -194,8 +194,9 @@ RIP_API HBRUSH RIPCreateDitherBrush(const _RDISPLAY* display, HDC device, const 
  * laid on the destination with `mode`, the source's alpha image and mask stretched alongside
  * when the mode takes them, as a plain blit weighs by them. Everything else is blitted
  * unchanged. Nonzero on success (also when nothing lies inside the destination's clip
- * rectangle); 0 for a null image or rectangle, an empty rectangle, no colour context at all,
- * or a failed correction or blit. */
+ * rectangle); 0 for a null image or rectangle, an empty rectangle, a mode with a bit that
+ * BLITMODE does not name or a code of kRopNone or above, no colour context at all, or a failed
+ * correction or blit. */
 RIP_API int32_t RIPDisplayToImage(_tag_RS* rs, const _RDISPLAY* display, _rimage* dst, int32_t dx, int32_t dy,
                                   int32_t dw, int32_t dh, const RRECT* dst_rect, _rimage* src,
                                   const RRECT* src_rect, uint32_t mode);

@@ -187,9 +187,9 @@ RIP_ENUM(FOUNTAINFLAGS, uint32_t){
  * 48-bit RGB and 16-bit grey. Answers 0, painting nothing, for a null fill or rectangle, an
  * image with a mask or alpha image, a render state whose ROP is not copy or whose opacity is
  * below 255, a clip rectangle outside the image, another image type or fountain kind, a
- * colour count of 0 or less (or above 256), a non-finite geometry, or no memory: the host
- * then draws the fill with RIPDrawFill. `rs` and `color_info` may be null; `fill` is
- * only read (its step count is put back). */
+ * colour count of 0 or less (or above 256), a non-finite geometry, a flag bit that is no
+ * FOUNTAINFLAGS, or no memory: the host then draws the fill with RIPDrawFill. `rs` and
+ * `color_info` may be null; `fill` is only read (its step count is put back). */
 RIP_API int32_t RIPFastFountainFill(_tag_RS* rs, QDV_FOUNTAINFILL* fill, _rimage* image,
                                     const RRECT* object_rect, const RRECT* clip_rect, uint32_t flags,
                                     WAppColorInfo* color_info);
@@ -289,7 +289,7 @@ typedef struct BITMAPFILLCONTEXT BITMAPFILLCONTEXT;
  * context. The pattern stays the caller's and must live, unchanged, until
  * RIPBitmapFillCleanup. Null for a null or empty pattern, rectangle or matrix, a matrix that
  * is not finite or singular (|det| below 1e-12), axes 89.1 degrees or more from
- * perpendicular, or no memory. */
+ * perpendicular, a flag bit that is no BITMAPFILL, or no memory. */
 RIP_API BITMAPFILLCONTEXT* RIPBitmapFillInit(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect,
                                              const MATRIX* matrix, const double* stagger_percent,
                                              uint32_t flags);

@@ -63,7 +63,8 @@ struct RLEMASK {
  * (RIPSetMask). Pixel (0, 0) is the bottom-left one. */
 
 /* A new mask of width x height with every pixel on; null for a size below 1, a width beyond
- * 32,767 or exhausted memory. */
+ * 32,767 or exhausted memory. Each row holds a block of its own from the start, some 500
+ * bytes: a mask whose rows would take more than half the machine's memory is refused at once. */
 RIP_API RMASK* RIPCreateMask(int32_t width, int32_t height);
 /* Fresh data for the mask: every pixel on. 0 for a null mask or exhausted memory (the mask
  * then has no data). */
@@ -79,7 +80,8 @@ RIP_API int32_t RIPGetMaskBBox(RRECT* out, const RMASK* mask);
  * operation and flags of the BLITMODE word `mode`, as the stretch blit combines two 1-bit
  * images (AND, OR, XOR and the other bitwise codes are the useful ones); the block is cut to
  * both masks. 1 when done or when nothing of the block lies in both; 0 for a null mask, one
- * without data, a code of kRopNone or above, or a failed step (dst is then as it was). */
+ * without data, a code of kRopNone or above, a bit that BLITMODE does not name, or a failed
+ * step (dst is then as it was). */
 RIP_API int32_t RIPMergeMask(RMASK* dst, int32_t x, int32_t y, int32_t w, int32_t h, RMASK* src, int32_t sx,
                              int32_t sy, uint32_t mode);
 /* A new mask of the image's clip rectangle (its pixel (0, 0) at the clip rectangle's

@@ -81,8 +81,9 @@ class RIP_API CRasterizerContext {
    * left or bottom is taken one unit past it). The low 16 bits of `mode` are the raster
    * operation; opacity is 0..255. With a display record, a 24-bit destination receives
    * display-corrected pixels. The context's smooth flag asks for bilinear sampling and soft
-   * edges. 1 when done or when nothing was to be drawn; 0 for a null argument or a failure
-   * (what was drawn by then stays). The source carries no temporary alpha image afterwards. */
+   * edges. 1 when done or when nothing was to be drawn; 0 for a null argument, a mode with bits
+   * above the low 16 or a code of kRopNone or above, or a failure (what was drawn by then
+   * stays). The source carries no temporary alpha image afterwards. */
   int32_t BitBlt(_RDISPLAY* display, _rimage* source, const RRECT* placement, const RRECT* update,
                  const MATRIX* matrix, uint32_t mode, int32_t opacity, WAppColorInfo* color_info);
   /* The same into any destination, with `context` giving only the mapping and smooth flag. */

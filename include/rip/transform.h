@@ -93,9 +93,12 @@ RIP_API int32_t RIPLinearDistortPoints(int32_t* out, const RRECT* rect, const in
  * image's model). The page is measured at no more than 50 dots per inch, as grey or RGB; a page
  * whose skew cannot be measured (no content, a resolution below one dot per inch, an image
  * too small to reduce) comes back unturned. The render state gives the colour context and the
- * progress of the turn; its settings are as before when the call returns. Null for a null
- * argument, a colour that cannot be converted, a type that cannot be converted to grey or
- * turned, or a failed conversion, allocation or turn. */
+ * progress of the turn; its settings are as before when the call returns. Pages other than
+ * RGB and grey are measured through a grey or RGB copy of their whole size, which like any
+ * image holds at most 4 GiB: a larger copy (a 1-bit page of more than 2^32 pixels, such as
+ * 60 000 x 80 000) is refused at once. Null for a null argument, a colour that cannot be
+ * converted, a type that cannot be converted to grey or turned, a copy too large, or a failed
+ * conversion, allocation or turn. */
 RIP_API _rimage* RIPDeskewImage(_tag_RS* rs, _rimage* image, const CLR_COLORSPEC* low,
                                 const CLR_COLORSPEC* high);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/blit_mode.h"
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/handles.h"
@@ -204,7 +205,7 @@ extern "C" RIP_API int32_t RIPDisplayToImage(_tag_RS* rs, const _RDISPLAY* displ
                                              int32_t dy, int32_t dw, int32_t dh, const RRECT* dst_rect,
                                              _rimage* src, const RRECT* src_rect, uint32_t mode) {
   return rip::Door<int32_t>(0, [&]() -> int32_t {
-    if (!dst || !src || !dst_rect || !src_rect) return 0;
+    if (!dst || !src || !dst_rect || !src_rect || !rip::BlitModeKnown(mode)) return 0;
     return rip::display::DisplayToImage(rs, display, dst, dx, dy, dw, dh, *dst_rect, src, *src_rect, mode);
   });
 }

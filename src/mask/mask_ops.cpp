@@ -1,6 +1,7 @@
 // Making, testing, combining and converting masks, and painting through a 1-bit stencil.
 #include <climits>
 
+#include "core/blit_mode.h"
 #include "core/door.h"
 #include "core/handles.h"
 #include "core/rle_runs.h"
@@ -50,7 +51,7 @@ ImageHandle BitsOfMask(const RMASK& mask) {
 
 std::int32_t MergeMask(RMASK* dst, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, RMASK* src,
                        std::int32_t sx, std::int32_t sy, std::uint32_t mode) {
-  if (!dst || !src || !dst->data || !src->data || (mode & kBlitRopMask) >= kRopNone) return 0;
+  if (!dst || !src || !dst->data || !src->data || !BlitModeKnown(mode)) return 0;
   ImageHandle to = BitsOfMask(*dst);
   ImageHandle from = BitsOfMask(*src);
   RenderStateHandle rs(RIPCreateRS());

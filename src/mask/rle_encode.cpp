@@ -6,6 +6,7 @@
 
 #include "core/rle_runs.h"
 #include "platform/allocation.h"
+#include "platform/virtual_memory.h"
 #include "rip/tiles.h"
 #include "tiles/image_storage.h"
 #include "tiles/tile_walk.h"
@@ -274,12 +275,28 @@ bool ResetRLEMaskRuns(RLEMASK& encoding, std::int32_t value, _rimage* image) {
   return true;
 }
 
+namespace {
+
+// Whether an encoding of `rows` rows of `runs` runs each fits in memory: a row costs its record
+// and its own block of runs, with room to grow, before anything is drawn. Encodings that would
+// take more than half the machine's memory are refused before they are begun.
+bool EncodingFits(std::int32_t rows, std::int32_t runs) {
+  constexpr std::uint64_t kBlockOverhead = 16, kLargeEncoding = std::uint64_t{1} << 26;
+  const std::uint64_t row_bytes =
+      sizeof(RLEROW) + std::uint64_t(runs + kRowGrowth) * sizeof(RLERUN) + kBlockOverhead;
+  const std::uint64_t bytes = std::uint64_t(rows) * row_bytes;
+  return bytes <= kLargeEncoding || bytes <= PhysicalMemoryBytes() / 2;
+}
+
+}  // namespace
+
 bool CreateRLEMask(RLEMASK*& out, std::int32_t width, std::int32_t rows, _rimage* image,
                    std::uint8_t threshold) {
   FreeRLEMask(out);
   out = nullptr;
   if (width < 1 || width > kMaxRleWidth || rows < 1) return false;
   if (image && (!image->tiles || image->tile_width < 1 || image->tile_height < 1)) return false;
+  if (!EncodingFits(rows, image ? image->tile_columns : 1)) return false;
   auto* encoding = static_cast<RLEMASK*>(Calloc(1, sizeof(RLEMASK) + std::size_t(rows) * sizeof(RLEROW)));
   if (!encoding) return false;
   encoding->kind = image ? kRleMaskBytes : kRleMaskBits;

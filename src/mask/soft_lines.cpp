@@ -268,6 +268,14 @@ bool BandedRowWriter::Flush() {
   return WriteSoftBlock(image_, block, false, width_, band_.data());
 }
 
+bool CopyRows(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t first, std::int32_t last,
+              RowCopies& copies) {
+  const std::int32_t w = right - left + 1;
+  copies.first = first;
+  copies.bytes.resize(std::size_t(std::max(last - first + 1, 0)) * std::size_t(w));
+  return first > last || ReadSoftBlock(image, RRECT{left, last, right, first}, false, w, copies.bytes.data());
+}
+
 bool WidenInImage(const _rimage& image, const RRECT& rect, std::int64_t by, RRECT& out) {
   auto cut = [](std::int64_t v, std::int64_t low, std::int64_t high) {
     return std::int32_t(std::clamp(v, low, high));

@@ -92,6 +92,21 @@ class BandedRowWriter {
   std::vector<std::uint8_t> band_;
 };
 
+// Rows of columns left .. right next to a strip of rows that a filter works side by side with
+// others, copied before any strip changes them: row `first` on, `right - left + 1` bytes each.
+struct RowCopies {
+  std::int32_t first = 0;
+  std::vector<std::uint8_t> bytes;
+  const std::uint8_t* Row(std::int32_t y, std::int32_t width) const {
+    return &bytes[std::size_t(y - first) * std::size_t(width)];
+  }
+};
+
+// Copies rows first .. last (none when last < first) of columns left .. right into `copies`;
+// false when a tile lock fails.
+bool CopyRows(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t first, std::int32_t last,
+              RowCopies& copies);
+
 // The least piece of a soft-mask filter worth a task of its own: the filters cost a few
 // nanoseconds a pixel, several times the byte work that kLeastBytePiecePixels is sized for.
 inline constexpr std::int64_t kLeastFilterPiecePixels = std::int64_t{1} << 16;

@@ -58,6 +58,9 @@ bool ThreadCache::Start(Procedure procedure, void* argument, int priority, Run& 
       slot = std::make_shared<Slot>();
       slot->priority = priority;  // a new thread starts at its maker's priority
       slots_.reserve(slots_.size() + 1);
+      // Room for every slot in the kept list is made here, where a failure can be answered: a
+      // thread that is done with its procedure puts itself back without allocating.
+      kept_.reserve(slots_.size() + 1);
       slot->thread = std::thread(&ThreadCache::Serve, this, std::ref(*slot));
     } catch (...) {
       return false;

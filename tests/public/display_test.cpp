@@ -10,17 +10,10 @@
 
 namespace {
 
+using rip_test::Device;
+using rip_test::Display;
 using rip_test::Image;
 using rip_test::Spec;
-
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
-struct DisplayDeleter {
-  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
-};
-using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
 
 constexpr int32_t kW = 300, kH = 200;  // several tiles each way
 

@@ -13,20 +13,13 @@
 
 namespace {
 
+using rip_test::Device;
+using rip_test::Display;
 using rip_test::Image;
 using rip_test::Rs;
 using rip_test::Spec;
 
 constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
-
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
-struct DisplayDeleter {
-  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
-};
-using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
 
 class Extremes : public rip_test::Shapes {
  protected:

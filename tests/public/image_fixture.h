@@ -44,6 +44,16 @@ struct ImageDeleter {
 };
 using Image = std::unique_ptr<_rimage, ImageDeleter>;
 
+// A memory device and a display record made for it.
+struct DeviceDeleter {
+  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
+};
+using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
+struct DisplayDeleter {
+  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
+};
+using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
+
 inline CLR_COLORSPEC Spec(COLORMODEL model, uint8_t b0 = 0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0) {
   CLR_COLORSPEC spec{};
   spec.model = model;

@@ -148,6 +148,48 @@ TEST_F(Curves, OutlinesAreTheChainsOfTheirFigures) {
   }
 }
 
+// Two closed figures fill as one region in every mode: the insides of two triangles are
+// painted (aliased, exactly as each drawn alone), and a triangle inside another is a hole
+// under even-odd.
+TEST_F(Curves, TwoFiguresFillTogetherInEveryMode) {
+  const POINT a{40, 30}, b{250, 60}, c{120, 140}, d{330, 160}, e{580, 190}, f{420, 290};
+  const POINT inner[] = {{110, 60}, {160, 70}, {120, 110}};
+  for (const ANTIALIASMODE aa : {kAntialiasNone, kAntialiasPixel, kAntialiasSubpixel}) {
+    SCOPED_TRACE(aa);
+    Rs rs = State(kFillKindSolid, 255, aa);
+    CurvePtr two = MakeCurve({{a, kCurveMoveTo},
+                              {b, kCurveLineTo},
+                              {c, kCurveLineTo | kCurveClose},
+                              {d, kCurveMoveTo},
+                              {e, kCurveLineTo},
+                              {f, kCurveLineTo | kCurveClose}});
+    Image drawn = Grey(), apart = Grey();
+    ASSERT_EQ(RIPCurve(rs.get(), drawn.get(), two.get()), 1);
+    const POINT first[] = {a, b, c}, second[] = {d, e, f};
+    ASSERT_EQ(RIPPolygon(rs.get(), apart.get(), first, 3), 1);
+    ASSERT_EQ(RIPPolygon(rs.get(), apart.get(), second, 3), 1);
+    const std::vector<uint8_t> both = ReadPixels(drawn.get());
+    if (aa == kAntialiasNone) {
+      EXPECT_EQ(both, ReadPixels(apart.get()));
+    }
+    EXPECT_EQ(both[size_t(70 * kW + 130)], 255);   // inside the first
+    EXPECT_EQ(both[size_t(210 * kW + 440)], 255);  // inside the second
+    EXPECT_EQ(both[size_t(250 * kW + 100)], 0);    // outside both
+
+    CurvePtr holed = MakeCurve({{a, kCurveMoveTo},
+                                {b, kCurveLineTo},
+                                {c, kCurveLineTo | kCurveClose},
+                                {inner[0], kCurveMoveTo},
+                                {inner[1], kCurveLineTo},
+                                {inner[2], kCurveLineTo | kCurveClose}});
+    Image with_hole = Grey();
+    ASSERT_EQ(RIPCurve(rs.get(), with_hole.get(), holed.get()), 1);
+    const std::vector<uint8_t> pixels = ReadPixels(with_hole.get());
+    EXPECT_EQ(pixels[size_t(80 * kW + 130)], 0);   // inside the inner triangle
+    EXPECT_EQ(pixels[size_t(50 * kW + 80)], 255);  // between the two outlines
+  }
+}
+
 TEST_F(Curves, FillsAreThePolygonOfTheirPointsInEveryMode) {
   const POINT a{40, 30}, b{500, 80}, c{260, 280};
   for (const ANTIALIASMODE aa : {kAntialiasNone, kAntialiasPixel, kAntialiasSubpixel}) {

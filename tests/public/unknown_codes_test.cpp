@@ -2,6 +2,7 @@
 // written, wherever a host may pass one.
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "image_fixture.h"
 
@@ -108,6 +109,75 @@ TEST_F(UnknownCodes, AreAnsweredWithFailure) {
   ASSERT_EQ(RIPGetImageData(dst.get(), 0, 0, kSide, kSide, after.data()), 1);
   EXPECT_EQ(after, before);
   EXPECT_EQ(RIPIsTileLocked(&dst->tiles[0][0]), 0u);
+}
+
+// Bits that no flag or mode word names: each call answers as refused with the bit, and does
+// its work without it, so that the bit alone makes the difference.
+TEST_F(UnknownCodes, UndefinedFlagBitsAreRefused) {
+  constexpr int32_t kSide = 40;
+  const CLR_COLORSPEC grey = Spec(kColorModelRgb, 90, 90, 90), white = Spec(kColorModelRgb, 255, 255, 255);
+  Image dst(RIPCreateImageEx(kImageRgb24, kSide, kSide, 72, 72, kImageStorageTiled, &grey, 0));
+  Image src(RIPCreateImageEx(kImageRgb24, kSide, kSide, 72, 72, kImageStorageTiled, &white, 0));
+  std::unique_ptr<_tag_RS, RsDeleter> rs(RIPCreateRS());
+  CRasterizerContext* context = CreateRC(dst.get());
+  RMASK* to = RIPCreateMask(kSide, kSide);
+  RMASK* from = RIPCreateMask(kSide, kSide);
+  ASSERT_TRUE(dst && src && rs && context && to && from);
+  auto fountain = std::make_unique<QDV_FOUNTAINFILL>();
+  fountain->kind = kFountainLinear;
+  fountain->color_count = 2;
+  fountain->colors[0].color = grey;
+  fountain->colors[1].color = white;
+  const RRECT whole{0, kSide - 1, kSide - 1, 0};
+  const MATRIX identity{{1, 0, 0, 0, 1, 0}};
+
+  struct Case {
+    const char* what;
+    std::function<int64_t(uint32_t)> call;  // called with the undefined bit, then with none
+    int64_t refused;
+  };
+  const std::vector<Case> cases = {
+      {"RIPFastFountainFill",
+       [&](uint32_t bit) {
+         return RIPFastFountainFill(rs.get(), fountain.get(), dst.get(), &whole, &whole,
+                                    kFountainSmooth | bit << 6, nullptr);
+       },
+       0},
+      {"RIPBitmapFillInit",
+       [&](uint32_t bit) {
+         BITMAPFILLCONTEXT* fill = RIPBitmapFillInit(rs.get(), src.get(), &whole, &identity, nullptr,
+                                                     kBitmapFillMirrorX | (bit << 7));
+         RIPBitmapFillCleanup(fill);
+         return int64_t{fill != nullptr};
+       },
+       0},
+      {"RIPDrawBitmapFill",
+       [&](uint32_t bit) {
+         return RIPDrawBitmapFill(rs.get(), dst.get(), &whole, src.get(), &identity, nullptr, bit << 8);
+       },
+       0},
+      {"RIPMergeMask",
+       [&](uint32_t bit) { return RIPMergeMask(to, 0, 0, 8, 8, from, 0, 0, kRopAnd | bit << 21); }, 0},
+      {"RIPDisplayToImage",
+       [&](uint32_t bit) {
+         return RIPDisplayToImage(rs.get(), nullptr, dst.get(), 0, 0, kSide, kSide, &whole, src.get(), &whole,
+                                  kRopCopy | bit << 22);
+       },
+       0},
+      {"CRasterizerContext::BitBlt",
+       [&](uint32_t bit) {
+         return context->BitBlt(nullptr, src.get(), &whole, &whole, &identity, kRopCopy | bit << 16, 255,
+                                nullptr);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(1), c.refused) << c.what;
+    EXPECT_NE(c.call(0), c.refused) << c.what << " without the bit";
+  }
+  RIPDestroyMask(to);
+  RIPDestroyMask(from);
+  DeleteRC(context);
 }
 
 }  // namespace

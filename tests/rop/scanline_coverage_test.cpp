@@ -264,6 +264,7 @@ TEST_F(CoverageTest, RowsAcrossManySourceTilesReadEachTileAndLeaveNoneLocked) {
       for (std::int32_t column = 0; column < alpha.image.tile_columns; ++column)
         EXPECT_EQ(alpha.Tile(column, row).lock_count, 0) << column << ", " << row;
     }
+    if (encoded) FreeImageRLEMask(&alpha.image);
   }
 }
 

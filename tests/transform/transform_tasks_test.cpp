@@ -72,10 +72,17 @@ void ExpectEveryLimitGivesOneTasksBytes(const Road& road, bool check_progress = 
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
+// A source image that owns the alpha image set on it.
+struct SourceImage : PixelImage {
+  using PixelImage::PixelImage;
+  ~SourceImage() { RIPDestroyImage(image.alpha); }
+};
+using Kept = std::vector<std::unique_ptr<SourceImage>>;
+
 // A source of `type`, `w` x `h`, filled with the pattern, with an alpha image when asked.
-PixelImage& Source(std::vector<std::unique_ptr<PixelImage>>& keep, IMAGETYPE type, std::int32_t w,
-                   std::int32_t h, std::uint32_t storage, bool alpha) {
-  keep.push_back(std::make_unique<PixelImage>(type, w, h, storage));
+PixelImage& Source(Kept& keep, IMAGETYPE type, std::int32_t w, std::int32_t h, std::uint32_t storage,
+                   bool alpha) {
+  keep.push_back(std::make_unique<SourceImage>(type, w, h, storage));
   PixelImage& image = *keep.back();
   EXPECT_TRUE(image.created);
   image.Fill(Pattern);
@@ -113,7 +120,7 @@ TEST_F(TransformTasksTest, AffineRowsInTasksGiveTheBytesOfOneTask) {
         if (bilinear && c.type == kImageBlackWhite1) continue;
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " alpha " << c.alpha << " storage "
                                           << storage << " bilinear " << bilinear);
-        std::vector<std::unique_ptr<PixelImage>> keep;
+        Kept keep;
         PixelImage& source = Source(keep, c.type, 500, 420, storage, c.alpha);
         const std::int32_t h = c.type == kImageBlackWhite1 ? 1500 : 720;
         ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
@@ -137,7 +144,7 @@ TEST_F(TransformTasksTest, ShearPassesInTasksGiveTheBytesOfOneTask) {
                         {kImageGray16, false}};
   for (const Case& c : cases) {
     for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-      std::vector<std::unique_ptr<PixelImage>> keep;
+      Kept keep;
       PixelImage& source = Source(keep, c.type, 610, 540, storage, c.alpha);
       for (const std::int32_t mode : {kShearWholePixels, 1, kShearAreaWeighted}) {
         for (const bool horizontal : {true, false}) {
@@ -161,7 +168,7 @@ TEST_F(TransformTasksTest, ShearPassesInTasksGiveTheBytesOfOneTask) {
 // The chain of passes reports its progress in steps of its own; only its bytes are compared.
 TEST_F(TransformTasksTest, RotationsByShearsInTasksGiveTheBytesOfOneTask) {
   for (const IMAGETYPE type : {kImageGray8, kImageRgb24, kImageBlackWhite1}) {
-    std::vector<std::unique_ptr<PixelImage>> keep;
+    Kept keep;
     PixelImage& source = Source(keep, type, 700, 500, kStorageTiled, false);
     for (const double degrees : {7.0, -23.0, 131.0}) {
       SCOPED_TRACE(::testing::Message() << "type " << type << " degrees " << degrees);
@@ -186,7 +193,7 @@ TEST_F(TransformTasksTest, ExactTurnsInTasksGiveTheBytesOfOneTask) {
                              kImageCmyk64, kImageGray16, kImageBlackWhite1};
   for (const IMAGETYPE type : types) {
     for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-      std::vector<std::unique_ptr<PixelImage>> keep;
+      Kept keep;
       PixelImage& source = Source(keep, type, type == kImageBlackWhite1 ? 1500 : 700, 610, storage, false);
       for (const int quarters : {1, 2, 3}) {
         SCOPED_TRACE(::testing::Message()
@@ -213,7 +220,7 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
   const std::int32_t quads[2][8] = {{40, 760, 390, 700, 430, 0, 0, 55}, {60, 700, 380, 700, 430, 0, 0, 0}};
   for (const Case& c : cases) {
     for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-      std::vector<std::unique_ptr<PixelImage>> keep;
+      Kept keep;
       // The 1-bit form cuts the source's rows: a tiled 1-bit source needs two tile rows.
       const std::int32_t h = c.type == kImageBlackWhite1 ? 1400 : 330;
       PixelImage& source = Source(keep, c.type, 460, h, storage, c.alpha);
@@ -262,7 +269,7 @@ bool AnyTileLocked(PixelImage& image) {
 // locked.
 TEST_F(TransformTasksTest, AStopInAnyTaskFailsTheCallAndLeavesNoTileLocked) {
   const SmallPieces small_pieces;
-  std::vector<std::unique_ptr<PixelImage>> keep;
+  Kept keep;
   PixelImage& source = Source(keep, kImageRgb24, 600, 500, kStorageTiled, false);
   const MATRIX m = Rotation(20, 1, 100, 50);
   const RRECT rect{0, 499, 599, 0};

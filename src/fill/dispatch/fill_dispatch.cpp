@@ -46,10 +46,22 @@ std::int32_t TileImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std::int
   if (width < 1 || height < 1) return 1;
   const std::int64_t pw = pattern->width, ph = pattern->height;
   const std::int64_t nx = width / pw, ny = height / ph;
+  // Only the copies that can reach the image are walked: copy k of a row starting at `from`
+  // first reaches 0 at k = floor(-from / side), and none reaches past `size` - 1.
+  const auto first = [](std::int64_t from, std::int64_t side, std::int64_t count) {
+    return from < 0 ? std::min(-from / side, count + 1) : std::int64_t{0};
+  };
+  const auto last = [](std::int64_t from, std::int64_t side, std::int64_t count, std::int64_t size) {
+    return from > size - 1 ? std::int64_t{-1} : std::min((size - 1 - from) / side, count);
+  };
+  const std::int64_t i0 = first(x, pw, nx), i1 = last(x, pw, nx, image->width);
+  const std::int64_t j0 = first(y, ph, ny), j1 = last(y, ph, ny, image->height);
   ImageHandle converted;
   _rimage* source = pattern;
   const bool convert = pattern->type != image->type;
-  const std::uint64_t pieces = std::uint64_t(nx + 1) * std::uint64_t(ny + 1) + (convert ? 1 : 0);
+  const std::uint64_t pieces = std::uint64_t(std::max<std::int64_t>(i1 - i0 + 1, 0)) *
+                                   std::uint64_t(std::max<std::int64_t>(j1 - j0 + 1, 0)) +
+                               (convert ? 1 : 0);
   ScopedProgress progress(rs, 1, std::uint32_t(std::min<std::uint64_t>(pieces, 0x7FFFFFFF)));
   if (convert) {
     converted.reset(CreateCompatibleImageOfSize(image, pattern->width, pattern->height));
@@ -60,14 +72,14 @@ std::int32_t TileImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std::int
     progress.Advance();
   }
   const std::uint32_t mode = (rs->rop & kBlitRopMask) | kBlitUseSourceCoverage;
-  for (std::int64_t j = 0; j <= ny; ++j) {
+  for (std::int64_t j = j0; j <= j1; ++j) {
     const std::int64_t bottom = std::int64_t(y) + j * ph;
     const std::int64_t h = j < ny ? ph : height - ny * ph;
-    if (h < 1 || bottom > image->height) break;
-    for (std::int64_t i = 0; i <= nx; ++i) {
+    if (h < 1) break;
+    for (std::int64_t i = i0; i <= i1; ++i) {
       const std::int64_t left = std::int64_t(x) + i * pw;
       const std::int64_t w = i < nx ? pw : width - nx * pw;
-      if (w < 1 || left > image->width) break;
+      if (w < 1) break;
       if (left + w > 0 && bottom + h > 0 &&
           !RIPStretchBlitInContext(rs, image, std::int32_t(left), std::int32_t(bottom), std::int32_t(w),
                                    std::int32_t(h), nullptr, source, 0, 0, std::int32_t(w), std::int32_t(h),

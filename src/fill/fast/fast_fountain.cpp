@@ -91,7 +91,8 @@ bool Refused(_tag_RS* rs, const QDV_FOUNTAINFILL* fill, _rimage* image, const RR
 
 std::int32_t FastFountainFill(_tag_RS* rs, QDV_FOUNTAINFILL* fill, _rimage* image, const RRECT* object,
                               const RRECT* clip, std::uint32_t flags, WAppColorInfo* color_info) {
-  if (Refused(rs, fill, image, object, clip)) return 0;
+  constexpr std::uint32_t kKnownFlags = kFountainSmooth | kFountainOwnBuilder | kFountainConvertDirect;
+  if (Refused(rs, fill, image, object, clip) || (flags & ~kKnownFlags)) return 0;
   FountainContext ctx;
   const RRECT whole{0, image->height - 1, image->width - 1, 0};
   if (!IntersectRect(*clip, whole, ctx.draw)) return 0;

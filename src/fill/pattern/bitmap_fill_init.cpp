@@ -383,6 +383,10 @@ BITMAPFILLCONTEXT* Init(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, c
 
 BITMAPFILLCONTEXT* BitmapFillInit(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, const MATRIX* matrix,
                                   const double* stagger_percent, std::uint32_t flags) {
+  constexpr std::uint32_t kKnownFlags =
+      kBitmapFillStaggerRows | kBitmapFillStaggerColumns | kBitmapFillMirrorX | kBitmapFillMirrorY |
+      kBitmapFillSmooth | kBitmapFillSmoothResample | kBitmapFillTwoStep | kBitmapFillThresholdBW;
+  if (flags & ~kKnownFlags) return nullptr;
   return Init(rs, pattern, fill_rect, matrix, stagger_percent, flags);
 }
 

@@ -42,21 +42,6 @@ void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, st
 // 32: 255 d d stays below 2^24 and every product below 2^32.
 constexpr std::int64_t kLaneWindow = 255;
 
-// Rows of `area` next to a strip, as they are before any strip changes them: row `first` on.
-struct RowCopies {
-  std::int32_t first = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
-bool CopyRows(_rimage& soft_mask, const RRECT& area, std::int32_t first, std::int32_t last,
-              RowCopies& copies) {
-  const std::int32_t w = area.right - area.left + 1;
-  copies.first = first;
-  copies.bytes.resize(std::size_t(std::max(last - first + 1, 0)) * std::size_t(w));
-  return first > last ||
-         ReadSoftBlock(soft_mask, RRECT{area.left, last, area.right, first}, false, w, copies.bytes.data());
-}
-
 // The columns' average over the rows of `strip` (a run of rows of `area`), the sums of each
 // window of 2r + 1 rows kept for the whole row in lanes and moved a row at a time: the row
 // leaving is taken from a ring of the rows read, as it was before it was written.
@@ -76,7 +61,7 @@ bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
     std::uint8_t* to = slot(row);
     if (row < strip.bottom || row > strip.top) {
       const RowCopies& copies = row < strip.bottom ? below : above;
-      std::memcpy(to, &copies.bytes[std::size_t(row - copies.first) * std::size_t(w)], std::size_t(w));
+      std::memcpy(to, copies.Row(row, w), std::size_t(w));
     } else if (!reader.Read(row, 0, to)) {
       return false;
     }
@@ -113,9 +98,9 @@ bool AverageColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, 
   std::vector<RowCopies> copies(2 * std::size_t(count));
   for (int i = 0; i < count; ++i) {
     const RRECT& strip = strips[i];
-    if (!CopyRows(soft_mask, area, std::max(strip.bottom - r, area.bottom), strip.bottom - 1,
+    if (!CopyRows(soft_mask, area.left, area.right, std::max(strip.bottom - r, area.bottom), strip.bottom - 1,
                   copies[2 * std::size_t(i)]) ||
-        !CopyRows(soft_mask, area, strip.top + 1, std::min(strip.top + r, area.top),
+        !CopyRows(soft_mask, area.left, area.right, strip.top + 1, std::min(strip.top + r, area.top),
                   copies[2 * std::size_t(i) + 1])) {
       done = false;
       return true;

@@ -143,12 +143,6 @@ class LineSpreader {
   std::vector<std::uint8_t> saved_, padded_, forwards_, backwards_;
 };
 
-// Rows of `area` next to a strip, as they are before any strip changes them: row `first` on.
-struct RowCopies {
-  std::int32_t first = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
 // The flat spread of a short reach down the columns of `strip` (a run of rows of `area`), in
 // lanes over whole rows: each row takes the extreme of the 2 reach + 1 rows about it, the rows
 // just beyond the area holding the border value where the image's edges count, the others
@@ -174,7 +168,7 @@ bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, co
       std::copy(edge ? border.begin() : nothing.begin(), edge ? border.end() : nothing.end(), to);
     } else if (row < strip.bottom || row > strip.top) {
       const RowCopies& copies = row < strip.bottom ? below : above;
-      std::memcpy(to, &copies.bytes[std::size_t(row - copies.first) * std::size_t(w)], std::size_t(w));
+      std::memcpy(to, copies.Row(row, w), std::size_t(w));
     } else if (!reader.Read(row, 0, to)) {
       return false;
     }
@@ -202,7 +196,7 @@ bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, co
 // where the strips would be shorter than their copies, to be done column by column instead.
 bool SpreadColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const SpreadPass& pass,
                            std::int32_t reach, bool& done) {
-  const std::int32_t h = area.top - area.bottom + 1, w = area.right - area.left + 1;
+  const std::int32_t h = area.top - area.bottom + 1;
   RRECT strips[kMostPieces];
   const int count = CutLinePieces(soft_mask, area, false, strips);
   if (count > 1 && std::int64_t{count} * 2 * reach > h) return false;
@@ -212,14 +206,9 @@ bool SpreadColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
     const RRECT& strip = strips[i];
     const std::int32_t ranges[2][2] = {{std::max(strip.bottom - reach, area.bottom), strip.bottom - 1},
                                        {strip.top + 1, std::min(strip.top + reach, area.top)}};
-    for (int k = 0; k < 2 && done; ++k) {
-      RowCopies& c = copies[2 * std::size_t(i) + std::size_t(k)];
-      const std::int32_t first = ranges[k][0], last = ranges[k][1];
-      c.first = first;
-      c.bytes.resize(std::size_t(std::max(last - first + 1, 0)) * std::size_t(w));
-      done = first > last ||
-             ReadSoftBlock(soft_mask, RRECT{area.left, last, area.right, first}, false, w, c.bytes.data());
-    }
+    for (int k = 0; k < 2 && done; ++k)
+      done = CopyRows(soft_mask, area.left, area.right, ranges[k][0], ranges[k][1],
+                      copies[2 * std::size_t(i) + std::size_t(k)]);
   }
   if (!done) return true;
   auto columns = pass.spread_value ? SpreadColumnsOfStrip<true> : SpreadColumnsOfStrip<false>;

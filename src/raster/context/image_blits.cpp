@@ -316,6 +316,8 @@ int32_t CRasterizerContext::BitBlt(_RDISPLAY* display, CRasterizerContext* conte
                                    WAppColorInfo* color_info) {
   return rip::Door(0, [&]() -> int32_t {
     if (!context || !destination || !source || !placement || !update || !matrix) return 0;
+    // Only the low 16 bits name something: a raster operation.
+    if (mode > kBlitRopMask || mode >= kRopNone) return 0;
     if (source->width < 1 || source->height < 1) return 0;
     for (double v : matrix->m)
       if (!std::isfinite(v)) return 0;

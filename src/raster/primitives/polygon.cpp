@@ -1,6 +1,8 @@
 // The render-state polygons: one ring, or several filled together as one region, from the
 // host's logical points to an outline, a solid fill or a fill of any other kind laid through a
 // scratch stencil.
+#include "raster/primitives/polygon.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -212,6 +214,12 @@ std::int32_t PolyPolygon(_tag_RS* rs, _rimage* image, const POINT* points, const
 }
 
 }  // namespace
+
+bool DrawPolygonRings(_tag_RS& rs, _rimage& image, const POINT* points,
+                      std::span<const std::int32_t> counts) {
+  return DrawLogicalRings(rs, image, points, counts);
+}
+
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPPolygon(_tag_RS* rs, _rimage* image, const POINT* points, int32_t count) {

@@ -12,6 +12,7 @@
 #include "platform/allocation.h"
 #include "raster/primitives/antialiased.h"
 #include "raster/primitives/drawing_common.h"
+#include "raster/primitives/polygon.h"
 #include "raster/primitives/polygon_fill.h"
 #include "raster/shapes/bezier_flatten.h"
 #include "raster/shapes/shape_common.h"
@@ -176,6 +177,8 @@ bool FillFigures(_tag_RS& rs, _rimage& image, const FlatCurve& flat) {
   const std::vector<std::int32_t> sizes = FigureSizes(flat);
   if (sizes.empty()) return false;
   if (sizes.size() == 1) return RIPPolygon(&rs, &image, flat.points.data(), sizes[0]) != 0;
+  // RIPPolyPolygon draws no rings anti-aliased on whole pixels; the road beneath it does.
+  if (rs.antialias_mode == kAntialiasPixel) return DrawPolygonRings(rs, image, flat.points.data(), sizes);
   return RIPPolyPolygon(&rs, &image, flat.points.data(), sizes.data(), std::int32_t(sizes.size())) != 0;
 }
 
