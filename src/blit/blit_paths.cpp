@@ -57,7 +57,7 @@ std::uint32_t SourceLockMode(const STRETCHBLITCONTEXT& c) {
   if (c.plan.source_unused) return kLockNone;
   // A tile held as source and as destination must be locked the same way twice.
   if (c.plan.source == c.plan.destination) return kLockReadWrite;
-  return c.plan.solid_source_allowed ? kLockColorSpecRead : kLockRead;
+  return c.cursor.solid_source_allowed ? kLockColorSpecRead : kLockRead;
 }
 
 CoverageSources SourcesOf(const BlitCoverageInputs& in) {
@@ -227,7 +227,7 @@ bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
   STRETCHBLITCONTEXT& c = ContextOf(stages);
   const std::int32_t ox = c.plan.final_source_rect.left - area.left,
                      oy = c.plan.final_source_rect.bottom - area.bottom;
-  c.plan.solid_source_allowed = SolidSourceAllowed(stages, c);
+  c.cursor.Start(c.plan, SolidSourceAllowed(stages, c));
   const CoverageSources sources = SourcesOf(cover);
   ScanlineCoverage cov;
   TileWalk destination_walk(*c.plan.destination, area, kLockReadWrite);
@@ -258,7 +258,7 @@ bool BlitAlignedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area
   STRETCHBLITCONTEXT& c = ContextOf(stages);
   const std::int32_t ox = c.plan.final_source_rect.left - area.left,
                      oy = c.plan.final_source_rect.bottom - area.bottom;
-  c.plan.solid_source_allowed = SolidSourceAllowed(stages, c);
+  c.cursor.Start(c.plan, SolidSourceAllowed(stages, c));
   ScanlineCoverage cov;
   TileWalk walk(*c.plan.destination, area, kLockNone);
   ScopedProgress scope(rs, 1, TileCount(walk));
@@ -281,7 +281,7 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
   const bool bits = src.type == kImageBlackWhite1;
   const std::int32_t ox = c.plan.final_source_rect.left - area.left,
                      oy = c.plan.final_source_rect.bottom - area.bottom;
-  c.plan.solid_source_allowed = SolidSourceAllowed(stages, c);
+  c.cursor.Start(c.plan, SolidSourceAllowed(stages, c));
   ScanlineCoverage cov;
   TileWalk walk(*c.plan.destination, area, kLockNone);
   ScopedProgress scope(rs, 1, TileCount(walk));
@@ -320,8 +320,8 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
 bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
                         BlitCoverageInputs cover) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  c.plan.solid_source_allowed = !c.plan.conversion && c.plan.scaling == BlitScaling::kNearest &&
-                                c.plan.source->type != kImageBlackWhite1 && !Paletted(*c.plan.source);
+  c.cursor.Start(c.plan, !c.plan.conversion && c.plan.scaling == BlitScaling::kNearest &&
+                             c.plan.source->type != kImageBlackWhite1 && !Paletted(*c.plan.source));
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   const RRECT mapped_dst = Moved(c.plan.destination_rect, -area.left, -area.bottom);
   // Source coverage is brought into destination pixels first, one pixel of it for each pixel
@@ -360,8 +360,7 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
 }
 
 bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, RRECT* area,
-                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect,
-                           bool use_source_alpha) {
+                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect) {
   if (!dst || !src || !area || !dst_rect || !src_rect) return false;
   BlitContextHandle own;
   if (!ctx) {
@@ -369,7 +368,6 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
     own.reset(CreateStretchBlitContext(dst, area, dst_rect, src, src_rect, 0, &nothing_left));
     if (!own) return nothing_left;
     ctx = own.get();
-    ctx->plan.use_source_alpha = use_source_alpha;
   }
   STRETCHBLITCONTEXT& c = *ctx;
   BlitPlan& plan = c.plan;
@@ -398,6 +396,7 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
       return false;
   }
   if (!plan.row_scaler) return false;
+  at.Start(plan, false);
   c.buffers.scaled_row.reset(RIPCreateImageEx(plan.working_type, plan.final_destination_width, 1, 0, 0,
                                               kImageStorageOneBlock, nullptr, 0));
   if (!c.buffers.scaled_row) return false;

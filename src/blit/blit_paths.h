@@ -35,7 +35,7 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
 // The nearest stretch of compatible images, kRopCopy, nothing to merge: each destination row is
 // one scaled source row. With a null context it makes (and destroys) its own.
 bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, RRECT* area,
-                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect, bool use_source_alpha);
+                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect);
 
 // The stretch blit of RIPStretchBlitInContext done on the calling thread alone, never split
 // into two tasks.

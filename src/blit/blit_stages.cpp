@@ -113,19 +113,20 @@ void ChooseSegmentSource(BlitPlan& plan) noexcept {
   }
 }
 
-void SetConverterPalettes(BlitPlan& plan) noexcept {
-  if (RPALETTE* palette = plan.source->palette) {
-    plan.source_to_working.state.input_palette = palette;
-    plan.source_to_working.state.output_bit_offset = 0;
-    plan.source_to_working.state.output_palette = nullptr;
+void SetConverterPalettes(STRETCHBLITCONTEXT& ctx) noexcept {
+  BlitCursor& at = ctx.cursor;
+  if (RPALETTE* palette = ctx.plan.source->palette) {
+    at.source_to_working.input_palette = palette;
+    at.source_to_working.output_bit_offset = 0;
+    at.source_to_working.output_palette = nullptr;
   }
-  if (RPALETTE* palette = plan.destination->palette) {
-    plan.destination_to_working.state.input_palette = palette;
-    plan.destination_to_working.state.output_bit_offset = 0;
-    plan.destination_to_working.state.output_palette = nullptr;
-    plan.working_to_destination.state.input_bit_offset = 0;
-    plan.working_to_destination.state.input_palette = nullptr;
-    plan.working_to_destination.state.output_palette = palette;
+  if (RPALETTE* palette = ctx.plan.destination->palette) {
+    at.destination_to_working.input_palette = palette;
+    at.destination_to_working.output_bit_offset = 0;
+    at.destination_to_working.output_palette = nullptr;
+    at.working_to_destination.input_bit_offset = 0;
+    at.working_to_destination.input_palette = nullptr;
+    at.working_to_destination.output_palette = palette;
   }
 }
 
@@ -216,7 +217,7 @@ bool ScaledSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y) noexcept {
 
 std::int32_t BeginConvertedRows(void* ctx, const RRECT* rect) {
   STRETCHBLITCONTEXT& c = Ctx(ctx);
-  BlitPlan& plan = c.plan;
+  const BlitPlan& plan = c.plan;
   BlitCursor& at = c.cursor;
   at.scaled_row_ready = false;
   if (plan.Scaled()) {
@@ -244,7 +245,7 @@ std::int32_t BeginConvertedRows(void* ctx, const RRECT* rect) {
     const std::int64_t widest = std::max(plan.final_source_width, plan.final_destination_width);
     if (!c.buffers.ReserveWorkingRows(8 * widest + 16)) return 0;
   }
-  SetConverterPalettes(plan);
+  SetConverterPalettes(c);
   return 1;
 }
 
@@ -253,7 +254,7 @@ std::int32_t BeginDirectRows(void* ctx, const RRECT* rect) {
   const BlitPlan& plan = c.plan;
   BlitCursor& at = c.cursor;
   NarrowTo(at, *rect);
-  const CLR_COLORSPEC* color = plan.solid_source_allowed ? RIPGetTileColor(at.source_tile) : nullptr;
+  const CLR_COLORSPEC* color = at.solid_source_allowed ? RIPGetTileColor(at.source_tile) : nullptr;
   if (plan.source_unused) {
     at.source_row = nullptr;  // never locked, never read
   } else if (color) {
@@ -278,8 +279,9 @@ void NextBlitRow(void* ctx) {
 std::int32_t BlitConvertedRow(void* ctx, std::int32_t x, std::int32_t y, std::int32_t count,
                               const std::uint8_t* coverage) {
   STRETCHBLITCONTEXT& c = Ctx(ctx);
-  BlitPlan& plan = c.plan;
-  ROPROWARGS& args = plan.kernel_args;
+  const BlitPlan& plan = c.plan;
+  BlitCursor& at = c.cursor;
+  ROPROWARGS& args = at.kernel_args;
   std::uint8_t* working = c.buffers.destination_working.get();
 
   // The destination first: a code that ignores the source is handed the destination's own
@@ -291,9 +293,8 @@ std::int32_t BlitConvertedRow(void* ctx, std::int32_t x, std::int32_t y, std::in
   std::uint8_t* kernel_dst = dst_pixel;
   std::int32_t kernel_db = db;
   if (plan.destination_to_working.convert) {
-    plan.destination_to_working.state.input_bit_offset = db;
-    plan.destination_to_working.convert(&plan.destination_to_working.state, std::uint32_t(count), working,
-                                        dst_pixel);
+    at.destination_to_working.input_bit_offset = db;
+    plan.destination_to_working.convert(&at.destination_to_working, std::uint32_t(count), working, dst_pixel);
     kernel_dst = working, kernel_db = 0;
   } else if (plan.working_to_destination.convert) {
     kernel_dst = working, kernel_db = 0;
@@ -310,10 +311,9 @@ std::int32_t BlitConvertedRow(void* ctx, std::int32_t x, std::int32_t y, std::in
     plan.plain_kernel(args, std::uint32_t(count), d, source.pixels);
   }
   if (plan.working_to_destination.convert) {
-    plan.working_to_destination.state.output_bit_offset = db;
-    plan.working_to_destination.state.input_bit_offset = kernel_db;
-    plan.working_to_destination.convert(&plan.working_to_destination.state, std::uint32_t(count), dst_pixel,
-                                        working);
+    at.working_to_destination.output_bit_offset = db;
+    at.working_to_destination.input_bit_offset = kernel_db;
+    plan.working_to_destination.convert(&at.working_to_destination, std::uint32_t(count), dst_pixel, working);
   }
   return 1;
 }
@@ -333,9 +333,9 @@ std::int32_t BlitCoverageRow(void* ctx, std::int32_t x, std::int32_t, std::int32
                                     std::int64_t(sx - at.source_sub_rect.left) * PixelBits(*plan.source) / 8 +
                                     plan.source_channel_offset;
   if (coverage) {
-    plan.coverage_kernel(plan.kernel_args, std::uint32_t(count), d, s, coverage);
+    plan.coverage_kernel(at.kernel_args, std::uint32_t(count), d, s, coverage);
   } else {
-    plan.plain_kernel(plan.kernel_args, std::uint32_t(count), d, s);
+    plan.plain_kernel(at.kernel_args, std::uint32_t(count), d, s);
   }
   return 1;
 }
@@ -376,12 +376,12 @@ std::int32_t BlitWholeRectRop(void* ctx, std::int32_t, std::int32_t, std::int32_
     const std::int64_t pixels = std::int64_t(db) / (PixelBits(*plan.destination) / 8) * rows;
     // The last row stops at its last pixel: the padding after it is no pixel of the tile.
     const std::int64_t last = pixels - (std::int64_t(db) / (PixelBits(*plan.destination) / 8) - count);
-    plan.plain_kernel(plan.kernel_args, std::uint32_t(last), d, s);
+    plan.plain_kernel(at.kernel_args, std::uint32_t(last), d, s);
     return 1;
   }
   const std::int32_t sbpr = plan.source_unused ? db : at.source_tile->bytes_per_row;
   for (std::int32_t r = 0; r < rows; ++r, d += db, s += sbpr)
-    plan.plain_kernel(plan.kernel_args, std::uint32_t(count), d, s);
+    plan.plain_kernel(at.kernel_args, std::uint32_t(count), d, s);
   return 1;
 }
 

@@ -196,6 +196,7 @@ class Blit {
   RRECT dst_rect_{}, src_rect_{}, area_{};
   BlitContextHandle ctx_;
   BlitCoverageInputs cover_;
+  BlitRequest request_;
 };
 
 bool Blit::Run() {
@@ -222,8 +223,11 @@ bool Blit::Run() {
   ctx_.reset(CreateStretchBlitContext(dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &nothing_left));
   if (!ctx_) return nothing_left;
   cover_ = CollectCoverage(*dst_, *src_, flags_);
+  request_.code = code_;
+  request_.channel_bits = channels_;
+  request_.rs = a_.rs;
   // A code that ignores the source never reads it, whatever the mapping.
-  ctx_->plan.source_unused = code_ == kRopInvertDestination;
+  request_.source_unused = code_ == kRopInvertDestination;
   const bool same_size = dst_rect_.right - dst_rect_.left == src_rect_.right - src_rect_.left &&
                          dst_rect_.top - dst_rect_.bottom == src_rect_.top - src_rect_.bottom;
   return same_size ? EqualSizes() : Stretch();
@@ -241,33 +245,31 @@ bool Blit::EqualSizes() {
         dst_->type != kImagePaletted && ImageTypesCompatible(dst_, src_) && PixelBits(*dst_) % 8 == 0)
       return InvertInPlace(a_.rs, *dst_, area_);
   }
-  ctx_->plan.scaling = BlitScaling::kNone;
+  request_.scaling = BlitScaling::kNone;
   return Pipeline(true);
 }
 
 bool Blit::Stretch() {
   const STRETCHMODE mode = a_.rs ? RIPGetStretchMode(a_.rs) : kStretchNearest;
   const bool smooth = mode != kStretchNearest;
-  BlitPlan& plan = ctx_->plan;
-  plan.use_source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler));
-  plan.scaling = smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
-  plan.filter = mode;
-  if (plan.source_unused) {
+  request_.use_source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler));
+  request_.scaling = smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
+  request_.filter = mode;
+  if (request_.source_unused) {
     // Nothing of the source is scaled: the destination pixels of the area are worked alone.
-    plan.scaling = BlitScaling::kNearest;
+    request_.scaling = BlitScaling::kNearest;
     return Pipeline(true);
   }
   if (ImageTypesCompatible(dst_, src_) && !AnyCoverage(cover_) && code_ == kRopCopy && !channels_ &&
       opacity_ == 255 && src_ != dst_ && !(smooth && dst_->type == kImagePaletted)) {
     if (smooth) {
-      const bool alpha = plan.use_source_alpha;
+      const bool alpha = request_.use_source_alpha;
       return Resampled(a_.rs, dst_, &area_, &dst_rect_, nullptr, nullptr, src_, &src_rect_,
                        alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
                        std::int32_t(mode));
     }
     if (PixelBits(*dst_) % 8 == 0)
-      return RunStretchBlitContext(a_.rs, ctx_.get(), dst_, &area_, &dst_rect_, src_, &src_rect_,
-                                   plan.use_source_alpha);
+      return RunStretchBlitContext(a_.rs, ctx_.get(), dst_, &area_, &dst_rect_, src_, &src_rect_);
     return Pipeline(false);
   }
   if (!smooth || cover_.source_mask) return Pipeline(true);
@@ -293,8 +295,8 @@ bool Blit::SmoothThroughTemporary() {
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
   if (!Resampled(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                 src_, &src_rect_, ctx_->plan.use_source_alpha ? src_->alpha : nullptr,
-                 ctx_->plan.use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter)))
+                 src_, &src_rect_, request_.use_source_alpha ? src_->alpha : nullptr,
+                 request_.use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter)))
     return false;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
   const bool result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,
@@ -305,29 +307,13 @@ bool Blit::SmoothThroughTemporary() {
 }
 
 bool Blit::Pipeline(bool coverage_allowed) {
-  STRETCHBLITCONTEXT& c = *ctx_;
-  BlitPlan& plan = c.plan;
-  plan.coverage = coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
-  plan.masked = cover_.source_mask || cover_.destination_mask;
+  request_.coverage =
+      coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
+  request_.masked = cover_.source_mask || cover_.destination_mask;
   ROWCALLBACKS stages{};
-  if (!SetUpBlitPipeline(&c, &stages, code_, channels_)) return true;
-  if (plan.Scaled() && !plan.source_unused) {
-    RRECT r{0, src_->height - 1, src_->width - 1, 0};
-    const bool alpha = plan.use_source_alpha && src_->alpha;
-    if (alpha && !IntersectRect(r, src_->alpha_rect, r)) return false;
-    if (!IntersectRect(r, src_rect_, r) || !IntersectRect(r, src_->clip_rect, r)) return false;
-    const STRETCHMODE filter = plan.scaling == BlitScaling::kFiltered ? plan.filter : kStretchNearest;
-    RESAMPLECONTEXT* resample = nullptr;
-    const bool made = CreateResampleContext(&resample, src_, &r, alpha ? src_->alpha : nullptr,
-                                            alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter), true,
-                                            nullptr, plan.working_type) == 0;
-    plan.resample.reset(resample);
-    if (!made) return false;
-  }
-  // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
-  // converters that would read it.
-  if (plan.conversion) SetBlitColorContext(plan, a_.rs);
-  plan.source_is_destination = src_ == dst_;
+  const BlitPlanResult planned = PlanBlit(ctx_.get(), &stages, request_);
+  if (planned != BlitPlanResult::kReady) return planned == BlitPlanResult::kNotDrawable;
+  const BlitPlan& plan = ctx_->plan;
   if (plan.kernel_pair->plain == NoOpSlot<RopRowKernel> &&
       (!plan.coverage || plan.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
     return true;
@@ -342,11 +328,6 @@ bool Blit::Pipeline(bool coverage_allowed) {
   const bool solid_path = !aligned && solid_code && solid_source && !cover_.source_mask &&
                           !cover_.destination_mask && !plan.Scaled() && !plan.conversion && !plan.coverage &&
                           !channels_ && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
-  plan.plain_kernel = plan.kernel_pair->plain;
-  plan.coverage_kernel = plan.kernel_pair->coverage;
-  if (plan.conversion && !plan.coverage && (code_ == kRopCopy || code_ == kRopInvertSource))
-    plan.destination_to_working.convert = nullptr;  // the destination is not read
-  if (plan.source_unused) plan.source_to_working.convert = nullptr;
   bool ok;
   if (aligned) {
     ok = BlitAlignedTiles(stages, a_.rs, area_);

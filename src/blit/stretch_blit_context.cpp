@@ -29,12 +29,14 @@ std::int32_t Span(std::int32_t lo, std::int32_t hi) { return std::int32_t(std::i
 bool HasMask(const _rimage& image) { return image.mask && image.mask->data; }
 
 // Pixels (x0 .. x1, y) of one source tile into the working row at `out`.
-bool ConvertTileSegment(BlitPlan& plan, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
+bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, std::int32_t x1, std::int32_t y,
                         std::uint8_t* out) {
-  _rimage& src = *plan.source;
+  const BlitPlan& plan = ctx.plan;
+  const _rimage& src = *plan.source;
   const std::int32_t bits = PixelBits(src);
   const std::uint32_t count = std::uint32_t(x1 - x0 + 1);
-  BlitConverter& conv = plan.source_to_working;
+  const RowConverter convert = plan.source_to_working.convert;
+  ROWCONVERTSTATE& state = ctx.cursor.source_to_working;
   const std::uint32_t mode = src.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead;
   if (!LockTileWithMode(tile, mode)) return false;
   bool ok = true;
@@ -51,16 +53,16 @@ bool ConvertTileSegment(BlitPlan& plan, TILE* tile, std::int32_t x0, std::int32_
     }
     if (ok) {
       const std::int32_t wbytes = plan.working_bits / 8;
-      conv.state.input_bit_offset = 0;
-      conv.convert(&conv.state, 1, out, pixel);
+      state.input_bit_offset = 0;
+      convert(&state, 1, out, pixel);
       for (std::uint32_t i = 1; i < count; ++i)
         std::memcpy(out + std::int64_t(i) * wbytes, out, std::size_t(wbytes));
     }
   } else {
     const std::int64_t at = std::int64_t(x0 - tile->rect.left) * bits;
     const std::uint8_t* in = tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row + at / 8;
-    conv.state.input_bit_offset = std::int32_t(at % 8);
-    conv.convert(&conv.state, count, out, in);
+    state.input_bit_offset = std::int32_t(at % 8);
+    convert(&state, count, out, in);
   }
   return RIPUnlockTile(tile) != 0 && ok;
 }
@@ -76,6 +78,7 @@ STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RR
   BlitPlan& plan = ctx->plan;
   plan.source = src;
   plan.destination = dst;
+  plan.source_is_destination = src == dst;
   plan.own_rs.reset(RIPCreateRS());
   if (!plan.own_rs) return nullptr;
   RIPSetContextMap(plan.own_rs.get(), src_rect, dst_rect, 0);
@@ -242,6 +245,11 @@ bool SetUpPixels(BlitPlan& plan, std::uint32_t code, const RopRowKernelPair*& pa
   return true;
 }
 
+// Only ink and Lab conversions go through a colour-management context.
+bool NeedsColorContext(IMAGETYPE type) {
+  return type == kImageCmyk32 || type == kImageCmyk64 || type == kImageLab24;
+}
+
 // The nearest row scaler of the working type; a 1-bit one always scales by nearest neighbour.
 bool ChooseRowScaler(BlitPlan& plan) {
   switch (plan.working_type) {
@@ -301,24 +309,66 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   return true;
 }
 
+BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request) {
+  BlitPlan& plan = ctx->plan;
+  _rimage& src = *plan.source;
+  plan.scaling = request.scaling;
+  plan.source_unused = request.source_unused;
+  plan.coverage = request.coverage;
+  plan.masked = request.masked;
+  if (!SetUpBlitPipeline(ctx, stages, request.code, request.channel_bits))
+    return BlitPlanResult::kNotDrawable;
+  if (plan.Scaled() && !plan.source_unused) {
+    RRECT r{0, src.height - 1, src.width - 1, 0};
+    const bool alpha = request.use_source_alpha && src.alpha;
+    if (alpha && !IntersectRect(r, src.alpha_rect, r)) return BlitPlanResult::kFailed;
+    if (!IntersectRect(r, plan.source_rect, r) || !IntersectRect(r, src.clip_rect, r))
+      return BlitPlanResult::kFailed;
+    const STRETCHMODE filter = plan.scaling == BlitScaling::kFiltered ? request.filter : kStretchNearest;
+    RESAMPLECONTEXT* resample = nullptr;
+    const bool made = CreateResampleContext(&resample, &src, &r, alpha ? src.alpha : nullptr,
+                                            alpha ? &src.alpha_rect : nullptr, std::int32_t(filter), true,
+                                            nullptr, plan.working_type) == 0;
+    plan.resample.reset(resample);
+    if (!made) return BlitPlanResult::kFailed;
+  }
+  // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
+  // converters that would read it.
+  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.transparency &&
+      (NeedsColorContext(src.type) || NeedsColorContext(plan.destination->type) ||
+       NeedsColorContext(plan.working_type)))
+    return BlitPlanResult::kFailed;
+  if (request.transparency) {
+    plan.plain_kernel = request.code == kRopCopy && !request.channel_bits ? nullptr : plan.kernel_pair->plain;
+    plan.coverage_kernel = nullptr;
+    return BlitPlanResult::kReady;
+  }
+  plan.plain_kernel = plan.kernel_pair->plain;
+  plan.coverage_kernel = plan.kernel_pair->coverage;
+  if (plan.conversion && !plan.coverage && (request.code == kRopCopy || request.code == kRopInvertSource))
+    plan.destination_to_working.convert = nullptr;  // the destination is not read
+  if (plan.source_unused) plan.source_to_working.convert = nullptr;
+  return BlitPlanResult::kReady;
+}
+
 bool ReadConvertedSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y, std::int32_t x0,
                             std::int32_t x1) noexcept {
-  BlitPlan& plan = ctx->plan;
+  const BlitPlan& plan = ctx->plan;
   _rimage& src = *plan.source;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, src.width - 1);
   if (x0 > x1 || y < 0 || y >= src.height) return false;
-  BlitConverter& conv = plan.source_to_working;
+  ROWCONVERTSTATE& state = ctx->cursor.source_to_working;
   std::uint8_t* out = ctx->buffers.source_working.get();
-  if (!conv.convert || !out) return false;
-  conv.state.input_bit_offset = conv.state.output_bit_offset = 0;
-  conv.state.input_palette = src.palette;
-  conv.state.output_palette = nullptr;
+  if (!plan.source_to_working.convert || !out) return false;
+  state.input_bit_offset = state.output_bit_offset = 0;
+  state.input_palette = src.palette;
+  state.output_palette = nullptr;
   for (std::int32_t x = x0; x <= x1;) {
     TILE* tile = GetTileRecordAt(&src, x, y);
     if (!tile) return false;
     const std::int32_t end = std::min(x1, tile->rect.right);
-    if (!ConvertTileSegment(plan, tile, x, end, y, out)) return false;
+    if (!ConvertTileSegment(*ctx, tile, x, end, y, out)) return false;
     out += std::int64_t(end - x + 1) * plan.working_bits / 8;
     x = end + 1;
   }

@@ -2,8 +2,9 @@
 // and destroyed at its end, and the set-up that picks its row pipeline. The state is three
 // records: the plan, fixed once the pipeline is set up (what is drawn, the working type, its
 // converters and kernels, how the source is scaled and read); the cursor, which the paths and
-// the row stages move over the tiles; and the buffers the stages work in, each held by its
-// owner.
+// the row stages move over the tiles, holding everything that changes from segment to segment
+// (the converters' and kernels' bit offsets among it); and the buffers the stages work in, each
+// held by its owner.
 //
 // A destination segment goes: source pixels (read directly, through the source-to-working
 // converter, from a nearest-scaled row or resampled) -> destination pixels (used in place or
@@ -50,8 +51,9 @@ enum class ChannelWidth : std::uint8_t {
   kNarrow,  // 16 to 8 bits, the high byte kept
 };
 
-// One converter of the pipeline with the state it is handed; null: no conversion at this
-// point. Its row lives in the context's buffers.
+// One converter of the pipeline with the state set up for it; null: no conversion at this
+// point. The cursor carries the copy of the state that a segment hands it; its row lives in
+// the context's buffers.
 struct BlitConverter {
   RowConverter convert = nullptr;
   ROWCONVERTSTATE state{};
@@ -86,9 +88,9 @@ struct TransparencyPlan {
   AlphaMaskedRowEntry masked_composite = nullptr;
 };
 
-// What one blit does, fixed once its pipeline is set up (the paths set only whether solid
-// source tiles may stay solid): the images and the mapping, the working type with its
-// converters and kernels, and how the source is scaled and read.
+// What one blit does, fixed once its pipeline is set up: the images and the mapping, the
+// working type with its converters and kernels, and how the source is scaled and read. The
+// paths and the row stages only read it.
 struct BlitPlan {
   _rimage* source = nullptr;
   _rimage* destination = nullptr;
@@ -110,24 +112,22 @@ struct BlitPlan {
   std::int32_t working_bits = 0;
   IMAGETYPE working_type{};
 
-  // The kernels' first argument: only the two bit offsets change from segment to segment.
+  // The kernels' first argument as set up; the cursor carries the copy whose two bit offsets
+  // follow the segment.
   ROPROWARGS kernel_args{};
   const RopRowKernelPair* kernel_pair = nullptr;
   RopRowKernel plain_kernel = nullptr;
   RopRowCoverageKernel coverage_kernel = nullptr;
 
   BlitScaling scaling = BlitScaling::kNone;
-  STRETCHMODE filter = kStretchNearest;  // the resampler's, for a filtered stretch
   RowScaler row_scaler = nullptr;
   ResampleContextHandle resample;
   SegmentSourceReader read_source = nullptr;  // BlitConvertedRow's source, by ChooseSegmentSource
 
-  bool use_source_alpha = false;
   bool coverage = false;
   bool masked = false;         // a mask lends coverage: the row iterator hands over segments one by one
   bool source_unused = false;  // the code never reads the source
   bool source_is_destination = false;
-  bool solid_source_allowed = false;
   std::int32_t source_channel_offset = 0;
   std::int32_t destination_channel_offset = 0;
   ChannelWidth channel_width = ChannelWidth::kSame;
@@ -138,8 +138,25 @@ struct BlitPlan {
 };
 
 // Where the row stages stand: the tiles under the current segment with their current rows,
-// the parts of the current tile pair, and what the nearest-scaled row holds.
+// the parts of the current tile pair, what the nearest-scaled row holds, and the converters'
+// states and kernels' arguments as the current segment has them.
 struct BlitCursor {
+  // Takes the plan's converter states and kernel arguments, and whether the path lets a solid
+  // source tile be read as its colour; each path calls it before its first row.
+  void Start(const BlitPlan& plan, bool solid_source) noexcept {
+    source_to_working = plan.source_to_working.state;
+    destination_to_working = plan.destination_to_working.state;
+    working_to_destination = plan.working_to_destination.state;
+    kernel_args = plan.kernel_args;
+    solid_source_allowed = solid_source;
+  }
+
+  ROWCONVERTSTATE source_to_working{};
+  ROWCONVERTSTATE destination_to_working{};
+  ROWCONVERTSTATE working_to_destination{};
+  ROPROWARGS kernel_args{};
+  bool solid_source_allowed = false;  // a solid source tile is locked for its colour
+
   TILE* source_tile = nullptr;
   TILE* destination_tile = nullptr;
   std::uint8_t* source_row = nullptr;  // null while a solid source tile is used as a colour
@@ -216,9 +233,39 @@ struct BlitContextDeleter {
 };
 using BlitContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, BlitContextDeleter>;
 
+// What the caller has decided about a blit before its plan is made: the code and channel
+// mode, how the source is scaled and read, and where coverage comes from.
+struct BlitRequest {
+  std::uint32_t code = 0;
+  std::uint32_t channel_bits = 0;
+  BlitScaling scaling = BlitScaling::kNone;
+  STRETCHMODE filter = kStretchNearest;
+  bool use_source_alpha = false;
+  bool source_unused = false;  // the code never reads the source
+  bool coverage = false;
+  bool masked = false;
+  // The transparency blits' kernels: the code's plain kernel alone, none for a plain copy; a
+  // colour context that a converter needs is then required.
+  bool transparency = false;
+  const _tag_RS* rs = nullptr;  // its colour context and CMYK-to-RGB mode
+};
+
+// What making a plan came to.
+enum class BlitPlanResult : std::uint8_t {
+  kReady,
+  kNotDrawable,  // the combination cannot be drawn: nothing is, and that is no failure
+  kFailed,
+};
+
+// Makes the rest of the plan of a context for `request`: kernels, converters, stages, the
+// source reader and, for a scaled source, the resample context (whose making may throw
+// std::bad_alloc to the caller's door). The plan stays as it is from then on.
+BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request);
+
 // Picks kernels, converters, stages and the converting stage's source reader for `code`
-// (and channel mode); the scaling, whether the source is read, the coverage flag and whether
-// a mask lends coverage are set before. False when the combination cannot be drawn.
+// (and channel mode), PlanBlit's first step; the scaling, whether the source is read, the
+// coverage flag and whether a mask lends coverage are in the plan before. False when the
+// combination cannot be drawn.
 bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
                        std::uint32_t channel_bits) noexcept;
 // Hands the kernels and converters the colour context of `rs` (null, or without one of its
@@ -238,8 +285,8 @@ bool ScaledSourceRow(STRETCHBLITCONTEXT* ctx, std::int32_t y) noexcept;
 // row or resampled.
 void ChooseSegmentSource(BlitPlan& plan) noexcept;
 
-// The images' palettes into the converters' states, at the start of a run of rows.
-void SetConverterPalettes(BlitPlan& plan) noexcept;
+// The images' palettes into the cursor's converter states, at the start of a run of rows.
+void SetConverterPalettes(STRETCHBLITCONTEXT& ctx) noexcept;
 
 // The stretch blit's row stages; ctx is the STRETCHBLITCONTEXT.
 std::int32_t BeginConvertedRows(void* ctx, const RRECT* rect);

@@ -27,11 +27,6 @@ bool PalettedBelow8(const _rimage& image) {
   return (image.type == kImagePaletted || image.type == kImagePalettedShared8) && image.bits_per_plane != 8;
 }
 
-// Only ink and Lab conversions go through a colour-management context.
-bool NeedsColorContext(IMAGETYPE type) {
-  return type == kImageCmyk32 || type == kImageCmyk64 || type == kImageLab24;
-}
-
 // {x, y + h - 1, x + w - 1, y}, or false when an edge leaves the 32-bit range.
 bool MakeRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, RRECT& out) {
   const std::int64_t right = std::int64_t(x) + w - 1, top = std::int64_t(y) + h - 1;
@@ -228,20 +223,19 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   plan.transparency.destination_rect = RRECT{0, transparency->height - 1, transparency->width - 1, 0};
   if (src_transparency)
     plan.transparency.source_rect = RRECT{0, src_transparency->height - 1, src_transparency->width - 1, 0};
-  plan.scaling = BlitScaling::kNone;
+  BlitRequest request;
+  request.code = code;
+  request.channel_bits = channel_bits;
+  request.transparency = true;
+  request.rs = rs;
   // Palette indices do not composite: a paletted image always works through a working type,
   // which coverage asks for.
-  plan.coverage = sources.src_alpha || sources.dst_alpha || opacity != 255 || dst->type == kImagePaletted ||
-                  dst->type == kImagePalettedShared8;
+  request.coverage = sources.src_alpha || sources.dst_alpha || opacity != 255 ||
+                     dst->type == kImagePaletted || dst->type == kImagePalettedShared8;
   ROWCALLBACKS stages{};
-  if (!SetUpBlitPipeline(ctx.get(), &stages, code, channel_bits)) return true;
-  if (plan.conversion && !SetBlitColorContext(plan, rs) &&
-      (NeedsColorContext(src->type) || NeedsColorContext(dst->type) || NeedsColorContext(plan.working_type)))
-    return false;
-  plan.source_is_destination = src == dst;
+  const BlitPlanResult planned = PlanBlit(ctx.get(), &stages, request);
+  if (planned != BlitPlanResult::kReady) return planned == BlitPlanResult::kNotDrawable;
   const bool channel_mode = channel_bits != 0;
-  plan.plain_kernel = code == kRopCopy && !channel_mode ? nullptr : plan.kernel_pair->plain;
-  plan.coverage_kernel = nullptr;
   const bool copy_fast = !plan.coverage && !sources.src_mask && !sources.dst_mask && !plan.conversion &&
                          plan.working_type != kImageBlackWhite1 && code == kRopCopy && !channel_mode;
   if (copy_fast) {
@@ -254,6 +248,7 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
                           channel_mode ? BlitTransChannelRow : BlitTransRow, EndTransRows};
   }
   if (!ChooseComposite(*ctx, channel_mode, code == kRopCopy)) return false;
+  ctx->cursor.Start(plan, false);
   TransWalk inner(rs, *ctx, stages, sources, std::int32_t(ox), std::int32_t(oy));
   return WalkTransparencies(rs, *ctx, inner, std::int32_t(ox), std::int32_t(oy));
 }

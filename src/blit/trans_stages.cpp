@@ -122,7 +122,7 @@ std::int32_t BeginTransRows(void* ctx, const RRECT* rect) {
       (c.plan.transparency.source && !c.cursor.source_transparency_row))
     return 0;
   if (!ReserveRows(c)) return 0;
-  if (c.plan.conversion) SetConverterPalettes(c.plan);
+  if (c.plan.conversion) SetConverterPalettes(c);
   return 1;
 }
 
@@ -138,7 +138,8 @@ void NextTransRow(void* ctx) {
 std::int32_t BlitTransRow(void* ctx, std::int32_t x, std::int32_t, std::int32_t count,
                           const std::uint8_t* coverage) {
   STRETCHBLITCONTEXT& c = Ctx(ctx);
-  ROPROWARGS& args = c.plan.kernel_args;
+  BlitCursor& at = c.cursor;
+  ROPROWARGS& args = at.kernel_args;
   const std::uint32_t n = std::uint32_t(count);
   const SegmentPixels p = Locate(c, x);
   const bool bits = c.plan.working_type == kImageBlackWhite1;
@@ -146,9 +147,8 @@ std::int32_t BlitTransRow(void* ctx, std::int32_t x, std::int32_t, std::int32_t 
   const std::uint8_t* source = p.source;
   args.source_bit_offset = p.source_bit;
   if (c.plan.source_to_working.convert) {
-    c.plan.source_to_working.state.input_bit_offset = p.source_bit;
-    c.plan.source_to_working.convert(&c.plan.source_to_working.state, n, c.buffers.source_working.get(),
-                                     p.source);
+    at.source_to_working.input_bit_offset = p.source_bit;
+    c.plan.source_to_working.convert(&at.source_to_working, n, c.buffers.source_working.get(), p.source);
     source = c.buffers.source_working.get();
     args.source_bit_offset = 0;
   }
@@ -159,9 +159,9 @@ std::int32_t BlitTransRow(void* ctx, std::int32_t x, std::int32_t, std::int32_t 
   std::uint8_t* d = p.destination;
   args.destination_bit_offset = p.destination_bit;
   if (c.plan.destination_to_working.convert) {
-    c.plan.destination_to_working.state.input_bit_offset = p.destination_bit;
-    c.plan.destination_to_working.convert(&c.plan.destination_to_working.state, n,
-                                          c.buffers.destination_working.get(), p.destination);
+    at.destination_to_working.input_bit_offset = p.destination_bit;
+    c.plan.destination_to_working.convert(&at.destination_to_working, n, c.buffers.destination_working.get(),
+                                          p.destination);
     d = c.buffers.destination_working.get();
     args.destination_bit_offset = 0;
   } else if (c.plan.working_to_destination.convert) {
@@ -182,9 +182,9 @@ std::int32_t BlitTransRow(void* ctx, std::int32_t x, std::int32_t, std::int32_t 
   Composite(c, d, x_row, source, p, n, coverage);
 
   if (c.plan.working_to_destination.convert) {
-    c.plan.working_to_destination.state.output_bit_offset = p.destination_bit;
-    c.plan.working_to_destination.state.input_bit_offset = 0;
-    c.plan.working_to_destination.convert(&c.plan.working_to_destination.state, n, p.destination,
+    at.working_to_destination.output_bit_offset = p.destination_bit;
+    at.working_to_destination.input_bit_offset = 0;
+    c.plan.working_to_destination.convert(&at.working_to_destination, n, p.destination,
                                           d ? d : c.buffers.destination_working.get());
   }
   return 1;
@@ -197,14 +197,15 @@ std::int32_t BlitTransChannelRow(void* ctx, std::int32_t x, std::int32_t, std::i
   const SegmentPixels p = Locate(c, x);
   std::uint8_t* x_row = c.buffers.second_source.get();
   std::memcpy(x_row, p.destination, std::size_t(n) * std::size_t(PixelBits(*c.plan.destination) / 8));
-  c.plan.kernel_args.source_bit_offset = c.plan.kernel_args.destination_bit_offset = 0;
+  ROPROWARGS& args = c.cursor.kernel_args;
+  args.source_bit_offset = args.destination_bit_offset = 0;
   const std::uint8_t* source = p.source + c.plan.source_channel_offset;
   if (c.plan.channel_width != ChannelWidth::kSame) {
     ChangeChannelWidth(c.plan.channel_width, n, c.buffers.source_working.get(), source,
                        PixelBits(*c.plan.source) / 8);
     source = c.buffers.source_working.get();
   }
-  c.plan.plain_kernel(c.plan.kernel_args, n, x_row + c.plan.destination_channel_offset, source);
+  c.plan.plain_kernel(args, n, x_row + c.plan.destination_channel_offset, source);
   Composite(c, p.destination, nullptr, x_row, p, n, coverage);
   return 1;
 }
