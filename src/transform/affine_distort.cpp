@@ -231,7 +231,10 @@ bool Turned(_tag_RS* rs, _rimage& source, _rimage& destination, int quarters) {
 
 std::int32_t AffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
                              const RRECT* destination_rect, const RRECT* source_rect, const MATRIX& m) {
-  if (!source || !destination || source->type != destination->type) return 0;
+  // Paletted images of every depth share one type: the row kernels need the same depth too.
+  if (!source || !destination || source->type != destination->type ||
+      source->bits_per_plane != destination->bits_per_plane)
+    return 0;
   if (!UsableMatrix(m)) return 0;
   const bool bilinear = rs && rs->stretch_mode == kStretchBilinear && source->type != kImageBlackWhite1;
   RRECT dst;

@@ -222,6 +222,19 @@ TEST_F(Extremes, WalksThatReachTheLastRowOrHoldNoPositions) {
   }
 }
 
+// Paletted images of both depths share one type; a distortion from 8-bit indices into 4-bit
+// ones is refused rather than written a byte a pixel past the end of the destination's rows.
+TEST_F(Extremes, DistortionBetweenPalettedDepthsIsRefused) {
+  Image eight(RIPCreateImageEx(kImageCreatePaletted8, 24, 4, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  Image other(RIPCreateImageEx(kImageCreatePaletted8, 24, 1, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  Image four(RIPCreateImageEx(kImageCreatePaletted4, 24, 1, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  Rs rs = State(kFillKindSolid, 200);
+  ASSERT_TRUE(eight && other && four && rs);
+  const MATRIX turn{{0.96, -0.28, 1, 0.28, 0.96, 0}};
+  EXPECT_EQ(RIPAffineDistortEx(rs.get(), eight.get(), four.get(), nullptr, nullptr, turn), 0);
+  EXPECT_EQ(RIPAffineDistortEx(rs.get(), eight.get(), other.get(), nullptr, nullptr, turn), 1);
+}
+
 // A quadrilateral over the whole range onto a given destination lays the one source colour
 // over all of it; a display far off the device leaves the device as it was.
 TEST_F(Extremes, FarGeometryOntoSmallTargets) {
