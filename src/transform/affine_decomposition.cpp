@@ -50,18 +50,51 @@ bool WorkingType(IMAGETYPE type, bool& convert, IMAGETYPE& working) {
 
 RRECT Whole(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }
 
-std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c, double d,
-                     ImageHandle& result, std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
-  const double det = a * d - b * c;
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
-      !std::isfinite(det) || det == 0)
-    return kAffine2BadArgument;
-  const double sx = std::sqrt(a * a + c * c), sy = std::fabs(det) / sx;
-  const double k = (a * b + c * d) / det;
-  const double theta = std::atan2(c, a) / kRadiansPerDegree;
-  if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(k)) return kAffine2BadArgument;
+// The conversion at either end reports each of its cells from 0 to that cell's end, so its
+// figures would fall back once a cell. While one of these is in force the render state's
+// callback hears only figures that do not fall below the last one passed on.
+class RisingProgress {
+ public:
+  explicit RisingProgress(_tag_RS* rs) noexcept : rs_(rs) {
+    if (rs_ == nullptr || rs_->progress == nullptr) return;
+    callback_ = rs_->progress, data_ = rs_->progress_data;
+    rs_->progress = &Hear, rs_->progress_data = this;
+  }
+  ~RisingProgress() {
+    if (callback_) rs_->progress = callback_, rs_->progress_data = data_;
+  }
+  RisingProgress(const RisingProgress&) = delete;
+  RisingProgress& operator=(const RisingProgress&) = delete;
 
-  ScopedProgress scope(rs, 1, 9);
+ private:
+  // Tasks of a group report one at a time, under the group's progress lock.
+  static std::int32_t Hear(std::uint32_t done, std::uint32_t total, void* data) {
+    auto& self = *static_cast<RisingProgress*>(data);
+    if (total == 0 || std::uint64_t(done) * self.total_ < std::uint64_t(self.done_) * total) return 1;
+    self.done_ = done, self.total_ = total;
+    return self.callback_(done, total, self.data_);
+  }
+
+  _tag_RS* rs_;
+  RIPProgressFn callback_ = nullptr;
+  void* data_ = nullptr;
+  std::uint32_t done_ = 0, total_ = 1;
+};
+
+bool ConvertRect(_tag_RS* rs, _rimage& dst, _rimage& src, std::int32_t x, std::int32_t y, std::int32_t w,
+                 std::int32_t h) {
+  const RisingProgress rising(rs);
+  return RIPConvertImageToImage(rs, &dst, 0, 0, &src, x, y, w, h) != 0;
+}
+
+struct Decomposition {
+  double sx, sy, k, theta;
+  bool flip;
+};
+
+std::int32_t RunPasses(_tag_RS* rs, ScopedProgress& scope, _rimage& source, const Decomposition& m,
+                       ImageHandle& result, std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
+  const double sx = m.sx, sy = m.sy, k = m.k, theta = m.theta;
   // The part of the source that takes part: its alpha image's cover, within the clip.
   RRECT region = Whole(source);
   _rimage* source_alpha = RIPGetAlpha(&source);
@@ -90,8 +123,7 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
   }
   if (!current) return kAffine2NoMemory;
   if (convert) {
-    if (RIPConvertImageToImage(rs, current.get(), 0, 0, &source, region.left, region.bottom, w, h) == 0)
-      return kAffine2PassFailed;
+    if (!ConvertRect(rs, *current, source, region.left, region.bottom, w, h)) return kAffine2PassFailed;
   } else if (const std::int32_t code =
                  RIPFastBlit(current.get(), 0, 0, w, h, &source, region.left, region.bottom);
              code != kFastBlitOk) {
@@ -115,7 +147,7 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
   CarriedPoint* moving = point ? &carried : nullptr;
   if (point) carried = CarriedPoint{point->x - region.left, point->y - region.bottom};
 
-  if (det < 0) {
+  if (m.flip) {
     scope.Advance(1);
     if (RIPFlipImage(rs, current.get(), nullptr) == 0) return kAffine2PassFailed;
     scope.Advance(1);
@@ -184,9 +216,7 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
     ImageHandle back(RIPCreateCompatibleImageEx(&source, current->width, current->height, kImageStorageTiled,
                                                 nullptr, 0, nullptr));
     if (!back) return kAffine2NoMemory;
-    if (RIPConvertImageToImage(rs, back.get(), 0, 0, current.get(), 0, 0, current->width, current->height) ==
-        0)
-      return kAffine2PassFailed;
+    if (!ConvertRect(rs, *back, *current, 0, 0, current->width, current->height)) return kAffine2PassFailed;
     _rimage* alpha = nullptr;
     RRECT rect{};
     RIPSetAlpha(&alpha, &rect, current.get(), nullptr, nullptr);
@@ -199,6 +229,27 @@ std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c,
   if (point) point->x = carried.x, point->y = carried.y;
   result = std::move(current);
   return kAffine2Ok;
+}
+
+std::int32_t Distort(_tag_RS* rs, _rimage& source, double a, double b, double c, double d,
+                     ImageHandle& result, std::int32_t shear_mode, std::int32_t filter, DPOINT* point) {
+  const double det = a * d - b * c;
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
+      !std::isfinite(det) || det == 0)
+    return kAffine2BadArgument;
+  const double sx = std::sqrt(a * a + c * c), sy = std::fabs(det) / sx;
+  const Decomposition m{sx, sy, (a * b + c * d) / det, std::atan2(c, a) / kRadiansPerDegree, det < 0};
+  if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(m.k)) return kAffine2BadArgument;
+
+  ScopedProgress scope(rs, 1, 9);
+  const std::int32_t code = RunPasses(rs, scope, source, m, result, shear_mode, filter, point);
+  // The last steps report nothing of their own when they have nothing to do (no conversion
+  // back, or no image left to transform); a call that ran to its end says so.
+  if (code == kAffine2Ok && rs && rs->progress) {
+    scope.Finish();
+    rs->progress(1, 1, rs->progress_data);
+  }
+  return code;
 }
 
 }  // namespace

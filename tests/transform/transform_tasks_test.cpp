@@ -165,25 +165,31 @@ TEST_F(TransformTasksTest, ShearPassesInTasksGiveTheBytesOfOneTask) {
   }
 }
 
-// The chain of passes reports its progress in steps of its own; only its bytes are compared.
+// The whole chain of passes: a rotation alone, a mirrored one (with its flip) and one that also
+// scales and shears, each of whose steps report into the call's progress.
 TEST_F(TransformTasksTest, RotationsByShearsInTasksGiveTheBytesOfOneTask) {
+  struct Linear {
+    double a, b, c, d;
+  };
   for (const IMAGETYPE type : {kImageGray8, kImageRgb24, kImageBlackWhite1}) {
     Kept keep;
     PixelImage& source = Source(keep, type, 700, 500, kStorageTiled, false);
     for (const double degrees : {7.0, -23.0, 131.0}) {
-      SCOPED_TRACE(::testing::Message() << "type " << type << " degrees " << degrees);
-      const double a = degrees * 3.141592653589793 / 180;
-      ExpectEveryLimitGivesOneTasksBytes(
-          [&](_tag_RS& rs) {
-            _rimage* out = nullptr;
-            EXPECT_EQ(RIPAffineDistort2(&rs, &source.image, std::cos(a), -std::sin(a), std::sin(a),
-                                        std::cos(a), &out, 0, kStretchBilinear, nullptr),
-                      kAffine2Ok);
-            if (!out) return std::vector<std::uint8_t>{};
-            ImageHandle held(out);
-            return Bytes(*out);
-          },
-          false);
+      const double a = degrees * 3.141592653589793 / 180, cos = std::cos(a), sin = std::sin(a);
+      const Linear maps[] = {{cos, -sin, sin, cos}, {cos, sin, sin, -cos}, {1.3 * cos, 0.4, 0.8 * sin, 0.9}};
+      for (const Linear& m : maps) {
+        SCOPED_TRACE(::testing::Message() << "type " << type << " degrees " << degrees << " matrix " << m.a
+                                          << " " << m.b << " " << m.c << " " << m.d);
+        ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+          _rimage* out = nullptr;
+          EXPECT_EQ(
+              RIPAffineDistort2(&rs, &source.image, m.a, m.b, m.c, m.d, &out, 0, kStretchBilinear, nullptr),
+              kAffine2Ok);
+          if (!out) return std::vector<std::uint8_t>{};
+          ImageHandle held(out);
+          return Bytes(*out);
+        });
+      }
     }
   }
 }
