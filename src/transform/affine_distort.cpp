@@ -121,28 +121,44 @@ struct AffineRows {
   std::int64_t rx, ry;
 };
 
+// The destination is filled in blocks of a band of rows by a strip of columns, so that the
+// source pixels a block reads stay in the processor's nearest cache from one row to the next;
+// a row taken whole would step across a fresh source row every column or two.
+constexpr std::int32_t kBandRows = 16;
+constexpr std::int32_t kStripColumns = 256;
+
 // Rows `bottom` to `top` of the table. A row's start is the first row's moved on by whole row
-// steps (in unsigned arithmetic, as the steps would add up).
+// steps (in unsigned arithmetic, as the steps would add up). Each column's sample depends only
+// on its own position, so the cut into blocks leaves the bytes as they are.
 bool FillAffineRows(const AffineRows& c, std::int32_t bottom, std::int32_t top, const _tag_RS* rs) {
-  const auto rows_in = std::uint64_t(std::int64_t(bottom) - c.table.first_row);
-  std::int64_t x0 = std::int64_t(std::uint64_t(c.x0) + rows_in * std::uint64_t(c.rx));
-  std::int64_t y0 = std::int64_t(std::uint64_t(c.y0) + rows_in * std::uint64_t(c.ry));
   RowProgress progress(rs, std::uint32_t(top - bottom + 1));
-  for (std::int32_t y = bottom; y <= top; ++y, x0 += c.rx, y0 += c.ry) {
-    const std::size_t i = std::size_t(y - c.table.clip.bottom);
-    AFFINEROWARGS args{};
-    args.destination = &c.destination;
-    args.row = y;
-    args.source = &c.source;
-    args.first = std::max(c.table.minimum[i] - 1, c.table.clip.left);
-    args.last = std::min(c.table.maximum[i] + 1, c.table.clip.right);
-    args.x = x0 + args.first * c.dx;
-    args.y = y0 + args.first * c.dy;
-    args.dx = c.dx;
-    args.dy = c.dy;
-    args.background = c.background;
-    if (c.table.minimum[i] <= c.table.maximum[i] && !c.kernel(args)) return false;
-    if (!progress.Advance()) return false;
+  for (std::int32_t band = bottom; band <= top; band += kBandRows) {
+    const std::int32_t band_top = std::min(top, band + (kBandRows - 1));
+    for (std::int64_t strip = c.table.clip.left; strip <= c.table.clip.right; strip += kStripColumns) {
+      const auto strip_right =
+          std::int32_t(std::min<std::int64_t>(c.table.clip.right, strip + kStripColumns - 1));
+      for (std::int32_t y = band; y <= band_top; ++y) {
+        const std::size_t i = std::size_t(y - c.table.clip.bottom);
+        if (c.table.minimum[i] > c.table.maximum[i]) continue;
+        AFFINEROWARGS args{};
+        args.destination = &c.destination;
+        args.row = y;
+        args.source = &c.source;
+        args.first = std::max({c.table.minimum[i] - 1, c.table.clip.left, std::int32_t(strip)});
+        args.last = std::min({c.table.maximum[i] + 1, c.table.clip.right, strip_right});
+        if (args.first > args.last) continue;
+        const auto rows_in = std::uint64_t(std::int64_t(y) - c.table.first_row);
+        const auto x0 = std::int64_t(std::uint64_t(c.x0) + rows_in * std::uint64_t(c.rx));
+        const auto y0 = std::int64_t(std::uint64_t(c.y0) + rows_in * std::uint64_t(c.ry));
+        args.x = x0 + args.first * c.dx;
+        args.y = y0 + args.first * c.dy;
+        args.dx = c.dx;
+        args.dy = c.dy;
+        args.background = c.background;
+        if (!c.kernel(args)) return false;
+      }
+    }
+    if (!progress.Advance(std::uint32_t(band_top - band + 1))) return false;
   }
   return true;
 }

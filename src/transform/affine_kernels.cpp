@@ -96,10 +96,22 @@ bool NearestBytes(const AFFINEROWARGS& a) {
     const std::int32_t run_last =
         std::min<std::int64_t>(last, std::int64_t(destination.Held()->rect.right) - a.column_offset);
     std::memcpy(to, from, kBytes);
+    // The held source tile's facts in locals: the stores through `to` could alias the record.
+    const TILE* tile = source.Held();
+    RRECT held = tile->rect;
+    const std::uint8_t* base = tile->data;
+    std::int64_t row_bytes = tile->bytes_per_row;
     for (++c, x += a.dx, y += a.dy; c <= run_last; ++c, x += a.dx, y += a.dy) {
       to += kBytes;
-      from = source.At(IntegerPart(x), IntegerPart(y));
-      if (!from) return false;
+      const std::int32_t sx = IntegerPart(x), sy = IntegerPart(y);
+      if (sx < held.left || sx > held.right || sy < held.bottom || sy > held.top) {
+        from = source.At(sx, sy);
+        if (!from) return false;
+        tile = source.Held();
+        held = tile->rect, base = tile->data, row_bytes = tile->bytes_per_row;
+      } else {
+        from = base + (sy - held.bottom) * row_bytes + std::int64_t(sx - held.left) * kBytes;
+      }
       std::memcpy(to, from, kBytes);
     }
   }
@@ -181,8 +193,17 @@ class BilinearRow {
   bool Run() {
     if (a_.first > a_.last || empty_) return true;
     std::int64_t x = a_.x, y = a_.y;
-    for (std::int32_t c = a_.first; c <= a_.last; ++c, x += a_.dx, y += a_.dy) {
+    for (std::int32_t c = a_.first; c <= a_.last;) {
+      if (!alpha_) {
+        const std::int32_t run = InteriorRun(c, x, y);
+        if (run < 0) return false;
+        if (run > 0) {
+          c += run, x += run * a_.dx, y += run * a_.dy;
+          continue;
+        }
+      }
       if (!Column(c + a_.column_offset, x, y)) return false;
+      ++c, x += a_.dx, y += a_.dy;
     }
     bool ok = source_.Release();
     ok = neighbour_.Release() && ok;
@@ -198,6 +219,41 @@ class BilinearRow {
     double w[4];
     bool inside[4];
   };
+
+  // From column `c` on, the columns that take the integer form of Column, filled straight from
+  // the held source and destination tiles while the neighbourhood stays in one source tile and
+  // the column in one destination tile. Answers how many were filled (0 when column `c` takes
+  // another form), or -1 when a tile could not be locked.
+  std::int32_t InteriorRun(std::int32_t c, std::int64_t px, std::int64_t py) {
+    const std::int32_t ix = IntegerPart(px), iy = IntegerPart(py);
+    if (ix < bounds_.left || ix >= bounds_.right || iy < bounds_.bottom || iy >= bounds_.top) return 0;
+    const std::int32_t column = c + a_.column_offset;
+    std::uint8_t* out = destination_.At(column, a_.row);
+    const std::uint8_t* p00 = source_.At(ix, iy);
+    if (!out || !p00) return -1;
+    const TILE& tile = *source_.Held();
+    // The lower-left neighbour's range that keeps all four inside the source and in this tile.
+    const std::int32_t lo_x = std::max(bounds_.left, tile.rect.left),
+                       hi_x = std::min(bounds_.right, tile.rect.right) - 1,
+                       lo_y = std::max(bounds_.bottom, tile.rect.bottom),
+                       hi_y = std::min(bounds_.top, tile.rect.top) - 1;
+    if (ix > hi_x || iy > hi_y) return 0;
+    const std::int64_t end =
+        std::min<std::int64_t>(a_.last, std::int64_t(destination_.Held()->rect.right) - a_.column_offset);
+    const std::uint8_t* base = tile.data;
+    const std::int64_t row_bytes = tile.bytes_per_row;
+    std::int32_t run = 0;
+    for (std::int64_t k = c; k <= end; ++k, ++run, px += a_.dx, py += a_.dy, out += Layout::kBytes) {
+      const std::int32_t sx = IntegerPart(px), sy = IntegerPart(py);
+      if (sx < lo_x || sx > hi_x || sy < lo_y || sy > hi_y) break;
+      std::int32_t values[4] = {};
+      Interior(
+          base + (sy - tile.rect.bottom) * row_bytes + std::int64_t(sx - tile.rect.left) * Layout::kBytes,
+          std::uint32_t(row_bytes), Fraction(px), Fraction(py), values);
+      layout_.Store(out, values);
+    }
+    return run;
+  }
 
   // False only for a failure of the row's own walk.
   bool Column(std::int32_t column, std::int64_t px, std::int64_t py) {

@@ -209,6 +209,39 @@ TEST_F(AffineTest, GeneralMapsMatchTheModelOnEveryLayout) {
   }
 }
 
+// A destination wider than the driver's blocks of columns, on both storages: every block edge
+// a row crosses must give the model's samples.
+TEST_F(AffineTest, WideDestinationsMatchTheModelAcrossColumnBlocks) {
+  for (const Layout& layout : {Layout{kImageRgb24, 3, 1}, Layout{kImageGray16, 1, 2}}) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      PixelImage source(layout.type, 700, 300, storage);
+      ASSERT_TRUE(source.created);
+      source.Fill(Pattern);
+      const std::vector<std::uint8_t> src = source.Pixels();
+      const Model model{source,          src,           int(source.image.bits_per_plane / 8),
+                        layout.channels, layout.sample, std::vector<std::uint8_t>(8)};
+      for (const bool bilinear : {false, true}) {
+        PixelImage dst(layout.type, 900, 90, storage);
+        ASSERT_TRUE(dst.created);
+        dst.Fill(Old);
+        _tag_RS* rs = RIPCreateRS();
+        CLR_COLORSPEC black{};
+        black.model = kColorModelRgb;
+        black.format = kColorSpecFormat;
+        RIPSetBackgroundClr(nullptr, rs, &black);
+        RIPSetStretchMode(rs, bilinear ? kStretchBilinear : kStretchNearest);
+        const MATRIX m = Rotation(11, 1.2, 60, -50);
+        const RRECT rect{0, 89, 899, 0};
+        const std::vector<std::uint8_t> expected = Expected(model, dst, m, rect, bilinear);
+        EXPECT_EQ(RIPAffineDistortEx(rs, &source.image, &dst.image, &rect, nullptr, m), 1);
+        EXPECT_TRUE(dst.Pixels() == expected)
+            << "type " << layout.type << " storage " << storage << " bilinear " << bilinear;
+        RIPDestroyRS(rs);
+      }
+    }
+  }
+}
+
 // Turns through the exact matrices of the whole image.
 std::vector<std::uint8_t> TurnedBy(PixelImage& source, const MATRIX& m, std::int32_t w, std::int32_t h) {
   PixelImage dst(source.image.type, w, h);
