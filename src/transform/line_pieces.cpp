@@ -19,6 +19,14 @@ bool RunLines(void* context, const RRECT& piece, _tag_RS& rs) {
                        : lines.work(lines.context, piece.bottom, piece.top, rs);
 }
 
+// The grid the cuts keep to. In one block, columns of whole-byte pixels never share a byte,
+// so they may be cut too: in runs of 64, so that two tasks seldom share a cache line.
+std::int64_t LineStep(const _rimage& image, bool columns) {
+  const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
+  if (columns && image.memory_type != kMemoryTiled && bits >= 8 && bits % 8 == 0) return 64;
+  return CutStep(image, columns);
+}
+
 }  // namespace
 
 std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_t count, bool columns,
@@ -27,7 +35,7 @@ std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_
   const int wanted = BalancedPieceCount(count * line_pixels, least_pixels);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
-  const int pieces = CutOnGrid(first, count, CutStep(image, columns), wanted, bounds);
+  const int pieces = CutOnGrid(first, count, LineStep(image, columns), wanted, bounds);
   if (pieces < 2) return kTaskNoPool;
   // Each piece as a rectangle one line across, so that its share of the progress is its lines.
   RRECT parts[kMostPieces];

@@ -515,6 +515,112 @@ bool ShearPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& r
   return false;
 }
 
+// A vertical shear by whole pixels of a source without alpha moves each column by a whole
+// number of rows and keeps its pixels and their full coverage. The new image is then filled
+// row by row, straight from the source's rows, a run of columns with one shift at a time: no
+// line buffers, and runs of rows cut into tasks where a single block allows no column cuts.
+// The pixels are those that the column lines would write.
+struct ColumnShifts {
+  ShearCall& call;
+  std::vector<std::int64_t> starts;  // the first row of each column's line in the new image
+};
+
+constexpr std::int32_t kShiftBandRows = 32;
+
+// Rows [bottom, top] of the new image (pixels) or of its coverage (255 where a line lies).
+std::int32_t ShiftRows(const ColumnShifts& shifts, std::int32_t bottom, std::int32_t top, bool coverage) {
+  const ShearCall& c = shifts.call;
+  _rimage& image = coverage ? c.coverage : c.made;
+  const std::int64_t b = coverage ? 1 : c.layout.PixelBytes();
+  const std::int64_t length = c.length;
+  PixelCursor source(c.source, kLockRead);
+  TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+      std::uint8_t* to = piece.Row(row);
+      for (std::int32_t column = piece.rect.left; column <= piece.rect.right;) {
+        const std::int64_t start = shifts.starts[std::size_t(column)];
+        std::int32_t end = column;  // the run of columns with this shift, inclusive
+        while (end < piece.rect.right && shifts.starts[std::size_t(end) + 1] == start) ++end;
+        const std::int64_t along = row - start;
+        if (along >= 0 && along < length) {
+          std::uint8_t* at = to + (column - piece.rect.left) * b;
+          if (coverage) {
+            std::memset(at, 255, std::size_t((end - column + 1) * b));
+          } else {
+            const auto y = std::int32_t(c.region.bottom + along);
+            for (std::int32_t x = column; x <= end;) {
+              const std::uint8_t* from = source.At(c.region.left + x, y);
+              if (!from) return kAffine2LockFailed;
+              const std::int32_t last = std::min(end, source.Held()->rect.right - c.region.left);
+              std::memcpy(at + (x - column) * b, from, std::size_t((last - x + 1) * b));
+              x = last + 1;
+            }
+          }
+        }
+        column = end + 1;
+      }
+    }
+  }
+  const bool released = source.Release();
+  return walk.Succeeded() && released ? kAffine2Ok : kAffine2LockFailed;
+}
+
+std::int32_t ShiftColumns(const ColumnShifts& shifts, std::int64_t first, std::int64_t last,
+                          const _tag_RS* rs) {
+  RowProgress progress(rs, std::uint32_t(last - first + 1));
+  for (std::int64_t band = first; band <= last; band += kShiftBandRows) {
+    const auto bottom = std::int32_t(band),
+               top = std::int32_t(std::min<std::int64_t>(last, band + kShiftBandRows - 1));
+    std::int32_t code = ShiftRows(shifts, bottom, top, false);
+    if (code == kAffine2Ok) code = ShiftRows(shifts, bottom, top, true);
+    if (code != kAffine2Ok) return code;
+    if (!progress.Advance(std::uint32_t(top - bottom + 1))) return kAffine2Aborted;
+  }
+  return kAffine2Ok;
+}
+
+bool ShiftPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  auto& shifts = *static_cast<ColumnShifts*>(context);
+  ShearCall& c = shifts.call;
+  const std::int32_t answer = ShiftColumns(shifts, first, last, &rs);
+  if (answer == kAffine2Ok) return true;
+  const std::lock_guard<std::mutex> hold(c.mutex);
+  if (c.answer != kAffine2Aborted && (answer == kAffine2Aborted || first < c.failed_line))
+    c.answer = answer, c.failed_line = first;
+  return false;
+}
+
+// The pass's lines, or for a whole-pixel vertical shear without alpha the new image's rows, in
+// tasks where the pool lends them.
+std::int32_t RunShear(ShearCall& call, std::int64_t lines, std::int64_t along, const _tag_RS* rs) {
+  const bool shift = !call.horizontal && call.mode == kShearWholePixels && !call.source_alpha;
+  std::int32_t status = kTaskNoPool;
+  std::int32_t code = kAffine2Ok;
+  if (shift) {
+    ColumnShifts shifts{call, {}};
+    try {
+      shifts.starts.resize(std::size_t(lines));
+    } catch (...) {
+      return kAffine2NoMemory;
+    }
+    for (std::int64_t j = 0; j < lines; ++j)
+      shifts.starts[std::size_t(j)] = std::int64_t(std::floor(double(j) * call.k + call.s0));
+    status = RunLinePieces(call.made, 0, call.made.height, false, call.made.width, kLeastShearPiecePixels, rs,
+                           ShiftPiece, &shifts);
+    if (status == kTaskNoPool) code = ShiftColumns(shifts, 0, call.made.height - 1, rs);
+  } else {
+    status = RunLinePieces(call.made, 0, lines, !call.horizontal, along, kLeastShearPiecePixels, rs,
+                           ShearPiece, &call);
+    if (status == kTaskNoPool) code = ShearLines(call, 0, lines - 1, rs);
+  }
+  if (status == kTaskNoPool) return code;
+  if (call.answer != kAffine2Ok) return call.answer;
+  // The host's stop can reach the group before any piece hears it.
+  if (status != kTaskOk) return status == kTaskStopped ? kAffine2Aborted : kAffine2NoMemory;
+  return kAffine2Ok;
+}
+
 }  // namespace
 
 std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal, ImageHandle& out,
@@ -582,18 +688,7 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
                  std::numeric_limits<std::int64_t>::max()};
   if (const std::int32_t code = TransferPixelRun(call.fill, *made, 0, 0, 1, true, true); code != kAffine2Ok)
     return code;
-  const std::int32_t status =
-      RunLinePieces(*made, 0, lines, !horizontal, along, kLeastShearPiecePixels, rs, ShearPiece, &call);
-  std::int32_t code = kAffine2Ok;
-  if (status == kTaskNoPool) {
-    code = ShearLines(call, 0, lines - 1, rs);
-  } else if (call.answer != kAffine2Ok) {
-    code = call.answer;
-  } else if (status != kTaskOk) {
-    // The host's stop can reach the group before any piece hears it.
-    code = status == kTaskStopped ? kAffine2Aborted : kAffine2NoMemory;
-  }
-  if (code != kAffine2Ok) return code;
+  if (const std::int32_t code = RunShear(call, lines, along, rs); code != kAffine2Ok) return code;
   if (point) {
     const double x = point->x - region.left, y = point->y - region.bottom, s0 = call.s0;
     if (horizontal)

@@ -11,6 +11,7 @@
 #include "rip/color.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
+#include "rip/rop.h"
 #include "rip/transform.h"
 #include "tiles/tile_walk.h"
 #include "transform/transform_fixture.h"
@@ -164,6 +165,66 @@ TEST_F(ShearTest, WholePixelAndTwoTapShifts) {
     const int flat = b == 1 ? 200 : 100 * 256 + 200;
     for (int x = 0; x < 9; ++x) EXPECT_EQ(at(x, 0), flat);
     for (int x = 0; x <= 9; ++x) EXPECT_NEAR(at(x, 1), flat, b == 1 ? 0 : 1) << x;
+  }
+}
+
+// Whole-pixel shears of images that cross tile borders, with solid tiles in a tiled source and
+// in one block, against a model: line j moves by floor(j k + s0), where s0 keeps every line at
+// or above 0; what no line reaches keeps the new image's fill and is transparent.
+TEST_F(ShearTest, WholePixelShearsMoveEachLineByItsWholeShift) {
+  const std::int32_t w = 300, h = 270;
+  const auto value = [](int x, int y, int b) { return std::uint8_t(x * 5 + y * 3 + b * 70 + (x * y >> 6)); };
+  for (const IMAGETYPE type : {kImageGray8, kImageRgb24, kImageRgb48}) {
+    for (const bool tiled : {true, false}) {
+      ImageHandle source =
+          tiled ? Made(type, w, h, RRECT{40, 200, 260, 30}, value)
+                : ImageHandle(RIPCreateImageEx(type, w, h, 0, 0, kImageStorageOneBlock, nullptr, 0));
+      ASSERT_TRUE(source);
+      const std::vector<std::uint8_t> src = Read(*source);
+      const std::int64_t b = std::int64_t(source->planes * source->bits_per_plane / 8);
+      if (!tiled) {
+        std::vector<std::uint8_t> bytes(src.size());
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            for (int i = 0; i < b; ++i) bytes[std::size_t((y * w + x) * b + i)] = value(x, y, i);
+        ASSERT_EQ(RIPSetImageData(source.get(), 0, 0, w, h, std::uint32_t(w * b), bytes.data(), kRopCopy), 1);
+      }
+      const std::vector<std::uint8_t> from = Read(*source);
+      for (const bool horizontal : {false, true}) {
+        for (const double k : {0.37, -0.61}) {
+          SCOPED_TRACE(::testing::Message() << "type " << type << " tiled " << tiled << " horizontal "
+                                            << horizontal << " k " << k);
+          ImageHandle out;
+          ASSERT_EQ(ShearImage(nullptr, source.get(), k, horizontal, out, kShearWholePixels, nullptr),
+                    kAffine2Ok);
+          const std::int64_t lines = horizontal ? h : w, length = horizontal ? w : h;
+          const std::int64_t spread = std::int64_t(std::ceil(double(lines) * std::fabs(k)));
+          const double s0 = k < 0 ? double(spread) : 0;
+          ASSERT_EQ(out->width, horizontal ? w + spread : w);
+          ASSERT_EQ(out->height, horizontal ? h : h + spread);
+          const std::vector<std::uint8_t> pixels = Read(*out), alpha = Read(*RIPGetAlpha(out.get()));
+          // The fill: a pixel that no line reaches, at the start of the first line when the lines
+          // lead with it, else of the last.
+          const std::int64_t corner = k < 0 ? 0 : horizontal ? (h - 1) * out->width : w - 1;
+          bool all = true;
+          for (std::int64_t y = 0; y < out->height && all; ++y) {
+            for (std::int64_t x = 0; x < out->width && all; ++x) {
+              const std::int64_t j = horizontal ? y : x, t = horizontal ? x : y;
+              const std::int64_t along = t - std::int64_t(std::floor(double(j) * k + s0));
+              const bool inside = along >= 0 && along < length;
+              const std::int64_t i = y * out->width + x;
+              const std::int64_t sx = horizontal ? along : j, sy = horizontal ? j : along;
+              const std::uint8_t* want =
+                  inside ? &from[std::size_t((sy * w + sx) * b)] : &pixels[std::size_t(corner * b)];
+              all = alpha[std::size_t(i)] == (inside ? 255 : 0) &&
+                    std::memcmp(&pixels[std::size_t(i * b)], want, std::size_t(b)) == 0;
+              EXPECT_TRUE(all) << "at " << x << ", " << y;
+            }
+          }
+          EXPECT_EQ(alpha[std::size_t(corner)], 0);
+        }
+      }
+    }
   }
 }
 
