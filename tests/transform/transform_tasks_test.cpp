@@ -165,6 +165,40 @@ TEST_F(TransformTasksTest, ShearPassesInTasksGiveTheBytesOfOneTask) {
   }
 }
 
+// A host that runs no tile store gets single blocks, whose columns are cut into tasks too.
+TEST_F(TransformTasksTest, ShearsWithoutATileStoreInTasksGiveTheBytesOfOneTask) {
+  while (RIPIsTileManagerActive()) RIPShutdownTileManager();
+  for (const Case& c : {Case{kImageGray8, false}, Case{kImageRgb24, true}}) {
+    Kept keep;
+    PixelImage& source = Source(keep, c.type, 610, 540, kStorageTiled, c.alpha);
+    ASSERT_NE(source.image.memory_type, kMemoryTiled);
+    for (const std::int32_t mode : {kShearWholePixels, 1, kShearAreaWeighted}) {
+      for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << c.type << " mode " << mode << " horizontal " << horizontal);
+        ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+          ImageHandle out;
+          EXPECT_EQ(ShearImage(&rs, &source.image, horizontal ? 0.29 : -0.43, horizontal, out, mode, nullptr),
+                    kAffine2Ok);
+          if (!out) return std::vector<std::uint8_t>{};
+          EXPECT_NE(out->memory_type, kMemoryTiled);
+          return Bytes(*out);
+        });
+      }
+    }
+    ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+      const double a = 7 * 3.141592653589793 / 180;
+      _rimage* out = nullptr;
+      EXPECT_EQ(RIPAffineDistort2(&rs, &source.image, std::cos(a), -std::sin(a), std::sin(a), std::cos(a),
+                                  &out, kShearWholePixels, kStretchBilinear, nullptr),
+                kAffine2Ok);
+      if (!out) return std::vector<std::uint8_t>{};
+      ImageHandle held(out);
+      return Bytes(*out);
+    });
+  }
+}
+
 // The whole chain of passes: a rotation alone, a mirrored one (with its flip) and one that also
 // scales and shears, each of whose steps report into the call's progress.
 TEST_F(TransformTasksTest, RotationsByShearsInTasksGiveTheBytesOfOneTask) {
