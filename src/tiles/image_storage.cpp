@@ -1,7 +1,9 @@
 #include "tiles/image_storage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/work_buffer_pool.h"
 #include "platform/allocation.h"
@@ -81,13 +83,23 @@ bool GiveTilesBlocks(_rimage& image, WTileManager& manager, const CLR_COLORSPEC*
   return true;
 }
 
+// A colour whose pixels are all zero bytes in the image's type.
+bool FillsWithZeros(const _rimage& image, const CLR_COLORSPEC& color) {
+  std::uint8_t probe[48] = {};  // whole pixels of every size
+  if (FillSolidBlock(image.type, probe, sizeof probe, sizeof probe, color, BitsPerPixel(image)) == -1)
+    return false;
+  return std::all_of(std::begin(probe), std::end(probe), [](std::uint8_t b) { return b == 0; });
+}
+
 bool CreateOneBlock(_rimage& image, const CLR_COLORSPEC* start_color) {
   if (image.data_size > kMaxBlockBytes) return false;
   image.tiles = AllocateTileRows(1);
   if (!image.tiles) return false;
   image.tiles[0] = static_cast<TILE*>(Calloc(1, sizeof(TILE)));
   // Without a colour the block starts as 0, as tiled images do: a new image never shows what
-  // the heap held before.
+  // the heap held before. A colour of zero bytes takes the same road, which for a large block
+  // is fresh pages that nobody writes until the pixels are.
+  if (start_color && FillsWithZeros(image, *start_color)) start_color = nullptr;
   auto* data = static_cast<std::uint8_t*>(start_color ? ProcessHeapAlloc(image.data_size)
                                                       : Calloc(1, std::size_t(image.data_size)));
   if (!image.tiles[0] || !data) {
