@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -515,45 +516,82 @@ bool ShearPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& r
   return false;
 }
 
-// A vertical shear by whole pixels of a source without alpha moves each column by a whole
-// number of rows and keeps its pixels and their full coverage. The new image is then filled
+// A vertical shear by whole pixels moves each column by a whole number of rows and keeps its
+// pixels and their coverage. The new image is then filled
 // row by row, straight from the source's rows, a run of columns with one shift at a time: no
 // line buffers, and runs of rows cut into tasks where a single block allows no column cuts.
 // The pixels are those that the column lines would write.
 struct ColumnShifts {
   ShearCall& call;
-  std::vector<std::int64_t> starts;  // the first row of each column's line in the new image
+  std::vector<std::int64_t> starts;   // the first row of each column's line in the new image
+  std::vector<std::int32_t> run_end;  // the last column of the run of equal starts it belongs to
 };
+
+// The runs are a few pixels long at small angles: copied in words rather than by a call.
+void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::int64_t n) {
+  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+  if (n >= 4) std::memcpy(to, from, 4), to += 4, from += 4, n -= 4;
+  if (n >= 2) std::memcpy(to, from, 2), to += 2, from += 2, n -= 2;
+  if (n >= 1) *to = *from;
+}
+
+void SetShort(std::uint8_t* to, std::uint8_t value, std::int64_t n) {
+  const std::uint64_t word = 0x0101010101010101u * value;
+  for (; n >= 8; n -= 8, to += 8) std::memcpy(to, &word, 8);
+  for (; n > 0; --n) *to++ = value;
+}
 
 constexpr std::int32_t kShiftBandRows = 32;
 
-// Rows [bottom, top] of the new image (pixels) or of its coverage (255 where a line lies).
+// The source's alpha of columns [column, end] of the new image in source row `y` into `to`;
+// what lies outside the alpha image stays 0. False when a tile could not be locked.
+bool CopyAlphaRun(const ShearCall& c, std::optional<PixelCursor>& alpha, std::int32_t column,
+                  std::int32_t end, std::int32_t y, std::uint8_t* to) {
+  const _rimage& image = *c.source_alpha;
+  const std::int32_t ay = y - c.alpha_rect.bottom, shift = c.region.left - c.alpha_rect.left;
+  if (ay < 0 || ay >= image.height) return true;
+  for (std::int32_t x = std::max(column, -shift); x <= end && x + shift < image.width;) {
+    const std::uint8_t* from = alpha->At(x + shift, ay);
+    if (!from) return false;
+    const std::int32_t last = std::min(end, alpha->Held()->rect.right - shift);
+    CopyShort(to + (x - column), from, last - x + 1);
+    x = last + 1;
+  }
+  return true;
+}
+
+// Rows [bottom, top] of the new image (pixels) or of its coverage (where a line lies, 255 or
+// the source's alpha).
 std::int32_t ShiftRows(const ColumnShifts& shifts, std::int32_t bottom, std::int32_t top, bool coverage) {
   const ShearCall& c = shifts.call;
   _rimage& image = coverage ? c.coverage : c.made;
   const std::int64_t b = coverage ? 1 : c.layout.PixelBytes();
   const std::int64_t length = c.length;
   PixelCursor source(c.source, kLockRead);
+  std::optional<PixelCursor> alpha;
+  if (coverage && c.source_alpha) alpha.emplace(*c.source_alpha, kLockRead);
   TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockReadWrite);
   for (const TilePiece& piece : walk) {
     for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
       std::uint8_t* to = piece.Row(row);
       for (std::int32_t column = piece.rect.left; column <= piece.rect.right;) {
         const std::int64_t start = shifts.starts[std::size_t(column)];
-        std::int32_t end = column;  // the run of columns with this shift, inclusive
-        while (end < piece.rect.right && shifts.starts[std::size_t(end) + 1] == start) ++end;
+        const std::int32_t end = std::min(piece.rect.right, shifts.run_end[std::size_t(column)]);
         const std::int64_t along = row - start;
         if (along >= 0 && along < length) {
           std::uint8_t* at = to + (column - piece.rect.left) * b;
-          if (coverage) {
-            std::memset(at, 255, std::size_t((end - column + 1) * b));
+          if (coverage && !c.source_alpha) {
+            SetShort(at, 255, (end - column + 1) * b);
+          } else if (coverage) {
+            if (!CopyAlphaRun(c, alpha, column, end, std::int32_t(c.region.bottom + along), at))
+              return kAffine2LockFailed;
           } else {
             const auto y = std::int32_t(c.region.bottom + along);
             for (std::int32_t x = column; x <= end;) {
               const std::uint8_t* from = source.At(c.region.left + x, y);
               if (!from) return kAffine2LockFailed;
               const std::int32_t last = std::min(end, source.Held()->rect.right - c.region.left);
-              std::memcpy(at + (x - column) * b, from, std::size_t((last - x + 1) * b));
+              CopyShort(at + (x - column) * b, from, (last - x + 1) * b);
               x = last + 1;
             }
           }
@@ -562,7 +600,8 @@ std::int32_t ShiftRows(const ColumnShifts& shifts, std::int32_t bottom, std::int
       }
     }
   }
-  const bool released = source.Release();
+  bool released = source.Release();
+  if (alpha) released = alpha->Release() && released;
   return walk.Succeeded() && released ? kAffine2Ok : kAffine2LockFailed;
 }
 
@@ -594,18 +633,26 @@ bool ShiftPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& r
 // The pass's lines, or for a whole-pixel vertical shear without alpha the new image's rows, in
 // tasks where the pool lends them.
 std::int32_t RunShear(ShearCall& call, std::int64_t lines, std::int64_t along, const _tag_RS* rs) {
-  const bool shift = !call.horizontal && call.mode == kShearWholePixels && !call.source_alpha;
+  // With a source alpha, the lines leave out their transparent ends so that the one-colour
+  // tiles of a tiled image stay so; a single block has none to keep.
+  const bool shift = !call.horizontal && call.mode == kShearWholePixels &&
+                     (!call.source_alpha || call.made.memory_type != kMemoryTiled);
   std::int32_t status = kTaskNoPool;
   std::int32_t code = kAffine2Ok;
   if (shift) {
-    ColumnShifts shifts{call, {}};
+    ColumnShifts shifts{call, {}, {}};
     try {
       shifts.starts.resize(std::size_t(lines));
+      shifts.run_end.resize(std::size_t(lines));
     } catch (...) {
       return kAffine2NoMemory;
     }
     for (std::int64_t j = 0; j < lines; ++j)
       shifts.starts[std::size_t(j)] = std::int64_t(std::floor(double(j) * call.k + call.s0));
+    for (std::int64_t j = lines - 1; j >= 0; --j) {
+      const bool joins = j + 1 < lines && shifts.starts[std::size_t(j) + 1] == shifts.starts[std::size_t(j)];
+      shifts.run_end[std::size_t(j)] = joins ? shifts.run_end[std::size_t(j) + 1] : std::int32_t(j);
+    }
     status = RunLinePieces(call.made, 0, call.made.height, false, call.made.width, kLeastShearPiecePixels, rs,
                            ShiftPiece, &shifts);
     if (status == kTaskNoPool) code = ShiftColumns(shifts, 0, call.made.height - 1, rs);

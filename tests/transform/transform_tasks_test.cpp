@@ -199,6 +199,37 @@ TEST_F(TransformTasksTest, ShearsWithoutATileStoreInTasksGiveTheBytesOfOneTask) 
   }
 }
 
+// A whole-pixel vertical shear into a single block fills the new image by rows; into tiles of
+// the store it writes its column lines. The two give the same bytes, alpha and all.
+TEST_F(TransformTasksTest, VerticalShearsByRowsGiveTheBytesOfTheColumnLines) {
+  while (RIPIsTileManagerActive()) RIPShutdownTileManager();
+  const Case cases[] = {
+      {kImageGray8, true}, {kImageRgb24, true}, {kImageGray16, true}, {kImageCmyk32, false}};
+  Kept keep;
+  std::vector<std::vector<std::uint8_t>> by_rows;
+  std::vector<PixelImage*> sources;
+  for (const Case& c : cases) sources.push_back(&Source(keep, c.type, 530, 470, kStorageTiled, c.alpha));
+  for (PixelImage* source : sources) {
+    for (const double k : {0.31, -0.77}) {
+      ImageHandle out;
+      ASSERT_EQ(ShearImage(nullptr, &source->image, k, false, out, kShearWholePixels, nullptr), kAffine2Ok);
+      ASSERT_NE(out->memory_type, kMemoryTiled);
+      by_rows.push_back(Bytes(*out));
+    }
+  }
+  ASSERT_TRUE(Start(ManagerOptions{}));
+  std::size_t i = 0;
+  for (PixelImage* source : sources) {
+    for (const double k : {0.31, -0.77}) {
+      SCOPED_TRACE(::testing::Message() << "type " << source->image.type << " k " << k);
+      ImageHandle out;
+      ASSERT_EQ(ShearImage(nullptr, &source->image, k, false, out, kShearWholePixels, nullptr), kAffine2Ok);
+      ASSERT_EQ(out->memory_type, kMemoryTiled);
+      EXPECT_TRUE(Bytes(*out) == by_rows[i++]);
+    }
+  }
+}
+
 // The whole chain of passes: a rotation alone, a mirrored one (with its flip) and one that also
 // scales and shears, each of whose steps report into the call's progress.
 TEST_F(TransformTasksTest, RotationsByShearsInTasksGiveTheBytesOfOneTask) {
