@@ -199,34 +199,49 @@ TEST_F(TransformTasksTest, ShearsWithoutATileStoreInTasksGiveTheBytesOfOneTask) 
   }
 }
 
-// A whole-pixel vertical shear into a single block fills the new image by rows; into tiles of
-// the store it writes its column lines. The two give the same bytes, alpha and all.
-TEST_F(TransformTasksTest, VerticalShearsByRowsGiveTheBytesOfTheColumnLines) {
+// Without a tile store a shear's new image is one block, which a whole-pixel vertical shear
+// fills by rows; with the store its tiles start as the fill and the lines write only what they
+// cover. Both give the same bytes, for every sampling.
+TEST_F(TransformTasksTest, ShearsIntoOneBlockGiveTheBytesOfShearsIntoTiles) {
   while (RIPIsTileManagerActive()) RIPShutdownTileManager();
   const Case cases[] = {
       {kImageGray8, true}, {kImageRgb24, true}, {kImageGray16, true}, {kImageCmyk32, false}};
+  struct Shear {
+    std::int32_t mode;
+    bool horizontal;
+    double k;
+  };
+  const Shear shears[] = {{kShearWholePixels, false, 0.31},
+                          {kShearWholePixels, false, -0.77},
+                          {kShearWholePixels, true, -0.42},
+                          {1, true, 0.58},
+                          {1, false, -0.36},
+                          {kShearAreaWeighted, true, 0.23},
+                          {kShearAreaWeighted, false, 0.47}};
   Kept keep;
-  std::vector<std::vector<std::uint8_t>> by_rows;
   std::vector<PixelImage*> sources;
   for (const Case& c : cases) sources.push_back(&Source(keep, c.type, 530, 470, kStorageTiled, c.alpha));
-  for (PixelImage* source : sources) {
-    for (const double k : {0.31, -0.77}) {
-      ImageHandle out;
-      ASSERT_EQ(ShearImage(nullptr, &source->image, k, false, out, kShearWholePixels, nullptr), kAffine2Ok);
-      ASSERT_NE(out->memory_type, kMemoryTiled);
-      by_rows.push_back(Bytes(*out));
+  const auto run = [&](bool tiled) {
+    std::vector<std::vector<std::uint8_t>> results;
+    for (PixelImage* source : sources) {
+      for (const Shear& shear : shears) {
+        ImageHandle out;
+        EXPECT_EQ(ShearImage(nullptr, &source->image, shear.k, shear.horizontal, out, shear.mode, nullptr),
+                  kAffine2Ok);
+        if (!out) return results;
+        EXPECT_EQ(out->memory_type == kMemoryTiled, tiled);
+        results.push_back(Bytes(*out));
+      }
     }
-  }
+    return results;
+  };
+  const std::vector<std::vector<std::uint8_t>> one_block = run(false);
   ASSERT_TRUE(Start(ManagerOptions{}));
-  std::size_t i = 0;
-  for (PixelImage* source : sources) {
-    for (const double k : {0.31, -0.77}) {
-      SCOPED_TRACE(::testing::Message() << "type " << source->image.type << " k " << k);
-      ImageHandle out;
-      ASSERT_EQ(ShearImage(nullptr, &source->image, k, false, out, kShearWholePixels, nullptr), kAffine2Ok);
-      ASSERT_EQ(out->memory_type, kMemoryTiled);
-      EXPECT_TRUE(Bytes(*out) == by_rows[i++]);
-    }
+  const std::vector<std::vector<std::uint8_t>> tiles = run(true);
+  ASSERT_EQ(tiles.size(), one_block.size());
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    EXPECT_TRUE(tiles[i] == one_block[i])
+        << "source " << i / std::size(shears) << " shear " << i % std::size(shears);
   }
 }
 
