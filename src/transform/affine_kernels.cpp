@@ -325,10 +325,16 @@ class BilinearRow {
   void Interior(const std::uint8_t* p00, std::uint32_t row_bytes, std::int32_t fx, std::int32_t fy,
                 std::int32_t* values) {
     const std::uint8_t* p[4] = {p00, p00 + Layout::kBytes, p00 + row_bytes, p00 + row_bytes + Layout::kBytes};
+    // Every term is at least 0 and below 2^31, so unsigned shifts give the quotients.
+    const auto gx = std::uint32_t(kAffineUnit - fx), gy = std::uint32_t(kAffineUnit - fy);
+    const auto ux = std::uint32_t(fx), uy = std::uint32_t(fy);
     for (int ch = 0; ch < kN; ++ch) {
-      const std::int32_t a = layout_.Value(p[0], ch) * (kAffineUnit - fy) + layout_.Value(p[2], ch) * fy;
-      const std::int32_t b = layout_.Value(p[1], ch) * (kAffineUnit - fy) + layout_.Value(p[3], ch) * fy;
-      values[ch] = ((a / kAffineUnit) * (kAffineUnit - fx) + (b / kAffineUnit) * fx) / kAffineUnit;
+      const std::uint32_t a =
+          std::uint32_t(layout_.Value(p[0], ch)) * gy + std::uint32_t(layout_.Value(p[2], ch)) * uy;
+      const std::uint32_t b =
+          std::uint32_t(layout_.Value(p[1], ch)) * gy + std::uint32_t(layout_.Value(p[3], ch)) * uy;
+      values[ch] = std::int32_t(((a >> kAffineFractionBits) * gx + (b >> kAffineFractionBits) * ux) >>
+                                kAffineFractionBits);
     }
   }
 
