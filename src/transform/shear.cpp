@@ -504,11 +504,9 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
   return kAffine2Ok;
 }
 
-// One task's lines. A stop anywhere is the pass's answer; else the failure of the lowest line,
-// so that the answer does not hang on which task ran first.
-bool ShearPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
-  auto& c = *static_cast<ShearCall*>(context);
-  const std::int32_t answer = ShearLines(c, first, last, &rs);
+// A task's answer for its lines from `first` on. A stop anywhere is the pass's answer; else the
+// failure of the lowest line, so that the answer does not hang on which task ran first.
+bool KeepAnswer(ShearCall& c, std::int32_t answer, std::int64_t first) {
   if (answer == kAffine2Ok) return true;
   const std::lock_guard<std::mutex> hold(c.mutex);
   if (c.answer != kAffine2Aborted && (answer == kAffine2Aborted || first < c.failed_line))
@@ -516,11 +514,16 @@ bool ShearPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& r
   return false;
 }
 
+// One task's lines.
+bool ShearPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  auto& c = *static_cast<ShearCall*>(context);
+  return KeepAnswer(c, ShearLines(c, first, last, &rs), first);
+}
+
 // A vertical shear by whole pixels moves each column by a whole number of rows and keeps its
-// pixels and their coverage. The new image is then filled
-// row by row, straight from the source's rows, a run of columns with one shift at a time: no
-// line buffers, and runs of rows cut into tasks where a single block allows no column cuts.
-// The pixels are those that the column lines would write.
+// pixels and their coverage. The new image is then filled row by row, straight from the
+// source's rows, a run of columns with one shift at a time, with no line buffers; its runs of
+// rows go to tasks. The pixels are those that the column lines would write.
 struct ColumnShifts {
   ShearCall& call;
   std::vector<std::int64_t> starts;   // the first row of each column's line in the new image
@@ -562,7 +565,8 @@ bool CopyAlphaRun(const ShearCall& c, std::optional<PixelCursor>& alpha, std::in
 
 // Rows [bottom, top] of the new image (pixels) or of its coverage (where a line lies, 255 or
 // the source's alpha).
-std::int32_t ShiftRows(const ColumnShifts& shifts, std::int32_t bottom, std::int32_t top, bool coverage) {
+std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, std::int32_t top,
+                              bool coverage) {
   const ShearCall& c = shifts.call;
   _rimage& image = coverage ? c.coverage : c.made;
   const std::int64_t b = coverage ? 1 : c.layout.PixelBytes();
@@ -605,29 +609,25 @@ std::int32_t ShiftRows(const ColumnShifts& shifts, std::int32_t bottom, std::int
   return walk.Succeeded() && released ? kAffine2Ok : kAffine2LockFailed;
 }
 
-std::int32_t ShiftColumns(const ColumnShifts& shifts, std::int64_t first, std::int64_t last,
-                          const _tag_RS* rs) {
+// Rows [first, last] of the new image, a band at a time, with their progress.
+std::int32_t ShiftedRows(const ColumnShifts& shifts, std::int64_t first, std::int64_t last,
+                         const _tag_RS* rs) {
   RowProgress progress(rs, std::uint32_t(last - first + 1));
   for (std::int64_t band = first; band <= last; band += kShiftBandRows) {
     const auto bottom = std::int32_t(band),
                top = std::int32_t(std::min<std::int64_t>(last, band + kShiftBandRows - 1));
-    std::int32_t code = ShiftRows(shifts, bottom, top, false);
-    if (code == kAffine2Ok) code = ShiftRows(shifts, bottom, top, true);
+    std::int32_t code = WriteShiftedRows(shifts, bottom, top, false);
+    if (code == kAffine2Ok) code = WriteShiftedRows(shifts, bottom, top, true);
     if (code != kAffine2Ok) return code;
     if (!progress.Advance(std::uint32_t(top - bottom + 1))) return kAffine2Aborted;
   }
   return kAffine2Ok;
 }
 
+// One task's rows.
 bool ShiftPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
   auto& shifts = *static_cast<ColumnShifts*>(context);
-  ShearCall& c = shifts.call;
-  const std::int32_t answer = ShiftColumns(shifts, first, last, &rs);
-  if (answer == kAffine2Ok) return true;
-  const std::lock_guard<std::mutex> hold(c.mutex);
-  if (c.answer != kAffine2Aborted && (answer == kAffine2Aborted || first < c.failed_line))
-    c.answer = answer, c.failed_line = first;
-  return false;
+  return KeepAnswer(shifts.call, ShiftedRows(shifts, first, last, &rs), first);
 }
 
 // The pass's lines, or for a whole-pixel vertical shear without alpha the new image's rows, in
@@ -655,7 +655,7 @@ std::int32_t RunShear(ShearCall& call, std::int64_t lines, std::int64_t along, c
     }
     status = RunLinePieces(call.made, 0, call.made.height, false, call.made.width, kLeastShearPiecePixels, rs,
                            ShiftPiece, &shifts);
-    if (status == kTaskNoPool) code = ShiftColumns(shifts, 0, call.made.height - 1, rs);
+    if (status == kTaskNoPool) code = ShiftedRows(shifts, 0, call.made.height - 1, rs);
   } else {
     status = RunLinePieces(call.made, 0, lines, !call.horizontal, along, kLeastShearPiecePixels, rs,
                            ShearPiece, &call);
