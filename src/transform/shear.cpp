@@ -630,8 +630,8 @@ bool ShiftPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& r
   return KeepAnswer(shifts.call, ShiftedRows(shifts, first, last, &rs), first);
 }
 
-// The pass's lines, or for a whole-pixel vertical shear without alpha the new image's rows, in
-// tasks where the pool lends them.
+// The pass's lines, or for a whole-pixel vertical shear the new image's rows, in tasks where the
+// pool lends them.
 std::int32_t RunShear(ShearCall& call, std::int64_t lines, std::int64_t along, const _tag_RS* rs) {
   // With a source alpha, the lines leave out their transparent ends so that the one-colour
   // tiles of a tiled image stay so; a single block has none to keep.
