@@ -136,9 +136,15 @@ constexpr FountainSetUp FountainSetUpOf(FILLKIND kind) {
 }
 
 // The two tables agree: a kind has a set-up here exactly when its road is the fountain driver.
+constexpr bool HasFountainSetUp(FILLKIND kind) {
+  for (const FountainSetUpRow& row : kFountainSetUps) {
+    if (row.kind == kind) return true;
+  }
+  return false;
+}
 constexpr bool FountainSetUpsMatchTheKinds() {
   for (const FillKindFacts& facts : kFillKinds) {
-    if ((facts.road == FillRoad::kFountain) != (FountainSetUpOf(facts.kind) != nullptr)) return false;
+    if ((facts.road == FillRoad::kFountain) != HasFountainSetUp(facts.kind)) return false;
   }
   for (const FountainSetUpRow& row : kFountainSetUps) {
     const auto named = [&](const FillKindFacts& facts) {
