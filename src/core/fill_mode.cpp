@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/door.h"
+#include "core/fill_kinds.h"
 #include "platform/allocation.h"
 
 namespace rip {
@@ -20,8 +21,7 @@ CLR_COLORSPEC BlackRgb() {
 }
 
 bool Acceptable(const FillModeSettings& settings) {
-  return settings.count <= RIP_FILL_MAX_COLORS && settings.kind >= kFillKindNone &&
-         settings.kind <= kFillKindFlood;
+  return settings.count <= RIP_FILL_MAX_COLORS && FindFillKind(settings.kind) != nullptr;
 }
 
 std::int32_t ClampPercent(std::int32_t value) { return std::clamp(value, -100, 100); }
@@ -54,31 +54,15 @@ FillModeSettings SettingsOf(const FILLMODE& fill_mode) {
 
 bool ChangeFillMode(FILLMODE& fill_mode, const FillModeSettings& settings) {
   if (!Acceptable(settings)) return false;
+  const FillKindFacts& facts = *FindFillKind(settings.kind);
   fill_mode.kind = settings.kind;
-  switch (settings.kind) {
-    case kFillKindLinear:
-      fill_mode.angle = settings.angle;
-      fill_mode.kind_value = settings.kind_value;
-      break;
-    case kFillKindRadial:
-    case kFillKindRectEdges:
-    case kFillKindRectCentred:
-      fill_mode.kind_value = settings.kind_value;
-      fill_mode.center_x_offset = ClampPercent(settings.center_x_offset);
-      fill_mode.center_y_offset = ClampPercent(settings.center_y_offset);
-      break;
-    case kFillKindConical:
-      fill_mode.angle = settings.angle;
-      fill_mode.center_x_offset = ClampPercent(settings.center_x_offset);
-      fill_mode.center_y_offset = ClampPercent(settings.center_y_offset);
-      break;
-    case kFillKindImage:
-    case kFillKindCallbackImage:
-      fill_mode.image = settings.image;
-      break;
-    default:
-      break;
+  if (facts.angle) fill_mode.angle = settings.angle;
+  if (facts.kind_value) fill_mode.kind_value = settings.kind_value;
+  if (facts.centre) {
+    fill_mode.center_x_offset = ClampPercent(settings.center_x_offset);
+    fill_mode.center_y_offset = ClampPercent(settings.center_y_offset);
   }
+  if (facts.image) fill_mode.image = settings.image;
   if (settings.lower_tolerance) fill_mode.lower_tolerance = *settings.lower_tolerance;
   if (settings.upper_tolerance) fill_mode.upper_tolerance = *settings.upper_tolerance;
   fill_mode.color_count = settings.count;

@@ -103,6 +103,13 @@ struct RgbQuad {
   std::uint8_t blue, green, red, reserved;
 };
 
+// The bytes of a surface or bitmap row of `width` pixels of `depth` bits: whole 32-bit words.
+inline std::int32_t DeviceRowBytes(std::int32_t width, std::int32_t depth) {
+  return static_cast<std::int32_t>(((static_cast<std::int64_t>(width) * depth + 31) / 32) * 4);
+}
+// Whether the surface stores indices into its colour table (1, 4 and 8 bits).
+inline bool IsPalettedDevice(const RDEVICE& device) { return device.depth <= 8; }
+
 // A memory device; null for a depth other than 1, 4, 8, 16, 24, 32, a size outside 1 to 32767,
 // a resolution below 1, or no memory.
 std::unique_ptr<RDEVICE> MakeMemoryDevice(std::int32_t width, std::int32_t height, std::int32_t depth,

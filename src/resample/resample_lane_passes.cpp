@@ -142,34 +142,20 @@ void BuildFilteredPlan(const PassLines& p, float scale, ResampleWeightFn weight,
 
 // The positions of the plain area pass, which are the same on every line without alpha.
 void BuildAreaPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan& plan) {
-  const std::int64_t q = s / d, r = s % d;
   plan.samples.resize(std::size_t(p.count));
-  const std::int64_t t = p.first_out * s;
-  std::int64_t index = t / d - p.first_span, rem = t % d;
+  AreaWalk walk(p, d, s);
   for (std::int32_t i = 0; i < p.count; ++i) {
     LaneSample& sample = plan.samples[std::size_t(i)];
-    if (rem == d) ++index, rem = 0;
-    std::int64_t end = index + q, end_rem = rem + r;
-    if (end_rem > d) ++end, end_rem -= d;
-    if (end_rem == 0) --end, end_rem = d;
-    bool raised = false;
-    if (index < p.valid_low) index = p.valid_low, raised = true;
-    if (end > p.valid_high) end = p.valid_high;
+    const AreaWindow window = walk.Next();
     sample.first_tap = std::int32_t(plan.taps.size());
     sample.weight_sum = 0;
-    for (std::int64_t j = index; j <= end; ++j) {
-      std::int64_t w = d;
-      if (j == index)
-        w = raised ? (index == end ? end_rem : d) : d - rem;
-      else if (j == end)
-        w = end_rem;
-      const float wf = static_cast<float>(w);
+    for (std::int64_t j = window.first; j <= window.last; ++j) {
+      const float wf = static_cast<float>(window.Weight(j, d));
       sample.weight_sum += wf;
       plan.taps.push_back(LaneTap{std::int32_t(j), wf});
     }
     sample.tap_count = std::int32_t(plan.taps.size()) - sample.first_tap;
     sample.mode = sample.weight_sum > 0 ? kLaneSum : kLaneLeave;
-    index = end, rem = end_rem;
   }
 }
 
@@ -189,13 +175,10 @@ bool EnlargesExactly(const PassLines& p, std::int64_t d) {
 
 void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPlan& plan) {
   plan.samples.resize(std::size_t(p.count));
-  const std::int64_t n = p.first_out * s + (d + s) / 2;
-  std::int64_t left = n / d - p.first_span - 1, f = n % d;
-  if (f < 0) f += d, --left;
+  LinearWalk walk(p, d, s);
   for (std::int32_t i = 0; i < p.count; ++i) {
     LaneSample& sample = plan.samples[std::size_t(i)];
-    const std::int64_t l = std::clamp<std::int64_t>(left, p.valid_low, p.valid_high);
-    const std::int64_t r = std::clamp<std::int64_t>(left + 1, p.valid_low, p.valid_high);
+    const auto [l, r, f] = walk.Next();
     sample.first_tap = std::int32_t(plan.taps.size());
     sample.tap_count = 2;
     sample.weight_sum = static_cast<float>(d);
@@ -203,8 +186,6 @@ void BuildLinearPlan(const PassLines& p, std::int64_t d, std::int64_t s, PassPla
     sample.mode = kLaneSum;
     plan.taps.push_back(LaneTap{std::int32_t(l), static_cast<float>(d - f)});
     plan.taps.push_back(LaneTap{std::int32_t(r), static_cast<float>(f)});
-    f += s;
-    if (f >= d) f -= d, ++left;
   }
   // The 8-bit lanes take the taps' weights with d itself; the 16-bit ones over their divisor.
   if (ResampleLayoutIs8Bit(p.layout) || p.layout >= kLayoutFloat) return;

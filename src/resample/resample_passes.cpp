@@ -46,29 +46,16 @@ bool FilteredPassReachesAll(const PassLines& p, float scale, float support) noex
 }
 
 void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_t s) noexcept {
-  const std::int64_t q = s / d, r = s % d;
   const std::int32_t channels = ResampleLayoutChannels(p.layout);
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* in_alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
-    const std::int64_t t = p.first_out * s;
-    std::int64_t index = t / d - p.first_span, rem = t % d;
+    AreaWalk walk(p, d, s);
     for (std::int32_t i = 0; i < p.count; ++i) {
-      if (rem == d) ++index, rem = 0;
-      std::int64_t end = index + q, end_rem = rem + r;
-      if (end_rem > d) ++end, end_rem -= d;
-      if (end_rem == 0) --end, end_rem = d;
-      bool raised = false;
-      if (index < p.valid_low) index = p.valid_low, raised = true;
-      if (end > p.valid_high) end = p.valid_high;
+      const AreaWindow window = walk.Next();
       float sums[4] = {}, w_sum = 0, raw = 0;
-      for (std::int64_t j = index; j <= end; ++j) {
-        std::int64_t w = d;
-        if (j == index)
-          w = raised ? (index == end ? end_rem : d) : d - rem;
-        else if (j == end)
-          w = end_rem;
-        float wf = static_cast<float>(w);
+      for (std::int64_t j = window.first; j <= window.last; ++j) {
+        float wf = static_cast<float>(window.Weight(j, d));
         if (in_alpha) {
           const std::uint8_t a = in_alpha[j * p.in_alpha_step];
           if (a == 0) continue;
@@ -89,7 +76,6 @@ void ResamplePassAreaReducePlain(const PassLines& p, std::int64_t d, std::int64_
         p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
             std::uint8_t(std::clamp(a, 0, 255));
       }
-      index = end, rem = end_rem;
     }
   }
 }
@@ -99,12 +85,9 @@ void ResamplePassLinearEnlargePlain(const PassLines& p, std::int64_t d, std::int
   for (std::int32_t line = 0; line < p.lines; ++line) {
     const std::uint8_t* in = p.in + line * p.in_line_stride;
     const std::uint8_t* in_alpha = p.in_alpha ? p.in_alpha + line * p.in_alpha_line_stride : nullptr;
-    const std::int64_t n = p.first_out * s + (d + s) / 2;
-    std::int64_t left = n / d - p.first_span - 1, f = n % d;
-    if (f < 0) f += d, --left;
+    LinearWalk walk(p, d, s);
     for (std::int32_t i = 0; i < p.count; ++i) {
-      const std::int64_t l = std::clamp<std::int64_t>(left, p.valid_low, p.valid_high);
-      const std::int64_t rt = std::clamp<std::int64_t>(left + 1, p.valid_low, p.valid_high);
+      const auto [l, rt, f] = walk.Next();
       std::int64_t wl = d - f, wr = f;
       if (in_alpha) wl *= in_alpha[l * p.in_alpha_step], wr *= in_alpha[rt * p.in_alpha_step];
       const std::int64_t w = wl + wr;
@@ -122,8 +105,6 @@ void ResamplePassLinearEnlargePlain(const PassLines& p, std::int64_t d, std::int
         p.out_alpha[line * p.out_alpha_line_stride + i * p.out_alpha_step] =
             std::uint8_t(std::clamp<std::int64_t>(a, 0, 255));
       }
-      f += s;
-      if (f >= d) f -= d, ++left;
     }
   }
 }

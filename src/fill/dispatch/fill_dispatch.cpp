@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/door.h"
+#include "core/fill_kinds.h"
 #include "core/handles.h"
 #include "core/progress_scope.h"
 #include "core/saturate.h"
@@ -124,19 +125,21 @@ std::int32_t CallbackImageFill(_tag_RS* rs, _rimage* image, std::int32_t x, std:
   return result;
 }
 
-// A flood fill's region is painted in its first colour.
+// A kind that paints the rectangle itself rather than through a ramp. A flood fill's region
+// is painted in its first colour.
 bool PaintsRectangle(FILLKIND kind) {
-  return kind == kFillKindSolid || kind == kFillKindImage || kind == kFillKindCallbackImage ||
-         kind == kFillKindFlood;
+  const FillKindFacts* facts = FindFillKind(kind);
+  return facts && facts->road != FillRoad::kOutline && facts->road != FillRoad::kFountain;
 }
 
+// Only for a kind that paints the rectangle.
 std::int32_t FillByKind(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32_t y, std::int64_t width,
                         std::int64_t height) {
-  switch (rs->fill_mode->kind) {
-    case kFillKindSolid:
-    case kFillKindFlood:
+  switch (FindFillKind(rs->fill_mode->kind)->road) {
+    case FillRoad::kSolid:
+    case FillRoad::kFlood:
       return SolidFill(rs, image, x, y, width, height);
-    case kFillKindImage:
+    case FillRoad::kPatternImage:
       return TileImageFill(rs, image, x, y, width, height);
     default:
       return CallbackImageFill(rs, image, x, y, width, height);

@@ -284,26 +284,9 @@ bool SetUpFillContext(FillContext& ctx, _tag_RS* rs, _rimage* image, const RRECT
   ctx.code = ROPCODE(code);
   ctx.plain_rop = code == kRopCopy || code == kRopInvertSource;
   if (!ChooseWriters(ctx)) return false;
-  bool ok = false;
-  switch (ctx.kind) {
-    case kFillKindLinear:
-      ok = SetUpLinearFountain(ctx);
-      break;
-    case kFillKindRadial:
-      ok = SetUpRadialFountain(ctx);
-      break;
-    case kFillKindRectEdges:
-      ok = SetUpRectEdgesFountain(ctx);
-      break;
-    case kFillKindRectCentred:
-      ok = SetUpRectCentredFountain(ctx);
-      break;
-    case kFillKindConical:
-      ok = SetUpConicalFountain(ctx);
-      break;
-    default:
-      return false;
-  }
+  const FountainSetUp set_up = FountainSetUpOf(ctx.kind);
+  if (!set_up) return false;
+  const bool ok = set_up(ctx);
   if (!ok) return false;
   if (ctx.ramp.empty() && !BuildFillRamp(ctx, false)) return false;
   BuildPixelRamp(ctx);

@@ -4,11 +4,14 @@
 // render state's ROP, opacity and the image's clip rectangle, mask and alpha image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "color/row_converters.h"
+#include "core/fill_kinds.h"
 #include "fill/dispatch/fill_ramp.h"
 #include "rip/fill.h"
 #include "rip/render_state.h"
@@ -103,12 +106,55 @@ std::int32_t FountainSubsteps(double angle);
 // colour under the ROP; false when it cannot, and the tile is then painted as usual.
 bool SetTileToFillColor(FillContext& ctx, std::uint32_t index);
 
-// The set-ups of the kinds: each installs its fountain and builds the ramp; false refuses.
+// The set-ups of the kinds (fountains/): each installs its fountain and builds the ramp; false
+// refuses.
 bool SetUpLinearFountain(FillContext& ctx);
 bool SetUpRectEdgesFountain(FillContext& ctx);
 bool SetUpRectCentredFountain(FillContext& ctx);
 bool SetUpRadialFountain(FillContext& ctx);
 bool SetUpConicalFountain(FillContext& ctx);
+
+using FountainSetUp = bool (*)(FillContext&);
+
+// The set-up of every kind whose road is the fountain driver (core/fill_kinds.h).
+struct FountainSetUpRow {
+  FILLKIND kind;
+  FountainSetUp set_up;
+};
+inline constexpr FountainSetUpRow kFountainSetUps[] = {
+    {kFillKindLinear, SetUpLinearFountain},       {kFillKindRadial, SetUpRadialFountain},
+    {kFillKindRectEdges, SetUpRectEdgesFountain}, {kFillKindRectCentred, SetUpRectCentredFountain},
+    {kFillKindConical, SetUpConicalFountain},
+};
+
+// The set-up of `kind`, or null for a kind that is no fountain.
+constexpr FountainSetUp FountainSetUpOf(FILLKIND kind) {
+  for (const FountainSetUpRow& row : kFountainSetUps) {
+    if (row.kind == kind) return row.set_up;
+  }
+  return nullptr;
+}
+
+// The two tables agree: a kind has a set-up here exactly when its road is the fountain driver.
+constexpr bool HasFountainSetUp(FILLKIND kind) {
+  for (const FountainSetUpRow& row : kFountainSetUps) {
+    if (row.kind == kind) return true;
+  }
+  return false;
+}
+constexpr bool FountainSetUpsMatchTheKinds() {
+  for (const FillKindFacts& facts : kFillKinds) {
+    if ((facts.road == FillRoad::kFountain) != HasFountainSetUp(facts.kind)) return false;
+  }
+  for (const FountainSetUpRow& row : kFountainSetUps) {
+    const auto named = [&](const FillKindFacts& facts) {
+      return facts.kind == row.kind && facts.road == FillRoad::kFountain;
+    };
+    if (std::none_of(std::begin(kFillKinds), std::end(kFillKinds), named)) return false;
+  }
+  return true;
+}
+static_assert(FountainSetUpsMatchTheKinds());
 
 // Fills the context for a fountain of the render state's fill mode over `area`, which lies
 // inside `fill_rect`: the ramp, the writers and the kind. False refuses the fill.

@@ -1,6 +1,7 @@
 // The one dispatch record of the vector corners: for each processor level, the tables and loops
 // that every floor's `simd/` folder makes for it. The level is chosen once, at start-up, from
-// the feature word (core/cpu_features); a call fetches the record once and keeps what it needs.
+// the feature word (core/cpu_features); a kernel reads the record in force through ActiveSimd(),
+// one relaxed load.
 //
 // The record lies on the lowest floor so that every floor can read it, and names the tables of
 // the floors above only as incomplete types: each floor reads its own part. The three records

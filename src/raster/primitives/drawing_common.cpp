@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/fill_kinds.h"
 #include "core/rgb_spec.h"
 
 namespace rip {
@@ -13,7 +14,8 @@ bool DrawableImage(const _rimage* image) {
 }
 
 bool KnownFillKind(const FILLMODE& fill) {
-  return fill.kind >= kFillKindNone && fill.kind <= kFillKindCallbackImage;
+  const FillKindFacts* facts = FindFillKind(fill.kind);
+  return facts && facts->drawable;
 }
 
 bool BoundingRect(std::span<const POINT> points, RRECT& out) {

@@ -17,7 +17,7 @@ bool DrawableAntialiasMode(const _tag_RS& rs);
 // An image with pixels that the paints reach: paletted images of under 8 bits are not (their
 // drawing is refused rather than passed over as done).
 bool DrawableImage(const _rimage* image);
-// A fill mode of a kind from kFillKindNone to kFillKindCallbackImage.
+// A fill mode of a kind that the shapes fill with (every kind but the flood).
 bool KnownFillKind(const FILLMODE& fill);
 // The smallest rectangle holding every point; false for none.
 bool BoundingRect(std::span<const POINT> points, RRECT& out);

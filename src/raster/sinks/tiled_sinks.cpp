@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/simd/stream_stores.h"
+#include "raster/sinks/flush_loops.h"
 #include "rip/color.h"
 #include "rip/draw.h"
 #include "rip/tiles.h"
@@ -24,27 +25,6 @@ bool WritableRect(const CRIPBitmap& sink, RRECT& out) {
   const RRECT bounds{0, image.height - 1, image.width - 1, 0};
   return RIPIntersectRRect(&out, &clip, &bounds) != 0;
 }
-
-bool Inside(const RRECT& r, I64 x, I64 y) {
-  return x >= r.left && x <= r.right && y >= r.bottom && y <= r.top;
-}
-
-// The part [x0, x1] of the run from x of `length` pixels that lies in `r` on row y.
-bool CutRow(const RRECT& r, I64 x, I64 y, I64 length, I64& x0, I64& x1) {
-  if (y < r.bottom || y > r.top || length < 1) return false;
-  x0 = std::max<I64>(x, r.left);
-  x1 = std::min<I64>(x + length - 1, r.right);
-  return x0 <= x1;
-}
-
-bool CutColumn(const RRECT& r, I64 x, I64 y, I64 length, I64& y0, I64& y1) {
-  if (x < r.left || x > r.right || length < 1) return false;
-  y0 = std::max<I64>(y, r.bottom);
-  y1 = std::min<I64>(y + length - 1, r.top);
-  return y0 <= y1;
-}
-
-int Coverage(I64 value) { return int(std::clamp<I64>(value, 0, 255)); }
 
 // The pixels of a flush. Runs keep the tiles of their tile row locked until the runs move to
 // another tile row or the flush ends, so that the runs of one flush, lying in the rows of few
@@ -138,7 +118,7 @@ class AlphaCursor {
   int At(I64 x, I64 y) {
     if (!alpha_) return 255;
     const I64 ax = x - dx_, ay = y - dy_;
-    if (!tile_ || !Inside(tile_->rect, ax, ay)) {
+    if (!tile_ || !InsideRect(tile_->rect, ax, ay)) {
       if (const int moved = Move(ax, ay); moved <= 0) return moved;
     }
     if (solid_ >= 0) return solid_;
@@ -216,86 +196,76 @@ void Solid3(std::uint8_t* p, const std::uint8_t* bgr, int a) {
 
 }  // namespace
 
-void CRIPTiled24Bitmap::FlushCoveragePixels() {
-  RRECT area{};
-  if (WritableRect(*this, area)) {
-    Pixels pixels(image_, 3);
-    AlphaCursor alpha(image_);
-    for (int i = 0; i < count_; ++i) {
-      const SINKRECORD& r = Records()[i];
-      if (!Inside(area, r.x, r.y)) continue;
-      const int a = alpha.At(r.x, r.y);
-      std::uint8_t* p = a > 0 ? pixels.At(r.x, r.y) : nullptr;
-      if (a < 0 || (a > 0 && !p)) {
-        NoteFailure();
-        break;
-      }
-      if (p) Mix3(p, pattern_, alpha.Present() ? (Coverage(r.value) * a) >> 8 : Coverage(r.value));
-    }
-  }
-  Clear();
-}
-
-void CRIPTiled24Bitmap::FlushSolidPixels() {
-  RRECT area{};
-  if (WritableRect(*this, area)) {
-    Pixels pixels(image_, 3);
-    AlphaCursor alpha(image_);
-    for (int i = 0; i < count_; ++i) {
-      const SINKRECORD& r = Records()[i];
-      if (!Inside(area, r.x, r.y)) continue;
-      const int a = alpha.At(r.x, r.y);
-      std::uint8_t* p = a > 0 ? pixels.At(r.x, r.y) : nullptr;
-      if (a < 0 || (a > 0 && !p)) {
-        NoteFailure();
-        break;
-      }
-      if (!p) continue;
-      if (alpha.Present()) {
-        Mix3(p, pattern_, a);
-      } else {
-        Set3(p, pattern_);
-      }
-    }
-  }
-  Clear();
-}
-
-void CRIPTiled24Bitmap::FlushColorPixels() {
-  RRECT area{};
-  if (WritableRect(*this, area)) {
-    Pixels pixels(image_, 3);
-    for (int i = 0; i < count_; ++i) {
-      const SINKRECORD& r = Records()[i];
-      if (!Inside(area, r.x, r.y)) continue;
-      std::uint8_t* p = pixels.At(r.x, r.y);
-      if (!p) {
-        NoteFailure();
-        break;
-      }
-      std::memcpy(p, &r.value, 3);
-    }
-  }
-  Clear();
-}
-
 namespace {
 
-// Paints each run of records through row(x0, x1, y, alpha, pixels); a failed lock ends the
-// flush and is noted in the sink.
-template <class Record, class Length, class Paint>
-bool PaintRuns(CRIPBitmap& sink, const Record* records, int count, Length&& length, Paint&& paint) {
+// The flush loops of the tiled sinks, built on those of flush_loops.h: each locks the tiles
+// under what it paints through one Pixels of the flush, and answers false on a failed lock.
+
+// write(p, r) for each pixel record, p its pixel.
+template <class Write>
+bool WriteEachPixel(CRIPBitmap& sink, int pixel_bytes, const SINKRECORD* records, int count, Write&& write) {
+  RRECT area{};
+  if (!WritableRect(sink, area)) return true;
+  Pixels pixels(sink.Image(), pixel_bytes);
+  return EachPixelRecord(area, records, count, [&](const SINKRECORD& r) {
+    std::uint8_t* p = pixels.At(r.x, r.y);
+    if (p) write(p, r);
+    return p != nullptr;
+  });
+}
+
+// piece(p, r, n) for each part of a row run that lies in one tile, p its first pixel.
+template <class Record, class Piece>
+bool WriteEachRowRun(CRIPBitmap& sink, int pixel_bytes, const Record* records, int count, Piece&& piece) {
+  RRECT area{};
+  if (!WritableRect(sink, area)) return true;
+  Pixels pixels(sink.Image(), pixel_bytes);
+  return EachRowRun(area, records, count, [&](const Record& r, I64 x0, I64 x1) {
+    return pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) { piece(p, r, n); });
+  });
+}
+
+// piece(p, r, n, stride) for each part of a column run that lies in one tile.
+template <class Piece>
+bool WriteEachColumnRun(CRIPBitmap& sink, int pixel_bytes, const SINKRECORD* records, int count,
+                        Piece&& piece) {
+  RRECT area{};
+  if (!WritableRect(sink, area)) return true;
+  Pixels pixels(sink.Image(), pixel_bytes);
+  return EachColumnRun(area, records, count, [&](const SINKRECORD& r, I64 y0, I64 y1) {
+    return pixels.Column(r.x, y0, y1,
+                         [&](std::uint8_t* p, I64, I64 n, I64 stride) { piece(p, r, n, stride); });
+  });
+}
+
+// The 24-bit flushes read the alpha image beside the pixels.
+
+// paint(p, r, a) for each pixel record whose alpha byte a is above 0; a pixel under alpha 0
+// is not locked.
+template <class Paint>
+bool PaintPixels24(CRIPBitmap& sink, const SINKRECORD* records, int count, Paint&& paint) {
   RRECT area{};
   if (!WritableRect(sink, area)) return true;
   Pixels pixels(sink.Image(), 3);
   AlphaCursor alpha(sink.Image());
-  for (int i = 0; i < count; ++i) {
-    const Record& r = records[i];
-    I64 x0, x1;
-    if (!CutRow(area, r.x, r.y, length(r), x0, x1)) continue;
-    if (!paint(r, x0, x1, alpha, pixels)) return false;
-  }
-  return true;
+  return EachPixelRecord(area, records, count, [&](const SINKRECORD& r) {
+    const int a = alpha.At(r.x, r.y);
+    if (a == 0) return true;
+    std::uint8_t* p = a > 0 ? pixels.At(r.x, r.y) : nullptr;
+    if (p) paint(p, r, a);
+    return p != nullptr;
+  });
+}
+
+// paint(r, x0, x1, alpha, pixels) for the part [x0, x1] of each row run.
+template <class Record, class Paint>
+bool PaintRuns24(CRIPBitmap& sink, const Record* records, int count, Paint&& paint) {
+  RRECT area{};
+  if (!WritableRect(sink, area)) return true;
+  Pixels pixels(sink.Image(), 3);
+  AlphaCursor alpha(sink.Image());
+  return EachRowRun(area, records, count,
+                    [&](const Record& r, I64 x0, I64 x1) { return paint(r, x0, x1, alpha, pixels); });
 }
 
 // Calls each(p, a) for every pixel of [x0, x1] on row y with its alpha byte a > 0; false on a
@@ -315,6 +285,34 @@ bool EachWithAlpha(Pixels& pixels, AlphaCursor& alpha, I64 x0, I64 x1, I64 y, Ea
 
 }  // namespace
 
+void CRIPTiled24Bitmap::FlushCoveragePixels() {
+  const bool ok = PaintPixels24(*this, Records(), count_, [&](std::uint8_t* p, const SINKRECORD& r, int a) {
+    Mix3(p, pattern_, image_.alpha ? (CoverageWeight(r.value) * a) >> 8 : CoverageWeight(r.value));
+  });
+  if (!ok) NoteFailure();
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushSolidPixels() {
+  const bool ok = PaintPixels24(*this, Records(), count_, [&](std::uint8_t* p, const SINKRECORD&, int a) {
+    if (image_.alpha) {
+      Mix3(p, pattern_, a);
+    } else {
+      Set3(p, pattern_);
+    }
+  });
+  if (!ok) NoteFailure();
+  Clear();
+}
+
+void CRIPTiled24Bitmap::FlushColorPixels() {
+  if (!WriteEachPixel(*this, 3, Records(), count_,
+                      [](std::uint8_t* p, const SINKRECORD& r) { std::memcpy(p, &r.value, 3); })) {
+    NoteFailure();
+  }
+  Clear();
+}
+
 void CRIPTiled24Bitmap::FlushSolidRuns() {
   const std::uint8_t* c = pattern_;
   RRECT area{};
@@ -323,39 +321,31 @@ void CRIPTiled24Bitmap::FlushSolidRuns() {
     // the rows written one after the other lie in one tile.
     const I64 tile_width = std::max(image_.tile_width, 1);
     I64 lo = area.right, hi = area.left;
-    for (int i = 0; i < count_; ++i) {
-      I64 x0, x1;
-      const SINKRECORD& r = Records()[i];
-      if (CutRow(area, r.x, r.y, r.value, x0, x1)) lo = std::min(lo, x0), hi = std::max(hi, x1);
-    }
+    EachRowRun(area, Records(), count_,
+               [&](const SINKRECORD&, I64 x0, I64 x1) { lo = std::min(lo, x0), hi = std::max(hi, x1); });
     Pixels pixels(image_, 3);
     bool ok = true;
     const bool streamed = I64(image_.width) * image_.height * 3 >= kLeastStreamedImageBytes;
     for (I64 left = lo / tile_width * tile_width; ok && left <= hi; left += tile_width) {
-      for (int i = 0; ok && i < count_; ++i) {
-        I64 x0, x1;
-        const SINKRECORD& r = Records()[i];
-        if (!CutRow(area, r.x, r.y, r.value, x0, x1)) continue;
+      ok = EachRowRun(area, Records(), count_, [&](const SINKRECORD& r, I64 x0, I64 x1) {
         x0 = std::max(x0, left), x1 = std::min(x1, left + tile_width - 1);
-        if (x0 <= x1) {
-          ok = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) {
-            if (streamed && n >= 64) {
-              StreamRun3(p, n, c);
-            } else {
-              SetRun3(p, n, c);
-            }
-          });
-        }
-      }
+        if (x0 > x1) return true;
+        return pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) {
+          if (streamed && n >= 64) {
+            StreamRun3(p, n, c);
+          } else {
+            SetRun3(p, n, c);
+          }
+        });
+      });
     }
     if (streamed) StreamFence();
     if (!ok) NoteFailure();
     Clear();
     return;
   }
-  const bool ok = PaintRuns(
-      *this, Records(), count_, [](const SINKRECORD& r) { return I64(r.value); },
-      [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
+  const bool ok = PaintRuns24(
+      *this, Records(), count_, [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
         return EachWithAlpha(pixels, alpha, x0, x1, r.y, [&](std::uint8_t* p, int a) { Solid3(p, c, a); });
       });
   if (!ok) NoteFailure();
@@ -364,11 +354,10 @@ void CRIPTiled24Bitmap::FlushSolidRuns() {
 
 void CRIPTiled24Bitmap::FlushCoverageRuns() {
   const std::uint8_t* c = pattern_;
-  const bool ok = PaintRuns(
-      *this, Runs(), count_, [](const COVERAGERUN& r) { return I64(r.length); },
-      [&](const COVERAGERUN& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
+  const bool ok = PaintRuns24(
+      *this, Runs(), count_, [&](const COVERAGERUN& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
         const bool full = r.coverage >= 255;
-        const int cov = Coverage(r.coverage);
+        const int cov = CoverageWeight(r.coverage);
         if (!alpha.Present()) {
           return pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) {
             if (full) {
@@ -388,9 +377,8 @@ void CRIPTiled24Bitmap::FlushCoverageRuns() {
 void CRIPTiled24Bitmap::FlushPatternRuns() {
   const std::uint8_t* c = pattern_;
   const POINT origin = url_origin_;
-  const bool ok = PaintRuns(
-      *this, Records(), count_, [](const SINKRECORD& r) { return I64(r.value); },
-      [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
+  const bool ok = PaintRuns24(
+      *this, Records(), count_, [&](const SINKRECORD& r, I64 x0, I64 x1, AlphaCursor& alpha, Pixels& pixels) {
         bool locked = true;
         const bool painted = pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64 x, I64 n) {
           for (I64 i = 0; locked && i < n; ++i) {
@@ -411,10 +399,7 @@ void CRIPTiled24Bitmap::FlushVerticalRuns() {
   if (WritableRect(*this, area)) {
     Pixels pixels(image_, 3);
     AlphaCursor alpha(image_);
-    for (int i = 0; i < count_; ++i) {
-      const SINKRECORD& r = Records()[i];
-      I64 y0, y1;
-      if (!CutColumn(area, r.x, r.y, r.value, y0, y1)) continue;
+    const bool ok = EachColumnRun(area, Records(), count_, [&](const SINKRECORD& r, I64 y0, I64 y1) {
       bool locked = true;
       const bool painted = pixels.Column(r.x, y0, y1, [&](std::uint8_t* p, I64 y, I64 n, I64 stride) {
         for (I64 j = 0; locked && j < n; ++j) {
@@ -423,11 +408,9 @@ void CRIPTiled24Bitmap::FlushVerticalRuns() {
           Solid3(p + j * stride, pattern_, std::max(a, 0));
         }
       });
-      if (!painted || !locked) {
-        NoteFailure();
-        break;
-      }
-    }
+      return painted && locked;
+    });
+    if (!ok) NoteFailure();
   }
   Clear();
 }
@@ -466,14 +449,14 @@ int CRIPTiled24Bitmap::DottedRun(int x, int y, int length, bool horizontal) {
   bool painted = true;
   if (horizontal) {
     I64 x0, x1;
-    if (CutRow(area, x, y, length, x0, x1)) {
+    if (CutRowRun(area, x, y, length, x0, x1)) {
       painted = pixels.Row(x0, x1, y, [&](std::uint8_t* p, I64 px, I64 n) {
         for (I64 i = 0; locked && i < n; ++i) dot(p + 3 * i, px + i - x, px + i, y);
       });
     }
   } else {
     I64 y0, y1;
-    if (CutColumn(area, x, y, length, y0, y1)) {
+    if (CutColumnRun(area, x, y, length, y0, y1)) {
       painted = pixels.Column(x, y0, y1, [&](std::uint8_t* p, I64 py, I64 n, I64 stride) {
         for (I64 j = 0; locked && j < n; ++j) dot(p + j * stride, py + j - y, x, py + j);
       });
@@ -486,100 +469,48 @@ int CRIPTiled24Bitmap::DottedRun(int x, int y, int length, bool horizontal) {
 
 // Soft masks in tiles.
 
-namespace {
-
-// Writes each record's byte through write(p, record) in the tile under it; a failed lock ends
-// the flush and is noted.
-template <class Write>
-void EachRecordPixel(CRIPBitmap& sink, const SINKRECORD* records, int count, int pixel_bytes, bool& failed,
-                     Write&& write) {
-  RRECT area{};
-  if (!WritableRect(sink, area)) return;
-  Pixels pixels(sink.Image(), pixel_bytes);
-  for (int i = 0; i < count; ++i) {
-    const SINKRECORD& r = records[i];
-    if (!Inside(area, r.x, r.y)) continue;
-    std::uint8_t* p = pixels.At(r.x, r.y);
-    if (!p) {
-      failed = true;
-      return;
-    }
-    write(p, r);
-  }
-}
-
-}  // namespace
-
 void CRIPTiledSoftMaskBitmap::FlushCoveragePixels() {
-  bool failed = false;
-  EachRecordPixel(*this, Records(), count_, 1, failed, [](std::uint8_t* m, const SINKRECORD& r) {
-    *m = std::uint8_t(*m + (((255 - *m) * Coverage(r.value)) >> 8));
-  });
-  if (failed) NoteFailure();
+  if (!WriteEachPixel(*this, 1, Records(), count_, [](std::uint8_t* m, const SINKRECORD& r) {
+        *m = std::uint8_t(*m + (((255 - *m) * CoverageWeight(r.value)) >> 8));
+      })) {
+    NoteFailure();
+  }
   Clear();
 }
 
 void CRIPTiledSoftMaskBitmap::FlushSolidPixels() {
-  bool failed = false;
-  EachRecordPixel(*this, Records(), count_, 1, failed, [](std::uint8_t* m, const SINKRECORD&) { *m = 255; });
-  if (failed) NoteFailure();
+  if (!WriteEachPixel(*this, 1, Records(), count_, [](std::uint8_t* m, const SINKRECORD&) { *m = 255; })) {
+    NoteFailure();
+  }
   Clear();
 }
 
 void CRIPTiledSoftMaskBitmap::FlushSolidRuns() {
-  RRECT area{};
-  if (WritableRect(*this, area)) {
-    Pixels pixels(image_, 1);
-    for (int i = 0; i < count_; ++i) {
-      const SINKRECORD& r = Records()[i];
-      I64 x0, x1;
-      if (!CutRow(area, r.x, r.y, r.value, x0, x1)) continue;
-      if (!pixels.Row(x0, x1, r.y,
-                      [](std::uint8_t* p, I64, I64 n) { std::memset(p, 255, std::size_t(n)); })) {
-        NoteFailure();
-        break;
-      }
-    }
+  if (!WriteEachRowRun(*this, 1, Records(), count_, [](std::uint8_t* p, const SINKRECORD&, I64 n) {
+        std::memset(p, 255, std::size_t(n));
+      })) {
+    NoteFailure();
   }
   Clear();
 }
 
 // A run never lowers what an earlier edge set: the mask keeps the larger coverage.
 void CRIPTiledSoftMaskBitmap::FlushCoverageRuns() {
-  RRECT area{};
-  if (WritableRect(*this, area)) {
-    Pixels pixels(image_, 1);
-    for (int i = 0; i < count_; ++i) {
-      const COVERAGERUN& r = Runs()[i];
-      I64 x0, x1;
-      if (!CutRow(area, r.x, r.y, r.length, x0, x1)) continue;
-      const auto cov = std::uint8_t(Coverage(r.coverage));
-      if (!pixels.Row(x0, x1, r.y, [cov](std::uint8_t* p, I64, I64 n) {
-            for (I64 k = 0; k < n; ++k) p[k] = std::max(p[k], cov);
-          })) {
-        NoteFailure();
-        break;
-      }
-    }
+  if (!WriteEachRowRun(*this, 1, Runs(), count_, [](std::uint8_t* p, const COVERAGERUN& r, I64 n) {
+        const auto cov = std::uint8_t(CoverageWeight(r.coverage));
+        for (I64 k = 0; k < n; ++k) p[k] = std::max(p[k], cov);
+      })) {
+    NoteFailure();
   }
   Clear();
 }
 
 void CRIPTiledSoftMaskBitmap::FlushVerticalRuns() {
-  RRECT area{};
-  if (WritableRect(*this, area)) {
-    Pixels pixels(image_, 1);
-    for (int i = 0; i < count_; ++i) {
-      const SINKRECORD& r = Records()[i];
-      I64 y0, y1;
-      if (!CutColumn(area, r.x, r.y, r.value, y0, y1)) continue;
-      if (!pixels.Column(r.x, y0, y1, [](std::uint8_t* p, I64, I64 n, I64 stride) {
-            for (I64 j = 0; j < n; ++j) p[j * stride] = 255;
-          })) {
-        NoteFailure();
-        break;
-      }
-    }
+  if (!WriteEachColumnRun(*this, 1, Records(), count_,
+                          [](std::uint8_t* p, const SINKRECORD&, I64 n, I64 stride) {
+                            for (I64 j = 0; j < n; ++j) p[j * stride] = 255;
+                          })) {
+    NoteFailure();
   }
   Clear();
 }
@@ -596,10 +527,10 @@ int CRIPTiledSoftMaskBitmap::RectFill(const RRECT& rect) {
 }
 
 void CRIPTiledCMYKBitmap::FlushColorPixels() {
-  bool failed = false;
-  EachRecordPixel(*this, Records(), count_, 4, failed,
-                  [](std::uint8_t* p, const SINKRECORD& r) { std::memcpy(p, &r.value, 4); });
-  if (failed) NoteFailure();
+  if (!WriteEachPixel(*this, 4, Records(), count_,
+                      [](std::uint8_t* p, const SINKRECORD& r) { std::memcpy(p, &r.value, 4); })) {
+    NoteFailure();
+  }
   Clear();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/sinks/flush_loops.h"
 #include "rip/color.h"
 #include "rip/draw.h"
 #include "rip/tiles.h"
@@ -27,27 +28,8 @@ struct Block {
     stride = image.tiles[0][0].bytes_per_row;
     pixel_bytes = int(image.bits_per_plane / 8);
   }
-  bool Inside(std::int64_t x, std::int64_t y) const {
-    return x >= clip.left && x <= clip.right && y >= clip.bottom && y <= clip.top;
-  }
   std::uint8_t* At(std::int64_t x, std::int64_t y) const { return data + y * stride + x * pixel_bytes; }
-  // The part of the run from x of `length` pixels that lies in the clip of row y; false if none.
-  bool CutRow(std::int64_t& x0, std::int64_t& x1, std::int64_t x, std::int64_t y, std::int64_t length) const {
-    if (y < clip.bottom || y > clip.top || length < 1) return false;
-    x0 = std::max<std::int64_t>(x, clip.left);
-    x1 = std::min<std::int64_t>(x + length - 1, clip.right);
-    return x0 <= x1;
-  }
-  bool CutColumn(std::int64_t& y0, std::int64_t& y1, std::int64_t x, std::int64_t y,
-                 std::int64_t length) const {
-    if (x < clip.left || x > clip.right || length < 1) return false;
-    y0 = std::max<std::int64_t>(y, clip.bottom);
-    y1 = std::min<std::int64_t>(y + length - 1, clip.top);
-    return y0 <= y1;
-  }
 };
-
-int Coverage(std::int64_t value) { return int(std::clamp<std::int64_t>(value, 0, 255)); }
 
 }  // namespace
 
@@ -101,120 +83,117 @@ struct CRIP24Bitmap::Frame {
 
 void CRIP24Bitmap::FlushCoveragePixels() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    if (!f.pixels.Inside(r.x, r.y)) continue;
-    const int cov = Coverage(r.value);
-    if (!f.HasAlpha()) {
-      f.Mix(r.x, r.y, pattern_, cov);
-    } else if (const int a = f.Alpha(r.x, r.y); a != 0) {
-      f.Mix(r.x, r.y, pattern_, (cov * a) >> 8);
-    }
+  if (f.pixels.ok) {
+    EachPixelRecord(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r) {
+      const int cov = CoverageWeight(r.value);
+      if (!f.HasAlpha()) {
+        f.Mix(r.x, r.y, pattern_, cov);
+      } else if (const int a = f.Alpha(r.x, r.y); a != 0) {
+        f.Mix(r.x, r.y, pattern_, (cov * a) >> 8);
+      }
+    });
   }
   Clear();
 }
 
 void CRIP24Bitmap::FlushSolidPixels() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    if (!f.pixels.Inside(r.x, r.y)) continue;
-    if (!f.HasAlpha()) {
-      f.Set(r.x, r.y, pattern_);
-    } else if (const int a = f.Alpha(r.x, r.y); a != 0) {
-      f.Mix(r.x, r.y, pattern_, a);
-    }
+  if (f.pixels.ok) {
+    EachPixelRecord(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r) {
+      if (!f.HasAlpha()) {
+        f.Set(r.x, r.y, pattern_);
+      } else if (const int a = f.Alpha(r.x, r.y); a != 0) {
+        f.Mix(r.x, r.y, pattern_, a);
+      }
+    });
   }
   Clear();
 }
 
 void CRIP24Bitmap::FlushSolidRuns() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    std::int64_t x0, x1;
-    if (!f.pixels.CutRow(x0, x1, r.x, r.y, r.value)) continue;
-    if (!f.HasAlpha()) {
-      std::int64_t x = x0;
-      for (; x + 3 <= x1; x += 4) std::memcpy(f.pixels.At(x, r.y), pattern_, 12);
-      for (; x <= x1; ++x) f.Set(x, r.y, pattern_);
-    } else {
-      for (std::int64_t x = x0; x <= x1; ++x) f.Solid(x, r.y, pattern_);
-    }
+  if (f.pixels.ok) {
+    EachRowRun(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r, std::int64_t x0, std::int64_t x1) {
+      if (!f.HasAlpha()) {
+        std::int64_t x = x0;
+        for (; x + 3 <= x1; x += 4) std::memcpy(f.pixels.At(x, r.y), pattern_, 12);
+        for (; x <= x1; ++x) f.Set(x, r.y, pattern_);
+      } else {
+        for (std::int64_t x = x0; x <= x1; ++x) f.Solid(x, r.y, pattern_);
+      }
+    });
   }
   Clear();
 }
 
 void CRIP24Bitmap::FlushCoverageRuns() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const COVERAGERUN& r = Runs()[i];
-    std::int64_t x0, x1;
-    if (!f.pixels.CutRow(x0, x1, r.x, r.y, r.length)) continue;
-    const bool full = r.coverage >= 255;
-    const int cov = Coverage(r.coverage);
-    if (!f.HasAlpha() && full) {
-      // Whole pixels: the pattern's four pixels a copy, then the rest.
-      std::uint8_t* p = f.pixels.At(x0, r.y);
-      std::int64_t n = x1 - x0 + 1;
-      for (; n >= 4; n -= 4, p += 12) std::memcpy(p, pattern_, 12);
-      std::memcpy(p, pattern_, std::size_t(n) * 3);
-      continue;
-    }
-    for (std::int64_t x = x0; x <= x1; ++x) {
-      if (!f.HasAlpha()) {
-        if (full) {
-          f.Set(x, r.y, pattern_);
-        } else {
-          f.Mix(x, r.y, pattern_, cov + 1);
-        }
-      } else if (const int a = f.Alpha(x, r.y); a != 0) {
-        f.Mix(x, r.y, pattern_, full ? a : (a * (cov + 1)) >> 8);
+  if (f.pixels.ok) {
+    EachRowRun(f.pixels.clip, Runs(), count_, [&](const COVERAGERUN& r, std::int64_t x0, std::int64_t x1) {
+      const bool full = r.coverage >= 255;
+      const int cov = CoverageWeight(r.coverage);
+      if (!f.HasAlpha() && full) {
+        // Whole pixels: the pattern's four pixels a copy, then the rest.
+        std::uint8_t* p = f.pixels.At(x0, r.y);
+        std::int64_t n = x1 - x0 + 1;
+        for (; n >= 4; n -= 4, p += 12) std::memcpy(p, pattern_, 12);
+        std::memcpy(p, pattern_, std::size_t(n) * 3);
+        return;
       }
-    }
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        if (!f.HasAlpha()) {
+          if (full) {
+            f.Set(x, r.y, pattern_);
+          } else {
+            f.Mix(x, r.y, pattern_, cov + 1);
+          }
+        } else if (const int a = f.Alpha(x, r.y); a != 0) {
+          f.Mix(x, r.y, pattern_, full ? a : (a * (cov + 1)) >> 8);
+        }
+      }
+    });
   }
   Clear();
 }
 
 void CRIP24Bitmap::FlushVerticalRuns() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    std::int64_t y0, y1;
-    if (!f.pixels.CutColumn(y0, y1, r.x, r.y, r.value)) continue;
-    for (std::int64_t y = y0; y <= y1; ++y) {
-      if (f.HasAlpha()) {
-        f.Solid(r.x, y, pattern_);
-      } else {
-        f.Set(r.x, y, pattern_);
-      }
-    }
+  if (f.pixels.ok) {
+    EachColumnRun(f.pixels.clip, Records(), count_,
+                  [&](const SINKRECORD& r, std::int64_t y0, std::int64_t y1) {
+                    for (std::int64_t y = y0; y <= y1; ++y) {
+                      if (f.HasAlpha()) {
+                        f.Solid(r.x, y, pattern_);
+                      } else {
+                        f.Set(r.x, y, pattern_);
+                      }
+                    }
+                  });
   }
   Clear();
 }
 
 void CRIP24Bitmap::FlushPatternRuns() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    std::int64_t x0, x1;
-    if (!f.pixels.CutRow(x0, x1, r.x, r.y, r.value)) continue;
-    for (std::int64_t x = x0; x <= x1; ++x) {
-      if (InUrlPattern(x, r.y, url_origin_.x, url_origin_.y) && f.Alpha(x, r.y) == 255)
-        f.Set(x, r.y, pattern_);
-    }
+  if (f.pixels.ok) {
+    EachRowRun(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r, std::int64_t x0, std::int64_t x1) {
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        if (InUrlPattern(x, r.y, url_origin_.x, url_origin_.y) && f.Alpha(x, r.y) == 255)
+          f.Set(x, r.y, pattern_);
+      }
+    });
   }
   Clear();
 }
 
 void CRIP24Bitmap::FlushColorPixels() {
   const Frame f(*this);
-  for (int i = 0; f.pixels.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    if (!f.pixels.Inside(r.x, r.y)) continue;
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &r.value, 4);
-    f.Set(r.x, r.y, bytes);
+  if (f.pixels.ok) {
+    EachPixelRecord(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r) {
+      std::uint8_t bytes[4];
+      std::memcpy(bytes, &r.value, 4);
+      f.Set(r.x, r.y, bytes);
+    });
   }
   Clear();
 }
@@ -265,7 +244,7 @@ int CRIP24Bitmap::DottedRun(int x, int y, int length, bool horizontal) {
   const std::int64_t phase = horizontal ? std::int64_t(x) - dotted_ref_.x : std::int64_t(y) - dotted_ref_.y;
   for (std::int64_t i = 0; i < length; ++i) {
     const std::int64_t px = horizontal ? x + i : x, py = horizontal ? y : y + i;
-    if (!f.pixels.Inside(px, py)) continue;
+    if (!InsideRect(f.pixels.clip, px, py)) continue;
     if (DottedOn(phase, i) && f.Alpha(px, py) == 255) f.Set(px, py, pattern_);
   }
   return 1;
@@ -287,30 +266,26 @@ void SetRow(const Block& b, std::int64_t x0, std::int64_t x1, std::int64_t y, st
 
 void CRIPSoftMaskBitmap::FlushCoveragePixels() {
   const Block b = MaskBlock(image_);
-  for (int i = 0; b.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    if (!b.Inside(r.x, r.y)) continue;
-    std::uint8_t* m = b.At(r.x, r.y);
-    *m = std::uint8_t(*m + (((255 - *m) * Coverage(r.value)) >> 8));
+  if (b.ok) {
+    EachPixelRecord(b.clip, Records(), count_, [&](const SINKRECORD& r) {
+      std::uint8_t* m = b.At(r.x, r.y);
+      *m = std::uint8_t(*m + (((255 - *m) * CoverageWeight(r.value)) >> 8));
+    });
   }
   Clear();
 }
 
 void CRIPSoftMaskBitmap::FlushSolidPixels() {
   const Block b = MaskBlock(image_);
-  for (int i = 0; b.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    if (b.Inside(r.x, r.y)) *b.At(r.x, r.y) = 255;
-  }
+  if (b.ok) EachPixelRecord(b.clip, Records(), count_, [&](const SINKRECORD& r) { *b.At(r.x, r.y) = 255; });
   Clear();
 }
 
 void CRIPSoftMaskBitmap::FlushSolidRuns() {
   const Block b = MaskBlock(image_);
-  for (int i = 0; b.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    std::int64_t x0, x1;
-    if (b.CutRow(x0, x1, r.x, r.y, r.value)) SetRow(b, x0, x1, r.y, 255);
+  if (b.ok) {
+    EachRowRun(b.clip, Records(), count_,
+               [&](const SINKRECORD& r, std::int64_t x0, std::int64_t x1) { SetRow(b, x0, x1, r.y, 255); });
   }
   Clear();
 }
@@ -318,23 +293,21 @@ void CRIPSoftMaskBitmap::FlushSolidRuns() {
 // A run never lowers what an earlier edge set: the mask keeps the larger coverage.
 void CRIPSoftMaskBitmap::FlushCoverageRuns() {
   const Block b = MaskBlock(image_);
-  for (int i = 0; b.ok && i < count_; ++i) {
-    const COVERAGERUN& r = Runs()[i];
-    std::int64_t x0, x1;
-    if (!b.CutRow(x0, x1, r.x, r.y, r.length)) continue;
-    const auto cov = std::uint8_t(Coverage(r.coverage));
-    for (std::uint8_t *m = b.At(x0, r.y), *end = m + (x1 - x0 + 1); m != end; ++m) *m = std::max(*m, cov);
+  if (b.ok) {
+    EachRowRun(b.clip, Runs(), count_, [&](const COVERAGERUN& r, std::int64_t x0, std::int64_t x1) {
+      const auto cov = std::uint8_t(CoverageWeight(r.coverage));
+      for (std::uint8_t *m = b.At(x0, r.y), *end = m + (x1 - x0 + 1); m != end; ++m) *m = std::max(*m, cov);
+    });
   }
   Clear();
 }
 
 void CRIPSoftMaskBitmap::FlushVerticalRuns() {
   const Block b = MaskBlock(image_);
-  for (int i = 0; b.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    std::int64_t y0, y1;
-    if (!b.CutColumn(y0, y1, r.x, r.y, r.value)) continue;
-    for (std::int64_t y = y0; y <= y1; ++y) *b.At(r.x, y) = 255;
+  if (b.ok) {
+    EachColumnRun(b.clip, Records(), count_, [&](const SINKRECORD& r, std::int64_t y0, std::int64_t y1) {
+      for (std::int64_t y = y0; y <= y1; ++y) *b.At(r.x, y) = 255;
+    });
   }
   Clear();
 }
@@ -350,9 +323,9 @@ int CRIPSoftMaskBitmap::RectFill(const RRECT& rect) {
 
 void CRIPCMYKBitmap::FlushColorPixels() {
   const Block b = MaskBlock(image_);
-  for (int i = 0; b.ok && i < count_; ++i) {
-    const SINKRECORD& r = Records()[i];
-    if (b.Inside(r.x, r.y)) std::memcpy(b.At(r.x, r.y), &r.value, 4);
+  if (b.ok) {
+    EachPixelRecord(b.clip, Records(), count_,
+                    [&](const SINKRECORD& r) { std::memcpy(b.At(r.x, r.y), &r.value, 4); });
   }
   Clear();
 }
