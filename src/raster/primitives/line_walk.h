@@ -6,6 +6,7 @@
 // for the rows it can see.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "rip/types.h"
@@ -40,6 +41,8 @@ class LineWalk {
   std::int64_t UpperX() const { return x0_ + sx_ * major_x_; }
 
  private:
+  friend class LineRowCursor;
+
   // The offset along x (away from the lower end) of row k's first and last pixel.
   std::int64_t FirstOffset(std::int64_t k) const;
   std::int64_t LastOffset(std::int64_t k) const;
@@ -52,6 +55,47 @@ class LineWalk {
   int sx_ = 1;
   bool steep_ = false;  // dy >= |dx| and dy > 0: one pixel a row
   bool starts_at_first_ = true;
+};
+
+// The runs of a walk row after row from row k up, each the same as LineWalk::Run gives. A row's
+// first offset is floor((2kM + c) / 2R) for the line's M = |dx|, R = dy and a constant c; the
+// cursor carries that quotient and its remainder from row to row, so a step adds and compares
+// where Run divides. A flat line's run ends one pixel before the next row's starts.
+class LineRowCursor {
+ public:
+  // Row k of `walk`, 0 <= k <= walk.Rows().
+  LineRowCursor(const LineWalk& walk, std::int64_t k);
+
+  RowRun Run() const {
+    const std::int64_t first = first_;
+    const std::int64_t last = flat_ ? std::min(major_x_, next_ - 1) : steep_ ? first : major_x_;
+    if (sx_ > 0) return {x0_ + first, x0_ + last};
+    return {x0_ - last, x0_ - first};
+  }
+  void Next() {
+    if (flat_) {
+      first_ = std::max<std::int64_t>(0, next_);
+      Step(next_, next_rest_);
+    } else if (steep_) {
+      Step(first_, first_rest_);
+    }
+  }
+
+ private:
+  void Step(std::int64_t& quotient, std::int64_t& rest) const {
+    // Without a branch: the carry is as often taken as not.
+    rest += step_rest_;
+    const std::int64_t carry = rest >= divisor_;
+    quotient += step_quotient_ + carry;
+    rest -= divisor_ & -carry;
+  }
+
+  std::int64_t x0_ = 0, major_x_ = 0;
+  std::int64_t first_ = 0, first_rest_ = 0;  // this row's first offset (steep: its only one)
+  std::int64_t next_ = 0, next_rest_ = 0;    // a flat line's next row's first offset, unclamped
+  std::int64_t step_quotient_ = 0, step_rest_ = 0, divisor_ = 1;  // 2M = step_quotient_ * 2R + step_rest_
+  int sx_ = 1;
+  bool steep_ = false, flat_ = false;
 };
 
 }  // namespace rip

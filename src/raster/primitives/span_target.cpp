@@ -71,16 +71,27 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
   for (const TilePiece& piece : walk) {
     const TILE& tile = *piece.tile;
     paint.tile = piece.tile;
-    auto run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
-                                [](const RowSpan& r, std::int64_t row) { return r.row < row; });
+    auto run = runs.begin();
+    if (piece.rect.bottom != box.bottom) {
+      run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
+                             [](const RowSpan& r, std::int64_t row) { return r.row < row; });
+    }
     for (; run != runs.end() && run->row - dy_ <= piece.rect.top; ++run) {
       const std::int64_t l = std::max<std::int64_t>(run->left - dx_, piece.rect.left);
       const std::int64_t r = std::min<std::int64_t>(run->right - dx_, piece.rect.right);
       if (l > r) continue;
       const std::int64_t y = run->row - dy_;
-      paint.row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
-      if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr))
-        return false;
+      std::uint8_t* row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
+      if (paint.conversion) {
+        paint.row = row;
+        if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr))
+          return false;
+        continue;
+      }
+      // Straight into the row through the kernel, as the paint's row call would.
+      const std::int64_t bits = std::int64_t(paint.image_bits) * (l - tile.rect.left);
+      paint.args.bit_offset = std::int32_t(bits & 7);
+      paint.solid(paint.args, std::uint32_t(r - l + 1), row + (bits >> 3));
     }
   }
   return walk.Succeeded();
