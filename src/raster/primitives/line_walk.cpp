@@ -83,27 +83,26 @@ void LineWalk::RowsMeetingColumns(std::int64_t left, std::int64_t right, std::in
 }
 
 LineRowCursor::LineRowCursor(const LineWalk& walk, std::int64_t k)
-    : x0_(walk.x0_), major_x_(walk.major_x_), sx_(walk.sx_), steep_(walk.steep_) {
+    : x0_(walk.x0_), major_x_(walk.major_x_), sx_(walk.sx_) {
   const std::int64_t rows = walk.rows_;
-  flat_ = rows > 0 && !steep_;
-  if (rows == 0) return;
+  if (rows == 0) {
+    next_ = major_x_ + 1;  // one row, the whole line; the steps add nothing
+    return;
+  }
   divisor_ = 2 * rows;
   step_quotient_ = (2 * major_x_) / divisor_;
   step_rest_ = (2 * major_x_) % divisor_;
-  // The first offsets' numerators: floor((2kM + R) / 2R) for a steep line; for a flat one
-  // ceil((2k - 1)M / 2R), which is floor(((2k - 1)M + 2R - 1) / 2R).
-  const auto start = [&](std::int64_t row, std::int64_t& quotient, std::int64_t& rest) {
-    const Wide n = steep_ ? Wide(2) * row * major_x_ + rows : Wide(2 * row - 1) * major_x_ + divisor_ - 1;
-    quotient = FloorDiv(n, divisor_);
-    rest = std::int64_t(n - Wide(quotient) * divisor_);
-  };
-  if (steep_) {
-    start(k, first_, first_rest_);
-    return;
-  }
-  start(k, first_, first_rest_);
-  first_ = std::max<std::int64_t>(0, first_);
-  start(k + 1, next_, next_rest_);
+  // The first offset: floor((2kM + R) / 2R) on a steep line; on a flat one ceil((2k - 1)M / 2R),
+  // which is floor(((2k - 1)M + 2R - 1) / 2R), and the next row's one step further.
+  const Wide n = walk.steep_ ? Wide(2) * k * major_x_ + rows : Wide(2 * k - 1) * major_x_ + divisor_ - 1;
+  first_ = FloorDiv(n, divisor_);
+  first_rest_ = std::int64_t(n - Wide(first_) * divisor_);
+  next_ = first_;
+  next_rest_ = first_rest_;
+  if (walk.steep_)
+    ++next_;
+  else
+    Step(next_, next_rest_);
 }
 
 }  // namespace rip

@@ -58,27 +58,24 @@ class LineWalk {
 };
 
 // The runs of a walk row after row from row k up, each the same as LineWalk::Run gives. A row's
-// first offset is floor((2kM + c) / 2R) for the line's M = |dx|, R = dy and a constant c; the
-// cursor carries that quotient and its remainder from row to row, so a step adds and compares
-// where Run divides. A flat line's run ends one pixel before the next row's starts.
+// first offset is floor((2kM + c) / 2R) for the line's M = |dx|, R = dy and a constant c, and
+// a flat line's run ends one pixel before the next row's starts. The cursor carries two such
+// quotients with their remainders, this row's start and the next row's, so a step adds and
+// compares where Run divides; a steep line's next start is its one pixel plus one, a
+// horizontal line's the pixel past its end, so every line steps alike, without a branch.
 class LineRowCursor {
  public:
   // Row k of `walk`, 0 <= k <= walk.Rows().
   LineRowCursor(const LineWalk& walk, std::int64_t k);
 
   RowRun Run() const {
-    const std::int64_t first = first_;
-    const std::int64_t last = flat_ ? std::min(major_x_, next_ - 1) : steep_ ? first : major_x_;
-    if (sx_ > 0) return {x0_ + first, x0_ + last};
-    return {x0_ - last, x0_ - first};
+    const std::int64_t first = std::max<std::int64_t>(0, first_);
+    const std::int64_t last = std::min(major_x_, next_ - 1);
+    return sx_ > 0 ? RowRun{x0_ + first, x0_ + last} : RowRun{x0_ - last, x0_ - first};
   }
   void Next() {
-    if (flat_) {
-      first_ = std::max<std::int64_t>(0, next_);
-      Step(next_, next_rest_);
-    } else if (steep_) {
-      Step(first_, first_rest_);
-    }
+    Step(first_, first_rest_);
+    Step(next_, next_rest_);
   }
 
  private:
@@ -91,11 +88,10 @@ class LineRowCursor {
   }
 
   std::int64_t x0_ = 0, major_x_ = 0;
-  std::int64_t first_ = 0, first_rest_ = 0;  // this row's first offset (steep: its only one)
-  std::int64_t next_ = 0, next_rest_ = 0;    // a flat line's next row's first offset, unclamped
+  std::int64_t first_ = 0, first_rest_ = 0;  // this row's first offset, unclamped
+  std::int64_t next_ = 0, next_rest_ = 0;    // one past this row's last offset, unclamped
   std::int64_t step_quotient_ = 0, step_rest_ = 0, divisor_ = 1;  // 2M = step_quotient_ * 2R + step_rest_
   int sx_ = 1;
-  bool steep_ = false, flat_ = false;
 };
 
 }  // namespace rip
