@@ -120,6 +120,34 @@ std::size_t JoinRuns(std::int64_t row, RowRun* runs, std::size_t n, std::int64_t
   return std::size_t(end - out);
 }
 
+// The rows `row` .. `end`, where `a` and `b` are the only edges, both cross and the rows lie
+// strictly inside the figure, as in most rows of a small one: a row is the run from the left
+// crossing to the further end of the two edges' runs, the interior between them joining them.
+// The rings are closed, so the windings of a row's crossings add up to 0 and both rules fill
+// between two. The cursors step in registers and are stored back after; answers how many runs
+// it wrote from `out`.
+std::size_t FillBetweenPair(RowEdge& a, RowEdge& b, std::int64_t row, std::int64_t end, std::int64_t left,
+                            std::int64_t right, RowSpan* out) {
+  LineRowCursor ca = a.cursor, cb = b.cursor;
+  RowSpan* written = out;
+  for (; row <= end; ++row) {
+    RowRun runs[2] = {ca.Run(), cb.Run()};
+    ca.Next();
+    cb.Next();
+    OrderPair(runs[0], runs[1]);
+    if (runs[0].left < runs[1].left) {
+      const std::int64_t l = std::max(runs[0].left, left);
+      const std::int64_t r = std::min(std::max(runs[0].right, runs[1].right), right);
+      if (l <= r) *written++ = {row, l, r};
+    } else {
+      written += JoinRuns(row, runs, 2, left, right, written);  // no interior between equal crossings
+    }
+  }
+  a.cursor = ca;
+  b.cursor = cb;
+  return std::size_t(written - out);
+}
+
 }  // namespace
 
 void CrossingList::Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
@@ -223,6 +251,20 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
       if (next == edge_count) break;
       continue;
     }
+    if (active_count == 2 && row > box.bottom) {
+      RowEdge& a = *active[0];
+      RowEdge& b = *active[1];
+      std::int64_t end = std::min({a.last_cross, b.last_cross, a.top - 1, b.top - 1,
+                                   std::int64_t(box.top) - 1, std::int64_t(work.top)});
+      if (next < edge_count) end = std::min(end, edges[next].bottom - 1);
+      if (end >= row) {
+        const std::size_t most = 2 * std::size_t(end - row + 1);
+        if (spans + most > joined.size()) joined.resize(std::max(2 * joined.size(), spans + most));
+        spans += FillBetweenPair(a, b, row, end, left, right, joined.data() + spans);
+        row = end;
+        continue;
+      }
+    }
     std::size_t run_count = 0, crossing_count = 0, kept_edges = 0;
     for (std::size_t i = 0; i < active_count; ++i) {
       RowEdge* e = active[i];
@@ -237,20 +279,7 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     active_count = kept_edges;
     if (spans + row_runs > joined.size()) joined.resize(std::max(2 * joined.size(), spans + row_runs));
     // Only the edges paint the lowest and the highest row of the figure.
-    const bool interior = row > box.bottom && row < box.top && crossing_count > 1;
-    if (interior && run_count == 2 && crossing_count == 2) {
-      // Two edges that cross here, the rows of most small figures: the run between them joins
-      // theirs into one. The rings are closed, so the windings of a row's crossings add up to 0
-      // and both rules fill between two.
-      RowRun a = runs[0], b = runs[1];
-      OrderPair(a, b);
-      if (a.left < b.left) {
-        const std::int64_t l = std::max(a.left, left), r = std::min(std::max(a.right, b.right), right);
-        if (l <= r) joined[spans++] = {row, l, r};
-        continue;
-      }
-    }
-    if (interior) {
+    if (row > box.bottom && row < box.top && crossing_count > 1) {
       SortFew(crossings, crossing_count,
               [](const RowCrossing& a, const RowCrossing& b) { return a.x < b.x; });
       run_count += InteriorRunsInto(crossings, crossing_count, rule, runs + run_count);
