@@ -17,7 +17,7 @@ SpanTarget::SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, 
   visible_ = VisibleArea(image, image_area_);
   if (!visible_) image_area_ = RRECT{0, 0, 0, 0};
   area_ = image_area_;
-  painter_ = CreateRopSpanPainter(rs, image, std::max(area_.right - area_.left + 1, 1), color, mode);
+  ready_ = SetUpRopSpanPainter(painter_, rs, image, std::max(area_.right - area_.left + 1, 1), color, mode);
 }
 
 void SpanTarget::SetOrigin(std::int64_t dx, std::int64_t dy) {
@@ -27,14 +27,13 @@ void SpanTarget::SetOrigin(std::int64_t dx, std::int64_t dy) {
                 std::int32_t(image_area_.right + dx), std::int32_t(image_area_.bottom + dy)};
 }
 
-SpanTarget::~SpanTarget() { DestroyRopSpanPainter(painter_); }
-
 bool SpanTarget::Paint(std::int64_t left, std::int64_t right, std::int64_t y) {
   if (!visible_ || y < area_.bottom || y > area_.top) return true;
   left = std::max<std::int64_t>(left, area_.left);
   right = std::min<std::int64_t>(right, area_.right);
   if (left > right) return true;
-  return PaintRopSpan(*painter_, rs_, std::int32_t(left - dx_), std::int32_t(y - dy_),
+  if (!ready_) return false;
+  return PaintRopSpan(painter_, rs_, std::int32_t(left - dx_), std::int32_t(y - dy_),
                       std::int32_t(right - left + 1));
 }
 
@@ -50,14 +49,14 @@ bool SpanTarget::Unweighed() const {
 
 bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
   if (!visible_ || runs.empty()) return true;
-  if (!painter_) return false;
+  if (!ready_) return false;
   if (!Unweighed()) {
     for (const RowSpan& run : runs) {
       if (!Paint(run.left, run.right, run.row)) return false;
     }
     return true;
   }
-  if (painter_->nothing_to_do) return true;
+  if (painter_.nothing_to_do) return true;
   // The rectangle of the runs in image pixels, within the visible area.
   std::int64_t left = INT64_MAX, right = INT64_MIN;
   for (const RowSpan& run : runs) left = std::min(left, run.left), right = std::max(right, run.right);
@@ -66,7 +65,7 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
                   std::int32_t(std::min<std::int64_t>(right, area_.right) - dx_),
                   std::int32_t(std::max<std::int64_t>(runs.front().row, area_.bottom) - dy_)};
   if (box.left > box.right || box.bottom > box.top) return true;
-  RopPaint& paint = painter_->paint;
+  RopPaint& paint = painter_.paint;
   TileWalk walk(*image_, box, kLockReadWrite);
   for (const TilePiece& piece : walk) {
     const TILE& tile = *piece.tile;
