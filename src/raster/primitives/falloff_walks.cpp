@@ -6,6 +6,7 @@
 
 #include "core/saturate.h"
 #include "core/tables.h"
+#include "raster/primitives/line_walk.h"
 
 namespace rip {
 namespace {
@@ -311,16 +312,18 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
       Put(fringe, line.X(k, j + o), line.Y(k, j + o), profile.At(ProfileIndex(d - o * line.s)));
   });
   if (line.steep) {
-    for (std::int64_t k = row_first; k <= row_last; ++k)
-      crossings.Add(lower.y + k, line.X(k, MidpointMinor(k, line.minor, line.major)), winding);
+    // The midpoint minor offset of each row, floor((2 minor k + major) / 2 major).
+    SteppedQuotient j(Wide(2) * line.minor * row_first + line.major, 2 * line.minor, 2 * line.major);
+    for (std::int64_t k = row_first; k <= row_last; ++k, j.Next())
+      crossings.Add(lower.y + k, line.X(k, j.Value()), winding);
     return;
   }
-  // Row j's last pixel is the step before the first that reaches row j + 1.
-  for (std::int64_t j = row_first; j <= row_last; ++j) {
-    const Wide reach = Wide(line.major) * (2 * j + 1);
-    const std::int64_t next = FloorDivWide(reach + 2 * line.minor - 1, Wide(2) * line.minor);
-    crossings.Add(lower.y + j, line.X(next - 1, j), winding);
-  }
+  // Row j's last pixel is the step before the first that reaches row j + 1, step
+  // ceil(major (2j + 1) / 2 minor).
+  SteppedQuotient next(Wide(line.major) * (2 * row_first + 1) + 2 * line.minor - 1, 2 * line.major,
+                       2 * line.minor);
+  for (std::int64_t j = row_first; j <= row_last; ++j, next.Next())
+    crossings.Add(lower.y + j, line.X(next.Value() - 1, j), winding);
 }
 
 void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper, std::int32_t winding,

@@ -57,6 +57,35 @@ class LineWalk {
   bool starts_at_first_ = true;
 };
 
+// floor((step * k + base) / divisor) for k = k0, k0 + 1, ..., with step >= 0 and divisor > 0:
+// the quotient and its remainder carried from one k to the next, so a step adds and compares
+// where each k would divide. The first numerator, step * k0 + base, may pass 64 bits.
+class SteppedQuotient {
+ public:
+  SteppedQuotient() = default;
+  SteppedQuotient(__int128 first_numerator, std::int64_t step, std::int64_t divisor);
+
+  std::int64_t Value() const { return quotient_; }
+  void Next() {
+    // Without a branch: the carry is as often taken as not.
+    rest_ += step_rest_;
+    const std::int64_t carry = rest_ >= divisor_;
+    quotient_ += step_quotient_ + carry;
+    rest_ -= divisor_ & -carry;
+  }
+  // One more than the value, with the same steps.
+  SteppedQuotient PlusOne() const {
+    SteppedQuotient q = *this;
+    ++q.quotient_;
+    return q;
+  }
+
+ private:
+  std::int64_t quotient_ = 0, rest_ = 0;
+  std::int64_t step_quotient_ = 0, step_rest_ = 0,
+               divisor_ = 1;  // step = step_quotient_ * divisor_ + step_rest_
+};
+
 // The runs of a walk row after row from row k up, each the same as LineWalk::Run gives. A row's
 // first offset is floor((2kM + c) / 2R) for the line's M = |dx|, R = dy and a constant c, and
 // a flat line's run ends one pixel before the next row's starts. The cursor carries two such
@@ -69,28 +98,19 @@ class LineRowCursor {
   LineRowCursor(const LineWalk& walk, std::int64_t k);
 
   RowRun Run() const {
-    const std::int64_t first = std::max<std::int64_t>(0, first_);
-    const std::int64_t last = std::min(major_x_, next_ - 1);
+    const std::int64_t first = std::max<std::int64_t>(0, first_.Value());
+    const std::int64_t last = std::min(major_x_, next_.Value() - 1);
     return sx_ > 0 ? RowRun{x0_ + first, x0_ + last} : RowRun{x0_ - last, x0_ - first};
   }
   void Next() {
-    Step(first_, first_rest_);
-    Step(next_, next_rest_);
+    first_.Next();
+    next_.Next();
   }
 
  private:
-  void Step(std::int64_t& quotient, std::int64_t& rest) const {
-    // Without a branch: the carry is as often taken as not.
-    rest += step_rest_;
-    const std::int64_t carry = rest >= divisor_;
-    quotient += step_quotient_ + carry;
-    rest -= divisor_ & -carry;
-  }
-
   std::int64_t x0_ = 0, major_x_ = 0;
-  std::int64_t first_ = 0, first_rest_ = 0;  // this row's first offset, unclamped
-  std::int64_t next_ = 0, next_rest_ = 0;    // one past this row's last offset, unclamped
-  std::int64_t step_quotient_ = 0, step_rest_ = 0, divisor_ = 1;  // 2M = step_quotient_ * 2R + step_rest_
+  SteppedQuotient first_;  // this row's first offset, unclamped
+  SteppedQuotient next_;   // one past this row's last offset, unclamped
   int sx_ = 1;
 };
 
