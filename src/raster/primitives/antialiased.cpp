@@ -137,6 +137,19 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
   cover.box = box;
   if (!IntersectRect(box, cover.fringe.Area(), work)) return true;
   CrossingList crossings(work);
+  // Room for a crossing in every row of every edge, so the list never moves as it grows.
+  std::size_t most = 0;
+  const std::int64_t work_rows = std::int64_t(work.top) - work.bottom + 1;
+  for (std::size_t r = 0, at = 0; r < (counts.empty() ? 1 : counts.size()); ++r) {
+    const std::size_t n = counts.empty() ? points.size() : std::size_t(counts[r]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const POINT a = points[at + i], b = points[at + (i + 1) % n];
+      const std::int64_t rows = std::int64_t(fine ? PixelOfFine(b).y : b.y) - (fine ? PixelOfFine(a).y : a.y);
+      most += std::size_t(std::min(rows < 0 ? -rows : rows, work_rows));
+    }
+    at += n;
+  }
+  crossings.Reserve(most);
   std::vector<RowSpan> singles;
   bool polygons = false;
   std::size_t first = 0;
@@ -162,6 +175,7 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
   std::vector<RowSpan> interior;
   if (polygons) {
     crossings.Sort();
+    interior.reserve(crossings.Items().size() / 2);
     const std::vector<EdgeCrossing>& items = crossings.Items();
     std::vector<RowRun> runs;
     for (std::size_t c = 0; c < items.size();) {
@@ -257,8 +271,13 @@ class TileRowCursor {
   TileRowCursor(const TileRowCursor&) = delete;
   TileRowCursor& operator=(const TileRowCursor&) = delete;
 
-  // The tile of pixel (x, y), locked for writing; null when the lock fails.
+  // The tile of pixel (x, y), locked for writing; null when the lock fails. The runs of a row
+  // mostly stay in the tile of the one before.
   TILE* At(std::int32_t x, std::int32_t y) {
+    if (last_ && x >= last_->rect.left && x <= last_->rect.right && y >= last_->rect.bottom &&
+        y <= last_->rect.top) {
+      return last_;
+    }
     const std::int32_t tile_row = y / image_.tile_height;
     if (tile_row != tile_row_ && !Release()) return nullptr;
     tile_row_ = tile_row;
@@ -268,11 +287,13 @@ class TileRowCursor {
       if (!tile || !LockTileWithMode(tile, kLockReadWrite)) return nullptr;
       held = tile;
     }
+    last_ = held;
     return held;
   }
   // Unlocks every held tile; false when an unlock failed.
   bool Release() {
     bool ok = true;
+    last_ = nullptr;
     for (TILE*& tile : held_) {
       if (tile && RIPUnlockTile(tile) == 0) ok = false;
       tile = nullptr;
@@ -283,6 +304,7 @@ class TileRowCursor {
  private:
   _rimage& image_;
   std::vector<TILE*> held_;
+  TILE* last_ = nullptr;  // the tile of the last pixel asked for, held
   std::int32_t tile_row_ = -1;
 };
 

@@ -307,7 +307,18 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
   const MidpointLine line(lower, upper);
   std::int64_t first = 0, last = line.major;
   line.Steps(area, first, last);
+  // A footprint whose five pixels all lie in a dense fringe is laid through a pointer, its
+  // pixels a minor step apart; one that reaches past the fringe's edge is laid pixel by pixel.
+  const std::int64_t minor_step = line.steep ? line.sx : fringe.Stride();
   line.Walk(first, last, [&](std::int64_t k, std::int64_t j, double d) {
+    std::uint8_t* low = fringe.DenseAt(line.X(k, j - 2), line.Y(k, j - 2));
+    if (low && fringe.DenseAt(line.X(k, j + 2), line.Y(k, j + 2))) {
+      for (int o = -2; o <= 2; ++o) {
+        std::uint8_t& at = low[(o + 2) * minor_step];
+        at = std::max(at, profile.At(ProfileIndex(d - o * line.s)));
+      }
+      return;
+    }
     for (int o = -2; o <= 2; ++o)
       Put(fringe, line.X(k, j + o), line.Y(k, j + o), profile.At(ProfileIndex(d - o * line.s)));
   });

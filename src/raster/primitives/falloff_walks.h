@@ -41,6 +41,13 @@ class Fringe {
       rows_[row].push_back({std::int32_t(x), value});
     }
   }
+  // The byte of pixel (x, y) of a dense fringe, which holds it; null when the fringe is sparse
+  // or the pixel lies outside. Neighbours lie `Stride()` bytes above and below, 1 beside.
+  std::uint8_t* DenseAt(std::int64_t x, std::int64_t y) {
+    if (!dense_ || x < area_.left || x > area_.right || y < area_.bottom || y > area_.top) return nullptr;
+    return bytes_.data() + std::size_t(y - area_.bottom) * width_ + std::size_t(x - area_.left);
+  }
+  std::int64_t Stride() const { return std::int64_t(width_); }
   void Run(std::int64_t left, std::int64_t right, std::int64_t y, std::uint8_t value);
   // Call once, after the last plot: a row given pixel by pixel is sorted, one value a pixel.
   void Settle();
