@@ -254,6 +254,21 @@ class InteriorRows {
     }
     if (from <= right) cover_.fringe.EachInRow(y, from, right, see);
   }
+  // The same as runs of neighbouring pixels: see(x, values, n).
+  template <class See>
+  void EachFringeRun(std::int64_t y, std::int64_t left, std::int64_t right, std::vector<std::uint8_t>& spare,
+                     See see) const {
+    const std::size_t r = std::size_t(y - cover_.fringe.Area().bottom);
+    std::int64_t from = left;
+    for (std::size_t i = starts_[r]; i < starts_[r + 1] && from <= right; ++i) {
+      const RowSpan& run = cover_.interior[i];
+      if (run.right < from) continue;
+      if (run.left > from)
+        cover_.fringe.EachRunInRow(y, from, std::min<std::int64_t>(run.left - 1, right), spare, see);
+      from = run.right + 1;
+    }
+    if (from <= right) cover_.fringe.EachRunInRow(y, from, right, spare, see);
+  }
 
  private:
   const FigureCover& cover_;
@@ -324,11 +339,11 @@ bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover,
   }
   const RRECT& area = cover.fringe.Area();
   const std::uint32_t opacity = rs.opacity & 255;
-  std::vector<std::uint8_t> coverage(std::size_t(std::int64_t(area.right) - area.left + 1));
+  std::vector<std::uint8_t> coverage(std::size_t(std::int64_t(area.right) - area.left + 1)), spare;
   TileRowCursor cursor(image);
   bool ok = true;
-  std::int64_t start = 0, count = 0, y = 0;
-  const auto flush = [&] {
+  std::int64_t y = 0;
+  const auto paint_run = [&](std::int64_t start, const std::uint8_t* values, std::int64_t count) {
     // A run may cross tile columns: one kernel call for each part.
     std::int64_t done = 0;
     while (ok && done < count) {
@@ -341,18 +356,20 @@ bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover,
       const std::int64_t n = std::min<std::int64_t>(count - done, std::int64_t(tile->rect.right) - x + 1);
       paint.tile = tile;
       paint.row = tile->data + (y - tile->rect.bottom) * std::int64_t(tile->bytes_per_row);
-      if (!PaintRopRow(&paint, x, std::int32_t(y), std::int32_t(n), coverage.data() + done)) ok = false;
+      if (!PaintRopRow(&paint, x, std::int32_t(y), std::int32_t(n), values + done)) ok = false;
       done += n;
     }
-    count = 0;
   };
   for (y = area.bottom; y <= area.top && ok; ++y) {
-    rows.EachFringePixel(y, area.left, area.right, [&](std::int64_t x, std::uint8_t v) {
-      if (count > 0 && x != start + count) flush();
-      if (count == 0) start = x;
-      coverage[std::size_t(count++)] = Div255Entry(v * opacity);
-    });
-    if (count > 0) flush();
+    rows.EachFringeRun(y, area.left, area.right, spare,
+                       [&](std::int64_t x, const std::uint8_t* values, std::int64_t count) {
+                         if (!ok) return;
+                         // At full opacity the fringe's own values are the coverage.
+                         if (opacity == 255) return paint_run(x, values, count);
+                         for (std::int64_t i = 0; i < count; ++i)
+                           coverage[std::size_t(i)] = Div255Entry(values[i] * opacity);
+                         paint_run(x, coverage.data(), count);
+                       });
   }
   return cursor.Release() && ok;
 }

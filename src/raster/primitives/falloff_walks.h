@@ -88,6 +88,56 @@ class Fringe {
     for (; c != cells.end() && c->x <= right; ++c) see(std::int64_t(c->x), c->value);
   }
 
+  // Tells see(x, values, n) of the runs of neighbouring pixels of row y in [left, right] that
+  // EachInRow tells of, left to right: values[i] is pixel x + i's. A sparse row's run is
+  // gathered into `spare`.
+  template <class See>
+  void EachRunInRow(std::int64_t y, std::int64_t left, std::int64_t right, std::vector<std::uint8_t>& spare,
+                    See see) const {
+    if (!dense_) {
+      std::int64_t start = 0;
+      spare.clear();
+      EachInRow(y, left, right, [&](std::int64_t x, std::uint8_t value) {
+        if (!spare.empty() && x != start + std::int64_t(spare.size())) {
+          see(start, spare.data(), std::int64_t(spare.size()));
+          spare.clear();
+        }
+        if (spare.empty()) start = x;
+        spare.push_back(value);
+      });
+      if (!spare.empty()) see(start, spare.data(), std::int64_t(spare.size()));
+      return;
+    }
+    left = std::max<std::int64_t>(left, area_.left);
+    right = std::min<std::int64_t>(right, area_.right);
+    const std::uint8_t* bytes = bytes_.data() + std::size_t(y - area_.bottom) * width_ - area_.left;
+    for (std::int64_t x = left; x <= right;) {
+      // Past the empty pixels as EachInRow goes, then the whole run of those that hold a value.
+      if (right - x >= 31) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes + x, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+          x += 32;
+          continue;
+        }
+      }
+      std::uint64_t word = 0;
+      if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
+      if (right - x >= 7 && word == 0) {
+        x += 8;
+        continue;
+      }
+      if (!bytes[x]) {
+        ++x;
+        continue;
+      }
+      std::int64_t end = x + 1;
+      while (end <= right && bytes[end]) ++end;
+      see(x, bytes + x, end - x);
+      x = end;
+    }
+  }
+
  private:
   struct Cell {
     std::int32_t x;
