@@ -137,15 +137,17 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
   cover.box = box;
   if (!IntersectRect(box, cover.fringe.Area(), work)) return true;
   CrossingList crossings(work);
-  // Room for a crossing in every row of every edge, so the list never moves as it grows.
+  // Room for a crossing in every row of the work that each edge spans, so the list never moves
+  // as it grows.
   std::size_t most = 0;
-  const std::int64_t work_rows = std::int64_t(work.top) - work.bottom + 1;
   for (std::size_t r = 0, at = 0; r < (counts.empty() ? 1 : counts.size()); ++r) {
     const std::size_t n = counts.empty() ? points.size() : std::size_t(counts[r]);
     for (std::size_t i = 0; i < n; ++i) {
-      const POINT a = points[at + i], b = points[at + (i + 1) % n];
-      const std::int64_t rows = std::int64_t(fine ? PixelOfFine(b).y : b.y) - (fine ? PixelOfFine(a).y : a.y);
-      most += std::size_t(std::min(rows < 0 ? -rows : rows, work_rows));
+      const std::int64_t ya = fine ? PixelOfFine(points[at + i]).y : points[at + i].y;
+      const std::int64_t yb = fine ? PixelOfFine(points[at + (i + 1) % n]).y : points[at + (i + 1) % n].y;
+      const std::int64_t low = std::max<std::int64_t>(std::min(ya, yb), work.bottom);
+      const std::int64_t high = std::min<std::int64_t>(std::max(ya, yb), work.top);
+      if (low <= high) most += std::size_t(high - low + 1);
     }
     at += n;
   }

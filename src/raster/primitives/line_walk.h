@@ -82,8 +82,8 @@ class SteppedQuotient {
 
  private:
   std::int64_t quotient_ = 0, rest_ = 0;
-  std::int64_t step_quotient_ = 0, step_rest_ = 0,
-               divisor_ = 1;  // step = step_quotient_ * divisor_ + step_rest_
+  // The step as step_quotient_ * divisor_ + step_rest_.
+  std::int64_t step_quotient_ = 0, step_rest_ = 0, divisor_ = 1;
 };
 
 // The runs of a walk row after row from row k up, each the same as LineWalk::Run gives. A row's
