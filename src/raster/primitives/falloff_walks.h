@@ -60,23 +60,9 @@ class Fringe {
     right = std::min<std::int64_t>(right, area_.right);
     if (left > right) return;
     if (dense_) {
-      // Thirty-two, then eight pixels at a time past the empty ones.
       const std::uint8_t* bytes = bytes_.data() + row * width_ - area_.left;
       for (std::int64_t x = left; x <= right;) {
-        if (right - x >= 31) {
-          std::uint64_t words[4];
-          std::memcpy(words, bytes + x, 32);
-          if ((words[0] | words[1] | words[2] | words[3]) == 0) {
-            x += 32;
-            continue;
-          }
-        }
-        std::uint64_t word = 0;
-        if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
-        if (right - x >= 7 && word == 0) {
-          x += 8;
-          continue;
-        }
+        if (SkipEmpty(bytes, x, right)) continue;
         if (bytes[x]) see(x, bytes[x]);
         ++x;
       }
@@ -112,21 +98,8 @@ class Fringe {
     right = std::min<std::int64_t>(right, area_.right);
     const std::uint8_t* bytes = bytes_.data() + std::size_t(y - area_.bottom) * width_ - area_.left;
     for (std::int64_t x = left; x <= right;) {
-      // Past the empty pixels as EachInRow goes, then the whole run of those that hold a value.
-      if (right - x >= 31) {
-        std::uint64_t words[4];
-        std::memcpy(words, bytes + x, 32);
-        if ((words[0] | words[1] | words[2] | words[3]) == 0) {
-          x += 32;
-          continue;
-        }
-      }
-      std::uint64_t word = 0;
-      if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
-      if (right - x >= 7 && word == 0) {
-        x += 8;
-        continue;
-      }
+      // Past the empty pixels, then the whole run of those that hold a value.
+      if (SkipEmpty(bytes, x, right)) continue;
       if (!bytes[x]) {
         ++x;
         continue;
@@ -139,6 +112,26 @@ class Fringe {
   }
 
  private:
+  // Moves x past empty pixels of a dense row, thirty-two or else eight at a time, not beyond
+  // `right`; false when the next eight are not all empty.
+  static bool SkipEmpty(const std::uint8_t* bytes, std::int64_t& x, std::int64_t right) {
+    if (right - x >= 31) {
+      std::uint64_t words[4];
+      std::memcpy(words, bytes + x, 32);
+      if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+        x += 32;
+        return true;
+      }
+    }
+    std::uint64_t word = 0;
+    if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
+    if (right - x >= 7 && word == 0) {
+      x += 8;
+      return true;
+    }
+    return false;
+  }
+
   struct Cell {
     std::int32_t x;
     std::uint8_t value;
