@@ -243,25 +243,30 @@ ROWCALLBACKS RopPaintCallbacks(RopPaint& paint, bool masked) {
   return callbacks;
 }
 
-RopSpanPainter* CreateRopSpanPainter(_tag_RS* rs, _rimage& image, std::int32_t longest_span,
-                                     const CLR_COLORSPEC& color, std::uint32_t mode) {
-  auto painter = TryMakeUnique<RopSpanPainter>();
-  if (!painter) return nullptr;
-  RopPaint& paint = painter->paint;
+bool SetUpRopSpanPainter(RopSpanPainter& painter, _tag_RS* rs, _rimage& image, std::int32_t longest_span,
+                         const CLR_COLORSPEC& color, std::uint32_t mode) {
+  RopPaint& paint = painter.paint;
   const bool masked = !(mode & kBlitIgnoreDestinationMask) && image.mask;
   paint.coverage_needed =
       (!(mode & kBlitIgnoreDestinationAlpha) && image.alpha) || (rs && (rs->opacity & 255) < 255);
   switch (PrepareRopPaint(paint, image, color, mode, rs ? rs->color_info : nullptr)) {
     case PaintPlan::kFailed:
-      return nullptr;
+      return false;
     case PaintPlan::kNothingToDo:
-      painter->nothing_to_do = true;
-      return painter.release();
+      painter.nothing_to_do = true;
+      return true;
     case PaintPlan::kPaint:
       break;
   }
-  if (paint.conversion && !paint.ReserveWorkRow(std::size_t(std::max(longest_span, 8)))) return nullptr;
-  painter->callbacks = RopPaintCallbacks(paint, masked);
+  if (paint.conversion && !paint.ReserveWorkRow(std::size_t(std::max(longest_span, 8)))) return false;
+  painter.callbacks = RopPaintCallbacks(paint, masked);
+  return true;
+}
+
+RopSpanPainter* CreateRopSpanPainter(_tag_RS* rs, _rimage& image, std::int32_t longest_span,
+                                     const CLR_COLORSPEC& color, std::uint32_t mode) {
+  auto painter = TryMakeUnique<RopSpanPainter>();
+  if (!painter || !SetUpRopSpanPainter(*painter, rs, image, longest_span, color, mode)) return nullptr;
   return painter.release();
 }
 

@@ -95,9 +95,13 @@ struct RopSpanPainter {
   bool nothing_to_do = false;
 };
 
-// A painter for `image` with `color` and the code of `mode` (0x40000 leaves the image's mask
-// out of the choice of whole-rectangle mode, 0x80000 its alpha image out of the coverage
-// test); null on failure. `longest_span` sizes the first work row; longer spans grow it.
+// Sets up `painter`, a new one, for `image` with `color` and the code of `mode` (0x40000 leaves
+// the image's mask out of the choice of whole-rectangle mode, 0x80000 its alpha image out of
+// the coverage test); false on failure. `longest_span` sizes the first work row; longer spans
+// grow it.
+bool SetUpRopSpanPainter(RopSpanPainter& painter, _tag_RS* rs, _rimage& image, std::int32_t longest_span,
+                         const CLR_COLORSPEC& color, std::uint32_t mode);
+// The same in a new painter of its own; null on failure.
 RopSpanPainter* CreateRopSpanPainter(_tag_RS* rs, _rimage& image, std::int32_t longest_span,
                                      const CLR_COLORSPEC& color, std::uint32_t mode);
 // Paints pixels x .. x + length - 1 of row y under the image's clip rectangle, mask, alpha

@@ -137,6 +137,21 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
   cover.box = box;
   if (!IntersectRect(box, cover.fringe.Area(), work)) return true;
   CrossingList crossings(work);
+  // Room for a crossing in every row of the work that each edge spans, so the list never moves
+  // as it grows.
+  std::size_t most = 0;
+  for (std::size_t r = 0, at = 0; r < (counts.empty() ? 1 : counts.size()); ++r) {
+    const std::size_t n = counts.empty() ? points.size() : std::size_t(counts[r]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int64_t ya = fine ? PixelOfFine(points[at + i]).y : points[at + i].y;
+      const std::int64_t yb = fine ? PixelOfFine(points[at + (i + 1) % n]).y : points[at + (i + 1) % n].y;
+      const std::int64_t low = std::max<std::int64_t>(std::min(ya, yb), work.bottom);
+      const std::int64_t high = std::min<std::int64_t>(std::max(ya, yb), work.top);
+      if (low <= high) most += std::size_t(high - low + 1);
+    }
+    at += n;
+  }
+  crossings.Reserve(most);
   std::vector<RowSpan> singles;
   bool polygons = false;
   std::size_t first = 0;
@@ -162,6 +177,7 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
   std::vector<RowSpan> interior;
   if (polygons) {
     crossings.Sort();
+    interior.reserve(crossings.Items().size() / 2);
     const std::vector<EdgeCrossing>& items = crossings.Items();
     std::vector<RowRun> runs;
     for (std::size_t c = 0; c < items.size();) {
@@ -240,6 +256,21 @@ class InteriorRows {
     }
     if (from <= right) cover_.fringe.EachInRow(y, from, right, see);
   }
+  // The same as runs of neighbouring pixels: see(x, values, n).
+  template <class See>
+  void EachFringeRun(std::int64_t y, std::int64_t left, std::int64_t right, std::vector<std::uint8_t>& spare,
+                     See see) const {
+    const std::size_t r = std::size_t(y - cover_.fringe.Area().bottom);
+    std::int64_t from = left;
+    for (std::size_t i = starts_[r]; i < starts_[r + 1] && from <= right; ++i) {
+      const RowSpan& run = cover_.interior[i];
+      if (run.right < from) continue;
+      if (run.left > from)
+        cover_.fringe.EachRunInRow(y, from, std::min<std::int64_t>(run.left - 1, right), spare, see);
+      from = run.right + 1;
+    }
+    if (from <= right) cover_.fringe.EachRunInRow(y, from, right, spare, see);
+  }
 
  private:
   const FigureCover& cover_;
@@ -257,8 +288,13 @@ class TileRowCursor {
   TileRowCursor(const TileRowCursor&) = delete;
   TileRowCursor& operator=(const TileRowCursor&) = delete;
 
-  // The tile of pixel (x, y), locked for writing; null when the lock fails.
+  // The tile of pixel (x, y), locked for writing; null when the lock fails. The runs of a row
+  // mostly stay in the tile of the one before.
   TILE* At(std::int32_t x, std::int32_t y) {
+    if (last_ && x >= last_->rect.left && x <= last_->rect.right && y >= last_->rect.bottom &&
+        y <= last_->rect.top) {
+      return last_;
+    }
     const std::int32_t tile_row = y / image_.tile_height;
     if (tile_row != tile_row_ && !Release()) return nullptr;
     tile_row_ = tile_row;
@@ -268,11 +304,13 @@ class TileRowCursor {
       if (!tile || !LockTileWithMode(tile, kLockReadWrite)) return nullptr;
       held = tile;
     }
+    last_ = held;
     return held;
   }
   // Unlocks every held tile; false when an unlock failed.
   bool Release() {
     bool ok = true;
+    last_ = nullptr;
     for (TILE*& tile : held_) {
       if (tile && RIPUnlockTile(tile) == 0) ok = false;
       tile = nullptr;
@@ -283,6 +321,7 @@ class TileRowCursor {
  private:
   _rimage& image_;
   std::vector<TILE*> held_;
+  TILE* last_ = nullptr;  // the tile of the last pixel asked for, held
   std::int32_t tile_row_ = -1;
 };
 
@@ -302,11 +341,11 @@ bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover,
   }
   const RRECT& area = cover.fringe.Area();
   const std::uint32_t opacity = rs.opacity & 255;
-  std::vector<std::uint8_t> coverage(std::size_t(std::int64_t(area.right) - area.left + 1));
+  std::vector<std::uint8_t> coverage(std::size_t(std::int64_t(area.right) - area.left + 1)), spare;
   TileRowCursor cursor(image);
   bool ok = true;
-  std::int64_t start = 0, count = 0, y = 0;
-  const auto flush = [&] {
+  std::int64_t y = 0;
+  const auto paint_run = [&](std::int64_t start, const std::uint8_t* values, std::int64_t count) {
     // A run may cross tile columns: one kernel call for each part.
     std::int64_t done = 0;
     while (ok && done < count) {
@@ -319,18 +358,20 @@ bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover,
       const std::int64_t n = std::min<std::int64_t>(count - done, std::int64_t(tile->rect.right) - x + 1);
       paint.tile = tile;
       paint.row = tile->data + (y - tile->rect.bottom) * std::int64_t(tile->bytes_per_row);
-      if (!PaintRopRow(&paint, x, std::int32_t(y), std::int32_t(n), coverage.data() + done)) ok = false;
+      if (!PaintRopRow(&paint, x, std::int32_t(y), std::int32_t(n), values + done)) ok = false;
       done += n;
     }
-    count = 0;
   };
   for (y = area.bottom; y <= area.top && ok; ++y) {
-    rows.EachFringePixel(y, area.left, area.right, [&](std::int64_t x, std::uint8_t v) {
-      if (count > 0 && x != start + count) flush();
-      if (count == 0) start = x;
-      coverage[std::size_t(count++)] = Div255Entry(v * opacity);
-    });
-    if (count > 0) flush();
+    rows.EachFringeRun(y, area.left, area.right, spare,
+                       [&](std::int64_t x, const std::uint8_t* values, std::int64_t count) {
+                         if (!ok) return;
+                         // At full opacity the fringe's own values are the coverage.
+                         if (opacity == 255) return paint_run(x, values, count);
+                         for (std::int64_t i = 0; i < count; ++i)
+                           coverage[std::size_t(i)] = Div255Entry(values[i] * opacity);
+                         paint_run(x, coverage.data(), count);
+                       });
   }
   return cursor.Release() && ok;
 }

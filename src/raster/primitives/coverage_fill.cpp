@@ -87,7 +87,7 @@ void CoverageRaster::AddCellPiece(std::int64_t row, double xa, double ya, double
   }
 }
 
-std::vector<std::uint8_t> CoverageRaster::Coverage(FillRule rule) const {
+std::vector<std::uint8_t> CoverageRaster::Coverage(FillRule rule) {
   const std::int64_t width = std::int64_t(area_.right) - area_.left + 1;
   std::vector<std::uint8_t> out(std::size_t(width) * rows_.size(), 0);
   const auto fold = [rule](double a) {
@@ -97,9 +97,9 @@ std::vector<std::uint8_t> CoverageRaster::Coverage(FillRule rule) const {
     return a > 1.0 ? 2.0 - a : a;
   };
   const auto byte = [](double c) { return std::uint8_t(FloorToInt(c * 255.0 + 0.5)); };
-  std::vector<Cell> cells;
   for (std::size_t r = 0; r < rows_.size(); ++r) {
-    cells = rows_[r];
+    // Sorted where they lie: a row is read once.
+    std::vector<Cell>& cells = rows_[r];
     std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
     std::uint8_t* row = out.data() + r * std::size_t(width);
     double winding = 0;

@@ -21,8 +21,9 @@ class CoverageRaster {
 
   // Adds the closed ring (the last point joins the first).
   void AddRing(std::span<const DPOINT> ring);
-  // Coverage bytes, rows bottom first, one byte a pixel of the area.
-  std::vector<std::uint8_t> Coverage(FillRule rule) const;
+  // Coverage bytes, rows bottom first, one byte a pixel of the area. Call once: it sorts the
+  // cells where they lie.
+  std::vector<std::uint8_t> Coverage(FillRule rule);
   const RRECT& Area() const { return area_; }
 
  private:

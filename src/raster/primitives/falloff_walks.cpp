@@ -6,6 +6,7 @@
 
 #include "core/saturate.h"
 #include "core/tables.h"
+#include "raster/primitives/line_walk.h"
 
 namespace rip {
 namespace {
@@ -306,21 +307,34 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
   const MidpointLine line(lower, upper);
   std::int64_t first = 0, last = line.major;
   line.Steps(area, first, last);
+  // A footprint whose five pixels all lie in a dense fringe is laid through a pointer, its
+  // pixels a minor step apart; one that reaches past the fringe's edge is laid pixel by pixel.
+  const std::int64_t minor_step = line.steep ? line.sx : fringe.Stride();
   line.Walk(first, last, [&](std::int64_t k, std::int64_t j, double d) {
+    std::uint8_t* low = fringe.DenseAt(line.X(k, j - 2), line.Y(k, j - 2));
+    if (low && fringe.DenseAt(line.X(k, j + 2), line.Y(k, j + 2))) {
+      for (int o = -2; o <= 2; ++o) {
+        std::uint8_t& at = low[(o + 2) * minor_step];
+        at = std::max(at, profile.At(ProfileIndex(d - o * line.s)));
+      }
+      return;
+    }
     for (int o = -2; o <= 2; ++o)
       Put(fringe, line.X(k, j + o), line.Y(k, j + o), profile.At(ProfileIndex(d - o * line.s)));
   });
   if (line.steep) {
-    for (std::int64_t k = row_first; k <= row_last; ++k)
-      crossings.Add(lower.y + k, line.X(k, MidpointMinor(k, line.minor, line.major)), winding);
+    // The midpoint minor offset of each row, floor((2 minor k + major) / 2 major).
+    SteppedQuotient j(Wide(2) * line.minor * row_first + line.major, 2 * line.minor, 2 * line.major);
+    for (std::int64_t k = row_first; k <= row_last; ++k, j.Next())
+      crossings.Add(lower.y + k, line.X(k, j.Value()), winding);
     return;
   }
-  // Row j's last pixel is the step before the first that reaches row j + 1.
-  for (std::int64_t j = row_first; j <= row_last; ++j) {
-    const Wide reach = Wide(line.major) * (2 * j + 1);
-    const std::int64_t next = FloorDivWide(reach + 2 * line.minor - 1, Wide(2) * line.minor);
-    crossings.Add(lower.y + j, line.X(next - 1, j), winding);
-  }
+  // Row j's last pixel is the step before the first that reaches row j + 1, step
+  // ceil(major (2j + 1) / 2 minor).
+  SteppedQuotient next(Wide(line.major) * (2 * row_first + 1) + 2 * line.minor - 1, 2 * line.major,
+                       2 * line.minor);
+  for (std::int64_t j = row_first; j <= row_last; ++j, next.Next())
+    crossings.Add(lower.y + j, line.X(next.Value() - 1, j), winding);
 }
 
 void WalkSubpixelEdge(Fringe& fringe, CrossingList& crossings, POINT lower, POINT upper, std::int32_t winding,

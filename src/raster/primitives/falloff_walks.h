@@ -41,6 +41,13 @@ class Fringe {
       rows_[row].push_back({std::int32_t(x), value});
     }
   }
+  // The byte of pixel (x, y) of a dense fringe, which holds it; null when the fringe is sparse
+  // or the pixel lies outside. Neighbours lie `Stride()` bytes above and below, 1 beside.
+  std::uint8_t* DenseAt(std::int64_t x, std::int64_t y) {
+    if (!dense_ || x < area_.left || x > area_.right || y < area_.bottom || y > area_.top) return nullptr;
+    return bytes_.data() + std::size_t(y - area_.bottom) * width_ + std::size_t(x - area_.left);
+  }
+  std::int64_t Stride() const { return std::int64_t(width_); }
   void Run(std::int64_t left, std::int64_t right, std::int64_t y, std::uint8_t value);
   // Call once, after the last plot: a row given pixel by pixel is sorted, one value a pixel.
   void Settle();
@@ -53,23 +60,9 @@ class Fringe {
     right = std::min<std::int64_t>(right, area_.right);
     if (left > right) return;
     if (dense_) {
-      // Thirty-two, then eight pixels at a time past the empty ones.
       const std::uint8_t* bytes = bytes_.data() + row * width_ - area_.left;
       for (std::int64_t x = left; x <= right;) {
-        if (right - x >= 31) {
-          std::uint64_t words[4];
-          std::memcpy(words, bytes + x, 32);
-          if ((words[0] | words[1] | words[2] | words[3]) == 0) {
-            x += 32;
-            continue;
-          }
-        }
-        std::uint64_t word = 0;
-        if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
-        if (right - x >= 7 && word == 0) {
-          x += 8;
-          continue;
-        }
+        if (SkipEmpty(bytes, x, right)) continue;
         if (bytes[x]) see(x, bytes[x]);
         ++x;
       }
@@ -81,7 +74,64 @@ class Fringe {
     for (; c != cells.end() && c->x <= right; ++c) see(std::int64_t(c->x), c->value);
   }
 
+  // Tells see(x, values, n) of the runs of neighbouring pixels of row y in [left, right] that
+  // EachInRow tells of, left to right: values[i] is pixel x + i's. A sparse row's run is
+  // gathered into `spare`.
+  template <class See>
+  void EachRunInRow(std::int64_t y, std::int64_t left, std::int64_t right, std::vector<std::uint8_t>& spare,
+                    See see) const {
+    if (!dense_) {
+      std::int64_t start = 0;
+      spare.clear();
+      EachInRow(y, left, right, [&](std::int64_t x, std::uint8_t value) {
+        if (!spare.empty() && x != start + std::int64_t(spare.size())) {
+          see(start, spare.data(), std::int64_t(spare.size()));
+          spare.clear();
+        }
+        if (spare.empty()) start = x;
+        spare.push_back(value);
+      });
+      if (!spare.empty()) see(start, spare.data(), std::int64_t(spare.size()));
+      return;
+    }
+    left = std::max<std::int64_t>(left, area_.left);
+    right = std::min<std::int64_t>(right, area_.right);
+    const std::uint8_t* bytes = bytes_.data() + std::size_t(y - area_.bottom) * width_ - area_.left;
+    for (std::int64_t x = left; x <= right;) {
+      // Past the empty pixels, then the whole run of those that hold a value.
+      if (SkipEmpty(bytes, x, right)) continue;
+      if (!bytes[x]) {
+        ++x;
+        continue;
+      }
+      std::int64_t end = x + 1;
+      while (end <= right && bytes[end]) ++end;
+      see(x, bytes + x, end - x);
+      x = end;
+    }
+  }
+
  private:
+  // Moves x past empty pixels of a dense row, thirty-two or else eight at a time, not beyond
+  // `right`; false when the next eight are not all empty.
+  static bool SkipEmpty(const std::uint8_t* bytes, std::int64_t& x, std::int64_t right) {
+    if (right - x >= 31) {
+      std::uint64_t words[4];
+      std::memcpy(words, bytes + x, 32);
+      if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+        x += 32;
+        return true;
+      }
+    }
+    std::uint64_t word = 0;
+    if (right - x >= 7) std::memcpy(&word, bytes + x, 8);
+    if (right - x >= 7 && word == 0) {
+      x += 8;
+      return true;
+    }
+    return false;
+  }
+
   struct Cell {
     std::int32_t x;
     std::uint8_t value;

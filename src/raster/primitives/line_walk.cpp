@@ -82,4 +82,31 @@ void LineWalk::RowsMeetingColumns(std::int64_t left, std::int64_t right, std::in
   }
 }
 
+SteppedQuotient::SteppedQuotient(Wide first_numerator, std::int64_t step, std::int64_t divisor)
+    : step_quotient_(step / divisor), step_rest_(step % divisor), divisor_(divisor) {
+  quotient_ = FloorDiv(first_numerator, divisor);
+  rest_ = std::int64_t(first_numerator - Wide(quotient_) * divisor);
+}
+
+LineRowCursor::LineRowCursor(const LineWalk& walk, std::int64_t k)
+    : x0_(walk.x0_), major_x_(walk.major_x_), sx_(walk.sx_) {
+  const std::int64_t rows = walk.rows_;
+  if (rows == 0) {
+    next_ = SteppedQuotient(major_x_ + 1, 0, 1);  // one row, the whole line
+    return;
+  }
+  // The first offset: floor((2kM + R) / 2R) on a steep line, whose next start is one further;
+  // on a flat one ceil((2k - 1)M / 2R), which is floor(((2k - 1)M + 2R - 1) / 2R), and the next
+  // row's one step on.
+  const std::int64_t step = 2 * major_x_, divisor = 2 * rows;
+  if (walk.steep_) {
+    first_ = SteppedQuotient(Wide(step) * k + rows, step, divisor);
+    next_ = first_.PlusOne();
+  } else {
+    first_ = SteppedQuotient(Wide(2 * k - 1) * major_x_ + divisor - 1, step, divisor);
+    next_ = first_;
+    next_.Next();
+  }
+}
+
 }  // namespace rip

@@ -6,6 +6,7 @@
 // for the rows it can see.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "rip/types.h"
@@ -40,6 +41,8 @@ class LineWalk {
   std::int64_t UpperX() const { return x0_ + sx_ * major_x_; }
 
  private:
+  friend class LineRowCursor;
+
   // The offset along x (away from the lower end) of row k's first and last pixel.
   std::int64_t FirstOffset(std::int64_t k) const;
   std::int64_t LastOffset(std::int64_t k) const;
@@ -52,6 +55,63 @@ class LineWalk {
   int sx_ = 1;
   bool steep_ = false;  // dy >= |dx| and dy > 0: one pixel a row
   bool starts_at_first_ = true;
+};
+
+// floor((step * k + base) / divisor) for k = k0, k0 + 1, ..., with step >= 0 and divisor > 0:
+// the quotient and its remainder carried from one k to the next, so a step adds and compares
+// where each k would divide. The first numerator, step * k0 + base, may pass 64 bits.
+class SteppedQuotient {
+ public:
+  SteppedQuotient() = default;
+  SteppedQuotient(__int128 first_numerator, std::int64_t step, std::int64_t divisor);
+
+  std::int64_t Value() const { return quotient_; }
+  void Next() {
+    // Without a branch: the carry is as often taken as not.
+    rest_ += step_rest_;
+    const std::int64_t carry = rest_ >= divisor_;
+    quotient_ += step_quotient_ + carry;
+    rest_ -= divisor_ & -carry;
+  }
+  // One more than the value, with the same steps.
+  SteppedQuotient PlusOne() const {
+    SteppedQuotient q = *this;
+    ++q.quotient_;
+    return q;
+  }
+
+ private:
+  std::int64_t quotient_ = 0, rest_ = 0;
+  // The step as step_quotient_ * divisor_ + step_rest_.
+  std::int64_t step_quotient_ = 0, step_rest_ = 0, divisor_ = 1;
+};
+
+// The runs of a walk row after row from row k up, each the same as LineWalk::Run gives. A row's
+// first offset is floor((2kM + c) / 2R) for the line's M = |dx|, R = dy and a constant c, and
+// a flat line's run ends one pixel before the next row's starts. The cursor carries two such
+// quotients with their remainders, this row's start and the next row's, so a step adds and
+// compares where Run divides; a steep line's next start is its one pixel plus one, a
+// horizontal line's the pixel past its end, so every line steps alike, without a branch.
+class LineRowCursor {
+ public:
+  // Row k of `walk`, 0 <= k <= walk.Rows().
+  LineRowCursor(const LineWalk& walk, std::int64_t k);
+
+  RowRun Run() const {
+    const std::int64_t first = std::max<std::int64_t>(0, first_.Value());
+    const std::int64_t last = std::min(major_x_, next_.Value() - 1);
+    return sx_ > 0 ? RowRun{x0_ + first, x0_ + last} : RowRun{x0_ - last, x0_ - first};
+  }
+  void Next() {
+    first_.Next();
+    next_.Next();
+  }
+
+ private:
+  std::int64_t x0_ = 0, major_x_ = 0;
+  SteppedQuotient first_;  // this row's first offset, unclamped
+  SteppedQuotient next_;   // one past this row's last offset, unclamped
+  int sx_ = 1;
 };
 
 }  // namespace rip

@@ -4,6 +4,7 @@
 #include "raster/primitives/polygon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <span>
@@ -28,24 +29,50 @@ namespace rip {
 namespace {
 
 // The device points of consecutive rings; a ring of two or more points whose last point repeats
-// its first loses the repetition.
+// its first loses the repetition. One ring of a few points, as most figures are, is held in the
+// record itself.
 struct DeviceRings {
-  std::vector<POINT> points;
-  std::vector<std::int32_t> counts;
+  std::span<const POINT> points;
+  std::span<const std::int32_t> counts;
+
+  DeviceRings() = default;
+  DeviceRings(const DeviceRings&) = delete;
+  DeviceRings& operator=(const DeviceRings&) = delete;
+
+  std::array<POINT, 8> few{};
+  std::int32_t few_count = 0;
+  std::vector<POINT> many;
+  std::vector<std::int32_t> many_counts;
+  // Points the views at the vectors, once they are filled.
+  void TakeMany() {
+    points = many;
+    counts = many_counts;
+  }
 };
 
-DeviceRings MapRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts) {
-  DeviceRings out;
+// The number of points a ring keeps.
+std::int32_t KeptPoints(const POINT* ring, std::int32_t n) {
+  return n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y ? n - 1 : n;
+}
+
+void MapRings(const _tag_RS& rs, const POINT* points, std::span<const std::int32_t> counts,
+              DeviceRings& out) {
+  if (counts.size() == 1 && std::size_t(KeptPoints(points, counts[0])) <= out.few.size()) {
+    out.few_count = KeptPoints(points, counts[0]);
+    for (std::int32_t i = 0; i < out.few_count; ++i) out.few[std::size_t(i)] = LogToDev(rs, points[i]);
+    out.points = std::span(out.few.data(), std::size_t(out.few_count));
+    out.counts = std::span(&out.few_count, 1);
+    return;
+  }
   std::size_t first = 0;
   for (const std::int32_t n : counts) {
     const POINT* ring = points + first;
     first += std::size_t(n);
-    std::int32_t kept = n;
-    if (n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y) --kept;
-    for (std::int32_t i = 0; i < kept; ++i) out.points.push_back(LogToDev(rs, ring[i]));
-    out.counts.push_back(kept);
+    const std::int32_t kept = KeptPoints(ring, n);
+    for (std::int32_t i = 0; i < kept; ++i) out.many.push_back(LogToDev(rs, ring[i]));
+    out.many_counts.push_back(kept);
   }
-  return out;
+  out.TakeMany();
 }
 
 // The closed outline of one ring in the outline colour; every vertex once.
@@ -145,12 +172,12 @@ bool FineRings(const _tag_RS& rs, const POINT* points, std::span<const std::int3
   for (const std::int32_t n : counts) {
     const POINT* ring = points + first;
     first += std::size_t(n);
-    std::int32_t kept = n;
-    if (n >= 2 && ring[n - 1].x == ring[0].x && ring[n - 1].y == ring[0].y) --kept;
+    const std::int32_t kept = KeptPoints(ring, n);
     if (!MapToFine(rs, std::span(ring, std::size_t(kept)), mapped)) return false;
-    out.points.insert(out.points.end(), mapped.begin(), mapped.end());
-    out.counts.push_back(kept);
+    out.many.insert(out.many.end(), mapped.begin(), mapped.end());
+    out.many_counts.push_back(kept);
   }
+  out.TakeMany();
   return true;
 }
 
@@ -178,7 +205,9 @@ bool DrawLogicalRings(_tag_RS& rs, _rimage& image, const POINT* points,
     DeviceRings rings;
     return FineRings(rs, points, counts, rings) && DrawRingsAntialiased(rs, image, rings, true);
   }
-  return DrawRings(rs, image, MapRings(rs, points, counts));
+  DeviceRings rings;
+  MapRings(rs, points, counts, rings);
+  return DrawRings(rs, image, rings);
 }
 
 std::int32_t Polygon(_tag_RS* rs, _rimage* image, const POINT* points, std::int32_t count) {

@@ -1,6 +1,7 @@
 #include "raster/primitives/polygon_fill.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "raster/primitives/drawing_common.h"
@@ -10,39 +11,56 @@ namespace rip {
 namespace {
 
 // One edge of the figure as the row pass meets it: the rows where it paints pixels and the rows
-// where it crosses, from the lower end's row up. A steep edge paints and crosses every row but
-// its upper end's; a flat edge paints all its pixels and crosses every row but its upper end's
-// at the left of its run; a horizontal edge, a point and the line of a two-point ring paint
-// their rows and cross none.
+// where it crosses. A steep edge paints and crosses every row but its upper end's; a flat edge
+// paints all its pixels and crosses every row but its upper end's at the left of its run; a
+// horizontal edge, a point and the line of a two-point ring paint their rows and cross none.
+// An edge joins the pass at its first row in the work, where its cursor starts.
 struct RowEdge {
-  LineWalk walk;
-  std::int64_t last_paint;  // rows above the lower end that paint
-  std::int64_t crossings;   // rows above the lower end that cross, from 0
+  std::int64_t bottom;      // the first row that paints
+  std::int64_t top;         // the last row that paints
+  std::int64_t last_cross;  // the last row that crosses; below the first when none
   std::int32_t winding;
-
-  std::int64_t Bottom() const { return walk.BottomRow(); }
-  std::int64_t Top() const { return walk.BottomRow() + last_paint; }
+  LineRowCursor cursor;
 };
 
-RowEdge PolygonEdge(POINT from, POINT to) {
+RowEdge MakeEdge(const LineWalk& walk, std::int64_t top, std::int64_t last_cross, std::int32_t winding,
+                 std::int64_t first_row) {
+  const std::int64_t bottom = walk.BottomRow();
+  // An edge that ends below the work never joins; its cursor stays at its start.
+  const std::int64_t k = top < first_row ? 0 : std::max<std::int64_t>(0, first_row - bottom);
+  return {bottom, top, last_cross, winding, LineRowCursor(walk, k)};
+}
+
+RowEdge PolygonEdge(POINT from, POINT to, std::int64_t first_row) {
   const LineWalk walk(from, to);
-  if (walk.Horizontal()) return {walk, 0, 0, 0};
-  return {walk, walk.Steep() ? walk.Rows() - 1 : walk.Rows(), walk.Rows(), to.y > from.y ? 1 : -1};
+  const std::int64_t bottom = walk.BottomRow();
+  if (walk.Horizontal()) return MakeEdge(walk, bottom, bottom - 1, 0, first_row);
+  return MakeEdge(walk, bottom + (walk.Steep() ? walk.Rows() - 1 : walk.Rows()), bottom + walk.Rows() - 1,
+                  to.y > from.y ? 1 : -1, first_row);
 }
 
-RowEdge LineEdge(POINT a, POINT b) {
+RowEdge LineEdge(POINT a, POINT b, std::int64_t first_row) {
   const LineWalk walk(a, b);
-  return {walk, walk.Rows(), 0, 0};
+  return MakeEdge(walk, walk.TopRow(), walk.BottomRow() - 1, 0, first_row);
 }
 
-// Sorts the few items of one row: by insertion while they are few, as they mostly are.
+// Puts the two runs in order of their left ends, without a branch.
+inline void OrderPair(RowRun& a, RowRun& b) {
+  const bool swap = b.left < a.left;
+  const RowRun low = swap ? b : a, high = swap ? a : b;
+  a = low;
+  b = high;
+}
+
+// Sorts a few items by insertion, as the crossings and runs of one row mostly are; many by
+// std::sort.
 template <class T, class Less>
-void SortFew(std::vector<T>& items, Less less) {
-  if (items.size() > 16) {
-    std::sort(items.begin(), items.end(), less);
+void SortFew(T* items, std::size_t n, Less less) {
+  if (n > 16) {
+    std::sort(items, items + n, less);
     return;
   }
-  for (std::size_t i = 1; i < items.size(); ++i) {
+  for (std::size_t i = 1; i < n; ++i) {
     const T item = items[i];
     std::size_t j = i;
     for (; j > 0 && less(item, items[j - 1]); --j) items[j] = items[j - 1];
@@ -50,16 +68,84 @@ void SortFew(std::vector<T>& items, Less less) {
   }
 }
 
-// Joins the runs of one row into runs apart from each other, so each pixel is painted once.
-void JoinRuns(std::int64_t row, std::vector<RowRun>& runs, std::vector<RowSpan>& out) {
-  SortFew(runs, [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
-  std::size_t i = 0;
-  while (i < runs.size()) {
-    RowRun merged = runs[i++];
-    while (i < runs.size() && runs[i].left <= merged.right + 1)
-      merged.right = std::max(merged.right, runs[i++].right);
-    out.push_back({row, merged.left, merged.right});
+// Where an edge crosses the current row, and which way it runs there.
+struct RowCrossing {
+  std::int64_t x;
+  std::int32_t winding;
+};
+
+// The interior runs between sorted crossings, written from `out`; answers how many.
+template <class Crossing>
+std::size_t InteriorRunsInto(const Crossing* row, std::size_t n, FillRule rule, RowRun* out) {
+  RowRun* end = out;
+  if (rule == FillRule::kEvenOdd) {
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+      if (row[i].x <= row[i + 1].x - 1) *end++ = {row[i].x, row[i + 1].x - 1};
+    }
+    return std::size_t(end - out);
   }
+  std::int64_t sum = 0, open = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t before = sum;
+    sum += row[i].winding;
+    if (before == 0 && sum != 0) open = row[i].x;
+    if (before != 0 && sum == 0 && row[i].x - 1 >= open) *end++ = {open, row[i].x - 1};
+  }
+  return std::size_t(end - out);
+}
+
+// Joins the runs of one row into runs apart from each other, so each pixel is painted once, and
+// cuts them to the columns left .. right; answers how many it wrote from `out`.
+std::size_t JoinRuns(std::int64_t row, RowRun* runs, std::size_t n, std::int64_t left, std::int64_t right,
+                     RowSpan* out) {
+  // The runs of a row of a small figure are two to four; a fixed network sorts them.
+  if (n == 2) {
+    OrderPair(runs[0], runs[1]);
+  } else if (n == 3) {
+    OrderPair(runs[0], runs[1]), OrderPair(runs[1], runs[2]), OrderPair(runs[0], runs[1]);
+  } else if (n == 4) {
+    OrderPair(runs[0], runs[1]), OrderPair(runs[2], runs[3]), OrderPair(runs[0], runs[2]);
+    OrderPair(runs[1], runs[3]), OrderPair(runs[1], runs[2]);
+  } else {
+    SortFew(runs, n, [](const RowRun& a, const RowRun& b) { return a.left < b.left; });
+  }
+  RowSpan* end = out;
+  std::size_t i = 0;
+  while (i < n) {
+    RowRun merged = runs[i++];
+    while (i < n && runs[i].left <= merged.right + 1) merged.right = std::max(merged.right, runs[i++].right);
+    const std::int64_t l = std::max(merged.left, left), r = std::min(merged.right, right);
+    if (l <= r) *end++ = {row, l, r};
+  }
+  return std::size_t(end - out);
+}
+
+// The rows `row` .. `end`, where `a` and `b` are the only edges, both cross and the rows lie
+// strictly inside the figure, as in most rows of a small one: a row is the run from the left
+// crossing to the further end of the two edges' runs, the interior between them joining them.
+// The rings are closed, so the windings of a row's crossings add up to 0 and both rules fill
+// between two. The cursors step in registers and are stored back after; answers how many runs
+// it wrote from `out`.
+std::size_t FillBetweenPair(RowEdge& a, RowEdge& b, std::int64_t row, std::int64_t end, std::int64_t left,
+                            std::int64_t right, RowSpan* out) {
+  LineRowCursor ca = a.cursor, cb = b.cursor;
+  RowSpan* written = out;
+  for (; row <= end; ++row) {
+    RowRun runs[2] = {ca.Run(), cb.Run()};
+    ca.Next();
+    cb.Next();
+    OrderPair(runs[0], runs[1]);
+    if (runs[0].left < runs[1].left) {
+      const std::int64_t l = std::max(runs[0].left, left);
+      const std::int64_t r = std::min(std::max(runs[0].right, runs[1].right), right);
+      if (l <= r) *written++ = {row, l, r};
+    } else {
+      written += JoinRuns(row, runs, 2, left, right, written);  // no interior between equal crossings
+    }
+  }
+  a.cursor = ca;
+  b.cursor = cb;
+  return std::size_t(written - out);
 }
 
 }  // namespace
@@ -87,19 +173,9 @@ void CrossingList::Sort() {
 }
 
 void InteriorRuns(std::span<const EdgeCrossing> row, FillRule rule, std::vector<RowRun>& out) {
-  if (rule == FillRule::kEvenOdd) {
-    for (std::size_t i = 0; i + 1 < row.size(); i += 2) {
-      if (row[i].x <= row[i + 1].x - 1) out.push_back({row[i].x, row[i + 1].x - 1});
-    }
-    return;
-  }
-  std::int64_t sum = 0, open = 0;
-  for (const EdgeCrossing& c : row) {
-    const std::int64_t before = sum;
-    sum += c.winding;
-    if (before == 0 && sum != 0) open = c.x;
-    if (before != 0 && sum == 0 && c.x - 1 >= open) out.push_back({open, c.x - 1});
-  }
+  const std::size_t had = out.size();
+  out.resize(had + row.size() / 2 + 1);
+  out.resize(had + InteriorRunsInto(row.data(), row.size(), rule, out.data() + had));
 }
 
 bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::span<const std::int32_t> counts,
@@ -115,15 +191,15 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
   // a progress callback) takes rows of its own.
   struct Scratch {
     std::vector<RowEdge> edges;
-    std::vector<const RowEdge*> active;
-    std::vector<EdgeCrossing> crossings;
+    std::vector<RowEdge*> active;
+    std::vector<RowCrossing> crossings;
     std::vector<RowRun> runs;
     std::vector<RowSpan> joined;
     bool busy = false;
   };
   thread_local Scratch kept;
-  Scratch own;
-  Scratch& scratch = kept.busy ? own : kept;
+  std::optional<Scratch> own;
+  Scratch& scratch = kept.busy ? own.emplace() : kept;
   // What a large figure made is not kept.
   struct Release {
     Scratch& s;
@@ -135,13 +211,8 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
   } release{scratch};
   scratch.busy = true;
   std::vector<RowEdge>& edges = scratch.edges;
-  std::vector<const RowEdge*>& active = scratch.active;
-  std::vector<EdgeCrossing>& crossings = scratch.crossings;
-  std::vector<RowRun>& runs = scratch.runs;
   std::vector<RowSpan>& joined = scratch.joined;
   edges.clear();
-  active.clear();
-  joined.clear();
   const std::int32_t whole = std::int32_t(points.size());
   std::size_t first = 0;
   for (std::size_t ring = 0; ring < (counts.empty() ? 1 : counts.size()); ++ring) {
@@ -149,48 +220,73 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     const std::span<const POINT> p = points.subspan(first, n);
     first += n;
     if (n <= 2) {
-      edges.push_back(LineEdge(p[0], p[n - 1]));
+      edges.push_back(LineEdge(p[0], p[n - 1], work.bottom));
       continue;
     }
-    for (std::size_t i = 0; i < n; ++i) edges.push_back(PolygonEdge(p[i], p[(i + 1) % n]));
+    for (std::size_t i = 0; i < n; ++i) edges.push_back(PolygonEdge(p[i], p[(i + 1) % n], work.bottom));
   }
+  // A row holds at most a run of each edge and a run between each pair of crossings.
+  const std::size_t edge_count = edges.size(), row_runs = edge_count + edge_count / 2 + 1;
+  scratch.active.resize(edge_count);
+  scratch.crossings.resize(edge_count);
+  scratch.runs.resize(row_runs);
+  if (joined.size() < row_runs) joined.resize(std::max<std::size_t>(row_runs, 64));
+  RowEdge** const active = scratch.active.data();
+  RowCrossing* const crossings = scratch.crossings.data();
+  RowRun* const runs = scratch.runs.data();
+  std::size_t active_count = 0, spans = 0;
+
   // Edges join the active ones at the row where they start (or the work's first), and leave
   // after their last row of pixels.
-  std::sort(edges.begin(), edges.end(),
-            [](const RowEdge& a, const RowEdge& b) { return a.Bottom() < b.Bottom(); });
+  SortFew(edges.data(), edge_count, [](const RowEdge& a, const RowEdge& b) { return a.bottom < b.bottom; });
+  // Runs are joined whole and cut to the work's columns after; cutting each run first and
+  // holding the crossings just beside the work would give the same pixels.
+  const std::int64_t left = work.left, right = work.right;
   std::size_t next = 0;
   for (std::int64_t row = work.bottom; row <= work.top; ++row) {
-    for (; next < edges.size() && edges[next].Bottom() <= row; ++next) {
-      if (edges[next].Top() >= row) active.push_back(&edges[next]);
+    for (; next < edge_count && edges[next].bottom <= row; ++next) {
+      if (edges[next].top >= row) active[active_count++] = &edges[next];
     }
-    std::erase_if(active, [row](const RowEdge* e) { return e->Top() < row; });
-    if (active.empty()) {
-      if (next == edges.size()) break;
+    if (active_count == 0) {
+      if (next == edge_count) break;
       continue;
     }
-    runs.clear();
-    crossings.clear();
-    for (const RowEdge* e : active) {
-      const std::int64_t k = row - e->Bottom();
-      const RowRun run = e->walk.Run(k);
-      const std::int64_t left = std::max<std::int64_t>(run.left, work.left);
-      const std::int64_t right = std::min<std::int64_t>(run.right, work.right);
-      if (left <= right) runs.push_back({left, right});
-      // A crossing beside the work is held just beside it: the runs it bounds stay the same.
-      if (k < e->crossings)
-        crossings.push_back(
-            {row,
-             std::clamp<std::int64_t>(run.left, std::int64_t(work.left) - 1, std::int64_t(work.right) + 1),
-             e->winding});
+    if (active_count == 2 && row > box.bottom) {
+      RowEdge& a = *active[0];
+      RowEdge& b = *active[1];
+      std::int64_t end = std::min({a.last_cross, b.last_cross, a.top - 1, b.top - 1,
+                                   std::int64_t(box.top) - 1, std::int64_t(work.top)});
+      if (next < edge_count) end = std::min(end, edges[next].bottom - 1);
+      if (end >= row) {
+        const std::size_t most = 2 * std::size_t(end - row + 1);
+        if (spans + most > joined.size()) joined.resize(std::max(2 * joined.size(), spans + most));
+        spans += FillBetweenPair(a, b, row, end, left, right, joined.data() + spans);
+        row = end;
+        continue;
+      }
     }
+    std::size_t run_count = 0, crossing_count = 0, kept_edges = 0;
+    for (std::size_t i = 0; i < active_count; ++i) {
+      RowEdge* e = active[i];
+      const RowRun run = e->cursor.Run();
+      runs[run_count++] = run;
+      if (row <= e->last_cross) crossings[crossing_count++] = {run.left, e->winding};
+      if (row < e->top) {
+        e->cursor.Next();
+        active[kept_edges++] = e;
+      }
+    }
+    active_count = kept_edges;
+    if (spans + row_runs > joined.size()) joined.resize(std::max(2 * joined.size(), spans + row_runs));
     // Only the edges paint the lowest and the highest row of the figure.
-    if (row > box.bottom && row < box.top && crossings.size() > 1) {
-      SortFew(crossings, [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
-      InteriorRuns(crossings, rule, runs);
+    if (row > box.bottom && row < box.top && crossing_count > 1) {
+      SortFew(crossings, crossing_count,
+              [](const RowCrossing& a, const RowCrossing& b) { return a.x < b.x; });
+      run_count += InteriorRunsInto(crossings, crossing_count, rule, runs + run_count);
     }
-    JoinRuns(row, runs, joined);
+    spans += JoinRuns(row, runs, run_count, left, right, joined.data() + spans);
   }
-  return target.PaintRuns(joined);
+  return target.PaintRuns(std::span(joined.data(), spans));
 }
 
 }  // namespace rip

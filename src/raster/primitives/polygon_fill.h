@@ -37,6 +37,7 @@ class CrossingList {
   explicit CrossingList(const RRECT& work) : work_(work) {}
   const RRECT& Work() const { return work_; }
   void Add(std::int64_t row, std::int64_t x, std::int32_t winding);
+  void Reserve(std::size_t crossings) { items_.reserve(crossings); }
   // Rows bottom first, each row's crossings by x.
   void Sort();
   const std::vector<EdgeCrossing>& Items() const { return items_; }

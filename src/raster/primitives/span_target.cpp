@@ -17,7 +17,7 @@ SpanTarget::SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, 
   visible_ = VisibleArea(image, image_area_);
   if (!visible_) image_area_ = RRECT{0, 0, 0, 0};
   area_ = image_area_;
-  painter_ = CreateRopSpanPainter(rs, image, std::max(area_.right - area_.left + 1, 1), color, mode);
+  ready_ = SetUpRopSpanPainter(painter_, rs, image, std::max(area_.right - area_.left + 1, 1), color, mode);
 }
 
 void SpanTarget::SetOrigin(std::int64_t dx, std::int64_t dy) {
@@ -27,14 +27,13 @@ void SpanTarget::SetOrigin(std::int64_t dx, std::int64_t dy) {
                 std::int32_t(image_area_.right + dx), std::int32_t(image_area_.bottom + dy)};
 }
 
-SpanTarget::~SpanTarget() { DestroyRopSpanPainter(painter_); }
-
 bool SpanTarget::Paint(std::int64_t left, std::int64_t right, std::int64_t y) {
   if (!visible_ || y < area_.bottom || y > area_.top) return true;
   left = std::max<std::int64_t>(left, area_.left);
   right = std::min<std::int64_t>(right, area_.right);
   if (left > right) return true;
-  return PaintRopSpan(*painter_, rs_, std::int32_t(left - dx_), std::int32_t(y - dy_),
+  if (!ready_) return false;
+  return PaintRopSpan(painter_, rs_, std::int32_t(left - dx_), std::int32_t(y - dy_),
                       std::int32_t(right - left + 1));
 }
 
@@ -50,14 +49,14 @@ bool SpanTarget::Unweighed() const {
 
 bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
   if (!visible_ || runs.empty()) return true;
-  if (!painter_) return false;
+  if (!ready_) return false;
   if (!Unweighed()) {
     for (const RowSpan& run : runs) {
       if (!Paint(run.left, run.right, run.row)) return false;
     }
     return true;
   }
-  if (painter_->nothing_to_do) return true;
+  if (painter_.nothing_to_do) return true;
   // The rectangle of the runs in image pixels, within the visible area.
   std::int64_t left = INT64_MAX, right = INT64_MIN;
   for (const RowSpan& run : runs) left = std::min(left, run.left), right = std::max(right, run.right);
@@ -66,21 +65,32 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
                   std::int32_t(std::min<std::int64_t>(right, area_.right) - dx_),
                   std::int32_t(std::max<std::int64_t>(runs.front().row, area_.bottom) - dy_)};
   if (box.left > box.right || box.bottom > box.top) return true;
-  RopPaint& paint = painter_->paint;
+  RopPaint& paint = painter_.paint;
   TileWalk walk(*image_, box, kLockReadWrite);
   for (const TilePiece& piece : walk) {
     const TILE& tile = *piece.tile;
     paint.tile = piece.tile;
-    auto run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
-                                [](const RowSpan& r, std::int64_t row) { return r.row < row; });
+    auto run = runs.begin();
+    if (piece.rect.bottom != box.bottom) {
+      run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
+                             [](const RowSpan& r, std::int64_t row) { return r.row < row; });
+    }
     for (; run != runs.end() && run->row - dy_ <= piece.rect.top; ++run) {
       const std::int64_t l = std::max<std::int64_t>(run->left - dx_, piece.rect.left);
       const std::int64_t r = std::min<std::int64_t>(run->right - dx_, piece.rect.right);
       if (l > r) continue;
       const std::int64_t y = run->row - dy_;
-      paint.row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
-      if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr))
-        return false;
+      std::uint8_t* row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
+      if (paint.conversion) {
+        paint.row = row;
+        if (!PaintRopRow(&paint, std::int32_t(l), std::int32_t(y), std::int32_t(r - l + 1), nullptr))
+          return false;
+        continue;
+      }
+      // Straight into the row through the kernel, as the paint's row call would.
+      const std::int64_t bits = std::int64_t(paint.image_bits) * (l - tile.rect.left);
+      paint.args.bit_offset = std::int32_t(bits & 7);
+      paint.solid(paint.args, std::uint32_t(r - l + 1), row + (bits >> 3));
     }
   }
   return walk.Succeeded();

@@ -26,13 +26,12 @@ class SpanTarget {
  public:
   // `mode` is the raster-operation word; `color` is converted for the image by the paint.
   SpanTarget(_tag_RS* rs, _rimage& image, const CLR_COLORSPEC& color, std::uint32_t mode);
-  ~SpanTarget();
   SpanTarget(const SpanTarget&) = delete;
   SpanTarget& operator=(const SpanTarget&) = delete;
 
   // False when the paint could not be prepared (a colour that cannot be converted, a code the
   // type cannot paint, exhausted memory).
-  bool Ready() const { return painter_ != nullptr; }
+  bool Ready() const { return ready_; }
   // Drawing coordinates (x, y) land on image pixel (x - dx, y - dy) from now on: a figure in
   // coordinates of its own can be painted into a scratch image that holds only part of it.
   void SetOrigin(std::int64_t dx, std::int64_t dy);
@@ -55,7 +54,8 @@ class SpanTarget {
   _tag_RS* rs_;
   _rimage* image_;
   std::uint32_t mode_;
-  RopSpanPainter* painter_ = nullptr;
+  RopSpanPainter painter_;
+  bool ready_ = false;
   RRECT area_{};
   RRECT image_area_{};
   std::int64_t dx_ = 0, dy_ = 0;

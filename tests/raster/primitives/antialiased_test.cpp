@@ -327,6 +327,44 @@ TEST_F(AntialiasedTest, PolygonsHaveAFringeAndASolidInteriorUnderBothRules) {
   }
 }
 
+TEST_F(AntialiasedTest, FiguresAcrossTileRowsAndColumnsPaintAsInOneBlock) {
+  // A star of many spikes over an RGB image of several tiles each way, and a thin spike that
+  // runs up one tile column across tile rows: the fringe and the interior lock the tiles they
+  // cross as they go, and must land where one block has them.
+  constexpr std::int32_t kSide = 700;
+  std::vector<POINT> star;
+  for (int i = 0; i < 120; ++i) {
+    const double angle = 6.283185307179586 * i / 120, r = i % 2 ? 120 : 330;
+    star.push_back({350 + std::int32_t(std::lround(r * std::cos(angle))),
+                    350 + std::int32_t(std::lround(r * std::sin(angle)))});
+  }
+  const std::vector<POINT> spike = {{40, 20}, {70, 690}, {60, 20}};
+  const auto draw = [&](IMAGESTORAGE storage, ANTIALIASMODE mode, FILLCONNECTIVITY rule) {
+    CLR_COLORSPEC fill{};
+    fill.model = kColorModelRgb;
+    fill.format = kColorSpecFormat;
+    fill.components.bytes[1] = 40;
+    _rimage* image = RIPCreateImageEx(kImageRgb24, kSide, kSide, 0, 0, storage, &fill, 0);
+    State state(kFillKindSolid, mode, 200, rule);
+    for (std::vector<POINT> points : {star, spike}) {
+      if (mode == kAntialiasSubpixel)
+        for (POINT& p : points) p = {p.x * 256 + (p.y * 37) % 256, p.y * 256 + (p.x * 91) % 256};
+      EXPECT_EQ(RIPPolygon(state.rs, image, points.data(), std::int32_t(points.size())), 1);
+    }
+    std::vector<std::uint8_t> out(std::size_t(kSide) * kSide * 3);
+    EXPECT_EQ(RIPGetImageData(image, 0, 0, kSide, kSide, out.data()), 1);
+    RIPDestroyImage(image);
+    return out;
+  };
+  for (const ANTIALIASMODE mode : {kAntialiasPixel, kAntialiasSubpixel}) {
+    for (const FILLCONNECTIVITY rule : {kFillFourConnected, kFillNonZeroWinding}) {
+      const std::vector<std::uint8_t> tiled = draw(kImageStorageTiled, mode, rule);
+      EXPECT_EQ(tiled, draw(kImageStorageOneBlock, mode, rule)) << "mode " << mode << ", rule " << rule;
+      EXPECT_NE(std::count(tiled.begin(), tiled.end(), 200), 0);
+    }
+  }
+}
+
 TEST_F(AntialiasedTest, AVertexFarAwayPaintsWhatTheClipLeavesOfTheFigure) {
   const std::vector<POINT> ring = {{20, 20}, {100000000, 90}, {100, 190}};
   State state(kFillKindSolid, kAntialiasPixel);
