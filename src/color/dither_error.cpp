@@ -230,16 +230,15 @@ bool BitErrorRows(const DitherRows& a) {
 
 }  // namespace
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitError) { return FiveBitRows<3>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitError) { return FiveBitRows<1>(RIP_DITHER_ROWS_ARGS); }
+bool DitherRgbRowTo16BitError(const DitherRows& a) noexcept { return FiveBitRows<3>(a); }
+bool DitherGrayRowTo16BitError(const DitherRows& a) noexcept { return FiveBitRows<1>(a); }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitError) { return CubeErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitError) { return CubeErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS); }
+bool DitherRgbRowTo8BitError(const DitherRows& a) noexcept { return CubeErrorRows<Source::kRgb>(a); }
+bool DitherPalRowTo8BitError(const DitherRows& a) noexcept { return CubeErrorRows<Source::kPal>(a); }
 
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitError) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const CubeIndexTables& t = CubeTables(*mode);
-  const auto entries = DestinationColors(dst_palette, DisplayPaletteEntries());
+bool DitherGrayRowTo8BitError(const DitherRows& a) noexcept {
+  const CubeIndexTables& t = CubeTables(*a.mode);
+  const auto entries = DestinationColors(a.dst_palette, DisplayPaletteEntries());
   const auto initial = [&](const std::uint8_t* s) {
     return std::array<std::int32_t, 1>{s[0] - entries[t[3][s[0]]].red};
   };
@@ -252,28 +251,18 @@ RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitError) {
   return DiffuseRows<1>(a, Diffusion{.prime = true}, GrayValue(), initial, quantise, ByteEmit());
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitError) {
-  return SixteenColorErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+bool DitherRgbRowTo4BitError(const DitherRows& a) noexcept { return SixteenColorErrorRows<Source::kRgb>(a); }
+bool DitherGrayRowTo4BitError(const DitherRows& a) noexcept {
+  return SixteenColorErrorRows<Source::kGray>(a);
 }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitError) {
-  return SixteenColorErrorRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitError) {
-  return SixteenColorErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
-}
+bool DitherPalRowTo4BitError(const DitherRows& a) noexcept { return SixteenColorErrorRows<Source::kPal>(a); }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitLookup) {
-  return LookupErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitLookup) {
-  return LookupErrorRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitLookup) {
-  return LookupErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
-}
+bool DitherRgbRowTo8BitLookup(const DitherRows& a) noexcept { return LookupErrorRows<Source::kRgb>(a); }
+bool DitherGrayRowTo8BitLookup(const DitherRows& a) noexcept { return LookupErrorRows<Source::kGray>(a); }
+bool DitherPalRowTo8BitLookup(const DitherRows& a) noexcept { return LookupErrorRows<Source::kPal>(a); }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitError) { return BitErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitError) { return BitErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitError) { return BitErrorRows<Source::kGray>(RIP_DITHER_ROWS_ARGS); }
+bool DitherRgbRowTo1BitError(const DitherRows& a) noexcept { return BitErrorRows<Source::kRgb>(a); }
+bool DitherPalRowTo1BitError(const DitherRows& a) noexcept { return BitErrorRows<Source::kPal>(a); }
+bool DitherGrayRowTo1BitError(const DitherRows& a) noexcept { return BitErrorRows<Source::kGray>(a); }
 
 }  // namespace rip

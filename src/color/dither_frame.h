@@ -114,10 +114,4 @@ class NibbleWriter {
   bool high_;
 };
 
-#define RIP_DITHER_ROWS_ARGS                                                                               \
-  DitherRows {                                                                                             \
-    rs, mode, errors, width, rows, dst, dst_stride, dst_palette, bit_offset, src, src_stride, src_palette, \
-        x, y                                                                                               \
-  }
-
 }  // namespace rip::dither

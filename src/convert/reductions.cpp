@@ -29,33 +29,21 @@ struct ModeDeleter {
 
 RENDERTYPE TypeOf(const _tag_RS* rs) { return rs == nullptr ? kRenderTypeThreshold : rs->render_type; }
 
-// Where a kernel's rows go and come from, and the phase.
-struct KernelCall {
-  std::int32_t width, height;
-  std::uint8_t* dst;
-  std::int32_t dst_stride;
-  RPALETTE* dst_palette;
-  std::int32_t bit_offset;
-  const std::uint8_t* src;
-  std::int32_t src_stride;
-  const RPALETTE* src_palette;
-  std::int32_t x, y;
-};
-
-// The call over the data of a piece's two sides, at the destination's position.
-KernelCall CallOn(const ConvertPiece& p, RPALETTE* dst_palette, std::int32_t bit_offset) {
-  return KernelCall{p.width,    p.height,     p.dst.data, p.dst.stride, dst_palette, bit_offset,
-                    p.src.data, p.src.stride, nullptr,    p.dst.x,      p.dst.y};
+// The kernel's rows over the data of a piece's two sides, at the destination's position; the
+// render state, mode and error row are filled in when the kernel runs.
+DitherRows RowsOf(const ConvertPiece& p, RPALETTE* dst_palette, std::int32_t bit_offset) {
+  return DitherRows{nullptr,     nullptr,    nullptr,    p.width,      p.height, p.dst.data, p.dst.stride,
+                    dst_palette, bit_offset, p.src.data, p.src.stride, nullptr,  p.dst.x,    p.dst.y};
 }
 
-// Makes the render mode for the call, runs the kernel over every row, frees the mode.
-bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs,
-               const KernelCall& c) {
+// Makes the render mode for the rows, runs the kernel over them, frees the mode.
+bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs, DitherRows rows) {
   const std::unique_ptr<DITHERRENDERMODE, ModeDeleter> object(
-      CreateDitherRenderMode(mode, c.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
+      CreateDitherRenderMode(mode, rows.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
   if (object == nullptr) return false;
-  return kernel(rs, object.get(), nullptr, c.width, c.height, c.dst, c.dst_stride, c.dst_palette,
-                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y);
+  rows.rs = rs;
+  rows.mode = object.get();
+  return kernel(rows);
 }
 
 // The 1-bit ordered matrix of a render type: the 8 x 8 ordered one for type 3.
@@ -90,7 +78,7 @@ DitherRowKernel ChoosePalettedKernel(const PalettedKernels& k, RENDERTYPE type, 
 
 // Ordered 16-colour output names the standard 16 colours; into another palette each of them
 // becomes the destination's nearest entry, so that no index falls outside the palette.
-void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
+void RemapSixteenColors(const DitherRows& c, std::uint32_t depth) {
   RPALETTE* palette = c.dst_palette;
   if (palette == nullptr || palette->type == kPaletteStandard16) return;
   std::array<std::uint8_t, 16> map{};
@@ -99,7 +87,7 @@ void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
     map[static_cast<std::size_t>(i)] =
         static_cast<std::uint8_t>(RIPGetNearestPalIndex(palette, e.red, e.green, e.blue));
   }
-  for (std::int32_t r = 0; r < c.height; ++r) {
+  for (std::int32_t r = 0; r < c.rows; ++r) {
     std::uint8_t* row = c.dst + std::ptrdiff_t{r} * c.dst_stride;
     for (std::int32_t i = 0; i < c.width; ++i) {
       if (depth == 8) {
@@ -117,7 +105,7 @@ void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
 }
 
 bool RunPalettedKernel(DitherRowKernel kernel, RENDERTYPE type, std::uint32_t depth, _tag_RS* rs,
-                       const KernelCall& c) {
+                       const DitherRows& c) {
   if (!RunKernel(kernel, static_cast<std::int32_t>(type), 1, rs, c)) return false;
   if (type == kRenderTypeOrdered16Colors) RemapSixteenColors(c, depth);
   return true;
@@ -323,7 +311,7 @@ bool ConvertRgbToBW(const ConvertPiece& p) {
                                    p.width, p.height);
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
+  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, RowsOf(p, nullptr, p.dst.x % 8));
 }
 
 bool ConvertGrayToBW(const ConvertPiece& p) {
@@ -337,7 +325,7 @@ bool ConvertGrayToBW(const ConvertPiece& p) {
     return true;
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
+  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, RowsOf(p, nullptr, p.dst.x % 8));
 }
 
 bool ConvertRgbToPaletted(const ConvertPiece& p) {
@@ -352,7 +340,7 @@ bool ConvertRgbToPaletted(const ConvertPiece& p) {
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kRgbKernels, type, depth, dst_image->palette);
   if (kernel == nullptr) return false;
-  return RunPalettedKernel(kernel, type, depth, p.rs, CallOn(p, dst_image->palette, p.dst.bit_offset));
+  return RunPalettedKernel(kernel, type, depth, p.rs, RowsOf(p, dst_image->palette, p.dst.bit_offset));
 }
 
 bool ConvertPalettedToBW(const ConvertPiece& p) {
@@ -379,10 +367,10 @@ bool ConvertPalettedToBW(const ConvertPiece& p) {
                         height, flags.data());
   }
   if (bits != 8 || !DithersToBits(type)) return false;
-  return RunKernel(
-      DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
-      KernelCall{width, height, dst, dst_stride, nullptr, dst_bit, s.data, src_stride, src_image->palette,
-                 dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+  return RunKernel(DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
+                   DitherRows{nullptr, nullptr, nullptr, width, height, dst, dst_stride, nullptr, dst_bit,
+                              s.data, src_stride, src_image->palette, dst_tile->rect.left + dst_x_offset,
+                              dst_tile->rect.bottom + dst_y_offset});
 }
 
 bool ConvertPalettedToPaletted(const ConvertPiece& p) {
@@ -422,8 +410,9 @@ bool ConvertPalettedToPaletted(const ConvertPiece& p) {
     }
     return RunPalettedKernel(
         kernel, type, dst_bits, rs,
-        KernelCall{width, height, d.data, dst_stride, dst_palette, d.bit_offset, src, stride, src_palette,
-                   dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+        DitherRows{nullptr, nullptr, nullptr, width, height, d.data, dst_stride, dst_palette, d.bit_offset,
+                   src, stride, src_palette, dst_tile->rect.left + dst_x_offset,
+                   dst_tile->rect.bottom + dst_y_offset});
   }
   const PackedRows into{d.data, d.bit_offset, dst_stride, static_cast<std::int32_t>(dst_bits)};
   const PackedRows from{s.data, s.bit_offset, src_stride, static_cast<std::int32_t>(src_bits)};
@@ -471,8 +460,9 @@ bool ConvertGrayToPaletted(const ConvertPiece& p) {
   if (d.data == nullptr) return false;
   return RunPalettedKernel(
       kernel, type, depth, rs,
-      KernelCall{width, height, d.data, static_cast<std::int32_t>(dst_tile->bytes_per_row),
-                 dst_image->palette, d.bit_offset, TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
+      DitherRows{nullptr, nullptr, nullptr, width, height, d.data,
+                 static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette, d.bit_offset,
+                 TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
                  static_cast<std::int32_t>(src_tile->bytes_per_row), nullptr,
                  dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
 }
