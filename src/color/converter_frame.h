@@ -31,7 +31,7 @@ enum class ProgressStep { kAfterRow, kBeforeRow };
 // The one row walk of the converters: `height` rows upward, calling `row(dst_row, src_row)` for
 // each with the progress step where `step` says. False when the progress asked to stop.
 template <class Dst, class Src, class Row>
-bool ForEachRow(_tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* src, std::int32_t src_stride,
+bool ForEachRow(const _tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* src, std::int32_t src_stride,
                 std::int32_t height, Row row, ProgressStep step = ProgressStep::kAfterRow) {
   RowProgress progress(rs, static_cast<std::uint32_t>(height > 0 ? height : 0));
   for (std::int32_t y = 0; y < height; ++y) {
