@@ -309,6 +309,29 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   return true;
 }
 
+namespace {
+
+// The transparency images with their whole rectangles, and the compositing entry: by the
+// destination's layout in channel mode, else by the working type; with the second source
+// unless the code is a copy. False when the type has no entries.
+bool PlanTransparency(BlitPlan& plan, const BlitRequest& request) noexcept {
+  TransparencyPlan& t = plan.transparency;
+  t.source = request.source_transparency;
+  t.destination = request.destination_transparency;
+  t.destination_rect = RRECT{0, t.destination->height - 1, t.destination->width - 1, 0};
+  if (t.source) t.source_rect = RRECT{0, t.source->height - 1, t.source->width - 1, 0};
+  const bool channel_mode = request.channel_bits != 0;
+  const AlphaCompositeEntries* entries =
+      FindAlphaCompositeEntries(channel_mode ? plan.destination->type : plan.working_type);
+  if (!entries) return false;
+  const bool second = request.code != kRopCopy && !channel_mode;
+  t.plain_composite = second ? entries->plain : entries->plain_no_second;
+  t.masked_composite = second ? entries->masked : entries->masked_no_second;
+  return true;
+}
+
+}  // namespace
+
 BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request) {
   BlitPlan& plan = ctx->plan;
   _rimage& src = *plan.source;
@@ -334,14 +357,14 @@ BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const Bli
   }
   // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
   // converters that would read it.
-  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.transparency &&
+  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.Transparency() &&
       (NeedsColorContext(src.type) || NeedsColorContext(plan.destination->type) ||
        NeedsColorContext(plan.working_type)))
     return BlitPlanResult::kFailed;
-  if (request.transparency) {
+  if (request.Transparency()) {
     plan.plain_kernel = request.code == kRopCopy && !request.channel_bits ? nullptr : plan.kernel_pair->plain;
     plan.coverage_kernel = nullptr;
-    return BlitPlanResult::kReady;
+    return PlanTransparency(plan, request) ? BlitPlanResult::kReady : BlitPlanResult::kFailed;
   }
   plan.plain_kernel = plan.kernel_pair->plain;
   plan.coverage_kernel = plan.kernel_pair->coverage;

@@ -244,10 +244,15 @@ struct BlitRequest {
   bool source_unused = false;  // the code never reads the source
   bool coverage = false;
   bool masked = false;
-  // The transparency blits' kernels: the code's plain kernel alone, none for a plain copy; a
-  // colour context that a converter needs is then required.
-  bool transparency = false;
+  // A transparency blit's transparency images (the source's may be null), the destination's
+  // null for a stretch blit. The plan then holds them with their compositing entries; its
+  // kernels are the code's plain kernel alone, none for a plain copy, and a colour context that
+  // a converter needs is required.
+  _rimage* source_transparency = nullptr;
+  _rimage* destination_transparency = nullptr;
   const _tag_RS* rs = nullptr;  // its colour context and CMYK-to-RGB mode
+
+  bool Transparency() const { return destination_transparency != nullptr; }
 };
 
 // What making a plan came to.
