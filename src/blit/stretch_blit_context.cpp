@@ -336,14 +336,14 @@ BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const Bli
   BlitPlan& plan = ctx->plan;
   _rimage& src = *plan.source;
   plan.scaling = request.scaling;
-  plan.source_unused = request.source_unused;
+  plan.source_use = request.source_use;
   plan.coverage = request.coverage;
   plan.masked = request.masked;
   if (!SetUpBlitPipeline(ctx, stages, request.code, request.channel_bits))
     return BlitPlanResult::kNotDrawable;
-  if (plan.Scaled() && !plan.source_unused) {
+  if (plan.Scaled() && !plan.SourceIgnored()) {
     RRECT r{0, src.height - 1, src.width - 1, 0};
-    const bool alpha = request.use_source_alpha && src.alpha;
+    const bool alpha = request.source_alpha == SourceAlpha::kResampled && src.alpha;
     if (alpha && !IntersectRect(r, src.alpha_rect, r)) return BlitPlanResult::kFailed;
     if (!IntersectRect(r, plan.source_rect, r) || !IntersectRect(r, src.clip_rect, r))
       return BlitPlanResult::kFailed;
@@ -370,7 +370,7 @@ BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const Bli
   plan.coverage_kernel = plan.kernel_pair->coverage;
   if (plan.conversion && !plan.coverage && (request.code == kRopCopy || request.code == kRopInvertSource))
     plan.destination_to_working.convert = nullptr;  // the destination is not read
-  if (plan.source_unused) plan.source_to_working.convert = nullptr;
+  if (plan.SourceIgnored()) plan.source_to_working.convert = nullptr;
   return BlitPlanResult::kReady;
 }
 
