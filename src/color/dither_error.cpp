@@ -230,13 +230,26 @@ bool BitErrorRows(const DitherRows& a) {
 
 }  // namespace
 
-bool DitherRgbRowTo16BitError(const DitherRows& a) noexcept { return FiveBitRows<3>(a); }
-bool DitherGrayRowTo16BitError(const DitherRows& a) noexcept { return FiveBitRows<1>(a); }
+bool DitherRgbRowTo16BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return FiveBitRows<3>(a);
+}
+bool DitherGrayRowTo16BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return FiveBitRows<1>(a);
+}
 
-bool DitherRgbRowTo8BitError(const DitherRows& a) noexcept { return CubeErrorRows<Source::kRgb>(a); }
-bool DitherPalRowTo8BitError(const DitherRows& a) noexcept { return CubeErrorRows<Source::kPal>(a); }
+bool DitherRgbRowTo8BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return CubeErrorRows<Source::kRgb>(a);
+}
+bool DitherPalRowTo8BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return CubeErrorRows<Source::kPal>(a);
+}
 
-bool DitherGrayRowTo8BitError(const DitherRows& a) noexcept {
+bool DitherGrayRowTo8BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   const CubeIndexTables& t = CubeTables(*a.mode);
   const auto entries = DestinationColors(a.dst_palette, DisplayPaletteEntries());
   const auto initial = [&](const std::uint8_t* s) {
@@ -251,18 +264,43 @@ bool DitherGrayRowTo8BitError(const DitherRows& a) noexcept {
   return DiffuseRows<1>(a, Diffusion{.prime = true}, GrayValue(), initial, quantise, ByteEmit());
 }
 
-bool DitherRgbRowTo4BitError(const DitherRows& a) noexcept { return SixteenColorErrorRows<Source::kRgb>(a); }
-bool DitherGrayRowTo4BitError(const DitherRows& a) noexcept {
+bool DitherRgbRowTo4BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return SixteenColorErrorRows<Source::kRgb>(a);
+}
+bool DitherGrayRowTo4BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return SixteenColorErrorRows<Source::kGray>(a);
 }
-bool DitherPalRowTo4BitError(const DitherRows& a) noexcept { return SixteenColorErrorRows<Source::kPal>(a); }
+bool DitherPalRowTo4BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return SixteenColorErrorRows<Source::kPal>(a);
+}
 
-bool DitherRgbRowTo8BitLookup(const DitherRows& a) noexcept { return LookupErrorRows<Source::kRgb>(a); }
-bool DitherGrayRowTo8BitLookup(const DitherRows& a) noexcept { return LookupErrorRows<Source::kGray>(a); }
-bool DitherPalRowTo8BitLookup(const DitherRows& a) noexcept { return LookupErrorRows<Source::kPal>(a); }
+bool DitherRgbRowTo8BitLookup(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return LookupErrorRows<Source::kRgb>(a);
+}
+bool DitherGrayRowTo8BitLookup(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return LookupErrorRows<Source::kGray>(a);
+}
+bool DitherPalRowTo8BitLookup(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return LookupErrorRows<Source::kPal>(a);
+}
 
-bool DitherRgbRowTo1BitError(const DitherRows& a) noexcept { return BitErrorRows<Source::kRgb>(a); }
-bool DitherPalRowTo1BitError(const DitherRows& a) noexcept { return BitErrorRows<Source::kPal>(a); }
-bool DitherGrayRowTo1BitError(const DitherRows& a) noexcept { return BitErrorRows<Source::kGray>(a); }
+bool DitherRgbRowTo1BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return BitErrorRows<Source::kRgb>(a);
+}
+bool DitherPalRowTo1BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return BitErrorRows<Source::kPal>(a);
+}
+bool DitherGrayRowTo1BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return BitErrorRows<Source::kGray>(a);
+}
 
 }  // namespace rip

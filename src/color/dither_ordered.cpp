@@ -205,7 +205,8 @@ bool Nearest4Rows(const DitherRows& a) {
 
 }  // namespace
 
-bool DitherRgbRowTo16BitOrdered(const DitherRows& a) noexcept {
+bool DitherRgbRowTo16BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   const OrderedTables& t = OrderedDirect(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
     const auto& slice = t[(a.y - r) & 7];
@@ -216,7 +217,8 @@ bool DitherRgbRowTo16BitOrdered(const DitherRows& a) noexcept {
   });
 }
 
-bool DitherGrayRowTo16BitOrdered(const DitherRows& a) noexcept {
+bool DitherGrayRowTo16BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   const OrderedTables& t = OrderedDirect(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
     const auto& slice = t[(a.y - r) & 7];
@@ -224,10 +226,17 @@ bool DitherGrayRowTo16BitOrdered(const DitherRows& a) noexcept {
   });
 }
 
-bool DitherRgbRowTo8BitOrdered(const DitherRows& a) noexcept { return OrderedCubeRows<Source::kRgb>(a); }
-bool DitherPalRowTo8BitOrdered(const DitherRows& a) noexcept { return OrderedCubeRows<Source::kPal>(a); }
+bool DitherRgbRowTo8BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return OrderedCubeRows<Source::kRgb>(a);
+}
+bool DitherPalRowTo8BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return OrderedCubeRows<Source::kPal>(a);
+}
 
-bool DitherGrayRowTo8BitOrdered(const DitherRows& a) noexcept {
+bool DitherGrayRowTo8BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   // Grey g lies between ramp levels q and q + 1 (level k is 255 k / 19); the step up is taken
   // where the remainder beats the matrix, so black and the ramp's own greys stay exact.
   const std::int32_t intensity = dither::Intensity(a.rs);
@@ -242,36 +251,59 @@ bool DitherGrayRowTo8BitOrdered(const DitherRows& a) noexcept {
   });
 }
 
-bool DitherRgbRowTo4BitOrdered(const DitherRows& a) noexcept { return Ordered16Rows<Source::kRgb, true>(a); }
-bool DitherGrayRowTo4BitOrdered(const DitherRows& a) noexcept {
+bool DitherRgbRowTo4BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return Ordered16Rows<Source::kRgb, true>(a);
+}
+bool DitherGrayRowTo4BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return Ordered16Rows<Source::kGray, true>(a);
 }
-bool DitherPalRowTo4BitOrdered(const DitherRows& a) noexcept { return Ordered16Rows<Source::kPal, true>(a); }
-bool DitherRgbRowTo8BitOrdered16(const DitherRows& a) noexcept {
+bool DitherPalRowTo4BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return Ordered16Rows<Source::kPal, true>(a);
+}
+bool DitherRgbRowTo8BitOrdered16(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return Ordered16Rows<Source::kRgb, false>(a);
 }
-bool DitherGrayRowTo8BitOrdered16(const DitherRows& a) noexcept {
+bool DitherGrayRowTo8BitOrdered16(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return Ordered16Rows<Source::kGray, false>(a);
 }
-bool DitherPalRowTo8BitOrdered16(const DitherRows& a) noexcept {
+bool DitherPalRowTo8BitOrdered16(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return Ordered16Rows<Source::kPal, false>(a);
 }
 
-bool DitherRgbRowTo8BitOrderedLookup(const DitherRows& a) noexcept {
+bool DitherRgbRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return OrderedLookupRows<Source::kRgb>(a);
 }
-bool DitherPalRowTo8BitOrderedLookup(const DitherRows& a) noexcept {
+bool DitherPalRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return OrderedLookupRows<Source::kPal>(a);
 }
-bool DitherGrayRowTo8BitOrderedLookup(const DitherRows& a) noexcept {
+bool DitherGrayRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   return OrderedLookupRows<Source::kGray>(a);
 }
 
-bool DitherRgbRowTo1BitOrdered(const DitherRows& a) noexcept { return OrderedBitRows<Source::kRgb>(a); }
-bool DitherPalRowTo1BitOrdered(const DitherRows& a) noexcept { return OrderedBitRows<Source::kPal>(a); }
-bool DitherGrayRowTo1BitOrdered(const DitherRows& a) noexcept { return OrderedBitRows<Source::kGray>(a); }
+bool DitherRgbRowTo1BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return OrderedBitRows<Source::kRgb>(a);
+}
+bool DitherPalRowTo1BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return OrderedBitRows<Source::kPal>(a);
+}
+bool DitherGrayRowTo1BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return OrderedBitRows<Source::kGray>(a);
+}
 
-bool DitherRgbRowTo8BitNearest(const DitherRows& a) noexcept {
+bool DitherRgbRowTo8BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   const CubeIndexTables& t = CubeTables(*a.mode);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
     for (int i = 0; i < a.width; ++i) {
@@ -281,14 +313,16 @@ bool DitherRgbRowTo8BitNearest(const DitherRows& a) noexcept {
   });
 }
 
-bool DitherGrayRowTo8BitNearest(const DitherRows& a) noexcept {
+bool DitherGrayRowTo8BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   const CubeIndexTables& t = CubeTables(*a.mode);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
     for (int i = 0; i < a.width; ++i) d[i] = t[3][s[i]];
   });
 }
 
-bool DitherPalRowTo8BitNearest(const DitherRows& a) noexcept {
+bool DitherPalRowTo8BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   const auto colors = dither::PaletteColors(a.src_palette);
   std::array<std::uint8_t, 256> map{};
   for (int k = 0; k < 256; ++k) {
@@ -300,8 +334,17 @@ bool DitherPalRowTo8BitNearest(const DitherRows& a) noexcept {
   });
 }
 
-bool DitherRgbRowTo4BitNearest(const DitherRows& a) noexcept { return Nearest4Rows<Source::kRgb>(a); }
-bool DitherPalRowTo4BitNearest(const DitherRows& a) noexcept { return Nearest4Rows<Source::kPal>(a); }
-bool DitherGrayRowTo4BitNearest(const DitherRows& a) noexcept { return Nearest4Rows<Source::kGray>(a); }
+bool DitherRgbRowTo4BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return Nearest4Rows<Source::kRgb>(a);
+}
+bool DitherPalRowTo4BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return Nearest4Rows<Source::kPal>(a);
+}
+bool DitherGrayRowTo4BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  return Nearest4Rows<Source::kGray>(a);
+}
 
 }  // namespace rip

@@ -18,7 +18,9 @@
 
 namespace rip {
 
-// The one record of a dither row kernel call.
+// The one record of a dither row kernel call. Each kernel works on its own copy: the bytes it
+// writes might otherwise alias the caller's record, and its loops would read every field again
+// after each store.
 struct DitherRows {
   const _tag_RS* rs;  // progress and intensity; null for none (intensity 100)
   const DITHERRENDERMODE* mode;
