@@ -116,7 +116,7 @@ auto ByteEmit() {
 
 // 15- and 16-bit display rows: channels keep five bits, the rest is the error.
 template <int kChannels>
-bool FiveBitRows(const DitherRows& a) {
+bool FiveBitRows(DitherRows a) {
   const Diffusion how{.prime = true};
   const auto value = [](const std::uint8_t* s) {
     return [s](int i, int c) { return static_cast<int>(s[kChannels * i + c]); };
@@ -146,7 +146,7 @@ bool FiveBitRows(const DitherRows& a) {
 
 // The 236 display colours through the cube tables, the equal-channel colours through the grey map.
 template <Source kSource>
-bool CubeErrorRows(const DitherRows& a) {
+bool CubeErrorRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const CubeIndexTables& t = CubeTables(*a.mode);
   const auto entries = DestinationColors(a.dst_palette, DisplayPaletteEntries());
@@ -167,7 +167,7 @@ bool CubeErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool SixteenColorErrorRows(const DitherRows& a) {
+bool SixteenColorErrorRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const auto entries = DestinationColors(a.dst_palette, Standard16Entries());
   const auto quantise = [&](int, const std::array<std::int32_t, 3>& v, std::array<std::int32_t, 3>& err) {
@@ -186,7 +186,7 @@ bool SixteenColorErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool LookupErrorRows(const DitherRows& a) {
+bool LookupErrorRows(DitherRows a) {
   RPALETTE* palette = a.dst_palette;
   if (palette == nullptr) return false;
   if (palette->lookup_kind != kPaletteLookupInverse || palette->lookup == nullptr) {
@@ -207,7 +207,7 @@ bool LookupErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool BitErrorRows(const DitherRows& a) {
+bool BitErrorRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const auto value = [&read](const std::uint8_t* s) {
     return [&read, s](int i, int) {
@@ -230,23 +230,11 @@ bool BitErrorRows(const DitherRows& a) {
 
 }  // namespace
 
-bool DitherRgbRowTo16BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return FiveBitRows<3>(a);
-}
-bool DitherGrayRowTo16BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return FiveBitRows<1>(a);
-}
+bool DitherRgbRowTo16BitError(const DitherRows& rows) noexcept { return FiveBitRows<3>(rows); }
+bool DitherGrayRowTo16BitError(const DitherRows& rows) noexcept { return FiveBitRows<1>(rows); }
 
-bool DitherRgbRowTo8BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return CubeErrorRows<Source::kRgb>(a);
-}
-bool DitherPalRowTo8BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return CubeErrorRows<Source::kPal>(a);
-}
+bool DitherRgbRowTo8BitError(const DitherRows& rows) noexcept { return CubeErrorRows<Source::kRgb>(rows); }
+bool DitherPalRowTo8BitError(const DitherRows& rows) noexcept { return CubeErrorRows<Source::kPal>(rows); }
 
 bool DitherGrayRowTo8BitError(const DitherRows& rows) noexcept {
   const DitherRows a = rows;
@@ -265,42 +253,23 @@ bool DitherGrayRowTo8BitError(const DitherRows& rows) noexcept {
 }
 
 bool DitherRgbRowTo4BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return SixteenColorErrorRows<Source::kRgb>(a);
+  return SixteenColorErrorRows<Source::kRgb>(rows);
 }
 bool DitherGrayRowTo4BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return SixteenColorErrorRows<Source::kGray>(a);
+  return SixteenColorErrorRows<Source::kGray>(rows);
 }
 bool DitherPalRowTo4BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return SixteenColorErrorRows<Source::kPal>(a);
+  return SixteenColorErrorRows<Source::kPal>(rows);
 }
 
-bool DitherRgbRowTo8BitLookup(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return LookupErrorRows<Source::kRgb>(a);
-}
+bool DitherRgbRowTo8BitLookup(const DitherRows& rows) noexcept { return LookupErrorRows<Source::kRgb>(rows); }
 bool DitherGrayRowTo8BitLookup(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return LookupErrorRows<Source::kGray>(a);
+  return LookupErrorRows<Source::kGray>(rows);
 }
-bool DitherPalRowTo8BitLookup(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return LookupErrorRows<Source::kPal>(a);
-}
+bool DitherPalRowTo8BitLookup(const DitherRows& rows) noexcept { return LookupErrorRows<Source::kPal>(rows); }
 
-bool DitherRgbRowTo1BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return BitErrorRows<Source::kRgb>(a);
-}
-bool DitherPalRowTo1BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return BitErrorRows<Source::kPal>(a);
-}
-bool DitherGrayRowTo1BitError(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return BitErrorRows<Source::kGray>(a);
-}
+bool DitherRgbRowTo1BitError(const DitherRows& rows) noexcept { return BitErrorRows<Source::kRgb>(rows); }
+bool DitherPalRowTo1BitError(const DitherRows& rows) noexcept { return BitErrorRows<Source::kPal>(rows); }
+bool DitherGrayRowTo1BitError(const DitherRows& rows) noexcept { return BitErrorRows<Source::kGray>(rows); }
 
 }  // namespace rip

@@ -51,7 +51,7 @@ int DitherTo16ColorIndex(int red, int green, int blue, int px, int py, std::int3
 namespace {
 
 template <Source kSource>
-bool OrderedCubeRows(const DitherRows& a) {
+bool OrderedCubeRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const OrderedTables& t = OrderedCube(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
@@ -73,7 +73,7 @@ bool OrderedCubeRows(const DitherRows& a) {
 }
 
 template <Source kSource, bool kPacked>
-bool Ordered16Rows(const DitherRows& a) {
+bool Ordered16Rows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const std::int32_t intensity = dither::Intensity(a.rs);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
@@ -99,7 +99,7 @@ PALETTELOOKUP* LookupOf(RPALETTE* palette) {
 }
 
 template <Source kSource>
-bool OrderedLookupRows(const DitherRows& a) {
+bool OrderedLookupRows(DitherRows a) {
   PALETTELOOKUP* lookup = LookupOf(a.dst_palette);
   if (lookup == nullptr) return false;
   const RPALETTEENTRY* entries = a.dst_palette->entries;
@@ -134,7 +134,7 @@ OrderedBitChunk ChooseBitChunk() {
 }
 
 template <Source kSource>
-bool OrderedBitRows(const DitherRows& a) {
+bool OrderedBitRows(DitherRows a) {
   const ORDEREDDITHER& descriptor = OrderedDescriptor(*a.mode);
   const int side = descriptor.side;
   const std::int32_t levels = descriptor.levels;
@@ -192,7 +192,7 @@ bool OrderedBitRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool Nearest4Rows(const DitherRows& a) {
+bool Nearest4Rows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
     dither::NibbleWriter out(d, a.bit_offset);
@@ -227,12 +227,10 @@ bool DitherGrayRowTo16BitOrdered(const DitherRows& rows) noexcept {
 }
 
 bool DitherRgbRowTo8BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedCubeRows<Source::kRgb>(a);
+  return OrderedCubeRows<Source::kRgb>(rows);
 }
 bool DitherPalRowTo8BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedCubeRows<Source::kPal>(a);
+  return OrderedCubeRows<Source::kPal>(rows);
 }
 
 bool DitherGrayRowTo8BitOrdered(const DitherRows& rows) noexcept {
@@ -252,54 +250,38 @@ bool DitherGrayRowTo8BitOrdered(const DitherRows& rows) noexcept {
 }
 
 bool DitherRgbRowTo4BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Ordered16Rows<Source::kRgb, true>(a);
+  return Ordered16Rows<Source::kRgb, true>(rows);
 }
 bool DitherGrayRowTo4BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Ordered16Rows<Source::kGray, true>(a);
+  return Ordered16Rows<Source::kGray, true>(rows);
 }
 bool DitherPalRowTo4BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Ordered16Rows<Source::kPal, true>(a);
+  return Ordered16Rows<Source::kPal, true>(rows);
 }
 bool DitherRgbRowTo8BitOrdered16(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Ordered16Rows<Source::kRgb, false>(a);
+  return Ordered16Rows<Source::kRgb, false>(rows);
 }
 bool DitherGrayRowTo8BitOrdered16(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Ordered16Rows<Source::kGray, false>(a);
+  return Ordered16Rows<Source::kGray, false>(rows);
 }
 bool DitherPalRowTo8BitOrdered16(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Ordered16Rows<Source::kPal, false>(a);
+  return Ordered16Rows<Source::kPal, false>(rows);
 }
 
 bool DitherRgbRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedLookupRows<Source::kRgb>(a);
+  return OrderedLookupRows<Source::kRgb>(rows);
 }
 bool DitherPalRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedLookupRows<Source::kPal>(a);
+  return OrderedLookupRows<Source::kPal>(rows);
 }
 bool DitherGrayRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedLookupRows<Source::kGray>(a);
+  return OrderedLookupRows<Source::kGray>(rows);
 }
 
-bool DitherRgbRowTo1BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedBitRows<Source::kRgb>(a);
-}
-bool DitherPalRowTo1BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedBitRows<Source::kPal>(a);
-}
+bool DitherRgbRowTo1BitOrdered(const DitherRows& rows) noexcept { return OrderedBitRows<Source::kRgb>(rows); }
+bool DitherPalRowTo1BitOrdered(const DitherRows& rows) noexcept { return OrderedBitRows<Source::kPal>(rows); }
 bool DitherGrayRowTo1BitOrdered(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return OrderedBitRows<Source::kGray>(a);
+  return OrderedBitRows<Source::kGray>(rows);
 }
 
 bool DitherRgbRowTo8BitNearest(const DitherRows& rows) noexcept {
@@ -334,17 +316,8 @@ bool DitherPalRowTo8BitNearest(const DitherRows& rows) noexcept {
   });
 }
 
-bool DitherRgbRowTo4BitNearest(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Nearest4Rows<Source::kRgb>(a);
-}
-bool DitherPalRowTo4BitNearest(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Nearest4Rows<Source::kPal>(a);
-}
-bool DitherGrayRowTo4BitNearest(const DitherRows& rows) noexcept {
-  const DitherRows a = rows;
-  return Nearest4Rows<Source::kGray>(a);
-}
+bool DitherRgbRowTo4BitNearest(const DitherRows& rows) noexcept { return Nearest4Rows<Source::kRgb>(rows); }
+bool DitherPalRowTo4BitNearest(const DitherRows& rows) noexcept { return Nearest4Rows<Source::kPal>(rows); }
+bool DitherGrayRowTo4BitNearest(const DitherRows& rows) noexcept { return Nearest4Rows<Source::kGray>(rows); }
 
 }  // namespace rip
