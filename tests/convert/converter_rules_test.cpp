@@ -169,9 +169,20 @@ TEST(ConverterRules, FloatRulesHoldInEveryColumn) {
 
 TEST(ConverterRules, PackedKernelsKeepTheBitsOutsideTheirRun) {
   // Two pixels from bit offset 5 change only the bits 0x04 and 0x02.
+  ASSERT_EQ(RIPInitialize(), 1u);  // palettes
+  RPALETTE* palette = RIPCreatePalette(kPaletteGray, 2);
+  palette->entries[0] = {0, 0, 0};
+  palette->entries[1] = {255, 255, 255};
+  _rimage black_white{};
+  black_white.bits_per_plane = 1;
+  black_white.palette = palette;
+  const std::uint8_t white[6] = {255, 255, 255, 255, 255, 255};
   std::uint8_t bits = 0x00;
-  WritePackedRow<1>(&bits, 5, 2, [](std::uint32_t) { return 1u; });
+  ASSERT_TRUE(ConvertRgbToPaletted(
+      PlaceDestination(BufferPiece(nullptr, &bits, 1, white, 6, 2, 1), &black_white, 5, 0, 5)));
   EXPECT_EQ(bits, 0x06);
+  RIPDestroyPalette(palette);
+  RIPShutdown();
   // A 4-bit run from the low nibble keeps the high nibble; an odd run keeps the last low one.
   const std::uint8_t table[256] = {0, 0xA, 0xB, 0xC};
   const std::uint8_t indices[3] = {1, 2, 3};
