@@ -29,15 +29,8 @@ std::array<std::uint8_t, 256> GreyTable(const RPALETTE& palette) {
   return table;
 }
 
-// Where a piece of a paletted source starts.
-struct PalettedPiece {
-  const std::uint8_t* data;
-  std::int32_t bit_offset;
-  std::int32_t stride;
-  std::int32_t bits;
-};
-
-PalettedPiece LocatePaletted(const PieceSide& side) {
+// Where a piece of a paletted source starts in its tile.
+PackedRows LocatePaletted(const PieceSide& side) {
   const auto bits = static_cast<std::int32_t>(side.image->bits_per_plane);
   return {RIPGetTileDataPtr(side.image, side.tile, side.x_offset, side.y_offset),
           static_cast<std::int32_t>((std::int64_t{bits} * side.x_offset) % 8),
@@ -55,7 +48,7 @@ std::int32_t DestinationStride(const ConvertPiece& p) {
 
 // The rows of a paletted piece with the progress step before each row, `row(dst_row, src_row)`.
 template <class Row>
-bool ForEachIndexRow(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PalettedPiece& src,
+bool ForEachIndexRow(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
                      std::int32_t height, Row row) {
   return ForEachRow(rs, dst, dst_stride, src.data, src.stride, height, row, ProgressStep::kBeforeRow);
 }
@@ -76,7 +69,7 @@ std::array<std::uint8_t, 2 * Bytes> BitColors(const RPALETTE& palette) {
 
 // The indices of a piece as RGB pixels of 3 or 6 bytes.
 template <int Bytes>
-bool ExpandIndicesToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PalettedPiece& src,
+bool ExpandIndicesToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
                         const RPALETTE& palette, std::int32_t width, std::int32_t height) {
   const auto count = static_cast<std::uint32_t>(width);
   return WithPackedDepth(src.bits, [&](auto depth) {
@@ -104,7 +97,7 @@ bool ExpandIndicesToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride,
 }
 
 // Each index of a piece through a table of one byte an index.
-bool MapIndicesToBytes(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PalettedPiece& src,
+bool MapIndicesToBytes(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
                        std::int32_t width, std::int32_t height, const std::uint8_t* table) {
   return WithPackedDepth(src.bits, [&](auto depth) {
     return ForEachIndexRow(rs, dst, dst_stride, src, height, [&](std::uint8_t* d, const std::uint8_t* s) {
@@ -114,7 +107,7 @@ bool MapIndicesToBytes(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, 
 }
 
 // 16-bit grey from indices through the grey table, each byte in both halves of its word.
-bool ExpandIndicesToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PalettedPiece& src,
+bool ExpandIndicesToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
                            std::int32_t width, std::int32_t height,
                            const std::array<std::uint8_t, 256>& grey) {
   return WithPackedDepth(src.bits, [&](auto depth) {
@@ -128,21 +121,21 @@ bool ExpandIndicesToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stri
 }  // namespace
 
 bool ConvertPalettedToRgb(const ConvertPiece& p) {
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || p.src.image->palette == nullptr) return false;
   return ExpandIndicesToRgb<3>(p.rs, DestinationPixel(p, 3), DestinationStride(p), src, *p.src.image->palette,
                                p.width, p.height);
 }
 
 bool ConvertPalettedToRgb48(const ConvertPiece& p) {
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || p.src.image->palette == nullptr) return false;
   return ExpandIndicesToRgb<6>(p.rs, DestinationPixel(p, 6), DestinationStride(p), src, *p.src.image->palette,
                                p.width, p.height);
 }
 
 bool ConvertPalettedToGray(const ConvertPiece& p) {
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || p.src.image->palette == nullptr) return false;
   const std::array<std::uint8_t, 256> grey = GreyTable(*p.src.image->palette);
   return MapIndicesToBytes(p.rs, DestinationPixel(p, 1), DestinationStride(p), src, p.width, p.height,
@@ -153,7 +146,7 @@ bool ConvertPalettedToGray16(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
   _rimage* src_image = p.src.image;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   return ExpandIndicesToGray16(rs, DestinationPixel(p, 2), DestinationStride(p), src, width, height,
                                GreyTable(*src_image->palette));
@@ -163,7 +156,7 @@ bool ConvertPalettedToLab(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
   _rimage* src_image = p.src.image;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::int32_t stride = IntermediateStride(width, 3);
   MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
