@@ -71,9 +71,9 @@ void OrderedKernel(benchmark::State& state) {
   _RDISPLAY* display = RIPInitializeDisplayEx(device);
   std::vector<std::uint8_t> out(std::size_t{kSide} * kSide);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rip::DitherRgbRowTo8BitOrdered(nullptr, display->dither_render_mode, nullptr,
-                                                            kSide, kSide, out.data(), kSide, display->palette,
-                                                            0, scene.bgr.data(), 3 * kSide, nullptr, 0, 0));
+    benchmark::DoNotOptimize(rip::DitherRgbRowTo8BitOrdered(
+        {nullptr, display->dither_render_mode, nullptr, kSide, kSide, out.data(), kSide, display->palette, 0,
+         scene.bgr.data(), 3 * kSide, nullptr, 0, 0}));
   }
   RIPShutdownDisplay(display);
   RIPDeleteDevice(device);

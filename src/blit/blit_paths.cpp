@@ -54,7 +54,7 @@ bool SolidSourceAllowed(const ROWCALLBACKS& stages, const STRETCHBLITCONTEXT& c)
 }
 
 std::uint32_t SourceLockMode(const STRETCHBLITCONTEXT& c) {
-  if (c.plan.source_unused) return kLockNone;
+  if (c.plan.SourceIgnored()) return kLockNone;
   // A tile held as source and as destination must be locked the same way twice.
   if (c.plan.source == c.plan.destination) return kLockReadWrite;
   return c.cursor.solid_source_allowed ? kLockColorSpecRead : kLockRead;
@@ -234,7 +234,7 @@ bool BlitTilePairs(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
   ScopedProgress outer(rs, 1, TileCount(destination_walk));
   for (const TilePiece& d : destination_walk) {
     c.cursor.destination_tile = d.tile;
-    if (c.plan.source_unused) {
+    if (c.plan.SourceIgnored()) {
       // Only the source's geometry counts: its tiles are never walked.
       c.cursor.source_tile = nullptr;
       if (!RunPair(cov, stages, rs, d.rect, Moved(d.rect, ox, oy), sources)) return false;
@@ -287,8 +287,8 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
   ScopedProgress scope(rs, 1, TileCount(walk));
   for (const TilePiece& d : walk) {
     const RRECT s = Moved(d.rect, ox, oy);
-    TILE* src_tile = c.plan.source_unused ? nullptr : GetTileRecordAt(c.plan.source, s.left, s.bottom);
-    if (!src_tile && !c.plan.source_unused) return false;
+    TILE* src_tile = c.plan.SourceIgnored() ? nullptr : GetTileRecordAt(c.plan.source, s.left, s.bottom);
+    if (!src_tile && !c.plan.SourceIgnored()) return false;
     bool done = false;
     if (SameRect(d.rect, d.tile->rect)) {
       // Both colours are read under colour locks, so that solid tiles stay solid; one tile

@@ -102,7 +102,7 @@ bool SourceResampled(STRETCHBLITCONTEXT& c, std::int32_t x, std::int32_t y, std:
 }  // namespace
 
 void ChooseSegmentSource(BlitPlan& plan) noexcept {
-  if (plan.source_unused) {
+  if (plan.SourceIgnored()) {
     plan.read_source = SourceUnused;
   } else if (plan.scaling == BlitScaling::kNearest) {
     plan.read_source = SourceNearest;
@@ -255,7 +255,7 @@ std::int32_t BeginDirectRows(void* ctx, const RRECT* rect) {
   BlitCursor& at = c.cursor;
   NarrowTo(at, *rect);
   const CLR_COLORSPEC* color = at.solid_source_allowed ? RIPGetTileColor(at.source_tile) : nullptr;
-  if (plan.source_unused) {
+  if (plan.SourceIgnored()) {
     at.source_row = nullptr;  // never locked, never read
   } else if (color) {
     at.source_row = nullptr;
@@ -327,7 +327,7 @@ std::int32_t BlitCoverageRow(void* ctx, std::int32_t x, std::int32_t, std::int32
   std::uint8_t* d = at.destination_row +
                     std::int64_t(x - at.destination_sub_rect.left) * PixelBits(*plan.destination) / 8 +
                     plan.destination_channel_offset;
-  const std::uint8_t* s = plan.source_unused
+  const std::uint8_t* s = plan.SourceIgnored()
                               ? d
                               : at.source_row +
                                     std::int64_t(sx - at.source_sub_rect.left) * PixelBits(*plan.source) / 8 +
@@ -369,17 +369,17 @@ std::int32_t BlitWholeRectRop(void* ctx, std::int32_t, std::int32_t, std::int32_
   const BlitCursor& at = c.cursor;
   const std::int32_t rows = at.destination_sub_rect.top - at.destination_sub_rect.bottom + 1;
   std::uint8_t* d = at.destination_row + plan.destination_channel_offset;
-  const std::uint8_t* s = plan.source_unused ? d : at.source_row + plan.source_channel_offset;
-  if (!plan.source_unused && !at.source_row) return 0;
+  const std::uint8_t* s = plan.SourceIgnored() ? d : at.source_row + plan.source_channel_offset;
+  if (!plan.SourceIgnored() && !at.source_row) return 0;
   const std::int32_t db = at.destination_tile->bytes_per_row;
-  if (OneLongRow(c, count, rows, !plan.source_unused)) {
+  if (OneLongRow(c, count, rows, !plan.SourceIgnored())) {
     const std::int64_t pixels = std::int64_t(db) / (PixelBits(*plan.destination) / 8) * rows;
     // The last row stops at its last pixel: the padding after it is no pixel of the tile.
     const std::int64_t last = pixels - (std::int64_t(db) / (PixelBits(*plan.destination) / 8) - count);
     plan.plain_kernel(at.kernel_args, std::uint32_t(last), d, s);
     return 1;
   }
-  const std::int32_t sbpr = plan.source_unused ? db : at.source_tile->bytes_per_row;
+  const std::int32_t sbpr = plan.SourceIgnored() ? db : at.source_tile->bytes_per_row;
   for (std::int32_t r = 0; r < rows; ++r, d += db, s += sbpr)
     plan.plain_kernel(at.kernel_args, std::uint32_t(count), d, s);
   return 1;

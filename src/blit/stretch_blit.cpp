@@ -227,7 +227,7 @@ bool Blit::Run() {
   request_.channel_bits = channels_;
   request_.rs = a_.rs;
   // A code that ignores the source never reads it, whatever the mapping.
-  request_.source_unused = code_ == kRopInvertDestination;
+  request_.source_use = code_ == kRopInvertDestination ? SourceUse::kIgnored : SourceUse::kRead;
   const bool same_size = dst_rect_.right - dst_rect_.left == src_rect_.right - src_rect_.left &&
                          dst_rect_.top - dst_rect_.bottom == src_rect_.top - src_rect_.bottom;
   return same_size ? EqualSizes() : Stretch();
@@ -252,10 +252,12 @@ bool Blit::EqualSizes() {
 bool Blit::Stretch() {
   const STRETCHMODE mode = a_.rs ? RIPGetStretchMode(a_.rs) : kStretchNearest;
   const bool smooth = mode != kStretchNearest;
-  request_.use_source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler));
+  request_.source_alpha = src_->alpha && (flags_ & (kBlitUseSourceAlpha | kBlitSourceAlphaToResampler))
+                              ? SourceAlpha::kResampled
+                              : SourceAlpha::kNone;
   request_.scaling = smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
   request_.filter = mode;
-  if (request_.source_unused) {
+  if (request_.source_use == SourceUse::kIgnored) {
     // Nothing of the source is scaled: the destination pixels of the area are worked alone.
     request_.scaling = BlitScaling::kNearest;
     return Pipeline(true);
@@ -263,7 +265,7 @@ bool Blit::Stretch() {
   if (ImageTypesCompatible(dst_, src_) && !AnyCoverage(cover_) && code_ == kRopCopy && !channels_ &&
       opacity_ == 255 && src_ != dst_ && !(smooth && dst_->type == kImagePaletted)) {
     if (smooth) {
-      const bool alpha = request_.use_source_alpha;
+      const bool alpha = request_.source_alpha == SourceAlpha::kResampled;
       return Resampled(a_.rs, dst_, &area_, &dst_rect_, nullptr, nullptr, src_, &src_rect_,
                        alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
                        std::int32_t(mode));
@@ -294,9 +296,10 @@ bool Blit::SmoothThroughTemporary() {
   }
   const RRECT moved{dst_rect_.left - area_.left, dst_rect_.top - area_.bottom, dst_rect_.right - area_.left,
                     dst_rect_.bottom - area_.bottom};
+  const bool alpha = request_.source_alpha == SourceAlpha::kResampled;
   if (!Resampled(a_.rs, temp.get(), &temp_rect, &moved, temp_alpha.get(), temp_alpha ? &temp_rect : nullptr,
-                 src_, &src_rect_, request_.use_source_alpha ? src_->alpha : nullptr,
-                 request_.use_source_alpha ? &src_->alpha_rect : nullptr, std::int32_t(filter)))
+                 src_, &src_rect_, alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
+                 std::int32_t(filter)))
     return false;
   if (temp_alpha) RIPSetAlpha(nullptr, nullptr, temp.get(), temp_alpha.get(), &temp_rect);
   const bool result = RIPStretchBlitInContext(a_.rs, dst_, area_.left, area_.bottom, w, h, nullptr,

@@ -309,18 +309,41 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   return true;
 }
 
+namespace {
+
+// The transparency images with their whole rectangles, and the compositing entry: by the
+// destination's layout in channel mode, else by the working type; with the second source
+// unless the code is a copy. False when the type has no entries.
+bool PlanTransparency(BlitPlan& plan, const BlitRequest& request) noexcept {
+  TransparencyPlan& t = plan.transparency;
+  t.source = request.source_transparency;
+  t.destination = request.destination_transparency;
+  t.destination_rect = RRECT{0, t.destination->height - 1, t.destination->width - 1, 0};
+  if (t.source) t.source_rect = RRECT{0, t.source->height - 1, t.source->width - 1, 0};
+  const bool channel_mode = request.channel_bits != 0;
+  const AlphaCompositeEntries* entries =
+      FindAlphaCompositeEntries(channel_mode ? plan.destination->type : plan.working_type);
+  if (!entries) return false;
+  const bool second = request.code != kRopCopy && !channel_mode;
+  t.plain_composite = second ? entries->plain : entries->plain_no_second;
+  t.masked_composite = second ? entries->masked : entries->masked_no_second;
+  return true;
+}
+
+}  // namespace
+
 BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request) {
   BlitPlan& plan = ctx->plan;
   _rimage& src = *plan.source;
   plan.scaling = request.scaling;
-  plan.source_unused = request.source_unused;
+  plan.source_use = request.source_use;
   plan.coverage = request.coverage;
   plan.masked = request.masked;
   if (!SetUpBlitPipeline(ctx, stages, request.code, request.channel_bits))
     return BlitPlanResult::kNotDrawable;
-  if (plan.Scaled() && !plan.source_unused) {
+  if (plan.Scaled() && !plan.SourceIgnored()) {
     RRECT r{0, src.height - 1, src.width - 1, 0};
-    const bool alpha = request.use_source_alpha && src.alpha;
+    const bool alpha = request.source_alpha == SourceAlpha::kResampled && src.alpha;
     if (alpha && !IntersectRect(r, src.alpha_rect, r)) return BlitPlanResult::kFailed;
     if (!IntersectRect(r, plan.source_rect, r) || !IntersectRect(r, src.clip_rect, r))
       return BlitPlanResult::kFailed;
@@ -334,20 +357,20 @@ BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const Bli
   }
   // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
   // converters that would read it.
-  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.transparency &&
+  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.Transparency() &&
       (NeedsColorContext(src.type) || NeedsColorContext(plan.destination->type) ||
        NeedsColorContext(plan.working_type)))
     return BlitPlanResult::kFailed;
-  if (request.transparency) {
+  if (request.Transparency()) {
     plan.plain_kernel = request.code == kRopCopy && !request.channel_bits ? nullptr : plan.kernel_pair->plain;
     plan.coverage_kernel = nullptr;
-    return BlitPlanResult::kReady;
+    return PlanTransparency(plan, request) ? BlitPlanResult::kReady : BlitPlanResult::kFailed;
   }
   plan.plain_kernel = plan.kernel_pair->plain;
   plan.coverage_kernel = plan.kernel_pair->coverage;
   if (plan.conversion && !plan.coverage && (request.code == kRopCopy || request.code == kRopInvertSource))
     plan.destination_to_working.convert = nullptr;  // the destination is not read
-  if (plan.source_unused) plan.source_to_working.convert = nullptr;
+  if (plan.SourceIgnored()) plan.source_to_working.convert = nullptr;
   return BlitPlanResult::kReady;
 }
 

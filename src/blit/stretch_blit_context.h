@@ -43,6 +43,12 @@ enum class BlitScaling : std::uint8_t {
   kFiltered,  // the resampler with the plan's filter
 };
 
+// Whether the code reads the source; one that ignores it is never handed source pixels.
+enum class SourceUse : std::uint8_t { kRead, kIgnored };
+
+// Whether the source's alpha image goes with it into the resampler.
+enum class SourceAlpha : std::uint8_t { kNone, kResampled };
+
 // Channel mode between channels of two widths; the source channel goes through the source
 // working row first.
 enum class ChannelWidth : std::uint8_t {
@@ -125,8 +131,8 @@ struct BlitPlan {
   SegmentSourceReader read_source = nullptr;  // BlitConvertedRow's source, by ChooseSegmentSource
 
   bool coverage = false;
-  bool masked = false;         // a mask lends coverage: the row iterator hands over segments one by one
-  bool source_unused = false;  // the code never reads the source
+  bool masked = false;  // a mask lends coverage: the row iterator hands over segments one by one
+  SourceUse source_use = SourceUse::kRead;
   bool source_is_destination = false;
   std::int32_t source_channel_offset = 0;
   std::int32_t destination_channel_offset = 0;
@@ -135,6 +141,7 @@ struct BlitPlan {
   TransparencyPlan transparency;
 
   bool Scaled() const { return scaling != BlitScaling::kNone; }
+  bool SourceIgnored() const { return source_use == SourceUse::kIgnored; }
 };
 
 // Where the row stages stand: the tiles under the current segment with their current rows,
@@ -240,14 +247,19 @@ struct BlitRequest {
   std::uint32_t channel_bits = 0;
   BlitScaling scaling = BlitScaling::kNone;
   STRETCHMODE filter = kStretchNearest;
-  bool use_source_alpha = false;
-  bool source_unused = false;  // the code never reads the source
+  SourceAlpha source_alpha = SourceAlpha::kNone;
+  SourceUse source_use = SourceUse::kRead;
   bool coverage = false;
   bool masked = false;
-  // The transparency blits' kernels: the code's plain kernel alone, none for a plain copy; a
-  // colour context that a converter needs is then required.
-  bool transparency = false;
+  // A transparency blit's transparency images (the source's may be null), the destination's
+  // null for a stretch blit. The plan then holds them with their compositing entries; its
+  // kernels are the code's plain kernel alone, none for a plain copy, and a colour context that
+  // a converter needs is required.
+  _rimage* source_transparency = nullptr;
+  _rimage* destination_transparency = nullptr;
   const _tag_RS* rs = nullptr;  // its colour context and CMYK-to-RGB mode
+
+  bool Transparency() const { return destination_transparency != nullptr; }
 };
 
 // What making a plan came to.

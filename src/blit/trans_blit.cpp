@@ -108,18 +108,6 @@ bool DissolveTransBlit(_rimage* dst, std::int32_t dx, std::int32_t dy, std::int3
                         flags & ~std::uint32_t{kBlitUseSourceAlpha | kBlitIgnoreDestinationAlpha}) != 0;
 }
 
-// The compositing entry for the blit: by the destination's layout in channel mode, else by
-// the working type; with the second source unless the code is a copy.
-bool ChooseComposite(STRETCHBLITCONTEXT& ctx, bool channel_mode, bool plain_copy) {
-  const AlphaCompositeEntries* entries =
-      FindAlphaCompositeEntries(channel_mode ? ctx.plan.destination->type : ctx.plan.working_type);
-  if (!entries) return false;
-  const bool second = !plain_copy && !channel_mode;
-  ctx.plan.transparency.plain_composite = second ? entries->plain : entries->plain_no_second;
-  ctx.plan.transparency.masked_composite = second ? entries->masked : entries->masked_no_second;
-  return true;
-}
-
 // The three nested walks of one group of destination-transparency tiles: the destination's
 // tiles under it, then the source's under each of those, one run of the iterator each.
 class TransWalk {
@@ -217,16 +205,12 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   BlitContextHandle ctx(CreateStretchBlitContext(dst, &area, &destination, src, &source,
                                                  kBlitIgnoreDestinationCoverage, &nothing_left));
   if (!ctx) return nothing_left;
-  BlitPlan& plan = ctx->plan;
-  plan.transparency.source = src_transparency;
-  plan.transparency.destination = transparency;
-  plan.transparency.destination_rect = RRECT{0, transparency->height - 1, transparency->width - 1, 0};
-  if (src_transparency)
-    plan.transparency.source_rect = RRECT{0, src_transparency->height - 1, src_transparency->width - 1, 0};
+  const BlitPlan& plan = ctx->plan;
   BlitRequest request;
   request.code = code;
   request.channel_bits = channel_bits;
-  request.transparency = true;
+  request.source_transparency = src_transparency;
+  request.destination_transparency = transparency;
   request.rs = rs;
   // Palette indices do not composite: a paletted image always works through a working type,
   // which coverage asks for.
@@ -247,7 +231,6 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
     stages = ROWCALLBACKS{ctx.get(), BeginTransRows, NextTransRow,
                           channel_mode ? BlitTransChannelRow : BlitTransRow, EndTransRows};
   }
-  if (!ChooseComposite(*ctx, channel_mode, code == kRopCopy)) return false;
   ctx->cursor.Start(plan, false);
   TransWalk inner(rs, *ctx, stages, sources, std::int32_t(ox), std::int32_t(oy));
   return WalkTransparencies(rs, *ctx, inner, std::int32_t(ox), std::int32_t(oy));

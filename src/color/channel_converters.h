@@ -16,14 +16,21 @@
 
 namespace rip {
 
-// A rectangle converter made of a row converter that needs no state: each row of the piece's
-// data through `Row`, with the row's progress after it.
-template <RowConverter Row>
+// What a row converter learns of a piece: the bit offsets of its two sides and the palettes of
+// their images, with the colour context and CMYK mode of a blit without a render state.
+inline ROWCONVERTSTATE PieceRowState(const ConvertPiece& p) {
+  const auto palette = [](const PieceSide& side) { return side.image ? side.image->palette : nullptr; };
+  return ROWCONVERTSTATE{p.src.bit_offset, palette(p.src), p.dst.bit_offset, palette(p.dst), {}, 1, nullptr};
+}
+
+// A rectangle converter made of a row converter: each row of the piece's data through `Row`,
+// with the row's progress where `kStep` says.
+template <RowConverter Row, ProgressStep kStep = ProgressStep::kAfterRow>
 bool ConvertRowsOf(const ConvertPiece& p) {
   const auto count = static_cast<std::uint32_t>(p.width > 0 ? p.width : 0);
-  return ForEachRow(p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data),
-                    p.src.stride, p.height,
-                    [count](std::uint8_t* d, const std::uint8_t* s) { Row(nullptr, count, d, s); });
+  const ROWCONVERTSTATE state = PieceRowState(p);
+  return ForEachRow(
+      p, [&state, count](std::uint8_t* d, const std::uint8_t* s) { Row(&state, count, d, s); }, kStep);
 }
 
 // The bytes of both images of a piece, whole: what the conversion that the piece belongs to may
@@ -45,8 +52,7 @@ bool ConvertBytesOf(const ConvertPiece& p) {
   const ByteRowFn loop = loops.*Loop;
   const std::uint32_t count = kSamples * static_cast<std::uint32_t>(p.width > 0 ? p.width : 0);
   const bool done =
-      ForEachRow(p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data), p.src.stride,
-                 p.height, [loop, count](std::uint8_t* d, const std::uint8_t* s) { loop(count, d, s); });
+      ForEachRow(p, [loop, count](std::uint8_t* d, const std::uint8_t* s) { loop(count, d, s); });
   if (loops.order_stores) loops.order_stores();
   return done;
 }

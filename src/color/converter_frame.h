@@ -15,36 +15,38 @@
 
 namespace rip {
 
-// Walks `height` rows upward, calling `row(dst_row, src_row)` for each and taking the progress
-// step after it. False when the progress asked to stop; the rows before stay written.
+// Rows of packed pixels of 1, 4 or 8 bits: the first pixel's byte and its bit offset there (0 to
+// 7 for 1 bit, 0 or 4 for 4 bits), the stride in bytes and the depth.
+struct PackedRows {
+  std::uint8_t* data;
+  std::int32_t bit_offset;
+  std::int32_t stride;
+  std::int32_t bits;
+};
+
+// Where a row walk takes its progress step: after each row, so that a stop leaves the rows before
+// it written, or before, so that a stop leaves that row unwritten as well.
+enum class ProgressStep { kAfterRow, kBeforeRow };
+
+// The one row walk of the converters: `height` rows upward, calling `row(dst_row, src_row)` for
+// each with the progress step where `step` says. False when the progress asked to stop.
 template <class Dst, class Src, class Row>
-bool ForEachRow(_tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* src, std::int32_t src_stride,
-                std::int32_t height, Row row) {
+bool ForEachRow(const _tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* src, std::int32_t src_stride,
+                std::int32_t height, Row row, ProgressStep step = ProgressStep::kAfterRow) {
   RowProgress progress(rs, static_cast<std::uint32_t>(height > 0 ? height : 0));
   for (std::int32_t y = 0; y < height; ++y) {
+    if (step == ProgressStep::kBeforeRow && !progress.Advance()) return false;
     row(dst + std::ptrdiff_t{y} * dst_stride, src + std::ptrdiff_t{y} * src_stride);
-    if (!progress.Advance()) return false;
+    if (step == ProgressStep::kAfterRow && !progress.Advance()) return false;
   }
   return true;
 }
 
-// The same with the progress step at the start of each row: a stop leaves that row unwritten.
-template <class Dst, class Src, class Row>
-bool ForEachRowStepFirst(_tag_RS* rs, Dst* dst, std::int32_t dst_stride, Src* src, std::int32_t src_stride,
-                         std::int32_t height, Row row) {
-  RowProgress progress(rs, static_cast<std::uint32_t>(height > 0 ? height : 0));
-  for (std::int32_t y = 0; y < height; ++y) {
-    if (!progress.Advance()) return false;
-    row(dst + std::ptrdiff_t{y} * dst_stride, src + std::ptrdiff_t{y} * src_stride);
-  }
-  return true;
-}
-
-// ForEachRow over the data of a piece's two sides.
+// The same over the data of a piece's two sides.
 template <class Row>
-bool ForEachPieceRow(const ConvertPiece& p, Row row) {
+bool ForEachRow(const ConvertPiece& p, Row row, ProgressStep step = ProgressStep::kAfterRow) {
   return ForEachRow(p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data),
-                    p.src.stride, p.height, row);
+                    p.src.stride, p.height, row, step);
 }
 
 // One piece of work reported as one unit: (0, 1) before it, (1, 1) after. The work's answer

@@ -116,7 +116,7 @@ auto ByteEmit() {
 
 // 15- and 16-bit display rows: channels keep five bits, the rest is the error.
 template <int kChannels>
-bool FiveBitRows(const DitherRows& a) {
+bool FiveBitRows(DitherRows a) {
   const Diffusion how{.prime = true};
   const auto value = [](const std::uint8_t* s) {
     return [s](int i, int c) { return static_cast<int>(s[kChannels * i + c]); };
@@ -146,7 +146,7 @@ bool FiveBitRows(const DitherRows& a) {
 
 // The 236 display colours through the cube tables, the equal-channel colours through the grey map.
 template <Source kSource>
-bool CubeErrorRows(const DitherRows& a) {
+bool CubeErrorRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const CubeIndexTables& t = CubeTables(*a.mode);
   const auto entries = DestinationColors(a.dst_palette, DisplayPaletteEntries());
@@ -167,7 +167,7 @@ bool CubeErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool SixteenColorErrorRows(const DitherRows& a) {
+bool SixteenColorErrorRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const auto entries = DestinationColors(a.dst_palette, Standard16Entries());
   const auto quantise = [&](int, const std::array<std::int32_t, 3>& v, std::array<std::int32_t, 3>& err) {
@@ -186,7 +186,7 @@ bool SixteenColorErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool LookupErrorRows(const DitherRows& a) {
+bool LookupErrorRows(DitherRows a) {
   RPALETTE* palette = a.dst_palette;
   if (palette == nullptr) return false;
   if (palette->lookup_kind != kPaletteLookupInverse || palette->lookup == nullptr) {
@@ -207,7 +207,7 @@ bool LookupErrorRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool BitErrorRows(const DitherRows& a) {
+bool BitErrorRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const auto value = [&read](const std::uint8_t* s) {
     return [&read, s](int i, int) {
@@ -230,16 +230,16 @@ bool BitErrorRows(const DitherRows& a) {
 
 }  // namespace
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitError) { return FiveBitRows<3>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitError) { return FiveBitRows<1>(RIP_DITHER_ROWS_ARGS); }
+bool DitherRgbRowTo16BitError(const DitherRows& rows) noexcept { return FiveBitRows<3>(rows); }
+bool DitherGrayRowTo16BitError(const DitherRows& rows) noexcept { return FiveBitRows<1>(rows); }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitError) { return CubeErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitError) { return CubeErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS); }
+bool DitherRgbRowTo8BitError(const DitherRows& rows) noexcept { return CubeErrorRows<Source::kRgb>(rows); }
+bool DitherPalRowTo8BitError(const DitherRows& rows) noexcept { return CubeErrorRows<Source::kPal>(rows); }
 
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitError) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const CubeIndexTables& t = CubeTables(*mode);
-  const auto entries = DestinationColors(dst_palette, DisplayPaletteEntries());
+bool DitherGrayRowTo8BitError(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  const CubeIndexTables& t = CubeTables(*a.mode);
+  const auto entries = DestinationColors(a.dst_palette, DisplayPaletteEntries());
   const auto initial = [&](const std::uint8_t* s) {
     return std::array<std::int32_t, 1>{s[0] - entries[t[3][s[0]]].red};
   };
@@ -252,28 +252,24 @@ RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitError) {
   return DiffuseRows<1>(a, Diffusion{.prime = true}, GrayValue(), initial, quantise, ByteEmit());
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitError) {
-  return SixteenColorErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+bool DitherRgbRowTo4BitError(const DitherRows& rows) noexcept {
+  return SixteenColorErrorRows<Source::kRgb>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitError) {
-  return SixteenColorErrorRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
+bool DitherGrayRowTo4BitError(const DitherRows& rows) noexcept {
+  return SixteenColorErrorRows<Source::kGray>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitError) {
-  return SixteenColorErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
-}
-
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitLookup) {
-  return LookupErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitLookup) {
-  return LookupErrorRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitLookup) {
-  return LookupErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
+bool DitherPalRowTo4BitError(const DitherRows& rows) noexcept {
+  return SixteenColorErrorRows<Source::kPal>(rows);
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitError) { return BitErrorRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitError) { return BitErrorRows<Source::kPal>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitError) { return BitErrorRows<Source::kGray>(RIP_DITHER_ROWS_ARGS); }
+bool DitherRgbRowTo8BitLookup(const DitherRows& rows) noexcept { return LookupErrorRows<Source::kRgb>(rows); }
+bool DitherGrayRowTo8BitLookup(const DitherRows& rows) noexcept {
+  return LookupErrorRows<Source::kGray>(rows);
+}
+bool DitherPalRowTo8BitLookup(const DitherRows& rows) noexcept { return LookupErrorRows<Source::kPal>(rows); }
+
+bool DitherRgbRowTo1BitError(const DitherRows& rows) noexcept { return BitErrorRows<Source::kRgb>(rows); }
+bool DitherPalRowTo1BitError(const DitherRows& rows) noexcept { return BitErrorRows<Source::kPal>(rows); }
+bool DitherGrayRowTo1BitError(const DitherRows& rows) noexcept { return BitErrorRows<Source::kGray>(rows); }
 
 }  // namespace rip

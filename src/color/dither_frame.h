@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "color/converter_frame.h"
 #include "color/dither_row_kernels.h"
-#include "core/row_progress.h"
 
 namespace rip::dither {
 
@@ -52,24 +52,14 @@ inline std::int32_t Intensity(const _tag_RS* rs) {
   return rs == nullptr ? 100 : ClampIntensity(rs->dither_intensity);
 }
 
-// Runs `row(r, src_row, dst_row)` for every row with the progress of the frame; false when the
-// callback stopped it.
+// Runs `row(r, src_row, dst_row)` for every row through the converters' row walk, with the
+// progress step before each row; false when the callback stopped it.
 template <class RowFn>
 bool RunRows(const DitherRows& a, RowFn&& row) {
-  if (a.rows < 1) {
-    RowProgress progress(a.rs, 0);
-    return true;
-  }
-  RowProgress progress(a.rs, static_cast<std::uint32_t>(a.rows));
-  const std::uint8_t* src = a.src;
-  std::uint8_t* dst = a.dst;
-  for (int r = 0; r < a.rows; ++r) {
-    if (!progress.Advance(1)) return false;
-    row(r, src, dst);
-    src += a.src_stride;
-    dst += a.dst_stride;
-  }
-  return true;
+  int r = 0;
+  return ForEachRow(
+      a.rs, a.dst, a.dst_stride, a.src, a.src_stride, a.rows,
+      [&](std::uint8_t* dst, const std::uint8_t* src) { row(r++, src, dst); }, ProgressStep::kBeforeRow);
 }
 
 // Writes 1-bit pixels from a bit offset, leaving the other bits of the bytes alone.
@@ -113,11 +103,5 @@ class NibbleWriter {
   std::uint8_t* byte_;
   bool high_;
 };
-
-#define RIP_DITHER_ROWS_ARGS                                                                               \
-  DitherRows {                                                                                             \
-    rs, mode, errors, width, rows, dst, dst_stride, dst_palette, bit_offset, src, src_stride, src_palette, \
-        x, y                                                                                               \
-  }
 
 }  // namespace rip::dither

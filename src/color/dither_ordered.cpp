@@ -51,7 +51,7 @@ int DitherTo16ColorIndex(int red, int green, int blue, int px, int py, std::int3
 namespace {
 
 template <Source kSource>
-bool OrderedCubeRows(const DitherRows& a) {
+bool OrderedCubeRows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const OrderedTables& t = OrderedCube(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
@@ -73,7 +73,7 @@ bool OrderedCubeRows(const DitherRows& a) {
 }
 
 template <Source kSource, bool kPacked>
-bool Ordered16Rows(const DitherRows& a) {
+bool Ordered16Rows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const std::int32_t intensity = dither::Intensity(a.rs);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
@@ -99,7 +99,7 @@ PALETTELOOKUP* LookupOf(RPALETTE* palette) {
 }
 
 template <Source kSource>
-bool OrderedLookupRows(const DitherRows& a) {
+bool OrderedLookupRows(DitherRows a) {
   PALETTELOOKUP* lookup = LookupOf(a.dst_palette);
   if (lookup == nullptr) return false;
   const RPALETTEENTRY* entries = a.dst_palette->entries;
@@ -134,7 +134,7 @@ OrderedBitChunk ChooseBitChunk() {
 }
 
 template <Source kSource>
-bool OrderedBitRows(const DitherRows& a) {
+bool OrderedBitRows(DitherRows a) {
   const ORDEREDDITHER& descriptor = OrderedDescriptor(*a.mode);
   const int side = descriptor.side;
   const std::int32_t levels = descriptor.levels;
@@ -192,7 +192,7 @@ bool OrderedBitRows(const DitherRows& a) {
 }
 
 template <Source kSource>
-bool Nearest4Rows(const DitherRows& a) {
+bool Nearest4Rows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
     dither::NibbleWriter out(d, a.bit_offset);
@@ -205,125 +205,119 @@ bool Nearest4Rows(const DitherRows& a) {
 
 }  // namespace
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitOrdered) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const OrderedTables& t = OrderedDirect(*mode);
+bool DitherRgbRowTo16BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  const OrderedTables& t = OrderedDirect(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
-    const auto& slice = t[(y - r) & 7];
-    for (int i = 0; i < width; ++i) {
-      const auto& level = slice[(x + i) & 7];
+    const auto& slice = t[(a.y - r) & 7];
+    for (int i = 0; i < a.width; ++i) {
+      const auto& level = slice[(a.x + i) & 7];
       for (int c = 0; c < 3; ++c) d[3 * i + c] = level[s[3 * i + c]];
     }
   });
 }
 
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitOrdered) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const OrderedTables& t = OrderedDirect(*mode);
+bool DitherGrayRowTo16BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  const OrderedTables& t = OrderedDirect(*a.mode);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
-    const auto& slice = t[(y - r) & 7];
-    for (int i = 0; i < width; ++i) d[i] = slice[(x + i) & 7][s[i]];
+    const auto& slice = t[(a.y - r) & 7];
+    for (int i = 0; i < a.width; ++i) d[i] = slice[(a.x + i) & 7][s[i]];
   });
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered) {
-  return OrderedCubeRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+bool DitherRgbRowTo8BitOrdered(const DitherRows& rows) noexcept {
+  return OrderedCubeRows<Source::kRgb>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered) {
-  return OrderedCubeRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
+bool DitherPalRowTo8BitOrdered(const DitherRows& rows) noexcept {
+  return OrderedCubeRows<Source::kPal>(rows);
 }
 
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered) {
+bool DitherGrayRowTo8BitOrdered(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
   // Grey g lies between ramp levels q and q + 1 (level k is 255 k / 19); the step up is taken
   // where the remainder beats the matrix, so black and the ramp's own greys stay exact.
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const std::int32_t intensity = dither::Intensity(rs);
+  const std::int32_t intensity = dither::Intensity(a.rs);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
-    const auto& row = Bayer8()[(y - r) & 7];
-    for (int i = 0; i < width; ++i) {
+    const auto& row = Bayer8()[(a.y - r) & 7];
+    for (int i = 0; i < a.width; ++i) {
       const int q = s[i] * 19 / 255;
       const int remainder = s[i] * 19 - 255 * q;
-      const bool up = q < 19 && remainder * intensity * 63 > row[(x + i) & 7] * 25500;
+      const bool up = q < 19 && remainder * intensity * 63 > row[(a.x + i) & 7] * 25500;
       d[i] = static_cast<std::uint8_t>(216 + q + (up ? 1 : 0));
     }
   });
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitOrdered) {
-  return Ordered16Rows<Source::kRgb, true>(RIP_DITHER_ROWS_ARGS);
+bool DitherRgbRowTo4BitOrdered(const DitherRows& rows) noexcept {
+  return Ordered16Rows<Source::kRgb, true>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitOrdered) {
-  return Ordered16Rows<Source::kGray, true>(RIP_DITHER_ROWS_ARGS);
+bool DitherGrayRowTo4BitOrdered(const DitherRows& rows) noexcept {
+  return Ordered16Rows<Source::kGray, true>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitOrdered) {
-  return Ordered16Rows<Source::kPal, true>(RIP_DITHER_ROWS_ARGS);
+bool DitherPalRowTo4BitOrdered(const DitherRows& rows) noexcept {
+  return Ordered16Rows<Source::kPal, true>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered16) {
-  return Ordered16Rows<Source::kRgb, false>(RIP_DITHER_ROWS_ARGS);
+bool DitherRgbRowTo8BitOrdered16(const DitherRows& rows) noexcept {
+  return Ordered16Rows<Source::kRgb, false>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered16) {
-  return Ordered16Rows<Source::kGray, false>(RIP_DITHER_ROWS_ARGS);
+bool DitherGrayRowTo8BitOrdered16(const DitherRows& rows) noexcept {
+  return Ordered16Rows<Source::kGray, false>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered16) {
-  return Ordered16Rows<Source::kPal, false>(RIP_DITHER_ROWS_ARGS);
-}
-
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrderedLookup) {
-  return OrderedLookupRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrderedLookup) {
-  return OrderedLookupRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
-}
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrderedLookup) {
-  return OrderedLookupRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
+bool DitherPalRowTo8BitOrdered16(const DitherRows& rows) noexcept {
+  return Ordered16Rows<Source::kPal, false>(rows);
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitOrdered) {
-  return OrderedBitRows<Source::kRgb>(RIP_DITHER_ROWS_ARGS);
+bool DitherRgbRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
+  return OrderedLookupRows<Source::kRgb>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitOrdered) {
-  return OrderedBitRows<Source::kPal>(RIP_DITHER_ROWS_ARGS);
+bool DitherPalRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
+  return OrderedLookupRows<Source::kPal>(rows);
 }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitOrdered) {
-  return OrderedBitRows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
+bool DitherGrayRowTo8BitOrderedLookup(const DitherRows& rows) noexcept {
+  return OrderedLookupRows<Source::kGray>(rows);
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitNearest) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const CubeIndexTables& t = CubeTables(*mode);
+bool DitherRgbRowTo1BitOrdered(const DitherRows& rows) noexcept { return OrderedBitRows<Source::kRgb>(rows); }
+bool DitherPalRowTo1BitOrdered(const DitherRows& rows) noexcept { return OrderedBitRows<Source::kPal>(rows); }
+bool DitherGrayRowTo1BitOrdered(const DitherRows& rows) noexcept {
+  return OrderedBitRows<Source::kGray>(rows);
+}
+
+bool DitherRgbRowTo8BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  const CubeIndexTables& t = CubeTables(*a.mode);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
-    for (int i = 0; i < width; ++i) {
+    for (int i = 0; i < a.width; ++i) {
       const int b = s[3 * i], g = s[3 * i + 1], r = s[3 * i + 2];
       d[i] = r == g && g == b ? t[3][r] : static_cast<std::uint8_t>(t[0][r] + t[1][g] + t[2][b]);
     }
   });
 }
 
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitNearest) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const CubeIndexTables& t = CubeTables(*mode);
+bool DitherGrayRowTo8BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  const CubeIndexTables& t = CubeTables(*a.mode);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
-    for (int i = 0; i < width; ++i) d[i] = t[3][s[i]];
+    for (int i = 0; i < a.width; ++i) d[i] = t[3][s[i]];
   });
 }
 
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitNearest) {
-  const DitherRows a = RIP_DITHER_ROWS_ARGS;
-  const auto colors = dither::PaletteColors(src_palette);
+bool DitherPalRowTo8BitNearest(const DitherRows& rows) noexcept {
+  const DitherRows a = rows;
+  const auto colors = dither::PaletteColors(a.src_palette);
   std::array<std::uint8_t, 256> map{};
   for (int k = 0; k < 256; ++k) {
     map[k] =
         static_cast<std::uint8_t>(MapRGBToSystemPaletteIndex(colors[k].red, colors[k].green, colors[k].blue));
   }
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
-    for (int i = 0; i < width; ++i) d[i] = map[s[i]];
+    for (int i = 0; i < a.width; ++i) d[i] = map[s[i]];
   });
 }
 
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitNearest) { return Nearest4Rows<Source::kRgb>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitNearest) { return Nearest4Rows<Source::kPal>(RIP_DITHER_ROWS_ARGS); }
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitNearest) {
-  return Nearest4Rows<Source::kGray>(RIP_DITHER_ROWS_ARGS);
-}
+bool DitherRgbRowTo4BitNearest(const DitherRows& rows) noexcept { return Nearest4Rows<Source::kRgb>(rows); }
+bool DitherPalRowTo4BitNearest(const DitherRows& rows) noexcept { return Nearest4Rows<Source::kPal>(rows); }
+bool DitherGrayRowTo4BitNearest(const DitherRows& rows) noexcept { return Nearest4Rows<Source::kGray>(rows); }
 
 }  // namespace rip

@@ -18,6 +18,9 @@
 
 namespace rip {
 
+// The one record of a dither row kernel call. Each kernel works on its own copy: the bytes it
+// writes might otherwise alias the caller's record, and its loops would read every field again
+// after each store.
 struct DitherRows {
   const _tag_RS* rs;  // progress and intensity; null for none (intensity 100)
   const DITHERRENDERMODE* mode;
@@ -35,60 +38,50 @@ struct DitherRows {
   std::int32_t y;
 };
 
-using DitherRowKernel = bool (*)(const _tag_RS* rs, const DITHERRENDERMODE* mode, std::int16_t* errors,
-                                 std::int32_t width, std::int32_t rows, std::uint8_t* dst,
-                                 std::int32_t dst_stride, RPALETTE* dst_palette, std::int32_t bit_offset,
-                                 const std::uint8_t* src, std::int32_t src_stride,
-                                 const RPALETTE* src_palette, std::int32_t x, std::int32_t y);
-
-#define RIP_DITHER_ROW_KERNEL(name)                                                                    \
-  bool name(const _tag_RS* rs, const DITHERRENDERMODE* mode, std::int16_t* errors, std::int32_t width, \
-            std::int32_t rows, std::uint8_t* dst, std::int32_t dst_stride, RPALETTE* dst_palette,      \
-            std::int32_t bit_offset, const std::uint8_t* src, std::int32_t src_stride,                 \
-            const RPALETTE* src_palette, std::int32_t x, std::int32_t y) noexcept
+using DitherRowKernel = bool (*)(const DitherRows& rows);
 
 // Ordered: the output depends on the colour and the position only.
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrdered16);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrdered16);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrdered16);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitOrderedLookup);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitOrderedLookup);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitOrderedLookup);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitOrdered);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitOrdered);
+bool DitherRgbRowTo16BitOrdered(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo16BitOrdered(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo8BitOrdered(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo8BitOrdered(const DitherRows& rows) noexcept;
+bool DitherPalRowTo8BitOrdered(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo4BitOrdered(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo4BitOrdered(const DitherRows& rows) noexcept;
+bool DitherPalRowTo4BitOrdered(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo8BitOrdered16(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo8BitOrdered16(const DitherRows& rows) noexcept;
+bool DitherPalRowTo8BitOrdered16(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo8BitOrderedLookup(const DitherRows& rows) noexcept;
+bool DitherPalRowTo8BitOrderedLookup(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo8BitOrderedLookup(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo1BitOrdered(const DitherRows& rows) noexcept;
+bool DitherPalRowTo1BitOrdered(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo1BitOrdered(const DitherRows& rows) noexcept;
 
 // Error diffusion with the Floyd-Steinberg weights, carried in the error row.
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo16BitError);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo16BitError);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitError);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitError);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitError);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitError);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitError);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitError);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitLookup);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitLookup);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitLookup);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo1BitError);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo1BitError);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo1BitError);
+bool DitherRgbRowTo16BitError(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo16BitError(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo8BitError(const DitherRows& rows) noexcept;
+bool DitherPalRowTo8BitError(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo8BitError(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo4BitError(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo4BitError(const DitherRows& rows) noexcept;
+bool DitherPalRowTo4BitError(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo8BitLookup(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo8BitLookup(const DitherRows& rows) noexcept;
+bool DitherPalRowTo8BitLookup(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo1BitError(const DitherRows& rows) noexcept;
+bool DitherPalRowTo1BitError(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo1BitError(const DitherRows& rows) noexcept;
 
 // Without dither: each pixel takes its nearest colour of the output.
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo8BitNearest);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo8BitNearest);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo8BitNearest);
-RIP_DITHER_ROW_KERNEL(DitherRgbRowTo4BitNearest);
-RIP_DITHER_ROW_KERNEL(DitherPalRowTo4BitNearest);
-RIP_DITHER_ROW_KERNEL(DitherGrayRowTo4BitNearest);
+bool DitherRgbRowTo8BitNearest(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo8BitNearest(const DitherRows& rows) noexcept;
+bool DitherPalRowTo8BitNearest(const DitherRows& rows) noexcept;
+bool DitherRgbRowTo4BitNearest(const DitherRows& rows) noexcept;
+bool DitherPalRowTo4BitNearest(const DitherRows& rows) noexcept;
+bool DitherGrayRowTo4BitNearest(const DitherRows& rows) noexcept;
 
 // The 16-colour index of a colour, in both nibbles (index x 0x11): channels above 170 light
 // the bright set, channels above 85 the half-level set.

@@ -13,18 +13,25 @@
 namespace rip {
 namespace {
 
-// The byte loops of the widest path this processor allows.
-void Rgb24ToGray8Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  ActiveByteRows().rgb24_to_gray8(count, out, in);
+// The byte loops of the state's processor path, else of the path in force.
+const ByteRowTable& LoopsOf(const ROWCONVERTSTATE* state) {
+  return state != nullptr ? *state->byte_rows : ActiveByteRows();
 }
-void Gray8ToRgb24Any(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  ActiveByteRows().gray8_to_rgb24(count, out, in);
+void Rgb24ToGray8Any(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                     const std::uint8_t* in) {
+  LoopsOf(state).rgb24_to_gray8(count, out, in);
 }
-void WidenBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  ActiveByteRows().widen_bytes(count, out, in);
+void Gray8ToRgb24Any(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                     const std::uint8_t* in) {
+  LoopsOf(state).gray8_to_rgb24(count, out, in);
 }
-void HighBytesAny(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) {
-  ActiveByteRows().high_bytes(count, out, in);
+void WidenBytesAny(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                   const std::uint8_t* in) {
+  LoopsOf(state).widen_bytes(count, out, in);
+}
+void HighBytesAny(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
+                  const std::uint8_t* in) {
+  LoopsOf(state).high_bytes(count, out, in);
 }
 
 // The state's colour context, else the default one the host gave, else the library's own.
@@ -103,67 +110,67 @@ int BlitTypeClass(const _rimage* image) noexcept {
   return family ? static_cast<int>(*family) : -1;
 }
 
-void ConvertRowRgb24ToGray8(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowRgb24ToGray8(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  Rgb24ToGray8Any(count, out, in);
+  Rgb24ToGray8Any(state, count, out, in);
 }
 
-void ConvertRowGray8ToRgb24(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowGray8ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  Gray8ToRgb24Any(count, out, in);
+  Gray8ToRgb24Any(state, count, out, in);
 }
 
-void ConvertRowRgb24ToRgb48(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowRgb24ToRgb48(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  WidenBytesAny(3 * count, out, in);
+  WidenBytesAny(state, 3 * count, out, in);
 }
 
-void ConvertRowRgb48ToRgb24(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowRgb48ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  HighBytesAny(3 * count, out, in);
+  HighBytesAny(state, 3 * count, out, in);
 }
 
 // Sixteen pixels at a time through a small buffer, so that the grey is made once.
-void ConvertRowRgb24ToGray16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowRgb24ToGray16(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                              const std::uint8_t* in) {
   std::uint8_t gray[256];
   while (count > 0) {
     const std::uint32_t n = count < 256 ? count : 256;
-    Rgb24ToGray8Any(n, gray, in);
-    WidenBytesAny(n, out, gray);
+    Rgb24ToGray8Any(state, n, gray, in);
+    WidenBytesAny(state, n, out, gray);
     count -= n, in += 3 * n, out += 2 * n;
   }
 }
 
-void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowGray16ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                              const std::uint8_t* in) {
   std::uint8_t gray[256];
   while (count > 0) {
     const std::uint32_t n = count < 256 ? count : 256;
-    HighBytesAny(n, gray, in);
-    Gray8ToRgb24Any(n, out, gray);
+    HighBytesAny(state, n, gray, in);
+    Gray8ToRgb24Any(state, n, out, gray);
     count -= n, in += 2 * n, out += 3 * n;
   }
 }
 
-void ConvertRowGray8ToGray16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowGray8ToGray16(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                              const std::uint8_t* in) {
-  WidenBytesAny(count, out, in);
+  WidenBytesAny(state, count, out, in);
 }
 
-void ConvertRowGray16ToGray8(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowGray16ToGray8(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                              const std::uint8_t* in) {
-  HighBytesAny(count, out, in);
+  HighBytesAny(state, count, out, in);
 }
 
-void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRowCmyk32To4x16(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  WidenBytesAny(4 * count, out, in);
+  WidenBytesAny(state, 4 * count, out, in);
 }
 
-void ConvertRow4x16ToCmyk32(const ROWCONVERTSTATE*, std::uint32_t count, std::uint8_t* out,
+void ConvertRow4x16ToCmyk32(const ROWCONVERTSTATE* state, std::uint32_t count, std::uint8_t* out,
                             const std::uint8_t* in) {
-  HighBytesAny(4 * count, out, in);
+  HighBytesAny(state, 4 * count, out, in);
 }
 
 // Through CMYK, so that an RGB working row of a four-channel image holds its colours.
@@ -172,7 +179,7 @@ void ConvertRow4x16ToRgb24(const ROWCONVERTSTATE* state, std::uint32_t count, st
   std::uint8_t cmyk[4 * 64];
   while (count > 0) {
     const std::uint32_t n = count < 64 ? count : 64;
-    HighBytesAny(4 * n, cmyk, in);
+    HighBytesAny(state, 4 * n, cmyk, in);
     CmykToRgb(state, n, out, cmyk);
     count -= n, in += 8 * n, out += 3 * n;
   }
@@ -205,7 +212,7 @@ void ConvertRowGray8ToCmyk32(const ROWCONVERTSTATE* state, std::uint32_t count, 
   std::uint8_t rgb[3 * 64];
   while (count > 0) {
     const std::uint32_t n = count < 64 ? count : 64;
-    Gray8ToRgb24Any(n, rgb, in);
+    Gray8ToRgb24Any(state, n, rgb, in);
     RgbToCmyk(state, n, out, rgb);
     count -= n, in += n, out += 4 * n;
   }
@@ -217,7 +224,7 @@ void ConvertRowCmyk32ToGray8(const ROWCONVERTSTATE* state, std::uint32_t count, 
   while (count > 0) {
     const std::uint32_t n = count < 64 ? count : 64;
     CmykToRgb(state, n, rgb, in);
-    Rgb24ToGray8Any(n, out, rgb);
+    Rgb24ToGray8Any(state, n, out, rgb);
     count -= n, in += 4 * n, out += n;
   }
 }
@@ -228,7 +235,7 @@ void ConvertRowRgb24To4x16(const ROWCONVERTSTATE* state, std::uint32_t count, st
   while (count > 0) {
     const std::uint32_t n = count < 64 ? count : 64;
     RgbToCmyk(state, n, cmyk, in);
-    WidenBytesAny(4 * n, out, cmyk);
+    WidenBytesAny(state, 4 * n, out, cmyk);
     count -= n, in += 3 * n, out += 8 * n;
   }
 }

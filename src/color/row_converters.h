@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "color/byte_rows.h"
 #include "core/image_types.h"
 #include "rip/color_info.h"
 #include "rip/image.h"
@@ -22,6 +23,9 @@ struct ROWCONVERTSTATE {
   std::uint32_t reserved[3];      // cleared, never read
   std::uint32_t conversion_flag;  // handed to the CMYK transforms; 1 without a render state
   WAppColorInfo* color_info;      // null: the library's default context
+  // The byte loops of the processor path, taken once when the state is made rather than asked
+  // for again on every row.
+  const ByteRowTable* byte_rows = &ActiveByteRows();
 };
 
 // Converts `count` pixels of `in` into `out`. The state may be null for converters that need

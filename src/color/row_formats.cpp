@@ -61,6 +61,16 @@ void CopyBitRowInverted(std::uint8_t* dst, int dst_bit_offset, const std::uint8_
   InvertBitRun(dst, dst_bit_offset, count);
 }
 
+void MapBitRowToBits(std::uint8_t* dst, int dst_bit_offset, const std::uint8_t* src, int src_bit_offset,
+                     std::uint32_t count, std::uint8_t bit0, std::uint8_t bit1) noexcept {
+  if (bit0 == bit1)
+    SetBitRun(dst, dst_bit_offset, count, bit0 != 0);
+  else if (bit1 != 0)
+    CopyBitRow(dst, dst_bit_offset, src, src_bit_offset, count);
+  else
+    CopyBitRowInverted(dst, dst_bit_offset, src, src_bit_offset, count);
+}
+
 void ShiftBitRun(std::uint8_t* dst, const std::uint8_t* src, int src_bit_offset,
                  std::uint32_t count) noexcept {
   src += src_bit_offset >> 3;

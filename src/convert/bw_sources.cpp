@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "color/channel_converters.h"
 #include "color/converter_frame.h"
-#include "color/paletted_rect_kernels.h"
 #include "color/row_formats.h"
 #include "core/bit_row.h"
 
@@ -13,12 +13,8 @@ namespace {
 // Writes one of two `Bytes`-byte pixels for each bit of every row.
 template <int Bytes>
 bool ExpandBits(const ConvertPiece& p, const std::uint8_t* black, const std::uint8_t* white) {
-  return ForEachPieceRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
-    for (std::int32_t x = 0; x < p.width; ++x) {
-      const std::int64_t bit = p.src.bit_offset + std::int64_t{x};
-      const bool set = (s[bit >> 3] >> (7 - (bit & 7))) & 1u;
-      std::memcpy(d + std::ptrdiff_t{x} * Bytes, set ? white : black, Bytes);
-    }
+  return ForEachRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+    ExpandBitRow<Bytes>(d, s, p.src.bit_offset, static_cast<std::uint32_t>(p.width), black, white);
   });
 }
 
@@ -29,14 +25,10 @@ constexpr std::uint8_t kOnes[8] = {255, 255, 255, 255, 255, 255, 255, 255};
 
 }  // namespace
 
-bool ConvertBWToGray(const ConvertPiece& p) {
-  return ForEachPieceRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
-    ExpandBitRowToGray8(d, s, p.src.bit_offset, static_cast<std::uint32_t>(p.width));
-  });
-}
+bool ConvertBWToGray(const ConvertPiece& p) { return ConvertRowsOf<ConvertRowMono1ToGray8>(p); }
 
 bool ConvertBWToGray16(const ConvertPiece& p) { return ExpandBits<2>(p, kZeros, kOnes); }
-bool ConvertBWToRgb(const ConvertPiece& p) { return ExpandBits<3>(p, kZeros, kOnes); }
+bool ConvertBWToRgb(const ConvertPiece& p) { return ConvertRowsOf<ConvertRowMono1ToRgb24>(p); }
 bool ConvertBWToRgb48(const ConvertPiece& p) { return ExpandBits<6>(p, kZeros, kOnes); }
 bool ConvertBWToCmyk64(const ConvertPiece& p) { return ExpandBits<8>(p, kOnes, kZeros); }
 
@@ -50,8 +42,12 @@ bool ConvertBWToCmyk(const ConvertPiece& p) {
   std::uint8_t cmyk[8] = {};
   if (ConversionColorInfo(p.rs).TransformRowsToCMYK(1, 0, cmyk, 8, kRgbBlackWhite, 8, 2, 1, 1) == 0)
     return false;
-  return ExpandBitRectToCmyk32(p.rs, p.dst.data, p.dst.stride, p.src.bit_offset, p.src.data, p.src.stride,
-                               p.width, p.height, cmyk, cmyk + 4);
+  return ForEachRow(
+      p,
+      [&](std::uint8_t* d, const std::uint8_t* s) {
+        ExpandBitRow<4>(d, s, p.src.bit_offset, static_cast<std::uint32_t>(p.width), cmyk, cmyk + 4);
+      },
+      ProgressStep::kBeforeRow);
 }
 
 bool CopyBWRect(const ConvertPiece& p) {
@@ -63,7 +59,7 @@ bool CopyBWRect(const ConvertPiece& p) {
       return true;
     });
   }
-  return ForEachPieceRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
+  return ForEachRow(p, [&](std::uint8_t* d, const std::uint8_t* s) {
     CopyBitRow(d, p.dst.bit_offset, s, p.src.bit_offset, static_cast<std::uint32_t>(p.width));
   });
 }

@@ -45,8 +45,8 @@ bool FloydToBits(DitherRowKernel kernel, std::int32_t bytes_per_pixel, _tag_RS* 
   for (std::int32_t i = 0; i < height; ++i) {
     if (!progress.Advance()) return false;
     if (!ReadImageRow(*src, src_x, src_y + i, width, bytes_per_pixel, row.get())) return false;
-    kernel(rs != nullptr ? &quiet : nullptr, nullptr, errors.get(), width, 1, bits.get(), 0, nullptr, 0,
-           row.get(), 0, src->palette, 0, 0);
+    kernel({rs != nullptr ? &quiet : nullptr, nullptr, errors.get(), width, 1, bits.get(), 0, nullptr, 0,
+            row.get(), 0, src->palette, 0, 0});
     if (!WriteImageBits(*dst, dst_x, dst_y + i, width, bits.get())) return false;
   }
   return true;

@@ -6,7 +6,6 @@
 #include "color/channel_converters.h"
 #include "color/color_managed.h"
 #include "color/converter_frame.h"
-#include "color/paletted_rect_kernels.h"
 #include "color/row_formats.h"
 #include "core/tables.h"
 #include "rip/image.h"
@@ -30,15 +29,8 @@ std::array<std::uint8_t, 256> GreyTable(const RPALETTE& palette) {
   return table;
 }
 
-// Where a piece of a paletted source starts.
-struct PalettedPiece {
-  const std::uint8_t* data;
-  std::int32_t bit_offset;
-  std::int32_t stride;
-  std::int32_t bits;
-};
-
-PalettedPiece LocatePaletted(const PieceSide& side) {
+// Where a piece of a paletted source starts in its tile.
+PackedRows LocatePaletted(const PieceSide& side) {
   const auto bits = static_cast<std::int32_t>(side.image->bits_per_plane);
   return {RIPGetTileDataPtr(side.image, side.tile, side.x_offset, side.y_offset),
           static_cast<std::int32_t>((std::int64_t{bits} * side.x_offset) % 8),
@@ -54,105 +46,108 @@ std::int32_t DestinationStride(const ConvertPiece& p) {
   return static_cast<std::int32_t>(p.dst.tile->bytes_per_row);
 }
 
+// The rows of a paletted piece with the progress step before each row, `row(dst_row, src_row)`.
+template <class Row>
+bool ForEachIndexRow(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
+                     std::int32_t height, Row row) {
+  return ForEachRow(rs, dst, dst_stride, src.data, src.stride, height, row, ProgressStep::kBeforeRow);
+}
+
+// The two colours of a 1-bit palette as `Bytes`-byte pixels, from their blue, green, red bytes:
+// 3 bytes as they stand, 6 with each byte in both halves of its word.
+template <int Bytes>
+std::array<std::uint8_t, 2 * Bytes> BitColors(const RPALETTE& palette) {
+  std::array<std::uint8_t, 2 * Bytes> colors;
+  for (unsigned index = 0; index < 2; ++index) {
+    const std::uint8_t* c = EntryBytes(palette, index);
+    for (int k = 0; k < 3; ++k) {
+      for (int b = 0; b < Bytes / 3; ++b) colors[index * Bytes + k * (Bytes / 3) + b] = c[k];
+    }
+  }
+  return colors;
+}
+
+// The indices of a piece as RGB pixels of 3 or 6 bytes.
+template <int Bytes>
+bool ExpandIndicesToRgb(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
+                        const RPALETTE& palette, std::int32_t width, std::int32_t height) {
+  const auto count = static_cast<std::uint32_t>(width);
+  return WithPackedDepth(src.bits, [&](auto depth) {
+    if constexpr (depth == 1) {
+      const auto colors = BitColors<Bytes>(palette);
+      return ForEachIndexRow(rs, dst, dst_stride, src, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        ExpandBitRow<Bytes>(d, s, src.bit_offset, count, colors.data(), colors.data() + Bytes);
+      });
+    } else if constexpr (depth == 4) {
+      return ForEachIndexRow(rs, dst, dst_stride, src, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        if constexpr (Bytes == 3)
+          ExpandPal4RowToRgb24(d, s, src.bit_offset / 4, palette, count);
+        else
+          ExpandPal4RowToRgb48(d, s, src.bit_offset / 4, palette, count);
+      });
+    } else {
+      return ForEachIndexRow(rs, dst, dst_stride, src, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        if constexpr (Bytes == 3)
+          ExpandPal8RowToRgb24(d, s, palette, count);
+        else
+          ExpandPal8RowToRgb48(d, s, palette, count);
+      });
+    }
+  });
+}
+
+// Each index of a piece through a table of one byte an index.
+bool MapIndicesToBytes(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
+                       std::int32_t width, std::int32_t height, const std::uint8_t* table) {
+  return WithPackedDepth(src.bits, [&](auto depth) {
+    return ForEachIndexRow(rs, dst, dst_stride, src, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+      MapIndexRow<depth, 8>(d, 0, s, src.bit_offset, static_cast<std::uint32_t>(width), table);
+    });
+  });
+}
+
 // 16-bit grey from indices through the grey table, each byte in both halves of its word.
-bool ExpandIndicesToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PalettedPiece& src,
+bool ExpandIndicesToGray16(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, const PackedRows& src,
                            std::int32_t width, std::int32_t height,
                            const std::array<std::uint8_t, 256>& grey) {
-  return ForEachRowStepFirst(rs, dst, dst_stride, src.data, src.stride, height,
-                             [&](std::uint8_t* d, const std::uint8_t* s) {
-                               for (std::int32_t x = 0; x < width; ++x) {
-                                 const std::int64_t at = src.bit_offset + std::int64_t{x} * src.bits;
-                                 unsigned index = s[at >> 3];
-                                 if (src.bits == 1) index = (index >> (7 - (at & 7))) & 1u;
-                                 if (src.bits == 4) index = (at & 7) ? index & 0x0Fu : index >> 4;
-                                 d[2 * x] = d[2 * x + 1] = grey[index];
-                               }
-                             });
+  return WithPackedDepth(src.bits, [&](auto depth) {
+    return ForEachIndexRow(rs, dst, dst_stride, src, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+      for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(width); ++x)
+        d[2 * x] = d[2 * x + 1] = grey[PackedAt<depth>(s, src.bit_offset, x)];
+    });
+  });
 }
 
 }  // namespace
 
-bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
-                               const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                               std::int32_t width, std::int32_t height) {
-  const RPALETTE& palette = *src_image->palette;
-  switch (src_image->bits_per_plane) {
-    case 1:
-      return ExpandBitRectToRgb24(rs, dst, dst_stride, src, src_bit_offset, src_stride, width, height,
-                                  EntryBytes(palette, 0), EntryBytes(palette, 1));
-    case 4:
-      return ExpandPal4RectToRgb24(rs, dst, dst_stride, src, src_bit_offset, &palette, src_stride, width,
-                                   height);
-    case 8:
-      return ExpandPal8RectToRgb24(rs, dst, dst_stride, src, &palette, src_stride, width, height);
-    default:
-      return false;
-  }
-}
-
 bool ConvertPalettedToRgb(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  _rimage* src_image = p.src.image;
-  const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
-  if (src.data == nullptr || src_image->palette == nullptr) return false;
-  return ExpandPalettedRectToRgb24(rs, DestinationPixel(p, 3), DestinationStride(p), src_image, src.data,
-                                   src.stride, src.bit_offset, width, height);
+  const PackedRows src = LocatePaletted(p.src);
+  if (src.data == nullptr || p.src.image->palette == nullptr) return false;
+  return ExpandIndicesToRgb<3>(p.rs, DestinationPixel(p, 3), DestinationStride(p), src, *p.src.image->palette,
+                               p.width, p.height);
 }
 
 bool ConvertPalettedToRgb48(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  _rimage* src_image = p.src.image;
-  const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
-  if (src.data == nullptr || src_image->palette == nullptr) return false;
-  const RPALETTE& palette = *src_image->palette;
-  std::uint8_t* dst = DestinationPixel(p, 6);
-  const auto dst_stride = DestinationStride(p);
-  switch (src.bits) {
-    case 1:
-      return ExpandBitRectToRgb48(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
-                                  EntryBytes(palette, 0), EntryBytes(palette, 1));
-    case 4:
-      return ExpandPal4RectToRgb48(rs, dst, dst_stride, src.data, src.bit_offset, &palette, src.stride, width,
-                                   height);
-    case 8:
-      return ExpandPal8RectToRgb48(rs, dst, dst_stride, src.data, &palette, src.stride, width, height);
-    default:
-      return false;
-  }
+  const PackedRows src = LocatePaletted(p.src);
+  if (src.data == nullptr || p.src.image->palette == nullptr) return false;
+  return ExpandIndicesToRgb<6>(p.rs, DestinationPixel(p, 6), DestinationStride(p), src, *p.src.image->palette,
+                               p.width, p.height);
 }
 
 bool ConvertPalettedToGray(const ConvertPiece& p) {
-  _tag_RS* rs = p.rs;
-  _rimage* src_image = p.src.image;
-  const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
-  if (src.data == nullptr || src_image->palette == nullptr) return false;
-  const std::array<std::uint8_t, 256> grey = GreyTable(*src_image->palette);
-  std::uint8_t* dst = DestinationPixel(p, 1);
-  const auto dst_stride = DestinationStride(p);
-  switch (src.bits) {
-    case 1:
-      return MapBitRectToPal8(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
-                              grey[0], grey[1]);
-    case 4:
-      return MapPal4RectToPal8(rs, dst, dst_stride, src.data, src.bit_offset, src.stride, width, height,
-                               grey.data());
-    case 8:
-      return MapPal8RectToPal8(rs, dst, dst_stride, src.data, src.stride, width, height, grey.data());
-    default:
-      return false;
-  }
+  const PackedRows src = LocatePaletted(p.src);
+  if (src.data == nullptr || p.src.image->palette == nullptr) return false;
+  const std::array<std::uint8_t, 256> grey = GreyTable(*p.src.image->palette);
+  return MapIndicesToBytes(p.rs, DestinationPixel(p, 1), DestinationStride(p), src, p.width, p.height,
+                           grey.data());
 }
 
 bool ConvertPalettedToGray16(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
   _rimage* src_image = p.src.image;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
-  if (src.bits != 1 && src.bits != 4 && src.bits != 8) return false;
   return ExpandIndicesToGray16(rs, DestinationPixel(p, 2), DestinationStride(p), src, width, height,
                                GreyTable(*src_image->palette));
 }
@@ -161,14 +156,13 @@ bool ConvertPalettedToLab(const ConvertPiece& p) {
   _tag_RS* rs = p.rs;
   _rimage* src_image = p.src.image;
   const std::int32_t width = p.width, height = p.height;
-  const PalettedPiece src = LocatePaletted(p.src);
+  const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   const std::int32_t stride = IntermediateStride(width, 3);
   MallocPtr<std::uint8_t> buffer = AllocateIntermediate(stride, height);
   if (!buffer) return false;
   RowProgress progress(rs, 2);
-  if (!ExpandPalettedRectToRgb24(rs, buffer.get(), stride, src_image, src.data, src.stride, src.bit_offset,
-                                 width, height) ||
+  if (!ExpandIndicesToRgb<3>(rs, buffer.get(), stride, src, *src_image->palette, width, height) ||
       !progress.Advance()) {
     return false;
   }
@@ -190,20 +184,17 @@ bool ConvertPalettedToCmyk(const ConvertPiece& p) {
   }
   for (int i = count; i < 256; ++i) std::copy_n(table.begin(), 4, table.begin() + 4 * i);
   const std::int32_t bits = static_cast<std::int32_t>(p.src.image->bits_per_plane);
-  if (bits == 1) {
-    return ExpandBitRectToCmyk32(p.rs, p.dst.data, p.dst.stride, p.src.bit_offset, p.src.data, p.src.stride,
-                                 p.width, p.height, &table[0], &table[4]);
-  }
-  if (bits != 4 && bits != 8) return false;
-  return ForEachRowStepFirst(
-      p.rs, p.dst.data, p.dst.stride, static_cast<const std::uint8_t*>(p.src.data), p.src.stride, p.height,
-      [&](std::uint8_t* d, const std::uint8_t* s) {
-        for (std::int32_t x = 0; x < p.width; ++x) {
-          const std::int64_t n = p.src.bit_offset / 4 + std::int64_t{x};
-          const unsigned index = bits == 8 ? s[x] : (n & 1) ? s[n >> 1] & 0x0Fu : s[n >> 1] >> 4u;
-          std::copy_n(table.begin() + 4 * index, 4, d + std::ptrdiff_t{x} * 4);
-        }
-      });
+  const auto width = static_cast<std::uint32_t>(p.width);
+  return WithPackedDepth(bits, [&](auto depth) {
+    return ForEachRow(
+        p,
+        [&](std::uint8_t* d, const std::uint8_t* s) {
+          for (std::uint32_t x = 0; x < width; ++x)
+            std::copy_n(table.begin() + 4 * PackedAt<depth>(s, p.src.bit_offset, x), 4,
+                        d + std::size_t{x} * 4);
+        },
+        ProgressStep::kBeforeRow);
+  });
 }
 
 bool ConvertPalettedToCmyk64(const ConvertPiece& p) {

@@ -18,10 +18,4 @@ bool ConvertPalettedToLab(const ConvertPiece& piece);
 bool ConvertPalettedToCmyk(const ConvertPiece& piece);
 bool ConvertPalettedToCmyk64(const ConvertPiece& piece);
 
-// The indices of a paletted rectangle as RGB pixels (blue, green, red); false for a depth other
-// than 1, 4 and 8, or a stop.
-bool ExpandPalettedRectToRgb24(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_stride, _rimage* src_image,
-                               const std::uint8_t* src, std::int32_t src_stride, std::int32_t src_bit_offset,
-                               std::int32_t width, std::int32_t height);
-
 }  // namespace rip

@@ -1,6 +1,8 @@
 // The reductions into 1-bit and paletted images, chosen by the render type: a threshold or the
 // nearest entry (render type 1), or an ordered dither through a dither render mode made for the
 // piece. Error diffusion never comes here: the conversion entry runs it over whole rows.
+#include "convert/reductions.h"
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -10,10 +12,10 @@
 #include "color/converter_frame.h"
 #include "color/dither_render_mode.h"
 #include "color/dither_row_kernels.h"
-#include "color/paletted_rect_kernels.h"
 #include "color/row_formats.h"
 #include "core/bit_row.h"
 #include "core/palette.h"
+#include "core/palette_lookup.h"
 #include "core/tables.h"
 #include "rip/image.h"
 #include "rip/tiles.h"
@@ -27,33 +29,21 @@ struct ModeDeleter {
 
 RENDERTYPE TypeOf(const _tag_RS* rs) { return rs == nullptr ? kRenderTypeThreshold : rs->render_type; }
 
-// Where a kernel's rows go and come from, and the phase.
-struct KernelCall {
-  std::int32_t width, height;
-  std::uint8_t* dst;
-  std::int32_t dst_stride;
-  RPALETTE* dst_palette;
-  std::int32_t bit_offset;
-  const std::uint8_t* src;
-  std::int32_t src_stride;
-  const RPALETTE* src_palette;
-  std::int32_t x, y;
-};
-
-// The call over the data of a piece's two sides, at the destination's position.
-KernelCall CallOn(const ConvertPiece& p, RPALETTE* dst_palette, std::int32_t bit_offset) {
-  return KernelCall{p.width,    p.height,     p.dst.data, p.dst.stride, dst_palette, bit_offset,
-                    p.src.data, p.src.stride, nullptr,    p.dst.x,      p.dst.y};
+// The kernel's rows over the data of a piece's two sides, at the destination's position; the
+// render state, mode and error row are filled in when the kernel runs.
+DitherRows RowsOf(const ConvertPiece& p, RPALETTE* dst_palette, std::int32_t bit_offset) {
+  return DitherRows{nullptr,     nullptr,    nullptr,    p.width,      p.height, p.dst.data, p.dst.stride,
+                    dst_palette, bit_offset, p.src.data, p.src.stride, nullptr,  p.dst.x,    p.dst.y};
 }
 
-// Makes the render mode for the call, runs the kernel over every row, frees the mode.
-bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs,
-               const KernelCall& c) {
+// Makes the render mode for the rows, runs the kernel over them, frees the mode.
+bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _tag_RS* rs, DitherRows rows) {
   const std::unique_ptr<DITHERRENDERMODE, ModeDeleter> object(
-      CreateDitherRenderMode(mode, c.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
+      CreateDitherRenderMode(mode, rows.dst_palette, kind, rs == nullptr ? 100 : rs->dither_intensity));
   if (object == nullptr) return false;
-  return kernel(rs, object.get(), nullptr, c.width, c.height, c.dst, c.dst_stride, c.dst_palette,
-                c.bit_offset, c.src, c.src_stride, c.src_palette, c.x, c.y);
+  rows.rs = rs;
+  rows.mode = object.get();
+  return kernel(rows);
 }
 
 // The 1-bit ordered matrix of a render type: the 8 x 8 ordered one for type 3.
@@ -88,7 +78,7 @@ DitherRowKernel ChoosePalettedKernel(const PalettedKernels& k, RENDERTYPE type, 
 
 // Ordered 16-colour output names the standard 16 colours; into another palette each of them
 // becomes the destination's nearest entry, so that no index falls outside the palette.
-void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
+void RemapSixteenColors(const DitherRows& c, std::uint32_t depth) {
   RPALETTE* palette = c.dst_palette;
   if (palette == nullptr || palette->type == kPaletteStandard16) return;
   std::array<std::uint8_t, 16> map{};
@@ -97,7 +87,7 @@ void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
     map[static_cast<std::size_t>(i)] =
         static_cast<std::uint8_t>(RIPGetNearestPalIndex(palette, e.red, e.green, e.blue));
   }
-  for (std::int32_t r = 0; r < c.height; ++r) {
+  for (std::int32_t r = 0; r < c.rows; ++r) {
     std::uint8_t* row = c.dst + std::ptrdiff_t{r} * c.dst_stride;
     for (std::int32_t i = 0; i < c.width; ++i) {
       if (depth == 8) {
@@ -115,7 +105,7 @@ void RemapSixteenColors(const KernelCall& c, std::uint32_t depth) {
 }
 
 bool RunPalettedKernel(DitherRowKernel kernel, RENDERTYPE type, std::uint32_t depth, _tag_RS* rs,
-                       const KernelCall& c) {
+                       const DitherRows& c) {
   if (!RunKernel(kernel, static_cast<std::int32_t>(type), 1, rs, c)) return false;
   if (type == kRenderTypeOrdered16Colors) RemapSixteenColors(c, depth);
   return true;
@@ -156,6 +146,44 @@ PalettedPlace PlaceIn(const PieceSide& side) {
   return PalettedPlace{
       RIPGetTileDataPtr(side.image, side.tile, side.x_offset, side.y_offset),
       static_cast<std::int32_t>(side.image->bits_per_plane * static_cast<std::uint32_t>(side.x_offset) % 8)};
+}
+
+// The rows of a reduction that indexes, with the progress step before each row.
+template <class Row>
+bool IndexRows(_tag_RS* rs, const PackedRows& dst, const std::uint8_t* src, std::int32_t src_stride,
+               std::int32_t height, Row row) {
+  return ForEachRow(rs, dst.data, dst.stride, src, src_stride, height, row, ProgressStep::kBeforeRow);
+}
+
+// Each source index through `table` (an entry for every index the source can hold) into the
+// destination, at any pair of the depths 1, 4 and 8. From 1 bit into 1 bit the table's two
+// entries choose for the run as a whole.
+bool MapIndexRect(_tag_RS* rs, const PackedRows& dst, const PackedRows& src, std::int32_t width,
+                  std::int32_t height, const std::uint8_t* table) {
+  const auto count = static_cast<std::uint32_t>(width);
+  return WithPackedDepth(src.bits, [&](auto from) {
+    return WithPackedDepth(dst.bits, [&](auto into) {
+      return IndexRows(rs, dst, src.data, src.stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+        if constexpr (from == 1 && into == 1)
+          MapBitRowToBits(d, dst.bit_offset, s, src.bit_offset, count, table[0], table[1]);
+        else
+          MapIndexRow<from, into>(d, dst.bit_offset, s, src.bit_offset, count, table);
+      });
+    });
+  });
+}
+
+// Each RGB pixel (blue, green, red) as the index `nearest(red, green, blue)` at `kBits` bits.
+template <int kBits, class Nearest>
+bool NearestIndexRows(_tag_RS* rs, const PackedRows& dst, const std::uint8_t* src, std::int32_t src_stride,
+                      std::int32_t width, std::int32_t height, Nearest&& nearest) {
+  const auto count = static_cast<std::uint32_t>(width);
+  return IndexRows(rs, dst, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
+    WritePackedRow<kBits>(d, dst.bit_offset, count, [&](std::uint32_t x) {
+      const std::uint8_t* p = s + std::size_t{x} * 3;
+      return static_cast<unsigned>(nearest(p[2], p[1], p[0]));
+    });
+  });
 }
 
 // Unpacks 1- or 4-bit indices into bytes, so that the 8-bit kernels can read them.
@@ -210,42 +238,71 @@ bool ConvertRgbToBWThreshold(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_st
       });
 }
 
-bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, std::uint8_t* dst, std::int32_t dst_stride,
-                                 std::int32_t bit_offset, const std::uint8_t* src, std::int32_t src_stride,
-                                 std::int32_t width, std::int32_t height) {
+bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, const PackedRows& dst,
+                                 const std::uint8_t* src, std::int32_t src_stride, std::int32_t width,
+                                 std::int32_t height) {
   RPALETTE* palette = dst_image->palette;
   if (palette == nullptr) return false;
-  const std::uint32_t depth = dst_image->bits_per_plane;
-  if (depth == 8 && palette->type == kPaletteDisplay) {
-    return NearestRgbRectToSystemPal8(rs, dst, dst_stride, src, src_stride, width, height);
+  if (dst.bits == 8 && palette->type == kPaletteDisplay) {
+    return NearestIndexRows<8>(rs, dst, src, src_stride, width, height,
+                               [](int r, int g, int b) { return MapRGBToSystemPaletteIndex(r, g, b); });
   }
-  if (depth == 4 && palette->type == kPaletteStandard16) {
-    return NearestRgbRectTo16Color4(rs, dst, bit_offset, dst_stride, src, src_stride, width, height);
+  if (dst.bits == 4 && palette->type == kPaletteStandard16) {
+    std::array<std::uint32_t, 511> squares;
+    BuildSquaresTable(squares.data() + 255);
+    return NearestIndexRows<4>(rs, dst, src, src_stride, width, height, [&](int r, int g, int b) {
+      return FindNearest16ColorIndexByTable(squares.data() + 255, r, g, b);
+    });
   }
-  if (depth == 8 || depth == 4) {
+  if (dst.bits == 8 || dst.bits == 4) {
     const CallLookup lookup(palette);
     if (lookup.get() == nullptr) return false;
-    return depth == 8 ? NearestRgbRectToPal8(rs, dst, palette, dst_stride, src, src_stride, width, height,
-                                             lookup.get())
-                      : NearestRgbRectToPal4(rs, dst, bit_offset, palette, dst_stride, src, src_stride, width,
-                                             height, lookup.get());
+    const auto nearest = [&](int r, int g, int b) {
+      return PalLookupNearestIndex(lookup.get(), r, g, b, palette->entries);
+    };
+    return dst.bits == 8 ? NearestIndexRows<8>(rs, dst, src, src_stride, width, height, nearest)
+                         : NearestIndexRows<4>(rs, dst, src, src_stride, width, height, nearest);
   }
-  if (depth != 1) return false;
+  if (dst.bits != 1) return false;
   if (palette->count < 1) return true;
   if (palette->count == 1) {
-    return ForEachRow(rs, dst, dst_stride, src, src_stride, height,
+    return ForEachRow(rs, dst.data, dst.stride, src, src_stride, height,
                       [&](std::uint8_t* d, const std::uint8_t*) {
-                        SetBitRun(d, bit_offset, static_cast<std::uint32_t>(width), false);
+                        SetBitRun(d, dst.bit_offset, static_cast<std::uint32_t>(width), false);
                       });
   }
   if (palette->count > 2) return false;
+  // A bit is 1 where entry 1 is strictly nearer than entry 0.
   const RPALETTEENTRY& e0 = palette->entries[0];
   const RPALETTEENTRY& e1 = palette->entries[1];
-  const std::uint8_t c0[3] = {e0.blue, e0.green, e0.red}, c1[3] = {e1.blue, e1.green, e1.red};
-  return NearestRgbRectToBits(rs, dst, bit_offset, dst_stride, src, src_stride, width, height, c0, c1);
+  const auto distance = [](int r, int g, int b, const RPALETTEENTRY& e) {
+    return (b - e.blue) * (b - e.blue) + (g - e.green) * (g - e.green) + (r - e.red) * (r - e.red);
+  };
+  return NearestIndexRows<1>(rs, dst, src, src_stride, width, height, [&](int r, int g, int b) {
+    return distance(r, g, b, e1) < distance(r, g, b, e0);
+  });
 }
 
 }  // namespace
+
+bool MapGreyToPaletted(_tag_RS* rs, const PackedRows& dst, RPALETTE* palette, const std::uint8_t* src,
+                       std::int32_t src_stride, std::int32_t width, std::int32_t height) {
+  std::array<std::uint8_t, 256> table;
+  for (int g = 0; g < 256; ++g) {
+    const auto v = static_cast<std::uint8_t>(g);
+    table[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(RIPGetNearestPalIndex(palette, v, v, v));
+  }
+  const PackedRows grey{const_cast<std::uint8_t*>(src), 0, src_stride, 8};
+  if (dst.bits == 8 || dst.bits == 4) return MapIndexRect(rs, dst, grey, width, height, table.data());
+  if (dst.bits != 1 || palette->count > 2) return false;
+  if (palette->count <= 0) return true;
+  if (palette->count == 1) {
+    return IndexRows(rs, dst, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t*) {
+      SetBitRun(d, dst.bit_offset, static_cast<std::uint32_t>(width), false);
+    });
+  }
+  return MapIndexRect(rs, dst, grey, width, height, table.data());
+}
 
 bool ConvertRgbToBW(const ConvertPiece& p) {
   const RENDERTYPE type = TypeOf(p.rs);
@@ -254,7 +311,7 @@ bool ConvertRgbToBW(const ConvertPiece& p) {
                                    p.width, p.height);
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
+  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, RowsOf(p, nullptr, p.dst.x % 8));
 }
 
 bool ConvertGrayToBW(const ConvertPiece& p) {
@@ -268,7 +325,7 @@ bool ConvertGrayToBW(const ConvertPiece& p) {
     return true;
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, CallOn(p, nullptr, p.dst.x % 8));
+  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, RowsOf(p, nullptr, p.dst.x % 8));
 }
 
 bool ConvertRgbToPaletted(const ConvertPiece& p) {
@@ -276,13 +333,14 @@ bool ConvertRgbToPaletted(const ConvertPiece& p) {
   if (dst_image == nullptr) return false;
   const RENDERTYPE type = TypeOf(p.rs);
   if (type == kRenderTypeThreshold) {
-    return ConvertRgbToPalettedNearest(p.rs, dst_image, p.dst.data, p.dst.stride, p.dst.bit_offset,
-                                       p.src.data, p.src.stride, p.width, p.height);
+    const PackedRows dst{p.dst.data, p.dst.bit_offset, p.dst.stride,
+                         static_cast<std::int32_t>(dst_image->bits_per_plane)};
+    return ConvertRgbToPalettedNearest(p.rs, dst_image, dst, p.src.data, p.src.stride, p.width, p.height);
   }
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kRgbKernels, type, depth, dst_image->palette);
   if (kernel == nullptr) return false;
-  return RunPalettedKernel(kernel, type, depth, p.rs, CallOn(p, dst_image->palette, p.dst.bit_offset));
+  return RunPalettedKernel(kernel, type, depth, p.rs, RowsOf(p, dst_image->palette, p.dst.bit_offset));
 }
 
 bool ConvertPalettedToBW(const ConvertPiece& p) {
@@ -304,25 +362,15 @@ bool ConvertPalettedToBW(const ConvertPiece& p) {
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold || bits == 1 || bits == 4) {
     const auto flags = WhiteFlags(src_image->palette);
-    switch (bits) {
-      case 1:
-        return MapBitRectToBits(rs, dst, dst_bit, dst_stride, s.data, s.bit_offset, src_stride, width, height,
-                                flags[0], flags[1]);
-      case 4:
-        return MapPal4RectToBits(rs, dst, dst_bit, dst_stride, s.data, s.bit_offset, src_stride, width,
-                                 height, flags.data());
-      case 8:
-        return MapPal8RectToBits(rs, dst, dst_bit, dst_stride, s.data, src_stride, width, height,
-                                 flags.data());
-      default:
-        return false;
-    }
+    return MapIndexRect(rs, PackedRows{dst, dst_bit, dst_stride, 1},
+                        PackedRows{s.data, s.bit_offset, src_stride, static_cast<std::int32_t>(bits)}, width,
+                        height, flags.data());
   }
   if (bits != 8 || !DithersToBits(type)) return false;
-  return RunKernel(
-      DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
-      KernelCall{width, height, dst, dst_stride, nullptr, dst_bit, s.data, src_stride, src_image->palette,
-                 dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+  return RunKernel(DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
+                   DitherRows{nullptr, nullptr, nullptr, width, height, dst, dst_stride, nullptr, dst_bit,
+                              s.data, src_stride, src_image->palette, dst_tile->rect.left + dst_x_offset,
+                              dst_tile->rect.bottom + dst_y_offset});
 }
 
 bool ConvertPalettedToPaletted(const ConvertPiece& p) {
@@ -362,43 +410,26 @@ bool ConvertPalettedToPaletted(const ConvertPiece& p) {
     }
     return RunPalettedKernel(
         kernel, type, dst_bits, rs,
-        KernelCall{width, height, d.data, dst_stride, dst_palette, d.bit_offset, src, stride, src_palette,
-                   dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
+        DitherRows{nullptr, nullptr, nullptr, width, height, d.data, dst_stride, dst_palette, d.bit_offset,
+                   src, stride, src_palette, dst_tile->rect.left + dst_x_offset,
+                   dst_tile->rect.bottom + dst_y_offset});
   }
+  const PackedRows into{d.data, d.bit_offset, dst_stride, static_cast<std::int32_t>(dst_bits)};
+  const PackedRows from{s.data, s.bit_offset, src_stride, static_cast<std::int32_t>(src_bits)};
+  if (src_bits == 4 && dst_bits == 4) {
+    if (src_palette == nullptr) return false;
+    std::uint8_t map[16];
+    std::uint8_t high_map[16];
+    BuildPal4IndexMaps(map, high_map, *src_palette, *dst_palette);
+    return IndexRows(rs, into, s.data, src_stride, height, [&](std::uint8_t* row, const std::uint8_t* in) {
+      RemapPal4Row(row, into.bit_offset / 4, in, from.bit_offset / 4, static_cast<std::uint32_t>(width), map,
+                   high_map);
+    });
+  }
+  // Past the source palette's count every index maps as entry 0, so the 1-bit rows read the
+  // map's first two entries as they stand.
   const auto m = IndexMap(src_palette, dst_palette);
-  const int src_count = src_palette == nullptr ? 0 : src_palette->count;
-  const std::uint8_t m0 = src_count > 0 ? m[0] : 0, m1 = src_count > 1 ? m[1] : m0;
-  switch (src_bits * 10 + dst_bits) {
-    case 88:
-      return MapPal8RectToPal8(rs, d.data, dst_stride, s.data, src_stride, width, height, m.data());
-    case 84:
-      return MapPal8RectToPal4(rs, d.data, d.bit_offset, dst_stride, s.data, src_stride, width, height,
-                               m.data());
-    case 81:
-      return MapPal8RectToBits(rs, d.data, d.bit_offset, dst_stride, s.data, src_stride, width, height,
-                               m.data());
-    case 48:
-      return MapPal4RectToPal8(rs, d.data, dst_stride, s.data, s.bit_offset, src_stride, width, height,
-                               m.data());
-    case 44:
-      if (src_palette == nullptr) return false;
-      return MapPal4RectToPal4(rs, d.data, d.bit_offset, dst_palette, dst_stride, s.data, s.bit_offset,
-                               src_palette, src_stride, width, height);
-    case 41:
-      return MapPal4RectToBits(rs, d.data, d.bit_offset, dst_stride, s.data, s.bit_offset, src_stride, width,
-                               height, m.data());
-    case 18:
-      return MapBitRectToPal8(rs, d.data, dst_stride, s.data, s.bit_offset, src_stride, width, height, m0,
-                              m1);
-    case 14:
-      return MapBitRectToPal4(rs, d.data, d.bit_offset, dst_stride, s.data, s.bit_offset, src_stride, width,
-                              height, m0, m1);
-    case 11:
-      return MapBitRectToBits(rs, d.data, d.bit_offset, dst_stride, s.data, s.bit_offset, src_stride, width,
-                              height, m0, m1);
-    default:
-      return false;
-  }
+  return MapIndexRect(rs, into, from, width, height, m.data());
 }
 
 bool ConvertGrayToPaletted(const ConvertPiece& p) {
@@ -412,8 +443,15 @@ bool ConvertGrayToPaletted(const ConvertPiece& p) {
   if (dst_image == nullptr || dst_tile == nullptr || src_tile == nullptr) return false;
   const RENDERTYPE type = TypeOf(rs);
   if (type == kRenderTypeThreshold) {
-    return ConvertGrayToPalettedNearest(rs, dst_image, dst_tile, dst_x_offset, dst_y_offset, src_tile,
-                                        src_x_offset, src_y_offset, width, height);
+    const auto bits = static_cast<std::int32_t>(dst_image->bits_per_plane);
+    std::uint8_t* dst = RIPGetTileDataPtr(dst_image, dst_tile, dst_x_offset, dst_y_offset);
+    if (dst == nullptr || dst_image->palette == nullptr) return false;
+    return MapGreyToPaletted(
+        rs,
+        PackedRows{dst, static_cast<std::int32_t>((std::int64_t{bits} * dst_x_offset) % 8),
+                   static_cast<std::int32_t>(dst_tile->bytes_per_row), bits},
+        dst_image->palette, TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
+        static_cast<std::int32_t>(src_tile->bytes_per_row), width, height);
   }
   const std::uint32_t depth = dst_image->bits_per_plane;
   const DitherRowKernel kernel = ChoosePalettedKernel(kGrayKernels, type, depth, dst_image->palette);
@@ -422,8 +460,9 @@ bool ConvertGrayToPaletted(const ConvertPiece& p) {
   if (d.data == nullptr) return false;
   return RunPalettedKernel(
       kernel, type, depth, rs,
-      KernelCall{width, height, d.data, static_cast<std::int32_t>(dst_tile->bytes_per_row),
-                 dst_image->palette, d.bit_offset, TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
+      DitherRows{nullptr, nullptr, nullptr, width, height, d.data,
+                 static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette, d.bit_offset,
+                 TilePixel(*src_tile, src_x_offset, src_y_offset, 1),
                  static_cast<std::int32_t>(src_tile->bytes_per_row), nullptr,
                  dst_tile->rect.left + dst_x_offset, dst_tile->rect.bottom + dst_y_offset});
 }
@@ -441,10 +480,11 @@ bool ConvertGray16ToPaletted(const ConvertPiece& p) {
   if (!ConvertGray16ToGray8(WithSides(p, BufferSide(grey.get(), stride), src))) return false;
   const PalettedPlace d = PlaceIn(p.dst);
   if (d.data == nullptr || dst_image->palette == nullptr) return false;
-  return MapGrayRectToPaletted(p.rs, d.data, p.dst.x_offset,
-                               static_cast<std::int32_t>(dst_tile->bytes_per_row), dst_image->palette,
-                               d.bit_offset, static_cast<std::int32_t>(dst_image->bits_per_plane), grey.get(),
-                               stride, p.width, p.height);
+  return MapGreyToPaletted(
+      p.rs,
+      PackedRows{d.data, d.bit_offset, static_cast<std::int32_t>(dst_tile->bytes_per_row),
+                 static_cast<std::int32_t>(dst_image->bits_per_plane)},
+      dst_image->palette, grey.get(), stride, p.width, p.height);
 }
 
 }  // namespace rip

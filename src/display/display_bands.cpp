@@ -174,10 +174,10 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
     auto* dst = RIPGetImageDataPtr(out, 0, 0);
     auto* src = RIPGetImageDataPtr(rows, 0, 0);
     // A kernel that fails fails the band: its rows would go out half reduced.
-    if (!plan.kernel(nullptr, call.record.dither_render_mode, band.errors.data(), w, h, dst,
-                     static_cast<std::int32_t>(RIPGetBytesPerLine(out)), call.record.palette, 0, src,
-                     static_cast<std::int32_t>(RIPGetBytesPerLine(rows)), RIPGetPalette(rows), x - d.left,
-                     y + h - 1 - d.bottom)) {
+    if (!plan.kernel({nullptr, call.record.dither_render_mode, band.errors.data(), w, h, dst,
+                      static_cast<std::int32_t>(RIPGetBytesPerLine(out)), call.record.palette, 0, src,
+                      static_cast<std::int32_t>(RIPGetBytesPerLine(rows)), RIPGetPalette(rows), x - d.left,
+                      y + h - 1 - d.bottom})) {
       return 0;
     }
   }
@@ -317,9 +317,9 @@ std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& vi
         for (std::int32_t r = 0; r < h; ++r) {
           std::uint8_t* row =
               call.device.surface.data() + std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) + x;
-          if (!plan.kernel(nullptr, call.record.dither_render_mode, nullptr, w, 1, row, out_stride,
-                           call.record.palette, 0, piece.Row(bottom + r), 0, nullptr, x - d.left,
-                           y + h - 1 - r - d.bottom)) {
+          if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, 1, row, out_stride,
+                            call.record.palette, 0, piece.Row(bottom + r), 0, nullptr, x - d.left,
+                            y + h - 1 - r - d.bottom})) {
             return 0;
           }
           if (colors != 255 && AnyAbove(row, w, colors)) {
@@ -329,10 +329,10 @@ std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& vi
         answer = h;
         continue;
       }
-      if (!plan.kernel(nullptr, call.record.dither_render_mode, nullptr, w, h, strip.data(), out_stride,
-                       call.record.palette, 0, piece.Row(bottom),
-                       static_cast<std::int32_t>(piece.tile->bytes_per_row), nullptr, x - d.left,
-                       y + h - 1 - d.bottom)) {
+      if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, h, strip.data(), out_stride,
+                        call.record.palette, 0, piece.Row(bottom),
+                        static_cast<std::int32_t>(piece.tile->bytes_per_row), nullptr, x - d.left,
+                        y + h - 1 - d.bottom})) {
         return 0;
       }
       header->width = w;

@@ -11,6 +11,7 @@
 #include "rip/image.h"
 #include "rip/palette.h"
 #include "rip/rop.h"
+#include "rop/byte_run_table.h"
 
 namespace rip {
 
@@ -29,6 +30,9 @@ struct ROPROWARGS {
   // the pixel size in bytes (2, 6 or 8).
   std::int32_t channel_count;
   WAppColorInfo* color_info;
+  // The byte runs of the processor path, taken once when the record is made rather than asked
+  // for again on every row.
+  const ByteRunTable* byte_runs = &ActiveByteRuns();
 };
 
 // What every span kernel is given.
@@ -37,6 +41,7 @@ struct ROPSPANARGS {
   std::int32_t bit_offset;  // first pixel's bit (1-bit), set per run
   CLR_COLORSPEC color;      // already in the image's model: its bytes are pixel bytes
   std::int32_t bytes_per_pixel;
+  const ByteRunTable* byte_runs = &ActiveByteRuns();  // as in the row record
 };
 
 using RopRowKernel = void (*)(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst,

@@ -23,7 +23,7 @@ struct Stepped {
     const int channels = args.channel_count;
     if (!KnownChannelCount(channels)) return;
     if (args.source_step == channels && args.destination_step == channels) {
-      ActiveByteRuns().run[kCode](dst, src, nullptr, std::size_t{count} * channels);
+      args.byte_runs->run[kCode](dst, src, nullptr, std::size_t{count} * channels);
       return;
     }
     for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)
@@ -34,7 +34,7 @@ struct Stepped {
     const int channels = args.channel_count;
     if (!KnownChannelCount(channels)) return;
     if (channels == 1 && args.source_step == 1 && args.destination_step == 1) {
-      ActiveByteRuns().run[kCode](dst, src, coverage, count);
+      args.byte_runs->run[kCode](dst, src, coverage, count);
       return;
     }
     for (std::uint32_t i = 0; i < count; ++i, dst += args.destination_step, src += args.source_step)

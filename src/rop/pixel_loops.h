@@ -30,12 +30,12 @@ inline void RepeatPixel(std::uint8_t* out, const std::uint8_t* pixel, std::uint3
 // Packed pixels of kChannels bytes, every byte under the operation `kId` of the byte runs.
 template <int kId, int kChannels>
 struct Packed {
-  static void Row(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
-    ActiveByteRuns().run[kId](dst, src, nullptr, std::size_t{count} * kChannels);
+  static void Row(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src) {
+    args.byte_runs->run[kId](dst, src, nullptr, std::size_t{count} * kChannels);
   }
-  static void RowCover(const ROPROWARGS&, std::uint32_t count, std::uint8_t* dst, const std::uint8_t* src,
-                       const std::uint8_t* coverage) {
-    const ByteRunTable& runs = ActiveByteRuns();
+  static void RowCover(const ROPROWARGS& args, std::uint32_t count, std::uint8_t* dst,
+                       const std::uint8_t* src, const std::uint8_t* coverage) {
+    const ByteRunTable& runs = *args.byte_runs;
     const ByteRunFn run = runs.run[kId];
     if constexpr (kChannels == 1) {
       run(dst, src, coverage, count);
@@ -64,7 +64,7 @@ struct Packed {
   static void SpanRun(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
                       const std::uint8_t* coverage) {
     if (count == 0) return;
-    const ByteRunTable& runs = ActiveByteRuns();
+    const ByteRunTable& runs = *args.byte_runs;
     const ByteRunFn run = runs.run[kId];
     const SpreadFn spread_coverage = kChannels == 3 ? runs.spread3 : runs.spread4;
     std::uint8_t colour[kChunkPixels * kChannels];

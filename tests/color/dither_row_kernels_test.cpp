@@ -135,8 +135,8 @@ TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
                                                      : DitherPalRowTo1BitOrdered;
           const std::uint8_t* src = kind == 0 ? gray.data() : kind == 1 ? rgb.data() : gray.data();
           const int src_stride = kind == 1 ? 3 * width : width;
-          ASSERT_EQ(kernel(rs, mode.get(), nullptr, width, rows, out.data(), stride, nullptr, offset, src,
-                           src_stride, pal.get(), x, y),
+          ASSERT_EQ(kernel({rs, mode.get(), nullptr, width, rows, out.data(), stride, nullptr, offset, src,
+                            src_stride, pal.get(), x, y}),
                     1);
           for (int r = 0; r < rows; ++r) {
             for (int i = 0; i < width; ++i) {
@@ -187,8 +187,8 @@ TEST_F(DitherKernelTest, CubeMemberFollowsThePhaseAtEveryStartAndWidth) {
     const auto rgb = RandomBytes(3 * width * rows);
     for (const int x : {-5, 0, 3, 8, 1001}) {
       std::vector<std::uint8_t> cube(width * rows);
-      ASSERT_EQ(DitherRgbRowTo8BitOrdered(nullptr, mode.get(), nullptr, width, rows, cube.data(), width,
-                                          nullptr, 0, rgb.data(), 3 * width, nullptr, x, 2),
+      ASSERT_EQ(DitherRgbRowTo8BitOrdered({nullptr, mode.get(), nullptr, width, rows, cube.data(), width,
+                                           nullptr, 0, rgb.data(), 3 * width, nullptr, x, 2}),
                 1);
       for (int r = 0; r < rows; ++r) {
         for (int i = 0; i < width; ++i) {
@@ -213,11 +213,11 @@ TEST_F(DitherKernelTest, CubeAndRampMembersMatchTheirLevels) {
     _tag_RS* rs = RIPCreateRS();
     rs->dither_intensity = intensity;
     std::vector<std::uint8_t> cube(width * rows), ramp(width * rows);
-    ASSERT_EQ(DitherRgbRowTo8BitOrdered(nullptr, mode.get(), nullptr, width, rows, cube.data(), width,
-                                        nullptr, 0, rgb.data(), 3 * width, nullptr, x, y),
+    ASSERT_EQ(DitherRgbRowTo8BitOrdered({nullptr, mode.get(), nullptr, width, rows, cube.data(), width,
+                                         nullptr, 0, rgb.data(), 3 * width, nullptr, x, y}),
               1);
-    ASSERT_EQ(DitherGrayRowTo8BitOrdered(rs, mode.get(), nullptr, width, rows, ramp.data(), width, nullptr, 0,
-                                         gray.data(), width, nullptr, x, y),
+    ASSERT_EQ(DitherGrayRowTo8BitOrdered({rs, mode.get(), nullptr, width, rows, ramp.data(), width, nullptr,
+                                          0, gray.data(), width, nullptr, x, y}),
               1);
     const long in = intensity;
     for (int r = 0; r < rows; ++r) {
@@ -241,8 +241,8 @@ TEST_F(DitherKernelTest, CubeAndRampMembersMatchTheirLevels) {
   Mode mode(CreateDitherRenderMode(3, display.get(), 1, 100));
   for (const int g : {0, 255, 100}) {
     std::vector<std::uint8_t> src(64, static_cast<std::uint8_t>(g)), out(64);
-    DitherGrayRowTo8BitOrdered(nullptr, mode.get(), nullptr, 8, 8, out.data(), 8, nullptr, 0, src.data(), 8,
-                               nullptr, 0, 0);
+    DitherGrayRowTo8BitOrdered(
+        {nullptr, mode.get(), nullptr, 8, 8, out.data(), 8, nullptr, 0, src.data(), 8, nullptr, 0, 0});
     double mean = 0;
     for (const std::uint8_t index : out) mean += DisplayPaletteEntries()[index].red;
     mean /= 64;
@@ -270,9 +270,9 @@ TEST_F(DitherKernelTest, SixteenColourIndicesAndNearestMembers) {
   // 4-bit packing: an odd run from the low nibble keeps the first high nibble and the last low one.
   const std::uint8_t gray[3] = {255, 0, 255};
   std::uint8_t out[3] = {0xAB, 0xCD, 0xEF};
-  ASSERT_EQ(
-      DitherGrayRowTo4BitNearest(nullptr, nullptr, nullptr, 3, 1, out, 3, nullptr, 4, gray, 3, nullptr, 0, 0),
-      1);
+  ASSERT_EQ(DitherGrayRowTo4BitNearest(
+                {nullptr, nullptr, nullptr, 3, 1, out, 3, nullptr, 4, gray, 3, nullptr, 0, 0}),
+            1);
   EXPECT_EQ(out[0], 0xAF);
   EXPECT_EQ(out[1], 0x0F);
   EXPECT_EQ(out[2], 0xEF);
@@ -281,7 +281,8 @@ TEST_F(DitherKernelTest, SixteenColourIndicesAndNearestMembers) {
   Mode mode(CreateDitherRenderMode(1, display.get(), 1, 100));
   const std::uint8_t rgb[6] = {129, 128, 128, 77, 77, 77};  // blue, green, red
   std::uint8_t index[2] = {};
-  DitherRgbRowTo8BitNearest(nullptr, mode.get(), nullptr, 2, 1, index, 2, nullptr, 0, rgb, 6, nullptr, 0, 0);
+  DitherRgbRowTo8BitNearest(
+      {nullptr, mode.get(), nullptr, 2, 1, index, 2, nullptr, 0, rgb, 6, nullptr, 0, 0});
   EXPECT_EQ(index[0], 36 * 2 + 6 * 2 + 3);
   EXPECT_EQ(index[1], FindNearestGrayPaletteIndex(*display, 77));
 }
@@ -304,14 +305,14 @@ TEST_F(DitherKernelTest, OrderedLookupKeepsExactEntriesAndUsesTheAlternative) {
                            static_cast<std::uint8_t>(colours[c][0])});
   }
   std::vector<std::uint8_t> out(64);
-  ASSERT_EQ(DitherRgbRowTo8BitOrderedLookup(nullptr, mode.get(), nullptr, 8, 8, out.data(), 8, pal.get(), 0,
-                                            src.data(), 24, nullptr, 0, 0),
+  ASSERT_EQ(DitherRgbRowTo8BitOrderedLookup({nullptr, mode.get(), nullptr, 8, 8, out.data(), 8, pal.get(), 0,
+                                             src.data(), 24, nullptr, 0, 0}),
             1);
   for (int k = 0; k < 64; ++k) EXPECT_EQ(out[k], k % 4);
   EXPECT_NE(pal->lookup, nullptr);  // attached for the call and kept
   const std::vector<std::uint8_t> dark(64, 90);
-  ASSERT_EQ(DitherGrayRowTo8BitOrderedLookup(nullptr, mode.get(), nullptr, 8, 8, out.data(), 8, pal.get(), 0,
-                                             dark.data(), 8, nullptr, 0, 0),
+  ASSERT_EQ(DitherGrayRowTo8BitOrderedLookup({nullptr, mode.get(), nullptr, 8, 8, out.data(), 8, pal.get(), 0,
+                                              dark.data(), 8, nullptr, 0, 0}),
             1);
   int moved = 0;
   for (const std::uint8_t v : out) moved += v != 0 ? 1 : 0;
@@ -351,8 +352,8 @@ TEST_F(DitherKernelTest, OneBitErrorMembersEqualAPlainFloydSteinberg) {
     rs->dither_intensity = static_cast<uint32_t>(intensity);
     std::int16_t* errors = CreateDitherErrorBuffer(width);
     std::vector<std::uint8_t> out(stride * rows);
-    ASSERT_EQ(DitherRgbRowTo1BitError(rs, nullptr, errors, width, rows, out.data(), stride, nullptr, 2,
-                                      rgb.data(), 3 * width, nullptr, 0, 0),
+    ASSERT_EQ(DitherRgbRowTo1BitError({rs, nullptr, errors, width, rows, out.data(), stride, nullptr, 2,
+                                       rgb.data(), 3 * width, nullptr, 0, 0}),
               1);
     for (int r = 0; r < rows; ++r) {
       for (int i = 0; i < width; ++i)
@@ -365,7 +366,7 @@ TEST_F(DitherKernelTest, OneBitErrorMembersEqualAPlainFloydSteinberg) {
   const std::uint8_t mid[4] = {128, 128, 128, 128};
   std::uint8_t bits = 0;
   std::int16_t* errors = CreateDitherErrorBuffer(4);
-  DitherGrayRowTo1BitError(nullptr, nullptr, errors, 4, 1, &bits, 1, nullptr, 0, mid, 4, nullptr, 0, 0);
+  DitherGrayRowTo1BitError({nullptr, nullptr, errors, 4, 1, &bits, 1, nullptr, 0, mid, 4, nullptr, 0, 0});
   EXPECT_EQ(bits >> 4, 0b1010);
   Free(errors);
 }
@@ -379,16 +380,16 @@ TEST_F(DitherKernelTest, ChannelsOfTheErrorRowDoNotMeet) {
     std::int16_t* errors = CreateDitherErrorBuffer(width);
     std::vector<std::uint8_t> out(3 * width * rows);
     Mode mode(CreateDitherRenderMode(2, nullptr, 2, 100));
-    ASSERT_EQ(DitherRgbRowTo16BitError(nullptr, mode.get(), errors, width, rows, out.data(), 3 * width,
-                                       nullptr, 0, rgb.data(), 3 * width, nullptr, 0, 0),
+    ASSERT_EQ(DitherRgbRowTo16BitError({nullptr, mode.get(), errors, width, rows, out.data(), 3 * width,
+                                        nullptr, 0, rgb.data(), 3 * width, nullptr, 0, 0}),
               1);
     Free(errors);
     for (int c = 0; c < 3; ++c) {
       std::vector<std::uint8_t> channel(width * rows), single(width * rows);
       for (int k = 0; k < width * rows; ++k) channel[k] = rgb[3 * k + c];
       std::int16_t* one = CreateDitherErrorBuffer(width);
-      DitherGrayRowTo16BitError(nullptr, mode.get(), one, width, rows, single.data(), width, nullptr, 0,
-                                channel.data(), width, nullptr, 0, 0);
+      DitherGrayRowTo16BitError({nullptr, mode.get(), one, width, rows, single.data(), width, nullptr, 0,
+                                 channel.data(), width, nullptr, 0, 0});
       Free(one);
       for (int k = 0; k < width * rows; ++k) {
         ASSERT_EQ(out[3 * k + c], single[k]) << width << " " << c << " " << k;
@@ -409,8 +410,8 @@ TEST_F(DitherKernelTest, LargeIntensitiesSaturateInsteadOfWrapping) {
     rs->dither_intensity = intensity;
     std::int16_t* errors = CreateDitherErrorBuffer(width);
     std::vector<std::uint8_t> out(width * rows);
-    ASSERT_EQ(DitherGrayRowTo8BitError(rs, mode.get(), errors, width, rows, out.data(), width, display.get(),
-                                       0, src.data(), width, nullptr, 0, 0),
+    ASSERT_EQ(DitherGrayRowTo8BitError({rs, mode.get(), errors, width, rows, out.data(), width, display.get(),
+                                        0, src.data(), width, nullptr, 0, 0}),
               1);
     for (const std::uint8_t index : out) ASSERT_LT(index, 236);
     Free(errors);
@@ -426,8 +427,8 @@ TEST_F(DitherKernelTest, LookupDiffusionKeepsTheMeanAndExactColours) {
   for (const int g : {0, 64, 200, 255}) {
     std::vector<std::uint8_t> src(width * rows, static_cast<std::uint8_t>(g)), out(width * rows);
     std::int16_t* errors = CreateDitherErrorBuffer(width);
-    ASSERT_EQ(DitherGrayRowTo8BitLookup(nullptr, nullptr, errors, width, rows, out.data(), width, gray.get(),
-                                        0, src.data(), width, nullptr, 0, 0),
+    ASSERT_EQ(DitherGrayRowTo8BitLookup({nullptr, nullptr, errors, width, rows, out.data(), width, gray.get(),
+                                         0, src.data(), width, nullptr, 0, 0}),
               1);
     Free(errors);
     double white = 0;
@@ -450,15 +451,15 @@ TEST_F(DitherKernelTest, ProgressStopsAtTheReportAndLeavesEarlierRows) {
   const int rows = 40;
   std::vector<std::uint8_t> src(rows * 4, 255), out(rows, 0);
   Mode mode(CreateDitherRenderMode(6, nullptr, 0, 100));
-  EXPECT_EQ(DitherGrayRowTo1BitOrdered(rs, mode.get(), nullptr, 4, rows, out.data(), 1, nullptr, 0,
-                                       src.data(), 4, nullptr, 0, 0),
+  EXPECT_EQ(DitherGrayRowTo1BitOrdered(
+                {rs, mode.get(), nullptr, 4, rows, out.data(), 1, nullptr, 0, src.data(), 4, nullptr, 0, 0}),
             0);
   // 20 reports of 2 rows: the first report falls at the start of row 1.
   EXPECT_EQ(out[0], 0xF0);
   EXPECT_EQ(out[1], 0);
   EXPECT_EQ(seen.calls, 2);
-  EXPECT_EQ(DitherGrayRowTo1BitOrdered(rs, mode.get(), nullptr, 4, 0, out.data(), 1, nullptr, 0, src.data(),
-                                       4, nullptr, 0, 0),
+  EXPECT_EQ(DitherGrayRowTo1BitOrdered(
+                {rs, mode.get(), nullptr, 4, 0, out.data(), 1, nullptr, 0, src.data(), 4, nullptr, 0, 0}),
             1);
   RIPDestroyRS(rs);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "rip/library.h"
@@ -70,6 +71,69 @@ TEST_F(RowFormatsTest, BitCopiesMatchASingleBitModelAtEveryOffset) {
         ASSERT_EQ(copied, want) << so << " " << d_o << " " << count;
         ASSERT_EQ(inverted, want_inv) << so << " " << d_o << " " << count;
       }
+    }
+  }
+}
+
+// Pixel i of a packed row of `bits` bits whose first pixel lies `offset` bits in, read and
+// written bit by bit from the most significant.
+unsigned PixelAt(const Bytes& row, int bits, int offset, int i) {
+  unsigned v = 0;
+  for (int b = 0; b < bits; ++b) v = v << 1 | unsigned(Bit(row, offset + i * bits + b));
+  return v;
+}
+void PutPixel(Bytes& row, int bits, int offset, int i, unsigned v) {
+  for (int b = 0; b < bits; ++b) PutBit(row, offset + i * bits + b, (v >> (bits - 1 - b)) & 1);
+}
+
+// Every pair of depths at every offset its depth allows, against the model above: an index
+// through the table, a 1-bit destination set for a non-zero entry, a 4-bit one keeping its low
+// nibble, the pixels around the run untouched.
+TEST_F(RowFormatsTest, IndexRowsThroughATableMatchAPixelModelAtEveryDepthAndOffset) {
+  const Bytes src = Random(rng, 24);
+  Bytes table = Random(rng, 256);
+  for (int i = 0; i < 256; i += 5) table[std::size_t(i)] = 0;
+  const auto offsets = [](int bits) {
+    return bits == 1   ? std::vector<int>{0, 1, 3, 7}
+           : bits == 4 ? std::vector<int>{0, 4}
+                       : std::vector<int>{0};
+  };
+  const auto run = [&](auto from, auto into) {
+    for (int so : offsets(from)) {
+      for (int d_o : offsets(into)) {
+        for (int count = 0; count <= 19; ++count) {
+          const Bytes before = Random(rng, 24);
+          Bytes got = before, want = before;
+          MapIndexRow<from, into>(got.data(), d_o, src.data(), so, std::uint32_t(count), table.data());
+          for (int i = 0; i < count; ++i) {
+            const unsigned entry = table[PixelAt(src, from, so, i)];
+            PutPixel(want, into, d_o, i, into == 1 ? unsigned(entry != 0) : entry & ((1u << into) - 1));
+          }
+          ASSERT_EQ(got, want) << from << " to " << into << " offsets " << so << ", " << d_o << " count "
+                               << count;
+        }
+      }
+    }
+  };
+  for (int from : {1, 4, 8}) {
+    for (int into : {1, 4, 8}) {
+      WithPackedDepth(from, [&](auto f) {
+        return WithPackedDepth(into, [&](auto t) {
+          run(f, t);
+          return true;
+        });
+      });
+    }
+  }
+  // Two bits for a whole 1-bit run: clear, copy, invert, set.
+  for (const auto& [bit0, bit1] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+    for (int count = 0; count <= 19; ++count) {
+      const Bytes before = Random(rng, 24);
+      Bytes got = before, want = before;
+      MapBitRowToBits(got.data(), 3, src.data(), 5, std::uint32_t(count), std::uint8_t(bit0),
+                      std::uint8_t(bit1));
+      for (int i = 0; i < count; ++i) PutBit(want, 3 + i, Bit(src, 5 + i) ? bit1 : bit0);
+      ASSERT_EQ(got, want) << bit0 << bit1 << " count " << count;
     }
   }
 }

@@ -10,9 +10,10 @@
 
 #include "color/channel_converters.h"
 #include "color/color_managed.h"
-#include "color/paletted_rect_kernels.h"
+#include "color/row_formats.h"
 #include "convert/float_converters.h"
 #include "convert/pieces.h"
+#include "convert/reductions.h"
 #include "convert/two_stage.h"
 #include "rip/library.h"
 #include "rip/palette.h"
@@ -168,29 +169,38 @@ TEST(ConverterRules, FloatRulesHoldInEveryColumn) {
 
 TEST(ConverterRules, PackedKernelsKeepTheBitsOutsideTheirRun) {
   // Two pixels from bit offset 5 change only the bits 0x04 and 0x02.
-  const std::uint8_t colour0[3] = {0, 0, 0}, colour1[3] = {255, 255, 255};
+  ASSERT_EQ(RIPInitialize(), 1u);  // palettes
+  RPALETTE* palette = RIPCreatePalette(kPaletteGray, 2);
+  palette->entries[0] = {0, 0, 0};
+  palette->entries[1] = {255, 255, 255};
+  _rimage black_white{};
+  black_white.bits_per_plane = 1;
+  black_white.palette = palette;
   const std::uint8_t white[6] = {255, 255, 255, 255, 255, 255};
   std::uint8_t bits = 0x00;
-  ASSERT_TRUE(NearestRgbRectToBits(nullptr, &bits, 5, 1, white, 6, 2, 1, colour0, colour1));
+  ASSERT_TRUE(ConvertRgbToPaletted(
+      PlaceDestination(BufferPiece(nullptr, &bits, 1, white, 6, 2, 1), &black_white, 5, 0, 5)));
   EXPECT_EQ(bits, 0x06);
+  RIPDestroyPalette(palette);
+  RIPShutdown();
   // A 4-bit run from the low nibble keeps the high nibble; an odd run keeps the last low one.
   const std::uint8_t table[256] = {0, 0xA, 0xB, 0xC};
   const std::uint8_t indices[3] = {1, 2, 3};
   std::uint8_t nibbles[2] = {0x77, 0x77};
-  ASSERT_TRUE(MapPal8RectToPal4(nullptr, nibbles, 4, 2, indices, 3, 3, 1, table));
+  MapIndexRow<8, 4>(nibbles, 4, indices, 0, 3, table);
   EXPECT_EQ(nibbles[0], 0x7A);
   EXPECT_EQ(nibbles[1], 0xBC);
   std::uint8_t odd[2] = {0x77, 0x77};
-  ASSERT_TRUE(MapPal8RectToPal4(nullptr, odd, 0, 2, indices, 3, 3, 1, table));
+  MapIndexRow<8, 4>(odd, 0, indices, 0, 3, table);
   EXPECT_EQ(odd[0], 0xAB);
   EXPECT_EQ(odd[1], 0xC7);
   // Inverting and setting whole runs.
   const std::uint8_t src = 0xF0;
   std::uint8_t run = 0x81;
-  ASSERT_TRUE(MapBitRectToBits(nullptr, &run, 1, 1, &src, 0, 1, 6, 1, 1, 0));
+  MapBitRowToBits(&run, 1, &src, 0, 6, 1, 0);
   EXPECT_EQ(run, 0x87);  // bits 1 to 6 become 0, 0, 0, 0, 1, 1
   std::uint8_t set = 0x00;
-  ASSERT_TRUE(MapBitRectToBits(nullptr, &set, 2, 1, &src, 0, 1, 3, 1, 1, 1));
+  MapBitRowToBits(&set, 2, &src, 0, 3, 1, 1);
   EXPECT_EQ(set, 0x38);
 }
 
@@ -205,7 +215,7 @@ TEST(ConverterRules, GreyIntoOneBitPalettesBySize) {
     }
     palette->count = std::int16_t(count);
     std::uint8_t bits = 0xFF;
-    const bool ok = MapGrayRectToPaletted(nullptr, &bits, 0, 1, palette, 0, 1, greys, 4, 4, 1);
+    const bool ok = MapGreyToPaletted(nullptr, PackedRows{&bits, 0, 1, 1}, palette, greys, 4, 4, 1);
     EXPECT_EQ(ok, count <= 2) << count;
     const std::uint8_t want[] = {0xFF, 0x0F, 0x3F, 0xFF};  // untouched, cleared, nearest, refused
     EXPECT_EQ(bits, want[count]) << count;

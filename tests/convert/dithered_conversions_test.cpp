@@ -89,8 +89,8 @@ TEST_F(DitheredConversionTest, TiledEqualsOneBlockAndTheRowKernels) {
     ASSERT_EQ(DitherConvertRgbToPalettedStucki(rs, pal.get(), 0, 0, width, height, src.get(), 0, 0), 1);
     std::int16_t* errors = CreateDitherErrorBuffer(width);
     std::vector<std::uint8_t> expected((width + 7) / 8 * height);
-    ASSERT_EQ(DitherRgbRowTo1BitError(rs, nullptr, errors, width, height, expected.data(), (width + 7) / 8,
-                                      nullptr, 0, rgb.data(), 3 * width, nullptr, 0, 0),
+    ASSERT_EQ(DitherRgbRowTo1BitError({rs, nullptr, errors, width, height, expected.data(), (width + 7) / 8,
+                                       nullptr, 0, rgb.data(), 3 * width, nullptr, 0, 0}),
               1);
     Free(errors);
     for (int y = 0; y < height; ++y) {

@@ -57,9 +57,9 @@ TEST_F(DisplayBandsTest, OneRowBandsGiveTheOnePassPixels) {
   const std::uint32_t out_stride = rip_test::Stride(8, kW);
   std::vector<std::uint8_t> want(std::size_t(out_stride) * kH);
   std::vector<std::int16_t> errors(3 * kW + 12);
-  ASSERT_TRUE(DitherRgbRowTo8BitOrdered(nullptr, record->dither_render_mode, errors.data(), kW, kH,
-                                        want.data(), static_cast<std::int32_t>(out_stride), record->palette,
-                                        0, rgb.data(), static_cast<std::int32_t>(stride), nullptr, 0, 0));
+  ASSERT_TRUE(DitherRgbRowTo8BitOrdered({nullptr, record->dither_render_mode, errors.data(), kW, kH,
+                                         want.data(), static_cast<std::int32_t>(out_stride), record->palette,
+                                         0, rgb.data(), static_cast<std::int32_t>(stride), nullptr, 0, 0}));
   const RRECT dst{0, 0, kW - 1, kH - 1};
   for (std::int64_t budget : {kBandBudget, std::int64_t{3 * kW + 100}, std::int64_t{800}}) {
     std::memset(device->surface.data(), 0, device->surface.size());
@@ -245,9 +245,9 @@ TEST_F(DisplayBandsTest, EnlargedBandsShowTheWholeStretch) {
       std::vector<std::uint8_t> want(std::size_t(model_stride) * dh);
       ASSERT_EQ(RIPGetImageData(model.get(), 0, 0, dw, dh, want.data()), 1);
       if (depth == 16) {
-        ASSERT_TRUE(DitherRgbRowTo16BitOrdered(nullptr, record->dither_render_mode, nullptr, dw, dh,
-                                               want.data(), std::int32_t(model_stride), nullptr, 0,
-                                               want.data(), std::int32_t(model_stride), nullptr, 0, 0));
+        ASSERT_TRUE(DitherRgbRowTo16BitOrdered({nullptr, record->dither_render_mode, nullptr, dw, dh,
+                                                want.data(), std::int32_t(model_stride), nullptr, 0,
+                                                want.data(), std::int32_t(model_stride), nullptr, 0, 0}));
       }
       // The first budget takes the whole destination in a few bands; the others cut it into
       // narrow and short ones, cut again at the right and the bottom.

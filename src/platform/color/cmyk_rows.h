@@ -11,8 +11,4 @@ using CmykRowFn = void (*)(std::uint8_t* cmyk, const std::uint8_t* bgr, std::int
 // The loop of the baseline processor, or of AVX2 (asked for only where the processor has it).
 CmykRowFn CmykRowOfPath(bool avx2) noexcept;
 
-// CmykFromRgb of `count` pixels stored blue, green, red, written cyan, magenta, yellow, black,
-// through the loop of the dispatch record in force. Each pixel is read before its bytes are written.
-void CmykRowFromRgb(std::uint8_t* cmyk, const std::uint8_t* bgr, std::int32_t count) noexcept;
-
 }  // namespace rip::color

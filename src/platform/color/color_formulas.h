@@ -113,9 +113,4 @@ const std::array<double, 256>& SrgbLinearTable() noexcept;
 // The same rounded to single precision: 256 values.
 const float* SrgbLinearFloats() noexcept;
 
-// LabFromRgb of `count` pixels stored blue, green, red, written as lightness, a, b. The bytes
-// are those of LabFromRgb; every pixel is read before its bytes are written, so `lab` may be
-// `bgr` or start before it.
-void LabRowFromRgb(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept;
-
 }  // namespace rip::color

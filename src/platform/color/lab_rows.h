@@ -9,7 +9,6 @@ namespace rip::color {
 using LabRowFn = void (*)(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept;
 
 // The loop of the baseline processor, or of AVX2 (asked for only where the processor has it).
-// LabRowFromRgb takes the loop of the dispatch record in force.
 LabRowFn LabRowOfPath(bool avx2) noexcept;
 
 }  // namespace rip::color

@@ -1,4 +1,4 @@
-// The Lab and CMYK rows on the baseline processor, and the entries that run the loops in force.
+// The Lab and CMYK rows on the baseline processor, and the loops of each path.
 // Both paths give the bytes of LabFromRgb and CmykFromRgb.
 #include "platform/color/cmyk_rows.h"
 #include "platform/color/lab_rows.h"
@@ -25,14 +25,6 @@ LabRowFn LabRowOfPath(bool avx2) noexcept {
 
 CmykRowFn CmykRowOfPath(bool avx2) noexcept {
   return SimdKernelsFor(avx2 ? SimdLevel::kAvx2 : SimdLevel::kSse2).color_rows->cmyk;
-}
-
-void LabRowFromRgb(std::uint8_t* lab, const std::uint8_t* bgr, std::int32_t count) noexcept {
-  ActiveSimd().color_rows->lab(lab, bgr, count);
-}
-
-void CmykRowFromRgb(std::uint8_t* cmyk, const std::uint8_t* bgr, std::int32_t count) noexcept {
-  ActiveSimd().color_rows->cmyk(cmyk, bgr, count);
 }
 
 }  // namespace color
