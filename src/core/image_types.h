@@ -174,17 +174,8 @@ constexpr std::int32_t ImageTypeClass(std::int32_t type) {
 // channels are split, combined or transferred alone: grey 8 for RGB, CMYK and Lab, grey 16
 // for their 16-bit forms. Nothing for any other type.
 constexpr std::optional<IMAGETYPE> ChannelSampleType(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageLab24:
-      return kImageGray8;
-    case kImageRgb48:
-    case kImageCmyk64:
-      return kImageGray16;
-    default:
-      return std::nullopt;
-  }
+  if (!HasChannelSamples(type) || FindImageType(type)->channels == 1) return std::nullopt;
+  return FindImageType(type)->SampleBytes() == 1 ? kImageGray8 : kImageGray16;
 }
 
 // Bits of one pixel of an image, all planes together.

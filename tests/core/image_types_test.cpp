@@ -96,6 +96,10 @@ TEST(ImageTypes, DerivedColumnsOfEveryRecordCode) {
   }
   EXPECT_EQ(ImageTypeIndex(0), -1);
   EXPECT_FALSE(IsColourType(0));
+  EXPECT_EQ(ChannelSampleType(kImageLab24), kImageGray8);
+  EXPECT_EQ(ChannelSampleType(kImageCmyk64), kImageGray16);
+  EXPECT_EQ(ChannelSampleType(kImageGray16), std::nullopt);
+  EXPECT_EQ(ChannelSampleType(kImagePalettedShared8), std::nullopt);
 }
 
 TEST(ImageTypes, TypeSetsHoldExactlyTheirMembers) {
