@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint64_t kNoiseSum = 0xA000000;
 constexpr std::uint64_t kSmoothSum = 0x140000;
 
+// The types whose samples the predictors difference: those of whole-byte channel samples.
 bool TakesCombinedPredictor(std::int32_t type) { return HasChannelSamples(type); }
 
 // Samples between a sample and the one before it in its channel; 0 where none. A paletted
