@@ -10,6 +10,7 @@
 
 #include "blit/nearest_gather.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "core/mapping.h"
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
@@ -380,21 +381,8 @@ bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, R
   plan.scaling = !differ ? BlitScaling::kNone : smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
   plan.working_type = dst->type == kImagePaletted ? kImageGray8 : dst->type;
   plan.working_bits = bits;
-  switch (dst->type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImagePaletted:
-    case kImageSoftMask8:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-      plan.row_scaler = RowScalerForBits(std::uint32_t(bits));
-      break;
-    default:
-      return false;
-  }
+  if (!HasChannelSamples(dst->type) && dst->type != kImagePaletted) return false;
+  plan.row_scaler = RowScalerForBits(std::uint32_t(bits));
   if (!plan.row_scaler) return false;
   at.Start(plan, false);
   c.buffers.scaled_row.reset(RIPCreateImageEx(plan.working_type, plan.final_destination_width, 1, 0, 0,

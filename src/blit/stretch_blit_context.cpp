@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/color_info_registry.h"
+#include "core/image_types.h"
 #include "core/mapping.h"
 #include "platform/allocation.h"
 #include "rip/mask.h"
@@ -252,23 +253,13 @@ bool NeedsColorContext(IMAGETYPE type) {
 
 // The nearest row scaler of the working type; a 1-bit one always scales by nearest neighbour.
 bool ChooseRowScaler(BlitPlan& plan) {
-  switch (plan.working_type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-      plan.row_scaler = RowScalerForBits(std::uint32_t(plan.working_bits));
-      break;
-    case kImageBlackWhite1:
-      plan.row_scaler = ScaleRowNearest1;
-      plan.scaling = BlitScaling::kNearest;
-      break;
-    default:
-      return false;
+  if (plan.working_type == kImageBlackWhite1) {
+    plan.row_scaler = ScaleRowNearest1;
+    plan.scaling = BlitScaling::kNearest;
+  } else if (HasChannelSamples(plan.working_type)) {
+    plan.row_scaler = RowScalerForBits(std::uint32_t(plan.working_bits));
+  } else {
+    return false;
   }
   return plan.row_scaler != nullptr;
 }

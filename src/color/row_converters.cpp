@@ -297,10 +297,6 @@ namespace {
 using F = PixelFamily;
 constexpr int kBlitFamilies = kBlitFamilyCount;
 
-constexpr std::size_t Index(F family) { return static_cast<std::size_t>(family); }
-
-constexpr int kFamilyBits[kBlitFamilies] = {24, 8, 32, 1, 8, 24, 48, 16, 64};
-
 // Grey serves a grey or 1-bit destination of a source without more than grey to give; CMYK
 // serves grey onto CMYK and the pairs of CMYK with four 16-bit channels; RGB serves the rest.
 constexpr IMAGETYPE WorkingType(F s, F d) {
@@ -313,24 +309,28 @@ constexpr IMAGETYPE WorkingType(F s, F d) {
   return kImageRgb24;
 }
 
-constexpr RowConverter kToRgb[kBlitFamilies] = {nullptr,
-                                                ConvertRowGray8ToRgb24,
-                                                ConvertRowCmyk32ToRgb24,
-                                                ConvertRowMono1ToRgb24,
-                                                ConvertRowIndex8ToRgb24,
-                                                ConvertRowLab24ToRgb24,
-                                                ConvertRowRgb48ToRgb24,
-                                                ConvertRowGray16ToRgb24,
-                                                ConvertRow4x16ToRgb24};
-constexpr RowConverter kFromRgb[kBlitFamilies] = {nullptr,
-                                                  ConvertRowRgb24ToGray8,
-                                                  ConvertRowRgb24ToCmyk32,
-                                                  ConvertRowRgb24ToMono1,
-                                                  ConvertRowRgb24ToIndex8,
-                                                  ConvertRowRgb24ToLab24,
-                                                  ConvertRowRgb24ToRgb48,
-                                                  ConvertRowRgb24ToGray16,
-                                                  ConvertRowRgb24To4x16};
+// The row converters of each family to and from RGB.
+struct RgbPair {
+  F family;
+  RowConverter to_rgb, from_rgb;
+};
+constexpr RgbPair kRgbPairs[] = {
+    {F::kGray, ConvertRowGray8ToRgb24, ConvertRowRgb24ToGray8},
+    {F::kCmyk, ConvertRowCmyk32ToRgb24, ConvertRowRgb24ToCmyk32},
+    {F::kBlackWhite, ConvertRowMono1ToRgb24, ConvertRowRgb24ToMono1},
+    {F::kPaletted, ConvertRowIndex8ToRgb24, ConvertRowRgb24ToIndex8},
+    {F::kLab, ConvertRowLab24ToRgb24, ConvertRowRgb24ToLab24},
+    {F::kRgb48, ConvertRowRgb48ToRgb24, ConvertRowRgb24ToRgb48},
+    {F::kGray16, ConvertRowGray16ToRgb24, ConvertRowRgb24ToGray16},
+    {F::kCmyk64, ConvertRow4x16ToRgb24, ConvertRowRgb24To4x16},
+};
+
+constexpr RgbPair RgbPairOf(F family) {
+  for (const RgbPair& pair : kRgbPairs) {
+    if (pair.family == family) return pair;
+  }
+  return {family, nullptr, nullptr};
+}
 
 // The row converters between two families neither of which is RGB.
 struct DirectPair {
@@ -352,8 +352,8 @@ constexpr DirectPair kDirectPairs[] = {
 
 constexpr RowConverter DirectConverter(F s, F d) {
   if (s == d) return nullptr;
-  if (s == F::kRgb) return kFromRgb[Index(d)];
-  if (d == F::kRgb) return kToRgb[Index(s)];
+  if (s == F::kRgb) return RgbPairOf(d).from_rgb;
+  if (d == F::kRgb) return RgbPairOf(s).to_rgb;
   for (const DirectPair& pair : kDirectPairs) {
     if (pair.source == s && pair.destination == d) return pair.convert;
   }
@@ -361,7 +361,7 @@ constexpr RowConverter DirectConverter(F s, F d) {
 }
 
 constexpr RowConverter SourceToWorking(IMAGETYPE working, F s) {
-  if (working == kImageRgb24) return kToRgb[Index(s)];
+  if (working == kImageRgb24) return RgbPairOf(s).to_rgb;
   if (working == kImageGray8) return s == F::kGray ? nullptr : DirectConverter(s, F::kGray);
   if (s == F::kGray) return ConvertRowGray8ToCmyk32;
   return s == F::kCmyk64 ? ConvertRow4x16ToCmyk32 : nullptr;
@@ -372,7 +372,10 @@ struct DestinationPair {
 };
 
 constexpr DestinationPair DestinationConverters(IMAGETYPE working, F d) {
-  if (working == kImageRgb24) return {kToRgb[Index(d)], kFromRgb[Index(d)]};
+  if (working == kImageRgb24) {
+    const RgbPair pair = RgbPairOf(d);
+    return {pair.to_rgb, pair.from_rgb};
+  }
   if (working == kImageGray8)
     return d == F::kBlackWhite ? DestinationPair{ConvertRowMono1ToGray8, ConvertRowGray8ToMono1}
                                : DestinationPair{};
@@ -398,7 +401,7 @@ std::array<BLITCONVERSION, kBlitFamilies * kBlitFamilies> MakeTable() {
       const DestinationPair pair = DestinationConverters(working, d);
       r.destination_to_working = pair.to_working;
       r.working_to_destination = pair.from_working;
-      r.destination_bits = kFamilyBits[di];
+      r.destination_bits = FamilyPixelBits(d);
       r.working_bits = WorkingBits(working);
     }
   }

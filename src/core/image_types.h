@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <type_traits>
 
@@ -47,6 +49,26 @@ struct ImageTypeFacts {
   std::int32_t tile_width;
   std::int32_t tile_height;
   std::uint32_t tile_row_bytes;
+
+  // Bytes of one channel's sample: 0 where pixels are packed into bytes.
+  constexpr std::int32_t SampleBytes() const {
+    switch (sample) {
+      case SampleKind::kBits:
+        return 0;
+      case SampleKind::kByte:
+        return 1;
+      case SampleKind::kWord:
+        return 2;
+      default:
+        return 4;
+    }
+  }
+  // Whether every pixel fills whole bytes of its own, at every depth the type takes.
+  constexpr bool WholeBytes() const { return sample != SampleKind::kBits; }
+  // Whether its pixels are colours (the float and 32-bit value types hold plain numbers).
+  constexpr bool HoldsColour() const {
+    return sample != SampleKind::kFloat && sample != SampleKind::kValue32;
+  }
 };
 
 // Tile sizes of the codes missing from this table: 128 x 128 pixels of 512 bytes a row.
@@ -82,10 +104,48 @@ constexpr const ImageTypeFacts* FindImageType(std::int32_t type) {
   return nullptr;
 }
 
+// The position of a type code in the table, or -1: the one numbering of the types.
+constexpr int ImageTypeIndex(std::int32_t type) {
+  for (std::size_t i = 0; i < kImageTypeFacts.size(); ++i) {
+    if (kImageTypeFacts[i].type == type) return int(i);
+  }
+  return -1;
+}
+
+// A set of type codes, for the types an operation takes that no column says.
+class ImageTypeSet {
+ public:
+  constexpr ImageTypeSet(std::initializer_list<IMAGETYPE> types) {
+    for (IMAGETYPE type : types) bits_ |= std::uint32_t{1} << ImageTypeIndex(type);
+  }
+  constexpr bool Has(std::int32_t type) const {
+    const int index = ImageTypeIndex(type);
+    return index >= 0 && (bits_ >> index & 1) != 0;
+  }
+
+ private:
+  std::uint32_t bits_ = 0;
+};
+
+// The depths a paletted image holds its indices at.
+constexpr bool IsPalettedDepth(std::int64_t bits) { return bits == 1 || bits == 4 || bits == 8; }
+
 // A type that an image record may hold (the creation-only codes are not).
 constexpr bool IsRecordImageType(std::int32_t type) {
   const ImageTypeFacts* facts = FindImageType(type);
   return facts && facts->in_records;
+}
+
+// A type that an image record may hold whose pixels are colours.
+constexpr bool IsColourType(std::int32_t type) {
+  const ImageTypeFacts* facts = FindImageType(type);
+  return facts && facts->in_records && facts->HoldsColour();
+}
+
+// A colour type whose pixels are whole-byte samples of its channels: every colour type but the
+// 1-bit, paletted and shared-palette ones, whose pixels are indices or bits.
+constexpr bool HasChannelSamples(std::int32_t type) {
+  return IsColourType(type) && FindImageType(type)->WholeBytes() && type != kImagePalettedShared8;
 }
 
 // The family of a type that an image record may hold, or nothing for any other code.
@@ -93,6 +153,15 @@ constexpr std::optional<PixelFamily> FamilyOf(std::int32_t type) {
   const ImageTypeFacts* facts = FindImageType(type);
   if (facts == nullptr || !facts->in_records) return std::nullopt;
   return facts->family;
+}
+
+// Bits of the widest pixel of a family's types.
+constexpr std::int32_t FamilyPixelBits(PixelFamily family) {
+  std::int32_t bits = 0;
+  for (const ImageTypeFacts& facts : kImageTypeFacts) {
+    if (facts.in_records && facts.family == family && facts.bits > bits) bits = facts.bits;
+  }
+  return bits;
 }
 
 // The comparison class of a type: the type itself, except that every grey type of 8 bits (a
@@ -105,17 +174,8 @@ constexpr std::int32_t ImageTypeClass(std::int32_t type) {
 // channels are split, combined or transferred alone: grey 8 for RGB, CMYK and Lab, grey 16
 // for their 16-bit forms. Nothing for any other type.
 constexpr std::optional<IMAGETYPE> ChannelSampleType(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageLab24:
-      return kImageGray8;
-    case kImageRgb48:
-    case kImageCmyk64:
-      return kImageGray16;
-    default:
-      return std::nullopt;
-  }
+  if (!HasChannelSamples(type) || FindImageType(type)->channels == 1) return std::nullopt;
+  return FindImageType(type)->SampleBytes() == 1 ? kImageGray8 : kImageGray16;
 }
 
 // Bits of one pixel of an image, all planes together.

@@ -5,6 +5,7 @@
 
 #include "core/door.h"
 #include "core/image_record.h"
+#include "core/image_types.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
 #include "core/tables.h"
@@ -36,23 +37,8 @@ bool PixelOf(_rimage& image, const CLR_COLORSPEC& color, WAppColorInfo* info, st
   }
 }
 
-bool Paintable(IMAGETYPE type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageBlackWhite1:
-    case kImagePaletted:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
-    default:
-      return false;
-  }
-}
+// Every colour type but the shared-palette one, whose colours the checkerboard cannot name.
+bool Paintable(IMAGETYPE type) { return IsColourType(type) && type != kImagePalettedShared8; }
 
 // Rounding of v / 255 for 16-bit channels.
 std::uint32_t Round16(std::uint32_t v) {

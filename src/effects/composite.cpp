@@ -60,37 +60,21 @@ void CompositeRow(const RowPointers& row, std::int32_t width, const std::uint8_t
   }
 }
 
-// The row kernel for an operator and a working type; null for a type not composited.
+// The row kernel of an operator for a working type; null for a type not composited.
+template <class Op>
+CompositeRowFn RowFor(std::int32_t type) {
+  return DispatchImageType(type, CompositeRowFn{nullptr}, [](auto tag) -> CompositeRowFn {
+    using Traits = PixelTraits<decltype(tag)::value>;
+    if constexpr (Traits::kFacts.sample == SampleKind::kByte || Traits::kFacts.sample == SampleKind::kWord)
+      return CompositeRow<Op, typename Traits::Sample, Traits::kChannels>;
+    else
+      return nullptr;
+  });
+}
+
 CompositeRowFn ChooseRow(std::int32_t op, std::int32_t type) {
   CompositeRowFn chosen = nullptr;
-  DispatchPorterDuff(op, [&](auto operation) {
-    using Op = decltype(operation);
-    switch (type) {
-      case kImageRgb24:
-      case kImageLab24:
-        chosen = CompositeRow<Op, std::uint8_t, 3>;
-        break;
-      case kImageCmyk32:
-        chosen = CompositeRow<Op, std::uint8_t, 4>;
-        break;
-      case kImageGray8:
-      case kImagePalettedShared8:
-      case kImageSoftMask8:
-        chosen = CompositeRow<Op, std::uint8_t, 1>;
-        break;
-      case kImageRgb48:
-        chosen = CompositeRow<Op, std::uint16_t, 3>;
-        break;
-      case kImageCmyk64:
-        chosen = CompositeRow<Op, std::uint16_t, 4>;
-        break;
-      case kImageGray16:
-        chosen = CompositeRow<Op, std::uint16_t, 1>;
-        break;
-      default:
-        break;
-    }
-  });
+  DispatchPorterDuff(op, [&](auto operation) { chosen = RowFor<decltype(operation)>(type); });
   return chosen;
 }
 
@@ -135,24 +119,7 @@ std::int32_t CompositeCell(IRIPTileParser* parser, IRIPTileParserCallbackInfo* i
 
 bool IsAlphaType(std::int32_t type) { return type == kImageGray8 || type == kImageSoftMask8; }
 
-bool IsCompositeType(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageBlackWhite1:
-    case kImagePaletted:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImagePalettedShared8:
-    case kImageSoftMask8:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsCompositeType(std::int32_t type) { return IsColourType(type); }
 
 // Where an image's pixel lies relative to the destination's: image pixel = destination pixel
 // + offset.

@@ -6,6 +6,7 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "effects/defringe_mask.h"
 #include "rip/effects.h"
 #include "rip/mask.h"
@@ -206,23 +207,10 @@ bool FillInside(WorkMask& work, const RMASK& mask) {
   return true;
 }
 
+// Every colour type but the shared-palette one; a paletted image only at 8 bits.
 bool DefringeableType(const _rimage& image) {
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImageBlackWhite1:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-      return true;
-    case kImagePaletted:
-      return image.bits_per_plane == 8;
-    default:
-      return false;
-  }
+  if (!IsColourType(image.type) || image.type == kImagePalettedShared8) return false;
+  return image.type != kImagePaletted || image.bits_per_plane == 8;
 }
 
 int32_t Defringe(_rimage* image, RMASK* mask, std::uint8_t band) {

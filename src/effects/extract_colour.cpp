@@ -7,6 +7,7 @@
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "rip/color.h"
 #include "rip/effects.h"
 #include "rip/pixels.h"
@@ -78,19 +79,15 @@ std::int32_t ExtractCell(IRIPTileParser* parser, IRIPTileParserCallbackInfo* inf
   return 0;
 }
 
+// The colour types of byte samples.
 RIPTileParserCallback CellFor(std::int32_t type) {
-  switch (type) {
-    case kImageGray8:
-    case kImageSoftMask8:
-      return ExtractCell<1>;
-    case kImageRgb24:
-    case kImageLab24:
-      return ExtractCell<3>;
-    case kImageCmyk32:
-      return ExtractCell<4>;
-    default:
+  return DispatchImageType(type, RIPTileParserCallback{nullptr}, [type](auto tag) -> RIPTileParserCallback {
+    using Traits = PixelTraits<decltype(tag)::value>;
+    if constexpr (Traits::kFacts.sample == SampleKind::kByte)
+      return HasChannelSamples(type) ? ExtractCell<Traits::kChannels> : nullptr;
+    else
       return nullptr;
-  }
+  });
 }
 
 std::int32_t Extract(_tag_RS* rs, _rimage* image, const RRECT* rect, _rimage** mask_out, RRECT* rect_out,

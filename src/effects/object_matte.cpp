@@ -2,6 +2,7 @@
 // single-channel blit a channel.
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "rip/blit.h"
 #include "rip/convert.h"
 #include "rip/effects.h"
@@ -12,25 +13,9 @@ namespace rip {
 namespace {
 
 // The channels of a type, in the order they are blitted; 0 for a type without a matte.
-int MatteChannels(std::int32_t type) {
-  switch (type) {
-    case kImageCmyk32:
-    case kImageCmyk64:
-      return 4;
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageRgb48:
-      return 3;
-    case kImageGray8:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return 1;
-    default:
-      return 0;
-  }
-}
+int MatteChannels(std::int32_t type) { return HasChannelSamples(type) ? FindImageType(type)->channels : 0; }
 
-bool IsWide(std::int32_t type) { return type == kImageRgb48 || type == kImageCmyk64 || type == kImageGray16; }
+bool IsWide(std::int32_t type) { return HasChannelSamples(type) && FindImageType(type)->SampleBytes() == 2; }
 
 int32_t ObjectMatte(_rimage* image, _rimage* mask, bool multiply) {
   if (mask == nullptr) return 1;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/door.h"
+#include "core/image_types.h"
 #include "image/color_spec.h"
 #include "rip/palette.h"
 #include "rip/pixels.h"
@@ -14,43 +15,43 @@ namespace {
 // What one scanner compares: up to four channel values of each pixel against the range.
 struct ColorRange {
   std::int32_t type;
+  COLORMODEL model;
   std::uint32_t bits;
   const RPALETTE* palette;
   int channels;
+  int sample_bytes;  // 0 for pixels packed into bytes
   std::uint16_t low[4];
   std::uint16_t high[4];
 };
 
+// The types a scan takes: every colour type but 16-bit CMYK and the shared palette.
+constexpr ImageTypeSet kScannedTypes = {kImageRgb24,  kImageLab24,       kImageRgb48,
+                                        kImageCmyk32, kImageGray8,       kImageSoftMask8,
+                                        kImageGray16, kImageBlackWhite1, kImagePaletted};
+
 // The channel values of one pixel at `p` (bit `bit` for pixels of under 8 bits).
 int ChannelsOf(const ColorRange& range, const std::uint8_t* p, int bit, std::uint16_t* v) {
-  switch (range.type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageSoftMask8:
-      for (int c = 0; c < range.channels; ++c) v[c] = p[c];
-      return range.channels;
-    case kImageRgb48:
-    case kImageGray16:
-      for (int c = 0; c < range.channels; ++c) std::memcpy(&v[c], p + 2 * c, 2);
-      return range.channels;
-    case kImageBlackWhite1:
+  if (range.type == kImagePaletted) {
+    // The index at its real width.
+    const int bits = int(range.bits);
+    int index = bits == 8 ? *p : (*p >> (8 - bits - bit)) & ((1 << bits) - 1);
+    if (index >= range.palette->count) index = 0;
+    const RPALETTEENTRY& e = range.palette->entries[index];
+    v[0] = e.blue;
+    v[1] = e.green;
+    v[2] = e.red;
+    return 3;
+  }
+  switch (range.sample_bytes) {
+    case 0:
       v[0] = (*p >> (7 - bit)) & 1;
       return 1;
-    case kImagePaletted: {
-      // The index at its real width.
-      const int bits = int(range.bits);
-      int index = bits == 8 ? *p : (*p >> (8 - bits - bit)) & ((1 << bits) - 1);
-      if (index >= range.palette->count) index = 0;
-      const RPALETTEENTRY& e = range.palette->entries[index];
-      v[0] = e.blue;
-      v[1] = e.green;
-      v[2] = e.red;
-      return 3;
-    }
+    case 2:
+      for (int c = 0; c < range.channels; ++c) std::memcpy(&v[c], p + 2 * c, 2);
+      return range.channels;
     default:
-      return 0;
+      for (int c = 0; c < range.channels; ++c) v[c] = p[c];
+      return range.channels;
   }
 }
 
@@ -65,16 +66,16 @@ bool Counts(const ColorRange& range, const std::uint8_t* p, int bit) {
 
 // The channel values of a converted colour, in the order ChannelsOf gives them.
 void RangeChannels(const ColorRange& range, const CLR_COLORSPEC& spec, std::uint16_t* out) {
-  switch (range.type) {
-    case kImageBlackWhite1:
+  switch (range.model) {
+    case kColorModelBlackWhite:
       out[0] = spec.components.value ? 1 : 0;  // any nonzero component is white
       return;
-    case kImageRgb48:
+    case kColorModelRgb48:
       out[0] = spec.rgb48_blue;
       out[1] = spec.components.words[0];
       out[2] = spec.components.words[1];
       return;
-    case kImageGray16:
+    case kColorModelGray16:
       out[0] = spec.components.words[0];
       return;
     default:
@@ -149,31 +150,18 @@ bool ScanRow(_rimage& image, const ColorRange& range, std::int32_t y, std::int32
 
 std::int32_t GetImageBBox(_rimage& image, RRECT* out, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, const CLR_COLORSPEC& low, const CLR_COLORSPEC& high) {
+  if (!kScannedTypes.Has(image.type)) return 0;
+  const ImageTypeFacts& facts = *FindImageType(image.type);
   ColorRange range{};
   range.type = image.type;
+  range.model = facts.model;
   range.bits = image.planes * image.bits_per_plane;
   range.palette = image.palette;
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageRgb48:
-      range.channels = 3;
-      break;
-    case kImageCmyk32:
-      range.channels = 4;
-      break;
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImageGray16:
-    case kImageBlackWhite1:
-      range.channels = 1;
-      break;
-    case kImagePaletted:
-      if (!image.palette || (range.bits != 1 && range.bits != 4 && range.bits != 8)) return 0;
-      range.channels = 3;
-      break;
-    default:
-      return 0;  // type 13 counts no pixel; the other types have no scanner
+  range.channels = facts.channels;
+  range.sample_bytes = facts.SampleBytes();
+  if (image.type == kImagePaletted) {
+    if (!image.palette || !IsPalettedDepth(range.bits)) return 0;
+    range.channels = 3;  // the palette's colour
   }
   if (width < 1 || height < 1) return 0;
   const RRECT asked{x, std::int32_t(std::min<std::int64_t>(std::int64_t{y} + height - 1, INT32_MAX)),

@@ -13,27 +13,8 @@
 namespace rip {
 
 COLORMODEL ColorModelOfType(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-      return kColorModelRgb;
-    case kImageCmyk32:
-      return kColorModelCmyk;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return kColorModelGray;
-    case kImageBlackWhite1:
-      return kColorModelBlackWhite;
-    case kImagePaletted:
-      return kColorModelPaletteIndex;
-    case kImageLab24:
-      return kColorModelLab;
-    case kImageRgb48:
-      return kColorModelRgb48;
-    case kImageGray16:
-      return kColorModelGray16;
-    default:
-      return kColorModelNone;
-  }
+  const ImageTypeFacts* facts = FindImageType(type);
+  return facts && facts->in_records ? facts->model : kColorModelNone;
 }
 
 CLR_COLORSPEC MakeColorSpec(COLORMODEL model) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/door.h"
+#include "core/image_types.h"
 #include "rip/host_buffers.h"
 #include "tiles/tile_walk.h"
 
@@ -174,30 +175,12 @@ struct Element {
   int alpha_copies;
 };
 
+// A pixel of channel samples followed by one alpha sample of the same width; not soft masks.
 bool ElementOf(std::int32_t type, Element& e) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageLab24:
-      e = {4, 3, 1};
-      return true;
-    case kImageCmyk32:
-      e = {5, 4, 1};
-      return true;
-    case kImageGray8:
-      e = {2, 1, 1};
-      return true;
-    case kImageRgb48:
-      e = {8, 6, 2};
-      return true;
-    case kImageCmyk64:
-      e = {10, 8, 2};
-      return true;
-    case kImageGray16:
-      e = {4, 2, 2};
-      return true;
-    default:
-      return false;
-  }
+  if (!HasChannelSamples(type) || type == kImageSoftMask8) return false;
+  const ImageTypeFacts& facts = *FindImageType(type);
+  e = {facts.byte_planes + facts.SampleBytes(), facts.byte_planes, facts.SampleBytes()};
+  return true;
 }
 
 std::int32_t Interleaved(bool out, std::uint8_t* buffer, std::int32_t row_bytes, std::int32_t rows,

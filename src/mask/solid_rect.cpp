@@ -5,6 +5,7 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "core/mapping.h"
 #include "image/color_spec.h"
 #include "rip/draw.h"
@@ -27,21 +28,7 @@ std::int32_t FarEnd(std::int32_t corner, std::int32_t extent) {
 // type whose solid fill is one colour a pixel.
 bool CanUseFastSolidRect(const _tag_RS& rs, const _rimage& image) {
   if (rs.rop != 0 || (rs.opacity & 0xFF) != 255 || image.mask || image.alpha) return false;
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
-    case kImagePaletted:
-      return image.bits_per_plane == 8;
-    default:
-      return false;
-  }
+  return HasChannelSamples(image.type) || (image.type == kImagePaletted && image.bits_per_plane == 8);
 }
 
 // A rectangle's width or height in pixels, in 32 bits; at least 0.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/image_types.h"
 #include "core/saturate.h"
 
 namespace rip {
@@ -89,29 +90,18 @@ std::int32_t ResampleFilterFromCode(std::int32_t code, float* support, ResampleW
   return kResampleOk;
 }
 
+// The layout of the shape of a type's pixel; a paletted image at 8 bits is one byte of index.
 std::int32_t ResampleLayoutFromImageType(std::int32_t type) noexcept {
-  switch (type) {
-    case kImageCmyk32:
-      return kLayoutFour8;
-    case kImageRgb24:
-    case kImageLab24:
-      return kLayoutThree8;
-    case kImageGray8:
-    case kImagePaletted:
-    case kImagePalettedShared8:
-    case kImageSoftMask8:
-      return kLayoutOne8;
-    case kImageCmyk64:
-      return kLayoutFour16;
-    case kImageRgb48:
-      return kLayoutThree16;
-    case kImageGray16:
-      return kLayoutOne16;
-    case kImageFloat32:
-      return kLayoutFloat;
-    default:
-      return kLayoutUnsupported;
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (!facts || !facts->in_records || facts->sample == SampleKind::kValue32 || type == kImageBlackWhite1)
+    return kLayoutUnsupported;
+  const LayoutShape shape{facts->channels, type == kImagePaletted ? 1 : facts->SampleBytes()};
+  for (std::int32_t layout = 0; layout < kLayoutUnsupported; ++layout) {
+    if (kShapes[layout].channels == shape.channels &&
+        kShapes[layout].bytes_per_channel == shape.bytes_per_channel)
+      return layout;
   }
+  return kLayoutUnsupported;
 }
 
 std::int32_t ResampleLayoutChannels(std::int32_t layout) noexcept {

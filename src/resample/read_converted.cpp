@@ -6,35 +6,14 @@
 #include "color/row_converters.h"
 #include "core/bit_row.h"
 #include "core/door.h"
+#include "core/image_types.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
 
 std::int32_t PackedBitsOf(IMAGETYPE type) noexcept {
-  switch (type) {
-    case kImageBlackWhite1:
-      return 1;
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImagePaletted:
-    case kImagePalettedShared8:
-      return 8;
-    case kImageGray16:
-      return 16;
-    case kImageRgb24:
-    case kImageLab24:
-      return 24;
-    case kImageCmyk32:
-    case kImageFloat32:
-    case kImageValue32:
-      return 32;
-    case kImageRgb48:
-      return 48;
-    case kImageCmyk64:
-      return 64;
-    default:
-      return 0;
-  }
+  const ImageTypeFacts* facts = FindImageType(type);
+  return facts && facts->in_records ? facts->bits : 0;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/image_types.h"
 #include "rip/image.h"
 
 namespace rip {
@@ -37,33 +38,11 @@ std::int32_t PackedBitsOf(IMAGETYPE type) noexcept;
 // The same for a buffer of whole-byte pixels of `type`.
 inline std::int32_t ReadRectConverted(_rimage& image, const RRECT& rect, IMAGETYPE type, std::uint8_t* out,
                                       std::int64_t stride) noexcept {
-  std::int32_t bits = 0;
-  switch (type) {
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImagePaletted:
-      bits = 8;
-      break;
-    case kImageGray16:
-      bits = 16;
-      break;
-    case kImageRgb24:
-    case kImageLab24:
-      bits = 24;
-      break;
-    case kImageCmyk32:
-    case kImageFloat32:
-      bits = 32;
-      break;
-    case kImageRgb48:
-      bits = 48;
-      break;
-    case kImageCmyk64:
-      bits = 64;
-      break;
-    default:
-      return kReadConversionFailed;
-  }
+  // Every type of whole-byte pixels but the 32-bit values and the shared palette.
+  if (type == kImageBlackWhite1 || type == kImageValue32 || type == kImagePalettedShared8)
+    return kReadConversionFailed;
+  const std::int32_t bits = PackedBitsOf(type);
+  if (bits == 0) return kReadConversionFailed;
   return ReadRectConverted(image, rect, PackedRows{out, stride, type, bits, image.palette});
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/image_types.h"
 #include "core/tables.h"
 
 namespace rip {
@@ -152,26 +153,17 @@ RIP_ALPHA_CORE(AlphaCompositeRow64, 4, true)
 #undef RIP_ALPHA_CORE
 
 const AlphaCompositeEntries* FindAlphaCompositeEntries(IMAGETYPE type) noexcept {
-  switch (type) {
-    case kImageGray8:
-    case kImageSoftMask8:
-      return &Entries<1, false>::kEntries;
-    case kImageRgb24:
-    case kImageLab24:
-      return &Entries<3, false>::kEntries;
-    case kImageCmyk32:
-      return &Entries<4, false>::kEntries;
-    case kImageGray16:
-      return &Entries<1, true>::kEntries;
-    case kImageRgb48:
-      return &Entries<3, true>::kEntries;
-    case kImageCmyk64:
-      return &Entries<4, true>::kEntries;
-    case kImageBlackWhite1:
-      return &kBitEntries;
-    default:
-      return nullptr;
-  }
+  if (type == kImageBlackWhite1) return &kBitEntries;
+  if (!HasChannelSamples(type)) return nullptr;
+  return DispatchImageType(type, static_cast<const AlphaCompositeEntries*>(nullptr),
+                           [](auto tag) -> const AlphaCompositeEntries* {
+                             using Traits = PixelTraits<decltype(tag)::value>;
+                             constexpr SampleKind kSample = Traits::kFacts.sample;
+                             if constexpr (kSample == SampleKind::kByte || kSample == SampleKind::kWord)
+                               return &Entries<Traits::kChannels, kSample == SampleKind::kWord>::kEntries;
+                             else
+                               return nullptr;
+                           });
 }
 
 int FillAlphaRow(std::uint8_t*, const std::uint8_t*, std::uint8_t* dst_alpha, const std::uint8_t*,

@@ -17,6 +17,13 @@ constexpr int kMinimumRecentThreshold = 10;
 // gives every byte back.
 bool KeepsOneColorOnEviction(std::int32_t type) { return SolidFillRestoresType(type); }
 
+// The one colour of a block of such a type, whose pixels are whole bytes at the type's depth.
+CLR_COLORSPEC OneColorOf(std::int32_t type, const std::uint8_t* pixels) {
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (!facts) return CLR_COLORSPEC{};
+  return ColorSpecFromPixel(type, facts->bits, pixels).value_or(CLR_COLORSPEC{});
+}
+
 LruClass ClassOf(const TILEBLOCK& block) {
   if (block.flags & kBlockSolid) return kLruSolid;
   if (block.flags & kBlockDirty) return kLruDirty;
@@ -68,7 +75,7 @@ bool SwapOutBlock(WTileManager& manager, TILEBLOCK& block, std::uint8_t* pixels)
       const bool predicted = method > 0 && predictor != std::uint16_t(Predictor::kNone);
       if (method == std::int32_t(CompressionMethod::kSolid) && KeepsOneColorOnEviction(type)) {
         if (predicted) UnpredictBlock(pixels, row_bytes, type, std::int32_t(bytes), predictor);
-        block.color = ColorSpecFromPixel(type, pixels);
+        block.color = OneColorOf(type, pixels);
         WorkBufferPool().ReturnBuffer(buffer);
         block.flags |= kBlockSolid;
         manager.disks->FreeDiskBlock(block);
@@ -201,7 +208,7 @@ bool GetBlockCompressedData(WTileManager* manager, std::uint8_t* buffer, const s
                                                            std::int32_t(bytes), &predictor);
     if (method == std::int32_t(CompressionMethod::kSolid) && KeepsOneColorOnEviction(type)) {
       const std::uint16_t header[2] = {std::uint16_t(CompressionMethod::kSolid), 0};
-      const CLR_COLORSPEC color = ColorSpecFromPixel(type, pixels);
+      const CLR_COLORSPEC color = OneColorOf(type, pixels);
       std::memcpy(buffer, header, 4);
       std::memcpy(buffer + 4, &color, sizeof color);
       size = 4 + sizeof color;

@@ -22,8 +22,9 @@ struct FixedClass {
   FixedBlock blocks[2];
 };
 
-// The two fixed blocks of each class; the first is white for the colour types.
-constexpr FixedClass kFixedBlocks[kSolidClasses] = {
+// The two fixed blocks of each type that shares solid blocks; the first is white for the
+// colour types, and empty for a soft mask.
+constexpr FixedClass kFixedBlocks[] = {
     {kImageRgb24,
      true,
      {{kColorModelRgb, 255, FixedMemory::kOnes}, {kColorModelRgb, 0, FixedMemory::kZeros}}},
@@ -84,10 +85,26 @@ CLR_COLORSPEC FixedColor(const FixedBlock& fixed) {
 }  // namespace
 
 int SolidClassOf(std::int32_t type) {
-  for (int i = 0; i < kSolidClasses; ++i) {
-    if (kFixedBlocks[i].type == type) return i;
+  for (const FixedClass& fixed : kFixedBlocks) {
+    if (fixed.type == type) return ImageTypeIndex(type);
   }
   return -1;
+}
+
+bool DefaultColorSpecForType(std::int32_t type, CLR_COLORSPEC& color) {
+  if (type == kImagePaletted) {
+    color = CLR_COLORSPEC{};
+    color.model = kColorModelPaletteIndex;
+    color.format = kColorSpecFormat;
+    return true;
+  }
+  for (const FixedClass& fixed : kFixedBlocks) {
+    if (fixed.type != type) continue;
+    if (!fixed.made) return false;
+    color = FixedColor(fixed.blocks[0]);
+    return true;
+  }
+  return false;
 }
 
 std::uint32_t TypeTileBytes(const TILEBLOCK& block) {
@@ -222,9 +239,9 @@ bool WTileManager::SetUpCache() {
   cache.zero_slot->flags = cache.ones_slot->flags = kSlotInUse;
   std::memset(cache.zero_slot->memory, 0, block_bytes);
   std::memset(cache.ones_slot->memory, 0xFF, block_bytes);
-  for (int c = 0; c < kSolidClasses; ++c) {
-    const FixedClass& fixed = kFixedBlocks[c];
+  for (const FixedClass& fixed : kFixedBlocks) {
     if (!fixed.made) continue;
+    const int c = ImageTypeIndex(fixed.type);
     const TileGeometry geometry = TileGeometryOf(fixed.type);
     for (int i = 0; i < 2; ++i) {
       TILEBLOCK* block = NewBlock(*this, geometry.bytes_per_row, fixed.type, FindImageType(fixed.type)->bits);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/image_types.h"
 #include "tiles/codec.h"
 
 namespace rip {
@@ -34,62 +35,43 @@ bool CanBeSolid(std::int32_t type, std::int32_t bits_per_pixel) {
   // The types whose one colour fills a block back exactly, and two more whose pixels are
   // whole repeated bytes.
   if (SolidFillRestoresType(type)) return true;
-  switch (type) {
-    case kImageBlackWhite1:
-      return true;  // its two colours are bytes of all zeros or all ones
-    case kImagePaletted:
-      return bits_per_pixel == 1 || bits_per_pixel == 4 || bits_per_pixel == 8;
-    default:
-      return false;
-  }
+  // A 1-bit block's two colours are bytes of all zeros or all ones.
+  return type == kImageBlackWhite1 || (type == kImagePaletted && IsPalettedDepth(bits_per_pixel));
 }
 
 bool ColorWriteKeepsPixels(std::int32_t type, std::int32_t bits_per_pixel) {
   return !CanBeSolid(type, bits_per_pixel) || (type == kImagePaletted && bits_per_pixel != 8);
 }
 
-CLR_COLORSPEC ColorSpecFromPixel(std::int32_t type, const std::uint8_t* pixel) {
-  CLR_COLORSPEC color{};
-  switch (type) {
-    case kImageRgb24:
-      color = Spec(kColorModelRgb);
-      std::memcpy(color.components.bytes, pixel, 3);
-      break;
-    case kImageCmyk32:
-      color = Spec(kColorModelCmyk);
-      std::memcpy(color.components.bytes, pixel, 4);
-      break;
-    case kImageGray8:
-    case kImageSoftMask8:
-      color = Spec(kColorModelGray);
-      color.components.bytes[0] = pixel[0];
-      break;
-    case kImageBlackWhite1:
-      color = Spec(kColorModelBlackWhite);
-      color.components.value = pixel[0] > 127 ? 255 : 0;
-      break;
-    case kImagePaletted:
-      color = Spec(kColorModelPaletteIndex);
-      color.components.words[0] = pixel[0];
-      break;
-    case kImageLab24:
-      color = Spec(kColorModelLab);
-      std::memcpy(color.components.bytes, pixel, 3);
-      break;
-    case kImageRgb48:
-      color = Spec(kColorModelRgb48);
+std::optional<CLR_COLORSPEC> ColorSpecFromPixel(std::int32_t type, std::int32_t bits_per_pixel,
+                                                const std::uint8_t* pixel) {
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (!facts || !facts->in_records) return std::nullopt;
+  CLR_COLORSPEC color = Spec(facts->model);
+  switch (facts->model) {
+    case kColorModelRgb:
+    case kColorModelCmyk:
+    case kColorModelLab:
+    case kColorModelGray:
+      std::memcpy(color.components.bytes, pixel, std::size_t(facts->channels));
+      return color;
+    case kColorModelBlackWhite:
+      color.components.value = pixel[0] >> 7;
+      return color;
+    case kColorModelPaletteIndex:
+      color.components.words[0] = std::uint16_t(pixel[0] >> (8 - bits_per_pixel));
+      return color;
+    case kColorModelRgb48:
       color.rgb48_blue = Word(pixel);
       color.components.words[0] = Word(pixel + 2);
       color.components.words[1] = Word(pixel + 4);
-      break;
-    case kImageGray16:
-      color = Spec(kColorModelGray16);
+      return color;
+    case kColorModelGray16:
       color.components.words[0] = Word(pixel);
-      break;
+      return color;
     default:
-      break;
+      return std::nullopt;
   }
-  return color;
 }
 
 bool IsSameColorSpec(const CLR_COLORSPEC& a, const CLR_COLORSPEC& b) {
@@ -111,47 +93,6 @@ bool IsSameColorSpec(const CLR_COLORSPEC& a, const CLR_COLORSPEC& b) {
       return x.words[0] == y.words[0];
     case kColorModelRgb48:
       return a.rgb48_blue == b.rgb48_blue && x.words[0] == y.words[0] && x.words[1] == y.words[1];
-    default:
-      return false;
-  }
-}
-
-bool DefaultColorSpecForType(std::int32_t type, CLR_COLORSPEC& color) {
-  switch (type) {
-    case kImageRgb24:
-      color = Spec(kColorModelRgb);
-      std::memset(color.components.bytes, 255, 3);
-      return true;
-    case kImageCmyk32:
-      color = Spec(kColorModelCmyk);
-      return true;
-    case kImageGray8:
-      color = Spec(kColorModelGray);
-      color.components.bytes[0] = 255;
-      return true;
-    case kImageBlackWhite1:
-      color = Spec(kColorModelBlackWhite);
-      color.components.value = 1;
-      return true;
-    case kImagePaletted:
-      color = Spec(kColorModelPaletteIndex);
-      return true;
-    case kImageLab24:
-      color = Spec(kColorModelLab);
-      color.components.bytes[0] = 255;
-      return true;
-    case kImageRgb48:
-      color = Spec(kColorModelRgb48);
-      color.rgb48_blue = 65535;
-      color.components.words[0] = color.components.words[1] = 65535;
-      return true;
-    case kImageGray16:
-      color = Spec(kColorModelGray16);
-      color.components.words[0] = 65535;
-      return true;
-    case kImageSoftMask8:
-      color = Spec(kColorModelGray);
-      return true;
     default:
       return false;
   }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "core/image_types.h"
 #include "rip/color.h"
@@ -82,8 +83,10 @@ bool CanBeSolid(std::int32_t type, std::int32_t bits_per_pixel);
 // could not tell the pixels apart.
 bool ColorWriteKeepsPixels(std::int32_t type, std::int32_t bits_per_pixel);
 
-// The colour of the first pixel of `pixels` in the type's model.
-CLR_COLORSPEC ColorSpecFromPixel(std::int32_t type, const std::uint8_t* pixels);
+// The colour of the pixel that starts `pixel` (its first bits, for a pixel packed into a byte)
+// in the type's model; nothing for a type without a colour model of its own.
+std::optional<CLR_COLORSPEC> ColorSpecFromPixel(std::int32_t type, std::int32_t bits_per_pixel,
+                                                const std::uint8_t* pixel);
 bool IsSameColorSpec(const CLR_COLORSPEC& a, const CLR_COLORSPEC& b);
 // The colour a write-only colour lock gives a block; false for a type without one.
 bool DefaultColorSpecForType(std::int32_t type, CLR_COLORSPEC& color);

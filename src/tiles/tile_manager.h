@@ -10,6 +10,7 @@
 
 #include "core/avl_tree.h"
 #include "core/critical_section.h"
+#include "core/image_types.h"
 #include "rip/tiles.h"
 #include "tiles/gate.h"
 #include "tiles/swap/swap_disk_set.h"
@@ -114,8 +115,9 @@ struct LruList {
   int count = 0;
 };
 
-// Type classes of the shared solid blocks; types without one never share solid blocks.
-inline constexpr int kSolidClasses = 9;
+// The classes of the shared solid blocks are the types' positions in the type table; -1 for a
+// type that never shares solid blocks.
+inline constexpr int kSolidClasses = int(kImageTypeFacts.size());
 int SolidClassOf(std::int32_t type);
 
 struct SharedBlockCache {

@@ -479,29 +479,20 @@ bool BilinearPalette(const AFFINEROWARGS& a) {
 AffineRowKernel SelectAffineRowKernel(const _rimage& source, std::int32_t unit, bool bilinear) {
   if (unit != kAffineUnit) return nullptr;
   const std::uint32_t bits = source.planes * source.bits_per_plane;
-  switch (source.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return bilinear ? BilinearPlain<std::uint8_t, 3> : NearestBytes<3>;
-    case kImageCmyk32:
-      return bilinear ? BilinearPlain<std::uint8_t, 4> : NearestBytes<4>;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return bilinear ? BilinearPlain<std::uint8_t, 1> : NearestBytes<1>;
-    case kImagePaletted:
+  return DispatchImageType(source.type, AffineRowKernel{nullptr}, [&](auto tag) -> AffineRowKernel {
+    using Traits = PixelTraits<decltype(tag)::value>;
+    if constexpr (decltype(tag)::value == kImageBlackWhite1) {
+      return NearestBits;
+    } else if constexpr (decltype(tag)::value == kImagePaletted) {
       if (bits == 8) return bilinear ? BilinearPalette : NearestBytes<1>;
       return bits == 1 ? NearestBits : nullptr;
-    case kImageBlackWhite1:
-      return NearestBits;
-    case kImageRgb48:
-      return bilinear ? BilinearPlain<std::uint16_t, 3> : NearestBytes<6>;
-    case kImageCmyk64:
-      return bilinear ? BilinearPlain<std::uint16_t, 4> : NearestBytes<8>;
-    case kImageGray16:
-      return bilinear ? BilinearPlain<std::uint16_t, 1> : NearestBytes<2>;
-    default:
+    } else if constexpr (decltype(tag)::value == kImagePalettedShared8 || !Traits::kFacts.HoldsColour()) {
       return nullptr;
-  }
+    } else {
+      return bilinear ? BilinearPlain<typename Traits::Sample, Traits::kChannels>
+                      : NearestBytes<Traits::kBytesPerPixel>;
+    }
+  });
 }
 
 }  // namespace rip

@@ -6,6 +6,7 @@
 
 #include "core/bit_row.h"
 #include "core/door.h"
+#include "core/image_types.h"
 #include "core/row_progress.h"
 #include "core/task_group.h"
 #include "core/task_split.h"
@@ -24,26 +25,10 @@ namespace {
 int PixelLayout(const _rimage& image) {
   if (!image.tiles || image.tile_width < 1 || image.tile_height < 1) return -1;
   const std::uint32_t bits = image.planes * image.bits_per_plane;
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return 3;
-    case kImageCmyk32:
-      return 4;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return 1;
-    case kImageBlackWhite1:
-      return 0;
-    case kImagePaletted:
-      return bits == 1 ? 0 : bits == 8 ? 1 : -1;
-    case kImageRgb48:
-      return 6;
-    case kImageGray16:
-      return 2;
-    default:
-      return -1;
-  }
+  if (image.type == kImageBlackWhite1) return 0;
+  if (image.type == kImagePaletted) return bits == 1 ? 0 : bits == 8 ? 1 : -1;
+  if (!HasChannelSamples(image.type) || image.type == kImageCmyk64) return -1;
+  return FindImageType(image.type)->byte_planes;
 }
 
 // The rectangle to work on: the image, its clip rectangle and the caller's cut together.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/door.h"
+#include "core/image_types.h"
 #include "platform/allocation.h"
 #include "rip/image.h"
 #include "rip/transform.h"
@@ -15,22 +16,13 @@ namespace {
 
 constexpr std::int32_t kSmallestHalfSide = 32;  // a level whose halves fall below it is not made
 
-// Bytes of the pixels the levels move, or 0 for a type they refuse.
+// Bytes of the pixels the levels move, or 0 for a type they refuse: the colour types of byte
+// samples, and paletted images of 8 bits.
 std::int32_t LevelPixelBytes(const _rimage& image) {
-  switch (image.type) {
-    case kImageGray8:
-    case kImageSoftMask8:
-      return 1;
-    case kImagePaletted:
-      return image.planes * image.bits_per_plane == 8 ? 1 : 0;
-    case kImageRgb24:
-    case kImageLab24:
-      return 3;
-    case kImageCmyk32:
-      return 4;
-    default:
-      return 0;
-  }
+  if (image.type == kImagePaletted) return image.planes * image.bits_per_plane == 8 ? 1 : 0;
+  if (!HasChannelSamples(image.type)) return 0;
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  return facts.SampleBytes() == 1 ? facts.byte_planes : 0;
 }
 
 std::uint8_t* Row(_rimage& image, std::int32_t row) { return RIPGetImageDataPtr(&image, 0, row); }

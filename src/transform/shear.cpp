@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/color_info_registry.h"
+#include "core/image_types.h"
 #include "core/row_progress.h"
 #include "core/tables.h"
 #include "mask/soft_mask.h"
@@ -35,25 +36,14 @@ struct ChannelLayout {
   std::int32_t PixelBytes() const { return channels * bytes; }
 };
 
+// The colour types of 8- and 16-bit samples, but for soft masks.
+constexpr ImageTypeSet kShearTypes = {kImageRgb24,           kImageLab24, kImageCmyk32, kImageGray8,
+                                      kImagePalettedShared8, kImageRgb48, kImageCmyk64, kImageGray16};
+
 ChannelLayout LayoutOf(IMAGETYPE type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return {3, 1};
-    case kImageCmyk32:
-      return {4, 1};
-    case kImageGray8:
-    case kImagePalettedShared8:
-      return {1, 1};
-    case kImageRgb48:
-      return {3, 2};
-    case kImageCmyk64:
-      return {4, 2};
-    case kImageGray16:
-      return {1, 2};
-    default:
-      return {};
-  }
+  if (!kShearTypes.Has(type)) return {};
+  const ImageTypeFacts& facts = *FindImageType(type);
+  return {facts.channels, facts.SampleBytes()};
 }
 
 std::uint32_t Channel(const std::uint8_t* pixel, std::int32_t c, std::int32_t bytes) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/image_types.h"
 #include "core/row_progress.h"
 #include "core/task_split.h"
 #include "rip/tasks.h"
@@ -15,26 +16,11 @@
 namespace rip {
 namespace {
 
-// Bits of a pixel the turns move, or 0 for a type they refuse.
+// Bits of a pixel the turns move, or 0 for a type they refuse: they move every colour type.
 std::int32_t TurnedPixelBits(const _rimage& image) {
   const std::int32_t bits = std::int32_t(image.planes * image.bits_per_plane);
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageSoftMask8:
-    case kImageBlackWhite1:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImagePalettedShared8:
-      return bits;
-    case kImagePaletted:
-      return bits == 1 || bits == 4 || bits == 8 ? bits : 0;
-    default:
-      return 0;
-  }
+  if (!IsColourType(image.type)) return 0;
+  return image.type != kImagePaletted || IsPalettedDepth(bits) ? bits : 0;
 }
 
 ImageHandle NewTurnedImage(const _rimage& source, std::int32_t width, std::int32_t height) {

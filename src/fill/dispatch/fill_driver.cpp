@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
@@ -17,6 +18,7 @@
 #include "rop/rop_paint.h"
 #include "rop/scanline_coverage.h"
 #include "rop/working_plan.h"
+#include "tiles/tile_block.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -27,31 +29,15 @@ struct Working {
   std::int32_t bytes;
 };
 
-// The model a working type's ramp is made in; none for a type without one.
+// The model a working type's ramp is made in and the bytes of its pixel; none for a type
+// without a colour model of its own or with pixels packed into bytes.
 bool WorkingModelOf(IMAGETYPE type, Working& out) {
-  switch (type) {
-    case kImageRgb24:
-      out = {kColorModelRgb, 3};
-      return true;
-    case kImageCmyk32:
-      out = {kColorModelCmyk, 4};
-      return true;
-    case kImageGray8:
-    case kImageSoftMask8:
-      out = {kColorModelGray, 1};
-      return true;
-    case kImageLab24:
-      out = {kColorModelLab, 3};
-      return true;
-    case kImageRgb48:
-      out = {kColorModelRgb48, 6};
-      return true;
-    case kImageGray16:
-      out = {kColorModelGray16, 2};
-      return true;
-    default:
-      return false;
-  }
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (!facts || !facts->WholeBytes() || facts->model == kColorModelNone ||
+      facts->model == kColorModelPaletteIndex)
+    return false;
+  out = {facts->model, facts->byte_planes};
+  return true;
 }
 
 // Paletted rows of 1 or 4 bits: indices unpacked into bytes and packed back, through the
@@ -390,49 +376,10 @@ bool SetTileToFillColor(FillContext& ctx, std::uint32_t index) {
   } else {
     std::memcpy(image_pixel, pixel, bytes);
   }
-  CLR_COLORSPEC spec{};
-  spec.format = kColorSpecFormat;
-  const std::int32_t bits = PixelBits(*ctx.image);
-  switch (ctx.image->type) {
-    case kImageRgb24:
-      spec.model = kColorModelRgb;
-      std::memcpy(spec.components.bytes, image_pixel, 3);
-      break;
-    case kImageCmyk32:
-      spec.model = kColorModelCmyk;
-      std::memcpy(spec.components.bytes, image_pixel, 4);
-      break;
-    case kImageGray8:
-    case kImageSoftMask8:
-      spec.model = kColorModelGray;
-      spec.components.bytes[0] = image_pixel[0];
-      break;
-    case kImageBlackWhite1:
-      spec.model = kColorModelBlackWhite;
-      spec.components.value = (image_pixel[0] >> 7) & 1;
-      break;
-    case kImagePaletted:
-      spec.model = kColorModelPaletteIndex;
-      spec.components.words[0] = std::uint16_t(image_pixel[0] >> (8 - bits));
-      break;
-    case kImageLab24:
-      spec.model = kColorModelLab;
-      std::memcpy(spec.components.bytes, image_pixel, 3);
-      break;
-    case kImageRgb48:
-      spec.model = kColorModelRgb48;
-      spec.rgb48_blue = std::uint16_t(image_pixel[0] | image_pixel[1] << 8);
-      spec.components.words[0] = std::uint16_t(image_pixel[2] | image_pixel[3] << 8);
-      spec.components.words[1] = std::uint16_t(image_pixel[4] | image_pixel[5] << 8);
-      break;
-    case kImageGray16:
-      spec.model = kColorModelGray16;
-      spec.components.words[0] = std::uint16_t(image_pixel[0] | image_pixel[1] << 8);
-      break;
-    default:
-      return false;
-  }
-  if (!RIPSetTileColor(ctx.tile, &spec)) return false;
+  const std::optional<CLR_COLORSPEC> spec =
+      ColorSpecFromPixel(ctx.image->type, PixelBits(*ctx.image), image_pixel);
+  if (!spec) return false;
+  if (!RIPSetTileColor(ctx.tile, &*spec)) return false;
   ctx.tile_made_solid = true;
   return true;
 }

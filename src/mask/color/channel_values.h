@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bit_row.h"
+#include "core/image_types.h"
 #include "core/row_progress.h"
 #include "rip/image.h"
 #include "rip/pixels.h"
@@ -25,33 +26,18 @@ struct ChannelLayout {
   std::int32_t packed_bits;  // 1 or 4 for packed pixels, else 0
 };
 
-// The layout of the image types whose colours can be selected; nothing for the others.
+// The layout of the image types whose colours can be selected (every colour type but the
+// shared-palette one); nothing for the others.
 inline std::optional<ChannelLayout> ChannelLayoutOf(const _rimage& image) {
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return ChannelLayout{3, 3, 1, 0, 0};
-    case kImageCmyk32:
-      return ChannelLayout{4, 4, 1, 0, 0};
-    case kImageGray8:
-    case kImageSoftMask8:
-      return ChannelLayout{1, 1, 1, 0, 0};
-    case kImageBlackWhite1:
-      return ChannelLayout{1, 0, 1, 0, 1};
-    case kImagePaletted:
-      if (image.bits_per_plane == 8) return ChannelLayout{1, 1, 1, 0, 0};
-      if (image.bits_per_plane == 4 || image.bits_per_plane == 1)
-        return ChannelLayout{1, 0, 1, 0, std::int32_t(image.bits_per_plane)};
-      return std::nullopt;
-    case kImageRgb48:
-      return ChannelLayout{3, 6, 2, 1, 0};
-    case kImageCmyk64:
-      return ChannelLayout{4, 8, 2, 1, 0};
-    case kImageGray16:
-      return ChannelLayout{1, 2, 2, 1, 0};
-    default:
-      return std::nullopt;
+  if (HasChannelSamples(image.type)) {
+    const ImageTypeFacts& facts = *FindImageType(image.type);
+    const std::int32_t sample = facts.SampleBytes();
+    return ChannelLayout{facts.channels, facts.byte_planes, sample, sample - 1, 0};
   }
+  const auto bits = std::int32_t(image.bits_per_plane);
+  if ((image.type != kImageBlackWhite1 && image.type != kImagePaletted) || !IsPalettedDepth(bits))
+    return std::nullopt;
+  return bits == 8 ? ChannelLayout{1, 1, 1, 0, 0} : ChannelLayout{1, 0, 1, 0, bits};
 }
 
 // The values of a one-colour tile's pixel.

@@ -15,46 +15,18 @@ namespace {
 constexpr std::uint64_t kNoiseSum = 0xA000000;
 constexpr std::uint64_t kSmoothSum = 0x140000;
 
-// Samples between a sample and the one before it in its channel; 0 where none.
+// The types whose samples the predictors difference: those of whole-byte channel samples.
+bool TakesCombinedPredictor(std::int32_t type) { return HasChannelSamples(type); }
+
+// Samples between a sample and the one before it in its channel; 0 where none. A paletted
+// block is a sequence of index bytes.
 int ChannelStride(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageRgb48:
-      return 3;
-    case kImageCmyk32:
-    case kImageCmyk64:
-      return 4;
-    case kImageGray8:
-    case kImagePaletted:
-    case kImageSoftMask8:
-    case kImageGray16:
-      return 1;
-    default:
-      return 0;
-  }
+  if (type == kImagePaletted) return 1;
+  return TakesCombinedPredictor(type) ? FindImageType(type)->channels : 0;
 }
 
 // Single-channel types run the horizontal predictor over the whole block as one sequence.
-bool IsOneSequence(std::int32_t type) {
-  return type == kImageGray8 || type == kImagePaletted || type == kImageSoftMask8 || type == kImageGray16;
-}
-
-bool TakesCombinedPredictor(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsOneSequence(std::int32_t type) { return ChannelStride(type) == 1; }
 
 // A view of a block as rows of samples of type T: `units` samples a row, `rows` whole rows
 // `row_bytes` apart. A block shorter than one row counts as one row, so that its bytes are
@@ -211,18 +183,8 @@ void Unpredict(std::uint8_t* block, std::int32_t row_bytes, std::int32_t type, s
 }  // namespace
 
 bool SolidFillRestoresType(std::int32_t type) noexcept {
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageGray16:
-    case kImageSoftMask8:
-      return true;
-    default:
-      return false;
-  }
+  // A colour spec holds every such type's colour but 16-bit CMYK's.
+  return HasChannelSamples(type) && FindImageType(type)->model != kColorModelNone;
 }
 
 std::int32_t PredictAndChooseMethod(std::uint8_t* block, std::int32_t row_bytes, std::int32_t type,
