@@ -449,13 +449,15 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
                                         (std::uint32_t{record.background[0]} << 16));
   SetBrushOrigin(device, 0, 0);
   DeviceBrush* old = SelectBrush(device, brush);
-  // The strips beside the destination run over the rows it shares with the clip.
-  const std::int32_t cw = clip.right - clip.left + 1, rows_top = std::max(dst.top, clip.top),
-                     dh = std::min(dst.bottom, clip.bottom) - rows_top + 1;
+  const std::int32_t cw = clip.right - clip.left + 1;
   bool ok = true;
   if (!strips) {
     ok = PatBlt(device, clip.left, clip.top, cw, clip.bottom - clip.top + 1, kPatCopy);
   } else {
+    // The strips beside the destination run over the rows it shares with the clip; only then
+    // does the destination, which may lie anywhere in the range, meet the clip.
+    const std::int32_t rows_top = std::max(dst.top, clip.top),
+                       dh = std::min(dst.bottom, clip.bottom) - rows_top + 1;
     if (clip.top < dst.top) ok &= PatBlt(device, clip.left, clip.top, cw, dst.top - clip.top, kPatCopy);
     if (clip.left < dst.left) ok &= PatBlt(device, clip.left, rows_top, dst.left - clip.left, dh, kPatCopy);
     if (clip.right > dst.right)

@@ -257,6 +257,17 @@ TEST_F(Extremes, FarGeometryOntoSmallTargets) {
     EXPECT_EQ(RIPDisplayImageRect(display.get(), device.get(), source.get(), &d, nullptr), 1) << d.left;
   }
   EXPECT_EQ(Surface(device.get()), blank);
+
+  // A destination at the end of the range, beside the clip, leaves only the clip's background
+  // to paint, as a near one beside it does.
+  Device near_device(RIPCreateMemoryDevice(40, 30, 24, 72));
+  ASSERT_TRUE(near_device);
+  const RRECT clip{2, 20, 30, 29}, far{0, kMin, 10, kMin + 1}, near{0, 0, 10, 1};
+  EXPECT_EQ(RIPDisplay(nullptr, display.get(), device.get(), source.get(), nullptr, &clip, &far, nullptr), 1);
+  EXPECT_EQ(
+      RIPDisplay(nullptr, display.get(), near_device.get(), source.get(), nullptr, &clip, &near, nullptr), 1);
+  EXPECT_NE(Surface(near_device.get()), blank);
+  EXPECT_EQ(Surface(device.get()), Surface(near_device.get()));
 }
 
 }  // namespace
