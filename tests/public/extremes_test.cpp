@@ -270,4 +270,22 @@ TEST_F(Extremes, FarGeometryOntoSmallTargets) {
   EXPECT_EQ(Surface(device.get()), Surface(near_device.get()));
 }
 
+// A source rectangle at the far corner of the range, off the image, shows what one just off
+// the image does.
+TEST_F(Extremes, DisplayOfASourceAtTheEndOfTheRange) {
+  Image image = Rgb(25, 1, Spec(kColorModelRgb, 30, 140, 220));
+  ASSERT_TRUE(image);
+  const RRECT destination{-14, 21, 17, 47}, far{kMin + 1, kMin + 1, kMin + 1, kMin}, near{-3, -1, -3, -2};
+  std::vector<uint8_t> shown[2];
+  for (int i = 0; i < 2; ++i) {
+    Device device(RIPCreateMemoryDevice(15, 40, 24, 72));
+    ASSERT_TRUE(device);
+    Display display(RIPInitializeDisplayEx(device.get()));
+    ASSERT_TRUE(display);
+    EXPECT_GE(RIPDisplayImageRect(display.get(), device.get(), image.get(), &destination, i ? &near : &far), 0);
+    shown[i] = Surface(device.get());
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
 }  // namespace
