@@ -282,10 +282,33 @@ TEST_F(Extremes, DisplayOfASourceAtTheEndOfTheRange) {
     ASSERT_TRUE(device);
     Display display(RIPInitializeDisplayEx(device.get()));
     ASSERT_TRUE(display);
-    EXPECT_GE(RIPDisplayImageRect(display.get(), device.get(), image.get(), &destination, i ? &near : &far), 0);
+    EXPECT_GE(RIPDisplayImageRect(display.get(), device.get(), image.get(), &destination, i ? &near : &far),
+              0);
     shown[i] = Surface(device.get());
   }
   EXPECT_EQ(shown[0], shown[1]);
+}
+
+// The largest soft mask an image holds, 2^31 - 1 bytes of pixels at most, feathers within a
+// rectangle as a small one does.
+TEST_F(Extremes, FeatherOfTheLargestSoftMask) {
+  const CLR_COLORSPEC clear = Spec(kColorModelGray, 0), full = Spec(kColorModelGray, 255);
+  const RRECT rect{90, 160, 160, 90};
+  for (const FEATHERMODE mode : {kFeatherOutwards, kFeatherBlur}) {
+    std::vector<uint8_t> shown[2];
+    for (const int32_t w : {65536, 200}) {
+      Image mask(
+          RIPCreateImageEx(kImageSoftMask8, w, w == 200 ? 200 : 32767, 0, 0, kImageStorageTiled, &clear, 0));
+      ASSERT_TRUE(mask) << w;
+      ASSERT_EQ(RIPSolidRectangle(nullptr, mask.get(), 100, 100, 50, 50, &full), 1);
+      EXPECT_EQ(RIPFeatherSoftMask(nullptr, mask.get(), 6, mode, kFeatherLinear, 0, &rect), 1) << w;
+      std::vector<uint8_t>& pixels = shown[w == 200];
+      pixels.resize(200 * 200);
+      ASSERT_EQ(RIPGetImageData(mask.get(), 0, 0, 200, 200, pixels.data()), 1);
+    }
+    EXPECT_EQ(shown[0], shown[1]) << mode;
+    EXPECT_NE(shown[0][std::size_t(97) * 200 + 120], 0) << mode;
+  }
 }
 
 }  // namespace
