@@ -289,6 +289,31 @@ TEST_F(Extremes, DisplayOfASourceAtTheEndOfTheRange) {
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// A source rectangle two thousand million rows tall shown filtered on one device row: the
+// filter's reach is measured past the 32-bit range, and nothing outside the clip changes.
+TEST_F(Extremes, FilteredDisplayOfASourceReachingTheEndOfTheRange) {
+  Image image(RIPCreateImageEx(kImageBlackWhite1, 16, 33, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  Device device(RIPCreateMemoryDevice(40, 18, 24, 72));
+  Rs rs = State(kFillKindSolid);
+  ASSERT_TRUE(image && device && rs);
+  Display display(RIPInitializeDisplayEx(device.get()));
+  ASSERT_TRUE(display);
+  RIPSetStretchMode(rs.get(), kStretchTriangle);
+  const std::vector<uint8_t> blank = Surface(device.get());
+  const RRECT row{23, 12, 34, 12}, source{-1, 1701183487, 11, 7};
+  EXPECT_GE(RIPDisplay(rs.get(), display.get(), device.get(), image.get(), nullptr, &row, &row, &source), 0);
+  const std::vector<uint8_t> shown = Surface(device.get());
+  ASSERT_EQ(shown.size(), blank.size());
+  const std::size_t stride = shown.size() / 18;
+  for (std::size_t y = 0; y < 18; ++y) {
+    if (y == 12) continue;
+    EXPECT_TRUE(std::equal(shown.begin() + std::ptrdiff_t(y * stride),
+                           shown.begin() + std::ptrdiff_t((y + 1) * stride),
+                           blank.begin() + std::ptrdiff_t(y * stride)))
+        << y;
+  }
+}
+
 // The largest soft mask an image holds, 2^31 - 1 bytes of pixels at most, feathers within a
 // rectangle as a small one does.
 TEST_F(Extremes, FeatherOfTheLargestSoftMask) {
