@@ -41,8 +41,7 @@ _rimage* SmallImage(fuzz::Reader& in, IMAGETYPE type, std::int32_t most) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = RIPInitialize() == 1;
-  if (!started) return 0;
+  if (!fuzz::Start()) return 0;
   fuzz::Reader in(data, size);
   static WAppColorInfo colors;
   _rimage* image = SmallImage(in, in.Pick(fuzz::kImageTypes), 40);

@@ -27,8 +27,7 @@ RRECT DeviceRect(fuzz::Reader& in, std::int32_t w, std::int32_t h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = RIPInitialize() == 1;
-  if (!started) return 0;
+  if (!fuzz::Start()) return 0;
   fuzz::Reader in(data, size);
   static constexpr std::int32_t kDepths[] = {1, 4, 8, 16, 24, 32, 0, 2, 64};
   const std::int32_t device_w = 1 + in.Byte() % 40, device_h = 1 + in.Byte() % 40;

@@ -80,8 +80,7 @@ std::uint32_t BitmapFlags(fuzz::Reader& in) { return in.Flags(0x27F); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = RIPInitialize() == 1;
-  if (!started) return 0;
+  if (!fuzz::Start()) return 0;
   fuzz::Reader in(data, size);
   _rimage* image = SmallImage(in, 48);
   _rimage* pattern = SmallImage(in, 9);

@@ -84,8 +84,7 @@ RMASK* Mask(fuzz::Reader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = RIPInitialize() == 1;
-  if (!started) return 0;
+  if (!fuzz::Start()) return 0;
   fuzz::Reader in(data, size);
   _rimage* soft = SoftMask(in);
   _rimage* other = SoftMask(in);

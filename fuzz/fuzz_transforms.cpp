@@ -42,8 +42,7 @@ MATRIX Matrix(fuzz::Reader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = RIPInitialize() == 1;
-  if (!started) return 0;
+  if (!fuzz::Start()) return 0;
   fuzz::Reader in(data, size);
   const IMAGETYPE type = in.Pick(fuzz::kImageTypes);
   _rimage* src = SmallImage(in, type, 40);

@@ -12,11 +12,23 @@
 
 #include "rip/color.h"
 #include "rip/image.h"
+#include "rip/library.h"
+#include "rip/tasks.h"
 
 namespace fuzz {
 
 inline void Check(bool truth) {
   if (!truth) __builtin_trap();
+}
+
+// Starts the library once for the process, with every task on the calling thread. A worker
+// first lent in the middle of an input registers its thread-local destructors then, and the
+// leak check that follows such an input takes those records for a leak; on images this small
+// lending threads costs more than it saves, too.
+inline bool Start() {
+  static const bool started =
+      RIPInitialize() == 1 && MTSetThreadLimit(0, kThreadModeOversubscribe) == kTaskOk;
+  return started;
 }
 
 // Every image type a host may name, with codes that name none.

@@ -338,7 +338,8 @@ RIP_ENUM(FEATHERMODE, int32_t){
  * outwards: covered; both ways: half covered, and the whole image is worked on). `rect`
  * (null: the whole image) limits the work; it is widened by the reach of the filter and cut to
  * the image and its clip rectangle. Width 0 changes nothing and answers 1; a mode beyond kFeatherBlur answers
- * 0. */
+ * 0. Every soft mask can be feathered: an image holds at most 2^31 - 1 bytes of pixels, so a
+ * soft mask holds fewer than 2^31 pixels. */
 RIP_API int32_t RIPFeatherSoftMask(_tag_RS* rs, _rimage* soft_mask, int32_t width, FEATHERMODE mode,
                                    FEATHERKIND kind, int32_t border, const RRECT* rect);
 /* Makes the soft mask a soft band along the outline of `mask` (placed at the soft mask's

@@ -29,33 +29,38 @@ MallocPtr<Histogram> FillHistogram(PALETTESOURCE& source) {
   return histogram;
 }
 
-// A box of the colour cube, channels red, green, blue, levels inclusive.
+// The occupied cells in rising order: the boxes of the median cut are runs of this list, so
+// that their work follows the colours there are, not the volume of the cube they span.
+std::vector<int> OccupiedCells(const std::uint64_t* cells) {
+  std::vector<int> occupied;
+  for (int cell = 0; cell < kCells; ++cell) {
+    if (cells[cell] != 0) occupied.push_back(cell);
+  }
+  return occupied;
+}
+
+int LevelOf(int cell, int channel) { return (cell >> (10 - 5 * channel)) & 31; }
+
+// A box of the colour cube: the run [first, last) of the occupied cells that it holds.
 struct Box {
   std::uint64_t count = 0;
-  int lo[3] = {0, 0, 0};
-  int hi[3] = {31, 31, 31};
+  std::size_t first = 0, last = 0;
   bool splittable = true;
   RPALETTEENTRY color{};
 };
 
-template <class CellFn>
-void ForCellsIn(const Box& box, CellFn&& fn) {
-  for (int r = box.lo[0]; r <= box.hi[0]; ++r) {
-    for (int g = box.lo[1]; g <= box.hi[1]; ++g) {
-      for (int b = box.lo[2]; b <= box.hi[2]; ++b) fn(r << 10 | g << 5 | b, r, g, b);
-    }
-  }
-}
-
 // Splits the chosen box at the median of its longest channel; false when it is one cell.
-bool SplitBox(const std::uint64_t* cells, std::vector<Box>& boxes, std::size_t chosen) {
+bool SplitBox(const std::uint64_t* cells, std::vector<int>& occupied, std::vector<Box>& boxes,
+              std::size_t chosen) {
   Box& box = boxes[chosen];
+  const auto begin = occupied.begin() + std::ptrdiff_t(box.first),
+             end = occupied.begin() + std::ptrdiff_t(box.last);
   std::uint64_t marginal[3][32] = {};
-  ForCellsIn(box, [&](int cell, int r, int g, int b) {
-    marginal[0][r] += cells[cell];
-    marginal[1][g] += cells[cell];
-    marginal[2][b] += cells[cell];
-  });
+  for (auto it = begin; it != end; ++it) {
+    marginal[0][RedLevel(*it)] += cells[*it];
+    marginal[1][GreenLevel(*it)] += cells[*it];
+    marginal[2][BlueLevel(*it)] += cells[*it];
+  }
   int lo[3], length[3];
   for (int c = 0; c < 3; ++c) {
     int first = 0, last = 31;
@@ -81,16 +86,17 @@ bool SplitBox(const std::uint64_t* cells, std::vector<Box>& boxes, std::size_t c
     sum -= marginal[channel][level];
     --level;
   }
+  const auto middle = std::partition(begin, end, [&](int cell) { return LevelOf(cell, channel) <= level; });
   Box added = box;
-  box.hi[channel] = level;
-  added.lo[channel] = level + 1;
+  box.last = added.first = std::size_t(middle - occupied.begin());
   added.count = box.count - sum;
   box.count = sum;
   boxes.push_back(added);
   return true;
 }
 
-void SplitMedianCutBoxes(const std::uint64_t* cells, std::vector<Box>& boxes, std::size_t n) {
+void SplitMedianCutBoxes(const std::uint64_t* cells, std::vector<int>& occupied, std::vector<Box>& boxes,
+                         std::size_t n) {
   while (boxes.size() < n) {
     std::size_t chosen = boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -100,7 +106,7 @@ void SplitMedianCutBoxes(const std::uint64_t* cells, std::vector<Box>& boxes, st
       }
     }
     if (chosen == boxes.size()) return;  // every box is one cell
-    SplitBox(cells, boxes, chosen);
+    SplitBox(cells, occupied, boxes, chosen);
   }
 }
 
@@ -109,14 +115,17 @@ std::uint8_t MeanLevel(std::uint64_t sum, std::uint64_t count) {
   return static_cast<std::uint8_t>(std::min(v, 255.0));
 }
 
-void AverageMedianCutBoxes(const std::uint64_t* cells, std::vector<Box>& boxes) {
+void AverageMedianCutBoxes(const std::uint64_t* cells, const std::vector<int>& occupied,
+                           std::vector<Box>& boxes) {
   for (Box& box : boxes) {
     std::uint64_t sums[3] = {}, count = 0;
-    ForCellsIn(box, [&](int cell, int r, int g, int b) {
+    for (std::size_t i = box.first; i < box.last; ++i) {
+      const int cell = occupied[i];
       const std::uint64_t n = cells[cell];
       count += n;
-      sums[0] += n * r, sums[1] += n * g, sums[2] += n * b;
-    });
+      sums[0] += n * std::uint64_t(RedLevel(cell)), sums[1] += n * std::uint64_t(GreenLevel(cell)),
+          sums[2] += n * std::uint64_t(BlueLevel(cell));
+    }
     if (count == 0) continue;
     box.color =
         RPALETTEENTRY{MeanLevel(sums[2], count), MeanLevel(sums[1], count), MeanLevel(sums[0], count)};
@@ -137,14 +146,15 @@ std::int32_t OptimizePaletteMedianCut(PALETTESOURCE& source, RPALETTEENTRY* entr
     const MallocPtr<Histogram> histogram = FillHistogram(source);
     if (histogram == nullptr) return 0;
     const std::uint64_t* cells = *histogram;
-    const std::size_t n = std::min<std::size_t>(DistinctCells(cells), static_cast<std::size_t>(count));
+    std::vector<int> occupied = OccupiedCells(cells);
+    const std::size_t n = std::min<std::size_t>(occupied.size(), static_cast<std::size_t>(count));
     if (n == 0) return 0;
     std::vector<Box> boxes;
     boxes.reserve(n);
-    boxes.push_back(Box{});
+    boxes.push_back(Box{0, 0, occupied.size()});
     for (int i = 0; i < kCells; ++i) boxes[0].count += cells[i];
-    SplitMedianCutBoxes(cells, boxes, n);
-    AverageMedianCutBoxes(cells, boxes);
+    SplitMedianCutBoxes(cells, occupied, boxes, n);
+    AverageMedianCutBoxes(cells, occupied, boxes);
     const auto key = [](const Box& b) { return 30 * b.color.red + 59 * b.color.green + 11 * b.color.blue; };
     std::stable_sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) { return key(a) > key(b); });
     for (std::size_t i = 0; i < boxes.size(); ++i) entries[i] = boxes[i].color;

@@ -297,6 +297,9 @@ std::int32_t OptimizePaletteOctree(PALETTESOURCE& source, RPALETTEENTRY* entries
     Octree tree(8, source.pixel_count);
     if (!tree.Init()) return 0;
     const bool added = WalkPaletteSources(source, [&](int blue, int green, int red, std::uint64_t n) {
+      // A colour without pixels (a one-colour block of none) is no colour of the image: as a
+      // leaf it would count against the colours asked for and could never be pruned.
+      if (n == 0) return true;
       if (weighed) {
         const Lab lab = LabOf(red, green, blue);
         const double s = (lab.l - centre.l) * (lab.l - centre.l) / weighting.divisors[0] +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -353,11 +354,17 @@ RRECT ShareOf(const Call& call, std::int32_t x, std::int32_t y, std::int32_t w, 
   const RRECT device_rect{x, y, x + w - 1, y + h - 1};
   RRECT r{};
   if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {0, -1, -1, 0};
+  // The mapped rectangle may reach the ends of the range, so the pixel more on each side is
+  // added in 64 bits before the cut.
+  const std::int64_t left = std::int64_t{std::min(r.left, r.right)} - 1,
+                     right = std::int64_t{std::max(r.left, r.right)} + 1,
+                     bottom = std::int64_t{std::min(r.top, r.bottom)} - 1,
+                     top = std::int64_t{std::max(r.top, r.bottom)} + 1;
   const RRECT& s = call.source;
-  return {std::max({std::min(r.left, r.right) - 1, s.left, 0}),
-          std::min({std::max(r.top, r.bottom) + 1, s.top, RIPGetHeight(call.image) - 1}),
-          std::min({std::max(r.left, r.right) + 1, s.right, RIPGetWidth(call.image) - 1}),
-          std::max({std::min(r.top, r.bottom) - 1, s.bottom, 0})};
+  return {std::int32_t(std::max<std::int64_t>({left, s.left, 0})),
+          std::int32_t(std::min<std::int64_t>({top, s.top, RIPGetHeight(call.image) - 1})),
+          std::int32_t(std::min<std::int64_t>({right, s.right, RIPGetWidth(call.image) - 1})),
+          std::int32_t(std::max<std::int64_t>({bottom, s.bottom, 0}))};
 }
 
 // The room of the share a band of w x h works on when it enlarges or widens indices (its
@@ -371,7 +378,10 @@ BandShare ShareSize(const Call& call, const BandPlan& plan, std::int32_t w, std:
   RRECT r{};
   if (!RIPLogRectToLargestDevRect(&r, call.map, &device_rect)) return {};
   // Two more each way: one for the band's alignment on the source's pixels, one for the margin.
-  BandShare share{std::abs(r.right - r.left) + 1 + 4, std::abs(r.top - r.bottom) + 1 + 4};
+  const auto span = [](std::int32_t a, std::int32_t b) {
+    return std::int32_t(std::min<std::int64_t>(std::llabs(std::int64_t{a} - b) + 1 + 4, INT32_MAX));
+  };
+  BandShare share{span(r.right, r.left), span(r.top, r.bottom)};
   share.enlarged = plan.may_enlarge && inside && w > share.width;
   return share.enlarged || plan.widen ? share : BandShare{};
 }
@@ -449,13 +459,15 @@ bool FillBackground(const _RDISPLAY& record, RDEVICE& device, const RRECT& clip,
                                         (std::uint32_t{record.background[0]} << 16));
   SetBrushOrigin(device, 0, 0);
   DeviceBrush* old = SelectBrush(device, brush);
-  // The strips beside the destination run over the rows it shares with the clip.
-  const std::int32_t cw = clip.right - clip.left + 1, rows_top = std::max(dst.top, clip.top),
-                     dh = std::min(dst.bottom, clip.bottom) - rows_top + 1;
+  const std::int32_t cw = clip.right - clip.left + 1;
   bool ok = true;
   if (!strips) {
     ok = PatBlt(device, clip.left, clip.top, cw, clip.bottom - clip.top + 1, kPatCopy);
   } else {
+    // The strips beside the destination run over the rows it shares with the clip; only then
+    // does the destination, which may lie anywhere in the range, meet the clip.
+    const std::int32_t rows_top = std::max(dst.top, clip.top),
+                       dh = std::min(dst.bottom, clip.bottom) - rows_top + 1;
     if (clip.top < dst.top) ok &= PatBlt(device, clip.left, clip.top, cw, dst.top - clip.top, kPatCopy);
     if (clip.left < dst.left) ok &= PatBlt(device, clip.left, rows_top, dst.left - clip.left, dh, kPatCopy);
     if (clip.right > dst.right)

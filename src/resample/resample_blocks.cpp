@@ -42,8 +42,12 @@ void Span(const ResampleAxis& a, std::int32_t filter, float support, std::int64_
     if (a.d < a.s && Wide{e + 1} * a.s % a.d == 0) --hi;
   } else {
     const float widened = a.scale > 1 ? a.scale : 1;
-    lo = FloorToInt(static_cast<double>(static_cast<float>(d) * a.scale - widened * support)) + a.s0;
-    hi = FloorToInt(static_cast<double>(static_cast<float>(e + 1) * a.scale + widened * support)) + a.s0;
+    // The floors saturate at the 32-bit range, and the origin is added in 64 bits beyond it.
+    lo = std::int64_t{FloorToInt(static_cast<double>(static_cast<float>(d) * a.scale - widened * support))} +
+         a.s0;
+    hi = std::int64_t{FloorToInt(
+             static_cast<double>(static_cast<float>(e + 1) * a.scale + widened * support))} +
+         a.s0;
   }
 }
 

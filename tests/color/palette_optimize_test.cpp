@@ -121,6 +121,60 @@ TEST_F(PaletteOptimize, RoundingsOrdersAndEmptySources) {
   for (const Method method : kMethods) EXPECT_EQ(method(empty.source, e.data(), 4), 0);
 }
 
+// The pixels of `inner` after `empties` one-colour blocks of no pixels, each of its own colour.
+struct EmptySolidsFirst {
+  BufferSource& inner;
+  int empties, given = 0;
+  PALETTESOURCE source{};
+
+  EmptySolidsFirst(BufferSource& s, int n) : inner(s), empties(n) {
+    source.pixel_count = inner.source.pixel_count;
+    source.user_data = this;
+    source.Begin = [](PALETTESOURCE* s) -> int32_t {
+      auto* self = static_cast<EmptySolidsFirst*>(s->user_data);
+      self->given = 0;
+      return self->inner.source.Begin(&self->inner.source);
+    };
+    source.Next = [](PALETTESOURCE* s) -> const uint8_t* {
+      auto* self = static_cast<EmptySolidsFirst*>(s->user_data);
+      if (self->given < self->empties) {
+        const int k = self->given++;
+        s->solid = 1;
+        s->solid_count = 0;
+        s->solid_red = std::uint8_t(k * 7), s->solid_green = std::uint8_t(k * 13 + k / 256);
+        s->solid_blue = std::uint8_t(k / 37);
+        return self->inner.pixels.data();
+      }
+      PALETTESOURCE& in = self->inner.source;
+      const uint8_t* block = in.Next(&in);
+      s->solid = in.solid;
+      s->block_width = in.block_width, s->block_height = in.block_height, s->block_stride = in.block_stride;
+      return block;
+    };
+    source.End = [](PALETTESOURCE*) -> int32_t { return 1; };
+  }
+};
+
+TEST_F(PaletteOptimize, OneColourBlocksOfNoPixelsChangeNoPalette) {
+  std::vector<Colour> colours;
+  for (int k = 0; k < 300; ++k) colours.emplace_back((k * 37) % 256, (k * 91) % 256, (k * 13 + 5) % 256);
+  for (const Method method : kMethods) {
+    for (const int count : {16, 200, 256}) {
+      BufferSource plain = FromColours(colours, 2), padded = FromColours(colours, 2);
+      EmptySolidsFirst empties(padded, 2000);
+      std::array<RPALETTEENTRY, 256> want{}, got{};
+      const std::int32_t n = method(plain.source, want.data(), count);
+      ASSERT_GT(n, 0);
+      ASSERT_EQ(method(empties.source, got.data(), count), n) << count;
+      for (std::int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(std::make_tuple(got[i].red, got[i].green, got[i].blue),
+                  std::make_tuple(want[i].red, want[i].green, want[i].blue))
+            << "count " << count << " entry " << i;
+      }
+    }
+  }
+}
+
 TEST_F(PaletteOptimize, PopularityKeepsTheCommonestAndBreaksTiesByCell) {
   // Counts: black 2, red 2, white 5, blue 1. Asked for 2: white surely, then of the tied pair
   // the lower cell (black), even though white's cell comes last.

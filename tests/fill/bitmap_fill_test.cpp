@@ -161,6 +161,24 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
   }
 }
 
+// Cells squashed a hundred- and a thousandfold across one direction: many cover the fill, but
+// as a device block of slivers each copy would lie over the pixels thousands of times, so they
+// are drawn cell by cell. A pixel whose centre falls within a rounding of a cell's edge may take
+// the cell beside it, as the inverse mapping magnifies its error as much.
+TEST_F(BitmapFill, SliversAreDrawnCellByCell) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 16, 8, 7);
+  const RRECT rect{0, 60, 80, 0};
+  for (const MATRIX& m : {MATRIX{{-0.948867, -1.48702, -0.258824, -1.03529, -1.55294, 10}},
+                          MATRIX{{-0.749279, 36.8031, 2.42353, -0.790588, 36.7031, 6.14118}}}) {
+    const Grid grid{m};
+    EXPECT_EQ(ModeOf(*pattern, rect, grid), kBitmapFillCells);
+    ImageHandle target(RIPCreateImageEx(kImageRgb24, 81, 61, 0, 0, kImageStorageTiled, nullptr, 0));
+    ASSERT_TRUE(target);
+    ASSERT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &m, nullptr, 0), 1);
+    EXPECT_LE(Mismatches(*target, *pattern, grid, rect, 0), 81 * 61 / 100) << m.m[0];
+  }
+}
+
 ImageHandle GreyTarget(std::int32_t w, std::int32_t h, std::uint8_t level = 9) {
   ImageHandle target(RIPCreateImageEx(kImageRgb24, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
   const CLR_COLORSPEC grey = RgbSpec(level, level, level);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fill/fill_fixture.h"
 
@@ -263,6 +265,62 @@ TEST_F(FastFountain, SubSamplesOfAnAngle) {
     SetAngleSubsamples(ctx, c.angle);
     EXPECT_EQ(ctx.subsamples, c.count) << c.angle;
     EXPECT_EQ(1u << ctx.subsample_log2, ctx.subsamples);
+  }
+}
+
+// Any stretch of a ramp, plain or smoothed over 2 to 64 sub-samples, in 8- and 16-bit
+// channels, holds the bytes of the same entries of the whole ramp.
+TEST_F(FastFountain, PartOfARampIsThatPartOfTheWholeRamp) {
+  QDV_FOUNTAINFILL fill = TwoGreys(kFountainSquare, 90);
+  fill.colors[1].color = RgbSpec(255, 40, 120);
+  const struct {
+    COLORMODEL model;
+    std::int32_t bytes;
+    bool wide;
+  } layouts[] = {{kColorModelRgb, 3, false}, {kColorModelRgb48, 6, true}};
+  constexpr std::uint32_t kCount = 700;
+  for (const auto& layout : layouts) {
+    for (const std::uint32_t subsamples : {1u, 2u, 16u, 64u}) {
+      FountainContext ctx;
+      ctx.fill = &fill;
+      ctx.info = TestInfo();
+      ctx.model = layout.model;
+      ctx.bytes_per_pixel = layout.bytes;
+      ctx.wide = layout.wide;
+      ctx.smooth = subsamples > 1;
+      RoundSubsamplesToPow2(ctx, subsamples);
+      const std::size_t bytes = std::size_t(layout.bytes);
+      std::vector<std::uint8_t> whole(kCount * bytes);
+      ASSERT_TRUE(BuildFountainRamp(ctx, 500.0, 37.25, 612.5, kCount, whole.data(), true, false));
+      for (const auto& [first, size] : std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>{
+               {0, 1}, {0, 40}, {5, 200}, {331, 17}, {650, 50}, {699, 1}, {0, kCount}}) {
+        std::vector<std::uint8_t> part(size * bytes);
+        ASSERT_TRUE(BuildFountainRampPart(ctx, 500.0, 37.25, 612.5, kCount, first, size, part.data(), true));
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + std::ptrdiff_t(first * bytes)))
+            << "model " << layout.model << " sub-samples " << subsamples << " from " << first << " size "
+            << size;
+      }
+    }
+  }
+}
+
+// A square fountain whose centre lies hundreds of millions of pixels away makes only the
+// stretch of its ramp that the image shows: every pixel is that far, so all take the outer
+// colour, plain and smoothed at any angle.
+TEST_F(FastFountain, SquareCentreFarAwayPaintsTheOuterColour) {
+  for (const std::int32_t offset : {-707406337, 707406337, std::numeric_limits<std::int32_t>::min()}) {
+    for (const std::int32_t angle : {0, 100000, 30000000}) {
+      for (const std::uint32_t flags : {0u, std::uint32_t{kFountainSmooth}}) {
+        ImageHandle image = RandomImage(kImageRgb24, 11, 11, 4, kImageStorageOneBlock);
+        QDV_FOUNTAINFILL fill = TwoGreys(kFountainSquare, 0, angle);
+        fill.center_x_offset = offset;
+        fill.center_y_offset = offset / 3;
+        const RRECT all{0, 10, 10, 0};
+        ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &all, &all, flags, TestInfo()), 1);
+        EXPECT_EQ(AllValues(*image), std::vector<std::uint64_t>(121, 0u))
+            << offset << " angle " << angle << " flags " << flags;
+      }
+    }
   }
 }
 

@@ -109,6 +109,63 @@ TEST_F(CoonsHitTest, OnACurvedPatchTheAnswerLiesNearThePointsParameters) {
   }
 }
 
+// Patches tens of millions of pixels across, curved, one with u edges that run back along
+// their chords, seen through a small image near their edges: the hit test finds the parameters
+// of the pixel asked about, and the fill paints each pixel the blend of the corner colours there.
+TEST_F(CoonsHitTest, FarReachingPatchesAnswerForThePixelsThatShow) {
+  const int r = 40'000'000;
+  const std::vector<POINT> curved = {{-r, r},  {-r - r / 3, r / 2},  {-r - r / 3, -r / 2},
+                                     {-r, -r}, {-r / 3, -r - r / 2}, {r / 3, -r - r / 2},
+                                     {r, -r},  {r + r / 3, -r / 2},  {r + r / 3, r / 2},
+                                     {r, r},   {r / 3, r + r / 2},   {-r / 3, r + r / 2}};
+  std::vector<POINT> turning = curved;
+  turning[4] = {2 * r, -r - r / 4};
+  turning[5] = {-2 * r, -r - r / 4};
+  turning[10] = {2 * r, r + r / 4};
+  turning[11] = {-2 * r, r + r / 4};
+  struct Case {
+    std::vector<POINT> points;
+    double dx, dy;  // the patch's shift, in r
+  };
+  const uint8_t grey[4] = {200, 40, 120, 250};  // at P0, P3, P6, P9
+  std::vector<CLR_COLORSPEC> colors;
+  for (const uint8_t g : grey) {
+    CLR_COLORSPEC c{};
+    c.model = kColorModelRgb;
+    c.format = kColorSpecFormat;
+    c.components.bytes[0] = c.components.bytes[1] = c.components.bytes[2] = g;
+    colors.push_back(c);
+  }
+  const std::vector<uint8_t> flags = {kCoonsPatchOwnEdges, kCoonsMeshEnd};
+  for (const Case& c :
+       {Case{curved, 0.0, 1.2}, Case{curved, 0.9, 0.9}, Case{turning, 0.0, 1.1}, Case{turning, 0.5, 0.9}}) {
+    std::vector<POINT> points = c.points;
+    for (POINT& p : points) {
+      p.x += int32_t(c.dx * r);
+      p.y += int32_t(c.dy * r);
+    }
+    _rimage* image = RIPCreateImageEx(kImageRgb24, 100, 35, 72, 72, kImageStorageOneBlock, nullptr, 0);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(RIPDrawCoonsPatchFill(nullptr, image, nullptr, points.data(), flags.data(), colors.data(), 0),
+              1);
+    std::vector<uint8_t> pixels(100 * 35 * 3);
+    ASSERT_EQ(RIPGetImageData(image, 0, 0, 100, 35, pixels.data()), 1);
+    RIPDestroyImage(image);
+    for (const POINT p : {POINT{3, 4}, POINT{50, 17}, POINT{96, 30}}) {
+      const Hit hit = HitTest(p, SIZE{0, 0}, points, flags);
+      ASSERT_EQ(hit.result, 1);
+      ASSERT_EQ(hit.patch, 0) << c.dx << "," << c.dy;
+      const POINT at = SurfacePoint(points, hit.u, hit.v);
+      EXPECT_LE(std::abs(at.x - p.x), 2) << c.dx << "," << c.dy << ": " << at.x << " for " << p.x;
+      EXPECT_LE(std::abs(at.y - p.y), 2) << c.dx << "," << c.dy << ": " << at.y << " for " << p.y;
+      const double u = hit.u, v = hit.v;
+      const double model =
+          (1 - u) * ((1 - v) * grey[1] + v * grey[0]) + u * ((1 - v) * grey[2] + v * grey[3]);
+      EXPECT_NEAR(pixels[(std::size_t(p.y) * 100 + std::size_t(p.x)) * 3], model, 3.0) << c.dx << "," << c.dy;
+    }
+  }
+}
+
 TEST_F(CoonsHitTest, WhereAPatchFoldsOverItselfTheLargerVAnswers) {
   // Both v edges climb from y = 0 to about 112 and come back down to 50: between 50 and 112
   // each point is covered twice, once low in v and once high.

@@ -257,6 +257,83 @@ TEST_F(Extremes, FarGeometryOntoSmallTargets) {
     EXPECT_EQ(RIPDisplayImageRect(display.get(), device.get(), source.get(), &d, nullptr), 1) << d.left;
   }
   EXPECT_EQ(Surface(device.get()), blank);
+
+  // A destination at the end of the range, beside the clip, leaves only the clip's background
+  // to paint, as a near one beside it does.
+  Device near_device(RIPCreateMemoryDevice(40, 30, 24, 72));
+  ASSERT_TRUE(near_device);
+  const RRECT clip{2, 20, 30, 29}, far{0, kMin, 10, kMin + 1}, near{0, 0, 10, 1};
+  EXPECT_EQ(RIPDisplay(nullptr, display.get(), device.get(), source.get(), nullptr, &clip, &far, nullptr), 1);
+  EXPECT_EQ(
+      RIPDisplay(nullptr, display.get(), near_device.get(), source.get(), nullptr, &clip, &near, nullptr), 1);
+  EXPECT_NE(Surface(near_device.get()), blank);
+  EXPECT_EQ(Surface(device.get()), Surface(near_device.get()));
+}
+
+// A source rectangle at the far corner of the range, off the image, shows what one just off
+// the image does.
+TEST_F(Extremes, DisplayOfASourceAtTheEndOfTheRange) {
+  Image image = Rgb(25, 1, Spec(kColorModelRgb, 30, 140, 220));
+  ASSERT_TRUE(image);
+  const RRECT destination{-14, 21, 17, 47}, far{kMin + 1, kMin + 1, kMin + 1, kMin}, near{-3, -1, -3, -2};
+  std::vector<uint8_t> shown[2];
+  for (int i = 0; i < 2; ++i) {
+    Device device(RIPCreateMemoryDevice(15, 40, 24, 72));
+    ASSERT_TRUE(device);
+    Display display(RIPInitializeDisplayEx(device.get()));
+    ASSERT_TRUE(display);
+    EXPECT_GE(RIPDisplayImageRect(display.get(), device.get(), image.get(), &destination, i ? &near : &far),
+              0);
+    shown[i] = Surface(device.get());
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
+// A source rectangle two thousand million rows tall shown filtered on one device row: the
+// filter's reach is measured past the 32-bit range, and nothing outside the clip changes.
+TEST_F(Extremes, FilteredDisplayOfASourceReachingTheEndOfTheRange) {
+  Image image(RIPCreateImageEx(kImageBlackWhite1, 16, 33, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  Device device(RIPCreateMemoryDevice(40, 18, 24, 72));
+  Rs rs = State(kFillKindSolid);
+  ASSERT_TRUE(image && device && rs);
+  Display display(RIPInitializeDisplayEx(device.get()));
+  ASSERT_TRUE(display);
+  RIPSetStretchMode(rs.get(), kStretchTriangle);
+  const std::vector<uint8_t> blank = Surface(device.get());
+  const RRECT row{23, 12, 34, 12}, source{-1, 1701183487, 11, 7};
+  EXPECT_GE(RIPDisplay(rs.get(), display.get(), device.get(), image.get(), nullptr, &row, &row, &source), 0);
+  const std::vector<uint8_t> shown = Surface(device.get());
+  ASSERT_EQ(shown.size(), blank.size());
+  const std::size_t stride = shown.size() / 18;
+  for (std::size_t y = 0; y < 18; ++y) {
+    if (y == 12) continue;
+    EXPECT_TRUE(std::equal(shown.begin() + std::ptrdiff_t(y * stride),
+                           shown.begin() + std::ptrdiff_t((y + 1) * stride),
+                           blank.begin() + std::ptrdiff_t(y * stride)))
+        << y;
+  }
+}
+
+// The largest soft mask an image holds, 2^31 - 1 bytes of pixels at most, feathers within a
+// rectangle as a small one does.
+TEST_F(Extremes, FeatherOfTheLargestSoftMask) {
+  const CLR_COLORSPEC clear = Spec(kColorModelGray, 0), full = Spec(kColorModelGray, 255);
+  const RRECT rect{90, 160, 160, 90};
+  for (const FEATHERMODE mode : {kFeatherOutwards, kFeatherBlur}) {
+    std::vector<uint8_t> shown[2];
+    for (const int32_t w : {65536, 200}) {
+      Image mask(
+          RIPCreateImageEx(kImageSoftMask8, w, w == 200 ? 200 : 32767, 0, 0, kImageStorageTiled, &clear, 0));
+      ASSERT_TRUE(mask) << w;
+      ASSERT_EQ(RIPSolidRectangle(nullptr, mask.get(), 100, 100, 50, 50, &full), 1);
+      EXPECT_EQ(RIPFeatherSoftMask(nullptr, mask.get(), 6, mode, kFeatherLinear, 0, &rect), 1) << w;
+      std::vector<uint8_t>& pixels = shown[w == 200];
+      pixels.resize(200 * 200);
+      ASSERT_EQ(RIPGetImageData(mask.get(), 0, 0, 200, 200, pixels.data()), 1);
+    }
+    EXPECT_EQ(shown[0], shown[1]) << mode;
+    EXPECT_NE(shown[0][std::size_t(97) * 200 + 120], 0) << mode;
+  }
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ bool MakeInterColorSpecs(const QDV_FOUNTAINFILL& fill, std::int32_t steps, std::
 // writes from the end. Smoothed over the context's sub-samples in smooth mode.
 bool BuildFountainRamp(FountainContext& ctx, double length, double from, double to, std::uint32_t count,
                        std::uint8_t* ramp, bool reverse, bool backwards);
+// The entries `first` to `first + size - 1` of that ramp alone (not backwards), byte for byte as
+// the whole ramp holds them, for fills that read a short stretch of a long ramp.
+bool BuildFountainRampPart(FountainContext& ctx, double length, double from, double to, std::uint32_t count,
+                           std::uint32_t first, std::uint32_t size, std::uint8_t* ramp, bool reverse);
 
 // The sub-sample count of an angle (radians), a power of two up to 64, and that of the
 // radial kind for its far extents.

@@ -14,8 +14,8 @@ constexpr double kDegreeFactor = 0.017453292519943;
 
 class SquareKind final : public FastFountainKind {
  public:
-  std::vector<std::vector<std::uint8_t>> lines;
-  std::int64_t entries = 1, base = 0;
+  std::vector<std::vector<std::uint8_t>> lines;  // the ramp's entries `first` to `last`
+  std::int64_t entries = 1, base = 0, first = 0, last = 0;
   double tangent = 0, lower = 0, upper = 0;  // tan, |tan(t - pi/4)|, |tan(t + pi/4)|
 
   // The square distance of pixel (x, y) from the centre.
@@ -43,7 +43,7 @@ class SquareKind final : public FastFountainKind {
         }
         const double position = Position(dx, dy);
         const double whole = std::trunc(position);
-        const std::int64_t index = std::clamp<std::int64_t>(std::int64_t(whole) - base, 0, entries - 1);
+        const std::int64_t index = std::clamp<std::int64_t>(std::int64_t(whole) - base, first, last) - first;
         std::size_t phase = 0;
         if (lines.size() > 1)
           phase = std::min(lines.size() - 1,
@@ -137,8 +137,20 @@ bool SetUpFastSquareFountain(FountainContext& ctx) {
   kind->lower = std::fabs(std::tan(t - M_PI / 4));
   kind->upper = std::fabs(std::tan(t + M_PI / 4));
   if (kind->lower == 0) kind->tangent = 1.0;
-  std::vector<std::uint8_t> line(std::size_t(kind->entries) * std::size_t(ctx.bytes_per_pixel));
-  if (!BuildFountainRamp(ctx, ctx.length, a, b, std::uint32_t(kind->entries), line.data(), true, false))
+  // Only the entries that the pixels of the draw rectangle read are made, and the next one
+  // that a phase row blends with: a centre far away makes a long ramp of which a short
+  // stretch shows. A pixel reads its square distance over c less the base, and that distance
+  // lies within lo and hi but for the rounding of the cone's edge to whole pixels.
+  constexpr double kReadMargin = 8.0;
+  const auto entry = [&](double at) {
+    return std::int64_t(std::clamp(at - double(kind->base), 0.0, entries - 1));
+  };
+  kind->first = entry(std::floor(lo / c) - kReadMargin);
+  kind->last = entry(std::ceil(hi / c) + kReadMargin + 1.0);
+  const std::int64_t size = kind->last - kind->first + 1;
+  std::vector<std::uint8_t> line(std::size_t(size) * std::size_t(ctx.bytes_per_pixel));
+  if (!BuildFountainRampPart(ctx, ctx.length, a, b, std::uint32_t(kind->entries), std::uint32_t(kind->first),
+                             std::uint32_t(size), line.data(), true))
     return false;
   kind->lines = PhaseRows(ctx, t, std::move(line));
   ctx.kind = std::move(kind);

@@ -182,30 +182,34 @@ void StoreSpec(const CLR_COLORSPEC& spec, COLORMODEL model, std::uint8_t* p) {
   }
 }
 
-// Box filter of width m over each channel, the window cut to the entries that exist.
+// Box filter of width m over each channel of the entries `first` to `first + size - 1` of a
+// ramp of `count` entries, into `out`; the window is cut to the entries that exist. `raw` holds
+// the unsmoothed entries from `lo` on, m / 2 either side of the part where the ramp has them,
+// and may be `out` itself when both begin at the same entry.
 template <class T>
-void SmoothPixelRamp(std::uint8_t* ramp, std::uint32_t count, std::int32_t channels, std::uint32_t m,
+void SmoothPixelRamp(const std::uint8_t* raw, std::uint32_t lo, std::uint8_t* out, std::uint32_t first,
+                     std::uint32_t size, std::uint32_t count, std::int32_t channels, std::uint32_t m,
                      std::uint32_t log2) {
-  std::vector<T> scratch(count);
+  std::vector<T> scratch(size);
   const std::int64_t half = m / 2;
+  const auto offset = [&](std::int64_t k, std::int32_t ch) {
+    return (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T);
+  };
   for (std::int32_t ch = 0; ch < channels; ++ch) {
     auto at = [&](std::int64_t k) {
       T v;
-      std::memcpy(&v, ramp + (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T),
-                  sizeof(T));
+      std::memcpy(&v, raw + offset(k - lo, ch), sizeof(T));
       return std::int64_t(v);
     };
-    for (std::int64_t k = 0; k < count; ++k) {
-      const std::int64_t lo = std::max<std::int64_t>(k - half, 0);
-      const std::int64_t hi = std::min<std::int64_t>(k + half - 1, std::int64_t(count) - 1);
+    for (std::int64_t k = first; k < std::int64_t(first) + size; ++k) {
+      const std::int64_t low = std::max<std::int64_t>(k - half, 0);
+      const std::int64_t high = std::min<std::int64_t>(k + half - 1, std::int64_t(count) - 1);
       std::int64_t sum = 0;
-      for (std::int64_t i = lo; i <= hi; ++i) sum += at(i);
+      for (std::int64_t i = low; i <= high; ++i) sum += at(i);
       const bool inside = k - half >= 0 && k + half - 1 < std::int64_t(count);
-      scratch[std::size_t(k)] = T(inside ? sum >> log2 : sum / (hi - lo + 1));
+      scratch[std::size_t(k - first)] = T(inside ? sum >> log2 : sum / (high - low + 1));
     }
-    for (std::uint32_t k = 0; k < count; ++k)
-      std::memcpy(ramp + (std::size_t(k) * std::size_t(channels) + std::size_t(ch)) * sizeof(T), &scratch[k],
-                  sizeof(T));
+    for (std::uint32_t k = 0; k < size; ++k) std::memcpy(out + offset(k, ch), &scratch[k], sizeof(T));
   }
 }
 
@@ -274,8 +278,13 @@ bool MakeInterColorSpecs(const QDV_FOUNTAINFILL& fill, std::int32_t steps_given,
   return true;
 }
 
-bool BuildFountainRamp(FountainContext& ctx, double length, double from, double to, std::uint32_t count,
-                       std::uint8_t* ramp, bool reverse, bool backwards) {
+namespace {
+
+// The entries `first` to `first + size - 1` of the ramp of `count` entries into `ramp`; only
+// the whole ramp is written backwards.
+bool BuildRampPart(FountainContext& ctx, double length, double from, double to, std::uint32_t count,
+                   std::uint32_t first, std::uint32_t size, std::uint8_t* ramp, bool reverse,
+                   bool backwards) {
   QDV_FOUNTAINFILL& fill = *ctx.fill;
   std::int64_t steps = fill.steps > 0 ? fill.steps : 256;
   const std::int64_t pixels =
@@ -298,25 +307,58 @@ bool BuildFountainRamp(FountainContext& ctx, double length, double from, double 
       if (!ok) return false;
     }
   }
+  const std::uint32_t m = ctx.subsamples;
+  const bool smooth = ctx.smooth && m >= 2 && m < count;
+  // The unsmoothed entries the part needs, with the smoothing's reach on both sides.
+  const std::uint32_t reach = smooth ? m / 2 : 0;
+  const std::uint32_t lo = first > reach ? first - reach : 0;
+  const std::uint32_t hi = std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(first) + size + reach));
+  const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
+  std::vector<std::uint8_t> scratch;
+  std::uint8_t* raw = ramp;
+  if (lo != first || hi != first + size) {
+    scratch.resize(std::size_t(hi - lo) * bytes);
+    raw = scratch.data();
+  }
   const double k = double(steps) / length;
   double p = k * from;
   const double step = k * (to - from) / double(count);
-  const std::size_t bytes = std::size_t(ctx.bytes_per_pixel);
-  for (std::uint32_t j = 0; j < count; ++j, p += step) {
+  std::uint32_t j = 0;
+  // The positions are summed step by step from the ramp's start, so that a part holds the
+  // bytes of the whole ramp.
+  if (!backwards) {
+    for (; j < lo; ++j) p += step;
+  }
+  for (const std::uint32_t end = backwards ? count : hi; j < end; ++j, p += step) {
     std::int64_t index = p <= 0 ? 0 : p < double(steps) ? std::int64_t(p) : steps - 1;
     if (reverse) index = steps - 1 - index;
     const std::size_t at = backwards ? count - 1 - j : j;
-    StoreSpec(specs[std::size_t(index)], ctx.model, ramp + at * bytes);
+    StoreSpec(specs[std::size_t(index)], ctx.model, raw + (at - lo) * bytes);
   }
-  const std::uint32_t m = ctx.subsamples;
-  if (ctx.smooth && m >= 2 && m < count) {
+  if (smooth) {
     if (ctx.wide) {
-      SmoothPixelRamp<std::uint16_t>(ramp, count, ctx.bytes_per_pixel / 2, m, ctx.subsample_log2);
+      SmoothPixelRamp<std::uint16_t>(raw, lo, ramp, first, size, count, ctx.bytes_per_pixel / 2, m,
+                                     ctx.subsample_log2);
     } else {
-      SmoothPixelRamp<std::uint8_t>(ramp, count, ctx.bytes_per_pixel, m, ctx.subsample_log2);
+      SmoothPixelRamp<std::uint8_t>(raw, lo, ramp, first, size, count, ctx.bytes_per_pixel, m,
+                                    ctx.subsample_log2);
     }
+  } else if (raw != ramp) {
+    std::memcpy(ramp, raw + std::size_t(first - lo) * bytes, std::size_t(size) * bytes);
   }
   return true;
+}
+
+}  // namespace
+
+bool BuildFountainRamp(FountainContext& ctx, double length, double from, double to, std::uint32_t count,
+                       std::uint8_t* ramp, bool reverse, bool backwards) {
+  return BuildRampPart(ctx, length, from, to, count, 0, count, ramp, reverse, backwards);
+}
+
+bool BuildFountainRampPart(FountainContext& ctx, double length, double from, double to, std::uint32_t count,
+                           std::uint32_t first, std::uint32_t size, std::uint8_t* ramp, bool reverse) {
+  return BuildRampPart(ctx, length, from, to, count, first, size, ramp, reverse, false);
 }
 
 void RoundSubsamplesToPow2(FountainContext& ctx, std::uint32_t count) {

@@ -136,6 +136,20 @@ double FillAreaInPatternPixels(const BITMAPFILLCONTEXT& c) {
   return MeasureParallelogram(corners).area;
 }
 
+// How many times more the matrix stretches one direction than another: the ratio of its
+// largest and smallest singular values.
+double Elongation(const MATRIX& m) {
+  const double ax = m.m[0], ay = m.m[3], bx = m.m[1], by = m.m[4];
+  const double squares = ax * ax + ay * ay + bx * bx + by * by, det = std::abs(ax * by - ay * bx);
+  const double largest = 0.5 * (squares + std::sqrt(std::max(0.0, squares * squares - 4 * det * det)));
+  return largest / det;
+}
+
+// Past this elongation a cell's device parallelogram is a sliver: a device block of such cells
+// is mostly the margin its edges need, and its copies along the lattice would lie over each
+// device pixel thousands of times, so the fill goes cell by cell, at the cost of its pixels.
+constexpr double kMostElongation = 64;
+
 BITMAPFILLMODE ChooseMode(const BITMAPFILLCONTEXT& c) {
   const CellRange cells = PatternCells(c);
   if (c.smooth) return cells.rows > 1 || cells.columns > 1 ? kBitmapFillTiles : kBitmapFillCells;
@@ -375,7 +389,10 @@ BITMAPFILLCONTEXT* Init(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, c
     return ComputeSolidColor(*c) ? c.release() : nullptr;
   }
   if (!InvertMatrix(c->inverse, *matrix)) return nullptr;
-  const bool ok = ChooseMode(*c) == kBitmapFillTiles ? SetUpTileMode(*c) : SetUpCellMode(*c);
+  // A sliver of a cell is drawn by itself, unsmoothed, as a cell too large for a device block is.
+  const bool sliver = !(Elongation(*matrix) <= kMostElongation);
+  if (sliver) c->smooth = false;
+  const bool ok = !sliver && ChooseMode(*c) == kBitmapFillTiles ? SetUpTileMode(*c) : SetUpCellMode(*c);
   return ok ? c.release() : nullptr;
 }
 

@@ -26,6 +26,20 @@ bool MeetsTarget(const WCoonsSubdivider& context, const CoonsPatch& patch) {
   return RIPIntersectRRect(nullptr, &box, &context.target) != 0;
 }
 
+// Halving across v leaves the u edges as long as they were, and a piece whose u edges are long
+// and curved keeps a box that meets the target however thin the piece grows: a patch reaching
+// far past the target would become a strip for every pixel of its extent. Past this measure
+// (edges of some 80 000 pixels) the longer way is halved first, so that the work stays with
+// the pieces near the target; patches within it are cut as they always were.
+constexpr double kLongEdgeMeasure = 4294967296.0;  // 2^32
+
+// True when the u edges are the patch's longest and longer than kLongEdgeMeasure.
+bool HalveAcrossU(const CoonsPatch& patch) {
+  const double u = std::max(CoonsEdgeMeasure(patch.points + 3), CoonsEdgeMeasure(patch.points + 9));
+  const double v = std::max(CoonsEdgeMeasure(patch.points), CoonsEdgeMeasure(patch.points + 6));
+  return u > kLongEdgeMeasure && u > v;
+}
+
 bool IsSmall(const CoonsPatch& patch, double area_limit, double edge_limit) {
   const RRECT box = GetCoonsPatchBounds(patch);
   const double area =
@@ -34,8 +48,10 @@ bool IsSmall(const CoonsPatch& patch, double area_limit, double edge_limit) {
          (CoonsEdgeMeasure(patch.points) <= edge_limit && CoonsEdgeMeasure(patch.points + 6) <= edge_limit);
 }
 
-// Paints what the tree holds and empties it, keeping the record blocks for the next group.
+// Paints what the tree holds and empties it, keeping the record blocks for the next group;
+// within a halving across u the group lasts until the halving is done.
 bool Flush(WCoonsSubdivider& context) {
+  if (context.hold_group) return true;
   const bool painted = RunPolygonEnumerator(context.tree, context.enumerator);
   context.tree.Clear();
   if (context.pool) context.pool->FreeAll(false);
@@ -65,11 +81,31 @@ bool SplitOrEmit(WCoonsSubdivider& context, const CoonsPatch& patch, double limi
   return true;
 }
 
+// Works both halves of the patch across u by `each`, painted as one group: where they fold
+// over each other the larger v lies on top, as the hit test finds it, not the later half.
+template <class Each>
+bool EachHalfAcrossU(WCoonsSubdivider& context, const CoonsPatch& patch, Each&& each) {
+  CoonsPatch halves[2];
+  SplitCoonsPatch(patch, halves[0], halves[1], true);
+  const bool outermost = !context.hold_group;
+  context.hold_group = true;
+  bool ok = each(halves[0]) && each(halves[1]);
+  if (outermost) {
+    context.hold_group = false;
+    if (ok && context.mode == CoonsMode::kFill) ok = Flush(context);
+  }
+  return ok;
+}
+
 bool SubdivideBySize(WCoonsSubdivider& context, const CoonsPatch& patch, int depth) {
   if (!MeetsTarget(context, patch)) return true;
   if (depth >= kMaxDepth || IsSmall(patch, context.area_limit, context.edge_limit)) {
     if (!SplitOrEmit(context, patch, context.emit_limit, Piece::kOrdinary, depth)) return false;
     return context.mode == CoonsMode::kFill ? Flush(context) : true;
+  }
+  if (HalveAcrossU(patch)) {
+    return EachHalfAcrossU(context, patch,
+                           [&](const CoonsPatch& half) { return SubdivideBySize(context, half, depth + 1); });
   }
   CoonsPatch first, second;
   SplitCoonsPatch(patch, first, second, false);
@@ -117,6 +153,13 @@ bool CutAtTurningPoints(WCoonsSubdivider& context, const CoonsPatch& patch, cons
   if (depth >= kMaxDepth || IsSmall(patch, context.cut_area_limit, context.cut_edge_limit)) {
     return CutAtIntervals(context, patch, a, b, depth);
   }
+  if (HalveAcrossU(patch)) {
+    // Each half finds the turns of its own edges, which are measured against their own chords.
+    return EachHalfAcrossU(context, patch, [&](const CoonsPatch& half) {
+      return CutAtTurningPoints(context, half, FindEdgeTurningPoints(half.points + 3, false),
+                                FindEdgeTurningPoints(half.points + 9, true), depth + 1);
+    });
+  }
   CoonsPatch first, second;
   SplitCoonsPatch(patch, first, second, false);
   const TurningPoints c = FindEdgeTurningPoints(second.points + 3, false);
@@ -140,6 +183,7 @@ bool SubdivideCoonsPatch(WCoonsSubdivider& context, const CoonsPatch& patch, con
   // Every rounding of the subdivision is to the nearest, whatever the caller set.
   const FpuPrecisionGuard rounding;
   context.tree.Clear();
+  context.hold_group = false;
   context.target = target;
   context.mode = mode;
   double d;

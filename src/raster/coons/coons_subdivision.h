@@ -47,6 +47,7 @@ struct WCoonsSubdivider {
   double cut_edge_limit = 0.0;  // the same two limits while a patch is cut at its turns
   double fold_limit = 0.0;      // edge measure from which a folded piece is halved
   double cut_area_limit = 0.0;
+  bool hold_group = false;                  // fill only: painting waits for a halving across u
   PolygonEnumerator* enumerator = nullptr;  // fill only
   CoonsCutDrawer* cut_drawer = nullptr;     // fill only; null draws no cuts
 };
