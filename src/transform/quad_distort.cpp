@@ -26,6 +26,7 @@
 #include "tiles/tile_walk.h"
 #include "transform/background_pixel.h"
 #include "transform/line_pieces.h"
+#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 namespace {
@@ -137,6 +138,16 @@ void PutChannel(std::uint8_t* pixel, const PixelFormat& f, int c, std::uint32_t 
   }
 }
 
+// Where a column line crosses the current row lines; a cell takes its left corners from its
+// left line and its right corners from its right line, which is the next cell's left.
+struct ColumnCorners {
+  FPoint lower{}, upper{};
+  bool met = false;  // false when the column line runs parallel to a row line
+  // The corners' coordinates truncated, and truncated an eighth of a pixel further on; lower
+  // then upper. A cell's box takes them from its two lines, each line serving two cells.
+  std::int32_t x[2]{}, y[2]{}, x_on[2]{}, y_on[2]{};
+};
+
 struct QUADDISTORTCONTEXT {
   _tag_RS* rs = nullptr;
   _rimage* source = nullptr;
@@ -157,6 +168,15 @@ struct QUADDISTORTCONTEXT {
   std::int32_t band_bottom = INT32_MIN, band_top = INT32_MAX;
   std::vector<QUADLINE> columns;
   std::vector<FPoint> column_points;
+  // The same column lines by coefficient, and whether none of them is
+  // degenerate, so that no pair ever needs repair and each line's corners on a row serve the
+  // two cells beside it as they stand.
+  std::vector<float> column_a, column_b, column_c;
+  bool columns_sound = false;
+  // Scratch of the crossings of one row, by column boundary from one left of the rectangle.
+  std::vector<float> cross_x[2], cross_y[2];
+  std::vector<std::int32_t> cross_met[2];
+  std::vector<ColumnCorners> row_corners;
 };
 
 void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
@@ -187,10 +207,24 @@ void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FP
 
 void BuildColumnLines(QUADDISTORTCONTEXT& q) {
   const std::size_t count = std::size_t(q.width) + 3;
+  const std::size_t padded = count;
   q.columns.resize(count);
   q.column_points.resize(count);
-  for (std::size_t i = 0; i < count; ++i)
-    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), q.columns[i], q.column_points[i]);
+  q.column_a.assign(padded, 0.0f);
+  q.column_b.assign(padded, 0.0f);
+  q.column_c.assign(padded, 0.0f);
+  q.columns_sound = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    QUADLINE& line = q.columns[i];
+    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), line, q.column_points[i]);
+    q.column_a[i] = line.a, q.column_b[i] = line.b, q.column_c[i] = line.c;
+    q.columns_sound = q.columns_sound && !line.degenerate;
+  }
+  for (int k = 0; k < 2; ++k) {
+    q.cross_x[k].resize(padded);
+    q.cross_y[k].resize(padded);
+    q.cross_met[k].resize(padded);
+  }
 }
 
 void BuildTarget(QUADDISTORTCONTEXT& q) {
@@ -231,16 +265,6 @@ bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
   return high + margin >= q.band_bottom && low - margin <= q.band_top;
 }
 
-// Where a column line crosses the current row lines; a cell takes its left corners from its
-// left line and its right corners from its right line, which is the next cell's left.
-struct ColumnCorners {
-  FPoint lower{}, upper{};
-  bool met = false;  // false when the column line runs parallel to a row line
-  // The corners' coordinates truncated, and truncated an eighth of a pixel further on; lower
-  // then upper. A cell's box takes them from its two lines, each line serving two cells.
-  std::int32_t x[2]{}, y[2]{}, x_on[2]{}, y_on[2]{};
-};
-
 ColumnCorners CornersOf(const QUADDISTORTCONTEXT& q, const QUADLINE& column) {
   ColumnCorners c;
   c.met = Intersect(column, q.lower, c.lower) && Intersect(column, q.upper, c.upper);
@@ -255,6 +279,41 @@ ColumnCorners CornersOf(const QUADDISTORTCONTEXT& q, const QUADLINE& column) {
   return c;
 }
 
+// CornersOf for every column line from boundary `first` to `last` on the current row lines, the
+// crossings worked out in lanes; `out[i]` is boundary first + i. Only for sound column lines.
+void CornersOfRow(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last,
+                  std::vector<ColumnCorners>& out) {
+  const std::size_t base = std::size_t(first - (q.rect.left - 1));
+  const std::size_t count = std::size_t(last - first) + 1;
+  const QUADLINE* rows[2] = {&q.lower, &q.upper};
+  for (int k = 0; k < 2; ++k) {
+    CrossColumnLanes(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
+                     rows[k]->b, rows[k]->c, count, q.cross_x[k].data(), q.cross_y[k].data(),
+                     q.cross_met[k].data());
+  }
+  out.resize(count);
+  const float e = 0.125f;
+  for (std::size_t i = 0; i < count; ++i) {
+    ColumnCorners& c = out[i];
+    c.met = q.cross_met[0][i] != 0 && q.cross_met[1][i] != 0;
+    if (!c.met) continue;
+    c.lower = {q.cross_x[0][i], q.cross_y[0][i]};
+    c.upper = {q.cross_x[1][i], q.cross_y[1][i]};
+    for (int k = 0; k < 2; ++k) {
+      const float x = q.cross_x[k][i], y = q.cross_y[k][i];
+      c.x[k] = Trunc(x), c.y[k] = Trunc(y);
+      c.x_on[k] = Trunc(x + e), c.y_on[k] = Trunc(y + e);
+    }
+  }
+}
+
+// Clips a cell's box to the target; false when nothing is left.
+bool ClipBox(const RRECT& target, RRECT& box) {
+  box.left = std::max(box.left, target.left), box.right = std::min(box.right, target.right);
+  box.bottom = std::max(box.bottom, target.bottom), box.top = std::min(box.top, target.top);
+  return box.left <= box.right && box.bottom <= box.top;
+}
+
 // The box of destination pixels that a cell may cover, or false when it covers none: from the
 // left line's lower and upper corners and the right line's.
 bool CellBox(const QUADDISTORTCONTEXT& q, const ColumnCorners& left, const ColumnCorners& right, RRECT& box) {
@@ -263,7 +322,7 @@ bool CellBox(const QUADDISTORTCONTEXT& q, const ColumnCorners& left, const Colum
   box.bottom = std::min({left.y[0], right.y[0], right.y[1], left.y[1]});
   box.right = std::max({left.x[0], right.x_on[0], right.x_on[1], left.x_on[1]});
   box.top = std::max({left.y[0], right.y_on[0], right.y_on[1], left.y_on[1]});
-  return IntersectRect(box, q.target, box);
+  return ClipBox(q.target, box);
 }
 
 // The next column's line and corners, after repairing the pair with the left line (whose
@@ -353,6 +412,96 @@ class Writer {
   PixelCursor alpha_;
 };
 
+// The values of the four lines bounding a cell at the first pixel of a box row, stepped a pixel
+// to the right by adding each line's a.
+struct CellValues {
+  float lower, upper, left, right;
+  const QUADLINE &lower_line, &upper_line, &left_line, &right_line;
+
+  CellValues(const QUADDISTORTCONTEXT& q, const QUADLINE& left_line, const QUADLINE& right_line, float x,
+             float y)
+      : lower(q.lower.Value(x, y)),
+        upper(q.upper.Value(x, y)),
+        left(left_line.Value(x, y)),
+        right(right_line.Value(x, y)),
+        lower_line(q.lower),
+        upper_line(q.upper),
+        left_line(left_line),
+        right_line(right_line) {}
+  void Step() { lower += lower_line.a, upper += upper_line.a, left += left_line.a, right += right_line.a; }
+  // On or between both pairs of lines: the plain pass's test, boundaries included.
+  bool Within() const {
+    const bool rows_apart = ((lower > 0) & (upper > 0)) | ((lower < 0) & (upper < 0));
+    const bool columns_apart = ((left > 0) & (right > 0)) | ((left < 0) & (right < 0));
+    return !(rows_apart | columns_apart);
+  }
+};
+
+// A box row of `bytes` a pixel written where the cell holds it, without a test that branches:
+// a pixel outside keeps its bytes.
+template <int kBytes>
+void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* value, CellValues& v) {
+  for (std::int32_t i = 0; i < pixels; ++i, d += kBytes, v.Step()) {
+    const auto keep = std::uint8_t(v.Within() ? 0 : 0xFF);
+    for (int k = 0; k < kBytes; ++k) d[k] = std::uint8_t((d[k] & keep) | (value[k] & ~keep));
+  }
+}
+
+// The plain pass's common case: whole bytes, no alpha image to blend over and no column line
+// to repair. Each row's corners are worked out once, in lanes, and a box row's pixels are
+// reached from one address when they lie in one tile.
+template <int kBytes>
+bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count,
+                     std::vector<ColumnCorners>& corners) {
+  CornersOfRow(q, x, x + count, corners);
+  const std::size_t base = std::size_t(x - (q.rect.left - 1));
+  PixelCursor in(*q.source, kLockRead);
+  PixelCursor out(*q.destination, kLockReadWrite);
+  for (std::int32_t i = 0; i < count; ++i) {
+    RRECT box;
+    if (!CellBox(q, corners[std::size_t(i)], corners[std::size_t(i) + 1], box)) continue;
+    const std::uint8_t* p = in.At(x + i, y);
+    if (!p) return false;
+    std::uint8_t value[kBytes];
+    std::memcpy(value, p, kBytes);
+    const QUADLINE& left = q.columns[base + std::size_t(i)];
+    const QUADLINE& right = q.columns[base + std::size_t(i) + 1];
+    for (std::int32_t py = box.bottom; py <= box.top; ++py) {
+      CellValues v(q, left, right, float(box.left), float(py));
+      std::uint8_t* d = out.At(box.left, py);
+      if (!d) return false;
+      if (box.right <= out.Held()->rect.right) {
+        SplatSpan<kBytes>(d, box.right - box.left + 1, value, v);
+        continue;
+      }
+      for (std::int32_t px = box.left; px <= box.right; ++px, v.Step()) {
+        if (!v.Within()) continue;
+        d = out.At(px, py);
+        if (!d) return false;
+        std::memcpy(d, value, kBytes);
+      }
+    }
+  }
+  return ReleaseBoth(in, out);
+}
+
+bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
+  switch (q.format.bytes) {
+    case 1:
+      return RowNearestSound<1>(q, x, y, count, q.row_corners);
+    case 2:
+      return RowNearestSound<2>(q, x, y, count, q.row_corners);
+    case 3:
+      return RowNearestSound<3>(q, x, y, count, q.row_corners);
+    case 4:
+      return RowNearestSound<4>(q, x, y, count, q.row_corners);
+    case 6:
+      return RowNearestSound<6>(q, x, y, count, q.row_corners);
+    default:
+      return RowNearestSound<8>(q, x, y, count, q.row_corners);
+  }
+}
+
 // The plain pass: source pixels (x, y) ... (x + count - 1, y) splatted, each onto every
 // destination pixel its cell holds, boundaries included.
 bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count,
@@ -363,6 +512,8 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const _rimage& src = *q.source;
   if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
   if (!RowMayReachBand(q)) return true;
+  if (q.columns_sound && !q.destination->alpha && q.format.sample != 0)
+    return RowNearestSound(q, x, y, count);
   QUADLINE left, right;
   FPoint left_point, right_point;
   ColumnLine(q, x, left, left_point);
