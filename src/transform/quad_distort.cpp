@@ -177,6 +177,7 @@ struct QUADDISTORTCONTEXT {
   std::vector<float> cross_x[2], cross_y[2];
   std::vector<std::int32_t> cross_met[2];
   std::vector<ColumnCorners> row_corners;
+  std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
 };
 
 void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
@@ -207,12 +208,11 @@ void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FP
 
 void BuildColumnLines(QUADDISTORTCONTEXT& q) {
   const std::size_t count = std::size_t(q.width) + 3;
-  const std::size_t padded = count;
   q.columns.resize(count);
   q.column_points.resize(count);
-  q.column_a.assign(padded, 0.0f);
-  q.column_b.assign(padded, 0.0f);
-  q.column_c.assign(padded, 0.0f);
+  q.column_a.assign(count, 0.0f);
+  q.column_b.assign(count, 0.0f);
+  q.column_c.assign(count, 0.0f);
   q.columns_sound = true;
   for (std::size_t i = 0; i < count; ++i) {
     QUADLINE& line = q.columns[i];
@@ -220,11 +220,15 @@ void BuildColumnLines(QUADDISTORTCONTEXT& q) {
     q.column_a[i] = line.a, q.column_b[i] = line.b, q.column_c[i] = line.c;
     q.columns_sound = q.columns_sound && !line.degenerate;
   }
+  // Room for whole lanes past the last boundary.
+  const std::size_t room = count + 2 * kCornerLanes;
   for (int k = 0; k < 2; ++k) {
-    q.cross_x[k].resize(padded);
-    q.cross_y[k].resize(padded);
-    q.cross_met[k].resize(padded);
+    q.cross_x[k].resize(room);
+    q.cross_y[k].resize(room);
+    q.cross_met[k].resize(room);
   }
+  for (std::vector<std::int32_t>* boxes : {&q.box_left, &q.box_bottom, &q.box_right, &q.box_top, &q.box_draw})
+    boxes->resize(room);
 }
 
 void BuildTarget(QUADDISTORTCONTEXT& q) {
@@ -412,6 +416,32 @@ class Writer {
   PixelCursor alpha_;
 };
 
+// The boxes of cells x .. x + count - 1 of the current row into the context's box arrays, for
+// sound column lines: worked out in lanes, or one by one where a crossing lies too far out.
+void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
+  const std::size_t base = std::size_t(x - (q.rect.left - 1));
+  const QUADLINE* rows[2] = {&q.lower, &q.upper};
+  for (int k = 0; k < 2; ++k) {
+    CrossColumnLanes(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
+                     rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
+                     q.cross_met[k].data());
+  }
+  const float* const xs[2] = {q.cross_x[0].data(), q.cross_x[1].data()};
+  const float* const ys[2] = {q.cross_y[0].data(), q.cross_y[1].data()};
+  const std::int32_t* const met[2] = {q.cross_met[0].data(), q.cross_met[1].data()};
+  const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
+  if (CellBoxLanes(xs, ys, met, std::size_t(count), target, q.box_left.data(), q.box_bottom.data(),
+                   q.box_right.data(), q.box_top.data(), q.box_draw.data()))
+    return;
+  CornersOfRow(q, x, x + count, q.row_corners);
+  for (std::size_t i = 0; i < std::size_t(count); ++i) {
+    RRECT box{};
+    q.box_draw[i] = CellBox(q, q.row_corners[i], q.row_corners[i + 1], box);
+    q.box_left[i] = box.left, q.box_bottom[i] = box.bottom, q.box_right[i] = box.right,
+    q.box_top[i] = box.top;
+  }
+}
+
 // The values of the four lines bounding a cell at the first pixel of a box row, stepped a pixel
 // to the right by adding each line's a.
 struct CellValues {
@@ -451,15 +481,15 @@ void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* value, 
 // to repair. Each row's corners are worked out once, in lanes, and a box row's pixels are
 // reached from one address when they lie in one tile.
 template <int kBytes>
-bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count,
-                     std::vector<ColumnCorners>& corners) {
-  CornersOfRow(q, x, x + count, corners);
+bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
+  RowBoxes(q, x, count);
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
   for (std::int32_t i = 0; i < count; ++i) {
-    RRECT box;
-    if (!CellBox(q, corners[std::size_t(i)], corners[std::size_t(i) + 1], box)) continue;
+    const auto c = std::size_t(i);
+    if (!q.box_draw[c]) continue;
+    const RRECT box{q.box_left[c], q.box_top[c], q.box_right[c], q.box_bottom[c]};
     const std::uint8_t* p = in.At(x + i, y);
     if (!p) return false;
     std::uint8_t value[kBytes];
@@ -488,17 +518,17 @@ bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std:
 bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
   switch (q.format.bytes) {
     case 1:
-      return RowNearestSound<1>(q, x, y, count, q.row_corners);
+      return RowNearestSound<1>(q, x, y, count);
     case 2:
-      return RowNearestSound<2>(q, x, y, count, q.row_corners);
+      return RowNearestSound<2>(q, x, y, count);
     case 3:
-      return RowNearestSound<3>(q, x, y, count, q.row_corners);
+      return RowNearestSound<3>(q, x, y, count);
     case 4:
-      return RowNearestSound<4>(q, x, y, count, q.row_corners);
+      return RowNearestSound<4>(q, x, y, count);
     case 6:
-      return RowNearestSound<6>(q, x, y, count, q.row_corners);
+      return RowNearestSound<6>(q, x, y, count);
     default:
-      return RowNearestSound<8>(q, x, y, count, q.row_corners);
+      return RowNearestSound<8>(q, x, y, count);
   }
 }
 

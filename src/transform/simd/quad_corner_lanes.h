@@ -51,5 +51,61 @@ inline void CrossColumnLanes(const float* a, const float* b, const float* c, flo
   }
 }
 
+// The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
+// (index 0) and upper (index 1) row lines: from each coordinate truncated, and truncated an
+// eighth of a pixel further on, clipped to `target` (left, bottom, right, top). `draw[i]` is
+// nonzero where all four crossings exist and the box keeps a pixel. False, with nothing
+// decided, when a crossing lies beyond the 32-bit range, where truncation must saturate. The
+// crossings are read, and the boxes written, up to whole lanes past the end: the arrays have
+// room for that.
+inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
+                         const std::int32_t* const (&met)[2], std::size_t count,
+                         const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
+                         std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
+  const CornerFloats eighth = CornerFloats{} + 0.125f, low = CornerFloats{} - 2147483648.0f,
+                     high = CornerFloats{} + 2147483648.0f;
+  const CornerInts t_left = CornerInts{} + target[0], t_bottom = CornerInts{} + target[1],
+                   t_right = CornerInts{} + target[2], t_top = CornerInts{} + target[3];
+  auto trunc = [&](CornerFloats v, CornerInts& fits) {
+    fits &= (v > low) & (v < high) & (v + eighth < high);
+    return __builtin_convertvector(((v > low) & (v < high)) ? v : CornerFloats{}, CornerInts);
+  };
+  auto load_ints = [](const std::int32_t* from) {
+    CornerInts v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const CornerInts lane = {0, 1, 2, 3};
+  for (std::size_t i = 0; i < count; i += kCornerLanes) {
+    CornerInts fits = CornerInts{} - 1;
+    CornerInts cx[2][2], cy[2][2], ex[2][2], ey[2][2];
+    CornerInts ok = lane + std::int32_t(i) < std::int32_t(count);
+    for (int row = 0; row < 2; ++row) {
+      for (int side = 0; side < 2; ++side) {
+        const CornerFloats fx = LoadCornerFloats(x[row] + i + side), fy = LoadCornerFloats(y[row] + i + side);
+        cx[row][side] = trunc(fx, fits), cy[row][side] = trunc(fy, fits);
+        ex[row][side] = trunc(fx + eighth, fits), ey[row][side] = trunc(fy + eighth, fits);
+        ok &= load_ints(met[row] + i + side) != 0;
+      }
+    }
+    const CornerInts unfit = ok & ~fits;
+    if (unfit[0] | unfit[1] | unfit[2] | unfit[3]) return false;
+    auto min = [](CornerInts a, CornerInts b) { return a < b ? a : b; };
+    auto max = [](CornerInts a, CornerInts b) { return a > b ? a : b; };
+    // Lower-left, then the other three corners an eighth further on.
+    const CornerInts l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
+    const CornerInts b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
+    const CornerInts r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
+    const CornerInts t = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
+    const CornerInts d = ok & (l <= r) & (b <= t);
+    std::memcpy(left + i, &l, sizeof l);
+    std::memcpy(bottom + i, &b, sizeof b);
+    std::memcpy(right + i, &r, sizeof r);
+    std::memcpy(top + i, &t, sizeof t);
+    std::memcpy(draw + i, &d, sizeof d);
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace rip
