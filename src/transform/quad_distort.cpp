@@ -245,7 +245,7 @@ void BuildTarget(QUADDISTORTCONTEXT& q) {
 // written only where the two row lines' values differ in sign or one is 0, so it lies between
 // the lines; over the target's columns the lines' heights bound the rows between them. The
 // margin covers the rounding of the values in single precision, stepped along a row.
-bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
+bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
   if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
       q.band_top == std::numeric_limits<std::int32_t>::max())
     return true;
@@ -254,7 +254,7 @@ bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
   const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
   const double steps = right - left + 4;
   double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
-  for (const QUADLINE* line : {&q.lower, &q.upper}) {
+  for (const QUADLINE* line : {&lower, &upper}) {
     const double a = line->a, b = line->b, c = line->c;
     if (!(std::fabs(b) >= 1)) return true;  // a steep line bounds no rows
     for (const double x : {left, right}) {
@@ -541,7 +541,7 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   if (q.target_empty) return true;
   const _rimage& src = *q.source;
   if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
-  if (!RowMayReachBand(q)) return true;
+  if (!RowMayReachBand(q, q.lower, q.upper)) return true;
   if (q.columns_sound && !q.destination->alpha && q.format.sample != 0)
     return RowNearestSound(q, x, y, count);
   QUADLINE left, right;
@@ -607,7 +607,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   if (y < -1 || y >= src.height || first > last) return true;
   BuildTarget(q);
   if (q.target_empty) return true;
-  if (!RowMayReachBand(q)) return true;
+  if (!RowMayReachBand(q, q.lower, q.upper)) return true;
   PixelCursor in(src, kLockRead);
   std::optional<PixelCursor> in_alpha;
   if (alpha_mode) in_alpha.emplace(*src.alpha, kLockRead);
@@ -712,20 +712,23 @@ float EdgeLength(FPoint from, FPoint to) {
   return std::sqrt(float(dx * dx + dy * dy));
 }
 
-bool SmoothPass(QUADDISTORTCONTEXT& q) {
+// The smooth pass over cell rows `first` to `last` (from one below the source rectangle to its
+// top row).
+bool SmoothPass(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
   const RRECT& r = q.rect;
-  if (!BeginRows(q, RRECT{r.left - 1, r.top, r.right, r.bottom - 1})) return false;
+  if (!BeginRows(q, RRECT{r.left - 1, last, r.right, first})) return false;
   BuildQuadWeightTable(q);
-  RowProgress progress(q.rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 2));
-  for (std::int32_t y = r.bottom - 1; y <= r.top; ++y) {
+  RowProgress progress(q.rs, std::uint32_t(std::int64_t(last) - first + 1));
+  for (std::int32_t y = first; y <= last; ++y) {
     if (!RowBilinear(q, r.left - 1, y, r.right - r.left + 2)) return false;
     if (!progress.Advance()) return false;
-    if (y != r.top) NextRow(q);
+    if (y != last) NextRow(q);
   }
   return true;
 }
 
-bool PlainPass(QUADDISTORTCONTEXT& q) {
+// The plain pass over source rows `first` to `last` of the source rectangle.
+bool PlainPass(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
   _rimage& src = *q.source;
   const ROWCALLBACKS callbacks{&q, BeginCallback, NextRowCallback, RowCallback, EndCallback};
   CoverageSources sources;
@@ -733,7 +736,7 @@ bool PlainPass(QUADDISTORTCONTEXT& q) {
     sources.alpha_a = src.alpha;
     sources.alpha_a_rect = &src.alpha_rect;
   }
-  TileWalk walk(src, q.rect, kLockRead);
+  TileWalk walk(src, RRECT{q.rect.left, last, q.rect.right, first}, kLockRead);
   ScopedProgress progress(q.rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   for (const TilePiece& piece : walk) {
     ScanlineCoverage coverage;
@@ -752,6 +755,33 @@ struct QuadCall {
   bool smooth;
 };
 
+// The least run of the rows from `first` to `last` (source rows, or cell rows of the smooth
+// pass) that holds every row whose cells may reach the task's band; the whole run where a row
+// line is degenerate, as a repaired line depends on the rows walked before it. A task that
+// reaches none keeps one row, so its progress still runs to its end.
+void RowsReachingBand(QUADDISTORTCONTEXT& q, std::int32_t& first, std::int32_t& last) {
+  BuildTarget(q);
+  if (q.target_empty) {
+    last = first;
+    return;
+  }
+  std::int32_t from = last + 1, to = first - 1;
+  QUADLINE lower, upper;
+  FPoint point;
+  RowLine(q, first, upper, point);
+  for (std::int32_t y = first; y <= last; ++y) {
+    lower = upper;
+    RowLine(q, y + 1, upper, point);
+    if (lower.degenerate || upper.degenerate) return;
+    if (RowMayReachBand(q, lower, upper)) from = std::min(from, y), to = y;
+  }
+  if (from > to) {
+    last = first;
+    return;
+  }
+  first = from, last = to;
+}
+
 // A task's rows of the destination, with its own copy of the pass's state.
 bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
   const QuadCall& call = *static_cast<const QuadCall*>(context);
@@ -759,7 +789,9 @@ bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs
   q.rs = &rs;
   q.band_bottom = std::int32_t(first);
   q.band_top = std::int32_t(last);
-  return call.smooth ? SmoothPass(q) : PlainPass(q);
+  std::int32_t low = call.smooth ? q.rect.bottom - 1 : q.rect.bottom, high = q.rect.top;
+  RowsReachingBand(q, low, high);
+  return call.smooth ? SmoothPass(q, low, high) : PlainPass(q, low, high);
 }
 
 }  // namespace
@@ -813,7 +845,8 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   const std::int32_t status = RunLinePieces(destination, q.target.bottom, rows, false,
                                             std::int64_t(q.target.right) - q.target.left + 1,
                                             kLeastQuadPiecePixels, rs, QuadPiece, &call);
-  if (status == kTaskNoPool) return smooth_pass ? SmoothPass(q) : PlainPass(q);
+  if (status == kTaskNoPool)
+    return smooth_pass ? SmoothPass(q, rect.bottom - 1, rect.top) : PlainPass(q, rect.bottom, rect.top);
   return status == kTaskOk;
 }
 
