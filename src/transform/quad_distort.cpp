@@ -133,7 +133,7 @@ class Writer {
 // to the right by adding each line's a.
 struct CellValues {
   float lower, upper, left, right;
-  const QUADLINE &lower_line, &upper_line, &left_line, &right_line;
+  float lower_step, upper_step, left_step, right_step;
 
   CellValues(const QUADDISTORTCONTEXT& q, const QUADLINE& left_line, const QUADLINE& right_line, float x,
              float y)
@@ -141,11 +141,11 @@ struct CellValues {
         upper(q.upper.Value(x, y)),
         left(left_line.Value(x, y)),
         right(right_line.Value(x, y)),
-        lower_line(q.lower),
-        upper_line(q.upper),
-        left_line(left_line),
-        right_line(right_line) {}
-  void Step() { lower += lower_line.a, upper += upper_line.a, left += left_line.a, right += right_line.a; }
+        lower_step(q.lower.a),
+        upper_step(q.upper.a),
+        left_step(left_line.a),
+        right_step(right_line.a) {}
+  void Step() { lower += lower_step, upper += upper_step, left += left_step, right += right_step; }
   // On or between both pairs of lines: the plain pass's test, boundaries included.
   bool Within() const {
     const bool rows_apart = ((lower > 0) & (upper > 0)) | ((lower < 0) & (upper < 0));
@@ -155,9 +155,12 @@ struct CellValues {
 };
 
 // A box row of `bytes` a pixel written where the cell holds it, without a test that branches:
-// a pixel outside keeps its bytes.
+// a pixel outside keeps its bytes. The values and the pixel are copied in, so that the stores
+// into the row cannot make them be read again.
 template <int kBytes>
-void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* value, CellValues& v) {
+void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* pixel, CellValues v) {
+  std::uint8_t value[kBytes];
+  std::memcpy(value, pixel, kBytes);
   for (std::int32_t i = 0; i < pixels; ++i, d += kBytes, v.Step()) {
     const auto keep = std::uint8_t(v.Within() ? 0 : 0xFF);
     for (int k = 0; k < kBytes; ++k) d[k] = std::uint8_t((d[k] & keep) | (value[k] & ~keep));
@@ -304,6 +307,11 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   FPoint left_point, right_point;
   ColumnCorners left_corners, right_corners;
   bool have_left = false;
+  // Sound column lines take the row's boxes worked out in lanes; a cell skipped for its alpha
+  // makes its right neighbour's left line afresh, which gives the same line.
+  const bool sound = q.columns_sound;
+  if (sound) RowBoxes(q, first, last - first + 1);
+  const std::size_t base = std::size_t(first - (q.rect.left - 1));
   for (std::int32_t cx = first; cx <= last; ++cx) {
     const std::int32_t xs[4] = {cx, cx + 1, cx, cx + 1}, ys[4] = {y, y, y + 1, y + 1};
     const std::uint8_t* n[4];
@@ -328,14 +336,22 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
       have_left = false;
       continue;
     }
-    if (!have_left) {
-      ColumnLine(q, cx, left, left_point);
-      left_corners = CornersOf(q, left);
-    }
-    NextColumn(q, cx + 1, left, left_point, left_corners, right, right_point, right_corners);
-    have_left = true;
     RRECT box;
-    const bool drawn = !(left.degenerate && right.degenerate) && CellBox(q, left_corners, right_corners, box);
+    bool drawn;
+    if (sound) {
+      const auto i = std::size_t(cx - first);
+      left = q.columns[base + i], right = q.columns[base + i + 1];
+      box = RRECT{q.box_left[i], q.box_top[i], q.box_right[i], q.box_bottom[i]};
+      drawn = q.box_draw[i] != 0;
+    } else {
+      if (!have_left) {
+        ColumnLine(q, cx, left, left_point);
+        left_corners = CornersOf(q, left);
+      }
+      NextColumn(q, cx + 1, left, left_point, left_corners, right, right_point, right_corners);
+      have_left = true;
+      drawn = !(left.degenerate && right.degenerate) && CellBox(q, left_corners, right_corners, box);
+    }
     if (drawn) {
       for (std::int32_t py = box.bottom; py <= box.top; ++py) {
         const float fy = float(py), fx = float(box.left);
