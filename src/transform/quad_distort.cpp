@@ -26,6 +26,7 @@
 #include "transform/background_pixel.h"
 #include "transform/quad_map.h"
 #include "transform/quad_tasks.h"
+#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 
@@ -129,40 +130,16 @@ class Writer {
   PixelCursor alpha_;
 };
 
-// The values of the four lines bounding a cell at the first pixel of a box row, stepped a pixel
-// to the right by adding each line's a.
-struct CellValues {
-  float lower, upper, left, right;
-  float lower_step, upper_step, left_step, right_step;
-
-  CellValues(const QUADDISTORTCONTEXT& q, const QUADLINE& left_line, const QUADLINE& right_line, float x,
-             float y)
-      : lower(q.lower.Value(x, y)),
-        upper(q.upper.Value(x, y)),
-        left(left_line.Value(x, y)),
-        right(right_line.Value(x, y)),
-        lower_step(q.lower.a),
-        upper_step(q.upper.a),
-        left_step(left_line.a),
-        right_step(right_line.a) {}
-  void Step() { lower += lower_step, upper += upper_step, left += left_step, right += right_step; }
-  // On or between both pairs of lines: the plain pass's test, boundaries included.
-  bool Within() const {
-    const bool rows_apart = ((lower > 0) & (upper > 0)) | ((lower < 0) & (upper < 0));
-    const bool columns_apart = ((left > 0) & (right > 0)) | ((left < 0) & (right < 0));
-    return !(rows_apart | columns_apart);
-  }
-};
-
 // A box row of `bytes` a pixel written where the cell holds it, without a test that branches:
-// a pixel outside keeps its bytes. The values and the pixel are copied in, so that the stores
-// into the row cannot make them be read again.
+// a pixel outside keeps its bytes. `v` holds the four line values at the row's first pixel and
+// `step` their steps a pixel to the right.
 template <int kBytes>
-void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* pixel, CellValues v) {
+void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* pixel, CornerFloats v,
+               CornerFloats step) {
   std::uint8_t value[kBytes];
   std::memcpy(value, pixel, kBytes);
-  for (std::int32_t i = 0; i < pixels; ++i, d += kBytes, v.Step()) {
-    const auto keep = std::uint8_t(v.Within() ? 0 : 0xFF);
+  for (std::int32_t i = 0; i < pixels; ++i, d += kBytes, v += step) {
+    const auto keep = std::uint8_t(WithinCellLanes(v) ? 0 : 0xFF);
     for (int k = 0; k < kBytes; ++k) d[k] = std::uint8_t((d[k] & keep) | (value[k] & ~keep));
   }
 }
@@ -177,25 +154,28 @@ bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std:
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
   for (std::int32_t i = 0; i < count; ++i) {
-    const auto c = std::size_t(i);
-    if (!q.box_draw[c]) continue;
-    const RRECT box{q.box_left[c], q.box_top[c], q.box_right[c], q.box_bottom[c]};
+    const auto cell = std::size_t(i);
+    if (!q.box_draw[cell]) continue;
+    const RRECT box{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]};
     const std::uint8_t* p = in.At(x + i, y);
     if (!p) return false;
     std::uint8_t value[kBytes];
     std::memcpy(value, p, kBytes);
     const QUADLINE& left = q.columns[base + std::size_t(i)];
     const QUADLINE& right = q.columns[base + std::size_t(i) + 1];
+    const CornerFloats a = {q.lower.a, q.upper.a, left.a, right.a};
+    const CornerFloats b = {q.lower.b, q.upper.b, left.b, right.b};
+    const CornerFloats c = {q.lower.c, q.upper.c, left.c, right.c};
     for (std::int32_t py = box.bottom; py <= box.top; ++py) {
-      CellValues v(q, left, right, float(box.left), float(py));
+      CornerFloats v = CellValueLanes(a, b, c, float(box.left), float(py));
       std::uint8_t* d = out.At(box.left, py);
       if (!d) return false;
       if (box.right <= out.Held()->rect.right) {
-        SplatSpan<kBytes>(d, box.right - box.left + 1, value, v);
+        SplatSpan<kBytes>(d, box.right - box.left + 1, value, v, a);
         continue;
       }
-      for (std::int32_t px = box.left; px <= box.right; ++px, v.Step()) {
-        if (!v.Within()) continue;
+      for (std::int32_t px = box.left; px <= box.right; ++px, v += a) {
+        if (!WithinCellLanes(v)) continue;
         d = out.At(px, py);
         if (!d) return false;
         std::memcpy(d, value, kBytes);

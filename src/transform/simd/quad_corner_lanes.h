@@ -3,6 +3,8 @@
 // in their plain order, so it gives the plain road's bits.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,6 +107,23 @@ inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
     std::memcpy(draw + i, &d, sizeof d);
   }
   return true;
+}
+
+// The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
+// left column line, right column line; each a x + b y + c in that order, as a single value is.
+inline CornerFloats CellValueLanes(CornerFloats a, CornerFloats b, CornerFloats c, float x, float y) {
+  return a * (CornerFloats{} + x) + b * (CornerFloats{} + y) + c;
+}
+
+// Whether a pixel is on or between both pairs of lines: no pair has both values strictly of one
+// sign.
+inline bool WithinCellLanes(CornerFloats v) {
+  // Bit i of an index is lane i; a pair lies apart where both its lanes are set.
+  static constexpr bool kApart[16] = {false, false, false, true, false, false, false, true,
+                                      false, false, false, true, true,  true,  true,  true};
+  const int positive = _mm_movemask_ps((__m128)(v > CornerFloats{}));
+  const int negative = _mm_movemask_ps((__m128)(v < CornerFloats{}));
+  return !(kApart[positive] | kApart[negative]);
 }
 
 }  // namespace
