@@ -21,13 +21,7 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   if (!IntersectRect(rect, tile, part)) return false;
   QUADDISTORTCONTEXT q;
   for (int k = 0; k < 4; ++k) q.corner[k] = FPoint{float(points[2 * k]), float(points[2 * k + 1])};
-  q.rect = rect;
-  q.width = rect.right - rect.left + 1;
-  q.height = rect.top - rect.bottom + 1;
-  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
-  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
-  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
-  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+  SetSourceRect(q, rect);
   // Boundaries of whole quarter pixels: offsets rounded half up from the integer corners.
   auto round_point = [](FPoint base, FPoint to, float t) {
     const float ox = (to.x - base.x) * t, oy = (to.y - base.y) * t;

@@ -458,13 +458,7 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   q.rs = rs;
   q.source = &source;
   q.destination = &destination;
-  q.rect = rect;
-  q.width = rect.right - rect.left + 1;
-  q.height = rect.top - rect.bottom + 1;
-  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
-  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
-  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
-  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+  SetSourceRect(q, rect);
   BuildColumnLines(q);
   const bool smooth_pass = smooth && source.type != kImageBlackWhite1;
   // Every task maps the whole source, in the same order, and writes only its own rows of the

@@ -40,6 +40,16 @@ void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FP
   bottom = q.column_points[std::size_t(i)];
 }
 
+void SetSourceRect(QUADDISTORTCONTEXT& q, const RRECT& rect) {
+  q.rect = rect;
+  q.width = rect.right - rect.left + 1;
+  q.height = rect.top - rect.bottom + 1;
+  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
+  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
+  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
+  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+}
+
 void BuildColumnLines(QUADDISTORTCONTEXT& q) {
   const std::size_t count = std::size_t(q.width) + 3;
   q.columns.resize(count);

@@ -143,6 +143,9 @@ void BuildColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLIN
 // from one left of the rectangle to two right of it, which both passes reach.
 void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom);
 
+// Puts the source rectangle, its size and the four edge lengths of the corners into `q`.
+void SetSourceRect(QUADDISTORTCONTEXT& q, const RRECT& rect);
+
 // Makes the column lines of the call, and the scratch of one row's crossings and boxes.
 void BuildColumnLines(QUADDISTORTCONTEXT& q);
 

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "rip/render_state.h"
 #include "rip/transform.h"
+#include "support/started_library.h"
 #include "transform/transform_fixture.h"
 
 namespace rip::test {
@@ -175,9 +177,10 @@ const Quad kQuads[] = {
 
 std::uint8_t Sample(int x, int y, int b) { return std::uint8_t((x * 37) ^ (y * 11) ^ (b * 91)); }
 
-TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
+// Every quadrilateral onto destinations tiled and in one block, for each type.
+void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
   const int sw = 67, sh = 45, dw = 150, dh = 110;
-  for (const IMAGETYPE type : {kImageGray8, kImageRgb24, kImageCmyk32, kImageRgb48, kImageCmyk64}) {
+  for (const IMAGETYPE type : types) {
     PixelImage source(type, sw, sh, kStorageOneBlock);
     source.Fill(Sample);
     const std::vector<std::uint8_t> src = source.Pixels();
@@ -199,6 +202,15 @@ TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
     }
   }
 }
+
+TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
+  ExpectPlainPassMatchesTheModel({kImageGray8, kImageRgb24, kImageCmyk32, kImageRgb48, kImageCmyk64});
+}
+
+// As a host starts the library, with no colour context of its own.
+using FourCornerPlainHostTest = StartedLibraryTest<2>;
+
+TEST_F(FourCornerPlainHostTest, PlainPassMatchesTheModel) { ExpectPlainPassMatchesTheModel({kImageRgb24}); }
 
 TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) {
   const int sw = 67, sh = 45, dw = 150, dh = 110;
