@@ -15,7 +15,7 @@ namespace rip {
 using namespace quad;  // NOLINT: the map's own names
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
-                        _rimage& source, const RRECT& tile) {
+                        _rimage& source, const RRECT& tile, bool shared) {
   if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
   RRECT part;
   if (!IntersectRect(rect, tile, part)) return false;
@@ -98,7 +98,11 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
           for (std::int32_t at = bx - tile.rect.left, stop = end - tile.rect.left; at <= stop;) {
             const std::int32_t byte_end = std::min(stop, at | 7);
             const auto mask = std::uint8_t((0xFF >> (at % 8)) & (0xFF << (7 - byte_end % 8)));
-            std::atomic_ref<std::uint8_t>(row[at / 8]).fetch_or(mask, std::memory_order_relaxed);
+            if (shared) {
+              std::atomic_ref<std::uint8_t>(row[at / 8]).fetch_or(mask, std::memory_order_relaxed);
+            } else {
+              row[at / 8] = std::uint8_t(row[at / 8] | mask);
+            }
             at = byte_end + 1;
           }
           bx = end + 1;
