@@ -1,6 +1,9 @@
 // The forward map of the four-corner distortion: cross-lines, crossings and cell boxes.
 #include "transform/quad_map.h"
 
+#include <bit>
+#include <utility>
+
 #include "tiles/tile_region.h"
 #include "transform/simd/quad_corner_lanes.h"
 
@@ -165,12 +168,24 @@ void NextRow(QUADDISTORTCONTEXT& q) {
 
 void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
+  // A row's lower line is the upper line of the row below it: those crossings are made already.
+  auto same = [](float u, float v) {
+    return std::bit_cast<std::uint32_t>(u) == std::bit_cast<std::uint32_t>(v);
+  };
+  const bool kept = q.crossed_first == x && q.crossed_count == count && same(q.crossed.a, q.lower.a) &&
+                    same(q.crossed.b, q.lower.b) && same(q.crossed.c, q.lower.c);
+  if (kept) {
+    std::swap(q.cross_x[0], q.cross_x[1]);
+    std::swap(q.cross_y[0], q.cross_y[1]);
+    std::swap(q.cross_met[0], q.cross_met[1]);
+  }
   const QUADLINE* rows[2] = {&q.lower, &q.upper};
-  for (int k = 0; k < 2; ++k) {
+  for (int k = kept ? 1 : 0; k < 2; ++k) {
     CrossColumnLanes(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
                      rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
                      q.cross_met[k].data());
   }
+  q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
   const float* const xs[2] = {q.cross_x[0].data(), q.cross_x[1].data()};
   const float* const ys[2] = {q.cross_y[0].data(), q.cross_y[1].data()};
   const std::int32_t* const met[2] = {q.cross_met[0].data(), q.cross_met[1].data()};

@@ -131,6 +131,10 @@ struct QUADDISTORTCONTEXT {
   std::vector<std::int32_t> cross_met[2];
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
+  // The row line whose crossings with boundaries `crossed_first` on, `crossed_count` + 1 of
+  // them, are the upper ones in the scratch: the next row's lower line, as a rule.
+  QUADLINE crossed;
+  std::int32_t crossed_first = 0, crossed_count = -1;
 };
 
 // The row boundary `boundary` (the bottom side of that source row) and its left point.
