@@ -2,6 +2,7 @@
 // of the box between the side midpoints of its mapped quadrilateral, in quarter pixels.
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "tiles/tile_region.h"
@@ -44,21 +45,24 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
     const QUADLINE line = column_line(part.left + std::int32_t(i));
     column_a[i] = line.a, column_b[i] = line.b, column_c[i] = line.c;
   }
-  std::vector<float> cross_x[2], cross_y[2];
-  std::vector<std::int32_t> cross_met[2];
-  for (int k = 0; k < 2; ++k)
-    cross_x[k].resize(columns), cross_y[k].resize(columns), cross_met[k].resize(columns);
+  // The crossings with the lower (0) and the upper (1) row line, truncated.
+  std::vector<float> cross_x(columns), cross_y(columns);
+  std::vector<std::int32_t> cross_met[2], tx[2], ty[2];
+  for (int k = 0; k < 2; ++k) cross_met[k].resize(columns), tx[k].resize(columns), ty[k].resize(columns);
+  auto cross = [&](const QUADLINE& row, int k) {
+    CrossColumnLanes(column_a.data(), column_b.data(), column_c.data(), row.a, row.b, row.c, columns,
+                     cross_x.data(), cross_y.data(), cross_met[k].data());
+    TruncLanes(cross_x.data(), columns, tx[k].data());
+    TruncLanes(cross_y.data(), columns, ty[k].data());
+  };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);
   const std::int64_t w = destination.width - 1, h = destination.height - 1;
-  QUADLINE lower = row_line(part.bottom);
+  cross(row_line(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
-    const QUADLINE upper = row_line(y + 1);
-    const QUADLINE* rows[2] = {&lower, &upper};
-    for (int k = 0; k < 2; ++k) {
-      CrossColumnLanes(column_a.data(), column_b.data(), column_c.data(), rows[k]->a, rows[k]->b, rows[k]->c,
-                       columns, cross_x[k].data(), cross_y[k].data(), cross_met[k].data());
-    }
+    // The upper line of a row is the lower line of the next.
+    std::swap(cross_met[0], cross_met[1]), std::swap(tx[0], tx[1]), std::swap(ty[0], ty[1]);
+    cross(row_line(y + 1), 1);
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;
@@ -71,10 +75,8 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       const std::size_t l = std::size_t(x - part.left), r = l + 1;
       if (!(cross_met[0][l] && cross_met[0][r] && cross_met[1][r] && cross_met[1][l])) continue;
       // c0 = left and lower, c1 = right and lower, c2 = right and upper, c3 = left and upper.
-      const std::int64_t cx[4] = {Trunc(cross_x[0][l]), Trunc(cross_x[0][r]), Trunc(cross_x[1][r]),
-                                  Trunc(cross_x[1][l])};
-      const std::int64_t cy[4] = {Trunc(cross_y[0][l]), Trunc(cross_y[0][r]), Trunc(cross_y[1][r]),
-                                  Trunc(cross_y[1][l])};
+      const std::int64_t cx[4] = {tx[0][l], tx[0][r], tx[1][r], tx[1][l]};
+      const std::int64_t cy[4] = {ty[0][l], ty[0][r], ty[1][r], ty[1][l]};
       const int pairs[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
       std::int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
       for (const auto& pr : pairs) {
@@ -109,7 +111,6 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
         }
       }
     }
-    lower = upper;
   }
   return ReleaseBoth(in, out);
 }

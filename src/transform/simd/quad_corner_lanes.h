@@ -53,6 +53,25 @@ inline void CrossColumnLanes(const float* a, const float* b, const float* c, flo
   }
 }
 
+// Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0: the plain
+// conversion where it is exact, chosen lane by lane.
+inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
+  const CornerFloats low = CornerFloats{} - 2147483648.0f, high = CornerFloats{} + 2147483648.0f;
+  const CornerInts least = CornerInts{} + INT32_MIN, most = CornerInts{} + INT32_MAX;
+  std::size_t i = 0;
+  for (; i + kCornerLanes <= count; i += kCornerLanes) {
+    const CornerFloats x = LoadCornerFloats(v + i);
+    CornerInts r = __builtin_convertvector(((x > low) & (x < high)) ? x : CornerFloats{}, CornerInts);
+    r = x >= high ? most : r;
+    r = x <= low ? least : r;
+    std::memcpy(out + i, &r, sizeof r);
+  }
+  for (; i < count; ++i) {
+    const float x = v[i];
+    out[i] = x >= 2147483648.0f ? INT32_MAX : x <= -2147483648.0f ? INT32_MIN : x == x ? std::int32_t(x) : 0;
+  }
+}
+
 // The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
 // (index 0) and upper (index 1) row lines: from each coordinate truncated, and truncated an
 // eighth of a pixel further on, clipped to `target` (left, bottom, right, top). `draw[i]` is
