@@ -110,17 +110,19 @@ struct BitsCall {
   const RRECT& rect;
 };
 
-bool DistortBitRows(const BitsCall& c, std::int32_t first, std::int32_t last) {
+// `shared` when other tasks set bits of the same destination at the same time.
+bool DistortBitRows(const BitsCall& c, std::int32_t first, std::int32_t last, bool shared) {
   const RRECT rows{c.rect.left, last, c.rect.right, first};
   TileWalk walk(c.source, rows, kLockRead);
   for (const TilePiece& piece : walk) {
-    if (!QuadDistortBWImage(c.quarters, c.destination, c.rect, c.source, piece.rect)) return false;
+    if (!QuadDistortBWImage(c.quarters, c.destination, c.rect, c.source, piece.rect, shared)) return false;
   }
   return walk.Succeeded();
 }
 
 bool DistortBitPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS&) {
-  return DistortBitRows(*static_cast<const BitsCall*>(context), std::int32_t(first), std::int32_t(last));
+  return DistortBitRows(*static_cast<const BitsCall*>(context), std::int32_t(first), std::int32_t(last),
+                        true);
 }
 
 // The 1-bit form onto a destination made black first. Each white source pixel sets bits and
@@ -133,7 +135,7 @@ bool DistortBits(_rimage& destination, _rimage& source, const RRECT& rect, const
   const std::int32_t status = RunLinePieces(source, rect.bottom, std::int64_t(rect.top) - rect.bottom + 1,
                                             false, std::int64_t(rect.right) - rect.left + 1,
                                             kLeastBitsPiecePixels, nullptr, DistortBitPiece, &call);
-  if (status == kTaskNoPool) return DistortBitRows(call, rect.bottom, rect.top);
+  if (status == kTaskNoPool) return DistortBitRows(call, rect.bottom, rect.top, false);
   return status == kTaskOk;
 }
 

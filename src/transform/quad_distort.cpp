@@ -1,7 +1,6 @@
-// The forward map of the four-corner distortion. Source row and column boundaries become
-// cross-lines of the quadrilateral, their parameters corrected so that the reciprocal of a
-// cross-line's length varies linearly (cells grow towards the longer edge, as on a plane seen
-// in perspective). Points, lines and line values are single precision.
+// The four-corner distortion's two passes: every source pixel (plain) or every cell between
+// four neighbouring source pixels (smooth) splatted onto the destination pixels of its mapped
+// quadrilateral.
 #include "transform/quad_distort.h"
 
 #include <algorithm>
@@ -25,77 +24,15 @@
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 #include "transform/background_pixel.h"
-#include "transform/line_pieces.h"
+#include "transform/quad_map.h"
+#include "transform/quad_tasks.h"
+#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
+
+using namespace quad;  // NOLINT: the map's own names
+
 namespace {
-
-struct FPoint {
-  float x, y;
-};
-
-// a x + b y + c = 0; degenerate when the two points that made it coincide.
-struct QUADLINE {
-  float a = 0, b = 0, c = 0;
-  bool degenerate = true;
-  float Value(float x, float y) const { return a * x + b * y + c; }
-};
-
-QUADLINE LineThroughPoints(FPoint p, FPoint q) {
-  QUADLINE line;
-  line.a = q.y - p.y;
-  line.b = p.x - q.x;
-  line.c = p.y * q.x - p.x * q.y;
-  line.degenerate = line.a == 0 && line.b == 0;
-  return line;
-}
-
-// When one line of a pair is degenerate and the other not, it takes the other's direction
-// through its own first point.
-void RepairPair(QUADLINE& one, FPoint one_point, QUADLINE& two, FPoint two_point) {
-  if (one.degenerate && !two.degenerate) {
-    one.a = two.a, one.b = two.b, one.c = -(one.a * one_point.x + one.b * one_point.y),
-    one.degenerate = false;
-  } else if (two.degenerate && !one.degenerate) {
-    two.a = one.a, two.b = one.b, two.c = -(two.a * two_point.x + two.b * two_point.y),
-    two.degenerate = false;
-  }
-}
-
-// The parameter t between the edges of lengths l0 (at 0) and l1 (at 1), corrected for
-// foreshortening. An edge of no length leaves t as it is (the correction would divide by 0).
-float Corrected(float t, float l0, float l1) {
-  if (!(t >= 0 && t <= 1) || l0 == l1 || l0 == 0 || l1 == 0) return t;
-  const float k = 1.0f / l0;
-  const float m = (1.0f / l1 - k) * t + k;
-  const float corrected = (1.0f / m - l0) / (l1 - l0);
-  return std::clamp(corrected, 0.0f, 1.0f);
-}
-
-FPoint Along(FPoint from, FPoint to, float t) {
-  return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-}
-
-bool Intersect(const QUADLINE& l1, const QUADLINE& l2, FPoint& out) {
-  const float d = l1.a * l2.b - l2.a * l1.b;
-  if (d == 0) return false;
-  out = {(l2.c * l1.b - l1.c * l2.b) / d, (l1.c * l2.a - l2.c * l1.a) / d};
-  return true;
-}
-
-// Toward zero, saturating as TruncToInt does (NaN gives 0), by the conversion instruction
-// itself rather than a call to trunc: a float of magnitude under 2^31 converts exactly.
-std::int32_t Trunc(float v) {
-  if (!(v > -2147483648.0f)) return std::isnan(v) ? 0 : std::numeric_limits<std::int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return std::int32_t(v);
-}
-
-struct PixelFormat {
-  int channels = 0;
-  int sample = 0;  // bytes of a channel; 0 for one bit
-  int bytes = 0;
-};
 
 PixelFormat FormatOf(const _rimage& image) {
   switch (image.type) {
@@ -135,166 +72,6 @@ void PutChannel(std::uint8_t* pixel, const PixelFormat& f, int c, std::uint32_t 
     const auto w = std::uint16_t(v);
     std::memcpy(pixel + 2 * c, &w, 2);
   }
-}
-
-struct QUADDISTORTCONTEXT {
-  _tag_RS* rs = nullptr;
-  _rimage* source = nullptr;
-  _rimage* destination = nullptr;
-  FPoint corner[4]{};  // P0 top-left .. P3 bottom-left of the source, as floats
-  std::int32_t row = 0;
-  RRECT rect{};  // the source rectangle
-  std::int32_t width = 0, height = 0;
-  float len_bottom = 0, len_top = 0, len_left = 0, len_right = 0;
-  QUADLINE lower, upper;
-  FPoint lower_point{}, upper_point{};
-  PixelFormat format;
-  std::array<std::array<std::uint32_t, 4>, 256> weights{};
-  std::uint8_t background[8]{};
-  RRECT target{};  // where the destination may be written
-  bool target_empty = true;
-  // The rows of the destination this task writes (all of them on one task).
-  std::int32_t band_bottom = INT32_MIN, band_top = INT32_MAX;
-  std::vector<QUADLINE> columns;
-  std::vector<FPoint> column_points;
-};
-
-void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
-  const float v = Corrected(float(boundary - q.rect.bottom) / float(q.height), q.len_bottom, q.len_top);
-  left = Along(q.corner[3], q.corner[0], v);
-  const FPoint right = Along(q.corner[2], q.corner[1], v);
-  line = LineThroughPoints(left, right);
-}
-
-void BuildColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
-  const float u = Corrected(float(boundary - q.rect.left) / float(q.width), q.len_left, q.len_right);
-  bottom = Along(q.corner[3], q.corner[2], u);
-  const FPoint top = Along(q.corner[0], q.corner[1], u);
-  line = LineThroughPoints(bottom, top);
-}
-
-// The column lines depend on the column alone: they are made once a call, for the boundaries
-// from one left of the rectangle to two right of it, which both passes reach.
-void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
-  const std::int64_t i = std::int64_t(boundary) - (q.rect.left - 1);
-  if (i < 0 || i >= std::int64_t(q.columns.size())) {
-    BuildColumnLine(q, boundary, line, bottom);
-    return;
-  }
-  line = q.columns[std::size_t(i)];
-  bottom = q.column_points[std::size_t(i)];
-}
-
-void BuildColumnLines(QUADDISTORTCONTEXT& q) {
-  const std::size_t count = std::size_t(q.width) + 3;
-  q.columns.resize(count);
-  q.column_points.resize(count);
-  for (std::size_t i = 0; i < count; ++i)
-    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), q.columns[i], q.column_points[i]);
-}
-
-void BuildTarget(QUADDISTORTCONTEXT& q) {
-  const _rimage& d = *q.destination;
-  RRECT r{0, d.height - 1, d.width - 1, 0};
-  q.target_empty = !IntersectRect(r, d.clip_rect, r) || (d.alpha && !IntersectRect(r, d.alpha_rect, r));
-  r.bottom = std::max(r.bottom, q.band_bottom);
-  r.top = std::min(r.top, q.band_top);
-  q.target_empty = q.target_empty || r.bottom > r.top;
-  q.target = r;
-}
-
-// Whether a cell of the current source row may write a row of the task's band. A pixel is
-// written only where the two row lines' values differ in sign or one is 0, so it lies between
-// the lines; over the target's columns the lines' heights bound the rows between them. The
-// margin covers the rounding of the values in single precision, stepped along a row.
-bool RowMayReachBand(const QUADDISTORTCONTEXT& q) {
-  if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
-      q.band_top == std::numeric_limits<std::int32_t>::max())
-    return true;
-  const double left = q.target.left, right = q.target.right;
-  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
-  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
-  const double steps = right - left + 4;
-  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
-  for (const QUADLINE* line : {&q.lower, &q.upper}) {
-    const double a = line->a, b = line->b, c = line->c;
-    if (!(std::fabs(b) >= 1)) return true;  // a steep line bounds no rows
-    for (const double x : {left, right}) {
-      const double y = -(a * x + c) / b;
-      low = std::min(low, y), high = std::max(high, y);
-    }
-    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
-    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
-  }
-  margin += 2;
-  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return true;
-  return high + margin >= q.band_bottom && low - margin <= q.band_top;
-}
-
-// Where a column line crosses the current row lines; a cell takes its left corners from its
-// left line and its right corners from its right line, which is the next cell's left.
-struct ColumnCorners {
-  FPoint lower{}, upper{};
-  bool met = false;  // false when the column line runs parallel to a row line
-  // The corners' coordinates truncated, and truncated an eighth of a pixel further on; lower
-  // then upper. A cell's box takes them from its two lines, each line serving two cells.
-  std::int32_t x[2]{}, y[2]{}, x_on[2]{}, y_on[2]{};
-};
-
-ColumnCorners CornersOf(const QUADDISTORTCONTEXT& q, const QUADLINE& column) {
-  ColumnCorners c;
-  c.met = Intersect(column, q.lower, c.lower) && Intersect(column, q.upper, c.upper);
-  if (c.met) {
-    const float e = 0.125f;
-    const FPoint corner[2] = {c.lower, c.upper};
-    for (int k = 0; k < 2; ++k) {
-      c.x[k] = Trunc(corner[k].x), c.y[k] = Trunc(corner[k].y);
-      c.x_on[k] = Trunc(corner[k].x + e), c.y_on[k] = Trunc(corner[k].y + e);
-    }
-  }
-  return c;
-}
-
-// The box of destination pixels that a cell may cover, or false when it covers none: from the
-// left line's lower and upper corners and the right line's.
-bool CellBox(const QUADDISTORTCONTEXT& q, const ColumnCorners& left, const ColumnCorners& right, RRECT& box) {
-  if (!left.met || !right.met) return false;
-  box.left = std::min({left.x[0], right.x[0], right.x[1], left.x[1]});
-  box.bottom = std::min({left.y[0], right.y[0], right.y[1], left.y[1]});
-  box.right = std::max({left.x[0], right.x_on[0], right.x_on[1], left.x_on[1]});
-  box.top = std::max({left.y[0], right.y_on[0], right.y_on[1], left.y_on[1]});
-  return IntersectRect(box, q.target, box);
-}
-
-// The next column's line and corners, after repairing the pair with the left line (whose
-// corners are made again when the repair changed it).
-void NextColumn(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& left, FPoint& left_point,
-                ColumnCorners& left_corners, QUADLINE& right, FPoint& right_point,
-                ColumnCorners& right_corners) {
-  ColumnLine(q, boundary, right, right_point);
-  const bool left_was_degenerate = left.degenerate;
-  RepairPair(left, left_point, right, right_point);
-  if (left_was_degenerate && !left.degenerate) left_corners = CornersOf(q, left);
-  right_corners = CornersOf(q, right);
-}
-
-bool BeginRows(QUADDISTORTCONTEXT& q, const RRECT& rect) {
-  if (q.destination->type == kImagePaletted && q.destination->planes * q.destination->bits_per_plane != 8)
-    return false;
-  q.row = rect.bottom;
-  RowLine(q, q.row, q.lower, q.lower_point);
-  RowLine(q, q.row + 1, q.upper, q.upper_point);
-  RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
-  return true;
-}
-
-void NextRow(QUADDISTORTCONTEXT& q) {
-  ++q.row;
-  q.lower = q.upper;
-  q.lower_point = q.upper_point;
-  if (q.row > q.rect.top) return;
-  RowLine(q, q.row + 1, q.upper, q.upper_point);
-  RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
 }
 
 // Writes one destination pixel from `value` (source-type pixel bytes, or one bit in value[0])
@@ -353,6 +130,78 @@ class Writer {
   PixelCursor alpha_;
 };
 
+// A box row of `bytes` a pixel written where the cell holds it, without a test that branches:
+// a pixel outside keeps its bytes. `v` holds the four line values at the row's first pixel and
+// `step` their steps a pixel to the right.
+template <int kBytes>
+void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* pixel, CornerFloats v,
+               CornerFloats step) {
+  std::uint8_t value[kBytes];
+  std::memcpy(value, pixel, kBytes);
+  for (std::int32_t i = 0; i < pixels; ++i, d += kBytes, v += step) {
+    const auto keep = std::uint8_t(WithinCellLanes(v) ? 0 : 0xFF);
+    for (int k = 0; k < kBytes; ++k) d[k] = std::uint8_t((d[k] & keep) | (value[k] & ~keep));
+  }
+}
+
+// The plain pass's common case: whole bytes, no alpha image to blend over and no column line
+// to repair. Each row's corners are worked out once, in lanes, and a box row's pixels are
+// reached from one address when they lie in one tile.
+template <int kBytes>
+bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
+  RowBoxes(q, x, count);
+  const std::size_t base = std::size_t(x - (q.rect.left - 1));
+  PixelCursor in(*q.source, kLockRead);
+  PixelCursor out(*q.destination, kLockReadWrite);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto cell = std::size_t(i);
+    if (!q.box_draw[cell]) continue;
+    const RRECT box{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]};
+    const std::uint8_t* p = in.At(x + i, y);
+    if (!p) return false;
+    std::uint8_t value[kBytes];
+    std::memcpy(value, p, kBytes);
+    const QUADLINE& left = q.columns[base + std::size_t(i)];
+    const QUADLINE& right = q.columns[base + std::size_t(i) + 1];
+    const CornerFloats a = {q.lower.a, q.upper.a, left.a, right.a};
+    const CornerFloats b = {q.lower.b, q.upper.b, left.b, right.b};
+    const CornerFloats c = {q.lower.c, q.upper.c, left.c, right.c};
+    for (std::int32_t py = box.bottom; py <= box.top; ++py) {
+      CornerFloats v = CellValueLanes(a, b, c, float(box.left), float(py));
+      std::uint8_t* d = out.At(box.left, py);
+      if (!d) return false;
+      if (box.right <= out.Held()->rect.right) {
+        SplatSpan<kBytes>(d, box.right - box.left + 1, value, v, a);
+        continue;
+      }
+      for (std::int32_t px = box.left; px <= box.right; ++px, v += a) {
+        if (!WithinCellLanes(v)) continue;
+        d = out.At(px, py);
+        if (!d) return false;
+        std::memcpy(d, value, kBytes);
+      }
+    }
+  }
+  return ReleaseBoth(in, out);
+}
+
+bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
+  switch (q.format.bytes) {
+    case 1:
+      return RowNearestSound<1>(q, x, y, count);
+    case 2:
+      return RowNearestSound<2>(q, x, y, count);
+    case 3:
+      return RowNearestSound<3>(q, x, y, count);
+    case 4:
+      return RowNearestSound<4>(q, x, y, count);
+    case 6:
+      return RowNearestSound<6>(q, x, y, count);
+    default:
+      return RowNearestSound<8>(q, x, y, count);
+  }
+}
+
 // The plain pass: source pixels (x, y) ... (x + count - 1, y) splatted, each onto every
 // destination pixel its cell holds, boundaries included.
 bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count,
@@ -362,7 +211,9 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   if (q.target_empty) return true;
   const _rimage& src = *q.source;
   if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
-  if (!RowMayReachBand(q)) return true;
+  if (!RowMayReachBand(q, q.lower, q.upper)) return true;
+  if (q.columns_sound && !q.destination->alpha && q.format.sample != 0)
+    return RowNearestSound(q, x, y, count);
   QUADLINE left, right;
   FPoint left_point, right_point;
   ColumnLine(q, x, left, left_point);
@@ -426,7 +277,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   if (y < -1 || y >= src.height || first > last) return true;
   BuildTarget(q);
   if (q.target_empty) return true;
-  if (!RowMayReachBand(q)) return true;
+  if (!RowMayReachBand(q, q.lower, q.upper)) return true;
   PixelCursor in(src, kLockRead);
   std::optional<PixelCursor> in_alpha;
   if (alpha_mode) in_alpha.emplace(*src.alpha, kLockRead);
@@ -436,6 +287,11 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   FPoint left_point, right_point;
   ColumnCorners left_corners, right_corners;
   bool have_left = false;
+  // Sound column lines take the row's boxes worked out in lanes; a cell skipped for its alpha
+  // makes its right neighbour's left line afresh, which gives the same line.
+  const bool sound = q.columns_sound;
+  if (sound) RowBoxes(q, first, last - first + 1);
+  const std::size_t base = std::size_t(first - (q.rect.left - 1));
   for (std::int32_t cx = first; cx <= last; ++cx) {
     const std::int32_t xs[4] = {cx, cx + 1, cx, cx + 1}, ys[4] = {y, y, y + 1, y + 1};
     const std::uint8_t* n[4];
@@ -460,14 +316,22 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
       have_left = false;
       continue;
     }
-    if (!have_left) {
-      ColumnLine(q, cx, left, left_point);
-      left_corners = CornersOf(q, left);
-    }
-    NextColumn(q, cx + 1, left, left_point, left_corners, right, right_point, right_corners);
-    have_left = true;
     RRECT box;
-    const bool drawn = !(left.degenerate && right.degenerate) && CellBox(q, left_corners, right_corners, box);
+    bool drawn;
+    if (sound) {
+      const auto i = std::size_t(cx - first);
+      left = q.columns[base + i], right = q.columns[base + i + 1];
+      box = RRECT{q.box_left[i], q.box_top[i], q.box_right[i], q.box_bottom[i]};
+      drawn = q.box_draw[i] != 0;
+    } else {
+      if (!have_left) {
+        ColumnLine(q, cx, left, left_point);
+        left_corners = CornersOf(q, left);
+      }
+      NextColumn(q, cx + 1, left, left_point, left_corners, right, right_point, right_corners);
+      have_left = true;
+      drawn = !(left.degenerate && right.degenerate) && CellBox(q, left_corners, right_corners, box);
+    }
     if (drawn) {
       for (std::int32_t py = box.bottom; py <= box.top; ++py) {
         const float fy = float(py), fx = float(box.left);
@@ -526,25 +390,23 @@ std::int32_t RowCallback(void* ctx, std::int32_t x, std::int32_t y, std::int32_t
 }
 void EndCallback(void*) {}
 
-float EdgeLength(FPoint from, FPoint to) {
-  const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
-  return std::sqrt(float(dx * dx + dy * dy));
-}
-
-bool SmoothPass(QUADDISTORTCONTEXT& q) {
+// The smooth pass over cell rows `first` to `last` (from one below the source rectangle to its
+// top row).
+bool SmoothPass(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
   const RRECT& r = q.rect;
-  if (!BeginRows(q, RRECT{r.left - 1, r.top, r.right, r.bottom - 1})) return false;
+  if (!BeginRows(q, RRECT{r.left - 1, last, r.right, first})) return false;
   BuildQuadWeightTable(q);
-  RowProgress progress(q.rs, std::uint32_t(std::int64_t(r.top) - r.bottom + 2));
-  for (std::int32_t y = r.bottom - 1; y <= r.top; ++y) {
+  RowProgress progress(q.rs, std::uint32_t(std::int64_t(last) - first + 1));
+  for (std::int32_t y = first; y <= last; ++y) {
     if (!RowBilinear(q, r.left - 1, y, r.right - r.left + 2)) return false;
     if (!progress.Advance()) return false;
-    if (y != r.top) NextRow(q);
+    if (y != last) NextRow(q);
   }
   return true;
 }
 
-bool PlainPass(QUADDISTORTCONTEXT& q) {
+// The plain pass over source rows `first` to `last` of the source rectangle.
+bool PlainPass(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
   _rimage& src = *q.source;
   const ROWCALLBACKS callbacks{&q, BeginCallback, NextRowCallback, RowCallback, EndCallback};
   CoverageSources sources;
@@ -552,7 +414,7 @@ bool PlainPass(QUADDISTORTCONTEXT& q) {
     sources.alpha_a = src.alpha;
     sources.alpha_a_rect = &src.alpha_rect;
   }
-  TileWalk walk(src, q.rect, kLockRead);
+  TileWalk walk(src, RRECT{q.rect.left, last, q.rect.right, first}, kLockRead);
   ScopedProgress progress(q.rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   for (const TilePiece& piece : walk) {
     ScanlineCoverage coverage;
@@ -560,25 +422,6 @@ bool PlainPass(QUADDISTORTCONTEXT& q) {
     progress.Advance();
   }
   return walk.Succeeded();
-}
-
-// The least piece of the four-corner passes, whose destination pixel costs some tens of
-// nanoseconds.
-constexpr std::int64_t kLeastQuadPiecePixels = std::int64_t{1} << 14;
-
-struct QuadCall {
-  const QUADDISTORTCONTEXT& q;
-  bool smooth;
-};
-
-// A task's rows of the destination, with its own copy of the pass's state.
-bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
-  const QuadCall& call = *static_cast<const QuadCall*>(context);
-  QUADDISTORTCONTEXT q = call.q;
-  q.rs = &rs;
-  q.band_bottom = std::int32_t(first);
-  q.band_top = std::int32_t(last);
-  return call.smooth ? SmoothPass(q) : PlainPass(q);
 }
 
 }  // namespace
@@ -615,107 +458,17 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   q.rs = rs;
   q.source = &source;
   q.destination = &destination;
-  q.rect = rect;
-  q.width = rect.right - rect.left + 1;
-  q.height = rect.top - rect.bottom + 1;
-  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
-  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
-  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
-  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+  SetSourceRect(q, rect);
   BuildColumnLines(q);
   const bool smooth_pass = smooth && source.type != kImageBlackWhite1;
   // Every task maps the whole source, in the same order, and writes only its own rows of the
   // destination: a pixel sees the writes of one task, and the last of them wins as there.
   BuildTarget(q);
-  const std::int64_t rows = q.target_empty ? 0 : std::int64_t(q.target.top) - q.target.bottom + 1;
-  QuadCall call{q, smooth_pass};
-  const std::int32_t status = RunLinePieces(destination, q.target.bottom, rows, false,
-                                            std::int64_t(q.target.right) - q.target.left + 1,
-                                            kLeastQuadPiecePixels, rs, QuadPiece, &call);
-  if (status == kTaskNoPool) return smooth_pass ? SmoothPass(q) : PlainPass(q);
+  const std::int32_t first = smooth_pass ? rect.bottom - 1 : rect.bottom;
+  const QuadPass pass = smooth_pass ? SmoothPass : PlainPass;
+  const std::int32_t status = RunQuadTasks(q, first, rect.top, pass);
+  if (status == kTaskNoPool) return pass(q, first, rect.top);
   return status == kTaskOk;
-}
-
-bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
-                        _rimage& source, const RRECT& tile) {
-  if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
-  RRECT part;
-  if (!IntersectRect(rect, tile, part)) return false;
-  QUADDISTORTCONTEXT q;
-  for (int k = 0; k < 4; ++k) q.corner[k] = FPoint{float(points[2 * k]), float(points[2 * k + 1])};
-  q.rect = rect;
-  q.width = rect.right - rect.left + 1;
-  q.height = rect.top - rect.bottom + 1;
-  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
-  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
-  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
-  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
-  // Boundaries of whole quarter pixels: offsets rounded half up from the integer corners.
-  auto round_point = [](FPoint base, FPoint to, float t) {
-    const float ox = (to.x - base.x) * t, oy = (to.y - base.y) * t;
-    return FPoint{base.x + float(Trunc(ox + 0.5f)), base.y + float(Trunc(oy + 0.5f))};
-  };
-  auto row_line = [&](std::int32_t boundary) {
-    const float v = Corrected(float(boundary - rect.bottom) / float(q.height), q.len_bottom, q.len_top);
-    return LineThroughPoints(round_point(q.corner[3], q.corner[0], v),
-                             round_point(q.corner[2], q.corner[1], v));
-  };
-  auto column_line = [&](std::int32_t boundary) {
-    const float u = Corrected(float(boundary - rect.left) / float(q.width), q.len_left, q.len_right);
-    return LineThroughPoints(round_point(q.corner[3], q.corner[2], u),
-                             round_point(q.corner[0], q.corner[1], u));
-  };
-  PixelCursor in(source, kLockRead);
-  PixelCursor out(destination, kLockReadWrite);
-  QUADLINE lower = row_line(part.bottom);
-  for (std::int32_t y = part.bottom; y <= part.top; ++y) {
-    const QUADLINE upper = row_line(y + 1);
-    QUADLINE left;
-    bool have_left = false;
-    for (std::int32_t x = part.left; x <= part.right; ++x) {
-      const std::uint8_t* p = in.At(x, y);
-      if (!p) return false;
-      const TILE* source_tile = GetTileRecordAt(&source, x, y);
-      if (!((*p >> (7 - (x - source_tile->rect.left) % 8)) & 1)) {
-        have_left = false;
-        continue;
-      }
-      if (!have_left) left = column_line(x);
-      const QUADLINE right = column_line(x + 1);
-      have_left = true;
-      FPoint c[4];
-      const bool met = Intersect(left, lower, c[0]) && Intersect(right, lower, c[1]) &&
-                       Intersect(right, upper, c[2]) && Intersect(left, upper, c[3]);
-      const QUADLINE this_right = right;
-      left = this_right;
-      if (!met) continue;
-      std::int64_t cx[4], cy[4];
-      for (int k = 0; k < 4; ++k) cx[k] = Trunc(c[k].x), cy[k] = Trunc(c[k].y);
-      const int pairs[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
-      std::int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
-      for (const auto& pr : pairs) {
-        const std::int64_t mx = (cx[pr[0]] + cx[pr[1]]) / 2, my = (cy[pr[0]] + cy[pr[1]]) / 2;
-        x0 = std::min(x0, mx), x1 = std::max(x1, mx), y0 = std::min(y0, my), y1 = std::max(y1, my);
-      }
-      const std::int64_t w = destination.width - 1, h = destination.height - 1;
-      if ((x1 >> 2) < 0 || (x0 >> 2) > w || (y1 >> 2) < 0 || (y0 >> 2) > h) continue;  // wholly outside
-      const std::int64_t bx0 = std::clamp<std::int64_t>(x0 >> 2, 0, w),
-                         bx1 = std::clamp<std::int64_t>(x1 >> 2, 0, w);
-      const std::int64_t by0 = std::clamp<std::int64_t>(y0 >> 2, 0, h),
-                         by1 = std::clamp<std::int64_t>(y1 >> 2, 0, h);
-      for (std::int64_t by = by0; by <= by1; ++by) {
-        for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
-          std::uint8_t* d = out.At(std::int32_t(bx), std::int32_t(by));
-          if (!d) return false;
-          // Tasks of other source rows may set bits of the same byte.
-          const auto bit = std::uint8_t(0x80 >> ((bx - out.Held()->rect.left) % 8));
-          std::atomic_ref<std::uint8_t>(*d).fetch_or(bit, std::memory_order_relaxed);
-        }
-      }
-    }
-    lower = upper;
-  }
-  return ReleaseBoth(in, out);
 }
 
 }  // namespace rip

@@ -1,0 +1,205 @@
+// The forward map of the four-corner distortion: cross-lines, crossings and cell boxes.
+#include "transform/quad_map.h"
+
+#include <bit>
+#include <utility>
+
+#include "tiles/tile_region.h"
+#include "transform/simd/quad_corner_lanes.h"
+
+namespace rip::quad {
+namespace {
+
+// Clips a cell's box to the target; false when nothing is left.
+bool ClipBox(const RRECT& target, RRECT& box) {
+  box.left = std::max(box.left, target.left), box.right = std::min(box.right, target.right);
+  box.bottom = std::max(box.bottom, target.bottom), box.top = std::min(box.top, target.top);
+  return box.left <= box.right && box.bottom <= box.top;
+}
+
+}  // namespace
+
+void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
+  const float v = Corrected(float(boundary - q.rect.bottom) / float(q.height), q.len_bottom, q.len_top);
+  left = Along(q.corner[3], q.corner[0], v);
+  const FPoint right = Along(q.corner[2], q.corner[1], v);
+  line = LineThroughPoints(left, right);
+}
+
+void BuildColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
+  const float u = Corrected(float(boundary - q.rect.left) / float(q.width), q.len_left, q.len_right);
+  bottom = Along(q.corner[3], q.corner[2], u);
+  const FPoint top = Along(q.corner[0], q.corner[1], u);
+  line = LineThroughPoints(bottom, top);
+}
+
+void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom) {
+  const std::int64_t i = std::int64_t(boundary) - (q.rect.left - 1);
+  if (i < 0 || i >= std::int64_t(q.columns.size())) {
+    BuildColumnLine(q, boundary, line, bottom);
+    return;
+  }
+  line = q.columns[std::size_t(i)];
+  bottom = q.column_points[std::size_t(i)];
+}
+
+void SetSourceRect(QUADDISTORTCONTEXT& q, const RRECT& rect) {
+  q.rect = rect;
+  q.width = rect.right - rect.left + 1;
+  q.height = rect.top - rect.bottom + 1;
+  q.len_bottom = EdgeLength(q.corner[3], q.corner[2]);
+  q.len_top = EdgeLength(q.corner[0], q.corner[1]);
+  q.len_left = EdgeLength(q.corner[3], q.corner[0]);
+  q.len_right = EdgeLength(q.corner[2], q.corner[1]);
+}
+
+void BuildColumnLines(QUADDISTORTCONTEXT& q) {
+  const std::size_t count = std::size_t(q.width) + 3;
+  q.columns.resize(count);
+  q.column_points.resize(count);
+  q.column_a.assign(count, 0.0f);
+  q.column_b.assign(count, 0.0f);
+  q.column_c.assign(count, 0.0f);
+  q.columns_sound = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    QUADLINE& line = q.columns[i];
+    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), line, q.column_points[i]);
+    q.column_a[i] = line.a, q.column_b[i] = line.b, q.column_c[i] = line.c;
+    q.columns_sound = q.columns_sound && !line.degenerate;
+  }
+  // Room for whole lanes past the last boundary.
+  const std::size_t room = count + 2 * kCornerLanes;
+  for (int k = 0; k < 2; ++k) {
+    q.cross_x[k].resize(room);
+    q.cross_y[k].resize(room);
+    q.cross_met[k].resize(room);
+  }
+  for (std::vector<std::int32_t>* boxes : {&q.box_left, &q.box_bottom, &q.box_right, &q.box_top, &q.box_draw})
+    boxes->resize(room);
+}
+
+void BuildTarget(QUADDISTORTCONTEXT& q) {
+  const _rimage& d = *q.destination;
+  RRECT r{0, d.height - 1, d.width - 1, 0};
+  q.target_empty = !IntersectRect(r, d.clip_rect, r) || (d.alpha && !IntersectRect(r, d.alpha_rect, r));
+  r.bottom = std::max(r.bottom, q.band_bottom);
+  r.top = std::min(r.top, q.band_top);
+  q.target_empty = q.target_empty || r.bottom > r.top;
+  q.target = r;
+}
+
+ColumnCorners CornersOf(const QUADDISTORTCONTEXT& q, const QUADLINE& column) {
+  ColumnCorners c;
+  c.met = Intersect(column, q.lower, c.lower) && Intersect(column, q.upper, c.upper);
+  if (c.met) {
+    const float e = 0.125f;
+    const FPoint corner[2] = {c.lower, c.upper};
+    for (int k = 0; k < 2; ++k) {
+      c.x[k] = Trunc(corner[k].x), c.y[k] = Trunc(corner[k].y);
+      c.x_on[k] = Trunc(corner[k].x + e), c.y_on[k] = Trunc(corner[k].y + e);
+    }
+  }
+  return c;
+}
+
+void CornersOfRow(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last,
+                  std::vector<ColumnCorners>& out) {
+  const std::size_t base = std::size_t(first - (q.rect.left - 1));
+  const std::size_t count = std::size_t(last - first) + 1;
+  const QUADLINE* rows[2] = {&q.lower, &q.upper};
+  for (int k = 0; k < 2; ++k) {
+    CrossColumnLanes(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
+                     rows[k]->b, rows[k]->c, count, q.cross_x[k].data(), q.cross_y[k].data(),
+                     q.cross_met[k].data());
+  }
+  out.resize(count);
+  const float e = 0.125f;
+  for (std::size_t i = 0; i < count; ++i) {
+    ColumnCorners& c = out[i];
+    c.met = q.cross_met[0][i] != 0 && q.cross_met[1][i] != 0;
+    if (!c.met) continue;
+    c.lower = {q.cross_x[0][i], q.cross_y[0][i]};
+    c.upper = {q.cross_x[1][i], q.cross_y[1][i]};
+    for (int k = 0; k < 2; ++k) {
+      const float x = q.cross_x[k][i], y = q.cross_y[k][i];
+      c.x[k] = Trunc(x), c.y[k] = Trunc(y);
+      c.x_on[k] = Trunc(x + e), c.y_on[k] = Trunc(y + e);
+    }
+  }
+}
+
+bool CellBox(const QUADDISTORTCONTEXT& q, const ColumnCorners& left, const ColumnCorners& right, RRECT& box) {
+  if (!left.met || !right.met) return false;
+  box.left = std::min({left.x[0], right.x[0], right.x[1], left.x[1]});
+  box.bottom = std::min({left.y[0], right.y[0], right.y[1], left.y[1]});
+  box.right = std::max({left.x[0], right.x_on[0], right.x_on[1], left.x_on[1]});
+  box.top = std::max({left.y[0], right.y_on[0], right.y_on[1], left.y_on[1]});
+  return ClipBox(q.target, box);
+}
+
+void NextColumn(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& left, FPoint& left_point,
+                ColumnCorners& left_corners, QUADLINE& right, FPoint& right_point,
+                ColumnCorners& right_corners) {
+  ColumnLine(q, boundary, right, right_point);
+  const bool left_was_degenerate = left.degenerate;
+  RepairPair(left, left_point, right, right_point);
+  if (left_was_degenerate && !left.degenerate) left_corners = CornersOf(q, left);
+  right_corners = CornersOf(q, right);
+}
+
+bool BeginRows(QUADDISTORTCONTEXT& q, const RRECT& rect) {
+  if (q.destination->type == kImagePaletted && q.destination->planes * q.destination->bits_per_plane != 8)
+    return false;
+  q.row = rect.bottom;
+  RowLine(q, q.row, q.lower, q.lower_point);
+  RowLine(q, q.row + 1, q.upper, q.upper_point);
+  RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
+  return true;
+}
+
+void NextRow(QUADDISTORTCONTEXT& q) {
+  ++q.row;
+  q.lower = q.upper;
+  q.lower_point = q.upper_point;
+  if (q.row > q.rect.top) return;
+  RowLine(q, q.row + 1, q.upper, q.upper_point);
+  RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
+}
+
+void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
+  const std::size_t base = std::size_t(x - (q.rect.left - 1));
+  // A row's lower line is the upper line of the row below it: those crossings are made already.
+  auto same = [](float u, float v) {
+    return std::bit_cast<std::uint32_t>(u) == std::bit_cast<std::uint32_t>(v);
+  };
+  const bool kept = q.crossed_first == x && q.crossed_count == count && same(q.crossed.a, q.lower.a) &&
+                    same(q.crossed.b, q.lower.b) && same(q.crossed.c, q.lower.c);
+  if (kept) {
+    std::swap(q.cross_x[0], q.cross_x[1]);
+    std::swap(q.cross_y[0], q.cross_y[1]);
+    std::swap(q.cross_met[0], q.cross_met[1]);
+  }
+  const QUADLINE* rows[2] = {&q.lower, &q.upper};
+  for (int k = kept ? 1 : 0; k < 2; ++k) {
+    CrossColumnLanes(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
+                     rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
+                     q.cross_met[k].data());
+  }
+  q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
+  const float* const xs[2] = {q.cross_x[0].data(), q.cross_x[1].data()};
+  const float* const ys[2] = {q.cross_y[0].data(), q.cross_y[1].data()};
+  const std::int32_t* const met[2] = {q.cross_met[0].data(), q.cross_met[1].data()};
+  const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
+  if (CellBoxLanes(xs, ys, met, std::size_t(count), target, q.box_left.data(), q.box_bottom.data(),
+                   q.box_right.data(), q.box_top.data(), q.box_draw.data()))
+    return;
+  CornersOfRow(q, x, x + count, q.row_corners);
+  for (std::size_t i = 0; i < std::size_t(count); ++i) {
+    RRECT box{};
+    q.box_draw[i] = CellBox(q, q.row_corners[i], q.row_corners[i + 1], box);
+    q.box_left[i] = box.left, q.box_bottom[i] = box.bottom, q.box_right[i] = box.right,
+    q.box_top[i] = box.top;
+  }
+}
+
+}  // namespace rip::quad

@@ -1,0 +1,97 @@
+// The four-corner passes in tasks, each task a band of destination rows.
+#include "transform/quad_tasks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "rip/tasks.h"
+#include "transform/line_pieces.h"
+
+namespace rip::quad {
+namespace {
+
+// The least piece of the four-corner passes, whose destination pixel costs some tens of
+// nanoseconds.
+constexpr std::int64_t kLeastQuadPiecePixels = std::int64_t{1} << 14;
+
+struct QuadCall {
+  const QUADDISTORTCONTEXT& q;
+  std::int32_t first, last;
+  QuadPass pass;
+};
+
+// The least run of the rows from `first` to `last` (source rows, or cell rows of the smooth
+// pass) that holds every row whose cells may reach the task's band; the whole run where a row
+// line is degenerate, as a repaired line depends on the rows walked before it. A task that
+// reaches none keeps one row, so its progress still runs to its end.
+void RowsReachingBand(QUADDISTORTCONTEXT& q, std::int32_t& first, std::int32_t& last) {
+  BuildTarget(q);
+  if (q.target_empty) {
+    last = first;
+    return;
+  }
+  std::int32_t from = last + 1, to = first - 1;
+  QUADLINE lower, upper;
+  FPoint point;
+  RowLine(q, first, upper, point);
+  for (std::int32_t y = first; y <= last; ++y) {
+    lower = upper;
+    RowLine(q, y + 1, upper, point);
+    if (lower.degenerate || upper.degenerate) return;
+    if (RowMayReachBand(q, lower, upper)) from = std::min(from, y), to = y;
+  }
+  if (from > to) {
+    last = first;
+    return;
+  }
+  first = from, last = to;
+}
+
+// A task's rows of the destination, with its own copy of the pass's state.
+bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
+  const QuadCall& call = *static_cast<const QuadCall*>(context);
+  QUADDISTORTCONTEXT q = call.q;
+  q.rs = &rs;
+  q.band_bottom = std::int32_t(first);
+  q.band_top = std::int32_t(last);
+  std::int32_t first_row = call.first, last_row = call.last;
+  RowsReachingBand(q, first_row, last_row);
+  return call.pass(q, first_row, last_row);
+}
+
+}  // namespace
+
+bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
+  if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
+      q.band_top == std::numeric_limits<std::int32_t>::max())
+    return true;
+  const double left = q.target.left, right = q.target.right;
+  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
+  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
+  const double steps = right - left + 4;
+  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
+  for (const QUADLINE* line : {&lower, &upper}) {
+    const double a = line->a, b = line->b, c = line->c;
+    if (!(std::fabs(b) >= 1)) return true;  // a steep line bounds no rows
+    for (const double x : {left, right}) {
+      const double y = -(a * x + c) / b;
+      low = std::min(low, y), high = std::max(high, y);
+    }
+    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
+    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
+  }
+  margin += 2;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return true;
+  return high + margin >= q.band_bottom && low - margin <= q.band_top;
+}
+
+std::int32_t RunQuadTasks(const QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last, QuadPass pass) {
+  const std::int64_t rows = q.target_empty ? 0 : std::int64_t(q.target.top) - q.target.bottom + 1;
+  QuadCall call{q, first, last, pass};
+  return RunLinePieces(*q.destination, q.target.bottom, rows, false,
+                       std::int64_t(q.target.right) - q.target.left + 1, kLeastQuadPiecePixels, q.rs,
+                       QuadPiece, &call);
+}
+
+}  // namespace rip::quad

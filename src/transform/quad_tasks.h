@@ -1,0 +1,26 @@
+// The four-corner passes in tasks. The map works forward and a later cell wins a shared pixel,
+// so every task maps the source in the one-task order and writes only its own rows of the
+// destination; it walks only the source rows whose cells may reach them.
+#pragma once
+
+#include <cstdint>
+
+#include "transform/quad_map.h"
+
+namespace rip::quad {
+
+// Whether a cell of the current source row may write a row of the task's band. A pixel is
+// written only where the two row lines' values differ in sign or one is 0, so it lies between
+// the lines; over the target's columns the lines' heights bound the rows between them. The
+// margin covers the rounding of the values in single precision, stepped along a row.
+bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper);
+
+// A pass over rows `first` to `last` of the source (cell rows, for the smooth pass).
+using QuadPass = bool (*)(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last);
+
+// Runs `pass` over rows `first` to `last` as tasks, each with its own copy of `q` and its own
+// band of destination rows: the task group's status, or kTaskNoPool when the work is too
+// small to share and the caller runs it.
+std::int32_t RunQuadTasks(const QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last, QuadPass pass);
+
+}  // namespace rip::quad

@@ -1,0 +1,149 @@
+// Where a run of the four-corner map's column lines cross one row line, four columns at a time
+// in the compiler's vector lanes. Each lane does the plain single-precision steps of a crossing
+// in their plain order, so it gives the plain road's bits.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace rip {
+namespace {  // NOLINT: internal linkage, so no other unit's copy is ever chosen
+
+using CornerFloats = float __attribute__((vector_size(16)));
+using CornerInts = std::int32_t __attribute__((vector_size(16)));
+constexpr std::size_t kCornerLanes = 4;
+
+inline CornerFloats LoadCornerFloats(const float* from) {
+  CornerFloats v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+// Where the line (ca, cb, cc) crosses the line (ra, rb, rc), by Cramer's rule; `d` is 0 where
+// they run parallel. One formula for a single value and for a register of lanes.
+template <class T>
+inline void Cross(T ca, T cb, T cc, T ra, T rb, T rc, T& x, T& y, T& d) {
+  d = ca * rb - ra * cb;
+  x = (rc * cb - cc * rb) / d;
+  y = (cc * ra - rc * ca) / d;
+}
+
+// The crossings of the lines (a[i], b[i], c[i]), i < count, with the line (ra, rb, rc): x, y, and
+// `met` nonzero where the two are not parallel.
+inline void CrossColumnLanes(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                             std::size_t count, float* x, float* y, std::int32_t* met) {
+  const CornerFloats row_a = CornerFloats{} + ra, row_b = CornerFloats{} + rb, row_c = CornerFloats{} + rc;
+  std::size_t i = 0;
+  for (; i + kCornerLanes <= count; i += kCornerLanes) {
+    CornerFloats cx, cy, d;
+    Cross(LoadCornerFloats(a + i), LoadCornerFloats(b + i), LoadCornerFloats(c + i), row_a, row_b, row_c, cx,
+          cy, d);
+    const CornerInts m = d != 0;
+    std::memcpy(x + i, &cx, sizeof cx);
+    std::memcpy(y + i, &cy, sizeof cy);
+    std::memcpy(met + i, &m, sizeof m);
+  }
+  for (; i < count; ++i) {
+    float d;
+    Cross(a[i], b[i], c[i], ra, rb, rc, x[i], y[i], d);
+    met[i] = d != 0 ? -1 : 0;
+  }
+}
+
+// Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0: the plain
+// conversion where it is exact, chosen lane by lane.
+inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
+  const CornerFloats low = CornerFloats{} - 2147483648.0f, high = CornerFloats{} + 2147483648.0f;
+  const CornerInts least = CornerInts{} + INT32_MIN, most = CornerInts{} + INT32_MAX;
+  std::size_t i = 0;
+  for (; i + kCornerLanes <= count; i += kCornerLanes) {
+    const CornerFloats x = LoadCornerFloats(v + i);
+    CornerInts r = __builtin_convertvector(((x > low) & (x < high)) ? x : CornerFloats{}, CornerInts);
+    r = x >= high ? most : r;
+    r = x <= low ? least : r;
+    std::memcpy(out + i, &r, sizeof r);
+  }
+  for (; i < count; ++i) {
+    const float x = v[i];
+    out[i] = x >= 2147483648.0f ? INT32_MAX : x <= -2147483648.0f ? INT32_MIN : x == x ? std::int32_t(x) : 0;
+  }
+}
+
+// The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
+// (index 0) and upper (index 1) row lines: from each coordinate truncated, and truncated an
+// eighth of a pixel further on, clipped to `target` (left, bottom, right, top). `draw[i]` is
+// nonzero where all four crossings exist and the box keeps a pixel. False, with nothing
+// decided, when a crossing lies beyond the 32-bit range, where truncation must saturate. The
+// crossings are read, and the boxes written, up to whole lanes past the end: the arrays have
+// room for that.
+inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
+                         const std::int32_t* const (&met)[2], std::size_t count,
+                         const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
+                         std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
+  const CornerFloats eighth = CornerFloats{} + 0.125f, low = CornerFloats{} - 2147483648.0f,
+                     high = CornerFloats{} + 2147483648.0f;
+  const CornerInts t_left = CornerInts{} + target[0], t_bottom = CornerInts{} + target[1],
+                   t_right = CornerInts{} + target[2], t_top = CornerInts{} + target[3];
+  auto trunc = [&](CornerFloats v, CornerInts& fits) {
+    fits &= (v > low) & (v < high) & (v + eighth < high);
+    return __builtin_convertvector(((v > low) & (v < high)) ? v : CornerFloats{}, CornerInts);
+  };
+  auto load_ints = [](const std::int32_t* from) {
+    CornerInts v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const CornerInts lane = {0, 1, 2, 3};
+  for (std::size_t i = 0; i < count; i += kCornerLanes) {
+    CornerInts fits = CornerInts{} - 1;
+    CornerInts cx[2][2], cy[2][2], ex[2][2], ey[2][2];
+    CornerInts ok = lane + std::int32_t(i) < std::int32_t(count);
+    for (int row = 0; row < 2; ++row) {
+      for (int side = 0; side < 2; ++side) {
+        const CornerFloats fx = LoadCornerFloats(x[row] + i + side), fy = LoadCornerFloats(y[row] + i + side);
+        cx[row][side] = trunc(fx, fits), cy[row][side] = trunc(fy, fits);
+        ex[row][side] = trunc(fx + eighth, fits), ey[row][side] = trunc(fy + eighth, fits);
+        ok &= load_ints(met[row] + i + side) != 0;
+      }
+    }
+    const CornerInts unfit = ok & ~fits;
+    if (unfit[0] | unfit[1] | unfit[2] | unfit[3]) return false;
+    auto min = [](CornerInts a, CornerInts b) { return a < b ? a : b; };
+    auto max = [](CornerInts a, CornerInts b) { return a > b ? a : b; };
+    // Lower-left, then the other three corners an eighth further on.
+    const CornerInts l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
+    const CornerInts b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
+    const CornerInts r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
+    const CornerInts t = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
+    const CornerInts d = ok & (l <= r) & (b <= t);
+    std::memcpy(left + i, &l, sizeof l);
+    std::memcpy(bottom + i, &b, sizeof b);
+    std::memcpy(right + i, &r, sizeof r);
+    std::memcpy(top + i, &t, sizeof t);
+    std::memcpy(draw + i, &d, sizeof d);
+  }
+  return true;
+}
+
+// The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
+// left column line, right column line; each a x + b y + c in that order, as a single value is.
+inline CornerFloats CellValueLanes(CornerFloats a, CornerFloats b, CornerFloats c, float x, float y) {
+  return a * (CornerFloats{} + x) + b * (CornerFloats{} + y) + c;
+}
+
+// Whether a pixel is on or between both pairs of lines: no pair has both values strictly of one
+// sign.
+inline bool WithinCellLanes(CornerFloats v) {
+  // Bit i of an index is lane i; a pair lies apart where both its lanes are set.
+  static constexpr bool kApart[16] = {false, false, false, true, false, false, false, true,
+                                      false, false, false, true, true,  true,  true,  true};
+  const int positive = _mm_movemask_ps((__m128)(v > CornerFloats{}));
+  const int negative = _mm_movemask_ps((__m128)(v < CornerFloats{}));
+  return !(kApart[positive] | kApart[negative]);
+}
+
+}  // namespace
+}  // namespace rip

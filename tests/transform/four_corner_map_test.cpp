@@ -1,0 +1,235 @@
+// The four-corner map's plain pass and its 1-bit form against a model written from the map's
+// rules alone: cross-lines at corrected parameters, cell corners by Cramer's rule, boxes from the
+// truncated corners, and box pixels tested by line values stepped along each row. Quadrilaterals
+// near and far from upright, mirrored, and partly outside the destination; destinations tiled
+// and in one block, so box rows that cross a tile edge are reached too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "rip/render_state.h"
+#include "rip/transform.h"
+#include "support/started_library.h"
+#include "transform/transform_fixture.h"
+
+namespace rip::test {
+namespace {
+
+using FourCornerMapTest = TransformTest;
+
+struct Line {
+  float a, b, c;
+};
+
+Line Through(float px, float py, float qx, float qy) { return {qy - py, px - qx, py * qx - px * qy}; }
+
+// t moved so that the reciprocal of a cross-line's length runs linearly from 1/l0 to 1/l1.
+float Correct(float t, float l0, float l1) {
+  if (t < 0 || t > 1 || l0 == l1) return t;
+  const float k = 1.0f / l0;
+  const float m = (1.0f / l1 - k) * t + k;
+  return std::clamp((1.0f / m - l0) / (l1 - l0), 0.0f, 1.0f);
+}
+
+float Length(float x0, float y0, float x1, float y1) {
+  const auto dx = std::int64_t(x1 - x0), dy = std::int64_t(y1 - y0);
+  return std::sqrt(float(dx * dx + dy * dy));
+}
+
+struct Point {
+  float x, y;
+};
+
+// P0 takes the source's top-left corner, P1 top-right, P2 bottom-right, P3 bottom-left. With
+// `quarter`, points along the edges are put on whole units, offsets rounded half away from 0.
+struct Map {
+  Point p[4];
+  int left, bottom, width, height;
+  bool quarter = false;
+
+  Point Along(Point from, Point to, float t) const {
+    const float ox = (to.x - from.x) * t, oy = (to.y - from.y) * t;
+    if (quarter) return {from.x + std::trunc(ox + 0.5f), from.y + std::trunc(oy + 0.5f)};
+    return {from.x + ox, from.y + oy};
+  }
+  Line Row(int boundary) const {
+    const float v = Correct(float(boundary - bottom) / float(height), Length(p[3].x, p[3].y, p[2].x, p[2].y),
+                            Length(p[0].x, p[0].y, p[1].x, p[1].y));
+    const Point l = Along(p[3], p[0], v), r = Along(p[2], p[1], v);
+    return Through(l.x, l.y, r.x, r.y);
+  }
+  Line Column(int boundary) const {
+    const float u = Correct(float(boundary - left) / float(width), Length(p[3].x, p[3].y, p[0].x, p[0].y),
+                            Length(p[2].x, p[2].y, p[1].x, p[1].y));
+    const Point b = Along(p[3], p[2], u), t = Along(p[0], p[1], u);
+    return Through(b.x, b.y, t.x, t.y);
+  }
+};
+
+bool Cross(const Line& one, const Line& two, std::int64_t& x, std::int64_t& y) {
+  const float d = one.a * two.b - two.a * one.b;
+  if (d == 0) return false;
+  x = std::int64_t(std::trunc((two.c * one.b - one.c * two.b) / d));
+  y = std::int64_t(std::trunc((one.c * two.a - two.c * one.a) / d));
+  return true;
+}
+
+// The plain pass onto `dst` (width x height, `bytes` a pixel, rows bottom first): every source
+// pixel in row order writes every pixel of its box on or between its four lines.
+void ModelPlain(const std::int32_t (&points)[8], const std::vector<std::uint8_t>& src, int sw, int sh,
+                std::vector<std::uint8_t>& dst, int dw, int dh, int bytes) {
+  Map map{{}, 0, 0, sw, sh};
+  // The corner pixels' outer corners: those receiving the source's right side one further
+  // across, those receiving its top one further up, in the quadrilateral's own directions.
+  const int across = points[2] + points[4] >= points[0] + points[6] ? 1 : -1;
+  const int up = points[1] + points[3] >= points[5] + points[7] ? 1 : -1;
+  const bool right[4] = {false, true, true, false}, top[4] = {true, true, false, false};
+  for (int k = 0; k < 4; ++k)
+    map.p[k] = {float(points[2 * k] + (right[k] ? across : 0)), float(points[2 * k + 1] + (top[k] ? up : 0))};
+  for (int y = 0; y < sh; ++y) {
+    const Line lower = map.Row(y), upper = map.Row(y + 1);
+    for (int x = 0; x < sw; ++x) {
+      const Line left = map.Column(x), right_line = map.Column(x + 1);
+      const Line* sides[4][2] = {
+          {&left, &lower}, {&right_line, &lower}, {&right_line, &upper}, {&left, &upper}};
+      std::int64_t cx[4], cy[4], ex[4], ey[4];
+      bool met = true;
+      for (int k = 0; k < 4; ++k) {
+        const Line& one = *sides[k][0];
+        const Line& two = *sides[k][1];
+        const float d = one.a * two.b - two.a * one.b;
+        met = met && d != 0;
+        if (!met) break;
+        const float fx = (two.c * one.b - one.c * two.b) / d, fy = (one.c * two.a - two.c * one.a) / d;
+        cx[k] = std::int64_t(std::trunc(fx)), cy[k] = std::int64_t(std::trunc(fy));
+        ex[k] = std::int64_t(std::trunc(fx + 0.125f)), ey[k] = std::int64_t(std::trunc(fy + 0.125f));
+      }
+      if (!met) continue;
+      const std::int64_t x0 = std::max<std::int64_t>(*std::min_element(cx, cx + 4), 0);
+      const std::int64_t y0 = std::max<std::int64_t>(*std::min_element(cy, cy + 4), 0);
+      const std::int64_t x1 = std::min<std::int64_t>(std::max({cx[0], ex[1], ex[2], ex[3]}), dw - 1);
+      const std::int64_t y1 = std::min<std::int64_t>(std::max({cy[0], ey[1], ey[2], ey[3]}), dh - 1);
+      for (std::int64_t py = y0; py <= y1; ++py) {
+        const Line* lines[4] = {&lower, &upper, &left, &right_line};
+        float value[4];
+        for (int k = 0; k < 4; ++k)
+          value[k] = lines[k]->a * float(x0) + lines[k]->b * float(py) + lines[k]->c;
+        for (std::int64_t px = x0; px <= x1; ++px) {
+          const bool rows = !((value[0] > 0 && value[1] > 0) || (value[0] < 0 && value[1] < 0));
+          const bool columns = !((value[2] > 0 && value[3] > 0) || (value[2] < 0 && value[3] < 0));
+          if (rows && columns) {
+            std::copy_n(&src[std::size_t((y * sw + x) * bytes)], bytes,
+                        &dst[std::size_t((py * dw + px) * bytes)]);
+          }
+          for (int k = 0; k < 4; ++k) value[k] += lines[k]->a;
+        }
+      }
+    }
+  }
+}
+
+// The 1-bit form onto a black `dst` (rows bottom first, packed): every white source pixel sets
+// the box between the midpoints of its corners' sides, in quarter pixels.
+void ModelBits(const std::int32_t (&points)[8], const std::vector<std::uint8_t>& src, int sw, int sh,
+               std::vector<std::uint8_t>& dst, int dw, int dh) {
+  Map map{{}, 0, 0, sw, sh, true};
+  for (int k = 0; k < 4; ++k) map.p[k] = {float(points[2 * k] * 4), float(points[2 * k + 1] * 4)};
+  const std::size_t src_row = std::size_t(sw + 7) / 8, dst_row = std::size_t(dw + 7) / 8;
+  for (int y = 0; y < sh; ++y) {
+    const Line lower = map.Row(y), upper = map.Row(y + 1);
+    for (int x = 0; x < sw; ++x) {
+      if (!((src[y * src_row + std::size_t(x / 8)] >> (7 - x % 8)) & 1)) continue;
+      const Line left = map.Column(x), right = map.Column(x + 1);
+      std::int64_t cx[4], cy[4];
+      if (!Cross(left, lower, cx[0], cy[0]) || !Cross(right, lower, cx[1], cy[1]) ||
+          !Cross(right, upper, cx[2], cy[2]) || !Cross(left, upper, cx[3], cy[3]))
+        continue;
+      std::int64_t mx[4], my[4];
+      for (int k = 0; k < 4; ++k) {
+        const int j = (k + 3) % 4;
+        mx[k] = (cx[j] + cx[k]) / 2, my[k] = (cy[j] + cy[k]) / 2;
+      }
+      const std::int64_t x0 = *std::min_element(mx, mx + 4) >> 2, x1 = *std::max_element(mx, mx + 4) >> 2;
+      const std::int64_t y0 = *std::min_element(my, my + 4) >> 2, y1 = *std::max_element(my, my + 4) >> 2;
+      for (std::int64_t by = std::max<std::int64_t>(y0, 0); by <= std::min<std::int64_t>(y1, dh - 1); ++by) {
+        for (std::int64_t bx = std::max<std::int64_t>(x0, 0); bx <= std::min<std::int64_t>(x1, dw - 1); ++bx)
+          dst[std::size_t(by) * dst_row + std::size_t(bx / 8)] |= std::uint8_t(0x80 >> (bx % 8));
+      }
+    }
+  }
+}
+
+struct Quad {
+  const char* name;
+  std::int32_t points[8];
+};
+
+// Destination 150 x 110; the source is 67 x 45.
+const Quad kQuads[] = {
+    {"trapezoid", {20, 100, 120, 100, 140, 5, 2, 5}}, {"perspective", {60, 90, 80, 95, 145, 2, 1, 20}},
+    {"turned", {10, 40, 70, 105, 140, 60, 80, 2}},    {"mirrored", {130, 100, 10, 95, 20, 3, 140, 10}},
+    {"sliver", {0, 60, 149, 62, 149, 50, 0, 49}},     {"beyond", {-30, 130, 170, 100, 120, -20, 10, 30}},
+};
+
+std::uint8_t Sample(int x, int y, int b) { return std::uint8_t((x * 37) ^ (y * 11) ^ (b * 91)); }
+
+// Every quadrilateral onto destinations tiled and in one block, for each type.
+void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
+  const int sw = 67, sh = 45, dw = 150, dh = 110;
+  for (const IMAGETYPE type : types) {
+    PixelImage source(type, sw, sh, kStorageOneBlock);
+    source.Fill(Sample);
+    const std::vector<std::uint8_t> src = source.Pixels();
+    const int bytes = source.PixelBytes();
+    const RRECT rect{0, sh - 1, sw - 1, 0};
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      for (const Quad& quad : kQuads) {
+        PixelImage dst(type, dw, dh, storage);
+        _tag_RS* rs = RIPCreateRS();
+        // Laid wholly outside, the source leaves the destination its background.
+        const std::int32_t outside[8] = {-90, -40, -45, -40, -45, -80, -90, -80};
+        ASSERT_EQ(RIPLinearDistort(rs, &dst.image, &source.image, &rect, outside), &dst.image);
+        std::vector<std::uint8_t> expected = dst.Pixels();
+        ModelPlain(quad.points, src, sw, sh, expected, dw, dh, bytes);
+        ASSERT_EQ(RIPLinearDistort(rs, &dst.image, &source.image, &rect, quad.points), &dst.image);
+        EXPECT_TRUE(dst.Pixels() == expected) << quad.name << " type " << type << " storage " << storage;
+        RIPDestroyRS(rs);
+      }
+    }
+  }
+}
+
+TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
+  ExpectPlainPassMatchesTheModel({kImageGray8, kImageRgb24, kImageCmyk32, kImageRgb48, kImageCmyk64});
+}
+
+// As a host starts the library, with no colour context of its own.
+using FourCornerPlainHostTest = StartedLibraryTest<2>;
+
+TEST_F(FourCornerPlainHostTest, PlainPassMatchesTheModel) { ExpectPlainPassMatchesTheModel({kImageRgb24}); }
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) {
+  const int sw = 67, sh = 45, dw = 150, dh = 110;
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    PixelImage source(kImageBlackWhite1, sw, sh, storage);
+    source.Fill([](int x, int y, int) { return std::uint8_t((x * 7 + y * 3) % 5 < 3 || y % 9 == 0); });
+    const std::vector<std::uint8_t> src = source.Pixels();
+    const RRECT rect{0, sh - 1, sw - 1, 0};
+    for (const Quad& quad : kQuads) {
+      PixelImage dst(kImageBlackWhite1, dw, dh, storage);
+      std::vector<std::uint8_t> expected(std::size_t(dst.PackedRow() * dh), 0);
+      ModelBits(quad.points, src, sw, sh, expected, dw, dh);
+      _tag_RS* rs = RIPCreateRS();
+      ASSERT_EQ(RIPMasterLinearDistort(rs, &dst.image, &source.image, &rect, quad.points, 1), &dst.image);
+      EXPECT_TRUE(dst.Pixels() == expected) << quad.name << " storage " << storage;
+      RIPDestroyRS(rs);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rip::test
