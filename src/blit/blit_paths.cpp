@@ -321,7 +321,7 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
 bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area,
                         BlitCoverageInputs cover) {
   STRETCHBLITCONTEXT& c = ContextOf(stages);
-  c.cursor.Start(c.plan, !c.plan.conversion && c.plan.scaling == BlitScaling::kNearest &&
+  c.cursor.Start(c.plan, !c.plan.Converts() && c.plan.scaling == BlitScaling::kNearest &&
                              c.plan.source->type != kImageBlackWhite1 && !Paletted(*c.plan.source));
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   const RRECT mapped_dst = Moved(c.plan.destination_rect, -area.left, -area.bottom);
@@ -360,30 +360,12 @@ bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& ar
   return walk.Succeeded();
 }
 
-bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, RRECT* area,
-                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect) {
-  if (!dst || !src || !area || !dst_rect || !src_rect) return false;
-  BlitContextHandle own;
-  if (!ctx) {
-    bool nothing_left = false;
-    own.reset(CreateStretchBlitContext(dst, area, dst_rect, src, src_rect, 0, &nothing_left));
-    if (!own) return nothing_left;
-    ctx = own.get();
-  }
-  STRETCHBLITCONTEXT& c = *ctx;
-  BlitPlan& plan = c.plan;
+bool BlitNearestRows(_tag_RS* rs, STRETCHBLITCONTEXT& c) {
+  const BlitPlan& plan = c.plan;
   BlitCursor& at = c.cursor;
-  const std::int32_t bits = PixelBits(*dst);
-  const bool smooth = rs && RIPGetStretchMode(rs) != kStretchNearest;
-  const bool differ =
-      plan.source_width != plan.destination_width || plan.source_height != plan.destination_height;
-  plan.kernel_args.source_step = plan.kernel_args.destination_step = bits / 8;
-  plan.scaling = !differ ? BlitScaling::kNone : smooth ? BlitScaling::kFiltered : BlitScaling::kNearest;
-  plan.working_type = dst->type == kImagePaletted ? kImageGray8 : dst->type;
-  plan.working_bits = bits;
-  if (!HasChannelSamples(dst->type) && dst->type != kImagePaletted) return false;
-  plan.row_scaler = RowScalerForBits(std::uint32_t(bits));
-  if (!plan.row_scaler) return false;
+  _rimage* const dst = plan.destination;
+  _rimage* const src = plan.source;
+  const std::int32_t bits = plan.working_bits;
   at.Start(plan, false);
   c.buffers.scaled_row.reset(RIPCreateImageEx(plan.working_type, plan.final_destination_width, 1, 0, 0,
                                               kImageStorageOneBlock, nullptr, 0));

@@ -32,10 +32,9 @@ bool BlitSolidTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, 
 // Every stretching pipeline: source mask and alpha are stretched into destination pixels
 // first.
 bool BlitStretchedTiles(const ROWCALLBACKS& stages, _tag_RS* rs, const RRECT& area, BlitCoverageInputs cover);
-// The nearest stretch of compatible images, kRopCopy, nothing to merge: each destination row is
-// one scaled source row. With a null context it makes (and destroys) its own.
-bool RunStretchBlitContext(_tag_RS* rs, STRETCHBLITCONTEXT* ctx, _rimage* dst, RRECT* area,
-                           const RRECT* dst_rect, _rimage* src, const RRECT* src_rect);
+// The nearest stretch of compatible images, kRopCopy, nothing to merge, on a plan made for the
+// nearest copy: each destination row is one scaled source row.
+bool BlitNearestRows(_tag_RS* rs, STRETCHBLITCONTEXT& ctx);
 
 // The stretch blit of RIPStretchBlitInContext done on the calling thread alone, never split
 // into two tasks.

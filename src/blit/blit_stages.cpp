@@ -241,7 +241,7 @@ std::int32_t BeginConvertedRows(void* ctx, const RRECT* rect) {
     at.destination_row = RowAt(at.destination_tile, rect->bottom);
   }
   const bool need_source_row = plan.source_to_working.convert || plan.channel_width != ChannelWidth::kSame;
-  if (plan.conversion || need_source_row) {
+  if (plan.Converts() || need_source_row) {
     const std::int64_t widest = std::max(plan.final_source_width, plan.final_destination_width);
     if (!c.buffers.ReserveWorkingRows(8 * widest + 16)) return 0;
   }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "blit/blit_paths.h"
 #include "blit/stretch_blit_context.h"
@@ -187,6 +188,7 @@ class Blit {
   bool EqualSizes();
   bool Stretch();
   bool SmoothThroughTemporary();
+  bool NearestCopy();
   bool Pipeline(bool coverage_allowed);
 
   BlitArgs a_;
@@ -194,7 +196,7 @@ class Blit {
   _rimage* src_ = nullptr;
   std::uint32_t opacity_ = 255, code_ = 0, channels_ = 0, flags_ = 0;
   RRECT dst_rect_{}, src_rect_{}, area_{};
-  BlitContextHandle ctx_;
+  BlitPlan plan_;  // handed whole to the context that runs it
   BlitCoverageInputs cover_;
   BlitRequest request_;
 };
@@ -220,8 +222,7 @@ bool Blit::Run() {
   if (!MappingRects(a_, dst_rect_, src_rect_, area_)) return true;
   if (!Measurable(dst_rect_) || !Measurable(src_rect_)) return false;
   bool nothing_left = false;
-  ctx_.reset(CreateStretchBlitContext(dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &nothing_left));
-  if (!ctx_) return nothing_left;
+  if (!MapBlit(plan_, dst_, &area_, &dst_rect_, src_, &src_rect_, flags_, &nothing_left)) return nothing_left;
   cover_ = CollectCoverage(*dst_, *src_, flags_);
   request_.code = code_;
   request_.channel_bits = channels_;
@@ -234,7 +235,7 @@ bool Blit::Run() {
 }
 
 bool Blit::EqualSizes() {
-  const RRECT& fs = ctx_->plan.final_source_rect;
+  const RRECT& fs = plan_.final_source_rect;
   if (!AnyCoverage(cover_) && opacity_ == 255) {
     if (code_ == kRopCopy && src_ != dst_ && !channels_) {
       const std::int32_t status =
@@ -270,8 +271,7 @@ bool Blit::Stretch() {
                        alpha ? src_->alpha : nullptr, alpha ? &src_->alpha_rect : nullptr,
                        std::int32_t(mode));
     }
-    if (PixelBits(*dst_) % 8 == 0)
-      return RunStretchBlitContext(a_.rs, ctx_.get(), dst_, &area_, &dst_rect_, src_, &src_rect_);
+    if (PixelBits(*dst_) % 8 == 0) return NearestCopy();
     return Pipeline(false);
   }
   if (!smooth || cover_.source_mask) return Pipeline(true);
@@ -309,16 +309,26 @@ bool Blit::SmoothThroughTemporary() {
   return result;
 }
 
+bool Blit::NearestCopy() {
+  request_.road = BlitRoad::kNearestCopy;
+  if (PlanBlit(plan_, request_) != BlitPlanResult::kReady) return false;
+  const BlitContextHandle ctx = MakeBlitContext(std::move(plan_));
+  return ctx && BlitNearestRows(a_.rs, *ctx);
+}
+
 bool Blit::Pipeline(bool coverage_allowed) {
-  request_.coverage =
-      coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255);
-  request_.masked = cover_.source_mask || cover_.destination_mask;
-  ROWCALLBACKS stages{};
-  const BlitPlanResult planned = PlanBlit(ctx_.get(), &stages, request_);
+  request_.coverage = coverage_allowed && (cover_.source_alpha || cover_.destination_alpha || opacity_ != 255)
+                          ? CoverageUse::kRow
+                          : CoverageUse::kNone;
+  request_.masked = cover_.source_mask || cover_.destination_mask ? MaskUse::kSegments : MaskUse::kNone;
+  const BlitPlanResult planned = PlanBlit(plan_, request_);
   if (planned != BlitPlanResult::kReady) return planned == BlitPlanResult::kNotDrawable;
-  const BlitPlan& plan = ctx_->plan;
+  const BlitContextHandle ctx = MakeBlitContext(std::move(plan_));
+  if (!ctx) return false;
+  const BlitPlan& plan = ctx->plan;
+  const ROWCALLBACKS stages = BlitRowStages(*ctx);
   if (plan.kernel_pair->plain == NoOpSlot<RopRowKernel> &&
-      (!plan.coverage || plan.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
+      (!plan.Covered() || plan.kernel_pair->coverage == NoOpSlot<RopRowCoverageKernel>))
     return true;
   const bool aligned = stages.DoRow == BlitWholeRectCopy && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
   if (aligned && src_ == dst_ && dst_rect_.left == src_rect_.left && dst_rect_.bottom == src_rect_.bottom)
@@ -329,7 +339,7 @@ bool Blit::Pipeline(bool coverage_allowed) {
       (src_->type == kImageGray8 || src_->type == kImageSoftMask8 || src_->type == kImageBlackWhite1) &&
       !src_->palette;
   const bool solid_path = !aligned && solid_code && solid_source && !cover_.source_mask &&
-                          !cover_.destination_mask && !plan.Scaled() && !plan.conversion && !plan.coverage &&
+                          !cover_.destination_mask && !plan.Scaled() && !plan.Converts() && !plan.Covered() &&
                           !channels_ && TileAligned(*dst_, *src_, dst_rect_, src_rect_);
   bool ok;
   if (aligned) {

@@ -70,18 +70,14 @@ bool ConvertTileSegment(STRETCHBLITCONTEXT& ctx, TILE* tile, std::int32_t x0, st
 
 }  // namespace
 
-STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
-                                             const RRECT* src_rect, std::uint32_t flags,
-                                             bool* nothing_left) noexcept {
+bool MapBlit(BlitPlan& plan, _rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
+             const RRECT* src_rect, std::uint32_t flags, bool* nothing_left) noexcept {
   *nothing_left = false;
-  BlitContextHandle ctx(TryMakeUnique<STRETCHBLITCONTEXT>().release());
-  if (!ctx) return nullptr;
-  BlitPlan& plan = ctx->plan;
   plan.source = src;
   plan.destination = dst;
   plan.source_is_destination = src == dst;
   plan.own_rs.reset(RIPCreateRS());
-  if (!plan.own_rs) return nullptr;
+  if (!plan.own_rs) return false;
   RIPSetContextMap(plan.own_rs.get(), src_rect, dst_rect, 0);
   plan.source_rect = *src_rect;
   plan.destination_rect = *dst_rect;
@@ -92,7 +88,7 @@ STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RR
 
   auto nothing = [&] {
     *nothing_left = true;
-    return nullptr;
+    return false;
   };
   RRECT a = *area;
   if (!IntersectRect(a, *dst_rect, a) || !IntersectRect(a, dst->clip_rect, a)) return nothing();
@@ -115,13 +111,31 @@ STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RR
     return nothing();
   *area = a;
   plan.final_area = a;
-  if (!LogRectToLargestDevRectRem(plan.final_source_rect, nullptr, *plan.own_rs, a)) return nullptr;
+  if (!LogRectToLargestDevRectRem(plan.final_source_rect, nullptr, *plan.own_rs, a)) return false;
   plan.final_source_width = Span(plan.final_source_rect.left, plan.final_source_rect.right);
   plan.final_destination_width = Span(a.left, a.right);
-  return ctx.release();
+  return true;
 }
 
 void DestroyStretchBlitContext(STRETCHBLITCONTEXT* ctx) noexcept { delete ctx; }
+
+BlitContextHandle MakeBlitContext(BlitPlan&& plan) noexcept {
+  return BlitContextHandle(TryMakeUnique<STRETCHBLITCONTEXT>(std::move(plan)).release());
+}
+
+ROWCALLBACKS BlitRowStages(STRETCHBLITCONTEXT& ctx) noexcept {
+  switch (ctx.plan.row_stage) {
+    case BlitRowStage::kCoverage:
+      return ROWCALLBACKS{&ctx, BeginDirectRows, NextBlitRow, BlitCoverageRow, EndBlitRows};
+    case BlitRowStage::kWholeRectRop:
+      return ROWCALLBACKS{&ctx, BeginDirectRows, nullptr, BlitWholeRectRop, nullptr};
+    case BlitRowStage::kWholeRectCopy:
+      return ROWCALLBACKS{&ctx, BeginDirectRows, nullptr, BlitWholeRectCopy, nullptr};
+    case BlitRowStage::kConverted:
+      break;
+  }
+  return ROWCALLBACKS{&ctx, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
+}
 
 bool BlitBuffers::ReserveWorkingRows(std::int64_t size) noexcept {
   if (source_working) return true;
@@ -189,7 +203,7 @@ bool SetUpChannels(BlitPlan& plan, std::uint32_t code, std::uint32_t channel_bit
   if (so < 0 || so * 8 >= src_bits || dof < 0 || dof * 8 >= dst_bits) return false;
   plan.source_channel_offset = so;
   plan.destination_channel_offset = dof;
-  plan.conversion = false;
+  plan.conversion = Conversion::kNone;
   plan.working_type = src.type == kImagePaletted ? kImageGray8 : src.type;
   plan.working_bits = src_bits;
   // A channel of the other width is widened (x 257) or narrowed (the high byte) first, and
@@ -224,18 +238,18 @@ bool SetUpPixels(BlitPlan& plan, std::uint32_t code, const RopRowKernelPair*& pa
   // Pixels of two types meet in a working type; so do indices that scaling, coverage or
   // another palette would not keep.
   bool convert = src.type != dst.type && !(GreyLike(src.type) && GreyLike(dst.type));
-  if (dst.type == kImagePaletted && (plan.scaling == BlitScaling::kFiltered || plan.coverage ||
+  if (dst.type == kImagePaletted && (plan.scaling == BlitScaling::kFiltered || plan.Covered() ||
                                      !SamePaletteEntries(src.palette, dst.palette)))
     convert = true;
   const std::optional<PixelFamily> source_family = BlitFamily(src.type), family = BlitFamily(dst.type);
   const std::optional<KernelRoad> roads[] = {
       convert ? std::nullopt : std::optional(OwnRoad(dst.type, PixelBits(dst))),
       source_family && family ? std::optional(BlitWorkingRoad(*source_family, *family)) : std::nullopt};
-  const std::optional<WorkingPlan> chosen = ChooseWorkingPlan(roads, KernelForm::kRow, code, plan.coverage);
+  const std::optional<WorkingPlan> chosen = ChooseWorkingPlan(roads, KernelForm::kRow, code, plan.Covered());
   if (!chosen) return false;
   pair = chosen->rows;
-  plan.conversion = chosen->road.converts;
-  if (plan.conversion) {
+  plan.conversion = chosen->road.converts ? Conversion::kWorkingType : Conversion::kNone;
+  if (plan.Converts()) {
     SetUpBlitConverters(plan, chosen->road);
     args.source_step = args.destination_step = (plan.working_bits + 7) / 8;
   } else {
@@ -266,9 +280,7 @@ bool ChooseRowScaler(BlitPlan& plan) {
 
 }  // namespace
 
-bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
-                       std::uint32_t channel_bits) noexcept {
-  BlitPlan& plan = ctx->plan;
+bool SetUpBlitPipeline(BlitPlan& plan, std::uint32_t code, std::uint32_t channel_bits) noexcept {
   _rimage& src = *plan.source;
   _rimage& dst = *plan.destination;
   ROPROWARGS& args = plan.kernel_args;
@@ -281,19 +293,19 @@ bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint3
   if (channel_bits ? !SetUpChannels(plan, code, channel_bits, pair) : !SetUpPixels(plan, code, pair))
     return false;
   // A slot that is missing for the form the blit will call cannot be drawn.
-  if (!pair || !pair->plain || (plan.coverage && !pair->coverage)) return false;
+  if (!pair || !pair->plain || (plan.Covered() && !pair->coverage)) return false;
   plan.kernel_pair = pair;
 
   // Segments that a mask cuts out of a rectangle without a coverage row take the converting
   // stage too, which works segment by segment.
-  if (plan.Scaled() || plan.conversion || plan.channel_width != ChannelWidth::kSame ||
-      src.type == kImageBlackWhite1 || dst.type == kImageBlackWhite1 || (plan.masked && !plan.coverage)) {
-    *stages = ROWCALLBACKS{ctx, BeginConvertedRows, NextBlitRow, BlitConvertedRow, EndBlitRows};
-  } else if (plan.coverage) {
-    *stages = ROWCALLBACKS{ctx, BeginDirectRows, NextBlitRow, BlitCoverageRow, EndBlitRows};
+  if (plan.Scaled() || plan.Converts() || plan.channel_width != ChannelWidth::kSame ||
+      src.type == kImageBlackWhite1 || dst.type == kImageBlackWhite1 || (plan.Masked() && !plan.Covered())) {
+    plan.row_stage = BlitRowStage::kConverted;
+  } else if (plan.Covered()) {
+    plan.row_stage = BlitRowStage::kCoverage;
   } else {
-    *stages = ROWCALLBACKS{ctx, BeginDirectRows, nullptr,
-                           code == kRopCopy && !channel_bits ? BlitWholeRectCopy : BlitWholeRectRop, nullptr};
+    plan.row_stage =
+        code == kRopCopy && !channel_bits ? BlitRowStage::kWholeRectCopy : BlitRowStage::kWholeRectRop;
   }
   if (plan.Scaled() && !ChooseRowScaler(plan)) return false;
   ChooseSegmentSource(plan);
@@ -321,17 +333,30 @@ bool PlanTransparency(BlitPlan& plan, const BlitRequest& request) noexcept {
   return true;
 }
 
+// The nearest copy works in the destination's own type, with no converters or kernels: only
+// the row scaler of its pixel size.
+bool PlanNearestCopy(BlitPlan& plan) noexcept {
+  const _rimage& dst = *plan.destination;
+  const std::int32_t bits = PixelBits(dst);
+  plan.kernel_args.source_step = plan.kernel_args.destination_step = bits / 8;
+  plan.working_type = dst.type == kImagePaletted ? kImageGray8 : dst.type;
+  plan.working_bits = bits;
+  if (!HasChannelSamples(dst.type) && dst.type != kImagePaletted) return false;
+  plan.row_scaler = RowScalerForBits(std::uint32_t(bits));
+  return plan.row_scaler != nullptr;
+}
+
 }  // namespace
 
-BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request) {
-  BlitPlan& plan = ctx->plan;
+BlitPlanResult PlanBlit(BlitPlan& plan, const BlitRequest& request) {
   _rimage& src = *plan.source;
   plan.scaling = request.scaling;
   plan.source_use = request.source_use;
   plan.coverage = request.coverage;
   plan.masked = request.masked;
-  if (!SetUpBlitPipeline(ctx, stages, request.code, request.channel_bits))
-    return BlitPlanResult::kNotDrawable;
+  if (request.road == BlitRoad::kNearestCopy)
+    return PlanNearestCopy(plan) ? BlitPlanResult::kReady : BlitPlanResult::kFailed;
+  if (!SetUpBlitPipeline(plan, request.code, request.channel_bits)) return BlitPlanResult::kNotDrawable;
   if (plan.Scaled() && !plan.SourceIgnored()) {
     RRECT r{0, src.height - 1, src.width - 1, 0};
     const bool alpha = request.source_alpha == SourceAlpha::kResampled && src.alpha;
@@ -348,7 +373,7 @@ BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const Bli
   }
   // Grey, RGB and 1-bit conversions need no colour context: a missing one stops only the
   // converters that would read it.
-  if (plan.conversion && !SetBlitColorContext(plan, request.rs) && request.Transparency() &&
+  if (plan.Converts() && !SetBlitColorContext(plan, request.rs) && request.Transparency() &&
       (NeedsColorContext(src.type) || NeedsColorContext(plan.destination->type) ||
        NeedsColorContext(plan.working_type)))
     return BlitPlanResult::kFailed;
@@ -359,7 +384,7 @@ BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const Bli
   }
   plan.plain_kernel = plan.kernel_pair->plain;
   plan.coverage_kernel = plan.kernel_pair->coverage;
-  if (plan.conversion && !plan.coverage && (request.code == kRopCopy || request.code == kRopInvertSource))
+  if (plan.Converts() && !plan.Covered() && (request.code == kRopCopy || request.code == kRopInvertSource))
     plan.destination_to_working.convert = nullptr;  // the destination is not read
   if (plan.SourceIgnored()) plan.source_to_working.convert = nullptr;
   return BlitPlanResult::kReady;

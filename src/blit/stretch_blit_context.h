@@ -1,10 +1,10 @@
 // The working state of one stretch blit or transparency blit, made at the start of the call
 // and destroyed at its end, and the set-up that picks its row pipeline. The state is three
-// records: the plan, fixed once the pipeline is set up (what is drawn, the working type, its
-// converters and kernels, how the source is scaled and read); the cursor, which the paths and
-// the row stages move over the tiles, holding everything that changes from segment to segment
-// (the converters' and kernels' bit offsets among it); and the buffers the stages work in, each
-// held by its owner.
+// records: the plan, made whole before the context and held const by it (what is drawn, the
+// working type, its converters and kernels, how the source is scaled and read); the cursor,
+// which the paths and the row stages move over the tiles, holding everything that changes from
+// segment to segment (the converters' and kernels' bit offsets among it); and the buffers the
+// stages work in, each held by its owner.
 //
 // A destination segment goes: source pixels (read directly, through the source-to-working
 // converter, from a nearest-scaled row or resampled) -> destination pixels (used in place or
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "blit/nearest_gather.h"
 #include "blit/row_scalers.h"
@@ -48,6 +49,28 @@ enum class SourceUse : std::uint8_t { kRead, kIgnored };
 
 // Whether the source's alpha image goes with it into the resampler.
 enum class SourceAlpha : std::uint8_t { kNone, kResampled };
+
+// Whether the kernels take a coverage row (from alpha images or the opacity).
+enum class CoverageUse : std::uint8_t { kNone, kRow };
+
+// Whether a mask lends coverage, so that the row iterator hands over a row's segments one by one.
+enum class MaskUse : std::uint8_t { kNone, kSegments };
+
+// Whether source and destination pixels meet in a working type through converters, or are
+// worked where they lie.
+enum class Conversion : std::uint8_t { kNone, kWorkingType };
+
+// The row stage that draws a destination row segment.
+enum class BlitRowStage : std::uint8_t {
+  kConverted,      // segment by segment, through the working type where the plan converts
+  kCoverage,       // in place, with a coverage row
+  kWholeRectRop,   // in place, whole rectangles of a tile pair
+  kWholeRectCopy,  // the same for a plain copy
+};
+
+// How a blit is drawn: through the row stages, or, for a nearest stretch of compatible images
+// with nothing to merge, by gathering each destination row from one source row.
+enum class BlitRoad : std::uint8_t { kRowStages, kNearestCopy };
 
 // Channel mode between channels of two widths; the source channel goes through the source
 // working row first.
@@ -94,9 +117,9 @@ struct TransparencyPlan {
   AlphaMaskedRowEntry masked_composite = nullptr;
 };
 
-// What one blit does, fixed once its pipeline is set up: the images and the mapping, the
-// working type with its converters and kernels, and how the source is scaled and read. The
-// paths and the row stages only read it.
+// What one blit does: the images and the mapping, the working type with its converters and
+// kernels, and how the source is scaled and read. MapBlit and PlanBlit make it, and the
+// context takes it whole and holds it const: the paths and the row stages only read it.
 struct BlitPlan {
   _rimage* source = nullptr;
   _rimage* destination = nullptr;
@@ -111,7 +134,7 @@ struct BlitPlan {
   std::int32_t final_source_width = 0;
   std::int32_t final_destination_width = 0;
 
-  bool conversion = false;
+  Conversion conversion = Conversion::kNone;
   BlitConverter source_to_working;
   BlitConverter destination_to_working;
   BlitConverter working_to_destination;
@@ -129,9 +152,10 @@ struct BlitPlan {
   RowScaler row_scaler = nullptr;
   ResampleContextHandle resample;
   SegmentSourceReader read_source = nullptr;  // BlitConvertedRow's source, by ChooseSegmentSource
+  BlitRowStage row_stage = BlitRowStage::kConverted;
 
-  bool coverage = false;
-  bool masked = false;  // a mask lends coverage: the row iterator hands over segments one by one
+  CoverageUse coverage = CoverageUse::kNone;
+  MaskUse masked = MaskUse::kNone;
   SourceUse source_use = SourceUse::kRead;
   bool source_is_destination = false;
   std::int32_t source_channel_offset = 0;
@@ -141,6 +165,9 @@ struct BlitPlan {
   TransparencyPlan transparency;
 
   bool Scaled() const { return scaling != BlitScaling::kNone; }
+  bool Converts() const { return conversion == Conversion::kWorkingType; }
+  bool Covered() const { return coverage == CoverageUse::kRow; }
+  bool Masked() const { return masked == MaskUse::kSegments; }
   bool SourceIgnored() const { return source_use == SourceUse::kIgnored; }
 };
 
@@ -214,7 +241,9 @@ struct BlitBuffers {
 
 // The working state of one blit.
 struct STRETCHBLITCONTEXT {
-  BlitPlan plan;
+  explicit STRETCHBLITCONTEXT(BlitPlan&& made) noexcept : plan(std::move(made)) {}
+
+  const BlitPlan plan;
   BlitCursor cursor;
   BlitBuffers buffers;
 };
@@ -226,12 +255,11 @@ inline bool LibraryOwnsStorage(const _rimage& image) {
          image.memory_type == kMemorySharedTiles;
 }
 
-// Makes the context for a blit of `src_rect` of `src` onto `dst_rect` of `dst`; `area` is
-// clipped in place. `flags` are the mode word's bits 16 to 20. Null on failure, and when
-// nothing is left to draw, which sets *nothing_left.
-STRETCHBLITCONTEXT* CreateStretchBlitContext(_rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
-                                             const RRECT* src_rect, std::uint32_t flags,
-                                             bool* nothing_left) noexcept;
+// The first part of the plan of a blit of `src_rect` of `src` onto `dst_rect` of `dst`: the
+// images, the mapping and the area, which is clipped in place. `flags` are the mode word's
+// bits 16 to 20. False on failure, and when nothing is left to draw, which sets *nothing_left.
+bool MapBlit(BlitPlan& plan, _rimage* dst, RRECT* area, const RRECT* dst_rect, _rimage* src,
+             const RRECT* src_rect, std::uint32_t flags, bool* nothing_left) noexcept;
 // Frees the context with its render state, resample context and any buffer still held.
 void DestroyStretchBlitContext(STRETCHBLITCONTEXT* ctx) noexcept;
 
@@ -239,6 +267,11 @@ struct BlitContextDeleter {
   void operator()(STRETCHBLITCONTEXT* ctx) const noexcept { DestroyStretchBlitContext(ctx); }
 };
 using BlitContextHandle = std::unique_ptr<STRETCHBLITCONTEXT, BlitContextDeleter>;
+
+// The context that runs a finished plan, which it takes; null without memory.
+BlitContextHandle MakeBlitContext(BlitPlan&& plan) noexcept;
+// The row stages the context's plan chose, each handed the context.
+ROWCALLBACKS BlitRowStages(STRETCHBLITCONTEXT& ctx) noexcept;
 
 // What the caller has decided about a blit before its plan is made: the code and channel
 // mode, how the source is scaled and read, and where coverage comes from.
@@ -249,8 +282,9 @@ struct BlitRequest {
   STRETCHMODE filter = kStretchNearest;
   SourceAlpha source_alpha = SourceAlpha::kNone;
   SourceUse source_use = SourceUse::kRead;
-  bool coverage = false;
-  bool masked = false;
+  CoverageUse coverage = CoverageUse::kNone;
+  MaskUse masked = MaskUse::kNone;
+  BlitRoad road = BlitRoad::kRowStages;
   // A transparency blit's transparency images (the source's may be null), the destination's
   // null for a stretch blit. The plan then holds them with their compositing entries; its
   // kernels are the code's plain kernel alone, none for a plain copy, and a colour context that
@@ -269,17 +303,17 @@ enum class BlitPlanResult : std::uint8_t {
   kFailed,
 };
 
-// Makes the rest of the plan of a context for `request`: kernels, converters, stages, the
+// Makes the rest of a mapped plan for `request`: kernels, converters, the row stage, the
 // source reader and, for a scaled source, the resample context (whose making may throw
-// std::bad_alloc to the caller's door). The plan stays as it is from then on.
-BlitPlanResult PlanBlit(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, const BlitRequest& request);
+// std::bad_alloc to the caller's door); for the nearest copy, the working type and the row
+// scaler alone. The plan stays as it is from then on.
+BlitPlanResult PlanBlit(BlitPlan& plan, const BlitRequest& request);
 
-// Picks kernels, converters, stages and the converting stage's source reader for `code`
-// (and channel mode), PlanBlit's first step; the scaling, whether the source is read, the
-// coverage flag and whether a mask lends coverage are in the plan before. False when the
+// Picks kernels, converters, the row stage and the converting stage's source reader for
+// `code` (and channel mode), PlanBlit's first step; the scaling, whether the source is read,
+// the coverage and whether a mask lends it are in the plan before. False when the
 // combination cannot be drawn.
-bool SetUpBlitPipeline(STRETCHBLITCONTEXT* ctx, ROWCALLBACKS* stages, std::uint32_t code,
-                       std::uint32_t channel_bits) noexcept;
+bool SetUpBlitPipeline(BlitPlan& plan, std::uint32_t code, std::uint32_t channel_bits) noexcept;
 // Hands the kernels and converters the colour context of `rs` (null, or without one of its
 // own: the library's) and its CMYK-to-RGB mode; false when there is no context at all, which
 // only the ink and Lab converters need.

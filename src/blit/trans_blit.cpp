@@ -4,6 +4,7 @@
 // code runs the transparency row stages through the row iterator, tile by tile.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "blit/stretch_blit_context.h"
 #include "blit/trans_stages.h"
@@ -202,10 +203,9 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   // Only the clip rectangles cut the area: masks and alpha images act as coverage.
   RRECT area = destination;
   bool nothing_left = false;
-  BlitContextHandle ctx(CreateStretchBlitContext(dst, &area, &destination, src, &source,
-                                                 kBlitIgnoreDestinationCoverage, &nothing_left));
-  if (!ctx) return nothing_left;
-  const BlitPlan& plan = ctx->plan;
+  BlitPlan made;
+  if (!MapBlit(made, dst, &area, &destination, src, &source, kBlitIgnoreDestinationCoverage, &nothing_left))
+    return nothing_left;
   BlitRequest request;
   request.code = code;
   request.channel_bits = channel_bits;
@@ -215,12 +215,17 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   // Palette indices do not composite: a paletted image always works through a working type,
   // which coverage asks for.
   request.coverage = sources.src_alpha || sources.dst_alpha || opacity != 255 ||
-                     dst->type == kImagePaletted || dst->type == kImagePalettedShared8;
-  ROWCALLBACKS stages{};
-  const BlitPlanResult planned = PlanBlit(ctx.get(), &stages, request);
+                             dst->type == kImagePaletted || dst->type == kImagePalettedShared8
+                         ? CoverageUse::kRow
+                         : CoverageUse::kNone;
+  const BlitPlanResult planned = PlanBlit(made, request);
   if (planned != BlitPlanResult::kReady) return planned == BlitPlanResult::kNotDrawable;
+  const BlitContextHandle ctx = MakeBlitContext(std::move(made));
+  if (!ctx) return false;
+  const BlitPlan& plan = ctx->plan;
+  ROWCALLBACKS stages{};
   const bool channel_mode = channel_bits != 0;
-  const bool copy_fast = !plan.coverage && !sources.src_mask && !sources.dst_mask && !plan.conversion &&
+  const bool copy_fast = !plan.Covered() && !sources.src_mask && !sources.dst_mask && !plan.Converts() &&
                          plan.working_type != kImageBlackWhite1 && code == kRopCopy && !channel_mode;
   if (copy_fast) {
     stages =

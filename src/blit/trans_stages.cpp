@@ -19,7 +19,7 @@ bool ReserveRows(STRETCHBLITCONTEXT& c) {
   const BlitPlan& plan = c.plan;
   BlitBuffers& buffers = c.buffers;
   const std::int64_t width = std::max(plan.final_destination_width, plan.final_source_width);
-  if ((plan.conversion || plan.channel_width != ChannelWidth::kSame) &&
+  if ((plan.Converts() || plan.channel_width != ChannelWidth::kSame) &&
       !buffers.ReserveWorkingRows(8 * width + 16))
     return false;
   if (plan.plain_kernel && plan.working_type != kImageBlackWhite1) {
@@ -122,7 +122,7 @@ std::int32_t BeginTransRows(void* ctx, const RRECT* rect) {
       (c.plan.transparency.source && !c.cursor.source_transparency_row))
     return 0;
   if (!ReserveRows(c)) return 0;
-  if (c.plan.conversion) SetConverterPalettes(c);
+  if (c.plan.Converts()) SetConverterPalettes(c);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "rip/blit.h"
 #include "rip/library.h"
@@ -17,14 +18,12 @@ namespace {
 
 using StretchBlitContextTest = StartedLibraryTest<5>;
 
-struct ContextDeleter {
-  void operator()(STRETCHBLITCONTEXT* ctx) const { DestroyStretchBlitContext(ctx); }
-};
-using ContextPtr = std::unique_ptr<STRETCHBLITCONTEXT, ContextDeleter>;
-
-ContextPtr MakeContext(_rimage& dst, RRECT& area, const RRECT& dst_rect, _rimage& src, const RRECT& src_rect,
-                       std::uint32_t flags, bool& nothing_left) {
-  return ContextPtr(CreateStretchBlitContext(&dst, &area, &dst_rect, &src, &src_rect, flags, &nothing_left));
+// The mapped plan of a blit, or null when mapping fails or leaves nothing.
+std::unique_ptr<BlitPlan> MakePlan(_rimage& dst, RRECT& area, const RRECT& dst_rect, _rimage& src,
+                                   const RRECT& src_rect, std::uint32_t flags, bool& nothing_left) {
+  auto plan = std::make_unique<BlitPlan>();
+  if (!MapBlit(*plan, &dst, &area, &dst_rect, &src, &src_rect, flags, &nothing_left)) return nullptr;
+  return plan;
 }
 
 TEST_F(StretchBlitContextTest, ClipsTheAreaToBothImagesThroughTheMapping) {
@@ -35,24 +34,25 @@ TEST_F(StretchBlitContextTest, ClipsTheAreaToBothImagesThroughTheMapping) {
   const RRECT src_rect{-10, 59, 89, 0};
   const RRECT dst_rect{50, 169, 249, 50};
   RRECT area{0, 199, 299, 0};
-  ContextPtr ctx = MakeContext(dst.image, area, dst_rect, src.image, src_rect, 0, nothing_left);
-  ASSERT_TRUE(ctx);
+  const std::unique_ptr<BlitPlan> plan =
+      MakePlan(dst.image, area, dst_rect, src.image, src_rect, 0, nothing_left);
+  ASSERT_TRUE(plan);
   EXPECT_FALSE(nothing_left);
   // Source columns 0 .. 89 are destination 70 .. 249, rows 0 .. 59 are 50 .. 169.
   EXPECT_EQ(area.left, 70);
   EXPECT_EQ(area.right, 249);
   EXPECT_EQ(area.bottom, 50);
   EXPECT_EQ(area.top, 169);
-  EXPECT_EQ(ctx->plan.final_source_rect.left, 0);
-  EXPECT_EQ(ctx->plan.final_source_rect.right, 89);
-  EXPECT_EQ(ctx->plan.final_destination_width, 180);
-  EXPECT_EQ(ctx->plan.source_width, 100);
-  EXPECT_EQ(ctx->plan.destination_width, 200);
+  EXPECT_EQ(plan->final_source_rect.left, 0);
+  EXPECT_EQ(plan->final_source_rect.right, 89);
+  EXPECT_EQ(plan->final_destination_width, 180);
+  EXPECT_EQ(plan->source_width, 100);
+  EXPECT_EQ(plan->destination_width, 200);
 
-  // A mapping wholly off the source leaves nothing: no context, and no failure.
+  // A mapping wholly off the source leaves nothing: no plan, and no failure.
   RRECT off{0, 199, 299, 0};
   const RRECT far_src{500, 579, 599, 500};
-  EXPECT_FALSE(MakeContext(dst.image, off, dst_rect, src.image, far_src, 0, nothing_left));
+  EXPECT_FALSE(MakePlan(dst.image, off, dst_rect, src.image, far_src, 0, nothing_left));
   EXPECT_TRUE(nothing_left);
 }
 
@@ -89,13 +89,15 @@ TEST_F(StretchBlitContextTest, PicksKernelsConvertersAndStagesForEachPair) {
     ASSERT_TRUE(src.created && dst.created);
     RRECT area{0, 29, 39, 0};
     bool nothing_left = true;
-    ContextPtr ctx = MakeContext(dst.image, area, area, src.image, area, 0, nothing_left);
-    ASSERT_TRUE(ctx);
-    ROWCALLBACKS stages{};
-    const bool ok = SetUpBlitPipeline(ctx.get(), &stages, k.code, k.channels);
+    std::unique_ptr<BlitPlan> plan = MakePlan(dst.image, area, area, src.image, area, 0, nothing_left);
+    ASSERT_TRUE(plan);
+    const bool ok = SetUpBlitPipeline(*plan, k.code, k.channels);
     ASSERT_EQ(ok, k.ok);
     if (!ok) continue;
-    EXPECT_EQ(ctx->plan.conversion, k.conversion);
+    const BlitContextHandle ctx = MakeBlitContext(std::move(*plan));
+    ASSERT_TRUE(ctx);
+    const ROWCALLBACKS stages = BlitRowStages(*ctx);
+    EXPECT_EQ(ctx->plan.Converts(), k.conversion);
     EXPECT_EQ(ctx->plan.working_type, k.working);
     ASSERT_NE(ctx->plan.kernel_pair, nullptr);
     EXPECT_EQ(stages.ctx, ctx.get());
@@ -122,11 +124,10 @@ TEST_F(StretchBlitContextTest, PalettedPairsConvertUnlessThePalettesMatch) {
     if (!same) b->entries[2].green = 77;
     RRECT area{0, 29, 39, 0};
     bool nothing_left = true;
-    ContextPtr ctx = MakeContext(dst.image, area, area, src.image, area, 0, nothing_left);
-    ASSERT_TRUE(ctx);
-    ROWCALLBACKS stages{};
-    ASSERT_TRUE(SetUpBlitPipeline(ctx.get(), &stages, kRopCopy, 0));
-    EXPECT_EQ(ctx->plan.conversion, !same);
+    const std::unique_ptr<BlitPlan> plan = MakePlan(dst.image, area, area, src.image, area, 0, nothing_left);
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(SetUpBlitPipeline(*plan, kRopCopy, 0));
+    EXPECT_EQ(plan->Converts(), !same);
     EXPECT_EQ(SamePaletteEntries(a, b), same);
   }
   src.image.palette = dst.image.palette = nullptr;
