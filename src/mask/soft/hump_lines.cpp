@@ -55,6 +55,20 @@ Stretch MonotoneStretch(const std::uint8_t* at, std::int32_t cur) {
   return {length, within != 0 ? int(std::bit_width(within)) - 1 : -1};
 }
 
+// The samples from `at` on that a phase crosses while `cur` stays what it is: level with it, or
+// (rising) a dip below it above 0 that the next sample rises from, or (falling) a bump above
+// it that the next sample drops from. A rising line that passed one high sample goes on this
+// way up to the next value above it. Reads one sample beyond the sixteen.
+template <bool kRising>
+int BesideTheTurn(const std::uint8_t* at, std::int32_t cur) {
+  const Bytes16 x = LoadBytes(at), after = LoadBytes(at + 1), turn = Bytes16{} + std::uint8_t(cur);
+  if constexpr (kRising) {
+    return std::countr_one(LaneBits((x == turn) | ((x < turn) & (after > x) & (x != 0))));
+  } else {
+    return std::countr_one(LaneBits((x == turn) | ((x > turn) & (after < x))));
+  }
+}
+
 // True when every lane of a comparison's answer is set.
 template <class Flags>
 bool AllLanes(Flags flags) {
@@ -267,6 +281,13 @@ bool ScanHump(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, 
         continue;
       }
     }
+    if (m > kLanes) {
+      const int beside = BesideTheTurn<true>(line + p, cur);
+      if (beside > 0) {
+        level += beside, p += beside, m -= beside;
+        continue;
+      }
+    }
     const std::int32_t v = line[p], d1 = v - cur, d2 = step_after(v, d1);
     if (d1 < 0 && d2 <= 0) {
       cur = v;
@@ -303,6 +324,13 @@ bool ScanHump(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, 
         flat = s.last_change >= 0 ? s.length - s.last_change : flat + s.length;
         cur = line[p + s.length - 1];
         cross(s);
+        continue;
+      }
+    }
+    if (m > kLanes) {
+      const int beside = BesideTheTurn<false>(line + p, cur);
+      if (beside > 0) {
+        flat += beside, p += beside, m -= beside;
         continue;
       }
     }

@@ -63,6 +63,9 @@ std::vector<std::vector<std::uint8_t>> Lines() {
   slope(75, 90, 4, -1), slope(53, 80, 2, 1), slope(93, 93, 1, -1), slope(120, 80, 2, -1),
       slope(80, 120, 1, 0);
   slope(80, 30, 1, 1);
+  // A rise that goes on below one high sample, and a fall that goes on above one low sample.
+  slopes.push_back(250), slope(110, 90, 1, 1), slope(199, 40, 1, -1), slopes.push_back(5),
+      slope(159, 90, 1, -1);
   for (std::size_t cut = 0; cut < 64; cut += 3)
     lines.emplace_back(slopes.begin() + std::ptrdiff_t(cut), slopes.end());
   for (const std::size_t n : {1u, 2u, 15u, 16u, 17u, 31u, 33u, 64u, 200u, 517u}) {
