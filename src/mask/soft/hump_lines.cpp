@@ -376,7 +376,6 @@ void GrowLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, 
 }
 
 void GrowLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
-  std::memcpy(out, line, std::size_t(n));
   std::int64_t low = 0, p = 0, m = n;
   Hump h;
   while (m > 0 && ScanHump(line, p, m, h)) {
@@ -416,7 +415,6 @@ void ShrinkLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n
 }
 
 void ShrinkLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
-  std::memcpy(out, line, std::size_t(n));
   std::int64_t p = 0, m = n;
   bool gap_before = true;
   Hump h;

@@ -20,13 +20,14 @@ bool ScanHump(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& 
 bool ScanHumpPlain(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump);
 
 // Moves both flanks of every hump of the n samples of `line` out by d into `out`, between them
-// the peak, each hump writing only within its own part of the valleys.
+// the peak, each hump writing only within its own part of the valleys. The plain road copies
+// the line into `out` first; the other expects `out` to hold that copy already.
 void GrowLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
 void GrowLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
 
 // Moves both flanks of every hump in by d, filling behind them with 0 next to a valley or the
 // line's end and with the boundary value where two humps touch; then clears d places at each
-// end of the line.
+// end of the line. `out` as for growing.
 void ShrinkLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
 void ShrinkLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
 

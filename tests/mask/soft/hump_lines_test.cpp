@@ -95,10 +95,11 @@ TEST(HumpLines, LanesGiveThePlainRoadsHumpsAndBytes) {
       }
     }
     for (const std::int64_t d : {1, 2, 3, 5, 8, 17, 40, 100000}) {
-      std::vector<std::uint8_t> got(line.size(), 1), want(line.size(), 2);
+      std::vector<std::uint8_t> got = line, want(line.size(), 2);
       GrowLine(line.data(), got.data(), n, d);
       GrowLinePlain(line.data(), want.data(), n, d);
       ASSERT_EQ(got, want) << "grow by " << d;
+      got = line;
       ShrinkLine(line.data(), got.data(), n, d);
       ShrinkLinePlain(line.data(), want.data(), n, d);
       ASSERT_EQ(got, want) << "shrink by " << d;
