@@ -77,6 +77,56 @@ void SpreadFlat(std::uint8_t* work, std::int64_t n, std::int64_t reach, const Sp
   for (std::int64_t y = 0; y < n; ++y) work[y] = Pick<kLarger>(backwards[y + 1], forwards[y + window]);
 }
 
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The larger (smaller) of a and b in every lane.
+template <bool kLarger>
+Bytes16 PickLanes(Bytes16 a, Bytes16 b) {
+  const auto a_wins = reinterpret_cast<Bytes16>(kLarger ? a > b : a < b);
+  return (a & a_wins) | (b & ~a_wins);
+}
+
+// The same for a middling window, in lanes: the extreme of each run of 2, 4, 8 ... places is
+// built in place from two runs of half the length, and each window is two overlapping runs of
+// the longest power of two within it.
+template <bool kLarger>
+void SpreadFlatDoubling(std::uint8_t* work, std::int64_t n, std::int64_t reach, const SpreadPass& pass,
+                        std::uint8_t* padded) {
+  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
+  const std::int64_t size = n + 2 * reach + 2, window = 2 * reach + 1;
+  std::fill(padded, padded + reach + 1, kNothing);
+  std::fill(padded + n + reach + 1, padded + size, kNothing);
+  std::copy(work, work + n, padded + reach + 1);
+  if (pass.border) padded[reach] = padded[n + reach + 1] = pass.border_value;
+  // Place y takes runs[y .. y + window - 1]; runs[i] becomes the extreme of `span` places from i,
+  // for the i up to `length - span`. Each step reads ahead of what it has written.
+  std::uint8_t* runs = padded + 1;
+  const std::int64_t length = size - 2;
+  std::int64_t span = 1;
+  for (; 2 * span <= window; span *= 2) {
+    const std::int64_t last = length - 2 * span;
+    std::int64_t i = 0;
+    for (; i + 16 <= last + 1; i += 16) {
+      Bytes16 a, b;
+      std::memcpy(&a, runs + i, 16);
+      std::memcpy(&b, runs + i + span, 16);
+      a = PickLanes<kLarger>(a, b);
+      std::memcpy(runs + i, &a, 16);
+    }
+    for (; i <= last; ++i) runs[i] = Pick<kLarger>(runs[i], runs[i + span]);
+  }
+  const std::uint8_t* later = runs + (window - span);
+  std::int64_t y = 0;
+  for (; y + 16 <= n; y += 16) {
+    Bytes16 a, b;
+    std::memcpy(&a, runs + y, 16);
+    std::memcpy(&b, later + y, 16);
+    a = PickLanes<kLarger>(a, b);
+    std::memcpy(work + y, &a, 16);
+  }
+  for (; y < n; ++y) work[y] = Pick<kLarger>(runs[y], later[y]);
+}
+
 // The same for a short window, place by place: one sweep of the line a place of the window, in
 // lanes, costs less than the two running extremes.
 template <bool kLarger>
@@ -94,8 +144,9 @@ void SpreadFlatShort(std::uint8_t* work, std::int64_t n, std::int64_t reach, con
   }
 }
 
-// Windows up to this reach take the place-by-place sweep.
+// Windows up to this reach take the place-by-place sweep, up to the next the doubling runs.
 constexpr std::int64_t kShortReach = 3;
+constexpr std::int64_t kMiddleReach = 256;
 
 class LineSpreader {
  public:
@@ -123,6 +174,11 @@ class LineSpreader {
     const std::int64_t reach = std::min(table_.Count() - 1, n);
     if (flat_ && reach <= kShortReach) {
       auto flat = pass_.spread_value ? SpreadFlatShort<true> : SpreadFlatShort<false>;
+      flat(work, n, reach, pass_, padded_.data());
+      return;
+    }
+    if (flat_ && reach <= kMiddleReach) {
+      auto flat = pass_.spread_value ? SpreadFlatDoubling<true> : SpreadFlatDoubling<false>;
       flat(work, n, reach, pass_, padded_.data());
       return;
     }
