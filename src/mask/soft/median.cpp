@@ -30,9 +30,10 @@ class MedianHistogram {
     ++counts_[v];
     if (v < median_) ++below_;
   }
-  void Remove(std::uint8_t v) {
-    --counts_[v];
-    if (v < median_) --below_;
+  // One sample in and another out, without a branch on where they fall.
+  void Move(std::uint8_t in, std::uint8_t gone) {
+    ++counts_[in], --counts_[gone];
+    below_ += std::int64_t{in < median_} - std::int64_t{gone < median_};
   }
   std::uint8_t Median() {
     while (below_ > half_) below_ -= counts_[--median_];
@@ -137,6 +138,7 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
     if (!read(y0 + i - r, line(std::int64_t(y0) + i))) return false;
   }
   MedianHistogram histogram(disc.count);
+  std::vector<const std::uint8_t*> entering(static_cast<std::size_t>(rows)), leaving(entering);
   std::vector<std::uint8_t> columns(r == 1 ? 3 * (std::size_t(w) + 2) : 0);
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = y0; y <= strip.top; ++y) {
@@ -155,16 +157,18 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
       const std::int32_t hw = disc.half_width[std::size_t(i)];
       for (std::int32_t k = r - hw; k <= r + hw; ++k) histogram.Add(row[k]);
     }
+    // Window row i takes the sample at entering[i][x] in and lets leaving[i][x] go.
+    for (std::int32_t i = 0; i < rows; ++i) {
+      const std::uint8_t* row = line(std::int64_t(y) + i) + r;
+      const std::int32_t hw = disc.half_width[std::size_t(i)];
+      entering[std::size_t(i)] = row + hw + 1, leaving[std::size_t(i)] = row - hw;
+    }
     for (std::int32_t x = 0; x < w; ++x) {
       out[std::size_t(x)] = histogram.Median();
       if (x + 1 == w) break;
-      for (std::int32_t i = 0; i < rows; ++i) {
-        const std::uint8_t* row = line(std::int64_t(y) + i);
-        const std::int32_t hw = disc.half_width[std::size_t(i)];
-        const std::uint8_t entering = row[r + x + hw + 1], leaving = row[r + x - hw];
-        if (entering == leaving) continue;
-        histogram.Add(entering);
-        histogram.Remove(leaving);
+      for (std::size_t i = 0; i < std::size_t(rows); ++i) {
+        const std::uint8_t in = entering[i][x], gone = leaving[i][x];
+        if (in != gone) histogram.Move(in, gone);
       }
     }
     // Row y is needed no more than the lines hold it; the line of row y - r takes y + r + 1.
