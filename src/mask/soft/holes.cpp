@@ -7,6 +7,7 @@
 
 #include "core/door.h"
 #include "core/row_progress.h"
+#include "mask/soft/byte_lanes.h"
 #include "mask/soft_lines.h"
 #include "rip/mask.h"
 
@@ -91,26 +92,14 @@ void FloodFromSeeds(BitPlane& open, std::int32_t width, std::int32_t height, std
   }
 }
 
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
 // Bit x of the words set where line[x] < threshold, 64 pixels a word; the bits past the line's
 // end stay clear.
 void LowBits(const std::uint8_t* line, std::int32_t width, std::uint8_t threshold, std::uint64_t* words) {
   std::int32_t x = 0;
   for (; x + 64 <= width; x += 64) {
     std::uint64_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-      Bytes16 v;
-      std::memcpy(&v, line + x + 16 * k, 16);
-      std::uint64_t lanes[2];
-      const auto low = v < (Bytes16{} + threshold);
-      std::memcpy(lanes, &low, 16);
-      // The top bit of byte i moves to bit 56 + i; no two products meet, so nothing carries.
-      const auto gather = [](std::uint64_t w) {
-        return ((w & 0x8080808080808080ULL) * 0x0002040810204081ULL) >> 56;
-      };
-      word |= (gather(lanes[0]) | gather(lanes[1]) << 8) << (16 * k);
-    }
+    for (int k = 0; k < 4; ++k)
+      word |= std::uint64_t{LaneBits(LoadBytes(line + x + 16 * k) < (Bytes16{} + threshold))} << (16 * k);
     words[x >> 6] = word;
   }
   if (x < width) {

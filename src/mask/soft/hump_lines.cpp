@@ -4,32 +4,13 @@
 #include <bit>
 #include <cstring>
 
+#include "mask/soft/byte_lanes.h"
+
 namespace rip {
 namespace {
 
 // The step at which the line filters cross a stretch in one go.
 constexpr std::int64_t kLanes = 16;
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
-Bytes16 LoadBytes(const std::uint8_t* at) {
-  Bytes16 v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
-// One bit a lane of a comparison's answer (lanes all ones or all zeros), lane 0 the lowest.
-template <class Flags>
-unsigned LaneBits(Flags flags) {
-  std::uint64_t words[2];
-  static_assert(sizeof flags == sizeof words);
-  std::memcpy(words, &flags, sizeof words);
-  // The top bit of byte i moves to bit 56 + i; no two products meet, so nothing carries.
-  const auto gather = [](std::uint64_t w) {
-    return unsigned(((w & 0x8080808080808080ULL) * 0x0002040810204081ULL) >> 56);
-  };
-  return gather(words[0]) | gather(words[1]) << 8;
-}
-
 // The samples from `at` on that a phase of the scan crosses without stopping: as long as the
 // line rises or stays level (or, falling, drops or stays level above 0), `cur` being the value
 // the first sample is compared with. `last_change` is the last of them that rose (dropped)

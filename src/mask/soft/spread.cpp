@@ -7,6 +7,7 @@
 
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
+#include "mask/soft/byte_lanes.h"
 #include "mask/soft/falloff.h"
 #include "mask/soft_lines.h"
 
@@ -77,8 +78,6 @@ void SpreadFlat(std::uint8_t* work, std::int64_t n, std::int64_t reach, const Sp
   for (std::int64_t y = 0; y < n; ++y) work[y] = Pick<kLarger>(backwards[y + 1], forwards[y + window]);
 }
 
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
 // The larger (smaller) of a and b in every lane.
 template <bool kLarger>
 Bytes16 PickLanes(Bytes16 a, Bytes16 b) {
@@ -107,22 +106,14 @@ void SpreadFlatDoubling(std::uint8_t* work, std::int64_t n, std::int64_t reach, 
     const std::int64_t last = length - 2 * span;
     std::int64_t i = 0;
     for (; i + 16 <= last + 1; i += 16) {
-      Bytes16 a, b;
-      std::memcpy(&a, runs + i, 16);
-      std::memcpy(&b, runs + i + span, 16);
-      a = PickLanes<kLarger>(a, b);
-      std::memcpy(runs + i, &a, 16);
+      StoreBytes(runs + i, PickLanes<kLarger>(LoadBytes(runs + i), LoadBytes(runs + i + span)));
     }
     for (; i <= last; ++i) runs[i] = Pick<kLarger>(runs[i], runs[i + span]);
   }
   const std::uint8_t* later = runs + (window - span);
   std::int64_t y = 0;
   for (; y + 16 <= n; y += 16) {
-    Bytes16 a, b;
-    std::memcpy(&a, runs + y, 16);
-    std::memcpy(&b, later + y, 16);
-    a = PickLanes<kLarger>(a, b);
-    std::memcpy(work + y, &a, 16);
+    StoreBytes(work + y, PickLanes<kLarger>(LoadBytes(runs + y), LoadBytes(later + y)));
   }
   for (; y < n; ++y) work[y] = Pick<kLarger>(runs[y], later[y]);
 }
