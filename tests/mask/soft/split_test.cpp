@@ -152,6 +152,46 @@ TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
+// The mask of where two images differ, the second read at an offset, so that its tiles lie on
+// another grid than the new soft mask's.
+TEST_F(SoftSplitTest, DifferenceMasksGiveTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  std::mt19937 rng(9);
+  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
+  for (std::uint8_t& v : rgb) v = std::uint8_t(rng() % 4);
+  constexpr std::int32_t kDx = 7, kDy = 5, kW2 = kW - kDx, kH2 = kH - kDy;
+  for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+    ImageHandle first(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+    ImageHandle second(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+    ASSERT_TRUE(first && second);
+    WriteAll(*first, rgb);
+    WriteAll(*second, rgb);
+    const auto differ = [&](std::int32_t limit) {
+      EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      ImageHandle soft(RIPConstructDifferenceSoftmask(first.get(), 0, 0, second.get(), kDx, kDy, kW2, kH2));
+      return soft ? ReadAll(*soft) : std::vector<std::uint8_t>{};
+    };
+    const std::vector<std::uint8_t> want = differ(0);
+    ASSERT_EQ(want.size(), std::size_t(kW2) * kH2);
+    // 255 exactly where the pixel at (x, y) differs from the one at (x + 7, y + 5).
+    std::size_t differing = 0;
+    for (std::int32_t y = 0; y < kH2; ++y) {
+      for (std::int32_t x = 0; x < kW2; ++x) {
+        const std::uint8_t* a = &rgb[(std::size_t(y) * kW + std::size_t(x)) * 3];
+        const std::uint8_t* b = &rgb[(std::size_t(y + kDy) * kW + std::size_t(x + kDx)) * 3];
+        differing += !std::equal(a, a + 3, b);
+      }
+    }
+    ASSERT_EQ(std::size_t(std::count(want.begin(), want.end(), 255)), differing);
+    for (const std::int32_t limit : {1, 2, 3, -1}) {
+      SCOPED_TRACE(::testing::Message() << "storage " << storage << ", limit " << limit);
+      ASSERT_EQ(differ(limit), want);
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
 TEST_F(SoftSplitTest, PiecesReportRisingProgressAndAllStop) {
   const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
