@@ -29,15 +29,6 @@ void BoxFilterLineIn(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, 
   }
 }
 
-// Windows of up to this many places sum in 16 bits and divide them by a product in 32:
-// 255 d d stays below 2^24 and every product below 2^32.
-constexpr std::int64_t kLaneWindow = 255;
-
-// The multiplier of that product, shifted down by 24.
-std::uint32_t LaneMultiplier(std::int64_t d) {
-  return std::uint32_t(((std::uint64_t{1} << 24) + std::uint64_t(d) - 1) / std::uint64_t(d));
-}
-
 using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
 using Words8 = std::uint16_t __attribute__((vector_size(16)));
 
@@ -75,14 +66,14 @@ std::uint16_t RunningTotals(const std::uint8_t* in, std::int64_t n, std::uint16_
 // differences divide in lanes. `in` and `out` may be one line. `totals` holds n + 2r + 2 places: totals[k] is
 // the total of the samples before place k - r, within the line.
 void BoxFilterLineInLanes(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r,
-                          std::uint16_t* totals) {
-  const std::uint32_t multiplier = LaneMultiplier(2 * r + 1);
+                          const LaneDivisor& divide, std::uint16_t* totals) {
   std::fill(totals, totals + r + 1, std::uint16_t{0});
   std::uint16_t total = RunningTotals(in, n, totals + r + 1);
   std::fill(totals + n + r + 1, totals + n + 2 * r + 2, total);
+  // Each total becomes its window's sum, read ahead of what is written.
   const std::uint16_t* ends = totals + 2 * r + 1;
-  for (std::int64_t i = 0; i < n; ++i)
-    out[i] = std::uint8_t((std::uint32_t(std::uint16_t(ends[i] - totals[i])) * multiplier) >> 24);
+  for (std::int64_t i = 0; i < n; ++i) totals[i] = std::uint16_t(ends[i] - totals[i]);
+  divide.Divide(totals, out, n);
 }
 
 void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
@@ -100,7 +91,7 @@ void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, st
 bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT& strip,
                            std::int64_t radius, const RowCopies& below, const RowCopies& above) {
   const std::int32_t w = area.right - area.left + 1, r = std::int32_t(radius), d = 2 * r + 1;
-  const std::uint32_t multiplier = LaneMultiplier(d);
+  const LaneDivisor divide(d);
   std::vector<std::uint8_t> ring(std::size_t(d) * std::size_t(w)), out(static_cast<std::size_t>(w));
   std::vector<std::uint16_t> sums(static_cast<std::size_t>(w), 0);
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
@@ -125,8 +116,7 @@ bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
   }
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = strip.bottom;; ++y) {
-    for (std::size_t x = 0; x < std::size_t(w); ++x)
-      out[x] = std::uint8_t((std::uint32_t(sums[x]) * multiplier) >> 24);
+    divide.Divide(sums.data(), out.data(), w);
     if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
     if (y == strip.top) break;
     if (const std::int32_t leaving = y - r; inside(leaving)) {
@@ -177,11 +167,12 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
   const std::size_t longest = std::size_t(std::max(area.right - area.left, area.top - area.bottom) + 1);
   const bool lanes = 2 * radius + 1 <= kLaneWindow;
   const auto make_filter = [&] {
-    return [radius, lanes, in = std::vector<std::uint8_t>(lanes ? 0 : longest),
+    return [radius, lanes, divide = LaneDivisor(2 * radius + 1),
+            in = std::vector<std::uint8_t>(lanes ? 0 : longest),
             totals = std::vector<std::uint16_t>(lanes ? longest + 2 * std::size_t(radius) + 2 : 0)](
                std::uint8_t* line, std::int64_t n, bool) mutable {
       if (lanes) {
-        BoxFilterLineInLanes(line, line, n, radius, totals.data());
+        BoxFilterLineInLanes(line, line, n, radius, divide, totals.data());
       } else {
         std::copy(line, line + n, in.begin());
         BoxFilterLine(in.data(), line, n, radius);

@@ -160,6 +160,18 @@ TEST(WindowDivisorTest, EverySumOfAWindowDividesExactly) {
   }
 }
 
+// The lanes of the box average divide every sum a window of up to kLaneWindow places can hold.
+TEST(LaneDivisorTest, EverySumOfAWindowDividesExactly) {
+  for (std::int64_t d = 3; d <= kLaneWindow; d += 2) {
+    const LaneDivisor divide(d);
+    std::vector<std::uint16_t> sums(std::size_t(255 * d + 1));
+    for (std::size_t s = 0; s < sums.size(); ++s) sums[s] = std::uint16_t(s);
+    std::vector<std::uint8_t> got(sums.size());
+    divide.Divide(sums.data(), got.data(), std::int64_t(sums.size()));
+    for (std::size_t s = 0; s < sums.size(); ++s) ASSERT_EQ(got[s], s / std::size_t(d)) << s << " / " << d;
+  }
+}
+
 TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
   Picture noisy(300, 270);
   std::mt19937 rng(5);
