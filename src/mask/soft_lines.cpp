@@ -248,12 +248,10 @@ BandedRowWriter::BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t
       width_(right - left + 1),
       band_(std::size_t(width_) * std::size_t(kLineBand)) {}
 
-bool BandedRowWriter::Write(std::int32_t y, const std::uint8_t* line) {
-  if (rows_ == kLineBand && !Flush()) return false;
+std::uint8_t* BandedRowWriter::Next(std::int32_t y) {
+  if (rows_ == kLineBand && !Flush()) return nullptr;
   if (rows_ == 0) first_ = y;
-  std::memcpy(&band_[std::size_t(rows_) * std::size_t(width_)], line, std::size_t(width_));
-  ++rows_;
-  return true;
+  return &band_[std::size_t(rows_++) * std::size_t(width_)];
 }
 
 bool BandedRowWriter::Flush() {

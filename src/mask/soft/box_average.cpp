@@ -92,7 +92,7 @@ bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
                            std::int64_t radius, const RowCopies& below, const RowCopies& above) {
   const std::int32_t w = area.right - area.left + 1, r = std::int32_t(radius), d = 2 * r + 1;
   const LaneDivisor divide(d);
-  std::vector<std::uint8_t> ring(std::size_t(d) * std::size_t(w)), out(static_cast<std::size_t>(w));
+  std::vector<std::uint8_t> ring(std::size_t(d) * std::size_t(w));
   std::vector<std::uint16_t> sums(static_cast<std::size_t>(w), 0);
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
   BandedRowWriter writer(soft_mask, area.left, area.right);
@@ -116,8 +116,10 @@ bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
   }
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = strip.bottom;; ++y) {
-    divide.Divide(sums.data(), out.data(), w);
-    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
+    std::uint8_t* out = writer.Next(y);
+    if (!out) return false;
+    divide.Divide(sums.data(), out, w);
+    if (!progress.Advance()) return false;
     if (y == strip.top) break;
     if (const std::int32_t leaving = y - r; inside(leaving)) {
       const std::uint8_t* from = slot(leaving);

@@ -29,7 +29,7 @@ bool Box3x3Strip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT
   // Each row's sums of three along it, made once as the row is read; a pixel adds the sums of
   // the rows below, at and above it.
   std::vector<std::uint16_t> below(static_cast<std::size_t>(w)), current(below.size()), above(below.size());
-  std::vector<std::uint8_t> line(std::size_t(w) + 2), out(static_cast<std::size_t>(w));
+  std::vector<std::uint8_t> line(std::size_t(w) + 2);
   // Rows are read ahead of the row written, and no row is read again once written.
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
   BandedRowWriter writer(soft_mask, area.left, area.right);
@@ -54,11 +54,13 @@ bool Box3x3Strip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT
       std::swap(current, above);
       if (!read(above, y + 1)) return false;
     }
+    std::uint8_t* out = writer.Next(y);
+    if (!out) return false;
     for (std::size_t x = 0; x < std::size_t(w); ++x) {
       const std::uint32_t sum = std::uint32_t(below[x]) + current[x] + above[x];
       out[x] = std::uint8_t(((sum + 1) * 455) >> 12);
     }
-    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
+    if (!progress.Advance()) return false;
   }
   return writer.Flush();
 }

@@ -200,7 +200,7 @@ bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, co
                           const RowCopies& above) {
   constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
   const std::int32_t w = area.right - area.left + 1, window = 2 * reach + 1;
-  std::vector<std::uint8_t> ring(std::size_t(window) * std::size_t(w)), out(static_cast<std::size_t>(w));
+  std::vector<std::uint8_t> ring(std::size_t(window) * std::size_t(w));
   const std::vector<std::uint8_t> nothing(static_cast<std::size_t>(w), kNothing),
       border(static_cast<std::size_t>(w), pass.border_value);
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
@@ -226,12 +226,14 @@ bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, co
   }
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = strip.bottom;; ++y) {
-    std::copy(slot(y - reach), slot(y - reach) + w, out.begin());
+    std::uint8_t* out = writer.Next(y);
+    if (!out) return false;
+    std::copy(slot(y - reach), slot(y - reach) + w, out);
     for (std::int32_t row = y - reach + 1; row <= y + reach; ++row) {
       const std::uint8_t* from = slot(row);
       for (std::size_t x = 0; x < std::size_t(w); ++x) out[x] = Pick<kLarger>(out[x], from[x]);
     }
-    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
+    if (!progress.Advance()) return false;
     if (y == strip.top) break;
     if (!enter(y + reach + 1)) return false;
   }
