@@ -125,28 +125,46 @@ TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
   const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   std::mt19937 rng(4);
-  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
-  for (std::size_t i = 0; i < rgb.size(); ++i)
-    rgb[i] = std::uint8_t(i % 3 == 0 ? rng() % 256 : 90 + rng() % 40);
-  CLR_COLORSPEC lower{kColorModelRgb, kColorSpecFormat, 0, 0, {{30, 20, 10, 0}}};
-  CLR_COLORSPEC key{kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 100, 100, 0}}};
-  CLR_COLORSPEC upper{kColorModelRgb, kColorSpecFormat, 0, 0, {{60, 25, 40, 0}}};
+  std::vector<std::uint8_t> rgb_pixels(std::size_t(kW) * kH * 3);
+  for (std::size_t i = 0; i < rgb_pixels.size(); ++i)
+    rgb_pixels[i] = std::uint8_t(i % 3 == 0 ? rng() % 256 : 90 + rng() % 40);
+  // By the raw channels, and by hue, saturation and brightness, which each pixel converts to.
+  const CLR_COLORSPEC rgb[3] = {{kColorModelRgb, kColorSpecFormat, 0, 0, {{30, 20, 10, 0}}},
+                                {kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 100, 100, 0}}},
+                                {kColorModelRgb, kColorSpecFormat, 0, 0, {{60, 25, 40, 0}}}};
+  const auto hsb = [](int hue, int saturation, int brightness) {
+    CLR_COLORSPEC spec{};
+    spec.model = kColorModelHsb;
+    spec.format = kColorSpecFormat;
+    spec.components.hsb = CLR_HSB{std::uint16_t(hue), std::uint8_t(saturation), std::uint8_t(brightness)};
+    return spec;
+  };
+  const CLR_COLORSPEC by_hsb[3] = {hsb(40, 60, 50), hsb(200, 120, 110), hsb(60, 60, 50)};
+  const struct {
+    CHROMAMODE mode;
+    const CLR_COLORSPEC* specs;
+  } modes[] = {{kChromaAutomatic, rgb}, {kChromaHsb, by_hsb}, {kChromaHue, by_hsb}};
   const std::vector<std::uint8_t> input = Input();
-  for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
-    ImageHandle image(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
-    ASSERT_TRUE(image);
-    WriteAll(*image, rgb);
-    const Filter chroma = [&](_tag_RS* rs, _rimage* soft) {
-      return RIPSetChromaSoftMask(rs, soft, image.get(), &lower, &key, &upper, 1, 60, 1, kChromaAutomatic);
-    };
-    const Filtered want = FilterCopy(chroma, nullptr, input, storage, 0);
-    ASSERT_EQ(want.answer, 1);
-    ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), 0);
-    for (const std::int32_t limit : {1, 2, 3, -1}) {
-      SCOPED_TRACE(::testing::Message() << "storage " << storage << ", limit " << limit);
-      const Filtered got = FilterCopy(chroma, nullptr, input, storage, limit);
-      ASSERT_EQ(got.answer, 1);
-      ASSERT_EQ(got.pixels, want.pixels);
+  for (const auto& m : modes) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      ImageHandle image(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+      ASSERT_TRUE(image);
+      WriteAll(*image, rgb_pixels);
+      const Filter chroma = [&](_tag_RS* rs, _rimage* soft) {
+        CLR_COLORSPEC lower = m.specs[0], key = m.specs[1], upper = m.specs[2];
+        return RIPSetChromaSoftMask(rs, soft, image.get(), &lower, &key, &upper, 1, 60, 1, m.mode);
+      };
+      const Filtered want = FilterCopy(chroma, nullptr, input, storage, 0);
+      ASSERT_EQ(want.answer, 1);
+      ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), 0);
+      ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), std::ptrdiff_t(want.pixels.size()));
+      for (const std::int32_t limit : {1, 2, 3, -1}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << m.mode << ", storage " << storage << ", limit " << limit);
+        const Filtered got = FilterCopy(chroma, nullptr, input, storage, limit);
+        ASSERT_EQ(got.answer, 1);
+        ASSERT_EQ(got.pixels, want.pixels);
+      }
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
