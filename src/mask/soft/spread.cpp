@@ -7,6 +7,7 @@
 
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
+#include "mask/soft/box3x3.h"
 #include "mask/soft/byte_lanes.h"
 #include "mask/soft/falloff.h"
 #include "mask/soft_lines.h"
@@ -193,19 +194,24 @@ class LineSpreader {
 // The flat spread of a short reach down the columns of `strip` (a run of rows of `area`), in
 // lanes over whole rows: each row takes the extreme of the 2 reach + 1 rows about it, the rows
 // just beyond the area holding the border value where the image's edges count, the others
-// nothing. A ring keeps the rows as they were before they were written.
+// nothing. A ring keeps the rows as they were before they were written. With `average`, the
+// rows spread go on into the 3 x 3 average before they are written: the strip then spreads
+// one row more at either end inside the area, and the area's edge rows stand in for the rows
+// beyond it.
 template <bool kLarger>
 bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT& strip,
-                          const SpreadPass& pass, std::int32_t reach, const RowCopies& below,
+                          const SpreadPass& pass, std::int32_t reach, bool average, const RowCopies& below,
                           const RowCopies& above) {
   constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
   const std::int32_t w = area.right - area.left + 1, window = 2 * reach + 1;
+  const std::int32_t first = average ? std::max(strip.bottom - 1, area.bottom) : strip.bottom;
+  const std::int32_t last = average ? std::min(strip.top + 1, area.top) : strip.top;
   std::vector<std::uint8_t> ring(std::size_t(window) * std::size_t(w));
   const std::vector<std::uint8_t> nothing(static_cast<std::size_t>(w), kNothing),
       border(static_cast<std::size_t>(w), pass.border_value);
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
   BandedRowWriter writer(soft_mask, area.left, area.right);
-  const std::int32_t base = strip.bottom - reach;
+  const std::int32_t base = first - reach;
   auto slot = [&](std::int32_t row) { return &ring[std::size_t((row - base) % window) * std::size_t(w)]; };
   // Row `row` as it was, in its slot.
   auto enter = [&](std::int32_t row) {
@@ -221,20 +227,47 @@ bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, co
     }
     return true;
   };
-  for (std::int32_t row = strip.bottom - reach; row <= strip.bottom + reach; ++row) {
-    if (!enter(row)) return false;
-  }
-  RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
-  for (std::int32_t y = strip.bottom;; ++y) {
-    std::uint8_t* out = writer.Next(y);
-    if (!out) return false;
+  // The spread of row y into `out`.
+  auto spread = [&](std::int32_t y, std::uint8_t* out) {
     std::copy(slot(y - reach), slot(y - reach) + w, out);
     for (std::int32_t row = y - reach + 1; row <= y + reach; ++row) {
       const std::uint8_t* from = slot(row);
       for (std::size_t x = 0; x < std::size_t(w); ++x) out[x] = Pick<kLarger>(out[x], from[x]);
     }
-    if (!progress.Advance()) return false;
-    if (y == strip.top) break;
+  };
+  // For the average: the spread row padded by its edge bytes, and the sums of three along the
+  // last three rows spread.
+  std::vector<std::uint8_t> padded(average ? std::size_t(w) + 2 : 0);
+  std::vector<std::uint16_t> sums(average ? 3 * std::size_t(w) : 0);
+  auto sums_of = [&](std::int32_t row) {
+    return &sums[std::size_t((std::clamp(row, first, last) - first) % 3) * std::size_t(w)];
+  };
+  RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
+  auto write_average = [&](std::int32_t y) {
+    std::uint8_t* out = writer.Next(y);
+    if (!out) return false;
+    const std::uint16_t *b = sums_of(y - 1), *c = sums_of(y), *a = sums_of(y + 1);
+    for (std::size_t x = 0; x < std::size_t(w); ++x)
+      out[x] = AverageOfNine(std::uint32_t(b[x]) + c[x] + a[x]);
+    return progress.Advance();
+  };
+  for (std::int32_t row = first - reach; row <= first + reach; ++row) {
+    if (!enter(row)) return false;
+  }
+  for (std::int32_t y = first;; ++y) {
+    if (average) {
+      spread(y, padded.data() + 1);
+      padded[0] = padded[1], padded[std::size_t(w) + 1] = padded[std::size_t(w)];
+      SumsOfThree(padded.data(), w, sums_of(y));
+      if (y - 1 >= strip.bottom && !write_average(y - 1)) return false;
+      if (y == last && last == strip.top && !write_average(y)) return false;
+    } else {
+      std::uint8_t* out = writer.Next(y);
+      if (!out) return false;
+      spread(y, out);
+      if (!progress.Advance()) return false;
+    }
+    if (y == last) break;
     if (!enter(y + reach + 1)) return false;
   }
   return writer.Flush();
@@ -244,17 +277,19 @@ bool SpreadColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, co
 // each taking the rows beyond its ends from copies made before any strip is written; false
 // where the strips would be shorter than their copies, to be done column by column instead.
 bool SpreadColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const SpreadPass& pass,
-                           std::int32_t reach, bool& done) {
+                           std::int32_t reach, bool average, bool& done) {
   const std::int32_t h = area.top - area.bottom + 1;
   RRECT strips[kMostPieces];
   const int count = CutLinePieces(soft_mask, area, false, strips);
-  if (count > 1 && std::int64_t{count} * 2 * reach > h) return false;
+  // The rows a strip reads beyond its ends: those its spread reaches, one more for the average.
+  const std::int32_t margin = reach + (average ? 1 : 0);
+  if (count > 1 && std::int64_t{count} * 2 * margin > h) return false;
   std::vector<RowCopies> copies(2 * std::size_t(count));
   done = true;
   for (int i = 0; i < count && done; ++i) {
     const RRECT& strip = strips[i];
-    const std::int32_t ranges[2][2] = {{std::max(strip.bottom - reach, area.bottom), strip.bottom - 1},
-                                       {strip.top + 1, std::min(strip.top + reach, area.top)}};
+    const std::int32_t ranges[2][2] = {{std::max(strip.bottom - margin, area.bottom), strip.bottom - 1},
+                                       {strip.top + 1, std::min(strip.top + margin, area.top)}};
     for (int k = 0; k < 2 && done; ++k)
       done = CopyRows(soft_mask, area.left, area.right, ranges[k][0], ranges[k][1],
                       copies[2 * std::size_t(i) + std::size_t(k)]);
@@ -265,14 +300,15 @@ bool SpreadColumnsInStrips(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
     const std::size_t i = std::size_t(
         std::find_if(strips, strips + count, [&](const RRECT& s) { return s.bottom == strip.bottom; }) -
         strips);
-    return columns(own, soft_mask, area, strip, pass, reach, copies[2 * i], copies[2 * i + 1]);
+    return columns(own, soft_mask, area, strip, pass, reach, average, copies[2 * i], copies[2 * i + 1]);
   });
   return true;
 }
 
 }  // namespace
 
-bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area) {
+bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area,
+                   bool then_average) {
   const std::int64_t longest = std::max(area.right - area.left, area.top - area.bottom) + 1;
   // A column is a row turned: its top is the row's left.
   const auto make_filter = [&] {
@@ -285,16 +321,22 @@ bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, cons
     };
   };
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));
+  // Rows, columns and the average, a progress step a line.
+  const std::uint32_t lines = std::uint32_t(w) + std::uint32_t(h) + (then_average ? std::uint32_t(h) : 0);
+  ScopedProgress scope(rs, std::uint32_t(h), lines);
   if (!FilterLines(rs, soft_mask, area, false, make_filter)) return false;
-  scope.Finish();
+  scope.Advance(std::uint32_t(w));
   const LineSpreader probe(pass, longest);
   const std::int64_t reach = probe.Reach(h);
   bool done = false;
   if (probe.Symmetric() && reach <= kShortReach &&
-      SpreadColumnsInStrips(rs, soft_mask, area, pass, std::int32_t(reach), done))
+      SpreadColumnsInStrips(rs, soft_mask, area, pass, std::int32_t(reach), then_average, done)) {
+    scope.Finish();
     return done;
-  return FilterLines(rs, soft_mask, area, true, make_filter);
+  }
+  if (!FilterLines(rs, soft_mask, area, true, make_filter)) return false;
+  scope.Finish();
+  return !then_average || Box3x3SoftMask(rs, soft_mask, area);
 }
 
 }  // namespace rip
