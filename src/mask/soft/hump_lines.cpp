@@ -103,6 +103,46 @@ std::int64_t ZerosFrom(const std::uint8_t* at, std::int64_t m) {
   return i;
 }
 
+// One sample of the falling phase, a sample at a time: false, with nothing consumed, where the
+// line rises again (a one-sample bump counts as level). `cur` is the lowest value so far.
+bool FallBySample(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t& cur,
+                  std::int64_t& flat) {
+  const std::int32_t v = line[p], d1 = v - cur, d2 = m > 1 ? line[p + 1] - v : d1;
+  if (d1 > 0 && d2 >= 0) return false;
+  if (d1 < 0) {
+    cur = v, flat = 1;
+  } else {
+    ++flat;
+  }
+  ++p, --m;
+  return true;
+}
+
+// The end of a hump whose falling phase stopped at p, `flat` level samples after its last drop:
+// the valley after it is shared with the next hump, which gets its upper half. Moves p and m to
+// where the scan goes on.
+void CloseHump(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t cur,
+               std::int64_t flat, std::int64_t peak, Hump& hump) {
+  std::int64_t next = p;
+  if (m > 0 || flat > 0) {
+    if (cur == 0) {
+      const std::int64_t more = ZerosFrom(line + p, m);
+      p += more, m -= more, flat += more;
+      if (flat == 0) --peak, flat = 1;
+      next = p;
+      p -= flat;
+      if (m > 0) next -= flat / 2, m += flat / 2;
+    } else if (m > 0) {
+      p -= flat / 2, m += flat / 2;
+      next = p;
+    }
+  }
+  hump.peak = peak;
+  hump.end = p - 1;
+  hump.next = next;
+  p = next;
+}
+
 // The place that step t of a walk from `from` towards `to` has reached.
 std::int64_t Towards(std::int64_t from, std::int64_t to, std::int64_t t) {
   return from <= to ? std::min(from + t, to) : std::max(from - t, to);
@@ -187,34 +227,9 @@ bool ScanHumpPlain(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, H
   }
   // Falling, counting the level samples since the last drop.
   std::int64_t flat = 0;
-  while (m > 0 && cur != 0) {
-    const std::int32_t v = line[p], d1 = v - cur, d2 = step_after(v, d1);
-    if (d1 > 0 && d2 >= 0) break;
-    if (d1 < 0) {
-      cur = v, flat = 1;
-    } else {
-      ++flat;
-    }
-    consume();
+  while (m > 0 && cur != 0 && FallBySample(line, p, m, cur, flat)) {
   }
-  // The valley after the hump is shared with the next, which gets its upper half.
-  std::int64_t next = p;
-  if (m > 0 || flat > 0) {
-    if (cur == 0) {
-      while (m > 0 && line[p] == 0) consume(), ++flat;
-      if (flat == 0) --peak, flat = 1;
-      next = p;
-      p -= flat;
-      if (m > 0) next -= flat / 2, m += flat / 2;
-    } else if (m > 0) {
-      p -= flat / 2, m += flat / 2;
-      next = p;
-    }
-  }
-  hump.peak = peak;
-  hump.end = p - 1;
-  hump.next = next;
-  p = next;
+  CloseHump(line, p, m, cur, flat, peak, hump);
   return true;
 }
 
@@ -315,34 +330,10 @@ bool ScanHump(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, 
         continue;
       }
     }
-    const std::int32_t v = line[p], d1 = v - cur, d2 = step_after(v, d1);
-    if (d1 > 0 && d2 >= 0) break;
-    if (d1 < 0) {
-      cur = v, flat = 1;
-    } else {
-      ++flat;
-    }
-    consume();
+    if (!FallBySample(line, p, m, cur, flat)) break;
   }
-  // The valley after the hump is shared with the next, which gets its upper half.
-  std::int64_t next = p;
-  if (m > 0 || flat > 0) {
-    if (cur == 0) {
-      const std::int64_t more = ZerosFrom(line + p, m);
-      p += more, m -= more, flat += more;
-      if (flat == 0) --peak, flat = 1;
-      next = p;
-      p -= flat;
-      if (m > 0) next -= flat / 2, m += flat / 2;
-    } else if (m > 0) {
-      p -= flat / 2, m += flat / 2;
-      next = p;
-    }
-  }
-  hump.peak = peak;
-  hump.end = p - 1;
-  hump.next = next;
-  p_io = next, m_io = m;
+  CloseHump(line, p, m, cur, flat, peak, hump);
+  p_io = p, m_io = m;
   return true;
 }
 

@@ -56,18 +56,28 @@ void SpreadWithFalloff(std::uint8_t* work, const std::uint8_t* saved, std::int64
   if (pass.border) spread_from(pass.border_value, -1, 1, std::min(reach, n));
 }
 
+// The line in `padded` for a flat spread: padded[i] holds place i - reach - 1, with one border
+// place either side (the border value where the image's edges count) and nothing beyond.
+// Answers the padded length, n + 2 reach + 2.
+template <bool kLarger>
+std::int64_t PadLine(const std::uint8_t* work, std::int64_t n, std::int64_t reach, const SpreadPass& pass,
+                     std::uint8_t* padded) {
+  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
+  const std::int64_t size = n + 2 * reach + 2;
+  std::fill(padded, padded + reach + 1, kNothing);
+  std::fill(padded + n + reach + 1, padded + size, kNothing);
+  std::copy(work, work + n, padded + reach + 1);
+  if (pass.border) padded[reach] = padded[n + reach + 1] = pass.border_value;
+  return size;
+}
+
 // At full strength all the way, the spread is the largest (smallest) value within `reach`
 // places, the edges' border value included: running extremes forwards and backwards through
 // blocks of the window's width give every window from two of them, whatever the radius.
 template <bool kLarger>
 void SpreadFlat(std::uint8_t* work, std::int64_t n, std::int64_t reach, const SpreadPass& pass,
                 std::uint8_t* padded, std::uint8_t* forwards, std::uint8_t* backwards) {
-  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
-  // padded[i] holds place i - reach - 1: the line with one border place either side.
-  const std::int64_t size = n + 2 * reach + 2, window = 2 * reach + 1;
-  std::fill(padded, padded + size, kNothing);
-  std::copy(work, work + n, padded + reach + 1);
-  if (pass.border) padded[reach] = padded[n + reach + 1] = pass.border_value;
+  const std::int64_t size = PadLine<kLarger>(work, n, reach, pass, padded), window = 2 * reach + 1;
   for (std::int64_t start = 0; start < size; start += window) {
     const std::int64_t end = std::min(start + window, size);
     forwards[start] = padded[start];
@@ -92,12 +102,7 @@ Bytes16 PickLanes(Bytes16 a, Bytes16 b) {
 template <bool kLarger>
 void SpreadFlatDoubling(std::uint8_t* work, std::int64_t n, std::int64_t reach, const SpreadPass& pass,
                         std::uint8_t* padded) {
-  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
-  const std::int64_t size = n + 2 * reach + 2, window = 2 * reach + 1;
-  std::fill(padded, padded + reach + 1, kNothing);
-  std::fill(padded + n + reach + 1, padded + size, kNothing);
-  std::copy(work, work + n, padded + reach + 1);
-  if (pass.border) padded[reach] = padded[n + reach + 1] = pass.border_value;
+  const std::int64_t size = PadLine<kLarger>(work, n, reach, pass, padded), window = 2 * reach + 1;
   // Place y takes runs[y .. y + window - 1]; runs[i] becomes the extreme of `span` places from i,
   // for the i up to `length - span`. Each step reads ahead of what it has written.
   std::uint8_t* runs = padded + 1;
@@ -124,12 +129,8 @@ void SpreadFlatDoubling(std::uint8_t* work, std::int64_t n, std::int64_t reach, 
 template <bool kLarger>
 void SpreadFlatShort(std::uint8_t* work, std::int64_t n, std::int64_t reach, const SpreadPass& pass,
                      std::uint8_t* padded) {
-  constexpr std::uint8_t kNothing = kLarger ? 0 : 255;
-  const std::int64_t size = n + 2 * reach + 2, window = 2 * reach + 1;
-  std::fill(padded, padded + reach + 1, kNothing);
-  std::fill(padded + n + reach + 1, padded + size, kNothing);
-  std::copy(work, work + n, padded + reach + 1);
-  if (pass.border) padded[reach] = padded[n + reach + 1] = pass.border_value;
+  PadLine<kLarger>(work, n, reach, pass, padded);
+  const std::int64_t window = 2 * reach + 1;
   for (std::int64_t k = 1; k <= window; ++k) {
     const std::uint8_t* from = padded + k;
     for (std::int64_t y = 0; y < n; ++y) work[y] = k == 1 ? from[y] : Pick<kLarger>(work[y], from[y]);
