@@ -414,8 +414,8 @@ void ShrinkLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std
     if (!left_last) CopyRun(line, out, h.peak, b, steps);
   }
   const std::int64_t edge = std::min(d, n);
-  std::memset(out, 0, std::size_t(edge));
-  std::memset(out + (n - edge), 0, std::size_t(edge));
+  std::fill(out, out + edge, std::uint8_t{0});
+  std::fill(out + (n - edge), out + n, std::uint8_t{0});
 }
 
 }  // namespace rip
