@@ -242,10 +242,8 @@ std::int32_t DrawTiles(const Call& call, const RRECT& visible) {
 
 // Whether the image can be reduced for a paletted device straight from its tiles: RGB at one to
 // one, nothing to tint, correct or compose, and a kernel whose output depends on the colour and
-// the place only, so the tiles can be taken in any order and cut anywhere. The one-bit kernels
-// are left to the band loop: they step their pattern the other way from row to row, so their
-// pattern follows where the rows are cut. The rows go through a strip of the budget's size, so a
-// budget of less than one row takes the band loop.
+// the place only, so the tiles can be taken in any order and cut anywhere. The rows go through a
+// strip of the budget's size, so a budget of less than one row takes the band loop.
 bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visible, std::int64_t budget) {
   const RRECT& s = call.source;
   const RRECT& d = call.destination;
@@ -254,8 +252,8 @@ bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visi
       s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
   return (!call.info || !call.info->IsDisplayTransformActive()) &&
          RIPGetImageType(call.image) == kImageRgb24 && plan.band_type == kImageRgb24 && !plan.working &&
-         plan.kernel && !plan.diffuses && !plan.kernel_in_place && plan.output_bits > 1 && one_to_one &&
-         inside && !call.alpha && ChannelMaskCoversAll(*call.image, call.record.channel_mask) &&
+         plan.kernel && !plan.diffuses && !plan.kernel_in_place && one_to_one && inside && !call.alpha &&
+         ChannelMaskCoversAll(*call.image, call.record.channel_mask) &&
          RowBytes(plan.output_bits, visible.right - visible.left + 1) <= budget;
 }
 
