@@ -265,10 +265,11 @@ bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visi
   return above != 0;
 }
 
-// Whether an 8-bit bitmap of the plan's colour table shows its own indices on the device: its
-// table is where the device's own starts, entry for entry, and is not empty.
+// Whether an 8-bit or 1-bit bitmap of the plan's colour table shows its own indices on a device
+// of its depth: its table is where the device's own starts, entry for entry, and is not empty.
 bool KeepsIndices(const RDEVICE& device, const BandPlan& plan, const BitmapInfoHeader& header) {
-  if (plan.output_bits != 8 || device.depth != 8 || header.colors_used < 1 ||
+  if ((plan.output_bits != 8 && plan.output_bits != 1) ||
+      device.depth != static_cast<std::int32_t>(plan.output_bits) || header.colors_used < 1 ||
       header.colors_used > device.table.size()) {
     return false;
   }
@@ -313,15 +314,18 @@ std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& vi
       if (straight) {
         // Row by row from the strip's lowest, so the surface is walked upwards and each row is
         // still in the cache when its indices are checked against the table.
+        // One-bit rows are laid from the pixel's own bit; the kernel leaves the bits beside them.
+        const bool bits = plan.output_bits == 1;
         for (std::int32_t r = 0; r < h; ++r) {
-          std::uint8_t* row =
-              call.device.surface.data() + std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) + x;
+          std::uint8_t* row = call.device.surface.data() +
+                              std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) +
+                              (bits ? x / 8 : x);
           if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, 1, row, out_stride,
-                            call.record.palette, 0, piece.Row(bottom + r), 0, nullptr, x - d.left,
-                            y + h - 1 - r - d.bottom})) {
+                            call.record.palette, bits ? x % 8 : 0, piece.Row(bottom + r), 0, nullptr,
+                            x - d.left, y + h - 1 - r - d.bottom})) {
             return 0;
           }
-          if (colors != 255 && AnyAbove(row, w, colors)) {
+          if (!bits && colors != 255 && AnyAbove(row, w, colors)) {
             for (std::int32_t i = 0; i < w; ++i) row[i] = row[i] > colors ? black : row[i];
           }
         }
