@@ -1,5 +1,5 @@
 // The display of a 4096 x 4096 RGB picture onto memory devices: onto a 32-bit device against a
-// plain copy of its bytes, and with ordered dither onto an 8-bit device against the same
+// plain copy of its bytes, and with ordered dither onto 8-bit and 1-bit devices against the same
 // reduction run by the library's own ordered-dither row kernel over the whole picture.
 #include <cstdint>
 #include <cstring>
@@ -49,6 +49,7 @@ void RipDisplay(benchmark::State& state, int depth) {
   HDC device = RIPCreateMemoryDevice(kSide, kSide, depth, 96);
   _RDISPLAY* display = RIPInitializeDisplayEx(device);
   if (depth == 8) RIPRealizePalette(display, device, nullptr);
+  if (depth == 1) RIPSetRenderMode(display, 3);
   const RRECT whole{0, 0, kSide - 1, kSide - 1};
   for (auto _ : state)
     benchmark::DoNotOptimize(RIPDisplayImageRect(display, device, scene.image, &whole, nullptr));
@@ -79,6 +80,22 @@ void OrderedKernel(benchmark::State& state) {
   RIPDeleteDevice(device);
 }
 
+void OrderedBitKernel(benchmark::State& state) {
+  Scene& scene = TheScene();
+  HDC device = RIPCreateMemoryDevice(8, 8, 1, 96);
+  _RDISPLAY* display = RIPInitializeDisplayEx(device);
+  RIPSetRenderMode(display, 3);
+  constexpr int kBytes = kSide / 8;
+  std::vector<std::uint8_t> out(std::size_t{kBytes} * kSide);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rip::DitherRgbRowTo1BitOrdered({nullptr, display->dither_render_mode, nullptr,
+                                                             kSide, kSide, out.data(), kBytes, nullptr, 0,
+                                                             scene.bgr.data(), 3 * kSide, nullptr, 0, 0}));
+  }
+  RIPShutdownDisplay(display);
+  RIPDeleteDevice(device);
+}
+
 void Register() {
   const std::int64_t bytes = 3 * std::int64_t{kSide} * kSide;
   rip_bench::RegisterPair(
@@ -87,6 +104,9 @@ void Register() {
   rip_bench::RegisterPair(
       "display 4096 RGB on an 8-bit device, ordered", 1.0, "rip ordered kernel",
       [](benchmark::State& s) { RipDisplay(s, 8); }, OrderedKernel, bytes);
+  rip_bench::RegisterPair(
+      "display 4096 RGB on a 1-bit device, ordered", 1.0, "rip 1-bit ordered kernel",
+      [](benchmark::State& s) { RipDisplay(s, 1); }, OrderedBitKernel, bytes);
 }
 
 const rip_bench::Registrar registrar(&Register);

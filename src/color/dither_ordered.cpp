@@ -164,7 +164,7 @@ bool OrderedBitRows(DitherRows a) {
   const OrderedBitChunk chunk = ChooseBitChunk<kSource>();
   const int mask = side - 1;
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
-    const std::int32_t* row = &thresholds[static_cast<std::size_t>(((r + a.y) & mask) * side)];
+    const std::int32_t* row = &thresholds[static_cast<std::size_t>(((a.y - r) & mask) * side)];
     const auto white = [&](int i) { return BitValue<kSource>(read(s, i)) > row[(a.x + i) & mask]; };
     // Single bits up to the first whole byte, then whole bytes, then the bits of the last byte.
     const int lead = std::min(a.width, (8 - (a.bit_offset & 7)) & 7);

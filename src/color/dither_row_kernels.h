@@ -7,7 +7,9 @@
 // 1-bit rows are packed most significant bit first from `bit_offset`; 4-bit rows put the first
 // pixel in the nibble `bit_offset` names (0 the high one, 4 the low one); the bits and nibbles
 // outside the row keep their values. `x` and `y` are the position of the first pixel, the phase
-// of the ordered matrices; rows step by the strides, which may be negative.
+// of the ordered matrices; rows step by the strides, which may be negative. The rows run upwards,
+// as in a bottom-up bitmap: the ordered members that follow the phase take row r at y - r, so
+// that a pixel's place in the matrix is its own row, wherever a caller cuts its blocks of rows.
 #pragma once
 
 #include <cstdint>

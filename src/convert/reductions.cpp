@@ -46,6 +46,20 @@ bool RunKernel(DitherRowKernel kernel, std::int32_t mode, std::int32_t kind, _ta
   return kernel(rows);
 }
 
+// The kernels count their rows upwards from the row at `y` and an image's rows count the other
+// way, so the 1-bit ones take a piece from its last row down: each pixel then meets the matrix at
+// its own row, however the image is cut into pieces.
+DitherRows LastRowFirst(DitherRows rows) {
+  if (rows.rows < 1) return rows;
+  const std::int32_t last = rows.rows - 1;
+  rows.dst += std::ptrdiff_t{last} * rows.dst_stride;
+  rows.src += std::ptrdiff_t{last} * rows.src_stride;
+  rows.dst_stride = -rows.dst_stride;
+  rows.src_stride = -rows.src_stride;
+  rows.y += last;
+  return rows;
+}
+
 // The 1-bit ordered matrix of a render type: the 8 x 8 ordered one for type 3.
 std::int32_t BitsMode(RENDERTYPE type) {
   return type == kRenderTypeOrdered ? 6 : static_cast<std::int32_t>(type);
@@ -311,7 +325,8 @@ bool ConvertRgbToBW(const ConvertPiece& p) {
                                    p.width, p.height);
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs, RowsOf(p, nullptr, p.dst.x % 8));
+  return RunKernel(DitherRgbRowTo1BitOrdered, BitsMode(type), 0, p.rs,
+                   LastRowFirst(RowsOf(p, nullptr, p.dst.x % 8)));
 }
 
 bool ConvertGrayToBW(const ConvertPiece& p) {
@@ -325,7 +340,8 @@ bool ConvertGrayToBW(const ConvertPiece& p) {
     return true;
   }
   if (!DithersToBits(type)) return false;
-  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs, RowsOf(p, nullptr, p.dst.x % 8));
+  return RunKernel(DitherGrayRowTo1BitOrdered, BitsMode(type), 0, p.rs,
+                   LastRowFirst(RowsOf(p, nullptr, p.dst.x % 8)));
 }
 
 bool ConvertRgbToPaletted(const ConvertPiece& p) {
@@ -367,10 +383,11 @@ bool ConvertPalettedToBW(const ConvertPiece& p) {
                         height, flags.data());
   }
   if (bits != 8 || !DithersToBits(type)) return false;
-  return RunKernel(DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
-                   DitherRows{nullptr, nullptr, nullptr, width, height, dst, dst_stride, nullptr, dst_bit,
+  return RunKernel(
+      DitherPalRowTo1BitOrdered, BitsMode(type), 0, rs,
+      LastRowFirst(DitherRows{nullptr, nullptr, nullptr, width, height, dst, dst_stride, nullptr, dst_bit,
                               s.data, src_stride, src_image->palette, dst_tile->rect.left + dst_x_offset,
-                              dst_tile->rect.bottom + dst_y_offset});
+                              dst_tile->rect.bottom + dst_y_offset}));
 }
 
 bool ConvertPalettedToPaletted(const ConvertPiece& p) {

@@ -242,10 +242,8 @@ std::int32_t DrawTiles(const Call& call, const RRECT& visible) {
 
 // Whether the image can be reduced for a paletted device straight from its tiles: RGB at one to
 // one, nothing to tint, correct or compose, and a kernel whose output depends on the colour and
-// the place only, so the tiles can be taken in any order and cut anywhere. The one-bit kernels
-// are left to the band loop: they step their pattern the other way from row to row, so their
-// pattern follows where the rows are cut. The rows go through a strip of the budget's size, so a
-// budget of less than one row takes the band loop.
+// the place only, so the tiles can be taken in any order and cut anywhere. The rows go through a
+// strip of the budget's size, so a budget of less than one row takes the band loop.
 bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visible, std::int64_t budget) {
   const RRECT& s = call.source;
   const RRECT& d = call.destination;
@@ -254,8 +252,8 @@ bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visi
       s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
   return (!call.info || !call.info->IsDisplayTransformActive()) &&
          RIPGetImageType(call.image) == kImageRgb24 && plan.band_type == kImageRgb24 && !plan.working &&
-         plan.kernel && !plan.diffuses && !plan.kernel_in_place && plan.output_bits > 1 && one_to_one &&
-         inside && !call.alpha && ChannelMaskCoversAll(*call.image, call.record.channel_mask) &&
+         plan.kernel && !plan.diffuses && !plan.kernel_in_place && one_to_one && inside && !call.alpha &&
+         ChannelMaskCoversAll(*call.image, call.record.channel_mask) &&
          RowBytes(plan.output_bits, visible.right - visible.left + 1) <= budget;
 }
 
@@ -267,10 +265,11 @@ bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visi
   return above != 0;
 }
 
-// Whether an 8-bit bitmap of the plan's colour table shows its own indices on the device: its
-// table is where the device's own starts, entry for entry, and is not empty.
+// Whether an 8-bit or 1-bit bitmap of the plan's colour table shows its own indices on a device
+// of its depth: its table is where the device's own starts, entry for entry, and is not empty.
 bool KeepsIndices(const RDEVICE& device, const BandPlan& plan, const BitmapInfoHeader& header) {
-  if (plan.output_bits != 8 || device.depth != 8 || header.colors_used < 1 ||
+  if ((plan.output_bits != 8 && plan.output_bits != 1) ||
+      device.depth != static_cast<std::int32_t>(plan.output_bits) || header.colors_used < 1 ||
       header.colors_used > device.table.size()) {
     return false;
   }
@@ -315,15 +314,18 @@ std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& vi
       if (straight) {
         // Row by row from the strip's lowest, so the surface is walked upwards and each row is
         // still in the cache when its indices are checked against the table.
+        // One-bit rows are laid from the pixel's own bit; the kernel leaves the bits beside them.
+        const bool bits = plan.output_bits == 1;
         for (std::int32_t r = 0; r < h; ++r) {
-          std::uint8_t* row =
-              call.device.surface.data() + std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) + x;
+          std::uint8_t* row = call.device.surface.data() +
+                              std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) +
+                              (bits ? x / 8 : x);
           if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, 1, row, out_stride,
-                            call.record.palette, 0, piece.Row(bottom + r), 0, nullptr, x - d.left,
-                            y + h - 1 - r - d.bottom})) {
+                            call.record.palette, bits ? x % 8 : 0, piece.Row(bottom + r), 0, nullptr,
+                            x - d.left, y + h - 1 - r - d.bottom})) {
             return 0;
           }
-          if (colors != 255 && AnyAbove(row, w, colors)) {
+          if (!bits && colors != 255 && AnyAbove(row, w, colors)) {
             for (std::int32_t i = 0; i < w; ++i) row[i] = row[i] > colors ? black : row[i];
           }
         }

@@ -107,7 +107,8 @@ TEST_F(DitherKernelTest, RenderModesHoldTheirTablesAndRefuseTheRest) {
 }
 
 // The 1-bit ordered members against the threshold formulas, for every descriptor, render type
-// and source kind, with a bit offset and a phase.
+// and source kind, with a bit offset and a phase; the rows run upwards, so row r meets the matrix
+// at row y - r, as every other ordered member does (the phase runs below zero here).
 // Rows wide enough for several runs of whole bytes, on the vector path and on the plain one.
 TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
   const int width = 600, rows = 19, stride = 80, x = 5, y = 11, offset = 3;
@@ -140,7 +141,7 @@ TEST_F(DitherKernelTest, OneBitOrderedMatchesTheThresholds) {
                     1);
           for (int r = 0; r < rows; ++r) {
             for (int i = 0; i < width; ++i) {
-              const int m = d.matrix[((r + y) % d.side) * d.side + (x + i) % d.side];
+              const int m = d.matrix[((y - r) & (d.side - 1)) * d.side + (x + i) % d.side];
               long value, t;
               if (kind == 0) {
                 value = gray[r * width + i];

@@ -181,6 +181,8 @@ TEST_F(DisplayBandsTest, DitheredStraightFromTheTilesGivesTheBandedPixels) {
       {8, 3, true, kImageStorageTiled, all, {-40, -7, 259, 192}, {0, 199, 299, 0}, kRopXor},
       {4, 3, false, kImageStorageTiled, {5, 30, 200, 150}, inset, part, kRopCopy},
       {4, 3, false, kImageStorageOneBlock, all, {3, 9, 252, 188}, part, kRopAnd},
+      {1, 3, false, kImageStorageTiled, {5, 30, 200, 150}, inset, part, kRopCopy},
+      {1, 6, false, kImageStorageOneBlock, all, {-40, -7, 259, 192}, {0, 199, 299, 0}, kRopXor},
   };
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.depth) + " " + std::to_string(c.mode) + " " +
@@ -209,6 +211,73 @@ TEST_F(DisplayBandsTest, DitheredStraightFromTheTilesGivesTheBandedPixels) {
   }
   RIPDestroyRS(plain_rs);
   RIPDestroyRS(banded_rs);
+}
+
+// On a black-and-white device each pixel meets the ordered matrix at its own place on the
+// destination, counted from its lower-left corner: whatever the budget cuts into bands, strips or
+// columns, on the road from the tiles and on the banded one, the bytes are those of the model.
+TEST_F(DisplayBandsTest, OneBitDeviceMeetsTheMatrixAtEachPixelsOwnPlace) {
+  constexpr int kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  constexpr std::int32_t kW = 300, kH = 200, kWritten = 120;
+  // Written rows below, solid tiles of one colour above, which lies between thresholds.
+  const CLR_COLORSPEC fill = rip_test::Spec(kColorModelRgb, 10, 120, 90);
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  const std::vector<std::uint8_t> written = rip_test::RandomBytes(std::size_t(stride) * kWritten, 31);
+  rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, kImageStorageTiled, &fill, 0));
+  ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, kWritten, stride, written.data(), 0), 1);
+  std::vector<std::uint8_t> rgb(std::size_t(stride) * kH);
+  ASSERT_EQ(RIPGetImageData(image.get(), 0, 0, kW, kH, rgb.data()), 1);
+  const auto sum = [&](std::int32_t x, std::int32_t y) {
+    const std::uint8_t* p = &rgb[std::size_t(y) * stride + 3 * std::size_t(x)];
+    return 3 * p[2] + 6 * p[1] + p[0];
+  };
+  ActiveIdentity identity;
+  _tag_RS* from_tiles = RIPCreateRS();
+  _tag_RS* banded = RIPCreateRSEx(&identity);
+  struct Place {
+    RRECT destination, source;
+  };
+  const Place places[] = {{{0, 0, 299, 199}, {0, 199, 299, 0}},
+                          {{13, 21, 262, 200}, {37, 190, 286, 11}},
+                          {{-37, -5, 262, 194}, {0, 199, 299, 0}}};
+  const RRECT clip{0, 0, 319, 239};
+  std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, 1, 96));
+  _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
+  for (const std::int32_t mode : {3, 6}) {
+    ASSERT_EQ(RIPSetRenderMode(record, mode), 1);
+    // Without a render state, mode 3 takes the ordered thresholds at full intensity and mode 6
+    // the plain steps of 2560 / 63.
+    const auto threshold = [&](int m) { return mode == 3 ? m * 100 * 2540 / 63 / 100 : 2560 / 63 * m; };
+    for (const Place& p : places) {
+      const RRECT& d = p.destination;
+      for (_tag_RS* rs : {from_tiles, banded}) {
+        for (const std::int64_t budget : {kBandBudget, std::int64_t{1500}, std::int64_t{700}}) {
+          const std::string name = std::to_string(mode) + " " + std::to_string(d.left) + " " +
+                                   std::to_string(rs == banded) + " " + std::to_string(budget);
+          std::memset(device->surface.data(), 0, device->surface.size());
+          ASSERT_NE(Display(rs, *record, *device, image.get(), nullptr, &clip, d, &p.source, budget), 0)
+              << name;
+          int wrong = 0;
+          for (std::int32_t v = std::max(d.top, 0); v <= std::min(d.bottom, 239) && wrong < 5; ++v) {
+            for (std::int32_t u = std::max(d.left, 0); u <= std::min(d.right, 319) && wrong < 5; ++u) {
+              const int t = threshold(kBayer[(v - d.bottom) & 7][(u - d.left) & 7]);
+              const bool white = sum(p.source.left + u - d.left, p.source.top - (v - d.top)) > t;
+              if ((RIPGetDevicePixelColor(device.get(), u, v) == 0xFFFFFFu) != white) {
+                ADD_FAILURE() << name << " at " << u << "," << v;
+                ++wrong;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  RIPShutdownDisplay(record);
+  RIPDestroyRS(from_tiles);
+  RIPDestroyRS(banded);
 }
 
 // Enlarged bands work on their share of the source and stretch it last; on a direct device they
