@@ -432,16 +432,59 @@ inline void StoreLanes(std::uint8_t* p, Lanes v) {
   std::memcpy(p, &b, sizeof b);
 }
 
+// The coverage form over the first kSize (at most sixteen) bytes at d, s and cov, in the low
+// lanes; the bytes past kSize are left unread.
+template <class Op, std::size_t kSize>
+Bytes16 CoveredPiece(const std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov) {
+  static_assert(kSize <= sizeof(Bytes16));
+  Bytes16 dv{}, sv{}, cv{};
+  std::memcpy(&dv, d, kSize);
+  std::memcpy(&sv, s, kSize);
+  std::memcpy(&cv, cov, kSize);
+  const Lanes r = Covered<Op>(__builtin_convertvector(dv, Lanes), __builtin_convertvector(sv, Lanes),
+                              __builtin_convertvector(cv, Lanes));
+  return __builtin_convertvector(r, Bytes16);
+}
+
+// The coverage form over n bytes by lanes alone: the run's last piece is worked out from the
+// bytes as they stand before anything is stored, so it may overlap the pieces before it (the
+// bytes both write come out the same) and the run's end needs no byte loop. The fringes of
+// anti-aliased figures are mostly such short runs.
+template <class Op>
+void CoveredRunByLanes(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, std::size_t n) {
+  const auto both = [&]<std::size_t kSize>(std::integral_constant<std::size_t, kSize>) {
+    const Bytes16 first = CoveredPiece<Op, kSize>(d, s, cov);
+    const Bytes16 last = CoveredPiece<Op, kSize>(d + n - kSize, s + n - kSize, cov + n - kSize);
+    std::memcpy(d, &first, kSize);
+    std::memcpy(d + n - kSize, &last, kSize);
+  };
+  if (n >= kLaneCount) {
+    const Bytes16 last =
+        CoveredPiece<Op, kLaneCount>(d + n - kLaneCount, s + n - kLaneCount, cov + n - kLaneCount);
+    for (std::size_t i = 0; i + kLaneCount <= n; i += kLaneCount)
+      StoreLanes(d + i, Covered<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
+    std::memcpy(d + n - kLaneCount, &last, kLaneCount);
+  } else if (n >= 8) {
+    both(std::integral_constant<std::size_t, 8>{});
+  } else if (n >= 4) {
+    both(std::integral_constant<std::size_t, 4>{});
+  } else if (n >= 2) {
+    both(std::integral_constant<std::size_t, 2>{});
+  } else if (n == 1) {
+    d[0] = static_cast<std::uint8_t>(CoverOf<Op>(d[0], s[0], cov[0]));
+  }
+}
+
 // A run of n bytes: d[i] = op(d[i], s[i]) under the coverage byte cov[i] when cov is given.
-// s and cov may alias d. The lanes take sixteen bytes a step and single values the rest, so
-// both halves give the same bytes.
+// s and cov may alias d, byte for byte. The lanes take sixteen bytes a step and single values
+// the rest, so both halves give the same bytes.
 template <class Op, bool kVector>
 void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, std::size_t n) {
   std::size_t i = 0;
   if constexpr (kVector && Op::kLanes) {
     if (cov) {
-      for (; i + kLaneCount <= n; i += kLaneCount)
-        StoreLanes(d + i, Covered<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
+      CoveredRunByLanes<Op>(d, s, cov, n);
+      return;
     } else if constexpr (Op::kByteLanes) {
       for (; i + kByteLaneCount <= n; i += kByteLaneCount) {
         ByteLanes dv, sv;
