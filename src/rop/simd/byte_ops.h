@@ -507,31 +507,44 @@ void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, st
 
 // Spreading one coverage byte over the channels of its pixel is a byte shuffle that the
 // compiler does not find in the plain loop, so the lanes spell it out: sixteen pixels a step.
+template <int kChannels>
+void SpreadSixteen(std::uint8_t* out, const std::uint8_t* coverage) {
+  Bytes16 c;
+  std::memcpy(&c, coverage, sizeof c);
+  Bytes16 parts[kChannels];
+  if constexpr (kChannels == 3) {
+    parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    parts[1] = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    parts[2] = __builtin_shufflevector(c, c, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  } else {
+    parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    parts[1] = __builtin_shufflevector(c, c, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    parts[2] = __builtin_shufflevector(c, c, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11);
+    parts[3] = __builtin_shufflevector(c, c, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15);
+  }
+  std::memcpy(out, parts, sizeof parts);
+}
+
 template <int kChannels, bool kVector>
 void SpreadCoverage(std::uint8_t* out, const std::uint8_t* coverage, std::size_t pixels) {
-  std::size_t i = 0;
   if constexpr (kVector) {
-    for (; i + 16 <= pixels; i += 16) {
-      Bytes16 c;
-      std::memcpy(&c, coverage + i, sizeof c);
-      Bytes16 parts[kChannels];
-      if constexpr (kChannels == 3) {
-        parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-        parts[1] = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-        parts[2] =
-            __builtin_shufflevector(c, c, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-      } else {
-        parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-        parts[1] = __builtin_shufflevector(c, c, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-        parts[2] = __builtin_shufflevector(c, c, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11);
-        parts[3] =
-            __builtin_shufflevector(c, c, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15);
-      }
-      std::memcpy(out + i * kChannels, parts, sizeof parts);
+    if (pixels >= 16) {
+      std::size_t i = 0;
+      for (; i + 16 <= pixels; i += 16) SpreadSixteen<kChannels>(out + i * kChannels, coverage + i);
+      // The last step overlaps the one before; it writes the same bytes there.
+      if (i < pixels) SpreadSixteen<kChannels>(out + (pixels - 16) * kChannels, coverage + pixels - 16);
+      return;
     }
   }
-  for (; i < pixels; ++i)
-    for (int k = 0; k < kChannels; ++k) out[i * kChannels + k] = coverage[i];
+  // One word of the coverage byte a pixel; on three bytes the next pixel writes over the
+  // word's last byte, and the run's last pixel takes three.
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint32_t word = coverage[i] * 0x01010101u;
+    if (kChannels == 4 || i + 1 < pixels)
+      std::memcpy(out + i * kChannels, &word, 4);
+    else
+      std::memcpy(out + i * kChannels, &word, 3);
+  }
 }
 
 template <bool kVector>
