@@ -252,19 +252,41 @@ constinit const RopSpanTable kLabSpanKernels = MakeTable<true, false>();
 void FillRow24(std::uint8_t* dst, std::int32_t count, std::uint8_t byte2, std::uint8_t byte1,
                std::uint8_t byte0) noexcept {
   if (count <= 0) return;
-  // Short runs (the rows of small figures) pixel by pixel: the pattern would cost more than them.
-  if (count < 16) {
-    for (std::int32_t i = 0; i < count; ++i, dst += 3) dst[0] = byte0, dst[1] = byte1, dst[2] = byte2;
-    return;
+  const std::size_t n = 3 * std::size_t(count);
+  // The run through 8-byte windows: phase[k] starts k bytes into a pixel. Every store lands at
+  // a known distance from a pixel boundary (its start, or the run's end, is a multiple of 3),
+  // so the ends overlap the middle instead of taking a byte loop.
+  constexpr std::uint64_t kThrice = 1 + (std::uint64_t{1} << 24) + (std::uint64_t{1} << 48);
+  const auto window = [](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    return (a | b << 8 | c << 16) * kThrice;
+  };
+  const std::uint64_t phase[3] = {window(byte0, byte1, byte2), window(byte1, byte2, byte0),
+                                  window(byte2, byte0, byte1)};
+  const auto put = [dst](std::size_t at, const void* bytes, std::size_t size) {
+    std::memcpy(dst + at, bytes, size);
+  };
+  if (count == 1) {
+    put(0, &phase[0], 2);
+    dst[2] = byte2;
+  } else if (count == 2) {
+    put(0, &phase[0], 4);
+    put(2, &phase[2], 4);  // bytes 2 to 5
+  } else if (n <= 16) {
+    put(0, &phase[0], 8);
+    put(n - 8, &phase[1], 8);  // n - 8 is one byte past a pixel boundary
+  } else {
+    // 48 bytes hold sixteen whole pixels; the pattern's 16-byte thirds start 0, 1 and 2 bytes
+    // into a pixel.
+    const std::uint64_t block[6] = {phase[0], phase[2], phase[1], phase[0], phase[2], phase[1]};
+    if (n < 48) {
+      put(0, block, 16);
+      if (n > 32) put(16, block + 2, 16);
+      put(n - 16, block + 1, 16);  // n - 16 is two bytes past a pixel boundary
+    } else {
+      for (std::size_t at = 0; at + 48 <= n; at += 48) put(at, block, 48);
+      put(n - 48, block, 48);
+    }
   }
-  // Repeat the pixel into a 48-byte pattern, then copy whole patterns: the compiler stores
-  // those with its widest registers.
-  const std::uint8_t pixel[3] = {byte0, byte1, byte2};
-  std::uint8_t pattern[48];
-  for (int i = 0; i < 16; ++i) std::memcpy(pattern + 3 * i, pixel, 3);
-  std::int32_t i = 0;
-  for (; i + 16 <= count; i += 16) std::memcpy(dst + 3 * std::size_t(i), pattern, sizeof pattern);
-  std::memcpy(dst + 3 * std::size_t(i), pattern, 3 * std::size_t(count - i));
 }
 
 }  // namespace rip

@@ -139,11 +139,30 @@ constinit const RopSpanTable kCmykSpanKernels =
 void FillRow32(std::uint8_t* dst, std::int32_t count, std::uint8_t byte0, std::uint8_t byte1,
                std::uint8_t byte2, std::uint8_t byte3) noexcept {
   if (count <= 0) return;
-  const std::uint8_t pixel[4] = {byte0, byte1, byte2, byte3};
-  std::uint32_t word;
-  std::memcpy(&word, pixel, 4);
-  // Whole words; the compiler widens the loop to its vector stores.
-  for (std::int32_t i = 0; i < count; ++i) std::memcpy(dst + 4 * std::size_t(i), &word, 4);
+  const std::size_t n = 4 * std::size_t(count);
+  const std::uint8_t pixel[8] = {byte0, byte1, byte2, byte3, byte0, byte1, byte2, byte3};
+  std::uint64_t pair;
+  std::memcpy(&pair, pixel, 8);
+  // Every 4-byte boundary starts the same pattern, so the ends overlap the middle instead of
+  // taking a pixel loop.
+  const auto put = [dst](std::size_t at, const void* bytes, std::size_t size) {
+    std::memcpy(dst + at, bytes, size);
+  };
+  if (count == 1) {
+    put(0, pixel, 4);
+  } else if (n <= 16) {
+    put(0, &pair, 8);
+    put(n - 8, &pair, 8);
+  } else {
+    const std::uint64_t block[4] = {pair, pair, pair, pair};
+    if (n < 32) {
+      put(0, block, 16);
+      put(n - 16, block, 16);
+    } else {
+      for (std::size_t at = 0; at + 32 <= n; at += 32) put(at, block, 32);
+      put(n - 32, block, 32);
+    }
+  }
 }
 
 }  // namespace rip

@@ -21,10 +21,18 @@ namespace rip {
 // repeated into a source row: small enough for the stack, long enough for the lanes.
 inline constexpr std::uint32_t kChunkPixels = 64;
 
-// A run of `count` copies of a pixel of kChannels bytes.
+// A run of `count` (at most kChunkPixels) copies of a pixel of kChannels bytes.
 template <int kChannels>
 inline void RepeatPixel(std::uint8_t* out, const std::uint8_t* pixel, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) std::memcpy(out + i * kChannels, pixel, kChannels);
+  const auto n = static_cast<std::int32_t>(count);
+  if constexpr (kChannels == 1)
+    std::memset(out, pixel[0], count);
+  else if constexpr (kChannels == 3)
+    FillRow24(out, n, pixel[2], pixel[1], pixel[0]);
+  else if constexpr (kChannels == 4)
+    FillRow32(out, n, pixel[0], pixel[1], pixel[2], pixel[3]);
+  else
+    for (std::uint32_t i = 0; i < count; ++i) std::memcpy(out + i * kChannels, pixel, kChannels);
 }
 
 // Packed pixels of kChannels bytes, every byte under the operation `kId` of the byte runs.

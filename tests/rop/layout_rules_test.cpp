@@ -91,19 +91,25 @@ TEST_F(LayoutRules, PalettedCoverageCopyBlendsColoursAndMapsThemBack) {
   RIPShutdown();
 }
 
+// The fills store overlapping words, so every length up to a few of their blocks, and long
+// runs ending at each phase of the block, are held to a byte loop; bytes either side stay.
 TEST_F(LayoutRules, RowFillsWriteExactlyTheirPixels) {
-  for (std::int32_t count : {-5, 0, 1, 2, 3, 15, 16, 17, 100}) {
-    for (int offset = 0; offset < 4; ++offset) {
-      std::vector<std::uint8_t> row24(3 * 110, 0xEE), row32(4 * 110, 0xEE);
+  std::vector<std::int32_t> counts{-5, 1000, 1001, 1002, 4099};
+  for (std::int32_t count = 0; count <= 64; ++count) counts.push_back(count);
+  for (std::int32_t count : counts) {
+    for (int offset = 0; offset < 8; ++offset) {
+      const std::size_t bytes24 = 3 * std::size_t(std::max(count, 0)),
+                        bytes32 = 4 * std::size_t(std::max(count, 0));
+      std::vector<std::uint8_t> row24(bytes24 + 24, 0xEE), row32(bytes32 + 24, 0xEE);
       FillRow24(row24.data() + offset, count, 3, 2, 1);
       FillRow32(row32.data() + offset, count, 1, 2, 3, 4);
-      for (int i = 0; i < 3 * 105; ++i) {
-        const bool inside = i >= offset && i < offset + 3 * std::max(count, 0);
-        ASSERT_EQ(row24[i], inside ? (i - offset) % 3 + 1 : 0xEE) << count << " " << i;
+      for (std::size_t i = 0; i < row24.size(); ++i) {
+        const bool inside = i >= std::size_t(offset) && i < offset + bytes24;
+        ASSERT_EQ(row24[i], inside ? (i - offset) % 3 + 1 : 0xEE) << count << " " << offset << " " << i;
       }
-      for (int i = 0; i < 4 * 105; ++i) {
-        const bool inside = i >= offset && i < offset + 4 * std::max(count, 0);
-        ASSERT_EQ(row32[i], inside ? (i - offset) % 4 + 1 : 0xEE) << count << " " << i;
+      for (std::size_t i = 0; i < row32.size(); ++i) {
+        const bool inside = i >= std::size_t(offset) && i < offset + bytes32;
+        ASSERT_EQ(row32[i], inside ? (i - offset) % 4 + 1 : 0xEE) << count << " " << offset << " " << i;
       }
     }
   }

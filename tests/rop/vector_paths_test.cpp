@@ -156,15 +156,26 @@ TEST_F(VectorPaths, ByteRunsOfEachProcessorPathMatchTheSingleValueRuns) {
     for (int id = 0; id < kByteRunCount; ++id) {
       if (!plain.run[id]) continue;
       ASSERT_NE(lanes.run[id], nullptr);
-      for (std::size_t n = 0; n <= 3 * kMaxPixels; ++n) {
-        const std::size_t offset = n % 32;
+      // Short runs end in overlapping pieces, long ones in a last piece over the loop's: every
+      // length to three rows of pixels at two offsets each, and a few long runs, alone and in
+      // place.
+      std::vector<std::size_t> lengths{1000, 1001, 4103};
+      for (std::size_t n = 0; n <= 3 * kMaxPixels; ++n) lengths.push_back(n);
+      for (std::size_t n : lengths) {
         const std::vector<std::uint8_t> d = RandomBytes(rng, n + 64), s = RandomBytes(rng, n + 64),
                                         c = RandomBytes(rng, n + 64);
-        for (bool cover : {false, true}) {
-          std::vector<std::uint8_t> a = d, b = d;
-          plain.run[id](a.data() + offset, s.data() + offset, cover ? c.data() + offset : nullptr, n);
-          lanes.run[id](b.data() + offset, s.data() + offset, cover ? c.data() + offset : nullptr, n);
-          ASSERT_EQ(a, b) << "id " << id << " n " << n << " coverage " << cover;
+        for (std::size_t offset : {n % 32, (n * 7 + 3) % 32}) {
+          for (bool cover : {false, true}) {
+            for (bool in_place : {false, true}) {
+              std::vector<std::uint8_t> a = d, b = d;
+              const std::uint8_t* sa = in_place ? a.data() + offset : s.data() + offset;
+              const std::uint8_t* sb = in_place ? b.data() + offset : s.data() + offset;
+              plain.run[id](a.data() + offset, sa, cover ? c.data() + offset : nullptr, n);
+              lanes.run[id](b.data() + offset, sb, cover ? c.data() + offset : nullptr, n);
+              ASSERT_EQ(a, b) << "id " << id << " n " << n << " offset " << offset << " coverage " << cover
+                              << " in place " << in_place;
+            }
+          }
         }
       }
     }

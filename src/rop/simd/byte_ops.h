@@ -432,16 +432,59 @@ inline void StoreLanes(std::uint8_t* p, Lanes v) {
   std::memcpy(p, &b, sizeof b);
 }
 
+// The coverage form over the first kSize (at most sixteen) bytes at d, s and cov, in the low
+// lanes; the bytes past kSize are left unread.
+template <class Op, std::size_t kSize>
+Bytes16 CoveredPiece(const std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov) {
+  static_assert(kSize <= sizeof(Bytes16));
+  Bytes16 dv{}, sv{}, cv{};
+  std::memcpy(&dv, d, kSize);
+  std::memcpy(&sv, s, kSize);
+  std::memcpy(&cv, cov, kSize);
+  const Lanes r = Covered<Op>(__builtin_convertvector(dv, Lanes), __builtin_convertvector(sv, Lanes),
+                              __builtin_convertvector(cv, Lanes));
+  return __builtin_convertvector(r, Bytes16);
+}
+
+// The coverage form over n bytes by lanes alone: the run's last piece is worked out from the
+// bytes as they stand before anything is stored, so it may overlap the pieces before it (the
+// bytes both write come out the same) and the run's end needs no byte loop. The fringes of
+// anti-aliased figures are mostly such short runs.
+template <class Op>
+void CoveredRunByLanes(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, std::size_t n) {
+  const auto both = [&]<std::size_t kSize>(std::integral_constant<std::size_t, kSize>) {
+    const Bytes16 first = CoveredPiece<Op, kSize>(d, s, cov);
+    const Bytes16 last = CoveredPiece<Op, kSize>(d + n - kSize, s + n - kSize, cov + n - kSize);
+    std::memcpy(d, &first, kSize);
+    std::memcpy(d + n - kSize, &last, kSize);
+  };
+  if (n >= kLaneCount) {
+    const Bytes16 last =
+        CoveredPiece<Op, kLaneCount>(d + n - kLaneCount, s + n - kLaneCount, cov + n - kLaneCount);
+    for (std::size_t i = 0; i + kLaneCount <= n; i += kLaneCount)
+      StoreLanes(d + i, Covered<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
+    std::memcpy(d + n - kLaneCount, &last, kLaneCount);
+  } else if (n >= 8) {
+    both(std::integral_constant<std::size_t, 8>{});
+  } else if (n >= 4) {
+    both(std::integral_constant<std::size_t, 4>{});
+  } else if (n >= 2) {
+    both(std::integral_constant<std::size_t, 2>{});
+  } else if (n == 1) {
+    d[0] = static_cast<std::uint8_t>(CoverOf<Op>(d[0], s[0], cov[0]));
+  }
+}
+
 // A run of n bytes: d[i] = op(d[i], s[i]) under the coverage byte cov[i] when cov is given.
-// s and cov may alias d. The lanes take sixteen bytes a step and single values the rest, so
-// both halves give the same bytes.
+// s and cov may alias d, byte for byte. The lanes take sixteen bytes a step and single values
+// the rest, so both halves give the same bytes.
 template <class Op, bool kVector>
 void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, std::size_t n) {
   std::size_t i = 0;
   if constexpr (kVector && Op::kLanes) {
     if (cov) {
-      for (; i + kLaneCount <= n; i += kLaneCount)
-        StoreLanes(d + i, Covered<Op>(LoadLanes(d + i), LoadLanes(s + i), LoadLanes(cov + i)));
+      CoveredRunByLanes<Op>(d, s, cov, n);
+      return;
     } else if constexpr (Op::kByteLanes) {
       for (; i + kByteLaneCount <= n; i += kByteLaneCount) {
         ByteLanes dv, sv;
@@ -464,31 +507,44 @@ void ByteRun(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* cov, st
 
 // Spreading one coverage byte over the channels of its pixel is a byte shuffle that the
 // compiler does not find in the plain loop, so the lanes spell it out: sixteen pixels a step.
+template <int kChannels>
+void SpreadSixteen(std::uint8_t* out, const std::uint8_t* coverage) {
+  Bytes16 c;
+  std::memcpy(&c, coverage, sizeof c);
+  Bytes16 parts[kChannels];
+  if constexpr (kChannels == 3) {
+    parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    parts[1] = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    parts[2] = __builtin_shufflevector(c, c, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  } else {
+    parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    parts[1] = __builtin_shufflevector(c, c, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    parts[2] = __builtin_shufflevector(c, c, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11);
+    parts[3] = __builtin_shufflevector(c, c, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15);
+  }
+  std::memcpy(out, parts, sizeof parts);
+}
+
 template <int kChannels, bool kVector>
 void SpreadCoverage(std::uint8_t* out, const std::uint8_t* coverage, std::size_t pixels) {
-  std::size_t i = 0;
   if constexpr (kVector) {
-    for (; i + 16 <= pixels; i += 16) {
-      Bytes16 c;
-      std::memcpy(&c, coverage + i, sizeof c);
-      Bytes16 parts[kChannels];
-      if constexpr (kChannels == 3) {
-        parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-        parts[1] = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-        parts[2] =
-            __builtin_shufflevector(c, c, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-      } else {
-        parts[0] = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-        parts[1] = __builtin_shufflevector(c, c, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-        parts[2] = __builtin_shufflevector(c, c, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11);
-        parts[3] =
-            __builtin_shufflevector(c, c, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15);
-      }
-      std::memcpy(out + i * kChannels, parts, sizeof parts);
+    if (pixels >= 16) {
+      std::size_t i = 0;
+      for (; i + 16 <= pixels; i += 16) SpreadSixteen<kChannels>(out + i * kChannels, coverage + i);
+      // The last step overlaps the one before; it writes the same bytes there.
+      if (i < pixels) SpreadSixteen<kChannels>(out + (pixels - 16) * kChannels, coverage + pixels - 16);
+      return;
     }
   }
-  for (; i < pixels; ++i)
-    for (int k = 0; k < kChannels; ++k) out[i * kChannels + k] = coverage[i];
+  // One word of the coverage byte a pixel; on three bytes the next pixel writes over the
+  // word's last byte, and the run's last pixel takes three.
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint32_t word = coverage[i] * 0x01010101u;
+    if (kChannels == 4 || i + 1 < pixels)
+      std::memcpy(out + i * kChannels, &word, 4);
+    else
+      std::memcpy(out + i * kChannels, &word, 3);
+  }
 }
 
 template <bool kVector>
