@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "blit/blit_images.h"
 #include "core/handles.h"
-#include "mask/rle_encode.h"
 #include "rip/blit.h"
 #include "rip/image.h"
 #include "rip/mask.h"
@@ -103,30 +103,8 @@ ImageHandle Paletted(RPALETTE* palette, std::int32_t w, std::int32_t h, std::uin
          << first / std::size_t(width) << "): " << got[first] << " for " << want[first];
 }
 
+// Where blit_images::AttachStripedMask leaves its mask on.
 bool StripeOn(std::int64_t x, std::int64_t y) { return ((x + 2 * y) / 7) % 3 != 0; }
-
-// A mask over the whole image, on where StripeOn says.
-bool AttachStripedMask(_rimage& image) {
-  ImageHandle bits(RIPCreateImageEx2(kImageBlackWhite1, image.width, image.height, 0, 0,
-                                     kImageStorageOneBlock, nullptr, 0, nullptr));
-  if (!bits) return false;
-  {
-    const RRECT all{0, image.height - 1, image.width - 1, 0};
-    TileWalk walk(*bits, all, kLockWrite);
-    for (const TilePiece& piece : walk)
-      for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
-        for (std::int32_t x = piece.rect.left; x <= piece.rect.right; ++x) {
-          const auto m = std::uint8_t(0x80 >> piece.BitOffset(x));
-          std::uint8_t* p = piece.At(x, y);
-          *p = std::uint8_t(StripeOn(x, y) ? *p | m : *p & ~m);
-        }
-    if (!walk.Succeeded()) return false;
-  }
-  RMASK* mask = AllocMask(image.width, image.height);
-  if (!mask || !EncodeImageIntoMask(mask, bits.get(), nullptr)) return false;
-  RIPDestroyMask(RIPSetMask(&image, mask));
-  return true;
-}
 
 // How a source index becomes a destination index.
 enum class Map { kSame, kGreysToBlackWhite, kBlackWhiteToGreys };
@@ -203,7 +181,7 @@ TEST_F(PackedPalettedBlitTest, PackedIndicesFollowTheNearestRuleOnEitherSide) {
         FillIndices(*dst, unsigned(k.dst_palette->count), 2);
         dst->clip_rect = clip;
         if (k.masked) {
-          ASSERT_TRUE(AttachStripedMask(*dst));
+          ASSERT_TRUE(blit_images::AttachStripedMask(*dst, 1));
         }
         const auto want = NearestModel(*src, *dst, m.src, m.dst, clip, k.map, k.masked);
         ASSERT_EQ(RIPStretchBlitInContext(nullptr, dst.get(), m.dst.left, m.dst.bottom,
