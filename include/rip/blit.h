@@ -33,7 +33,8 @@ RIP_API int32_t RIPFastBlit(_rimage* dst, int32_t dx, int32_t dy, int32_t w, int
  * mode asks, and the render state's opacity and stretch mode. The mapping is src_rect onto
  * dst_rect when both are given, else (sx, sy, sw, sh) onto (dx, dy, dw, dh); the pixels
  * written are those of (dx, dy, dw, dh). rs may be null (opacity 255, nearest stretch); src
- * may be null (the destination is its own source). 1 when done or when there is nothing to
+ * may be null (the destination is its own source). Paletted images of 1 or 4 bits are drawn
+ * as 8-bit ones over the same palette would be. 1 when done or when there is nothing to
  * draw, 0 on failure (pixels written by then stay), for a code of kRopNone or above and for a
  * mapping rectangle more than 2^31 - 1 pixels wide or high. */
 RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t dw,

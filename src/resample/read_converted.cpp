@@ -7,6 +7,7 @@
 #include "core/bit_row.h"
 #include "core/door.h"
 #include "core/image_types.h"
+#include "core/palette.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -55,7 +56,10 @@ std::int32_t ReadRect(_rimage& image, const RRECT& rect, const PackedRows& out) 
   const std::int64_t bits = std::int64_t(image.planes) * image.bits_per_plane;
   RowConverter first = nullptr, second = nullptr;
   const std::optional<PixelFamily> s = BlitFamily(image.type), d = BlitFamily(out.type);
-  const bool same = image.type == out.type || (s == PixelFamily::kGray && d == PixelFamily::kGray);
+  // Indices over another palette are colours to map, not numbers to copy.
+  const bool same = (image.type == out.type &&
+                     (image.type != kImagePaletted || PalettesEqual(image.palette, out.palette))) ||
+                    (s == PixelFamily::kGray && d == PixelFamily::kGray);
   if (!same) {
     if (!s || !d) return kReadConversionFailed;
     first = FindBlitConversion(*s, *d).direct;

@@ -362,10 +362,8 @@ TEST_F(StretchBlitTest, AnImageOntoItselfReadsAsFromAnUntouchedCopy) {
 TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
   ImageHandle src = MakeImage(kImageRgb24, 200, 150, kImageStorageTiled);
   ImageHandle dst = MakeImage(kImageRgb24, 200, 150, kImageStorageTiled);
-  ImageHandle grey4(
-      RIPCreateImageEx2(kImageCreatePaletted4, 50, 50, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   ImageHandle real(RIPCreateImageEx2(kImageFloat32, 50, 50, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  ASSERT_TRUE(src && dst && grey4 && real);
+  ASSERT_TRUE(src && dst && real);
   FillSeeded(*src, 1);
   FillSeeded(*dst, 2);
   const auto before = ReadAll(*dst);
@@ -399,7 +397,6 @@ TEST_F(StretchBlitTest, RefusedBlitsAnswerAndLeaveTheDestinationAlone) {
        1},
       {"source channel past the pixel", nullptr, dst.get(), 50, &upright, src.get(), &upright,
        ChannelBits(3, 0), 1},
-      {"4-bit paletted source", nullptr, dst.get(), 50, &upright, grey4.get(), &upright, kRopCopy, 1},
       {"float source", nullptr, dst.get(), 50, &upright, real.get(), &upright, kRopCopy, 0},
   };
   for (const Case& k : cases) {

@@ -161,6 +161,48 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
   }
 }
 
+// Cells drawn into packed indices come through an 8-bit band over the target's palette and
+// land on the same model as any other target.
+TEST_F(BitmapFill, CellsReachPackedPalettedTargets) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    RRECT rect;
+  };
+  const Case cases[] = {
+      {"inside one cell", {{{1, 0, 0, 0, 1, 0}}}, {3, 6, 12, 1}},
+      {"magnified in cells", {{{8, 0, 3.3, 0, 8, 2.1}}}, {1, 127, 126, 0}},
+      {"turned in cells", {Turned(30, 1.5, 7.25, 3.5)}, {0, 20, 24, 0}},
+      {"staggered in cells", {{{1, 0, 0.25, 0, 1, 0.75}}, kBitmapFillStaggerRows, 30}, {1, 10, 14, 0}},
+  };
+  for (const IMAGETYPE pattern_type : {kImageCreatePaletted4, kImageCreatePaletted8}) {
+    ImageHandle pattern = RandomImage(pattern_type, 16, 8, 7);
+    ASSERT_TRUE(pattern);
+    // Eight-bit indices kept within a 16-entry palette, so that either target can hold them.
+    if (pattern_type == kImageCreatePaletted8) {
+      std::vector<std::uint8_t> all = ReadAll(*pattern);
+      for (std::uint8_t& b : all) b &= 0x0F;
+      WriteAll(*pattern, all);
+      pattern->palette->count = 16;
+    }
+    {
+      const std::uint32_t bits = 4;
+      for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.name << ", " << bits << "-bit target, pattern of "
+                                          << PixelBits(*pattern) << " bits");
+        EXPECT_EQ(ModeOf(*pattern, k.rect, k.grid), kBitmapFillCells);
+        ImageHandle target(RIPCreatePalettedImageEx(pattern->palette, 60, 140, bits, 1, 0, 0,
+                                                    kImageStorageTiled, nullptr, 0));
+        ASSERT_TRUE(target);
+        ASSERT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &k.rect, pattern.get(), &k.grid.m, &k.grid.percent,
+                                    k.grid.flags),
+                  1);
+        EXPECT_EQ(Mismatches(*target, *pattern, k.grid, k.rect, 0), 0);
+      }
+    }
+  }
+}
+
 // Cells squashed a hundred- and a thousandfold across one direction: many cover the fill, but
 // as a device block of slivers each copy would lie over the pixels thousands of times, so they
 // are drawn cell by cell. A pixel whose centre falls within a rounding of a cell's edge may take

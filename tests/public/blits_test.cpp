@@ -75,6 +75,37 @@ TEST_F(Blits, NearestStretchFollowsTheRuleThroughTheLibrary) {
   EXPECT_EQ(Read(dst.get()), want);
 }
 
+// A 4-bit paletted image doubled onto another over its palette, from an odd nibble: pixel
+// (x, y) of the doubled area is source pixel ((x - 3) / 2, (y - 2) / 2).
+TEST_F(Blits, PackedIndicesStretchThroughTheLibrary) {
+  Image src(RIPCreateImageEx2(kImageCreatePaletted4, 37, 23, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ASSERT_TRUE(src);
+  Image dst(RIPCreatePalettedImageEx(src->palette, 80, 50, 4, 1, 0, 0, kImageStorageTiled, nullptr, 0));
+  ASSERT_TRUE(dst);
+  const uint32_t sstride = Stride(4, 37), dstride = Stride(4, 80);
+  const std::vector<uint8_t> pixels = RandomBytes(std::size_t(sstride) * 23, 5);
+  ASSERT_EQ(RIPSetImageData(src.get(), 0, 0, 37, 23, sstride, pixels.data(), 0), 1);
+  const auto nibble = [](const std::vector<uint8_t>& rows, uint32_t stride, int x, int y) {
+    const uint8_t b = rows[std::size_t(y) * stride + std::size_t(x / 2)];
+    return x % 2 ? b & 0x0F : b >> 4;
+  };
+  const std::vector<uint8_t> source = Read(src.get()), before = Read(dst.get());
+  const RRECT from{0, 22, 36, 0}, to{3, 47, 76, 2};
+  ASSERT_EQ(
+      RIPStretchBlitInContext(nullptr, dst.get(), 3, 2, 74, 46, &to, src.get(), 0, 0, 0, 0, &from, kRopCopy),
+      1);
+  const std::vector<uint8_t> after = Read(dst.get());
+  int wrong = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const bool inside = x >= 3 && x <= 76 && y >= 2 && y <= 47;
+      const int want =
+          inside ? nibble(source, sstride, (x - 3) / 2, (y - 2) / 2) : nibble(before, dstride, x, y);
+      wrong += nibble(after, dstride, x, y) != want;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Blits, StretchBlitRefusalsAndSelfOverlap) {
   Image image(RIPCreateImageEx2(kImageGray8, 300, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
   Image real(RIPCreateImageEx2(kImageFloat32, 30, 30, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));

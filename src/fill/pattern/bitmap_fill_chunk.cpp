@@ -68,7 +68,10 @@ bool NeedsScratchDrawing(BITMAPFILLMODE mode, const _tag_RS* rs, const _rimage& 
   const bool translucent = rs && (rs->opacity & 0xFF) < 255;
   switch (mode) {
     case kBitmapFillCells:
-      return rop != kRopCopy || translucent || target.mask || target.alpha;
+      // The distortion writes whole bytes a pixel: packed indices take the cells from an
+      // 8-bit band over their palette.
+      return rop != kRopCopy || translucent || target.mask || target.alpha ||
+             (target.type == kImagePaletted && target.planes * target.bits_per_plane < 8);
     case kBitmapFillTiles:
       return TileBlitNeedsScratch(rop) || translucent || target.alpha;
     default:

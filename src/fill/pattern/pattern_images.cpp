@@ -93,7 +93,9 @@ ImageHandle ResamplePatternImage(_rimage& image, std::int32_t width, std::int32_
 }
 
 bool IsImageCompatible(const _rimage& a, const _rimage& b) {
-  return a.type == b.type && (!IsPaletted(a.type) || a.palette == b.palette);
+  return a.type == b.type &&
+         (!IsPaletted(a.type) ||
+          (a.palette == b.palette && a.planes * a.bits_per_plane == b.planes * b.bits_per_plane));
 }
 
 ImageHandle ConvertTileImage(IMAGETYPE type, RPALETTE* palette, bool keep_palette, _rimage& image,

@@ -27,7 +27,7 @@ ImageHandle CreatePatternTileImage(const _rimage& like, std::int64_t width, std:
 ImageHandle ResamplePatternImage(_rimage& image, std::int32_t width, std::int32_t height, bool smooth,
                                  bool two_step, WAppColorInfo* color_info);
 
-// The same type, and for paletted images the same palette record.
+// The same type, and for paletted images the same palette record and depth.
 bool IsImageCompatible(const _rimage& a, const _rimage& b);
 
 // `image` converted into the type and palette of `like`; a 1-bit target from a grey or soft
