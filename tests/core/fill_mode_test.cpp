@@ -5,14 +5,12 @@
 #include <memory>
 
 #include "rip/fill.h"
+#include "support/handles.h"
 #include "support/library_start.h"
 
 namespace {
 
-struct FillDeleter {
-  void operator()(FILLMODE* f) const { RIPDestroyFillMode(f); }
-};
-using FillPtr = std::unique_ptr<FILLMODE, FillDeleter>;
+using FillPtr = rip::test::FillModeHandle;
 
 CLR_COLORSPEC Grey(uint8_t value) {
   CLR_COLORSPEC c{};

@@ -5,13 +5,10 @@
 
 #include "core/palette.h"
 #include "rip/rip.h"
+#include "support/handles.h"
 
 namespace rip {
 namespace {
-
-struct PaletteDeleter {
-  void operator()(RPALETTE* palette) const { RIPDestroyPalette(palette); }
-};
 
 CLR_COLORSPEC Spec(COLORMODEL model, std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0,
                    std::uint8_t b3 = 0) {
@@ -45,7 +42,7 @@ class PaletteSpecs : public ::testing::Test {
     palette.reset();
     RIPShutdown();
   }
-  std::unique_ptr<RPALETTE, PaletteDeleter> palette;
+  PaletteHandle palette;
   WAppColorInfo context;
 };
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "rip/rip.h"
-
+#include "support/handles.h"
 namespace rip_test {
 
 inline WAppColorInfo* TestColorInfo() {
@@ -39,20 +39,11 @@ class ImageLibrary : public ::testing::Test {
   std::string swap_;
 };
 
-struct ImageDeleter {
-  void operator()(_rimage* image) const { RIPDestroyImage(image); }
-};
-using Image = std::unique_ptr<_rimage, ImageDeleter>;
+using Image = rip::test::ImageHandle;
 
 // A memory device and a display record made for it.
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
-struct DisplayDeleter {
-  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
-};
-using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
+using Device = rip::test::DeviceHandle;
+using Display = rip::test::DisplayHandle;
 
 inline CLR_COLORSPEC Spec(COLORMODEL model, uint8_t b0 = 0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0) {
   CLR_COLORSPEC spec{};
