@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "rip/fill.h"
+#include "support/color_specs.h"
 #include "support/handles.h"
 #include "support/library_start.h"
 
@@ -12,13 +13,7 @@ namespace {
 
 using FillPtr = rip::test::FillModeHandle;
 
-CLR_COLORSPEC Grey(uint8_t value) {
-  CLR_COLORSPEC c{};
-  c.model = kColorModelGray;
-  c.format = kColorSpecFormat;
-  c.components.bytes[0] = value;
-  return c;
-}
+CLR_COLORSPEC Grey(uint8_t value) { return rip::test::Spec(kColorModelGray, value); }
 
 FillPtr Make(FILLKIND kind, uint32_t count, const CLR_COLORSPEC* colors,
              const uint32_t* positions = nullptr) {
