@@ -92,9 +92,27 @@ void TurnBlock8(std::uint64_t (&a)[8]) {
   }
 }
 
+using Lane16 = std::uint8_t __attribute__((vector_size(16)));
+
+// Turns a 16 x 16 block of bytes about its diagonal: byte c of lane r becomes byte r of lane c.
+// Each round interleaves the bytes of lanes i and i + 8, which turns the eight bits of a byte's
+// place (four of its lane, four within it) one bit to the left; four rounds trade the halves.
+void TurnBlock16(Lane16 (&a)[16]) {
+  for (int round = 0; round < 4; ++round) {
+    Lane16 b[16];
+    for (int i = 0; i < 8; ++i) {
+      b[2 * i] =
+          __builtin_shufflevector(a[i], a[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+      b[2 * i + 1] = __builtin_shufflevector(a[i], a[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
+                                             30, 15, 31);
+    }
+    std::memcpy(a, b, sizeof a);
+  }
+}
+
 // The pixels of `piece` between the tile and the column lines of `bytes`, the piece's pixel
-// (x0, y0) of the block being byte y0 of line x0: blocks of 8 x 8 turned in registers, the
-// edges pixel by pixel.
+// (x0, y0) of the block being byte y0 of line x0: blocks of 16 x 16, then of 8 x 8, turned in
+// registers, the edges pixel by pixel.
 template <bool kWrite, class Bytes>
 void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stride, Bytes* bytes) {
   const std::int32_t width = piece.Width(), height = piece.rect.top - piece.rect.bottom + 1;
@@ -108,23 +126,36 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
       at = *p;
     }
   };
-  const std::int32_t whole_rows = height / 8 * 8, whole_columns = width / 8 * 8;
-  for (std::int32_t j = 0; j < whole_rows; j += 8) {
-    for (std::int32_t i = 0; i < whole_columns; i += 8) {
-      std::uint64_t a[8];
-      for (int k = 0; k < 8; ++k) {
+  const auto row = [&](std::int32_t j, std::int32_t i) { return piece.Row(piece.rect.bottom + j) + i; };
+  const auto column = [&](std::int32_t i, std::int32_t j) { return &bytes[(x0 + i) * stride + y0 + j]; };
+  const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
+  for (std::int32_t j = 0; j < rows16; j += 16) {
+    for (std::int32_t i = 0; i < columns16; i += 16) {
+      Lane16 a[16];
+      for (int k = 0; k < 16; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 16);
+      TurnBlock16(a);
+      for (int k = 0; k < 16; ++k) {
         if constexpr (kWrite) {
-          std::memcpy(&a[k], &bytes[(x0 + i + k) * stride + y0 + j], 8);
+          std::memcpy(row(j + k, i), &a[k], 16);
         } else {
-          std::memcpy(&a[k], piece.Row(piece.rect.bottom + j + k) + i, 8);
+          std::memcpy(column(i + k, j), &a[k], 16);
         }
       }
+    }
+    for (std::int32_t k = 0; k < 16; ++k)
+      for (std::int32_t i = columns16; i < width; ++i) pixel(i, j + k);
+  }
+  const std::int32_t whole_rows = height / 8 * 8, whole_columns = width / 8 * 8;
+  for (std::int32_t j = rows16; j < whole_rows; j += 8) {
+    for (std::int32_t i = 0; i < whole_columns; i += 8) {
+      std::uint64_t a[8];
+      for (int k = 0; k < 8; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 8);
       TurnBlock8(a);
       for (int k = 0; k < 8; ++k) {
         if constexpr (kWrite) {
-          std::memcpy(piece.Row(piece.rect.bottom + j + k) + i, &a[k], 8);
+          std::memcpy(row(j + k, i), &a[k], 8);
         } else {
-          std::memcpy(&bytes[(x0 + i + k) * stride + y0 + j], &a[k], 8);
+          std::memcpy(column(i + k, j), &a[k], 8);
         }
       }
     }
@@ -217,12 +248,10 @@ BandedRowWriter::BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t
       width_(right - left + 1),
       band_(std::size_t(width_) * std::size_t(kLineBand)) {}
 
-bool BandedRowWriter::Write(std::int32_t y, const std::uint8_t* line) {
-  if (rows_ == kLineBand && !Flush()) return false;
+std::uint8_t* BandedRowWriter::Next(std::int32_t y) {
+  if (rows_ == kLineBand && !Flush()) return nullptr;
   if (rows_ == 0) first_ = y;
-  std::memcpy(&band_[std::size_t(rows_) * std::size_t(width_)], line, std::size_t(width_));
-  ++rows_;
-  return true;
+  return &band_[std::size_t(rows_++) * std::size_t(width_)];
 }
 
 bool BandedRowWriter::Flush() {

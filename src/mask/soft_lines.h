@@ -80,8 +80,9 @@ class BandedRowReader {
 class BandedRowWriter {
  public:
   BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t right);
-  // Row y, the row above the one written before (any row first). False when a tile lock fails.
-  bool Write(std::int32_t y, const std::uint8_t* line);
+  // The place of row y (the row above the one before, any row first) in the band, to be filled
+  // with the row's bytes before the next call; null when a tile lock fails.
+  std::uint8_t* Next(std::int32_t y);
   // Writes what is held; false when a tile lock fails.
   bool Flush();
 

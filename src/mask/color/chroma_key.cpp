@@ -313,10 +313,6 @@ class PixelValues {
     return true;
   }
 
-  // Whether a pixel's value goes through the colour context, which stays with the calling
-  // thread.
-  bool NeedsColorContext() const { return hsb_; }
-
   // The value of one pixel of raw channel values; nothing for a colour that cannot be
   // converted or an index beyond the palette.
   std::optional<std::uint8_t> Of(const std::uint8_t* raw) const {
@@ -442,10 +438,11 @@ std::int32_t SetChromaSoftMask(_tag_RS* rs, _rimage* soft_mask, _rimage* image, 
   if (!RIPMemsetData(soft_mask, keyer.Background())) return 0;
   bool ok = true;
   if (overlap) {
-    // Runs of the soft mask's tile rows side by side, each writing its own tiles.
+    // Runs of the soft mask's tile rows side by side, each writing its own tiles. The hue,
+    // saturation and brightness of a pixel come from formulas alone, whatever the colour
+    // context, so they are worked out on any thread.
     RRECT parts[kMostPieces];
-    const int count = values.NeedsColorContext() ? 1 : CutLinePieces(*soft_mask, area, false, parts);
-    if (count == 1) parts[0] = area;
+    const int count = CutLinePieces(*soft_mask, area, false, parts);
     ok = ForLinePieces(rs, count, parts, [&](const RRECT& part, _tag_RS* own) {
       std::vector<std::uint8_t> raw(std::size_t(std::max(image->tile_width, 1)) *
                                     std::size_t(layout->channels));

@@ -60,16 +60,23 @@ _rimage* DifferenceSoftMask(_rimage& first, std::int32_t x1, std::int32_t y1, _r
   if (!out) return nullptr;
   const std::int32_t bits = PixelBits(first);
   const std::size_t row_bytes = std::size_t((std::int64_t(w) * bits + 7) / 8);
-  std::vector<std::uint8_t> a(row_bytes), b(row_bytes), line(static_cast<std::size_t>(w));
-  for (std::int32_t y = 0; y < h; ++y) {
-    const auto y_first = std::int32_t(bottom + y);
-    if (!ReadPixelRow(first, std::int32_t(left), y_first, w, a.data()) ||
-        !ReadPixelRow(second, std::int32_t(left + dx), std::int32_t(y_first + dy), w, b.data()))
-      return nullptr;
-    for (std::int32_t x = 0; x < w; ++x)
-      line[std::size_t(x)] = PixelDiffers(a.data(), b.data(), x, bits) ? 255 : 0;
-    if (!WriteSoftLine(*out, 0, y, w, false, line.data())) return nullptr;
-  }
+  // Each row stands alone: runs of rows on the new soft mask's tile grid, one task each.
+  auto compare = [&](const RRECT& part, _tag_RS*) {
+    std::vector<std::uint8_t> a(row_bytes), b(row_bytes), line(static_cast<std::size_t>(w));
+    for (std::int32_t y = part.bottom; y <= part.top; ++y) {
+      const auto y_first = std::int32_t(bottom + y);
+      if (!ReadPixelRow(first, std::int32_t(left), y_first, w, a.data()) ||
+          !ReadPixelRow(second, std::int32_t(left + dx), std::int32_t(y_first + dy), w, b.data()))
+        return false;
+      for (std::int32_t x = 0; x < w; ++x)
+        line[std::size_t(x)] = PixelDiffers(a.data(), b.data(), x, bits) ? 255 : 0;
+      if (!WriteSoftLine(*out, 0, y, w, false, line.data())) return false;
+    }
+    return true;
+  };
+  RRECT parts[kMostPieces];
+  const int count = CutLinePieces(*out, WholeImageRect(*out), false, parts);
+  if (!ForLinePieces(nullptr, count, parts, compare)) return nullptr;
   return out.release();
 }
 

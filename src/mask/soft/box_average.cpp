@@ -29,6 +29,53 @@ void BoxFilterLineIn(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, 
   }
 }
 
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Words8 = std::uint16_t __attribute__((vector_size(16)));
+
+// The running totals of eight words: each lane adds the lanes below it, in three steps of
+// one, two and four lanes.
+Words8 RunningLanes(Words8 v) {
+  const Words8 zero{};
+  v += __builtin_shufflevector(zero, v, 0, 8, 9, 10, 11, 12, 13, 14);
+  v += __builtin_shufflevector(zero, v, 0, 1, 8, 9, 10, 11, 12, 13);
+  v += __builtin_shufflevector(zero, v, 0, 1, 2, 3, 8, 9, 10, 11);
+  return v;
+}
+
+// totals[t] = in[0] + ... + in[t] in 16 bits that wrap, sixteen samples a step; answers the
+// last total (0 for an empty line).
+std::uint16_t RunningTotals(const std::uint8_t* in, std::int64_t n, std::uint16_t* totals) {
+  std::uint16_t total = 0;
+  std::int64_t t = 0;
+  for (; t + 16 <= n; t += 16) {
+    Bytes8 bytes[2];
+    std::memcpy(bytes, in + t, 16);
+    Words8 low = __builtin_convertvector(bytes[0], Words8), high = __builtin_convertvector(bytes[1], Words8);
+    low = RunningLanes(low) + total;
+    high = RunningLanes(high) + low[7];
+    std::memcpy(totals + t, &low, 16);
+    std::memcpy(totals + t + 8, &high, 16);
+    total = high[7];
+  }
+  for (; t < n; ++t) totals[t] = total = std::uint16_t(total + in[t]);
+  return total;
+}
+
+// The same for a window of at most kLaneWindow: each window's sum is the difference of two
+// running totals of 16 bits, which wrap where the sum of a window never does, and the
+// differences divide in lanes. `in` and `out` may be one line. `totals` holds n + 2r + 2 places: totals[k] is
+// the total of the samples before place k - r, within the line.
+void BoxFilterLineInLanes(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r,
+                          const LaneDivisor& divide, std::uint16_t* totals) {
+  std::fill(totals, totals + r + 1, std::uint16_t{0});
+  std::uint16_t total = RunningTotals(in, n, totals + r + 1);
+  std::fill(totals + n + r + 1, totals + n + 2 * r + 2, total);
+  // Each total becomes its window's sum, read ahead of what is written.
+  const std::uint16_t* ends = totals + 2 * r + 1;
+  for (std::int64_t i = 0; i < n; ++i) totals[i] = std::uint16_t(ends[i] - totals[i]);
+  divide.Divide(totals, out, n);
+}
+
 void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, std::int64_t r) {
   // A sum is at most 255 times the samples of one window.
   if (255 * std::min(n, 2 * r + 1) <= std::int64_t{UINT32_MAX} && 2 * r + 1 <= std::int64_t{UINT32_MAX}) {
@@ -38,18 +85,14 @@ void BoxFilterLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t n, st
   }
 }
 
-// Windows of up to this many rows sum their columns in 16 bits and divide them by a product in
-// 32: 255 d d stays below 2^24 and every product below 2^32.
-constexpr std::int64_t kLaneWindow = 255;
-
 // The columns' average over the rows of `strip` (a run of rows of `area`), the sums of each
 // window of 2r + 1 rows kept for the whole row in lanes and moved a row at a time: the row
 // leaving is taken from a ring of the rows read, as it was before it was written.
 bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, const RRECT& strip,
                            std::int64_t radius, const RowCopies& below, const RowCopies& above) {
   const std::int32_t w = area.right - area.left + 1, r = std::int32_t(radius), d = 2 * r + 1;
-  const auto multiplier = std::uint32_t(((std::uint64_t{1} << 24) + std::uint64_t(d) - 1) / std::uint64_t(d));
-  std::vector<std::uint8_t> ring(std::size_t(d) * std::size_t(w)), out(static_cast<std::size_t>(w));
+  const LaneDivisor divide(d);
+  std::vector<std::uint8_t> ring(std::size_t(d) * std::size_t(w));
   std::vector<std::uint16_t> sums(static_cast<std::size_t>(w), 0);
   BandedRowReader reader(soft_mask, area.left, area.right, strip.top);
   BandedRowWriter writer(soft_mask, area.left, area.right);
@@ -73,9 +116,10 @@ bool AverageColumnsOfStrip(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, c
   }
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = strip.bottom;; ++y) {
-    for (std::size_t x = 0; x < std::size_t(w); ++x)
-      out[x] = std::uint8_t((std::uint32_t(sums[x]) * multiplier) >> 24);
-    if (!writer.Write(y, out.data()) || !progress.Advance()) return false;
+    std::uint8_t* out = writer.Next(y);
+    if (!out) return false;
+    divide.Divide(sums.data(), out, w);
+    if (!progress.Advance()) return false;
     if (y == strip.top) break;
     if (const std::int32_t leaving = y - r; inside(leaving)) {
       const std::uint8_t* from = slot(leaving);
@@ -123,12 +167,19 @@ bool BoxAverageSoftMask(_tag_RS* rs, _rimage& soft_mask, std::int64_t radius, co
   if (rect && !IntersectRect(*rect, area, area)) return true;
   if (radius <= 0) return true;
   const std::size_t longest = std::size_t(std::max(area.right - area.left, area.top - area.bottom) + 1);
+  const bool lanes = 2 * radius + 1 <= kLaneWindow;
   const auto make_filter = [&] {
-    return
-        [radius, in = std::vector<std::uint8_t>(longest)](std::uint8_t* line, std::int64_t n, bool) mutable {
-          std::copy(line, line + n, in.begin());
-          BoxFilterLine(in.data(), line, n, radius);
-        };
+    return [radius, lanes, divide = LaneDivisor(2 * radius + 1),
+            in = std::vector<std::uint8_t>(lanes ? 0 : longest),
+            totals = std::vector<std::uint16_t>(lanes ? longest + 2 * std::size_t(radius) + 2 : 0)](
+               std::uint8_t* line, std::int64_t n, bool) mutable {
+      if (lanes) {
+        BoxFilterLineInLanes(line, line, n, radius, divide, totals.data());
+      } else {
+        std::copy(line, line + n, in.begin());
+        BoxFilterLine(in.data(), line, n, radius);
+      }
+    };
   };
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   ScopedProgress scope(rs, std::uint32_t(h), std::uint32_t(w) + std::uint32_t(h));

@@ -30,9 +30,10 @@ class MedianHistogram {
     ++counts_[v];
     if (v < median_) ++below_;
   }
-  void Remove(std::uint8_t v) {
-    --counts_[v];
-    if (v < median_) --below_;
+  // One sample in and another out, without a branch on where they fall.
+  void Move(std::uint8_t in, std::uint8_t gone) {
+    ++counts_[in], --counts_[gone];
+    below_ += std::int64_t{in < median_} - std::int64_t{gone < median_};
   }
   std::uint8_t Median() {
     while (below_ > half_) below_ -= counts_[--median_];
@@ -117,7 +118,7 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
   const std::int32_t r = disc.r, w = soft_mask.width, h = soft_mask.height, rows = 2 * r + 1;
   // Row y + i - r of the image lives in line (y + i) mod rows, padded by r on either side.
   const std::size_t padded = std::size_t(w) + 2 * std::size_t(r);
-  std::vector<std::uint8_t> lines(padded * std::size_t(rows)), out(static_cast<std::size_t>(w));
+  std::vector<std::uint8_t> lines(padded * std::size_t(rows));
   auto line = [&](std::int64_t slot) { return &lines[std::size_t(slot % rows) * padded]; };
   // Rows are read ahead of the row written, and no row is read again once written.
   BandedRowReader reader(soft_mask, 0, w - 1, strip.top);
@@ -137,15 +138,16 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
     if (!read(y0 + i - r, line(std::int64_t(y0) + i))) return false;
   }
   MedianHistogram histogram(disc.count);
+  std::vector<const std::uint8_t*> entering(static_cast<std::size_t>(rows)), leaving(entering);
   std::vector<std::uint8_t> columns(r == 1 ? 3 * (std::size_t(w) + 2) : 0);
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = y0; y <= strip.top; ++y) {
-    if (!progress.Advance()) return false;
+    std::uint8_t* out = writer.Next(y);
+    if (!out || !progress.Advance()) return false;
     if (r == 1) {
       std::uint8_t* low = columns.data();
       Median3x3Row(line(y), line(std::int64_t(y) + 1), line(std::int64_t(y) + 2), w, low, low + (w + 2),
-                   low + 2 * (w + 2), out.data());
-      if (!writer.Write(y, out.data())) return false;
+                   low + 2 * (w + 2), out);
       if (y < strip.top && !read(y + r + 1, line(y))) return false;
       continue;
     }
@@ -155,20 +157,21 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
       const std::int32_t hw = disc.half_width[std::size_t(i)];
       for (std::int32_t k = r - hw; k <= r + hw; ++k) histogram.Add(row[k]);
     }
+    // Window row i takes the sample at entering[i][x] in and lets leaving[i][x] go.
+    for (std::int32_t i = 0; i < rows; ++i) {
+      const std::uint8_t* row = line(std::int64_t(y) + i) + r;
+      const std::int32_t hw = disc.half_width[std::size_t(i)];
+      entering[std::size_t(i)] = row + hw + 1, leaving[std::size_t(i)] = row - hw;
+    }
     for (std::int32_t x = 0; x < w; ++x) {
-      out[std::size_t(x)] = histogram.Median();
+      out[x] = histogram.Median();
       if (x + 1 == w) break;
-      for (std::int32_t i = 0; i < rows; ++i) {
-        const std::uint8_t* row = line(std::int64_t(y) + i);
-        const std::int32_t hw = disc.half_width[std::size_t(i)];
-        const std::uint8_t entering = row[r + x + hw + 1], leaving = row[r + x - hw];
-        if (entering == leaving) continue;
-        histogram.Add(entering);
-        histogram.Remove(leaving);
+      for (std::size_t i = 0; i < std::size_t(rows); ++i) {
+        const std::uint8_t in = entering[i][x], gone = leaving[i][x];
+        if (in != gone) histogram.Move(in, gone);
       }
     }
     // Row y is needed no more than the lines hold it; the line of row y - r takes y + r + 1.
-    if (!writer.Write(y, out.data())) return false;
     if (y < strip.top && !read(y + r + 1, line(y))) return false;
   }
   return writer.Flush();

@@ -19,8 +19,10 @@ struct SpreadPass {
 };
 
 // Runs the pass over `area` (inside the image) of the soft mask: rows bottom to top, then
-// columns left to right, one progress step a line. False when a line cannot be read or
-// written, or the progress callback stops it.
-bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area);
+// columns left to right, one progress step a line; with `then_average`, the 3 x 3 average of
+// the area after it (as Box3x3SoftMask), worked in the same sweep down the columns where the
+// reach is short. False when a line cannot be read or written, or the progress callback stops it.
+bool RunSpreadPass(_tag_RS* rs, _rimage& soft_mask, const SpreadPass& pass, const RRECT& area,
+                   bool then_average = false);
 
 }  // namespace rip

@@ -252,7 +252,7 @@ TEST_F(FeatherTest, FlatSpreadIsASeparableMaxAndMin) {
   const Picture shapes = Shapes(600, 300);
   const RRECT whole{0, 299, 599, 0};
   for (bool max : {true, false}) {
-    for (std::int64_t r : {1, 2, 3, 4, 7, 40}) {
+    for (std::int64_t r : {1, 2, 3, 4, 7, 8, 40, 300}) {
       SCOPED_TRACE(::testing::Message() << (max ? "max" : "min") << " r " << r);
       ImageHandle soft = MakeImage(shapes);
       ASSERT_TRUE(RunSpreadPass(nullptr, *soft, SpreadPass{max, r, kFeatherFlat, false, 0, 0}, whole));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <random>
 #include <vector>
 
 #include "mask/soft/box_average.h"
@@ -159,6 +160,18 @@ TEST(WindowDivisorTest, EverySumOfAWindowDividesExactly) {
   }
 }
 
+// The lanes of the box average divide every sum a window of up to kLaneWindow places can hold.
+TEST(LaneDivisorTest, EverySumOfAWindowDividesExactly) {
+  for (std::int64_t d = 3; d <= kLaneWindow; d += 2) {
+    const LaneDivisor divide(d);
+    std::vector<std::uint16_t> sums(std::size_t(255 * d + 1));
+    for (std::size_t s = 0; s < sums.size(); ++s) sums[s] = std::uint16_t(s);
+    std::vector<std::uint8_t> got(sums.size());
+    divide.Divide(sums.data(), got.data(), std::int64_t(sums.size()));
+    for (std::size_t s = 0; s < sums.size(); ++s) ASSERT_EQ(got[s], s / std::size_t(d)) << s << " / " << d;
+  }
+}
+
 TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
   Picture noisy(300, 270);
   std::mt19937 rng(5);
@@ -193,6 +206,31 @@ TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
   }
 }
 
+// What hole removal leaves: 0 on the low pixels that reach the edge through low pixels side by
+// side, 255 elsewhere, found by a breadth-first walk.
+Picture ModelHoleRemoval(const Picture& picture, std::uint8_t threshold) {
+  const int w = picture.width, h = picture.height;
+  Picture want(w, h, 255);
+  std::vector<bool> seen(picture.v.size());
+  std::deque<std::pair<int, int>> queue;
+  auto visit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+    if (seen[i] || picture.v[i] >= threshold) return;
+    seen[i] = true;
+    queue.emplace_back(x, y);
+  };
+  for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
+  for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+  while (!queue.empty()) {
+    const auto [x, y] = queue.front();
+    queue.pop_front();
+    want.at(x, y) = 0;
+    visit(x - 1, y), visit(x + 1, y), visit(x, y - 1), visit(x, y + 1);
+  }
+  return want;
+}
+
 TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
   Picture picture = Shapes(600, 300);
   // A ring enclosing a low area, and a low channel that reaches the edge only diagonally.
@@ -207,26 +245,19 @@ TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
     ImageHandle soft = MakeImage(picture);
     ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
     ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), threshold), 1);
-    Picture want(600, 300, 255);
-    std::vector<bool> seen(picture.v.size());
-    std::deque<std::pair<int, int>> queue;
-    auto visit = [&](int x, int y) {
-      if (x < 0 || y < 0 || x >= 600 || y >= 300) return;
-      const std::size_t i = std::size_t(y) * 600 + std::size_t(x);
-      if (seen[i] || picture.v[i] >= threshold) return;
-      seen[i] = true;
-      queue.emplace_back(x, y);
-    };
-    for (int x = 0; x < 600; ++x) visit(x, 0), visit(x, 299);
-    for (int y = 0; y < 300; ++y) visit(0, y), visit(599, y);
-    while (!queue.empty()) {
-      const auto [x, y] = queue.front();
-      queue.pop_front();
-      want.at(x, y) = 0;
-      visit(x - 1, y), visit(x + 1, y), visit(x, y - 1), visit(x, y + 1);
-    }
-    ASSERT_TRUE(SamePicture(Read(*soft), want));
+    ASSERT_TRUE(SamePicture(Read(*soft), ModelHoleRemoval(picture, threshold)));
     ExpectEncodingMatches(*soft);
+  }
+  // Noise about the threshold winds low paths across the words of 64 pixels a row is kept in,
+  // at widths on either side of a word.
+  std::mt19937 rng(7);
+  for (const auto& [w, h] : {std::pair{1, 9}, {63, 20}, {64, 5}, {65, 33}, {130, 70}, {300, 2}}) {
+    SCOPED_TRACE(::testing::Message() << w << " x " << h);
+    Picture noise(w, h);
+    for (std::uint8_t& v : noise.v) v = std::uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
+    ImageHandle soft = MakeImage(noise);
+    ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 110), 1);
+    ASSERT_TRUE(SamePicture(Read(*soft), ModelHoleRemoval(noise, 110)));
   }
 }
 

@@ -125,28 +125,86 @@ TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
   const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   std::mt19937 rng(4);
-  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
-  for (std::size_t i = 0; i < rgb.size(); ++i)
-    rgb[i] = std::uint8_t(i % 3 == 0 ? rng() % 256 : 90 + rng() % 40);
-  CLR_COLORSPEC lower{kColorModelRgb, kColorSpecFormat, 0, 0, {{30, 20, 10, 0}}};
-  CLR_COLORSPEC key{kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 100, 100, 0}}};
-  CLR_COLORSPEC upper{kColorModelRgb, kColorSpecFormat, 0, 0, {{60, 25, 40, 0}}};
+  std::vector<std::uint8_t> rgb_pixels(std::size_t(kW) * kH * 3);
+  for (std::size_t i = 0; i < rgb_pixels.size(); ++i)
+    rgb_pixels[i] = std::uint8_t(i % 3 == 0 ? rng() % 256 : 90 + rng() % 40);
+  // By the raw channels, and by hue, saturation and brightness, which each pixel converts to.
+  const CLR_COLORSPEC rgb[3] = {{kColorModelRgb, kColorSpecFormat, 0, 0, {{30, 20, 10, 0}}},
+                                {kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 100, 100, 0}}},
+                                {kColorModelRgb, kColorSpecFormat, 0, 0, {{60, 25, 40, 0}}}};
+  const auto hsb = [](int hue, int saturation, int brightness) {
+    CLR_COLORSPEC spec{};
+    spec.model = kColorModelHsb;
+    spec.format = kColorSpecFormat;
+    spec.components.hsb = CLR_HSB{std::uint16_t(hue), std::uint8_t(saturation), std::uint8_t(brightness)};
+    return spec;
+  };
+  const CLR_COLORSPEC by_hsb[3] = {hsb(40, 60, 50), hsb(200, 120, 110), hsb(60, 60, 50)};
+  const struct {
+    CHROMAMODE mode;
+    const CLR_COLORSPEC* specs;
+  } modes[] = {{kChromaAutomatic, rgb}, {kChromaHsb, by_hsb}, {kChromaHue, by_hsb}};
   const std::vector<std::uint8_t> input = Input();
+  for (const auto& m : modes) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      ImageHandle image(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+      ASSERT_TRUE(image);
+      WriteAll(*image, rgb_pixels);
+      const Filter chroma = [&](_tag_RS* rs, _rimage* soft) {
+        CLR_COLORSPEC lower = m.specs[0], key = m.specs[1], upper = m.specs[2];
+        return RIPSetChromaSoftMask(rs, soft, image.get(), &lower, &key, &upper, 1, 60, 1, m.mode);
+      };
+      const Filtered want = FilterCopy(chroma, nullptr, input, storage, 0);
+      ASSERT_EQ(want.answer, 1);
+      ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), 0);
+      ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), std::ptrdiff_t(want.pixels.size()));
+      for (const std::int32_t limit : {1, 2, 3, -1}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << m.mode << ", storage " << storage << ", limit " << limit);
+        const Filtered got = FilterCopy(chroma, nullptr, input, storage, limit);
+        ASSERT_EQ(got.answer, 1);
+        ASSERT_EQ(got.pixels, want.pixels);
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+// The mask of where two images differ, the second read at an offset, so that its tiles lie on
+// another grid than the new soft mask's.
+TEST_F(SoftSplitTest, DifferenceMasksGiveTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  std::mt19937 rng(9);
+  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
+  for (std::uint8_t& v : rgb) v = std::uint8_t(rng() % 4);
+  constexpr std::int32_t kDx = 7, kDy = 5, kW2 = kW - kDx, kH2 = kH - kDy;
   for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
-    ImageHandle image(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
-    ASSERT_TRUE(image);
-    WriteAll(*image, rgb);
-    const Filter chroma = [&](_tag_RS* rs, _rimage* soft) {
-      return RIPSetChromaSoftMask(rs, soft, image.get(), &lower, &key, &upper, 1, 60, 1, kChromaAutomatic);
+    ImageHandle first(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+    ImageHandle second(RIPCreateImageEx(kImageRgb24, kW, kH, 0, 0, storage, nullptr, 0));
+    ASSERT_TRUE(first && second);
+    WriteAll(*first, rgb);
+    WriteAll(*second, rgb);
+    const auto differ = [&](std::int32_t limit) {
+      EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      ImageHandle soft(RIPConstructDifferenceSoftmask(first.get(), 0, 0, second.get(), kDx, kDy, kW2, kH2));
+      return soft ? ReadAll(*soft) : std::vector<std::uint8_t>{};
     };
-    const Filtered want = FilterCopy(chroma, nullptr, input, storage, 0);
-    ASSERT_EQ(want.answer, 1);
-    ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), 0), 0);
+    const std::vector<std::uint8_t> want = differ(0);
+    ASSERT_EQ(want.size(), std::size_t(kW2) * kH2);
+    // 255 exactly where the pixel at (x, y) differs from the one at (x + 7, y + 5).
+    std::size_t differing = 0;
+    for (std::int32_t y = 0; y < kH2; ++y) {
+      for (std::int32_t x = 0; x < kW2; ++x) {
+        const std::uint8_t* a = &rgb[(std::size_t(y) * kW + std::size_t(x)) * 3];
+        const std::uint8_t* b = &rgb[(std::size_t(y + kDy) * kW + std::size_t(x + kDx)) * 3];
+        differing += !std::equal(a, a + 3, b);
+      }
+    }
+    ASSERT_EQ(std::size_t(std::count(want.begin(), want.end(), 255)), differing);
     for (const std::int32_t limit : {1, 2, 3, -1}) {
       SCOPED_TRACE(::testing::Message() << "storage " << storage << ", limit " << limit);
-      const Filtered got = FilterCopy(chroma, nullptr, input, storage, limit);
-      ASSERT_EQ(got.answer, 1);
-      ASSERT_EQ(got.pixels, want.pixels);
+      ASSERT_EQ(differ(limit), want);
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);

@@ -1,0 +1,34 @@
+// The humps of a line of soft-mask samples, and the two line filters that move their flanks
+// out (grow) or in (shrink). Each comes twice: the plain road, a sample at a time, which is the
+// reference, and the road that the filters take, which crosses level, rising, falling and empty
+// stretches sixteen samples a step and moves flanks as whole runs of bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace rip {
+
+// One hump of a line: it rises from `start` to the peak and falls to `end`; the scan goes on
+// at `next`, the places from end + 1 to next - 1 being this hump's share of the valley after it.
+struct Hump {
+  std::int64_t start, peak, end, next;
+};
+
+// Finds the next hump from `p` on, `m` being the samples left from p to the line's end; moves
+// p and m to where the scan goes on. False when only zeros are left.
+bool ScanHump(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump);
+bool ScanHumpPlain(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump);
+
+// Moves both flanks of every hump of the n samples of `line` out by d into `out`, between them
+// the peak, each hump writing only within its own part of the valleys. The plain road copies
+// the line into `out` first; the other expects `out` to hold that copy already.
+void GrowLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
+void GrowLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
+
+// Moves both flanks of every hump in by d, filling behind them with 0 next to a valley or the
+// line's end and with the boundary value where two humps touch; then clears d places at each
+// end of the line. `out` as for growing.
+void ShrinkLine(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
+void ShrinkLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
+
+}  // namespace rip

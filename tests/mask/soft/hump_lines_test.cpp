@@ -1,0 +1,111 @@
+#include "mask/soft/hump_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace rip::test {
+namespace {
+
+// Lines made of the stretches the scan tells apart: empty valleys, plateaus, rising and falling
+// ramps of any slope (with level steps in them), one-sample dips and bumps, and noise; short
+// and long enough to cross lanes of sixteen and blocks of 64, and cut anywhere, so that lines
+// also end inside a ramp or a plateau.
+std::vector<std::uint8_t> RandomLine(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint8_t> line;
+  int v = 0;
+  const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  while (line.size() < n) {
+    const int kind = draw(0, 6), length = draw(1, draw(0, 3) == 0 ? 160 : 40);
+    for (int i = 0; i < length && line.size() < n; ++i) {
+      switch (kind) {
+        case 0:
+          v = 0;
+          break;
+        case 1:
+          break;
+        case 2:
+          v = std::min(255, v + draw(0, length > 40 ? 2 : 12));
+          break;
+        case 3:
+          v = std::max(0, v - draw(0, length > 40 ? 2 : 12));
+          break;
+        case 4:
+          v = draw(0, 255);
+          break;
+        case 5:
+          line.push_back(std::uint8_t(i % 2 != 0 && v > 3 ? v - 3 : v));
+          continue;
+        default:
+          line.push_back(std::uint8_t(i % 2 != 0 && v < 250 ? v + 5 : v));
+          continue;
+      }
+      line.push_back(std::uint8_t(v));
+    }
+  }
+  return line;
+}
+
+std::vector<std::vector<std::uint8_t>> Lines() {
+  std::mt19937 rng(43);
+  std::vector<std::vector<std::uint8_t>> lines = {
+      {},        {0},      {7}, std::vector<std::uint8_t>(40, 255), std::vector<std::uint8_t>(33, 0),
+      {0, 9, 0}, {9, 0, 9}};
+  // Slopes longer than a block that turn above 0, with level steps in them, at every offset
+  // from the blocks' grid.
+  std::vector<std::uint8_t> slopes;
+  const auto slope = [&](int from, int samples, int per_step, int sign) {
+    for (int i = 0; i < samples; ++i) slopes.push_back(std::uint8_t(from + sign * (i / per_step)));
+  };
+  slope(20, 150, 2, 1), slope(95, 150, 3, -1), slope(45, 10, 1, 0), slope(45, 100, 1, 1),
+      slope(145, 70, 1, -1);
+  slope(75, 90, 4, -1), slope(53, 80, 2, 1), slope(93, 93, 1, -1), slope(120, 80, 2, -1),
+      slope(80, 120, 1, 0);
+  slope(80, 30, 1, 1);
+  // A rise that goes on below one high sample, and a fall that goes on above one low sample.
+  slopes.push_back(250), slope(110, 90, 1, 1), slope(199, 40, 1, -1), slopes.push_back(5),
+      slope(159, 90, 1, -1);
+  for (std::size_t cut = 0; cut < 64; cut += 3)
+    lines.emplace_back(slopes.begin() + std::ptrdiff_t(cut), slopes.end());
+  for (const std::size_t n : {1u, 2u, 15u, 16u, 17u, 31u, 33u, 64u, 200u, 517u}) {
+    for (int i = 0; i < 80; ++i) lines.push_back(RandomLine(rng, n));
+  }
+  return lines;
+}
+
+// The road the filters take crosses stretches in lanes and moves flanks as runs: for every line
+// it finds the humps the plain scan finds, and grows and shrinks them to the same bytes.
+TEST(HumpLines, LanesGiveThePlainRoadsHumpsAndBytes) {
+  for (const std::vector<std::uint8_t>& line : Lines()) {
+    const auto n = std::int64_t(line.size());
+    std::int64_t p = 0, m = n, q = 0, k = n;
+    Hump fast{}, plain{};
+    bool found = true;
+    while (found && m > 0) {
+      found = ScanHump(line.data(), p, m, fast);
+      ASSERT_EQ(found, ScanHumpPlain(line.data(), q, k, plain));
+      ASSERT_EQ(p, q);
+      ASSERT_EQ(m, k);
+      if (found) {
+        ASSERT_EQ(fast.start, plain.start);
+        ASSERT_EQ(fast.peak, plain.peak);
+        ASSERT_EQ(fast.end, plain.end);
+        ASSERT_EQ(fast.next, plain.next);
+      }
+    }
+    for (const std::int64_t d : {1, 2, 3, 5, 8, 17, 40, 100000}) {
+      std::vector<std::uint8_t> got = line, want(line.size(), 2);
+      GrowLine(line.data(), got.data(), n, d);
+      GrowLinePlain(line.data(), want.data(), n, d);
+      ASSERT_EQ(got, want) << "grow by " << d;
+      got = line;
+      ShrinkLine(line.data(), got.data(), n, d);
+      ShrinkLinePlain(line.data(), want.data(), n, d);
+      ASSERT_EQ(got, want) << "shrink by " << d;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rip::test
