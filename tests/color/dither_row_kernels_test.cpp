@@ -14,6 +14,7 @@
 #include "core/random.h"
 #include "platform/allocation.h"
 #include "rip/library.h"
+#include "support/handles.h"
 
 namespace rip {
 namespace {
@@ -28,10 +29,7 @@ struct ModeDeleter {
   void operator()(DITHERRENDERMODE* m) const { DestroyDitherRenderMode(m); }
 };
 using Mode = std::unique_ptr<DITHERRENDERMODE, ModeDeleter>;
-struct PaletteDeleter {
-  void operator()(RPALETTE* p) const { RIPDestroyPalette(p); }
-};
-using Palette = std::unique_ptr<RPALETTE, PaletteDeleter>;
+using Palette = PaletteHandle;
 
 class DitherKernelTest : public ::testing::Test {
  protected:

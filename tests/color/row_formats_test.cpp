@@ -11,6 +11,7 @@
 
 #include "rip/library.h"
 #include "rip/palette.h"
+#include "support/handles.h"
 
 namespace rip {
 namespace {
@@ -29,10 +30,7 @@ Bytes Random(std::mt19937& rng, std::size_t n) {
   return v;
 }
 
-struct PaletteDeleter {
-  void operator()(RPALETTE* p) const { RIPDestroyPalette(p); }
-};
-using Palette = std::unique_ptr<RPALETTE, PaletteDeleter>;
+using Palette = PaletteHandle;
 
 class RowFormatsTest : public ::testing::Test {
  protected:

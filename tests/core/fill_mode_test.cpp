@@ -5,22 +5,15 @@
 #include <memory>
 
 #include "rip/fill.h"
+#include "support/color_specs.h"
+#include "support/handles.h"
 #include "support/library_start.h"
 
 namespace {
 
-struct FillDeleter {
-  void operator()(FILLMODE* f) const { RIPDestroyFillMode(f); }
-};
-using FillPtr = std::unique_ptr<FILLMODE, FillDeleter>;
+using FillPtr = rip::test::FillModeHandle;
 
-CLR_COLORSPEC Grey(uint8_t value) {
-  CLR_COLORSPEC c{};
-  c.model = kColorModelGray;
-  c.format = kColorSpecFormat;
-  c.components.bytes[0] = value;
-  return c;
-}
+CLR_COLORSPEC Grey(uint8_t value) { return rip::test::Spec(kColorModelGray, value); }
 
 FillPtr Make(FILLKIND kind, uint32_t count, const CLR_COLORSPEC* colors,
              const uint32_t* positions = nullptr) {

@@ -8,15 +8,13 @@
 #include <memory>
 
 #include "rip/render_state.h"
+#include "support/handles.h"
 #include "support/library_start.h"
 
 namespace rip {
 namespace {
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using RsPtr = std::unique_ptr<_tag_RS, RsDeleter>;
+using RsPtr = RenderStateHandle;
 
 RsPtr MakeRs(int log_x, int log_y, int dev_x, int dev_y) {
   RsPtr rs(RIPCreateRS());

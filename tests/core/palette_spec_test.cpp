@@ -5,25 +5,13 @@
 
 #include "core/palette.h"
 #include "rip/rip.h"
+#include "support/color_specs.h"
+#include "support/handles.h"
 
 namespace rip {
 namespace {
 
-struct PaletteDeleter {
-  void operator()(RPALETTE* palette) const { RIPDestroyPalette(palette); }
-};
-
-CLR_COLORSPEC Spec(COLORMODEL model, std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0,
-                   std::uint8_t b3 = 0) {
-  CLR_COLORSPEC spec{};
-  spec.model = model;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = b0;
-  spec.components.bytes[1] = b1;
-  spec.components.bytes[2] = b2;
-  spec.components.bytes[3] = b3;
-  return spec;
-}
+using test::Spec;
 
 CLR_COLORSPEC Index(std::uint16_t index) {
   CLR_COLORSPEC spec = Spec(kColorModelPaletteIndex, 0);
@@ -45,7 +33,7 @@ class PaletteSpecs : public ::testing::Test {
     palette.reset();
     RIPShutdown();
   }
-  std::unique_ptr<RPALETTE, PaletteDeleter> palette;
+  PaletteHandle palette;
   WAppColorInfo context;
 };
 

@@ -14,14 +14,12 @@
 #include "core/random.h"
 #include "platform/allocation.h"
 #include "rip/library.h"
+#include "support/handles.h"
 
 namespace rip {
 namespace {
 
-struct PaletteDeleter {
-  void operator()(RPALETTE* palette) const { RIPDestroyPalette(palette); }
-};
-using Palette = std::unique_ptr<RPALETTE, PaletteDeleter>;
+using Palette = PaletteHandle;
 
 Palette Make(PALETTETYPE type, int count = 0) {
   return Palette(RIPCreatePalette(type, static_cast<int16_t>(count)));

@@ -39,17 +39,13 @@ TEST(DisplayBandSize, ShrinksByTheBudgetThenHalvesTheWidth) {
 
 class DisplayBandsTest : public rip_test::ImageLibrary {};
 
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-
 TEST_F(DisplayBandsTest, OneRowBandsGiveTheOnePassPixels) {
   constexpr std::int32_t kW = 260, kH = 140;
   rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, kImageStorageTiled, nullptr, 0));
   const std::uint32_t stride = rip_test::Stride(24, kW);
   std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * kH, 5);
   ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, kH, stride, rgb.data(), 0), 1);
-  std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(kW, kH, 8, 96));
+  test::DeviceHandle device(RIPCreateMemoryDevice(kW, kH, 8, 96));
   _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
   ASSERT_TRUE(record);
   ASSERT_EQ(RIPRealizePalette(record, device.get(), nullptr), 236);
@@ -132,7 +128,7 @@ TEST_F(DisplayBandsTest, RgbStraightFromTheTilesGivesTheBandedPixels) {
   for (const Case& c : cases) {
     rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, c.storage, &fill, 0));
     ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 120, stride, rgb.data(), 0), 1);
-    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
+    test::DeviceHandle device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
     _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
     ASSERT_EQ(RIPSetRenderMode(record, 1), 1);
     RIPSetROP(plain_rs, c.rop);
@@ -189,7 +185,7 @@ TEST_F(DisplayBandsTest, DitheredStraightFromTheTilesGivesTheBandedPixels) {
                              std::to_string(c.realize) + " " + std::to_string(c.destination.left);
     rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, c.storage, &fill, 0));
     ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, 120, stride, rgb.data(), 0), 1);
-    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
+    test::DeviceHandle device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
     _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
     ASSERT_EQ(RIPSetRenderMode(record, c.mode), 1) << name;
     if (c.realize) {
@@ -296,7 +292,7 @@ TEST_F(DisplayBandsTest, EnlargedBandsShowTheWholeStretch) {
   // A 24-bit device takes the rows as they are; a 16-bit one under ordered dither reduces them
   // after the stretch, with the pattern fixed to the destination.
   for (std::int32_t depth : {24, 16}) {
-    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(450, 280, depth, 96));
+    test::DeviceHandle device(RIPCreateMemoryDevice(450, 280, depth, 96));
     _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
     if (depth == 16) {
       ASSERT_EQ(RIPSetRenderMode(record, 3), 1);
@@ -370,7 +366,7 @@ TEST_F(DisplayBandsTest, FourBitIndicesWidenBandByBand) {
   const RRECT same{11, 5, 144, 85};       // one to one
   const RRECT enlarged{11, 5, 439, 271};  // about 3.3 times
   for (std::int32_t depth : {24, 8}) {
-    std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(450, 280, depth, 96));
+    test::DeviceHandle device(RIPCreateMemoryDevice(450, 280, depth, 96));
     _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
     if (depth == 8) {
       ASSERT_EQ(RIPRealizePalette(record, device.get(), nullptr), 236);

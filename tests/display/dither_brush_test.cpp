@@ -12,14 +12,8 @@ namespace {
 
 class DitherBrushTest : public rip_test::ImageLibrary {};
 
-struct BrushDeleter {
-  void operator()(RBRUSH* brush) const { RIPDeleteBrush(brush); }
-};
-using Brush = std::unique_ptr<RBRUSH, BrushDeleter>;
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
+using Brush = test::BrushHandle;
+using Device = test::DeviceHandle;
 
 using DitherBrushGeometry = rip::test::StartedTest;
 

@@ -15,10 +15,7 @@ using rip_test::Image;
 
 class DefringeTest : public rip_test::ImageLibrary {};
 
-struct MaskRelease {
-  void operator()(RMASK* mask) const { RIPDestroyMask(mask); }
-};
-using Mask = std::unique_ptr<RMASK, MaskRelease>;
+using Mask = MaskHandle;
 
 // The mask of `inside` over a width x height grid, through a 1-bit image.
 Mask MakeMask(int width, int height, const std::vector<bool>& inside) {

@@ -10,6 +10,7 @@
 #include "fill/pattern/grid_iterator.h"
 #include "fill/pattern/pattern_geometry.h"
 #include "rip/tasks.h"
+#include "support/handles.h"
 #include "support/small_pieces.h"
 
 namespace rip::test {
@@ -17,10 +18,7 @@ namespace {
 
 using BitmapFill = FillTest;
 
-struct ContextDeleter {
-  void operator()(BITMAPFILLCONTEXT* c) const { RIPBitmapFillCleanup(c); }
-};
-using Context = std::unique_ptr<BITMAPFILLCONTEXT, ContextDeleter>;
+using Context = BitmapFillHandle;
 
 // The grid a fill lays, as the host asks for it.
 struct Grid {

@@ -6,17 +6,12 @@
 
 #include "mask/rle_encode.h"
 #include "rip/rip.h"
+#include "support/color_specs.h"
 
 namespace rip {
 namespace {
 
-CLR_COLORSPEC Gray(std::uint8_t value) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelGray;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = value;
-  return spec;
-}
+CLR_COLORSPEC Gray(std::uint8_t value) { return test::Spec(kColorModelGray, value); }
 
 // A mask of `width` x `height` that is on only in its left half.
 RMASK* LeftHalfMask(std::int32_t width, std::int32_t height) {

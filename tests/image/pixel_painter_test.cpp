@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "rip/rip.h"
+#include "support/color_specs.h"
 
 namespace rip {
 namespace {
 
-CLR_COLORSPEC Gray(std::uint8_t value) {
-  CLR_COLORSPEC spec{};
-  spec.model = kColorModelGray;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = value;
-  return spec;
-}
+CLR_COLORSPEC Gray(std::uint8_t value) { return test::Spec(kColorModelGray, value); }
 
 std::uint8_t PixelOf(_rimage* image, std::int32_t x, std::int32_t y) {
   CLR_COLORSPEC got{};

@@ -17,10 +17,7 @@ constexpr int32_t kW = 600, kH = 300;  // three tile columns, two tile rows
 
 using Bits = std::vector<uint8_t>;  // one byte a pixel, rows bottom first
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using Rs = std::unique_ptr<_tag_RS, RsDeleter>;
+using Rs = rip::test::RenderStateHandle;
 
 class Drawing : public ImageLibrary {
  protected:

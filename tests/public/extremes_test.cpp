@@ -57,7 +57,7 @@ TEST_F(Extremes, AnswersAtTheEndsOfTheRange) {
   ASSERT_TRUE(display);
   const CLR_COLORSPEC opaque = Spec(kColorModelGray, 255);
   Image transparency(RIPCreateImageEx(kImageSoftMask8, 64, 48, 0, 0, kImageStorageTiled, &opaque, 0));
-  std::unique_ptr<CRasterizerContext, void (*)(CRasterizerContext*)> context(CreateRC(rgb.get()), DeleteRC);
+  rip::test::RasterizerHandle context(CreateRC(rgb.get()));
   ASSERT_TRUE(transparency && context);
   const MATRIX shear{{1, 0.25, 0, 0, 1, 0}};
   const RRECT all_min{kMin, kMin, kMin, kMin}, all_max{kMax, kMax, kMax, kMax};

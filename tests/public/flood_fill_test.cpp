@@ -38,10 +38,7 @@ std::vector<uint8_t> ModelFlood(int32_t w, int32_t h, int32_t sx, int32_t sy, bo
   return region;
 }
 
-struct FillModeDeleter {
-  void operator()(FILLMODE* mode) const { RIPDestroyFillMode(mode); }
-};
-using FillMode = std::unique_ptr<FILLMODE, FillModeDeleter>;
+using FillMode = rip::test::FillModeHandle;
 
 FillMode Tolerances(const CLR_COLORSPEC& lower, const CLR_COLORSPEC& upper, FILLCONNECTIVITY connectivity,
                     FILLKIND kind = kFillKindSolid, const CLR_COLORSPEC* color = nullptr) {

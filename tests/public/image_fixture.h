@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "rip/rip.h"
+#include "support/color_specs.h"
+#include "support/handles.h"
 
 namespace rip_test {
 
@@ -39,31 +41,13 @@ class ImageLibrary : public ::testing::Test {
   std::string swap_;
 };
 
-struct ImageDeleter {
-  void operator()(_rimage* image) const { RIPDestroyImage(image); }
-};
-using Image = std::unique_ptr<_rimage, ImageDeleter>;
+using Image = rip::test::ImageHandle;
 
 // A memory device and a display record made for it.
-struct DeviceDeleter {
-  void operator()(RDEVICE* device) const { RIPDeleteDevice(device); }
-};
-using Device = std::unique_ptr<RDEVICE, DeviceDeleter>;
-struct DisplayDeleter {
-  void operator()(_RDISPLAY* display) const { RIPShutdownDisplay(display); }
-};
-using Display = std::unique_ptr<_RDISPLAY, DisplayDeleter>;
+using Device = rip::test::DeviceHandle;
+using Display = rip::test::DisplayHandle;
 
-inline CLR_COLORSPEC Spec(COLORMODEL model, uint8_t b0 = 0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0) {
-  CLR_COLORSPEC spec{};
-  spec.model = model;
-  spec.format = kColorSpecFormat;
-  spec.components.bytes[0] = b0;
-  spec.components.bytes[1] = b1;
-  spec.components.bytes[2] = b2;
-  spec.components.bytes[3] = b3;
-  return spec;
-}
+using rip::test::Spec;
 
 inline std::vector<uint8_t> RandomBytes(std::size_t count, uint32_t seed) {
   std::mt19937 generator(seed);

@@ -9,10 +9,7 @@
 
 namespace rip_test {
 
-struct MaskDeleter {
-  void operator()(RMASK* mask) const { RIPDestroyMask(mask); }
-};
-using Mask = std::unique_ptr<RMASK, MaskDeleter>;
+using Mask = rip::test::MaskHandle;
 
 // The pixels of an image of whole bytes, rows bottom first, packed without padding.
 inline std::vector<uint8_t> ReadPixels(_rimage* image) {

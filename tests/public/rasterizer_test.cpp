@@ -9,10 +9,7 @@
 namespace rip_test {
 namespace {
 
-struct RcDeleter {
-  void operator()(CRasterizerContext* rc) const { DeleteRC(rc); }
-};
-using Rc = std::unique_ptr<CRasterizerContext, RcDeleter>;
+using Rc = rip::test::RasterizerHandle;
 
 using Rasterizer = ImageLibrary;
 

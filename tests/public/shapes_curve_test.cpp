@@ -112,10 +112,7 @@ TEST_F(Curves, DeviceCurvesGrowByTheirStepAndRefuseBadRecords) {
 }
 
 // A curve of the given points and words.
-struct CurveDeleter {
-  void operator()(DEVRCURVE* c) const { RIPDestroyDevRCurve(c); }
-};
-using CurvePtr = std::unique_ptr<DEVRCURVE, CurveDeleter>;
+using CurvePtr = rip::test::CurveHandle;
 CurvePtr MakeCurve(const std::vector<std::pair<POINT, uint32_t>>& nodes) {
   CurvePtr curve(RIPCreateDevRCurve(3));
   for (const auto& [p, word] : nodes) EXPECT_EQ(RIPAddDevRCurvePoint(curve.get(), &p, word), 1u);

@@ -9,10 +9,7 @@
 
 namespace rip_test {
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using Rs = std::unique_ptr<_tag_RS, RsDeleter>;
+using Rs = rip::test::RenderStateHandle;
 
 inline constexpr int32_t kW = 600, kH = 300;  // the canvas: three tile columns, two tile rows
 

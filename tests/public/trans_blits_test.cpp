@@ -29,15 +29,11 @@ Image Make(IMAGETYPE type) {
   return Image(RIPCreateImageEx2(type, kW, kH, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
 }
 
-struct PaletteDeleter {
-  void operator()(RPALETTE* palette) const { RIPDestroyPalette(palette); }
-};
-
 // Palette indices do not blend: a paletted pair composites through colours. Entry 1 (white)
 // laid at half weight over entry 0 (black) is the grey of entry 2, where blending the
 // indices would give entry 0.
 TEST_F(TransBlits, PalettedImagesCompositeColours) {
-  std::unique_ptr<RPALETTE, PaletteDeleter> palette(RIPCreatePalette(kPaletteGray, 3));
+  rip::test::PaletteHandle palette(RIPCreatePalette(kPaletteGray, 3));
   ASSERT_TRUE(palette);
   RIPSetPaletteEntry(palette.get(), 0, 0, 0, 0);
   RIPSetPaletteEntry(palette.get(), 1, 255, 255, 255);

@@ -14,10 +14,6 @@ using UnknownCodes = ImageLibrary;
 constexpr uint32_t kNoSuchCode = 999;
 constexpr int32_t kResampleRefused = 6;  // RIPResample's answer for a bad argument
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-
 TEST_F(UnknownCodes, AreAnsweredWithFailure) {
   constexpr int32_t kSide = 96;  // tiled: more than a quarter of a tile block
   const CLR_COLORSPEC grey = Spec(kColorModelRgb, 90, 90, 90);
@@ -31,7 +27,7 @@ TEST_F(UnknownCodes, AreAnsweredWithFailure) {
   const std::vector<uint8_t> buffer(std::size_t(stride) * kSide, 255),
       channel(std::size_t(kSide) * kSide, 255);
   const RRECT whole{0, kSide - 1, kSide - 1, 0};
-  std::unique_ptr<_tag_RS, RsDeleter> rs(RIPCreateRS());
+  rip::test::RenderStateHandle rs(RIPCreateRS());
   ASSERT_TRUE(rs);
 
   std::vector<uint8_t> before(buffer.size());
@@ -118,7 +114,7 @@ TEST_F(UnknownCodes, UndefinedFlagBitsAreRefused) {
   const CLR_COLORSPEC grey = Spec(kColorModelRgb, 90, 90, 90), white = Spec(kColorModelRgb, 255, 255, 255);
   Image dst(RIPCreateImageEx(kImageRgb24, kSide, kSide, 72, 72, kImageStorageTiled, &grey, 0));
   Image src(RIPCreateImageEx(kImageRgb24, kSide, kSide, 72, 72, kImageStorageTiled, &white, 0));
-  std::unique_ptr<_tag_RS, RsDeleter> rs(RIPCreateRS());
+  rip::test::RenderStateHandle rs(RIPCreateRS());
   CRasterizerContext* context = CreateRC(dst.get());
   RMASK* to = RIPCreateMask(kSide, kSide);
   RMASK* from = RIPCreateMask(kSide, kSide);

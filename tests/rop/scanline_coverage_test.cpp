@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/handles.h"
 #include "support/paint_fixture.h"
 
 namespace rip::test {
@@ -58,10 +59,7 @@ struct Recorder {
   }
 };
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using RsPtr = std::unique_ptr<_tag_RS, RsDeleter>;
+using RsPtr = RenderStateHandle;
 
 bool Inside(const RRECT& r, std::int32_t x, std::int32_t y) {
   return x >= r.left && x <= r.right && y >= r.bottom && y <= r.top;
@@ -92,8 +90,8 @@ TEST_F(CoverageTest, RandomRectanglesMergeAsTheModelDoes) {
   WriteAll(alpha_a.image, bytes_a);
   WriteAll(alpha_b.image, bytes_b);
   ASSERT_TRUE(EncodeImageRLEMask(&alpha_a.image));
-  std::unique_ptr<RMASK, decltype(&RIPDestroyMask)> mask_a(MaskFrom(mask_a_bits.image), RIPDestroyMask);
-  std::unique_ptr<RMASK, decltype(&RIPDestroyMask)> mask_b(MaskFrom(mask_b_bits.image), RIPDestroyMask);
+  MaskHandle mask_a(MaskFrom(mask_a_bits.image));
+  MaskHandle mask_b(MaskFrom(mask_b_bits.image));
   ASSERT_TRUE(mask_a && mask_b);
   RsPtr rs(RIPCreateRS());
   ASSERT_TRUE(rs);
@@ -396,7 +394,7 @@ TEST_F(CoverageTest, MasksCutRowsAndEmptyRectanglesCallNothing) {
   std::vector<std::uint8_t> on(120, 1);
   std::fill(on.begin() + 40, on.begin() + 80, 0);  // the middle row is off everywhere
   WriteAll(bits.image, on);
-  std::unique_ptr<RMASK, decltype(&RIPDestroyMask)> mask(MaskFrom(bits.image), RIPDestroyMask);
+  MaskHandle mask(MaskFrom(bits.image));
   const RRECT mask_rect{10, 12, 49, 10};
   CoverageSources sources;
   sources.mask_a = mask.get(), sources.mask_a_rect = &mask_rect;

@@ -10,6 +10,7 @@
 #include "rip/render_state.h"
 #include "rip/rop.h"
 #include "rop/kernel_types.h"
+#include "support/handles.h"
 #include "support/paint_fixture.h"
 
 namespace rip::test {
@@ -17,11 +18,8 @@ namespace {
 
 using RopTest = PaintTest;
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using RsPtr = std::unique_ptr<_tag_RS, RsDeleter>;
-using MaskPtr = std::unique_ptr<RMASK, decltype(&RIPDestroyMask)>;
+using RsPtr = RenderStateHandle;
+using MaskPtr = MaskHandle;
 
 // A colour in the model of each type, whose bytes are the pixel's.
 CLR_COLORSPEC ColorFor(IMAGETYPE type) {
@@ -187,7 +185,7 @@ TEST_F(RopTest, EveryCodeOnEveryTypeThroughAMaskAndASoftMaskMatchesTheKernels) {
   const auto soft_bytes = SoftMaskBytes(rng, std::size_t(width) * std::size_t(height));
   WriteAll(bits.image, mask_bits);
   WriteAll(soft.image, soft_bytes);
-  MaskPtr mask(MaskFrom(bits.image), RIPDestroyMask);
+  MaskPtr mask(MaskFrom(bits.image));
   const RRECT mask_rect{20, 10 + 139, 20 + 259, 10};
   const RRECT soft_rect{0, height - 1, width - 1, 0};
   const RRECT paint{10, 155, 290, 5};  // x, y, w, h below

@@ -7,6 +7,7 @@
 #include "rip/rop.h"
 #include "rop/kernel_types.h"
 #include "rop/rop_paint.h"
+#include "support/handles.h"
 #include "support/paint_fixture.h"
 
 namespace rip::test {
@@ -14,10 +15,7 @@ namespace {
 
 using SpanPainterTest = PaintTest;
 
-struct RsDeleter {
-  void operator()(_tag_RS* rs) const { RIPDestroyRS(rs); }
-};
-using RsPtr = std::unique_ptr<_tag_RS, RsDeleter>;
+using RsPtr = RenderStateHandle;
 struct PainterDeleter {
   void operator()(RopSpanPainter* p) const { DestroyRopSpanPainter(p); }
 };

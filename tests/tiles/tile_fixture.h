@@ -14,6 +14,7 @@
 #include "platform/allocation.h"
 #include "platform/files.h"
 #include "rip/tiles.h"
+#include "support/color_specs.h"
 #include "support/library_start.h"
 #include "tiles/image_storage.h"
 
@@ -131,13 +132,7 @@ inline bool HoldsByte(const TILE& tile, std::uint8_t value) {
 }
 
 inline CLR_COLORSPEC Rgb(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-  CLR_COLORSPEC color{};
-  color.model = kColorModelRgb;
-  color.format = kColorSpecFormat;
-  color.components.bytes[0] = blue;
-  color.components.bytes[1] = green;
-  color.components.bytes[2] = red;
-  return color;
+  return Spec(kColorModelRgb, blue, green, red);
 }
 
 }  // namespace rip::test

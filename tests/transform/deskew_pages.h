@@ -12,6 +12,7 @@
 
 #include "rip/image.h"
 #include "rip/rop.h"
+#include "support/handles.h"
 
 namespace deskew_pages {
 
@@ -68,10 +69,7 @@ inline bool ReadPnm(const std::string& path, PnmPixels& pnm) {
   return bool(in.read(reinterpret_cast<char*>(pnm.rows.data()), std::streamsize(pnm.rows.size())));
 }
 
-struct ImageDeleter {
-  void operator()(_rimage* image) const { RIPDestroyImage(image); }
-};
-using PageImage = std::unique_ptr<_rimage, ImageDeleter>;
+using PageImage = rip::test::ImageHandle;
 
 // The page as a tiled rip image of its resolution: grey, or 1-bit with a set bit white.
 inline PageImage LoadPage(const PnmPixels& pnm, std::int32_t dpi) {

@@ -12,17 +12,13 @@
 #include "mask/brush/soft_brush.h"
 #include "mask/soft/soft_mask_fixture.h"
 #include "rip/rip.h"
+#include "support/handles.h"
 #include "support/paint_fixture.h"
 
 namespace rip::test {
 namespace {
 
 using Brushes = SoftMaskTest;
-
-struct SoftBrushDeleter {
-  void operator()(SOFTBRUSH* brush) const { RIPDestroySoftBrush(brush); }
-};
-using SoftBrushHandle = std::unique_ptr<SOFTBRUSH, SoftBrushDeleter>;
 
 CLR_COLORSPEC SpecOf(COLORMODEL model, std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0,
                      std::uint8_t b3 = 0) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/color_specs.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
 
@@ -16,12 +17,7 @@ using test::PixelImage;
 using CoonsBorderTest = test::StartedLibraryTest<5>;
 
 CLR_COLORSPEC Bytes(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3 = 0) {
-  CLR_COLORSPEC c{};
-  c.model = kColorModelRgb;
-  c.format = kColorSpecFormat;
-  c.components.bytes[0] = b0, c.components.bytes[1] = b1, c.components.bytes[2] = b2,
-  c.components.bytes[3] = b3;
-  return c;
+  return test::Spec(kColorModelRgb, b0, b1, b2, b3);
 }
 
 // How many pixels of column x are painted (not 0) in a zeroed RGB image.

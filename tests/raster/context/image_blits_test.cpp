@@ -7,6 +7,7 @@
 
 #include "raster/context/rasterizer_access.h"
 #include "rip/rop.h"
+#include "support/handles.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
 
@@ -16,10 +17,7 @@ namespace {
 using test::PixelImage;
 using ImageBlitTest = test::StartedLibraryTest<5>;
 
-struct ContextDeleter {
-  void operator()(CRasterizerContext* rc) const { DeleteRC(rc); }
-};
-using Context = std::unique_ptr<CRasterizerContext, ContextDeleter>;
+using Context = test::RasterizerHandle;
 
 // An RGB image in one block whose pixel (x, y) is a colour of its own.
 struct Card : PixelImage {

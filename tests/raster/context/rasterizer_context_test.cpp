@@ -10,6 +10,7 @@
 #include "raster/buffers.h"
 #include "raster/context/bmp_rc.h"
 #include "raster/context/rasterizer_access.h"
+#include "support/handles.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
 
@@ -19,10 +20,7 @@ namespace {
 using test::PixelImage;
 using RasterizerContextTest = test::StartedLibraryTest<5>;
 
-struct ContextDeleter {
-  void operator()(CRasterizerContext* rc) const { DeleteRC(rc); }
-};
-using Context = std::unique_ptr<CRasterizerContext, ContextDeleter>;
+using Context = test::RasterizerHandle;
 
 // A soft mask of zeros.
 struct Blank : PixelImage {
