@@ -30,14 +30,9 @@ RRECT Rect(std::int32_t left, std::int32_t bottom, std::int32_t w, std::int32_t 
   return RRECT{left, bottom + h - 1, left + w - 1, bottom};
 }
 
-struct PaletteDeleter {
-  void operator()(RPALETTE* p) const { RIPDestroyPalette(p); }
-};
-using PaletteHandle = std::unique_ptr<RPALETTE, PaletteDeleter>;
-
 // Black and white, or 16 greys 17 apart.
 PaletteHandle BlackWhite() { return PaletteHandle(RIPCreatePalette(kPaletteBlackWhite, 2)); }
-PaletteHandle Greys16() {
+PaletteHandle Grays16() {
   PaletteHandle p(RIPCreatePalette(kPaletteGray, 16));
   if (!p) return p;
   for (int i = 0; i < 16; ++i)
@@ -107,14 +102,14 @@ ImageHandle Paletted(RPALETTE* palette, std::int32_t w, std::int32_t h, std::uin
 bool StripeOn(std::int64_t x, std::int64_t y) { return ((x + 2 * y) / 7) % 3 != 0; }
 
 // How a source index becomes a destination index.
-enum class Map { kSame, kGreysToBlackWhite, kBlackWhiteToGreys };
+enum class Map { kSame, kGraysToBlackWhite, kBlackWhiteToGrays };
 unsigned Mapped(Map map, unsigned i) {
   switch (map) {
     case Map::kSame:
       return i;
-    case Map::kGreysToBlackWhite:  // 17 i against 0 and 255: nearer white from grey 136 up
+    case Map::kGraysToBlackWhite:  // 17 i against 0 and 255: nearer white from grey 136 up
       return i >= 8 ? 1 : 0;
-    case Map::kBlackWhiteToGreys:
+    case Map::kBlackWhiteToGrays:
       return i ? 15 : 0;
   }
   return 0;
@@ -139,7 +134,7 @@ std::vector<unsigned> NearestModel(_rimage& src, _rimage& dst, const RRECT& s, c
 }
 
 TEST_F(PackedPalettedBlitTest, PackedIndicesFollowTheNearestRuleOnEitherSide) {
-  PaletteHandle bw = BlackWhite(), greys = Greys16();
+  PaletteHandle bw = BlackWhite(), greys = Grays16();
   ASSERT_TRUE(bw && greys);
   struct Case {
     std::uint32_t src_bits, dst_bits;
@@ -155,10 +150,10 @@ TEST_F(PackedPalettedBlitTest, PackedIndicesFollowTheNearestRuleOnEitherSide) {
       {1, 8, bw.get(), bw.get(), Map::kSame, false},
       {8, 1, bw.get(), bw.get(), Map::kSame, true},
       {1, 4, bw.get(), bw.get(), Map::kSame, true},
-      {4, 1, greys.get(), bw.get(), Map::kGreysToBlackWhite, false},
-      {8, 1, greys.get(), bw.get(), Map::kGreysToBlackWhite, true},
-      {1, 4, bw.get(), greys.get(), Map::kBlackWhiteToGreys, false},
-      {8, 8, greys.get(), bw.get(), Map::kGreysToBlackWhite, false},
+      {4, 1, greys.get(), bw.get(), Map::kGraysToBlackWhite, false},
+      {8, 1, greys.get(), bw.get(), Map::kGraysToBlackWhite, true},
+      {1, 4, bw.get(), greys.get(), Map::kBlackWhiteToGrays, false},
+      {8, 8, greys.get(), bw.get(), Map::kGraysToBlackWhite, false},
   };
   // Odd left edges put the first pixel at odd bit offsets; the second pair stretches across and
   // shrinks upwards, over the first tile corner of the smaller tiles.
@@ -196,7 +191,7 @@ TEST_F(PackedPalettedBlitTest, PackedIndicesFollowTheNearestRuleOnEitherSide) {
 
 // Inverting the destination works on the colours: grey 17 i becomes 17 (15 - i), black white.
 TEST_F(PackedPalettedBlitTest, InvertingAPackedDestinationInvertsItsColours) {
-  PaletteHandle bw = BlackWhite(), greys = Greys16();
+  PaletteHandle bw = BlackWhite(), greys = Grays16();
   ASSERT_TRUE(bw && greys);
   for (RPALETTE* palette : {bw.get(), greys.get()}) {
     const std::uint32_t bits = palette->count == 2 ? 1 : 4;
@@ -220,7 +215,7 @@ TEST_F(PackedPalettedBlitTest, InvertingAPackedDestinationInvertsItsColours) {
 TEST_F(PackedPalettedBlitTest, SeveralTasksGiveTheIndicesOfOne) {
   const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
-  PaletteHandle greys = Greys16();
+  PaletteHandle greys = Grays16();
   ASSERT_TRUE(greys);
   ImageHandle src = Paletted(greys.get(), 300, 280, 4, kImageStorageTiled);
   ASSERT_TRUE(src);
@@ -234,7 +229,7 @@ TEST_F(PackedPalettedBlitTest, SeveralTasksGiveTheIndicesOfOne) {
     ASSERT_TRUE(one && split);
     FillIndices(*one, unsigned(palette->count), 5);
     FillIndices(*split, unsigned(palette->count), 5);
-    const Map map = bits == 1 ? Map::kGreysToBlackWhite : Map::kSame;
+    const Map map = bits == 1 ? Map::kGraysToBlackWhite : Map::kSame;
     const auto want = NearestModel(*src, *one, s, d, RRECT{0, 319, 339, 0}, map, false);
     ASSERT_EQ(MTSetThreadLimit(1, kThreadModeOversubscribe), kTaskOk);
     ASSERT_EQ(

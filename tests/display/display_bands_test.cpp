@@ -240,7 +240,7 @@ TEST_F(DisplayBandsTest, OneBitDeviceMeetsTheMatrixAtEachPixelsOwnPlace) {
                           {{13, 21, 262, 200}, {37, 190, 286, 11}},
                           {{-37, -5, 262, 194}, {0, 199, 299, 0}}};
   const RRECT clip{0, 0, 319, 239};
-  std::unique_ptr<RDEVICE, DeviceDeleter> device(RIPCreateMemoryDevice(320, 240, 1, 96));
+  test::DeviceHandle device(RIPCreateMemoryDevice(320, 240, 1, 96));
   _RDISPLAY* record = RIPInitializeDisplayEx(device.get());
   for (const std::int32_t mode : {3, 6}) {
     ASSERT_EQ(RIPSetRenderMode(record, mode), 1);
