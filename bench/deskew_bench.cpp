@@ -50,10 +50,10 @@ bool Started() {
 constexpr uint32_t k300Dpi = 300 * 39370;
 
 // A 4096 x 4096 grey picture, the same bytes in both libraries (leptonica's rows run downwards).
-struct GreyPicture {
+struct GrayPicture {
   Image image;
   Pix pix;
-  GreyPicture() {
+  GrayPicture() {
     constexpr int32_t kSide = 4096;
     image.reset(RIPCreateImageEx(kImageGray8, kSide, kSide, 0, 0, kImageStorageOneBlock, nullptr, 0));
     pix.reset(pixCreate(kSide, kSide, 8));
@@ -240,7 +240,7 @@ void Register() {
         rip_bench::RipOn(
             [](benchmark::State& s) {
               if (!Started()) return s.SkipWithError("rip did not start");
-              static GreyPicture picture;
+              static GrayPicture picture;
               const double a = 7.0 * kPi / 180;
               for (auto _ : s) {
                 _rimage* out = nullptr;
@@ -253,7 +253,7 @@ void Register() {
             },
             one_thread),
         [](benchmark::State& s) {
-          static GreyPicture picture;
+          static GrayPicture picture;
           const float a = float(7.0 * kPi / 180);
           for (auto _ : s) {
             Pix out(pixRotateShear(picture.pix.get(), 2048, 2048, a, L_BRING_IN_WHITE));

@@ -224,7 +224,7 @@ bool ShowPanel(_tag_RS* rs, _rimage* picture, _rimage* image, int32_t w, int32_t
                                  nullptr, kRopCopy) == 1;
 }
 
-_rimage* GreyRipple() {
+_rimage* GrayRipple() {
   _rimage* image = RIPCreateImageEx(kImageGray8, kRipple, kRipple, 0, 0, kImageStorageTiled, nullptr, 0);
   std::vector<uint8_t> rows(std::size_t(Stride(8, kRipple)) * kRipple);
   const double scale = double(kPanel) / kRipple;
@@ -354,7 +354,7 @@ bool DrawFeatheredPanel(_rimage* picture, int32_t left, int32_t bottom) {
 
 bool DrawPanels(_tag_RS* rs, _rimage* picture) {
   RRECT box{};
-  _rimage* panels[5] = {GreyRipple(), CmykMosaic(), Target(box), PalettedRamp(), DeepGradient()};
+  _rimage* panels[5] = {GrayRipple(), CmykMosaic(), Target(box), PalettedRamp(), DeepGradient()};
   bool ok = true;
   for (int i = 0; i < 5 && ok; ++i) {
     ok = panels[i] != nullptr;

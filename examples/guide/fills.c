@@ -8,7 +8,7 @@ enum { kWidth = 100, kHeight = 20 };
  * `kind_value`) by kinds 3 to 6; the centre offsets (percent of the area, here 0) by kinds 4
  * to 7. Null positions place the colours evenly. */
 static _tag_RS* Fountain(FILLKIND kind, int32_t angle, uint32_t pad) {
-  const CLR_COLORSPEC colors[2] = {Grey(0), Grey(255)};
+  const CLR_COLORSPEC colors[2] = {Gray(0), Gray(255)};
   _tag_RS* rs = RIPCreateRS();
   FILLMODE* fill = RIPCreateFillMode(kind, 100, 2, colors, NULL, NULL, NULL, angle, 0, 0, pad, NULL, NULL,
                                      kFillFourConnected);
@@ -65,7 +65,7 @@ int main(void) {
   /* A triangle in white, aliased and then anti-aliased: only the second leaves a fringe of
    * greys. Shapes take the render state's outline colour and fill mode: here a solid fill. */
   _tag_RS* rs = Fountain(kFillKindSolid, 0, 0);
-  const CLR_COLORSPEC white = Grey(255), black = Grey(0);
+  const CLR_COLORSPEC white = Gray(255), black = Gray(0);
   const POINT triangle[3] = {{5, 2}, {95, 6}, {40, 18}};
   ok = ok && rs != NULL;
   if (ok) RIPSetFillColor(NULL, RIPGetFillMode(rs), &white, 0);

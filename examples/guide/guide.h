@@ -23,7 +23,7 @@ static inline CLR_COLORSPEC Rgb(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 /* A grey colour: one byte. */
-static inline CLR_COLORSPEC Grey(uint8_t value) {
+static inline CLR_COLORSPEC Gray(uint8_t value) {
   CLR_COLORSPEC color;
   memset(&color, 0, sizeof color);
   color.model = kColorModelGray;

@@ -6,7 +6,7 @@ enum { kSide = 8 };
 
 int main(void) {
   if (!StartLibrary()) return 1;
-  const CLR_COLORSPEC white = Grey(255), black = Grey(0), red = Rgb(255, 0, 0);
+  const CLR_COLORSPEC white = Gray(255), black = Gray(0), red = Rgb(255, 0, 0);
   _rimage* image = RIPCreateImageEx(kImageRgb24, kSide, kSide, DPI_72, DPI_72, kImageStorageTiled, &black, 0);
   _rimage* bits =
       RIPCreateImageEx(kImageBlackWhite1, kSide, kSide, DPI_72, DPI_72, kImageStorageTiled, &black, 0);

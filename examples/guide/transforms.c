@@ -3,7 +3,7 @@
 #include "guide.h"
 
 /* Stretches a 2 x 1 grey image (black, white) over 8 x 1 and counts the greys between. */
-static int MiddleGreys(_tag_RS* rs, _rimage* from, _rimage* to) {
+static int MiddleGrays(_tag_RS* rs, _rimage* from, _rimage* to) {
   const RRECT source = {0, 0, 1, 0}, target = {0, 0, 7, 0};
   if (RIPStretchBlitInContext(rs, to, 0, 0, 8, 1, &target, from, 0, 0, 2, 1, &source, kRopCopy) != 1)
     return -1;
@@ -19,15 +19,15 @@ int main(void) {
   _rimage* two = RIPCreateImageEx(kImageGray8, 2, 1, DPI_72, DPI_72, kImageStorageTiled, NULL, 0);
   _rimage* eight = RIPCreateImageEx(kImageGray8, 8, 1, DPI_72, DPI_72, kImageStorageTiled, NULL, 0);
   _tag_RS* rs = RIPCreateRS();
-  const CLR_COLORSPEC white = Grey(255);
+  const CLR_COLORSPEC white = Gray(255);
   int ok =
       two != NULL && eight != NULL && rs != NULL && RIPSolidRectangle(NULL, two, 1, 0, 1, 1, &white) == 1;
 
   /* A fresh render state stretches by the nearest pixel; kStretchBilinear (and the filters
    * after it) blend. */
-  ok = ok && RIPGetStretchMode(rs) == kStretchNearest && MiddleGreys(rs, two, eight) == 0;
+  ok = ok && RIPGetStretchMode(rs) == kStretchNearest && MiddleGrays(rs, two, eight) == 0;
   RIPSetStretchMode(rs, kStretchBilinear);
-  ok = ok && MiddleGreys(rs, two, eight) > 0;
+  ok = ok && MiddleGrays(rs, two, eight) > 0;
 
   /* A quarter turn (angles in millionths of a degree, counter-clockwise) of a 30 x 10 image is
    * a new 10 x 30 image, the caller's to destroy. */

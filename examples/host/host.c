@@ -54,7 +54,7 @@ static int FillAndStretch(_tag_RS* rs, _rimage* small, _rimage* large) {
 
 /* A grey image made with an RGB fill colour: the colour context turns orange into its grey,
  * 0.299 R + 0.587 G + 0.114 B = 151. */
-static int GreyFromRgb(void) {
+static int GrayFromRgb(void) {
   const CLR_COLORSPEC orange = Rgb(255, 128, 0);
   _rimage* grey = RIPCreateImageEx(kImageGray8, 16, 16, DPI_72, DPI_72, kImageStorageTiled, &orange, 0);
   uint8_t row[16];
@@ -99,7 +99,7 @@ int main(void) {
       RIPCreateImageEx(kImageRgb24, kLarge, kLarge, DPI_72, DPI_72, kImageStorageTiled, &blue, 0);
   _tag_RS* rs = RIPCreateRS();
   const int ok = small != NULL && large != NULL && canvas != NULL && rs != NULL &&
-                 FillAndStretch(rs, small, large) && GreyFromRgb() && RadialEllipse(rs, canvas);
+                 FillAndStretch(rs, small, large) && GrayFromRgb() && RadialEllipse(rs, canvas);
 
   /* Clean-up and shut-down: images and render states first, then the tile store, then the
    * library. Each destroy accepts null. */

@@ -22,7 +22,7 @@ namespace {
 
 bool Wide(IMAGETYPE type) { return type == kImageRgb48 || type == kImageCmyk64 || type == kImageGray16; }
 
-bool GreyLike(IMAGETYPE type) { return type == kImageGray8 || type == kImageSoftMask8; }
+bool GrayLike(IMAGETYPE type) { return type == kImageGray8 || type == kImageSoftMask8; }
 
 std::int32_t Span(std::int32_t lo, std::int32_t hi) { return std::int32_t(std::int64_t(hi) - lo + 1); }
 
@@ -237,7 +237,7 @@ bool SetUpPixels(BlitPlan& plan, std::uint32_t code, const RopRowKernelPair*& pa
   plan.source_channel_offset = plan.destination_channel_offset = 0;
   // Pixels of two types meet in a working type; so do indices that scaling, coverage or
   // another palette would not keep.
-  bool convert = src.type != dst.type && !(GreyLike(src.type) && GreyLike(dst.type));
+  bool convert = src.type != dst.type && !(GrayLike(src.type) && GrayLike(dst.type));
   if (dst.type == kImagePaletted && (plan.scaling == BlitScaling::kFiltered || plan.Covered() ||
                                      !SamePaletteEntries(src.palette, dst.palette)))
     convert = true;

@@ -212,7 +212,7 @@ bool BitErrorRows(DitherRows a) {
   const auto value = [&read](const std::uint8_t* s) {
     return [&read, s](int i, int) {
       const Rgb c = read(s, i);
-      return GreyOf(c.red, c.green, c.blue);
+      return GrayOf(c.red, c.green, c.blue);
     };
   };
   const auto quantise = [](int, const std::array<std::int32_t, 1>& v, std::array<std::int32_t, 1>& err) {

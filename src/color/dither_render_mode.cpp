@@ -251,7 +251,7 @@ const ORDEREDDITHER& OrderedDescriptor(const DITHERRENDERMODE& mode) noexcept {
 int DisplayPaletteEntryLuminance(int index) noexcept {
   if (index >= 216) return (index - 216) * 255 / 19;
   const int red = index / 36 * 51, green = index % 36 / 6 * 51, blue = index % 6 * 51;
-  return GreyOf(red, green, blue);
+  return GrayOf(red, green, blue);
 }
 
 std::int16_t* CreateDitherErrorBuffer(std::int32_t width) noexcept {

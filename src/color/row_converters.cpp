@@ -60,7 +60,7 @@ namespace plain {
 
 void Rgb24ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   for (std::uint32_t i = 0; i < count; ++i, in += 3)
-    out[i] = static_cast<std::uint8_t>(GreyOf(in[2], in[1], in[0]));
+    out[i] = static_cast<std::uint8_t>(GrayOf(in[2], in[1], in[0]));
 }
 
 void Gray8ToRgb24(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
@@ -82,7 +82,7 @@ void Rgb24ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* i
 
 void Rgb48ToGray8(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {
   for (std::uint32_t i = 0; i < count; ++i, in += 6)
-    out[i] = static_cast<std::uint8_t>(GreyOf(in[5], in[3], in[1]));
+    out[i] = static_cast<std::uint8_t>(GrayOf(in[5], in[3], in[1]));
 }
 
 void Rgb48ToGray16(std::uint32_t count, std::uint8_t* out, const std::uint8_t* in) noexcept {

@@ -120,7 +120,7 @@ void MapPal8RowToBits(std::uint8_t* dst, int dst_bit_offset, const std::uint8_t*
                       std::uint32_t count) noexcept {
   WriteBits(dst, dst_bit_offset, count, [&](std::uint32_t i) {
     const RPALETTEENTRY& e = ClampedEntry(palette, src[i]);
-    return GreyOf(e.red, e.green, e.blue) >= 128;
+    return GrayOf(e.red, e.green, e.blue) >= 128;
   });
 }
 
@@ -150,7 +150,7 @@ void MapPal8RowToGray8(std::uint8_t* dst, const std::uint8_t* src, const RPALETT
                        std::uint32_t count) noexcept {
   for (std::uint32_t i = 0; i < count; ++i) {
     const RPALETTEENTRY& e = ClampedEntry(palette, src[i]);
-    dst[i] = static_cast<std::uint8_t>(GreyOf(e.red, e.green, e.blue));
+    dst[i] = static_cast<std::uint8_t>(GrayOf(e.red, e.green, e.blue));
   }
 }
 

@@ -20,11 +20,11 @@ const std::uint8_t* EntryBytes(const RPALETTE& palette, unsigned index) {
 }
 
 // The grey of every index: the luminance of its entry.
-std::array<std::uint8_t, 256> GreyTable(const RPALETTE& palette) {
+std::array<std::uint8_t, 256> GrayTable(const RPALETTE& palette) {
   std::array<std::uint8_t, 256> table;
   for (unsigned i = 0; i < 256; ++i) {
     const RPALETTEENTRY& e = ClampedEntry(palette, i);
-    table[i] = static_cast<std::uint8_t>(GreyOf(e.red, e.green, e.blue));
+    table[i] = static_cast<std::uint8_t>(GrayOf(e.red, e.green, e.blue));
   }
   return table;
 }
@@ -137,7 +137,7 @@ bool ConvertPalettedToRgb48(const ConvertPiece& p) {
 bool ConvertPalettedToGray(const ConvertPiece& p) {
   const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || p.src.image->palette == nullptr) return false;
-  const std::array<std::uint8_t, 256> grey = GreyTable(*p.src.image->palette);
+  const std::array<std::uint8_t, 256> grey = GrayTable(*p.src.image->palette);
   return MapIndicesToBytes(p.rs, DestinationPixel(p, 1), DestinationStride(p), src, p.width, p.height,
                            grey.data());
 }
@@ -149,7 +149,7 @@ bool ConvertPalettedToGray16(const ConvertPiece& p) {
   const PackedRows src = LocatePaletted(p.src);
   if (src.data == nullptr || src_image->palette == nullptr) return false;
   return ExpandIndicesToGray16(rs, DestinationPixel(p, 2), DestinationStride(p), src, width, height,
-                               GreyTable(*src_image->palette));
+                               GrayTable(*src_image->palette));
 }
 
 bool ConvertPalettedToLab(const ConvertPiece& p) {

@@ -126,7 +126,7 @@ bool RunPalettedKernel(DitherRowKernel kernel, RENDERTYPE type, std::uint32_t de
 }
 
 // The grey of a palette entry.
-int EntryLuminance(const RPALETTEENTRY& e) { return GreyOf(e.red, e.green, e.blue); }
+int EntryLuminance(const RPALETTEENTRY& e) { return GrayOf(e.red, e.green, e.blue); }
 
 // For each index, 1 where its entry is white (luminance 128 and more); past the count, entry 0.
 std::array<std::uint8_t, 256> WhiteFlags(const RPALETTE* palette) {
@@ -246,7 +246,7 @@ bool ConvertRgbToBWThreshold(_tag_RS* rs, std::uint8_t* dst, std::int32_t dst_st
       rs, dst, dst_stride, src, src_stride, height, [&](std::uint8_t* d, const std::uint8_t* s) {
         for (std::int32_t i = 0; i < width; ++i) {
           const std::uint8_t* p = s + 3 * i;
-          grey[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(GreyOf(p[2], p[1], p[0]));
+          grey[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(GrayOf(p[2], p[1], p[0]));
         }
         ThresholdGray8RowToBits(d, bit_offset, grey.data(), static_cast<std::uint32_t>(width));
       });
@@ -299,7 +299,7 @@ bool ConvertRgbToPalettedNearest(_tag_RS* rs, _rimage* dst_image, const PackedRo
 
 }  // namespace
 
-bool MapGreyToPaletted(_tag_RS* rs, const PackedRows& dst, RPALETTE* palette, const std::uint8_t* src,
+bool MapGrayToPaletted(_tag_RS* rs, const PackedRows& dst, RPALETTE* palette, const std::uint8_t* src,
                        std::int32_t src_stride, std::int32_t width, std::int32_t height) {
   std::array<std::uint8_t, 256> table;
   for (int g = 0; g < 256; ++g) {
@@ -463,7 +463,7 @@ bool ConvertGrayToPaletted(const ConvertPiece& p) {
     const auto bits = static_cast<std::int32_t>(dst_image->bits_per_plane);
     std::uint8_t* dst = RIPGetTileDataPtr(dst_image, dst_tile, dst_x_offset, dst_y_offset);
     if (dst == nullptr || dst_image->palette == nullptr) return false;
-    return MapGreyToPaletted(
+    return MapGrayToPaletted(
         rs,
         PackedRows{dst, static_cast<std::int32_t>((std::int64_t{bits} * dst_x_offset) % 8),
                    static_cast<std::int32_t>(dst_tile->bytes_per_row), bits},
@@ -497,7 +497,7 @@ bool ConvertGray16ToPaletted(const ConvertPiece& p) {
   if (!ConvertGray16ToGray8(WithSides(p, BufferSide(grey.get(), stride), src))) return false;
   const PalettedPlace d = PlaceIn(p.dst);
   if (d.data == nullptr || dst_image->palette == nullptr) return false;
-  return MapGreyToPaletted(
+  return MapGrayToPaletted(
       p.rs,
       PackedRows{d.data, d.bit_offset, static_cast<std::int32_t>(dst_tile->bytes_per_row),
                  static_cast<std::int32_t>(dst_image->bits_per_plane)},

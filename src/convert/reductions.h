@@ -13,7 +13,7 @@ namespace rip {
 // the progress step before each row. A 1-bit destination with an empty palette is left alone
 // (true); with more than two entries, and any other depth, it is refused (false, nothing
 // written).
-bool MapGreyToPaletted(_tag_RS* rs, const PackedRows& dst, RPALETTE* palette, const std::uint8_t* src,
+bool MapGrayToPaletted(_tag_RS* rs, const PackedRows& dst, RPALETTE* palette, const std::uint8_t* src,
                        std::int32_t src_stride, std::int32_t width, std::int32_t height);
 
 }  // namespace rip

@@ -14,7 +14,7 @@
 namespace rip {
 namespace {
 
-constexpr RPALETTEENTRY Grey(int level) {
+constexpr RPALETTEENTRY Gray(int level) {
   const auto v = static_cast<std::uint8_t>(level);
   return {v, v, v};
 }
@@ -29,7 +29,7 @@ constexpr std::array<RPALETTEENTRY, kDisplayPaletteEntries> kDisplayEntries = []
     for (int g = 0; g < 6; ++g)
       for (int b = 0; b < 6; ++b)
         entries[static_cast<std::size_t>(r * 36 + g * 6 + b)] = Rgb(51 * r, 51 * g, 51 * b);
-  for (int k = 0; k < 20; ++k) entries[static_cast<std::size_t>(216 + k)] = Grey(k * 255 / 19);
+  for (int k = 0; k < 20; ++k) entries[static_cast<std::size_t>(216 + k)] = Gray(k * 255 / 19);
   return entries;
 }();
 
@@ -39,11 +39,11 @@ constexpr std::array<RPALETTEENTRY, kStandard16Entries> kStandard16 = [] {
     const int level = i < 8 ? 128 : 255;
     entries[static_cast<std::size_t>(i)] = Rgb(i & 1 ? level : 0, i & 2 ? level : 0, i & 4 ? level : 0);
   }
-  entries[8] = Grey(192);
+  entries[8] = Gray(192);
   return entries;
 }();
 
-bool IsGrey(const RPALETTEENTRY& e) { return e.blue == e.green && e.green == e.red; }
+bool IsGray(const RPALETTEENTRY& e) { return e.blue == e.green && e.green == e.red; }
 
 bool SameEntry(const RPALETTEENTRY& a, const RPALETTEENTRY& b) {
   return a.blue == b.blue && a.green == b.green && a.red == b.red;
@@ -199,13 +199,13 @@ extern "C" RIP_API RPALETTE* RIPCreatePalette(PALETTETYPE type, int16_t count) {
     switch (type) {
       case kPaletteBlackWhite:
         if ((palette = rip::AllocatePalette(type, 2))) {
-          palette->entries[0] = rip::Grey(0);
-          palette->entries[1] = rip::Grey(255);
+          palette->entries[0] = rip::Gray(0);
+          palette->entries[1] = rip::Gray(255);
         }
         break;
       case kPaletteGrayRamp:
         if ((palette = rip::AllocatePalette(type, 256)))
-          for (int i = 0; i < 256; ++i) palette->entries[i] = rip::Grey(i);
+          for (int i = 0; i < 256; ++i) palette->entries[i] = rip::Gray(i);
         break;
       case kPaletteDisplay:
         if ((palette = rip::AllocatePalette(type, rip::kDisplayPaletteEntries)))
@@ -254,9 +254,9 @@ extern "C" RIP_API int32_t RIPDeterminePaletteType(RPALETTE* palette) {
     const int count = palette->count;
     PALETTETYPE type = kPaletteColor;
     if (count == 2) {
-      if (rip::IsGrey(e[0]) && rip::IsGrey(e[1]))
+      if (rip::IsGray(e[0]) && rip::IsGray(e[1]))
         type = e[0].red == 0 && e[1].red == 255 ? kPaletteBlackWhite : kPaletteGray;
-    } else if (std::all_of(e, e + std::max(count, 0), rip::IsGrey)) {
+    } else if (std::all_of(e, e + std::max(count, 0), rip::IsGray)) {
       bool ramp = true;
       for (int i = 0; i < count && ramp; ++i) ramp = e[i].red == i;
       type = ramp ? kPaletteGrayRamp : kPaletteGray;

@@ -17,7 +17,7 @@ constexpr CLR_COLORSPEC RgbSpec(std::uint8_t blue, std::uint8_t green, std::uint
   return color;
 }
 
-constexpr CLR_COLORSPEC GreySpec(std::uint8_t value) {
+constexpr CLR_COLORSPEC GraySpec(std::uint8_t value) {
   CLR_COLORSPEC color{};
   color.model = kColorModelGray;
   color.format = kColorSpecFormat;

@@ -27,8 +27,8 @@ constexpr std::uint8_t Div255Entry(std::uint32_t x) {
 
 // The grey of an RGB colour of bytes: floor((3R + 6G + B) / 10), worked as a product and a shift
 // that give the same over every sum of bytes (0 to 2550). The vector rows give these bytes too.
-constexpr int GreyOfSum(int sum) { return sum * 3277 >> 15; }
-constexpr int GreyOf(int red, int green, int blue) { return GreyOfSum((red + 2 * green) * 3 + blue); }
+constexpr int GrayOfSum(int sum) { return sum * 3277 >> 15; }
+constexpr int GrayOf(int red, int green, int blue) { return GrayOfSum((red + 2 * green) * 3 + blue); }
 
 // The index of the highest set bit of a byte; -1 for 0.
 inline constexpr std::array<std::int32_t, 256> kHighestBitTable = [] {

@@ -57,7 +57,7 @@ struct CountCmyk32 {
     const std::uint32_t r = 255 - std::min<std::uint32_t>(255, p[0] + k);
     const std::uint32_t g = 255 - std::min<std::uint32_t>(255, p[1] + k);
     const std::uint32_t b = 255 - std::min<std::uint32_t>(255, p[2] + k);
-    h.counts[GreyOf(int(r), int(g), int(b))] += weight;
+    h.counts[GrayOf(int(r), int(g), int(b))] += weight;
     for (int c = 0; c < 4; ++c) h.counts[(c + 1) * kBlock + p[c]] += weight;
   }
 };
@@ -265,7 +265,7 @@ void ExpandPalette(HISTOGRAM& h, const RPALETTE* palette, bool hsb) {
 }
 
 // Block 0 holds grey counts: their HSB blocks.
-void ExpandGreyHsb(HISTOGRAM& h) {
+void ExpandGrayHsb(HISTOGRAM& h) {
   std::array<std::uint32_t, kBlock> values;
   std::memcpy(values.data(), h.counts, sizeof values);
   std::memset(h.counts, 0, sizeof h.counts);
@@ -388,7 +388,7 @@ int32_t HistogramHsb(const HistogramCall& call, WAppColorInfo* info) {
     if (type == kImagePaletted) {
       ExpandPalette(h, call.image->palette, true);
     } else {
-      ExpandGreyHsb(h);
+      ExpandGrayHsb(h);
     }
     return 1;
   }

@@ -65,7 +65,7 @@ bool MapSoftMaskBytes(_rimage& soft_mask, const RRECT& area, const ByteMap& map,
       const bool whole = piece.rect.left == tile->rect.left && piece.rect.right == tile->rect.right &&
                          piece.rect.bottom == tile->rect.bottom && piece.rect.top == tile->rect.top;
       if (now == was || whole) {
-        const CLR_COLORSPEC grey = GreySpec(now);
+        const CLR_COLORSPEC grey = GraySpec(now);
         if (now != was && !RIPSetTileColor(tile, &grey)) return false;
         if (!lock->Unlock() || !progress.Advance(std::uint32_t(piece.Height()))) return false;
         continue;

@@ -43,7 +43,7 @@ std::int32_t GetSoftMaskBBox(RRECT* out, _rimage* soft_mask) {
     return 1;
   }
   const RRECT box = WholeImageRect(*soft_mask);
-  const CLR_COLORSPEC zero = GreySpec(0);
+  const CLR_COLORSPEC zero = GraySpec(0);
   return RIPGetImageBBox(soft_mask, out, box.left, box.bottom, box.right - box.left + 1,
                          box.top - box.bottom + 1, &zero, &zero);
 }

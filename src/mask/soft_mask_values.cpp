@@ -23,7 +23,7 @@ namespace {
 
 std::int32_t SetValueToSoftMask(_rimage* soft_mask, std::uint8_t value) {
   if (!IsByteMask(soft_mask)) return 0;
-  const CLR_COLORSPEC grey = GreySpec(value);
+  const CLR_COLORSPEC grey = GraySpec(value);
   if (!RIPClearImage(nullptr, soft_mask, &grey)) return 0;
   if (!soft_mask->rle_mask) return 1;
   if (ResetRLEMaskRuns(*soft_mask->rle_mask, value, soft_mask)) return 1;
@@ -38,7 +38,7 @@ std::int32_t SetSoftMaskRect(_rimage* soft_mask, std::int32_t x, std::int32_t y,
   if (IsEmptyRect(area) || !IntersectRect(area, WholeImageRect(*soft_mask), area)) return 1;
   RenderStateHandle rs(RIPCreateRS());
   if (!rs) return 0;
-  const CLR_COLORSPEC grey = GreySpec(value);
+  const CLR_COLORSPEC grey = GraySpec(value);
   const bool painted = RIPSolidRectangle(rs.get(), soft_mask, area.left, area.bottom,
                                          area.right - area.left + 1, area.top - area.bottom + 1, &grey) != 0;
   const bool encoded = RefreshSoftMaskEncoding(*soft_mask, &area);
@@ -53,7 +53,7 @@ std::int32_t SetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, std::int32_t x, 
   const std::int32_t aw = area.right - area.left + 1, ah = area.top - area.bottom + 1;
   RenderStateHandle rs(RIPCreateRS());
   if (!rs) return 0;
-  const CLR_COLORSPEC zero = GreySpec(0), grey = GreySpec(value);
+  const CLR_COLORSPEC zero = GraySpec(0), grey = GraySpec(value);
   if (clear && !RIPSolidRectangle(rs.get(), soft_mask, area.left, area.bottom, aw, ah, &zero)) return 0;
   // The mask stands in for the soft mask's own while the value is painted; the own one goes
   // back where it lay (attaching a mask places it at the origin).
@@ -68,7 +68,7 @@ std::int32_t SetMaskToSoftMask(_rimage* soft_mask, RMASK* mask, std::int32_t x, 
 
 _rimage* CreateSoftMaskFromMask(RMASK* mask, std::uint8_t value) {
   if (!mask || !mask->data) return nullptr;
-  const CLR_COLORSPEC zero = GreySpec(0);
+  const CLR_COLORSPEC zero = GraySpec(0);
   ImageHandle soft(RIPCreateImageEx2(kImageSoftMask8, mask->width, mask->height, 0, 0, kImageStorageTiled,
                                      &zero, 0, nullptr));
   if (!soft || !SetMaskToSoftMask(soft.get(), mask, 0, 0, mask->width, mask->height, value, false))

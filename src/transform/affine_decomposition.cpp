@@ -179,7 +179,7 @@ std::int32_t RunPasses(_tag_RS* rs, ScopedProgress& scope, _rimage& source, cons
     RRECT current_alpha_rect{};
     if (current_alpha) {
       RIPGetAlphaRect(&current_alpha_rect, current.get());
-      const CLR_COLORSPEC clear = GreySpec(0);
+      const CLR_COLORSPEC clear = GraySpec(0);
       _rimage* alpha = RIPCreateImageEx(kImageSoftMask8, tw, th, 0, 0, kImageStorageTiled, &clear, 0);
       if (alpha == nullptr) return kAffine2NoMemory;
       RIPSetAlpha(nullptr, nullptr, scaled.get(), alpha, nullptr);

@@ -699,7 +699,7 @@ std::int32_t ShearImage(_tag_RS* rs, _rimage* source, double k, bool horizontal,
   ImageHandle made(RIPCreateCompatibleImageEx(source, out_w, out_h, kImageStorageTiled, &fill, 0,
                                               GetDefaultAppColorInfo()));
   if (!made) return kAffine2NoMemory;
-  const CLR_COLORSPEC clear = GreySpec(0);
+  const CLR_COLORSPEC clear = GraySpec(0);
   _rimage* coverage = RIPCreateImageEx(kImageSoftMask8, out_w, out_h, 0, 0, kImageStorageTiled, &clear, 0);
   if (coverage == nullptr) return kAffine2NoMemory;
   RIPSetAlpha(nullptr, nullptr, made.get(), coverage, nullptr);

@@ -17,7 +17,7 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Gives `image` an alpha image of its own size, all `value`.
 bool AttachFlatAlpha(_rimage& image, std::uint8_t value) {
-  const CLR_COLORSPEC spec = GreySpec(value);
+  const CLR_COLORSPEC spec = GraySpec(value);
   _rimage* alpha =
       RIPCreateImageEx(kImageSoftMask8, image.width, image.height, 0, 0, kImageStorageTiled, &spec, 0);
   if (alpha == nullptr) return false;

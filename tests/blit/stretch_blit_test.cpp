@@ -58,14 +58,14 @@ std::vector<Mapping> MappingsFor(IMAGETYPE s, IMAGETYPE d) {
           {Rect(-13, sy, 50, 40), Rect(dx, dy, 77, 70)}};
 }
 
-bool GreyLike(IMAGETYPE t) { return t == kImageGray8 || t == kImageSoftMask8; }
+bool GrayLike(IMAGETYPE t) { return t == kImageGray8 || t == kImageSoftMask8; }
 
 // One pixel through the conversion table's converters, as a blit that writes the source
 // over the destination without reading it converts.
 std::vector<std::uint8_t> ConvertPixel(const _rimage& src, const _rimage& dst, const std::uint8_t* pixel) {
   const std::int32_t sb = BitsOf(src), db = BitsOf(dst);
   std::vector<std::uint8_t> out(std::size_t((db + 7) / 8), 0);
-  if (src.type == dst.type || (GreyLike(src.type) && GreyLike(dst.type))) {
+  if (src.type == dst.type || (GrayLike(src.type) && GrayLike(dst.type))) {
     std::memcpy(out.data(), pixel, out.size());
     return out;
   }

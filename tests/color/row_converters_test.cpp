@@ -247,7 +247,7 @@ TEST_F(RowConvertersTest, ThresholdRowsOfEachPathMatchTheFormula) {
   }
 }
 
-TEST_F(RowConvertersTest, GreyOfPrimaries) {
+TEST_F(RowConvertersTest, GrayOfPrimaries) {
   const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
   std::uint8_t gray[4];
   ConvertRowRgb24ToGray8(nullptr, 4, gray, rgb);

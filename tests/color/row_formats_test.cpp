@@ -226,7 +226,7 @@ TEST_F(RowFormatsTest, FourBitRemapKeepsTheOtherNibble) {
   }
 }
 
-TEST_F(RowFormatsTest, GreyMapsToTheDisplayPaletteCubeAndGreys) {
+TEST_F(RowFormatsTest, GrayMapsToTheDisplayPaletteCubeAndGrays) {
   Palette display(RIPCreatePalette(kPaletteDisplay, 236));
   ASSERT_TRUE(display);
   const std::uint8_t gray[] = {0, 249, 255, 128};

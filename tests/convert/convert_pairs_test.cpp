@@ -30,8 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 int RoundDiv(int num, int den) { return (2 * num + den) / (2 * den); }
 
-int Grey(const Rgb8& c) { return (3 * c.r + 6 * c.g + c.b) / 10; }
-int Grey16(const Rgb8& c) { return (3 * c.r + 6 * c.g + c.b) * 257 / 10; }
+int Gray(const Rgb8& c) { return (3 * c.r + 6 * c.g + c.b) / 10; }
+int Gray16(const Rgb8& c) { return (3 * c.r + 6 * c.g + c.b) * 257 / 10; }
 
 // Full black generation, each ink rounded.
 Bytes Cmyk(const Rgb8& c) {
@@ -94,7 +94,7 @@ Bytes FromColour(const Rgb8& rgb, IMAGETYPE to, const Bytes* inks, const std::ui
     case kImageCmyk32:
       return inks ? *inks : Cmyk(rgb);
     case kImageGray8:
-      return {std::uint8_t(lab ? lab[0] : Grey(rgb))};
+      return {std::uint8_t(lab ? lab[0] : Gray(rgb))};
     case kImageLab24:
       return Lab(rgb);
     case kImageRgb48:
@@ -102,7 +102,7 @@ Bytes FromColour(const Rgb8& rgb, IMAGETYPE to, const Bytes* inks, const std::ui
     case kImageCmyk64:
       return Widen(inks ? *inks : Cmyk(rgb));
     case kImageGray16:
-      return Word(Grey16(rgb));
+      return Word(Gray16(rgb));
     case kImageFloat32:
       if (lab) return FloatBytes(IntoRange(float(lab[0]), 1.0f / 255.0f));
       return FloatBytes(IntoRange(float(77 * rgb.r + 154 * rgb.g + 26 * rgb.b), 1.0f / 65535.0f));
@@ -402,7 +402,7 @@ TEST_F(ConvertTest, EmptyRectanglesAndUnconvertibleTypes) {
 
 // A grey image that carries a palette converts as paletted (the luminance of its entries), and
 // reads as grey again afterwards; the render state's settings are put back.
-TEST_F(ConvertTest, GreyWithAPaletteReadsItsEntries) {
+TEST_F(ConvertTest, GrayWithAPaletteReadsItsEntries) {
   TestImage grey(kImageGray8, 20, 10), rgb(kImageRgb24, 20, 10);
   ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
   ASSERT_TRUE(CreateImageTiles(rgb.image, kStorageTiled, nullptr, 0));
@@ -432,7 +432,7 @@ TEST_F(ConvertTest, GreyWithAPaletteReadsItsEntries) {
 // The images' records stay as the caller left them while a conversion runs: another thread that
 // reads a grey image with a palette meanwhile (here the progress callback, on the conversion's
 // own threads) sees it grey, as source and as destination.
-TEST_F(ConvertTest, GreyWithAPaletteKeepsItsTypeDuringTheConversion) {
+TEST_F(ConvertTest, GrayWithAPaletteKeepsItsTypeDuringTheConversion) {
   TestImage grey(kImageGray8, 300, 300), rgb(kImageRgb24, 300, 300);
   ASSERT_TRUE(CreateImageTiles(grey.image, kStorageTiled, nullptr, 0));
   ASSERT_TRUE(CreateImageTiles(rgb.image, kStorageTiled, nullptr, 0));

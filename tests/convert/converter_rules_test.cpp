@@ -106,7 +106,7 @@ TEST(ConverterRules, CmykFormulaAndModes) {
   }
 }
 
-TEST(ConverterRules, GreyAndDepthRules) {
+TEST(ConverterRules, GrayAndDepthRules) {
   // 3R + 6G + B over the whole range: the multiply-shift and the division by 10 agree.
   for (int sum = 0; sum <= 2550; ++sum) ASSERT_EQ((sum * 3277) >> 15, sum / 10) << sum;
   const std::uint8_t colours[][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {128, 128, 128}, {255, 255, 255}};
@@ -204,7 +204,7 @@ TEST(ConverterRules, PackedKernelsKeepTheBitsOutsideTheirRun) {
   EXPECT_EQ(set, 0x38);
 }
 
-TEST(ConverterRules, GreyIntoOneBitPalettesBySize) {
+TEST(ConverterRules, GrayIntoOneBitPalettesBySize) {
   ASSERT_EQ(RIPInitialize(), 1u);  // nearest entries take the palette-lookup lock
   const std::uint8_t greys[4] = {0, 100, 200, 255};
   for (int count : {0, 1, 2, 3}) {
@@ -215,7 +215,7 @@ TEST(ConverterRules, GreyIntoOneBitPalettesBySize) {
     }
     palette->count = std::int16_t(count);
     std::uint8_t bits = 0xFF;
-    const bool ok = MapGreyToPaletted(nullptr, PackedRows{&bits, 0, 1, 1}, palette, greys, 4, 4, 1);
+    const bool ok = MapGrayToPaletted(nullptr, PackedRows{&bits, 0, 1, 1}, palette, greys, 4, 4, 1);
     EXPECT_EQ(ok, count <= 2) << count;
     const std::uint8_t want[] = {0xFF, 0x0F, 0x3F, 0xFF};  // untouched, cleared, nearest, refused
     EXPECT_EQ(bits, want[count]) << count;

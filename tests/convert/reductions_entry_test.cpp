@@ -143,7 +143,7 @@ class EntryModel {
   int Depth() const {
     return dst == Dst::kBits ? 1 : dst == Dst::kPal8Display || dst == Dst::kPal8Own ? 8 : 4;
   }
-  bool GreyKind() const { return src == Src::kGray || src == Src::kGray16; }
+  bool GrayKind() const { return src == Src::kGray || src == Src::kGray16; }
   const Colour& At(int i, int r) const { return colour[std::size_t(r * kW + i)]; }
 
   // The bottom-left corner of the piece that holds rectangle pixel (i, r), in destination
@@ -207,12 +207,12 @@ class EntryModel {
         const int m = d.matrix[(y & (d.side - 1)) * d.side + (x & (d.side - 1))];
         int threshold;
         if (type == kRenderTypeOrdered) {
-          threshold = GreyKind() ? (m * kIntensity * 254 / d.levels + (100 - kIntensity) * 127) / 100
+          threshold = GrayKind() ? (m * kIntensity * 254 / d.levels + (100 - kIntensity) * 127) / 100
                                  : (m * kIntensity * 2540 / d.levels + (100 - kIntensity) * 1275) / 100;
         } else {
-          threshold = GreyKind() ? 256 / d.levels * m : 2560 / d.levels * m;
+          threshold = GrayKind() ? 256 / d.levels * m : 2560 / d.levels * m;
         }
-        const int value = GreyKind() ? At(i, r).g : Sum(At(i, r));
+        const int value = GrayKind() ? At(i, r).g : Sum(At(i, r));
         return One(value > threshold);
       });
     }
@@ -686,7 +686,7 @@ TEST_F(ReductionEntryTest, PalettedDestinationsRunAsOneTask) {
 
 // A grey image that carries a palette is grey to the direct conversions and paletted to the
 // pieces. An empty rectangle fails on the direct road and succeeds, writing nothing, on the other.
-TEST_F(ReductionEntryTest, GreyWithAPaletteAndEmptyRectanglesByRoad) {
+TEST_F(ReductionEntryTest, GrayWithAPaletteAndEmptyRectanglesByRoad) {
   RPALETTE* white = RIPCreatePalette(kPaletteColor, 256);
   for (int i = 0; i < 256; ++i) RIPSetPaletteEntry(white, std::uint16_t(i), 255, 255, 255);
   Image grey(RIPCreateImageEx2(kImageGray8, 16, 4, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));

@@ -36,7 +36,7 @@ class ReductionTest : public rip_test::ImageLibrary {
 
 bool Bit(const std::uint8_t* row, int bit) { return (row[bit / 8] >> (7 - bit % 8)) & 1; }
 
-TEST_F(ReductionTest, RgbAndGreyToBitsByRenderType) {
+TEST_F(ReductionTest, RgbAndGrayToBitsByRenderType) {
   // Render type 1: white exactly from 3R + 6G + B = 1280; a run from x = 13 starts at bit 5.
   const std::uint8_t rgb[6] = {128, 128, 128, 128, 128, 127};  // blue, green, red
   std::uint8_t bits[2] = {0xFF, 0x00};
@@ -178,7 +178,7 @@ TEST_F(ReductionTest, DisplayPaletteLuminance) {
 }
 
 // The tile forms, on one-block images whose single tile is locked for the call.
-TEST_F(ReductionTest, PalettedAndGreySourcesInTileForm) {
+TEST_F(ReductionTest, PalettedAndGraySourcesInTileForm) {
   RPALETTE* own = RIPCreatePalette(kPaletteColor, 16);
   for (int i = 0; i < 16; ++i) {
     RIPSetPaletteEntry(own, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 17),

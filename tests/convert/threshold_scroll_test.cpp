@@ -45,7 +45,7 @@ void Randomise(_rimage& image, std::mt19937& random) {
   }
 }
 
-TEST_F(ConvertTest, GreyThresholdMatchesItsModelAcrossTilesAndSolidTiles) {
+TEST_F(ConvertTest, GrayThresholdMatchesItsModelAcrossTilesAndSolidTiles) {
   struct Case {
     std::int32_t dx, dy, sx, sy, width, height;
     std::uint8_t threshold;
@@ -85,7 +85,7 @@ TEST_F(ConvertTest, GreyThresholdMatchesItsModelAcrossTilesAndSolidTiles) {
 }
 
 // A large threshold runs as runs of tile rows, one task each: the model's bits at every limit.
-TEST_F(ConvertTest, GreyThresholdOnEveryThreadLimitMatchesItsModel) {
+TEST_F(ConvertTest, GrayThresholdOnEveryThreadLimitMatchesItsModel) {
   const SmallPieces small_pieces;
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
   std::mt19937 random(3);
@@ -114,7 +114,7 @@ TEST_F(ConvertTest, GreyThresholdOnEveryThreadLimitMatchesItsModel) {
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
-TEST_F(ConvertTest, GreyThresholdRefusesOtherTypes) {
+TEST_F(ConvertTest, GrayThresholdRefusesOtherTypes) {
   TestImage grey(kImageGray8, 20, 20);
   TestImage rgb(kImageRgb24, 20, 20);
   TestImage bits(kImageBlackWhite1, 20, 20);

@@ -13,7 +13,7 @@ namespace {
 
 using FillPtr = rip::test::FillModeHandle;
 
-CLR_COLORSPEC Grey(uint8_t value) { return rip::test::Spec(kColorModelGray, value); }
+CLR_COLORSPEC Gray(uint8_t value) { return rip::test::Spec(kColorModelGray, value); }
 
 FillPtr Make(FILLKIND kind, uint32_t count, const CLR_COLORSPEC* colors,
              const uint32_t* positions = nullptr) {
@@ -67,7 +67,7 @@ TEST_F(FillMode, EachKindStoresItsOwnSettings) {
 }
 
 TEST_F(FillMode, ColoursAndPositions) {
-  const CLR_COLORSPEC colors[3] = {Grey(10), Grey(20), Grey(30)};
+  const CLR_COLORSPEC colors[3] = {Gray(10), Gray(20), Gray(30)};
   FillPtr f = Make(kFillKindLinear, 3, colors);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->midpoint, 50u);
@@ -90,7 +90,7 @@ TEST_F(FillMode, ColoursAndPositions) {
   EXPECT_EQ(got.components.bytes[0], 10);
 
   // Refused: the old colour says so (model 0, bytes 4 to 7 cleared) and keeps its components.
-  old = Grey(77);
+  old = Gray(77);
   old.reserved = 3;
   old.rgb48_blue = 4;
   RIPSetFillColor(&old, f.get(), &colors[0], 3);
@@ -110,7 +110,7 @@ TEST_F(FillMode, ColoursAndPositions) {
 // A negative index is refused, never written before the array; a null colour array gives
 // zeroed colours.
 TEST_F(FillMode, IndicesAreCheckedAsUnsigned) {
-  const CLR_COLORSPEC colors[2] = {Grey(1), Grey(2)};
+  const CLR_COLORSPEC colors[2] = {Gray(1), Gray(2)};
   FillPtr f = Make(kFillKindSolid, 2, colors);
   const FILLMODE before = *f;
   CLR_COLORSPEC old{};
@@ -139,8 +139,8 @@ TEST_F(FillMode, LimitsAndDuplicates) {
             0);
   EXPECT_EQ(std::memcmp(&before, full.get(), sizeof(FILLMODE)), 0);
 
-  const CLR_COLORSPEC tolerance = Grey(9);
-  const CLR_COLORSPEC colors[2] = {Grey(1), Grey(2)};
+  const CLR_COLORSPEC tolerance = Gray(9);
+  const CLR_COLORSPEC colors[2] = {Gray(1), Gray(2)};
   FillPtr radial(RIPCreateFillMode(kFillKindRadial, 6, 2, colors, nullptr, &tolerance, nullptr, 0, 20, -30, 4,
                                    nullptr, nullptr, kFillEightConnected));
   RIPSetFillMidpoint(radial.get(), 70);

@@ -62,7 +62,7 @@ class PaletteTest : public ::testing::Test {
   void TearDown() override { RIPShutdown(); }
 };
 
-TEST_F(PaletteTest, DisplayPaletteIsTheCubeThenTwentyGreys) {
+TEST_F(PaletteTest, DisplayPaletteIsTheCubeThenTwentyGrays) {
   Palette palette = Make(kPaletteDisplay);
   ASSERT_TRUE(palette);
   ASSERT_EQ(RIPGetPaletteSize(palette.get()), 236);

@@ -75,7 +75,7 @@ TEST_F(DitherBrushTest, SixteenBitDevicesGetTheFiveBitPattern) {
   EXPECT_EQ(RIPCreateDitherBrush(nullptr, device.get(), &color, 0, nullptr), nullptr);
 }
 
-TEST_F(DitherBrushTest, PalettedDevicesGetCubeAndGreyLevels) {
+TEST_F(DitherBrushTest, PalettedDevicesGetCubeAndGrayLevels) {
   WAppColorInfo* info = rip_test::TestColorInfo();
   Device device(RIPCreateMemoryDevice(8, 8, 8, 96));
   const BayerMatrix& m = Bayer8();

@@ -219,7 +219,7 @@ TEST_F(BitmapFill, SliversAreDrawnCellByCell) {
   }
 }
 
-ImageHandle GreyTarget(std::int32_t w, std::int32_t h, std::uint8_t level = 9) {
+ImageHandle GrayTarget(std::int32_t w, std::int32_t h, std::uint8_t level = 9) {
   ImageHandle target(RIPCreateImageEx(kImageRgb24, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
   const CLR_COLORSPEC grey = RgbSpec(level, level, level);
   EXPECT_EQ(RIPFastSolidRect(nullptr, target.get(), nullptr, &grey), 1);
@@ -250,7 +250,7 @@ TEST_F(BitmapFill, TurnedTilesStayWithinAPixelOfTheModel) {
   for (const auto& [grid, thousandths] : grids) {
     const RRECT rect{0, 279, 299, 0};
     ASSERT_EQ(ModeOf(*pattern, rect, grid), kBitmapFillTiles);
-    ImageHandle target = GreyTarget(300, 280);
+    ImageHandle target = GrayTarget(300, 280);
     ASSERT_EQ(
         RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &grid.m, &grid.percent, grid.flags),
         1);
@@ -285,7 +285,7 @@ TEST_F(BitmapFill, ASmoothedStaggerBlendsNeighbouringPixels) {
   ASSERT_EQ(c->mode, kBitmapFillTiles);
   const GridStagger g = c->Stagger();
   ASSERT_GT(GetStaggerRepeats(c->tile_rows, c->tile_columns, 16, 16, &g).x, 1);
-  ImageHandle target = GreyTarget(300, 280);
+  ImageHandle target = GrayTarget(300, 280);
   ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), nullptr, nullptr, c.get()), 1);
   std::int64_t outside = 0;
   for (std::int32_t y = 0; y < 280; ++y)
@@ -332,7 +332,7 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
     RenderStateHandle rs(RIPCreateRS());
     rs->rop = k.rop;
     const std::uint32_t flags = k.grid.flags | (k.smooth ? std::uint32_t(kBitmapFillSmooth) : 0u);
-    ImageHandle whole = GreyTarget(240, 200);
+    ImageHandle whole = GrayTarget(240, 200);
     ASSERT_EQ(
         RIPDrawBitmapFill(rs.get(), whole.get(), &k.rect, pattern.get(), &k.grid.m, &k.grid.percent, flags),
         1);
@@ -340,7 +340,7 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
     ASSERT_NE(c, nullptr);
     // The bottom 90 rows and the top 110 into two targets; then the whole target in two
     // rectangles, left and right.
-    ImageHandle bottom = GreyTarget(240, 90), top = GreyTarget(240, 110), sides = GreyTarget(240, 200);
+    ImageHandle bottom = GrayTarget(240, 90), top = GrayTarget(240, 110), sides = GrayTarget(240, 200);
     const POINT above{0, 90};
     ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), bottom.get(), nullptr, nullptr, c.get()), 1);
     ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), top.get(), nullptr, &above, c.get()), 1);
@@ -390,14 +390,14 @@ TEST_F(BitmapFill, ChunksAtAnyOffsetEqualOneCall) {
     SCOPED_TRACE(::testing::Message()
                  << "matrix " << k.m.m[0] << " " << k.m.m[1] << " " << k.m.m[2] << " flags " << k.flags);
     const double percent = 0;
-    ImageHandle whole = GreyTarget(60, 45);
+    ImageHandle whole = GrayTarget(60, 45);
     ASSERT_EQ(RIPDrawBitmapFill(nullptr, whole.get(), &rect, pattern.get(), &k.m, &percent, k.flags), 1);
     Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &k.m, &percent, k.flags));
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->mode, kBitmapFillTiles);
     std::int64_t differ = 0;
     for (const Piece& p : pieces) {
-      ImageHandle chunk = GreyTarget(p.width, p.height);
+      ImageHandle chunk = GrayTarget(p.width, p.height);
       const POINT offset{p.left, p.bottom};
       ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, chunk.get(), nullptr, &offset, c.get()), 1);
       for (std::int32_t y = 0; y < p.height; ++y)
@@ -430,7 +430,7 @@ TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
   // A mask on the target lets the fill through where it is set, in the cells mode (through a
   // scratch) and in the tiles mode (straight).
   for (const RRECT& area : {RRECT{3, 12, 14, 2}, rect}) {
-    ImageHandle masked = GreyTarget(200, 150);
+    ImageHandle masked = GrayTarget(200, 150);
     const std::uint64_t grey = PixelValue(*masked, 0, 0);
     std::vector<std::uint8_t> bits(200 * 150);
     for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = (i * 7 / 5) % 3 == 0;
@@ -453,7 +453,7 @@ TEST_F(BitmapFill, OperationsMasksAndTypesReachTheTarget) {
   // A 1-bit pattern on an RGB target, converted once.
   ImageHandle bits = RandomImage(kImageBlackWhite1, 12, 10, 9);
   const std::vector<std::uint64_t> on = AllValues(*bits);
-  ImageHandle rgb = GreyTarget(200, 150);
+  ImageHandle rgb = GrayTarget(200, 150);
   ASSERT_EQ(RIPDrawBitmapFill(nullptr, rgb.get(), &rect, bits.get(), &grid.m, nullptr, grid.flags), 1);
   wrong = 0;
   for (std::int32_t y = 0; y < 150; ++y)
@@ -547,7 +547,7 @@ TEST_F(BitmapFill, APatternBelowAPixelACellPaintsItsColourOverTheChunk) {
   // The chunk's rectangle lands on target pixels whatever the render state's mapping.
   RenderStateHandle rs(RIPCreateRS());
   ASSERT_EQ(RIPSetMapMode(rs.get(), 1, 1, 3, 3), 1);
-  ImageHandle target = GreyTarget(60, 40);
+  ImageHandle target = GrayTarget(60, 40);
   const POINT offset{480, 390};
   ASSERT_EQ(RIPDrawBitmapFillChunk(rs.get(), target.get(), nullptr, &offset, c.get()), 1);
   const std::uint64_t grey = PixelValue(*target, 59, 39), colour = 0x0A78C8;
@@ -582,7 +582,7 @@ TEST_F(BitmapFill, LargeFillsDrawInPieces) {
     Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &grid.m, nullptr, kBitmapFillSmooth));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->mode, kBitmapFillCells);
-    ImageHandle target = GreyTarget(200, 150);
+    ImageHandle target = GrayTarget(200, 150);
     const POINT offset{9000, 18950};
     ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), nullptr, &offset, c.get()), 1);
     EXPECT_EQ(Mismatches(*target, *pattern, grid, {0, 149, 199, 0}, 0, offset), 0);

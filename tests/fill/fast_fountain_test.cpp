@@ -15,7 +15,7 @@ namespace {
 
 class FastFountain : public FillTest {};
 
-QDV_FOUNTAINFILL TwoGreys(FOUNTAINKIND kind, std::int16_t steps, std::int32_t angle = 0) {
+QDV_FOUNTAINFILL TwoGrays(FOUNTAINKIND kind, std::int16_t steps, std::int32_t angle = 0) {
   QDV_FOUNTAINFILL fill{};
   fill.kind = kind;
   fill.steps = steps;
@@ -28,7 +28,7 @@ QDV_FOUNTAINFILL TwoGreys(FOUNTAINKIND kind, std::int16_t steps, std::int32_t an
 }
 
 // The grey of step i of s: the channel moved by round(t 255), t = i / (s - 1).
-std::int64_t StepGrey(std::int64_t i, std::int64_t s) {
+std::int64_t StepGray(std::int64_t i, std::int64_t s) {
   return s < 2 ? 0 : std::int64_t(std::round(double(i) / double(s - 1) * 255.0));
 }
 
@@ -50,14 +50,14 @@ TEST_F(FastFountain, LinearAlongAnAxis) {
   // Angle 0 over x = 10 ... 110: 100 steps, each column one colour.
   for (IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
     ImageHandle image = RandomImage(kImageGray8, 300, 280, 1, storage);
-    QDV_FOUNTAINFILL fill = TwoGreys(kFountainLinear, 100);
+    QDV_FOUNTAINFILL fill = TwoGrays(kFountainLinear, 100);
     const RRECT object{10, 200, 110, 20}, all{0, 279, 299, 0};
     ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &all, 0, TestInfo()), 1);
     EXPECT_EQ(fill.steps, 100);
     const std::vector<std::int64_t> steps = SampledSteps(100, 100, -10, 290, 300, false);
     for (std::int32_t y = 0; y < 280; y += 7)
       for (std::int32_t x = 0; x < 300; ++x)
-        ASSERT_EQ(PixelValue(*image, x, y), StepGrey(steps[std::size_t(x)], 100)) << x << ", " << y;
+        ASSERT_EQ(PixelValue(*image, x, y), StepGray(steps[std::size_t(x)], 100)) << x << ", " << y;
     EXPECT_EQ(PixelValue(*image, 5, 3), 0u);
     EXPECT_EQ(PixelValue(*image, 150, 3), 255u);
   }
@@ -65,7 +65,7 @@ TEST_F(FastFountain, LinearAlongAnAxis) {
 
 TEST_F(FastFountain, RadialByExactDistance) {
   ImageHandle image = RandomImage(kImageGray16, 260, 200, 2);
-  QDV_FOUNTAINFILL fill = TwoGreys(kFountainRadial, 0);
+  QDV_FOUNTAINFILL fill = TwoGrays(kFountainRadial, 0);
   fill.center_x_offset = 10;
   const RRECT object{20, 180, 220, 10}, clip{0, 199, 259, 0};
   ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &clip, 0, TestInfo()), 1);
@@ -83,7 +83,7 @@ TEST_F(FastFountain, RadialByExactDistance) {
       std::int64_t d = 0;
       while ((d + 1) * (d + 1) <= d2) ++d;
       const std::int64_t grey =
-          StepGrey(steps[std::size_t(std::min<std::int64_t>(d, std::int64_t(steps.size()) - 1))], s);
+          StepGray(steps[std::size_t(std::min<std::int64_t>(d, std::int64_t(steps.size()) - 1))], s);
       ASSERT_EQ(PixelValue(*image, x, y), std::uint64_t(grey * 257)) << x << ", " << y;
     }
   }
@@ -91,7 +91,7 @@ TEST_F(FastFountain, RadialByExactDistance) {
 
 TEST_F(FastFountain, SquareAndConeAboutTheCentre) {
   ImageHandle image = RandomImage(kImageRgb24, 240, 160, 3);
-  QDV_FOUNTAINFILL fill = TwoGreys(kFountainSquare, 60);
+  QDV_FOUNTAINFILL fill = TwoGrays(kFountainSquare, 60);
   const RRECT object{20, 140, 121, 89}, all{0, 159, 239, 0};
   ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &all, 0, TestInfo()), 1);
   // Centre (70.5, 114.5) rounds to (71, 115); at angle 0 the square distance is max(|x|, |y|).
@@ -99,7 +99,7 @@ TEST_F(FastFountain, SquareAndConeAboutTheCentre) {
   EXPECT_EQ(PixelValue(*image, 71 - 30, 115 + 12), PixelValue(*image, 71 + 12, 115 - 30));
   EXPECT_NE(PixelValue(*image, 71 + 40, 115), PixelValue(*image, 71 + 20, 115));
 
-  fill = TwoGreys(kFountainConical, 2);
+  fill = TwoGrays(kFountainConical, 2);
   ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &all, 0, TestInfo()), 1);
   // Two steps: the first colour on the side opposite to the angle, the last along it.
   EXPECT_EQ(PixelValue(*image, 10, 115), 0u);
@@ -115,7 +115,7 @@ TEST_F(FastFountain, TilesAndClipsAgreeWithOneBlock) {
   for (FOUNTAINKIND kind : {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare}) {
     for (std::uint32_t flags : {0u, std::uint32_t{kFountainSmooth}}) {
       for (std::int32_t angle : {0, 30000000, 44000000, -60000000}) {
-        QDV_FOUNTAINFILL fill = TwoGreys(kind, 0, angle);
+        QDV_FOUNTAINFILL fill = TwoGrays(kind, 0, angle);
         fill.center_x_offset = -15;
         fill.center_y_offset = 20;
         fill.edge_pad = 10;
@@ -144,12 +144,12 @@ TEST_F(FastFountain, EveryServedType) {
   for (IMAGETYPE type :
        {kImageRgb24, kImageCmyk32, kImageGray8, kImageSoftMask8, kImageLab24, kImageRgb48, kImageGray16}) {
     ImageHandle image = RandomImage(type, 200, 40, 4);
-    QDV_FOUNTAINFILL fill = TwoGreys(kFountainLinear, 5);
+    QDV_FOUNTAINFILL fill = TwoGrays(kFountainLinear, 5);
     const RRECT object{0, 39, 200, 0}, all{0, 39, 199, 0};
     ASSERT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &all, 0, TestInfo()), 1) << type;
     const std::vector<std::int64_t> steps = SampledSteps(5, 200, 0, 200, 200, false);
     for (std::int32_t x = 0; x < 200; ++x) {
-      const std::uint8_t g = std::uint8_t(StepGrey(steps[std::size_t(x)], 5));
+      const std::uint8_t g = std::uint8_t(StepGray(steps[std::size_t(x)], 5));
       const CLR_COLORSPEC grey = RgbSpec(g, g, g);
       ImageHandle one(RIPCreateImageEx2(type, 1, 1, 0, 0, kImageStorageTiled, &grey, 0, TestInfo()));
       ASSERT_EQ(PixelValue(*image, x, 17), PixelValue(*one, 0, 0)) << "type " << type << " at " << x;
@@ -175,11 +175,11 @@ TEST_F(FastFountain, RefusesWhatItDoesNotServe) {
       {"unknown blend", [](QDV_FOUNTAINFILL& f) { f.blend = FOUNTAINBLEND(9); }},
   };
   for (const Case& c : cases) {
-    QDV_FOUNTAINFILL fill = TwoGreys(kFountainRadial, 20);
+    QDV_FOUNTAINFILL fill = TwoGrays(kFountainRadial, 20);
     c.change(fill);
     EXPECT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, &object, 0, TestInfo()), 0) << c.what;
   }
-  QDV_FOUNTAINFILL fill = TwoGreys(kFountainLinear, 20);
+  QDV_FOUNTAINFILL fill = TwoGrays(kFountainLinear, 20);
   EXPECT_EQ(RIPFastFountainFill(nullptr, nullptr, image.get(), &object, &object, 0, TestInfo()), 0);
   EXPECT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), nullptr, &object, 0, TestInfo()), 0);
   EXPECT_EQ(RIPFastFountainFill(nullptr, &fill, image.get(), &object, nullptr, 0, TestInfo()), 0);
@@ -219,7 +219,7 @@ std::vector<std::uint8_t> RedsOf(const QDV_FOUNTAINFILL& fill, std::int32_t step
 
 TEST_F(FastFountain, IntermediateColours) {
   // Black to white in five steps: t = 1/4, 2/4, 3/4, halves rounded away from zero.
-  QDV_FOUNTAINFILL fill = TwoGreys(kFountainLinear, 5);
+  QDV_FOUNTAINFILL fill = TwoGrays(kFountainLinear, 5);
   EXPECT_EQ(RedsOf(fill, 5), (std::vector<std::uint8_t>{0, 64, 128, 191, 255}));
   // Midpoint 25: m = 6 * 25 / 100 = 1, so entry 1 is half way and entries 2, 3 take 2/3 and
   // 1/2 + 2/6, which in doubles lies just below 5/6 (212.49999...).
@@ -227,7 +227,7 @@ TEST_F(FastFountain, IntermediateColours) {
   fill.midpoint = 25;
   EXPECT_EQ(RedsOf(fill, 5), (std::vector<std::uint8_t>{0, 128, 170, 212, 255}));
   // Custom colours at 0, 50 and 100 in 101 steps: step 50 is the middle colour exactly.
-  QDV_FOUNTAINFILL custom = TwoGreys(kFountainLinear, 101);
+  QDV_FOUNTAINFILL custom = TwoGrays(kFountainLinear, 101);
   custom.blend = kFountainBlendCustom;
   custom.color_count = 3;
   custom.colors[1] = {RgbSpec(7, 7, 200), 50, 0};
@@ -241,7 +241,7 @@ TEST_F(FastFountain, IntermediateColours) {
   EXPECT_EQ(held[99], 198);
   EXPECT_EQ(held.back(), 255);
   // Round the hue wheel upwards from 300 to 60 degrees: through red, never through green.
-  QDV_FOUNTAINFILL hue = TwoGreys(kFountainLinear, 7);
+  QDV_FOUNTAINFILL hue = TwoGrays(kFountainLinear, 7);
   hue.blend = kFountainBlendHueUp;
   hue.colors[0].color = RgbSpec(255, 0, 255);  // blue 255, red 255: magenta, hue 300
   hue.colors[1].color = RgbSpec(0, 255, 255);  // yellow, hue 60
@@ -271,7 +271,7 @@ TEST_F(FastFountain, SubSamplesOfAnAngle) {
 // Any stretch of a ramp, plain or smoothed over 2 to 64 sub-samples, in 8- and 16-bit
 // channels, holds the bytes of the same entries of the whole ramp.
 TEST_F(FastFountain, PartOfARampIsThatPartOfTheWholeRamp) {
-  QDV_FOUNTAINFILL fill = TwoGreys(kFountainSquare, 90);
+  QDV_FOUNTAINFILL fill = TwoGrays(kFountainSquare, 90);
   fill.colors[1].color = RgbSpec(255, 40, 120);
   const struct {
     COLORMODEL model;
@@ -312,7 +312,7 @@ TEST_F(FastFountain, SquareCentreFarAwayPaintsTheOuterColour) {
     for (const std::int32_t angle : {0, 100000, 30000000}) {
       for (const std::uint32_t flags : {0u, std::uint32_t{kFountainSmooth}}) {
         ImageHandle image = RandomImage(kImageRgb24, 11, 11, 4, kImageStorageOneBlock);
-        QDV_FOUNTAINFILL fill = TwoGreys(kFountainSquare, 0, angle);
+        QDV_FOUNTAINFILL fill = TwoGrays(kFountainSquare, 0, angle);
         fill.center_x_offset = offset;
         fill.center_y_offset = offset / 3;
         const RRECT all{0, 10, 10, 0};
@@ -331,7 +331,7 @@ TEST_F(FastFountain, EveryThreadLimitGivesThePixelsOfOneTask) {
   for (FOUNTAINKIND kind : {kFountainLinear, kFountainRadial, kFountainConical, kFountainSquare}) {
     for (const IMAGETYPE type : {kImageRgb24, kImageGray16}) {
       for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
-        QDV_FOUNTAINFILL fill = TwoGreys(kind, 0, 30000000);
+        QDV_FOUNTAINFILL fill = TwoGrays(kind, 0, 30000000);
         fill.center_x_offset = 10;
         fill.center_y_offset = -25;
         const RRECT object{-20, 500, 640, 10}, clip{3, 495, 630, 7};

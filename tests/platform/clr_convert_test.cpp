@@ -262,7 +262,7 @@ TEST(ClrConvert, CmykInksMatchTheModel) {
   EXPECT_EQ(percent.components.bytes[3], 0);
 }
 
-TEST(ClrConvert, GreysAndPrimariesSurviveRoundTrips) {
+TEST(ClrConvert, GraysAndPrimariesSurviveRoundTrips) {
   std::vector<std::array<int, 3>> colours = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                                              {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
   for (int v = 0; v < 256; ++v) colours.push_back({v, v, v});

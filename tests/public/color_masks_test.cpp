@@ -57,7 +57,7 @@ TEST_F(ColorMasks, RangesSelectPixelsAndTheirComplement) {
   RIPDestroyRS(rs);
 }
 
-TEST_F(ColorMasks, PalettedAndGreyImagesSelectByMembership) {
+TEST_F(ColorMasks, PalettedAndGrayImagesSelectByMembership) {
   _tag_RS* rs = RIPCreateRS();
   RPALETTE* palette = RIPCreatePalette(kPaletteStandard16, 0);
   ASSERT_NE(palette, nullptr);

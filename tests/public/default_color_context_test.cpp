@@ -152,12 +152,12 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
-    {"GreyImageFromRgb", [] { return Created(kImageGray8, Rgb(200, 100, 50)); }, 1, true},
+    {"GrayImageFromRgb", [] { return Created(kImageGray8, Rgb(200, 100, 50)); }, 1, true},
     {"CmykImageFromRgb", [] { return Created(kImageCmyk32, Rgb(200, 100, 50)); }, 1, true},
     {"LabImageFromRgb", [] { return Created(kImageLab24, Rgb(200, 100, 50)); }, 1, true},
     {"BitImageFromRgb", [] { return Created(kImageBlackWhite1, Rgb(200, 100, 50)); }, 1, true},
-    {"RgbImageFromGrey", [] { return Created(kImageRgb24, Spec(kColorModelGray, 77)); }, 1, true},
-    {"SolidRectOnGrey", [] { return SolidRect(kImageGray8); }, 1},
+    {"RgbImageFromGray", [] { return Created(kImageRgb24, Spec(kColorModelGray, 77)); }, 1, true},
+    {"SolidRectOnGray", [] { return SolidRect(kImageGray8); }, 1},
     {"SolidRectOnCmyk", [] { return SolidRect(kImageCmyk32); }, 1},
     {"SolidRectOnLab", [] { return SolidRect(kImageLab24); }, 1},
     {"SolidRectOnBits", [] { return SolidRect(kImageBlackWhite1); }, 1},
@@ -170,15 +170,15 @@ const Case kCases[] = {
     {"EllipseImage", [] { return EllipseFilled(kFillKindImage); }, 1},
     {"EllipseCallbackImage", [] { return EllipseFilled(kFillKindCallbackImage); }, 1},
     {"RoundJoinsWidth2", [] { return RoundJoinedStroke(kImageRgb24, 2); }, 1},
-    {"RoundJoinsWidth9OnGrey", [] { return RoundJoinedStroke(kImageGray8, 9); }, 1},
-    {"FastFountainOnGrey", [] { return FastFountain(kImageGray8); }, 1},
+    {"RoundJoinsWidth9OnGray", [] { return RoundJoinedStroke(kImageGray8, 9); }, 1},
+    {"FastFountainOnGray", [] { return FastFountain(kImageGray8); }, 1},
     {"FastFountainOnCmyk", [] { return FastFountain(kImageCmyk32); }, 1},
     {"CoonsPatchOnCmyk", [] { return CoonsPatch(kImageCmyk32); }, 1},
     {"CoonsPatchOnRgb", [] { return CoonsPatch(kImageRgb24); }, 1},
-    {"SolidBitmapFillOnGrey", [] { return SolidBitmapFill(kImageGray8); }, 1},
+    {"SolidBitmapFillOnGray", [] { return SolidBitmapFill(kImageGray8); }, 1},
     {"SolidBitmapFillOnCmyk", [] { return SolidBitmapFill(kImageCmyk32); }, 1},
     {"ShearOfRgb", [] { return Distorted(kImageRgb24, 1, 0.4, 0, 1); }, kAffine2Ok},
-    {"RotationOfGrey16", [] { return Rotated(kImageGray16); }, kAffine2Ok},
+    {"RotationOfGray16", [] { return Rotated(kImageGray16); }, kAffine2Ok},
     {"RotationOfBits", [] { return Rotated(kImageBlackWhite1); }, kAffine2Ok},
 };
 

@@ -116,7 +116,7 @@ TEST_F(DisplayTest, PalettedDeviceGetsTheCubeIndicesOfTheRealizedPalette) {
   }
 }
 
-TEST_F(DisplayTest, GreyImageTakesTheChannelColouring) {
+TEST_F(DisplayTest, GrayImageTakesTheChannelColouring) {
   Image grey(RIPCreateImageEx(kImageGray8, 40, 30, 72, 72, kImageStorageOneBlock, nullptr, 0));
   const uint32_t stride = rip_test::Stride(8, 40);
   std::vector<uint8_t> bytes = rip_test::RandomBytes(size_t(stride) * 30, 3);

@@ -32,7 +32,7 @@ class Drawing : public ImageLibrary {
     RIPSetOutlineClr(nullptr, rs.get(), &colors[0]);
     return rs;
   }
-  Image Grey(uint8_t value = 0, IMAGESTORAGE storage = kImageStorageTiled) {
+  Image Gray(uint8_t value = 0, IMAGESTORAGE storage = kImageStorageTiled) {
     const CLR_COLORSPEC fill = Spec(kColorModelGray, value);
     return Image(RIPCreateImageEx(kImageGray8, kW, kH, 0, 0, storage, &fill, 0));
   }
@@ -163,7 +163,7 @@ TEST_F(Drawing, LinesOfEveryOctantFollowTheModelBothWays) {
     for (const POINT end : ends) {
       const Bits want = LineBits(centre, end);
       for (const bool reverse : {false, true}) {
-        Image image = Grey();
+        Image image = Gray();
         const POINT from = reverse ? end : centre, to = reverse ? centre : end;
         ASSERT_EQ(RIPLine(rs.get(), image.get(), &from, &to), 1);
         ASSERT_EQ(Painted(image.get()), want) << end.x << ", " << end.y << (reverse ? " reversed" : "");
@@ -174,7 +174,7 @@ TEST_F(Drawing, LinesOfEveryOctantFollowTheModelBothWays) {
     }
   }
   // A mirror across a vertical axis mirrors the pixels.
-  Image a = Grey(), b = Grey();
+  Image a = Gray(), b = Gray();
   const POINT p0{10, 20}, p1{410, 177}, m0{kW - 1 - 10, 20}, m1{kW - 1 - 410, 177};
   ASSERT_EQ(RIPLine(rs.get(), a.get(), &p0, &p1), 1);
   ASSERT_EQ(RIPLine(rs.get(), b.get(), &m0, &m1), 1);
@@ -187,7 +187,7 @@ TEST_F(Drawing, PolylinesAndOutlinesPaintEveryVertexOnce) {
   Rs rs = State(kFillKindNone);
   rs->rop = kRopXor;
   const std::vector<POINT> chain = {{20, 30}, {250, 60}, {260, 280}, {590, 10}};
-  Image image = Grey();
+  Image image = Gray();
   ASSERT_EQ(RIPPolyLine(rs.get(), image.get(), chain.data(), 4), 1);
   Bits want(size_t(kW) * kH, 0);
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
@@ -201,7 +201,7 @@ TEST_F(Drawing, PolylinesAndOutlinesPaintEveryVertexOnce) {
   EXPECT_TRUE(now.x == 20 && now.y == 30);
 
   // A closed outline: all three vertices painted, once each, so XOR shows them.
-  Image outline = Grey();
+  Image outline = Gray();
   const POINT triangle[] = {{30, 20}, {570, 100}, {200, 290}};
   ASSERT_EQ(RIPPolygon(rs.get(), outline.get(), triangle, 3), 1);
   Bits sides(size_t(kW) * kH, 0);
@@ -223,7 +223,7 @@ TEST_F(Drawing, FillsFollowTheModelUnderBothRules) {
   for (const auto& ring : rings) {
     for (const FILLCONNECTIVITY rule : {kFillFourConnected, kFillNonZeroWinding}) {
       Rs rs = State(kFillKindSolid, 255, rule);
-      Image image = Grey();
+      Image image = Gray();
       ASSERT_EQ(RIPPolygon(rs.get(), image.get(), ring.data(), int32_t(ring.size())), 1);
       const Bits want = ModelFill(ring, rule == kFillNonZeroWinding);
       ASSERT_EQ(Painted(image.get()), want)
@@ -233,7 +233,7 @@ TEST_F(Drawing, FillsFollowTheModelUnderBothRules) {
   // The pentagram's centre is a hole under even-odd only.
   for (const FILLCONNECTIVITY rule : {kFillFourConnected, kFillNonZeroWinding}) {
     Rs rs = State(kFillKindSolid, 255, rule);
-    Image image = Grey();
+    Image image = Gray();
     ASSERT_EQ(RIPPolygon(rs.get(), image.get(), rings[1].data(), 5), 1);
     EXPECT_EQ(Painted(image.get())[size_t(At(300, 170))], rule == kFillNonZeroWinding ? 1 : 0);
   }
@@ -256,7 +256,7 @@ TEST_F(Drawing, RingsCombineByTheRule) {
                {opposite, kFillEightConnected, false}};
   for (const Case& c : cases) {
     Rs rs = State(kFillKindSolid, 255, c.rule);
-    Image image = Grey();
+    Image image = Gray();
     ASSERT_EQ(RIPPolyPolygon(rs.get(), image.get(), c.points, counts, 2), 1);
     const Bits got = Painted(image.get());
     EXPECT_EQ(got[size_t(At(300, 150))], c.centre_filled ? 1 : 0) << c.rule;
@@ -268,7 +268,7 @@ TEST_F(Drawing, RingsCombineByTheRule) {
   const POINT closed[] = {{100, 50}, {500, 50}, {500, 250}, {100, 250}, {100, 50}};
   const int32_t five[] = {5};
   Rs rs = State(kFillKindSolid);
-  Image image = Grey();
+  Image image = Gray();
   ASSERT_EQ(RIPPolyPolygon(rs.get(), image.get(), closed, five, 1), 1);
   Bits want(size_t(kW) * kH, 0);
   for (int y = 50; y <= 250; ++y)
@@ -300,7 +300,7 @@ Bits Enclosed(const Bits& outline) {
 TEST_F(Drawing, AFillHoldsItsOutlinesInteriorAndXorTwiceGivesBackTheImage) {
   const std::vector<POINT> ring = {{40, 30}, {330, 12}, {580, 170}, {350, 120}, {290, 285}, {60, 200}};
   Rs outline_rs = State(kFillKindNone), fill_rs = State(kFillKindSolid);
-  Image outline = Grey(), fill = Grey();
+  Image outline = Gray(), fill = Gray();
   ASSERT_EQ(RIPPolygon(outline_rs.get(), outline.get(), ring.data(), 6), 1);
   ASSERT_EQ(RIPPolygon(fill_rs.get(), fill.get(), ring.data(), 6), 1);
   const Bits inside = Enclosed(Painted(outline.get())), filled = Painted(fill.get());
@@ -313,7 +313,7 @@ TEST_F(Drawing, AFillHoldsItsOutlinesInteriorAndXorTwiceGivesBackTheImage) {
   EXPECT_GT(count, 40000u);
 
   // Every figure drawn twice with XOR over noise leaves the noise, and once changes it.
-  Image noise = Grey();
+  Image noise = Gray();
   WritePixels(noise.get(), 0, 0, kW, kH, RandomBytes(size_t(kW) * kH, 7));
   const Bits before = ReadPixels(noise.get());
   for (const FILLKIND kind : {kFillKindNone, kFillKindSolid}) {
@@ -345,7 +345,7 @@ TEST_F(Drawing, ClipCropsAndTilesPaintAsOneBlock) {
       ASSERT_EQ(RIPPolyLine(rs.get(), image, star.data(), 5), 1);
     }
   };
-  Image tiled = Grey(30), block = Grey(30, kImageStorageOneBlock), clipped = Grey(30);
+  Image tiled = Gray(30), block = Gray(30, kImageStorageOneBlock), clipped = Gray(30);
   draw(tiled.get());
   draw(block.get());
   EXPECT_EQ(ReadPixels(tiled.get()), ReadPixels(block.get()));
@@ -366,7 +366,7 @@ TEST_F(Drawing, FarVerticesDrawTheSameVisiblePixels) {
                                 {{5, 7}, {123456789, 100000000}},
                                 {{-2000000000, 150}, {2000000000, 151}}};
   for (const auto& line : far_lines) {
-    Image image = Grey();
+    Image image = Gray();
     ASSERT_EQ(RIPLine(outline.get(), image.get(), &line[0], &line[1]), 1);
     Bits want(size_t(kW) * kH, 0);
     const bool steep = std::abs(int64_t(line[1].y) - line[0].y) >= std::abs(int64_t(line[1].x) - line[0].x);
@@ -377,7 +377,7 @@ TEST_F(Drawing, FarVerticesDrawTheSameVisiblePixels) {
   const std::vector<std::vector<POINT>> rings = {{{10, 10}, {100000000, 150}, {20, 280}},
                                                  {{-100000000, -100000000}, {590, 20}, {300, 280}}};
   for (const auto& ring : rings) {
-    Image image = Grey();
+    Image image = Gray();
     ASSERT_EQ(RIPPolygon(fill.get(), image.get(), ring.data(), 3), 1);
     const Bits want = ModelFill(ring, false);
     EXPECT_EQ(Painted(image.get()), want) << Describe(Painted(image.get()), want);
@@ -387,7 +387,7 @@ TEST_F(Drawing, FarVerticesDrawTheSameVisiblePixels) {
 TEST_F(Drawing, RectanglesOfEveryKind) {
   // Outline: the rows, then the columns between them.
   Rs rs = State(kFillKindNone);
-  Image image = Grey();
+  Image image = Gray();
   const POINT corner{590, 280};
   ASSERT_EQ(RIPRectangle(rs.get(), image.get(), &corner, 20, -30), 1);  // reaches past the image
   Bits want(size_t(kW) * kH, 0);
@@ -399,7 +399,7 @@ TEST_F(Drawing, RectanglesOfEveryKind) {
   // what the fill lays over the same rectangle.
   Rs solid = State(kFillKindSolid, 200);
   solid->opacity = 128;
-  Image blended = Grey(100);
+  Image blended = Gray(100);
   const POINT at{-10, 10};
   ASSERT_EQ(RIPRectangle(solid.get(), blended.get(), &at, 300, 200), 1);
   const Bits pixels = ReadPixels(blended.get());
@@ -410,7 +410,7 @@ TEST_F(Drawing, RectanglesOfEveryKind) {
       ASSERT_EQ(pixels[size_t(At(x, y))], x <= 289 && y >= 10 && y <= 209 ? mixed : 100) << x << ", " << y;
 
   Rs fountain = State(kFillKindLinear, 250);
-  Image drawn = Grey(), filled = Grey();
+  Image drawn = Gray(), filled = Gray();
   const RRECT clip{0, 299, 400, 0};
   RIPSetClipRect(nullptr, drawn.get(), &clip);
   RIPSetClipRect(nullptr, filled.get(), &clip);
@@ -424,12 +424,12 @@ TEST_F(Drawing, RectanglesOfEveryKind) {
 TEST_F(Drawing, PolygonFillsOfOtherKindsGoThroughTheirShape) {
   const std::vector<POINT> ring = {{300, 290}, {370, 10}, {20, 210}, {590, 200}, {230, 5}};
   Rs solid = State(kFillKindSolid);
-  Image shape = Grey();
+  Image shape = Gray();
   ASSERT_EQ(RIPPolygon(solid.get(), shape.get(), ring.data(), 5), 1);
   const Bits inside = Painted(shape.get());
 
   Rs pattern = State(kFillKindLinear, 250);
-  Image drawn = Grey(7), filled = Grey(7);
+  Image drawn = Gray(7), filled = Gray(7);
   ASSERT_EQ(RIPPolygon(pattern.get(), drawn.get(), ring.data(), 5), 1);
   const RRECT box{20, 290, 590, 5};
   ASSERT_EQ(RIPDrawFill(pattern.get(), filled.get(), &box, &box, nullptr, nullptr, nullptr, nullptr), 1);
@@ -439,11 +439,11 @@ TEST_F(Drawing, PolygonFillsOfOtherKindsGoThroughTheirShape) {
 
   // Anti-aliased: the fill where the shape covers a pixel wholly, nothing where not at all.
   solid->antialias_mode = pattern->antialias_mode = kAntialiasPixel;
-  Image coverage = Grey(), soft = Grey(7);
+  Image coverage = Gray(), soft = Gray(7);
   ASSERT_EQ(RIPPolygon(solid.get(), coverage.get(), ring.data(), 5), 1);
   ASSERT_EQ(RIPPolygon(pattern.get(), soft.get(), ring.data(), 5), 1);
   // The fountains read the mode too.
-  Image smooth = Grey(7);
+  Image smooth = Gray(7);
   ASSERT_EQ(RIPDrawFill(pattern.get(), smooth.get(), &box, &box, nullptr, nullptr, nullptr, nullptr), 1);
   const Bits covered = ReadPixels(coverage.get()), laid = ReadPixels(soft.get()),
              ramp = ReadPixels(smooth.get());
@@ -462,7 +462,7 @@ TEST_F(Drawing, PolygonFillsOfOtherKindsGoThroughTheirShape) {
 TEST_F(Drawing, SinglePointsHonourOpacity) {
   Rs rs = State(kFillKindSolid, 200);
   rs->opacity = 128;
-  Image image = Grey(100);
+  Image image = Gray(100);
   const POINT one{5, 6}, outside{-5, 6};
   ASSERT_EQ(RIPPolygon(rs.get(), image.get(), &one, 1), 1);
   const uint8_t v = ReadPixels(image.get())[size_t(At(5, 6))];
@@ -480,7 +480,7 @@ TEST_F(Drawing, SinglePointsHonourOpacity) {
 }
 
 TEST_F(Drawing, BadInputAnswersFailureAndChangesNothing) {
-  Image image = Grey(9);
+  Image image = Gray(9);
   Image bare(RIPCreateImageHeader(kImageGray8, 10, 10, 0, 0, nullptr));
   const POINT pts[] = {{1, 1}, {50, 5}, {20, 40}};
   const int32_t counts[] = {3}, zero_ring[] = {3, 0}, negative_ring[] = {-1, 4};
@@ -561,14 +561,14 @@ TEST_F(Drawing, AntialiasedLinesAreOnePixelWide) {
   // Horizontal and vertical lines cover whole pixels: the aliased pixels, at full strength.
   const POINT ends[][2] = {{{20, 30}, {500, 30}}, {{40, 290}, {40, 3}}};
   for (const auto& e : ends) {
-    Image image = Grey();
+    Image image = Gray();
     ASSERT_EQ(RIPLine(rs.get(), image.get(), &e[0], &e[1]), 1);
     Bits want = LineBits(e[0], e[1]);
     for (uint8_t& b : want) b = b ? 255 : 0;
     EXPECT_EQ(ReadPixels(image.get()), want);
   }
   // Past the image's edge the visible part is still drawn, and succeeds.
-  Image image = Grey();
+  Image image = Gray();
   const POINT out_from{-300, 40}, out_to{700, 260};
   EXPECT_EQ(RIPLine(rs.get(), image.get(), &out_from, &out_to), 1);
   // Several rings are refused anti-aliased, and the image stays as it was.
@@ -587,7 +587,7 @@ TEST_F(Drawing, SubpixelFiguresKeepTheMappingAndWeighTheRealColour) {
   const std::vector<POINT> ring = {
       {10 * 256 + 64, 12 * 256 + 192}, {580 * 256 + 128, 40 * 256}, {300 * 256 + 32, 290 * 256 + 224}};
   const _tag_RS settings = *rs;
-  Image image = Grey();
+  Image image = Gray();
   ASSERT_EQ(RIPPolygon(rs.get(), image.get(), ring.data(), 3), 1);
   EXPECT_EQ(std::memcmp(&settings, rs.get(), sizeof settings), 0);
   // Several rings too, for outlines and solid fills.
@@ -602,7 +602,7 @@ TEST_F(Drawing, SubpixelFiguresKeepTheMappingAndWeighTheRealColour) {
   Rs line = State(kFillKindNone, 0);
   ASSERT_EQ(RIPSetMapMode(line.get(), 256, 256, 1, 1), 1);
   line->antialias_mode = kAntialiasSubpixel;
-  Image white = Grey(255);
+  Image white = Gray(255);
   const POINT from{20 * 256 + 100, 30 * 256 + 7}, to{400 * 256 + 3, 210 * 256 + 250};
   ASSERT_EQ(RIPLine(line.get(), white.get(), &from, &to), 1);
   size_t inked = 0;
@@ -620,13 +620,13 @@ TEST_F(Drawing, SubpixelFiguresKeepTheMappingAndWeighTheRealColour) {
 }
 
 TEST_F(Drawing, ARepeatedPatternKeepsItsCellsUnderAClip) {
-  Image pattern = Grey();
+  Image pattern = Gray();
   Image cell(RIPCreateImageEx(kImageGray8, 7, 5, 0, 0, kImageStorageTiled, nullptr, 0));
   WritePixels(cell.get(), 0, 0, 7, 5, RandomBytes(35, 3));
   Rs rs = State(kFillKindImage);
   rs->fill_mode->image = cell.get();
   const POINT corner{-100000000, 3};
-  Image whole = Grey(), clipped = Grey();
+  Image whole = Gray(), clipped = Gray();
   const RRECT clip{101, 250, 333, 44};
   ASSERT_EQ(RIPSetClipRect(nullptr, clipped.get(), &clip), 1);
   ASSERT_EQ(RIPRectangle(rs.get(), whole.get(), &corner, 100000500, 280), 1);

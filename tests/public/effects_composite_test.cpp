@@ -163,7 +163,7 @@ TEST_F(CompositeTest, OneBlockImagesGiveWhatTiledOnesGive) {
   CheckEveryPair({kImageRgb24, 1}, kImageStorageOneBlock);
 }
 
-TEST_F(CompositeTest, PlusOfBlackAndWhiteGivesMiddleGreyAndASolidSourceAlphaActsAsItsValue) {
+TEST_F(CompositeTest, PlusOfBlackAndWhiteGivesMiddleGrayAndASolidSourceAlphaActsAsItsValue) {
   const CLR_COLORSPEC black = Spec(kColorModelGray, 0), white = Spec(kColorModelGray, 255);
   const CLR_COLORSPEC opaque = Spec(kColorModelGray, 255);
   for (const auto& [op, src_alpha_value, want_colour, want_alpha] :

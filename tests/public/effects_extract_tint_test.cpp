@@ -37,7 +37,7 @@ uint8_t ExtractModel(uint8_t* p, const uint8_t* k, int channels, uint32_t t) {
   return uint8_t(mask);
 }
 
-TEST_F(ExtractColourTest, GreyCasesWorkedByHand) {
+TEST_F(ExtractColourTest, GrayCasesWorkedByHand) {
   struct Case {
     uint8_t pixel;
     int32_t tolerance;
@@ -192,7 +192,7 @@ TEST_F(TintTest, TheDirectBlendFollowsTheModelInEightAndSixteenBitsTiledAndInOne
   }
 }
 
-TEST_F(TintTest, ThePaintedRoadUsesTheGreyAsCoverageAndCutsToTheGreyImage) {
+TEST_F(TintTest, ThePaintedRoadUsesTheGrayAsCoverageAndCutsToTheGrayImage) {
   const CLR_COLORSPEC white = Spec(kColorModelRgb, 255, 255, 255), red = Spec(kColorModelRgb, 0, 0, 255);
   const CLR_COLORSPEC full = Spec(kColorModelGray, 255);
   Image image(RIPCreateImageEx2(kImageRgb24, 300, 200, 0, 0, kImageStorageTiled, &white, 0, nullptr));

@@ -46,7 +46,7 @@ TEST_F(Extremes, AnswersAtTheEndsOfTheRange) {
   const CLR_COLORSPEC red = Spec(kColorModelRgb, 0, 0, 255), grey = Spec(kColorModelGray, 90);
   Image header(RIPCreateImageHeader(kImageRgb24, 160, 120, 2835, 2835, nullptr));
   Image rgb = Rgb(64, 48, red), other = Rgb(64, 48, red);
-  Image gray = Grey(0, 64, 48);
+  Image gray = Gray(0, 64, 48);
   const CLR_COLORSPEC mask_value = Spec(kColorModelGray, 255);
   Image soft(RIPCreateImageEx(kImageSoftMask8, 16, 16, 0, 0, kImageStorageTiled, &mask_value, 0));
   Rs rs = State(kFillKindSolid, 200);
@@ -136,7 +136,7 @@ TEST_F(Extremes, FarOffsetsKeepThePixelsOfOrdinaryOnes) {
   const CLR_COLORSPEC grey = Spec(kColorModelGray, 90), white = Spec(kColorModelGray, 255);
   Rs rs = State(kFillKindSolid, 200);
   Image soft(RIPCreateImageEx(kImageSoftMask8, 16, 16, 0, 0, kImageStorageTiled, &white, 0));
-  Image canvas = Grey(7, 64, 48);
+  Image canvas = Gray(7, 64, 48);
   ASSERT_TRUE(rs && soft && canvas);
   const std::vector<uint8_t> before = Pixels(canvas.get());
   for (int32_t s : {kMin, kMax}) {
@@ -156,7 +156,7 @@ TEST_F(Extremes, FarOffsetsKeepThePixelsOfOrdinaryOnes) {
   }
   // Coverage laid at the ends of the range covers no pixel, so none changes; laid over the
   // whole range it starts at INT32_MIN, far to the lower left, and covers none either.
-  Image coverage = Grey(0, 40, 30), plain = Rgb(40, 30, a);
+  Image coverage = Gray(0, 40, 30), plain = Rgb(40, 30, a);
   ASSERT_TRUE(coverage && plain);
   const std::vector<uint8_t> untouched = Pixels(plain.get());
   for (const RRECT& r :
@@ -172,7 +172,7 @@ TEST_F(Extremes, LineFromAFarPositionDrawsItsVisiblePart) {
   for (ANTIALIASMODE aa : {kAntialiasNone, kAntialiasPixel}) {
     Rs far_rs = State(kFillKindSolid, 255, aa);
     Rs near_rs = State(kFillKindSolid, 255, aa);
-    Image far = Grey(0, 64, 48), near = Grey(0, 64, 48);
+    Image far = Gray(0, 64, 48), near = Gray(0, 64, 48);
     ASSERT_TRUE(far_rs && near_rs && far && near);
     MoveTo(far_rs.get(), (1 << 30) + 7, 20);
     const POINT to{5, 20}, outside{2000, 20};

@@ -17,7 +17,7 @@ using rip_test::Spec;
 
 class FarWork : public rip_test::ImageLibrary {
  protected:
-  static std::vector<uint8_t> Grey8(_rimage* image) {
+  static std::vector<uint8_t> Gray8(_rimage* image) {
     const int32_t w = RIPGetWidth(image), h = RIPGetHeight(image);
     const uint32_t stride = rip_test::Stride(8, w);
     std::vector<uint8_t> rows(size_t(stride) * size_t(h)), pixels(size_t(w) * size_t(h));
@@ -48,7 +48,7 @@ TEST_F(FarWork, PatternFillFromAFarCorner) {
   const int32_t far = -1'000'000;
   const RRECT draw{far, 240, 45, far};
   ASSERT_EQ(RIPDrawFill(rs.get(), image.get(), nullptr, &draw, nullptr, nullptr, nullptr, nullptr), 1);
-  const std::vector<uint8_t> got = Grey8(image.get());
+  const std::vector<uint8_t> got = Gray8(image.get());
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const bool in = x <= 45 && y <= 240;

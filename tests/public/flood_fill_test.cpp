@@ -48,7 +48,7 @@ FillMode Tolerances(const CLR_COLORSPEC& lower, const CLR_COLORSPEC& upper, FILL
 
 // A grey image of 300 x 260 (two tile columns, two tile rows): levels 0, 50, ..., 200 at
 // random in the lower 200 rows, one level above, so that the top row of tiles stays solid.
-Image NoisyGrey(std::vector<uint8_t>& model, uint32_t seed, uint8_t top_level) {
+Image NoisyGray(std::vector<uint8_t>& model, uint32_t seed, uint8_t top_level) {
   const CLR_COLORSPEC fill = Spec(kColorModelGray, top_level);
   Image image = NewImage(kImageGray8, 300, 260, &fill);
   EXPECT_TRUE(image);
@@ -60,9 +60,9 @@ Image NoisyGrey(std::vector<uint8_t>& model, uint32_t seed, uint8_t top_level) {
   return image;
 }
 
-TEST_F(FloodFill, GreyRegionsMatchTheModelInBothNeighbourhoods) {
+TEST_F(FloodFill, GrayRegionsMatchTheModelInBothNeighbourhoods) {
   std::vector<uint8_t> model;
-  Image image = NoisyGrey(model, 3, 100);
+  Image image = NoisyGray(model, 3, 100);
   ASSERT_TRUE(TileIsSolid(image.get(), 1, 259 / RIPGetRIMAGETileHeight(image.get())));
   struct Case {
     uint8_t below, above;
@@ -362,7 +362,7 @@ TEST_F(FloodFill, SoftMasksGradeThePixelsBesideTheRegion) {
 
 TEST_F(FloodFill, AFloodFillPaintsTheRegionAndPutsTheMaskBack) {
   std::vector<uint8_t> model;
-  Image image = NoisyGrey(model, 9, 150);
+  Image image = NoisyGray(model, 9, 150);
   // The image's own mask: on everywhere, placed from (0, 0) over 290 x 250 pixels.
   RMASK* mask = RIPCreateMask(290, 250);
   ASSERT_NE(mask, nullptr);

@@ -11,7 +11,7 @@ class Arcs : public Shapes {
  protected:
   Bits Draw(FILLKIND kind, int32_t rx, int32_t ry, int32_t start, int32_t end, int32_t cx = 300,
             int32_t cy = 150, const RRECT* clip = nullptr) {
-    Image image = Grey();
+    Image image = Gray();
     if (clip) {
       EXPECT_EQ(RIPSetClipRect(nullptr, image.get(), clip), 1);
     }
@@ -82,7 +82,7 @@ TEST_F(Arcs, WedgesHoldTheirArcsAndXorAway) {
       }
     }
     EXPECT_TRUE(wedge[size_t(150 * kW + 300)]);  // the centre
-    Image image = Grey(0x5A);
+    Image image = Gray(0x5A);
     Rs rs = State(kFillKindSolid, 0xFF);
     RIPSetROP(rs.get(), kRopXor);
     MoveTo(rs.get(), 300, 150);
@@ -94,7 +94,7 @@ TEST_F(Arcs, WedgesHoldTheirArcsAndXorAway) {
   // A whole wedge fills the ellipse's rows between its outline pixels.
   EXPECT_EQ(Draw(kFillKindSolid, 60, 60, 0, 3600), ModelFill(121, 121, 300, 150, false));
   // XOR twice takes the outline away too, the top pixel of a whole turn included.
-  Image image = Grey(0x5A);
+  Image image = Gray(0x5A);
   Rs rs = State(kFillKindNone, 0xFF);
   RIPSetROP(rs.get(), kRopXor);
   MoveTo(rs.get(), 300, 150);
@@ -114,7 +114,7 @@ TEST_F(Arcs, StencilWedgesCoverTheSolidWedgeUnderAClip) {
 }
 
 TEST_F(Arcs, BadInputDrawsNothing) {
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindSolid);
   EXPECT_EQ(RIPArc(nullptr, image.get(), 10, 10, 0, 900), 0);
   EXPECT_EQ(RIPArc(rs.get(), nullptr, 10, 10, 0, 900), 0);

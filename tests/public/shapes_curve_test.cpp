@@ -30,7 +30,7 @@ TEST_F(Curves, BeziersStayWithinTheFlatnessOfTheTrueCurve) {
   // sqrt(8) from the chord, one pixel of truncation and half a pixel of the line's rounding.
   const double tolerance = std::sqrt(8.0) + 1.5;
   for (const Cubic& c : cubics) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kFillKindNone);
     ASSERT_EQ(RIPBezier(rs.get(), image.get(), &c.p[0], &c.p[1], &c.p[2], &c.p[3]), 1);
     const Bits bits = SetPixels(ReadPixels(image.get()));
@@ -56,7 +56,7 @@ TEST_F(Curves, BeziersStayWithinTheFlatnessOfTheTrueCurve) {
 
 TEST_F(Curves, AStraightBezierIsTheChainOfItsQuarterPointsAndKeepsTheCurrentPosition) {
   const POINT p[4] = {{100, 100}, {130, 120}, {160, 140}, {190, 160}};
-  Image curve = Grey(), chain = Grey();
+  Image curve = Gray(), chain = Gray();
   Rs rs = State(kFillKindNone);
   rs->current_position = p[0];
   ASSERT_EQ(RIPBezierTo(rs.get(), curve.get(), &p[1], &p[2], &p[3]), 1);
@@ -82,7 +82,7 @@ TEST_F(Curves, AStraightBezierIsTheChainOfItsQuarterPointsAndKeepsTheCurrentPosi
 TEST_F(Curves, FarControlPointsNeitherWrapNorOverflow) {
   // Lengths past 46 341 pixels square beyond 32 bits; the curve still passes through the image.
   const POINT p[4] = {{-900000, 150}, {300, 2000000}, {300, -2000000}, {900000, 150}};
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindNone);
   ASSERT_EQ(RIPBezier(rs.get(), image.get(), &p[0], &p[1], &p[2], &p[3]), 1);
   EXPECT_GT(CountSet(SetPixels(ReadPixels(image.get()))), 0);
@@ -99,7 +99,7 @@ TEST_F(Curves, DeviceCurvesGrowByTheirStepAndRefuseBadRecords) {
   EXPECT_EQ(curve->count + int32_t(curve->free_slots), 8);
   EXPECT_EQ(RIPAddDevRCurvePoint(curve, nullptr, kCurveLineTo), 0u);
   EXPECT_EQ(RIPAddDevRCurvePoint(nullptr, &p, kCurveLineTo), 0u);
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindNone);
   curve->count = -1;
   EXPECT_EQ(RIPAddDevRCurvePoint(curve, &p, kCurveLineTo), 0u);
@@ -131,7 +131,7 @@ TEST_F(Curves, OutlinesAreTheChainsOfTheirFigures) {
                                 {c, kCurveLineTo},
                                 {d, kCurveMoveTo},
                                 {e, kCurveLineTo | kCurveClose}});
-    Image drawn = Grey(), chains = Grey();
+    Image drawn = Gray(), chains = Gray();
     ASSERT_EQ(RIPCurve(rs.get(), drawn.get(), curve.get()), 1);
     EXPECT_EQ(rs->current_position.x, d.x);
     EXPECT_EQ(rs->current_position.y, d.y);
@@ -160,7 +160,7 @@ TEST_F(Curves, TwoFiguresFillTogetherInEveryMode) {
                               {d, kCurveMoveTo},
                               {e, kCurveLineTo},
                               {f, kCurveLineTo | kCurveClose}});
-    Image drawn = Grey(), apart = Grey();
+    Image drawn = Gray(), apart = Gray();
     ASSERT_EQ(RIPCurve(rs.get(), drawn.get(), two.get()), 1);
     const POINT first[] = {a, b, c}, second[] = {d, e, f};
     ASSERT_EQ(RIPPolygon(rs.get(), apart.get(), first, 3), 1);
@@ -179,7 +179,7 @@ TEST_F(Curves, TwoFiguresFillTogetherInEveryMode) {
                                 {inner[0], kCurveMoveTo},
                                 {inner[1], kCurveLineTo},
                                 {inner[2], kCurveLineTo | kCurveClose}});
-    Image with_hole = Grey();
+    Image with_hole = Gray();
     ASSERT_EQ(RIPCurve(rs.get(), with_hole.get(), holed.get()), 1);
     const std::vector<uint8_t> pixels = ReadPixels(with_hole.get());
     EXPECT_EQ(pixels[size_t(80 * kW + 130)], 0);   // inside the inner triangle
@@ -196,7 +196,7 @@ TEST_F(Curves, FillsAreThePolygonOfTheirPointsInEveryMode) {
     rs->device_origin = POINT{-7, 5};
     const POINT logical[] = {
         {a.x * 3 / 2, a.y * 3 / 2}, {b.x * 3 / 2, b.y * 3 / 2}, {c.x * 3 / 2, c.y * 3 / 2}};
-    Image drawn = Grey(), polygon = Grey();
+    Image drawn = Gray(), polygon = Gray();
     CurvePtr open =
         MakeCurve({{logical[0], kCurveMoveTo}, {logical[1], kCurveLineTo}, {logical[2], kCurveLineTo}});
     ASSERT_EQ(RIPCurve(rs.get(), drawn.get(), open.get()), 1);
@@ -215,7 +215,7 @@ TEST_F(Curves, FillsAreThePolygonOfTheirPointsInEveryMode) {
 TEST_F(Curves, BeziersInCurvesAreFlattenedAndMisorderedOnesDrawNothing) {
   const POINT a{60, 40}, c1{300, 400}, c2{500, -100}, e{560, 260};
   Rs rs = State(kFillKindSolid);
-  Image image = Grey();
+  Image image = Gray();
   CurvePtr bad = MakeCurve({{a, kCurveMoveTo},
                             {c1, kCurveBezierControl},
                             {c2, kCurveBezierControl},
@@ -236,7 +236,7 @@ TEST_F(Curves, BeziersInCurvesAreFlattenedAndMisorderedOnesDrawNothing) {
   const auto [mx, my] = cubic.At(0.5);
   EXPECT_TRUE(fill[size_t(std::lround(my) + 10) * kW + size_t(std::lround(mx))]);
   Rs outline = State(kFillKindNone);
-  Image line = Grey();
+  Image line = Gray();
   ASSERT_EQ(RIPCurve(outline.get(), line.get(), good.get()), 1);
   const Bits bits = SetPixels(ReadPixels(line.get()));
   for (size_t i = 0; i < bits.size(); ++i) {

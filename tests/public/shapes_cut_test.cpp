@@ -27,7 +27,7 @@ class CutShapes : public Shapes {
   // The window of the big canvas whose pixel (0, 0) is (ox, oy), against the same drawing
   // made into a kW x kH image with the centre moved by (-ox, -oy).
   void ExpectWindowsMatch(FILLKIND kind, ANTIALIASMODE aa, uint32_t rop, const Drawing& draw) {
-    Image big = Grey(0x31, kBigW, kBigH);
+    Image big = Gray(0x31, kBigW, kBigH);
     Rs rs = StateFor(kind, aa, rop);
     MoveTo(rs.get(), kCx, kCy);
     ASSERT_EQ(draw(rs.get(), big.get()), 1);
@@ -37,7 +37,7 @@ class CutShapes : public Shapes {
                              {1900, 50}, {150, 1300},  {1000, 0},   {2250, 1600}};
     for (const POINT o : windows) {
       SCOPED_TRACE(testing::Message() << "window at " << o.x << ", " << o.y);
-      Image small = Grey(0x31);
+      Image small = Gray(0x31);
       Rs moved = StateFor(kind, aa, rop);
       MoveTo(moved.get(), kCx - o.x, kCy - o.y);
       ASSERT_EQ(draw(moved.get(), small.get()), 1);
@@ -106,7 +106,7 @@ TEST_F(CutShapes, ArcsWedgesAndRoundedRectanglesShowWhatTheWholeShapeDraws) {
 TEST_F(CutShapes, AClipRectangleCutsLikeTheImageEdges) {
   for (const Style& s : kStyles) {
     SCOPED_TRACE(testing::Message() << "kind " << s.kind << " aa " << s.aa);
-    Image clipped = Grey(0x31, kBigW, kBigH), whole = Grey(0x31, kBigW, kBigH);
+    Image clipped = Gray(0x31, kBigW, kBigH), whole = Gray(0x31, kBigW, kBigH);
     const RRECT clip{1700, 1000, 2100, 500};
     ASSERT_EQ(RIPSetClipRect(nullptr, clipped.get(), &clip), 1);
     for (_rimage* image : {clipped.get(), whole.get()}) {
@@ -136,7 +136,7 @@ TEST_F(CutShapes, HugeCirclesCrossingASmallImageDrawTheirVisiblePart) {
   for (const FILLKIND kind : {kFillKindNone, kFillKindSolid}) {
     for (const ANTIALIASMODE aa : {kAntialiasNone, kAntialiasPixel}) {
       SCOPED_TRACE(testing::Message() << "kind " << kind << " aa " << aa);
-      Image image = Grey();
+      Image image = Gray();
       Rs rs = State(kind, 255, aa);
       MoveTo(rs.get(), cx, cy);
       ASSERT_EQ(RIPEllipse(rs.get(), image.get(), int32_t(2 * r + 1), int32_t(2 * r + 1)), 1);
@@ -170,7 +170,7 @@ TEST_F(CutShapes, HugeCirclesCrossingASmallImageDrawTheirVisiblePart) {
   // Arcs and wedges through the visible end, a ring and a rounded rectangle of that size.
   for (const FILLKIND kind : {kFillKindNone, kFillKindSolid, kFillKindLinear}) {
     SCOPED_TRACE(kind);
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kind, 255);
     MoveTo(rs.get(), cx, cy);
     ASSERT_EQ(RIPArc(rs.get(), image.get(), int32_t(r), int32_t(r), 3500, 100), 1);
@@ -190,7 +190,7 @@ TEST_F(CutShapes, HugeCirclesCrossingASmallImageDrawTheirVisiblePart) {
   }
   const CLR_COLORSPEC white = Spec(kColorModelGray, 255);
   for (const ANTIALIASMODE aa : {kAntialiasNone, kAntialiasPixel}) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kFillKindSolid, 255, aa);
     MoveTo(rs.get(), cx, cy);
     ASSERT_EQ(RIPEllipseThick(rs.get(), image.get(), int32_t(2 * r + 1), int32_t(2 * r + 1), &white, 100), 1);
@@ -198,7 +198,7 @@ TEST_F(CutShapes, HugeCirclesCrossingASmallImageDrawTheirVisiblePart) {
     EXPECT_EQ(px[size_t(150 * kW + 398)], 255);
     EXPECT_EQ(px[size_t(150 * kW + 200)], 0);  // the hole
     const POINT corner{int32_t(400 - 2 * r), 150 - int32_t(r)};
-    Image rounded = Grey();
+    Image rounded = Gray();
     ASSERT_EQ(RIPRoundRectangle(rs.get(), rounded.get(), &corner, int32_t(2 * r), int32_t(2 * r), int32_t(r),
                                 int32_t(r)),
               1);

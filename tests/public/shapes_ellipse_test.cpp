@@ -16,7 +16,7 @@ namespace {
 class Ellipses : public Shapes {
  protected:
   Bits Draw(FILLKIND kind, int32_t w, int32_t h, int32_t cx, int32_t cy, ANTIALIASMODE aa = kAntialiasNone) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kind, 255, aa);
     MoveTo(rs.get(), cx, cy);
     EXPECT_EQ(RIPEllipse(rs.get(), image.get(), w, h), 1);
@@ -75,7 +75,7 @@ TEST_F(Ellipses, SizesBelowThreeDrawTheirRectangleAndNegativeSizesMirror) {
   }
   EXPECT_EQ(Draw(kFillKindSolid, -17, 12, 100, 100), Draw(kFillKindSolid, 17, 12, 100, 100));
   // Under a mapping of 2 device pixels a logical unit, the sizes double.
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindSolid);
   ASSERT_EQ(RIPSetMapMode(rs.get(), 1, 1, 2, 2), 1);
   rs->current_position = POINT{200, 100};
@@ -93,7 +93,7 @@ TEST_F(Ellipses, XorTwiceLeavesNothingOfOutlinesFillsAndRings) {
         Case{kFillKindNone, 61, 33, 4}, Case{kFillKindNone, 60, 34, 7}, Case{kFillKindNone, 21, 11, 2},
         Case{kFillKindNone, 30, 30, 20}}) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " thick " << c.thickness);
-    Image image = Grey(0x5A);
+    Image image = Gray(0x5A);
     Rs rs = State(c.kind, 0xFF);
     RIPSetROP(rs.get(), kRopXor);
     MoveTo(rs.get(), 299, 149);  // across the tile corner
@@ -114,7 +114,7 @@ TEST_F(Ellipses, XorTwiceLeavesNothingOfOutlinesFillsAndRings) {
 
 TEST_F(Ellipses, RingsLieBetweenTheirEdgesAndCloseIntoFills) {
   const CLR_COLORSPEC white = Spec(kColorModelGray, 255);
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindNone);
   MoveTo(rs.get(), 300, 150);
   ASSERT_EQ(RIPEllipseThick(rs.get(), image.get(), 81, 41, &white, 5), 1);
@@ -131,15 +131,15 @@ TEST_F(Ellipses, RingsLieBetweenTheirEdgesAndCloseIntoFills) {
   EXPECT_EQ(Mirrored(ring, 300, 150, 0, 0, false, true), ring);
   EXPECT_EQ(Mirrored(ring, 300, 150, 0, 0, true, false), ring);
   // A thickness of half the smaller size or more paints the whole ellipse; 0 paints nothing.
-  Image closed = Grey();
+  Image closed = Gray();
   MoveTo(rs.get(), 300, 150);
   ASSERT_EQ(RIPEllipseThick(rs.get(), closed.get(), 81, 41, &white, 21), 1);
   EXPECT_EQ(SetPixels(ReadPixels(closed.get())), ModelFill(81, 41, 300, 150));
-  Image none = Grey();
+  Image none = Gray();
   EXPECT_EQ(RIPEllipseThick(rs.get(), none.get(), 81, 41, &white, 0), 1);
   EXPECT_EQ(CountSet(SetPixels(ReadPixels(none.get()))), 0);
   // Thickness 1 is the outline.
-  Image thin = Grey();
+  Image thin = Gray();
   ASSERT_EQ(RIPEllipseThick(rs.get(), thin.get(), 81, 41, &white, 1), 1);
   EXPECT_EQ(SetPixels(ReadPixels(thin.get())), ModelOutline(81, 41, 300, 150));
 }
@@ -147,7 +147,7 @@ TEST_F(Ellipses, RingsLieBetweenTheirEdgesAndCloseIntoFills) {
 TEST_F(Ellipses, OtherKindsFillTheSolidPixelsAlsoUnderAClip) {
   for (const FILLKIND kind : {kFillKindLinear, kFillKindRadial, kFillKindConical}) {
     SCOPED_TRACE(kind);
-    Image image = Grey();
+    Image image = Gray();
     const RRECT clip{250, 170, 590, 20};
     ASSERT_EQ(RIPSetClipRect(nullptr, image.get(), &clip), 1);
     Rs rs = State(kind, 200);
@@ -164,7 +164,7 @@ TEST_F(Ellipses, OtherKindsFillTheSolidPixelsAlsoUnderAClip) {
 
 TEST_F(Ellipses, SmoothFillsLayTheirSoftMaskOnceAtTheOpacity) {
   const auto draw = [&](uint8_t opacity, FILLKIND kind, ANTIALIASMODE aa) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kind, 255, aa);
     RIPSetOpacity(rs.get(), opacity);
     MoveTo(rs.get(), 300, 150);
@@ -216,7 +216,7 @@ TEST_F(Ellipses, SmoothFillsLayTheirSoftMaskOnceAtTheOpacity) {
 
 TEST_F(Ellipses, SmoothRingsCutAGradedHole) {
   const CLR_COLORSPEC white = Spec(kColorModelGray, 255);
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindSolid, 255, kAntialiasPixel);
   MoveTo(rs.get(), 300, 150);
   ASSERT_EQ(RIPEllipseThick(rs.get(), image.get(), 201, 101, &white, 8), 1);
@@ -226,7 +226,7 @@ TEST_F(Ellipses, SmoothRingsCutAGradedHole) {
   EXPECT_EQ(ring[size_t(150 * kW + 396)], 255);
   EXPECT_EQ(ring[size_t(150 * kW + 210)], 0);  // inside the hole
   // Thick enough to close, the ring is the smooth fill.
-  Image closed = Grey(), fill = Grey();
+  Image closed = Gray(), fill = Gray();
   ASSERT_EQ(RIPEllipseThick(rs.get(), closed.get(), 201, 101, &white, 60), 1);
   ASSERT_EQ(RIPEllipse(rs.get(), fill.get(), 201, 101), 1);
   EXPECT_EQ(ReadPixels(closed.get()), ReadPixels(fill.get()));
@@ -235,7 +235,7 @@ TEST_F(Ellipses, SmoothRingsCutAGradedHole) {
 int32_t StopAtSecondReport(uint32_t, uint32_t, void* calls) { return ++*static_cast<int*>(calls) < 2; }
 
 TEST_F(Ellipses, BadInputAndStoppedDrawingsLeaveTheRenderStateAsItWas) {
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindSolid, 255, kAntialiasPixel);
   MoveTo(rs.get(), 300, 150);
   EXPECT_EQ(RIPEllipse(nullptr, image.get(), 20, 20), 0);

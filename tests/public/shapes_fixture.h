@@ -27,7 +27,7 @@ class Shapes : public ImageLibrary {
     rs->antialias_mode = aa;
     return rs;
   }
-  static Image Grey(uint8_t value = 0, int32_t w = kW, int32_t h = kH) {
+  static Image Gray(uint8_t value = 0, int32_t w = kW, int32_t h = kH) {
     const CLR_COLORSPEC fill = Spec(kColorModelGray, value);
     return Image(RIPCreateImageEx(kImageGray8, w, h, 0, 0, kImageStorageTiled, &fill, 0));
   }

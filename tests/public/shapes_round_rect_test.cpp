@@ -13,7 +13,7 @@ class RoundRects : public Shapes {
  protected:
   std::vector<uint8_t> Draw(FILLKIND kind, POINT corner, int32_t w, int32_t h, int32_t cw, int32_t ch,
                             uint8_t opacity = 255, ROPCODE rop = kRopCopy) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kind, 200);
     RIPSetOpacity(rs.get(), opacity);
     RIPSetROP(rs.get(), rop);
@@ -21,7 +21,7 @@ class RoundRects : public Shapes {
     return ReadPixels(image.get());
   }
   std::vector<uint8_t> Rectangle(FILLKIND kind, POINT corner, int32_t w, int32_t h) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kind, 200);
     EXPECT_EQ(RIPRectangle(rs.get(), image.get(), &corner, w, h), 1);
     return ReadPixels(image.get());
@@ -90,7 +90,7 @@ TEST_F(RoundRects, EveryPixelTakesTheColourOnce) {
       SCOPED_TRACE(testing::Message() << kind << " corner " << c);
       for (const uint8_t v : Draw(kind, corner, 90, 70, c, c + 3, 128))
         ASSERT_TRUE(v == 0 || v == 100) << int(v);
-      Image image = Grey(0x5A);
+      Image image = Gray(0x5A);
       Rs rs = State(kind, 0xFF);
       RIPSetROP(rs.get(), kRopXor);
       ASSERT_EQ(RIPRoundRectangle(rs.get(), image.get(), &corner, 90, 70, c, c + 3), 1);
@@ -103,7 +103,7 @@ TEST_F(RoundRects, EveryPixelTakesTheColourOnce) {
 
 TEST_F(RoundRects, FillsOfOtherKindsCoverTheSolidFillUnderAClip) {
   const POINT corner{250, 100};
-  Image a = Grey(), b = Grey();
+  Image a = Gray(), b = Gray();
   const RRECT clip{300, 170, 590, 0};
   RIPSetClipRect(nullptr, a.get(), &clip);
   RIPSetClipRect(nullptr, b.get(), &clip);
@@ -114,7 +114,7 @@ TEST_F(RoundRects, FillsOfOtherKindsCoverTheSolidFillUnderAClip) {
 }
 
 TEST_F(RoundRects, BadInputDrawsNothing) {
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindSolid);
   const POINT corner{10, 10};
   EXPECT_EQ(RIPRoundRectangle(rs.get(), nullptr, &corner, 50, 50, 5, 5), 0);

@@ -14,7 +14,7 @@ class Strokes : public Shapes {
   std::vector<uint8_t> Stroke(const std::vector<POINT>& points, int32_t width, uint32_t flags,
                               ANTIALIASMODE aa = kAntialiasNone, uint8_t opacity = 255,
                               int32_t expected = 1) {
-    Image image = Grey();
+    Image image = Gray();
     Rs rs = State(kFillKindNone, 200, aa);
     RIPSetOpacity(rs.get(), opacity);
     EXPECT_EQ(RIPThickPolyline(rs.get(), image.get(), points.data(), int32_t(points.size()), width, flags),
@@ -38,21 +38,21 @@ TEST_F(Strokes, AHorizontalBandCoversItsWidthInRows) {
 
 TEST_F(Strokes, WidthOneIsThePolylineAndThickLinesAreBevelledSegments) {
   const std::vector<POINT> chain{{50, 40}, {300, 250}, {550, 60}};
-  Image line = Grey();
+  Image line = Gray();
   Rs rs = State(kFillKindNone, 200);
   const std::vector<POINT> closed{{50, 40}, {300, 250}, {550, 60}, {50, 40}};
   ASSERT_EQ(RIPPolyLine(rs.get(), line.get(), closed.data(), 4), 1);
   EXPECT_EQ(Stroke(chain, 1, kStrokeClosed), ReadPixels(line.get()));
   EXPECT_EQ(Stroke(chain, 1, 0), [&] {  // the style goes unread at width 1
-    Image open = Grey();
+    Image open = Gray();
     EXPECT_EQ(RIPPolyLine(rs.get(), open.get(), chain.data(), 3), 1);
     return ReadPixels(open.get());
   }());
-  Image thick = Grey(), poly = Grey();
+  Image thick = Gray(), poly = Gray();
   ASSERT_EQ(RIPThickLine(rs.get(), thick.get(), &chain[0], &chain[1], 7), 1);
   ASSERT_EQ(RIPThickPolyline(rs.get(), poly.get(), chain.data(), 2, 7, kStrokeJoinBevel), 1);
   EXPECT_EQ(ReadPixels(thick.get()), ReadPixels(poly.get()));
-  Image none = Grey();
+  Image none = Gray();
   EXPECT_EQ(RIPThickLine(rs.get(), none.get(), &chain[0], &chain[1], 0), 1);
   EXPECT_EQ(CountSet(SetPixels(ReadPixels(none.get()))), 0);
 }
@@ -64,7 +64,7 @@ TEST_F(Strokes, EveryStyleLaysTheColourOnce) {
       SCOPED_TRACE(testing::Message() << "style " << style << " closed " << closed);
       for (const uint8_t v : Stroke(chain, 9, style | closed, kAntialiasNone, 128))
         ASSERT_TRUE(v == 0 || v == 100);
-      Image image = Grey(0x5A);
+      Image image = Gray(0x5A);
       Rs rs = State(kFillKindNone, 0xFF);
       RIPSetROP(rs.get(), kRopXor);
       for (int pass = 0; pass < 2; ++pass)
@@ -79,7 +79,7 @@ TEST_F(Strokes, EveryStyleLaysTheColourOnce) {
     }
   }
   // Closing a chain of width 1 paints each pixel once as well.
-  Image image = Grey(0x5A);
+  Image image = Gray(0x5A);
   Rs rs = State(kFillKindNone, 0xFF);
   RIPSetROP(rs.get(), kRopXor);
   ASSERT_EQ(RIPThickPolyline(rs.get(), image.get(), chain.data(), 5, 1, kStrokeClosed), 1);
@@ -137,7 +137,7 @@ TEST_F(Strokes, BadInputDrawsNothing) {
   const std::vector<POINT> chain{{40, 40}, {290, 260}, {300, 30}};
   for (const uint32_t flags : {0u, 6u, 32u, 1u})
     EXPECT_EQ(CountSet(SetPixels(Stroke(chain, 5, flags, kAntialiasNone, 255, 0))), 0);
-  Image image = Grey();
+  Image image = Gray();
   Rs rs = State(kFillKindNone);
   EXPECT_EQ(RIPThickPolyline(nullptr, image.get(), chain.data(), 3, 5, kStrokeJoinBevel), 0);
   EXPECT_EQ(RIPThickPolyline(rs.get(), image.get(), nullptr, 3, 5, kStrokeJoinBevel), 0);

@@ -14,7 +14,7 @@ struct Rect {
 
 // A grey image of 600 x 300 (three tile columns, two tile rows): random pixels in the lower
 // left, the rest left one colour.
-Image MixedGrey(std::vector<uint8_t>& model) {
+Image MixedGray(std::vector<uint8_t>& model) {
   const CLR_COLORSPEC fill = Spec(kColorModelGray, 10);
   Image image = NewImage(kImageGray8, 600, 300, &fill);
   EXPECT_TRUE(image);
@@ -28,7 +28,7 @@ Image MixedGrey(std::vector<uint8_t>& model) {
 
 TEST_F(SolidRect, FastRectCopiesThroughClipAndMaskAndKeepsWholeTilesSolid) {
   std::vector<uint8_t> model;
-  Image image = MixedGrey(model);
+  Image image = MixedGray(model);
   const RRECT clip{0, 9, 9, 0};
   ASSERT_EQ(RIPSetClipRect(nullptr, image.get(), &clip), 1);
   Mask off(RIPCreateMask(600, 300));
@@ -66,7 +66,7 @@ TEST_F(SolidRect, BothRoadsHonourTheClipRectangle) {
   const RRECT clip{50, 250, 450, 30};
   for (const bool with_mask : {false, true}) {
     std::vector<uint8_t> model;
-    Image image = MixedGrey(model);
+    Image image = MixedGray(model);
     ASSERT_EQ(RIPSetClipRect(nullptr, image.get(), &clip), 1);
     if (with_mask) {
       ASSERT_EQ(RIPSetMask(image.get(), RIPCreateMask(600, 300)), nullptr);

@@ -105,7 +105,7 @@ TEST_F(ResampleContextTest, PixelsMatchAModelOfTheFilterAcrossTileBorders) {
   }
 }
 
-TEST_F(ResampleContextTest, BoxTakesThePixelAtTheFloorAndOneBitIsFilteredAsGrey) {
+TEST_F(ResampleContextTest, BoxTakesThePixelAtTheFloorAndOneBitIsFilteredAsGray) {
   PixelImage bits(kImageBlackWhite1, 40, 10, kStorageOneBlock);
   bits.Fill([](int x, int, int) { return std::uint8_t(x % 4 < 2); });
   RESAMPLECONTEXT* context = nullptr;

@@ -107,7 +107,7 @@ TEST_F(ResampleTest, TriangleCodeAveragesAreasAndInterpolatesLinearly) {
   EXPECT_EQ(wide[3], 200);
 }
 
-TEST_F(ResampleTest, BoxSamplesOneBitAsGreyAndAlphaBecomesOpaque) {
+TEST_F(ResampleTest, BoxSamplesOneBitAsGrayAndAlphaBecomesOpaque) {
   PixelImage bits(kImageBlackWhite1, 90, 40), big(kImageBlackWhite1, 200, 70);
   bits.Fill([](int x, int y, int) { return std::uint8_t((x / 3 + y / 2) & 1); });
   const RRECT from{0, 39, 89, 0}, to{0, 69, 199, 0};

@@ -17,7 +17,7 @@ namespace {
 
 using ScanTransTest = PaintTest;
 
-CLR_COLORSPEC Grey(std::uint8_t g) {
+CLR_COLORSPEC Gray(std::uint8_t g) {
   return CLR_COLORSPEC{kColorModelGray, kColorSpecFormat, 0, 0, {{g, 0, 0, 0}}};
 }
 
@@ -27,7 +27,7 @@ TEST_F(ScanTransTest, FullCoverageOverNoTransparencyGivesTheColourOpaque) {
     ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
   WriteAll(image.image, std::vector<std::uint8_t>(300u * 270u, 7));
   WriteAll(transparency.image, std::vector<std::uint8_t>(300u * 270u, 0));
-  const CLR_COLORSPEC color = Grey(200);
+  const CLR_COLORSPEC color = Gray(200);
   ASSERT_EQ(RIPScanTrans(nullptr, &image.image, &transparency.image, nullptr, 0, 0, 300, 270, nullptr,
                          nullptr, nullptr, nullptr, &color, kRopCopy),
             1);
@@ -96,7 +96,7 @@ TEST_F(ScanTransTest, OpaquePixelsTakeTheCodesResult) {
     WriteAll(transparency.image, std::vector<std::uint8_t>(200u * 120u, 255));
     CLR_COLORSPEC color{
         type == kImageCmyk32 ? kColorModelCmyk : kColorModelLab, kColorSpecFormat, 0, 0, {{10, 200, 90, 30}}};
-    if (type == kImageGray8) color = Grey(77);
+    if (type == kImageGray8) color = Gray(77);
     ASSERT_EQ(RIPScanTrans(nullptr, &image.image, &transparency.image, nullptr, 0, 0, 200, 120, nullptr,
                            nullptr, nullptr, nullptr, &color, kRopDifference),
               1);
@@ -161,7 +161,7 @@ TEST_F(ScanTransTest, BitImagesTakeTheColourAndBadTransparencyIsRefused) {
   for (TestImage* t : {&grey, &small, &rgb})
     ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
   WriteAll(grey.image, std::vector<std::uint8_t>(7000, 0));
-  const CLR_COLORSPEC color = Grey(90);
+  const CLR_COLORSPEC color = Gray(90);
   for (_rimage* refused : {&small.image, &rgb.image, &grey.image}) {
     EXPECT_EQ(RIPScanTrans(nullptr, &grey.image, refused, nullptr, 0, 0, 100, 70, nullptr, nullptr, nullptr,
                            nullptr, &color, kRopCopy),
@@ -184,7 +184,7 @@ TEST_F(ScanTransTest, DissolvePicksWholePixelsByTheOpacity) {
   TestImage image(kImageGray8, kW, kH), transparency(kImageSoftMask8, kW, kH), soft(kImageSoftMask8, kW, kH);
   for (TestImage* t : {&image, &transparency, &soft})
     ASSERT_TRUE(CreateImageTiles(t->image, kStorageTiled, nullptr, 0));
-  const CLR_COLORSPEC color = Grey(200);
+  const CLR_COLORSPEC color = Gray(200);
   auto paint = [&](std::uint32_t opacity, std::uint64_t seed, std::uint32_t flags, const RRECT* soft_rect) {
     WriteAll(image.image, std::vector<std::uint8_t>(kCount, 7));
     WriteAll(transparency.image, std::vector<std::uint8_t>(kCount, 30));
@@ -247,7 +247,7 @@ TEST_F(ScanTransTest, ClearingCodeEmptiesTheTransparencyUnderTheCoverage) {
   const auto soft_bytes = Stretches(rng, kCount, 9, [&] { return std::uint8_t(rng() % 3 ? rng() : 255); });
   WriteAll(soft.image, soft_bytes);
   const RRECT soft_rect{0, kH - 1, kW - 1, 0};
-  const CLR_COLORSPEC color = Grey(9);
+  const CLR_COLORSPEC color = Gray(9);
 
   struct Case {
     std::uint32_t opacity;

@@ -21,7 +21,7 @@ struct PainterDeleter {
 };
 using PainterPtr = std::unique_ptr<RopSpanPainter, PainterDeleter>;
 
-CLR_COLORSPEC Grey(std::uint8_t g) {
+CLR_COLORSPEC Gray(std::uint8_t g) {
   return CLR_COLORSPEC{kColorModelGray, kColorSpecFormat, 0, 0, {{g, 0, 0, 0}}};
 }
 
@@ -89,15 +89,15 @@ TEST_F(SpanPainterTest, ShortSpansAtTheEdgesAndCodesThatLeaveTheImage) {
   ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, nullptr, 0));
   const std::vector<std::uint8_t> zeros(300u * 60u, 0);
   WriteAll(image.image, zeros);
-  PainterPtr nothing(CreateRopSpanPainter(nullptr, image.image, 10, Grey(99), kRopNothing22));
+  PainterPtr nothing(CreateRopSpanPainter(nullptr, image.image, 10, Gray(99), kRopNothing22));
   ASSERT_TRUE(nothing);
   EXPECT_TRUE(nothing->nothing_to_do);
   EXPECT_TRUE(PaintRopSpan(*nothing, nullptr, 0, 5, 300));
   EXPECT_EQ(ReadAll(image.image), zeros);
 
-  EXPECT_EQ(CreateRopSpanPainter(nullptr, image.image, 10, Grey(99), kRopNone), nullptr);
+  EXPECT_EQ(CreateRopSpanPainter(nullptr, image.image, 10, Gray(99), kRopNone), nullptr);
   image.image.clip_rect = RRECT{20, 59, 299, 0};
-  PainterPtr copy(CreateRopSpanPainter(nullptr, image.image, 10, Grey(99), kRopCopy));
+  PainterPtr copy(CreateRopSpanPainter(nullptr, image.image, 10, Gray(99), kRopCopy));
   ASSERT_TRUE(copy);
   EXPECT_TRUE(PaintRopSpan(*copy, nullptr, 299, 7, 1));  // one pixel at the right edge
   EXPECT_TRUE(PaintRopSpan(*copy, nullptr, 0, 8, 25));   // cut at the clip's left edge

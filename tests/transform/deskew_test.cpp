@@ -346,7 +346,7 @@ TEST_F(DeskewParts, EdgeScansAndTheDecisions) {
   const std::uint8_t values[3] = {200, 250, 100};
   ImageHandle row(RIPCreateImageEx(kImageGray8, 3, 1, 0, 0, kImageStorageOneBlock, nullptr, 0));
   std::copy_n(values, 3, RIPGetImageDataPtr(row.get(), 0, 0));
-  GreyLineReader lines(*row);
+  GrayLineReader lines(*row);
   DeskewDetector detector;
   detector.frame = {0, 2, 0, 0};
   detector.FindEdgePositions(lines);

@@ -39,7 +39,7 @@ inline __m256i WeightedSums(__m256i four, __m256i next_four) {
 }
 
 // The plain loop's sum x 3277 >> 15 is sum x 6554 >> 16: the high half of one product.
-inline __m256i GreyOfSums(__m256i sums) { return _mm256_mulhi_epu16(sums, _mm256_set1_epi16(6554)); }
+inline __m256i GrayOfSums(__m256i sums) { return _mm256_mulhi_epu16(sums, _mm256_set1_epi16(6554)); }
 
 // A store of a whole register, into the caches or, for streamed rows, past them; a streamed
 // store needs an address aligned to its width.
@@ -89,7 +89,7 @@ void Rgb24ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_
         WeightedSums(FourPixels(LoadHalves(in, in + 48), 0), FourPixels(LoadHalves(in + 12, in + 60), 0));
     const __m256i second = WeightedSums(FourPixels(LoadHalves(in + 24, in + 72), 0),
                                         FourPixels(LoadHalves(in + 32, in + 80), 4));
-    Store<kStreamed>(out, _mm256_packus_epi16(GreyOfSums(first), GreyOfSums(second)));
+    Store<kStreamed>(out, _mm256_packus_epi16(GrayOfSums(first), GrayOfSums(second)));
   }
   plain::Rgb24ToGray8(count - i, out, in);
 }
@@ -98,7 +98,7 @@ void Rgb24ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_
 // 25 s + 7 s / 10, and for 7 s below 43690 its floor is the high half of 7 s x 52429 shifted
 // right by three. 25 s + floor(7 s / 10) is at most 65535, so no word overflows; a test holds
 // the lanes to the formula over every colour.
-inline __m256i Grey16OfSums(__m256i sums) {
+inline __m256i Gray16OfSums(__m256i sums) {
   const __m256i tenths = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(sums, _mm256_set1_epi16(7)),
                                                               _mm256_set1_epi16(static_cast<short>(52429))),
                                            3);
@@ -114,9 +114,9 @@ void Rgb24ToGray16Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8
   for (; i + 32 <= count; i += 32, in += 96, out += 64) {
     // The sums as in Rgb24ToGray8Lanes: pixels 0-7 and 16-23 in one register, 8-15 and 24-31
     // in the other; their low halves, then their high halves, hold the words in order.
-    const __m256i first = Grey16OfSums(
+    const __m256i first = Gray16OfSums(
         WeightedSums(FourPixels(LoadHalves(in, in + 48), 0), FourPixels(LoadHalves(in + 12, in + 60), 0)));
-    const __m256i second = Grey16OfSums(WeightedSums(FourPixels(LoadHalves(in + 24, in + 72), 0),
+    const __m256i second = Gray16OfSums(WeightedSums(FourPixels(LoadHalves(in + 24, in + 72), 0),
                                                      FourPixels(LoadHalves(in + 32, in + 80), 4)));
     Store<kStreamed>(out, _mm256_permute2x128_si256(first, second, 0x20));
     Store<kStreamed>(out + 32, _mm256_permute2x128_si256(first, second, 0x31));
@@ -334,7 +334,7 @@ void Rgb48ToGray8Lanes(std::uint32_t count, std::uint8_t* out, const std::uint8_
   in += 6 * std::size_t{head}, out += head;
   const auto greys = [&gather](const std::uint8_t* from) {
     const ChannelWords w = gather(from);
-    return GreyOfSums(WeightedSum16(_mm256_srli_epi16(w.blue, 8), _mm256_srli_epi16(w.green, 8),
+    return GrayOfSums(WeightedSum16(_mm256_srli_epi16(w.blue, 8), _mm256_srli_epi16(w.green, 8),
                                     _mm256_srli_epi16(w.red, 8)));
   };
   for (; i + 32 <= count; i += 32, in += 192, out += 32) {

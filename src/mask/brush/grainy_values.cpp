@@ -95,7 +95,7 @@ std::int32_t MapGrainyValues(_rimage* dst, std::uint8_t opacity, _rimage* src, s
                                  : ShiftByFractions(*dst, *src, w, h, KeptShare(kx), KeptShare(ky), buffer);
   if (done && roughen) done = Roughen(*dst, *grain, gx, gy, full, zero);
   if (done && opacity < 255) {
-    const CLR_COLORSPEC grey = GreySpec(opacity);
+    const CLR_COLORSPEC grey = GraySpec(opacity);
     done = RIPScanlineROP(nullptr, dst, 0, 0, dst->width, dst->height, nullptr, nullptr, nullptr, nullptr,
                           &grey, kRopMultiply) != 0;
   }

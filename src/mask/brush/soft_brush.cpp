@@ -65,7 +65,7 @@ bool PaintRectangleRings(_rimage& tip, const std::vector<Ring>& rings,
   bool ok = true;
   const auto paint = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t value) {
     if (w <= 0 || h <= 0) return;
-    const CLR_COLORSPEC grey = GreySpec(value);
+    const CLR_COLORSPEC grey = GraySpec(value);
     ok = ok && RIPSolidRectangle(nullptr, &tip, x, y, w, h, &grey) == 1;
   };
   for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -88,7 +88,7 @@ bool PaintEllipseRings(_rimage& tip, const std::vector<Ring>& rings,
                        const std::vector<std::uint8_t>& values) {
   std::vector<CLR_COLORSPEC> greys;
   greys.reserve(values.size());
-  for (const std::uint8_t v : values) greys.push_back(GreySpec(v));
+  for (const std::uint8_t v : values) greys.push_back(GraySpec(v));
   std::vector<TipEllipse> ellipses;
   ellipses.reserve(rings.size());
   for (std::size_t i = 0; i < rings.size(); ++i) ellipses.push_back({rings[i].w, rings[i].h, &greys[i]});
@@ -108,7 +108,7 @@ bool DrawTipRings(const SOFTBRUSH& brush, _rimage& tip) {
 // A new tip drawn from the brush's numbers, or null.
 _rimage* BuildSoftBrushTip(const SOFTBRUSH& brush) {
   if (brush.diameter < 1) return nullptr;
-  const CLR_COLORSPEC zero = GreySpec(0);
+  const CLR_COLORSPEC zero = GraySpec(0);
   ImageHandle tip(RIPCreateImageEx2(kImageSoftMask8, brush.diameter, brush.diameter, 0, 0, kImageStorageTiled,
                                     &zero, 0, nullptr));
   if (!tip || !DrawTipRings(brush, *tip)) return nullptr;

@@ -292,7 +292,7 @@ class PixelValues {
         const RPALETTEENTRY& e = image_.palette->entries[j];
         std::int32_t p[4] = {e.blue, e.green, e.red, 0};
         if (hsb_mode) {
-          CLR_COLORSPEC rgb = GreyOrRgb(e);
+          CLR_COLORSPEC rgb = GrayOrRgb(e);
           if (!HsbChannels(rgb, info_, mode_, p)) return false;
         }
         table_[std::size_t(j)] = keyer_.Value(p);
@@ -330,7 +330,7 @@ class PixelValues {
   }
 
  private:
-  static CLR_COLORSPEC GreyOrRgb(const RPALETTEENTRY& e) {
+  static CLR_COLORSPEC GrayOrRgb(const RPALETTEENTRY& e) {
     CLR_COLORSPEC rgb{};
     rgb.model = kColorModelRgb;
     rgb.format = kColorSpecFormat;

@@ -123,7 +123,7 @@ bool ClipSourceRegion(_rimage& image, DRECT& r) {
 // The rectangle of pixels whose corners the region rounds to.
 RRECT RoundedPixels(const DRECT& r) { return {Rh(r.left), Rh(r.top) - 1, Rh(r.right) - 1, Rh(r.bottom)}; }
 
-CLR_COLORSPEC Grey(std::uint8_t v) {
+CLR_COLORSPEC Gray(std::uint8_t v) {
   CLR_COLORSPEC c{};
   c.model = kColorModelGray;
   c.format = kColorSpecFormat;
@@ -132,7 +132,7 @@ CLR_COLORSPEC Grey(std::uint8_t v) {
 }
 
 ImageHandle SoftMask(std::int32_t w, std::int32_t h, std::uint8_t value) {
-  const CLR_COLORSPEC fill = Grey(value);
+  const CLR_COLORSPEC fill = Gray(value);
   return ImageHandle(RIPCreateImageEx(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, &fill, 0));
 }
 
@@ -143,7 +143,7 @@ ImageHandle BuildTransformedCoverage(_tag_RS* rs, _rimage& source, const MATRIX&
   ImageHandle out = SoftMask(std::abs(Rh(d.right) - Rh(d.left)), std::abs(Rh(d.top) - Rh(d.bottom)), 0);
   if (!out) return nullptr;
   CLR_COLORSPEC old_background;
-  const CLR_COLORSPEC black = Grey(0);
+  const CLR_COLORSPEC black = Gray(0);
   RIPSetBackgroundClr(&old_background, rs, &black);
   bool ok = false;
   if (source.alpha && !source.mask) {
@@ -161,7 +161,7 @@ ImageHandle BuildTransformedCoverage(_tag_RS* rs, _rimage& source, const MATRIX&
       RRECT mask_rect = source.mask_rect, alpha_rect = source.alpha_rect;
       RIPOffsetRRect(&mask_rect, -Rh(u.left), -Rh(u.bottom));
       RIPOffsetRRect(&alpha_rect, -Rh(u.left), -Rh(u.bottom));
-      const CLR_COLORSPEC white = Grey(255);
+      const CLR_COLORSPEC white = Gray(255);
       ok = RIPScanlineROP(nullptr, tmp.get(), 0, 0, w, h, source.mask, &mask_rect, source.alpha,
                           source.alpha ? &alpha_rect : nullptr, &white, kBlitUseSourceCoverage) == 1;
     }

@@ -382,8 +382,8 @@ bool PlotFringe(_tag_RS& rs, _rimage& image, const FigureCover& cover, const Int
                 const CLR_COLORSPEC& color, FringeRule rule) {
   CLR_COLORSPEC converted{};
   if (!ConvertColorSpecForImage(rs.color_info, converted, image, color)) return false;
-  const std::uint32_t grey_rop = rule == FringeRule::kAddGrey       ? kRopAdd
-                                 : rule == FringeRule::kLighterGrey ? kRopLighten
+  const std::uint32_t grey_rop = rule == FringeRule::kAddGray       ? kRopAdd
+                                 : rule == FringeRule::kLighterGray ? kRopLighten
                                                                     : kRopDarken;
   const bool coverage = rule == FringeRule::kCoverage;
   std::unique_ptr<PixelPainter, void (*)(PixelPainter*)> painter(
@@ -404,7 +404,7 @@ bool PlotFringe(_tag_RS& rs, _rimage& image, const FigureCover& cover, const Int
       spec.model = kColorModelGray;
       spec.format = kColorSpecFormat;
       spec.components.bytes[0] =
-          rule == FringeRule::kDarkerGrey ? Div255Entry((255u - v) * grey) : Div255Entry(v * grey);
+          rule == FringeRule::kDarkerGray ? Div255Entry((255u - v) * grey) : Div255Entry(v * grey);
       ok = painter->Plot(std::int32_t(x), std::int32_t(y), &spec, 255);
     });
   }

@@ -69,7 +69,7 @@ struct FigureCover {
 // operation and the opacity; on a soft mask in the sub-pixel mode the fringe's values, scaled
 // by the grey of the colour, are grey values: added to the mask by lines, kept where larger by
 // polygon edges, or where smaller, inverted, by edges drawn with kRopSubtract.
-enum class FringeRule { kCoverage, kAddGrey, kLighterGrey, kDarkerGrey };
+enum class FringeRule { kCoverage, kAddGray, kLighterGray, kDarkerGray };
 
 // The device rectangle worth working out for a figure of device box `box`: the box widened by
 // the widest footprint, within the image's clip rectangle; false when nothing of it shows.

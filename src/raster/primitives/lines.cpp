@@ -25,7 +25,7 @@ bool CanDraw(const _tag_RS* rs, const _rimage* image) {
 // On a soft mask in the sub-pixel mode a line adds its grey to the mask; elsewhere it weighs
 // the colour.
 FringeRule LineRule(const _tag_RS& rs, const _rimage& image) {
-  return rs.antialias_mode == kAntialiasSubpixel && image.type == kImageSoftMask8 ? FringeRule::kAddGrey
+  return rs.antialias_mode == kAntialiasSubpixel && image.type == kImageSoftMask8 ? FringeRule::kAddGray
                                                                                   : FringeRule::kCoverage;
 }
 

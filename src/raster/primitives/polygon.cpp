@@ -123,8 +123,8 @@ bool FillRingsThroughStencil(_tag_RS& rs, _rimage& image, const DeviceRings& rin
 // larger (under kRopSubtract the smaller) of the mask's value and theirs.
 FringeRule FringeRuleFor(const _tag_RS& rs, const _rimage& image, bool lines) {
   if (rs.antialias_mode != kAntialiasSubpixel || image.type != kImageSoftMask8) return FringeRule::kCoverage;
-  if (lines) return FringeRule::kAddGrey;
-  return rs.rop == kRopSubtract ? FringeRule::kDarkerGrey : FringeRule::kLighterGrey;
+  if (lines) return FringeRule::kAddGray;
+  return rs.rop == kRopSubtract ? FringeRule::kDarkerGray : FringeRule::kLighterGray;
 }
 
 // Anti-aliased rings of whole-pixel points, or of points in 1/256 pixel when `fine`: outlines

@@ -205,8 +205,8 @@ class RingCanvas {
 // The smooth ring into the soft mask `soft` whose pixel (0, 0) is the drawing point `origin`.
 bool RingSmooth(const _tag_RS& plain, const _tag_RS& reporting, _rimage& soft, POINT centre,
                 const EllipseAxes& outer, const EllipseAxes& inner, POINT origin, ScopedProgress& scope) {
-  EllipseCanvas outside(plain, soft, GreySpec(255), centre, outer),
-      inside(plain, soft, GreySpec(0), centre, inner);
+  EllipseCanvas outside(plain, soft, GraySpec(255), centre, outer),
+      inside(plain, soft, GraySpec(0), centre, inner);
   if (!outside.Ready() || !inside.Ready()) return false;
   outside.SetOrigin(origin.x, origin.y);
   inside.SetOrigin(origin.x, origin.y);
@@ -256,7 +256,7 @@ bool FillSmoothThroughStencil(_tag_RS& rs, _rimage& image, POINT centre, std::in
   if (ring) {
     const EllipseAxes inner = EllipseAxes::Of(dw - 2 * thickness, dh - 2 * thickness);
     if (!RingSmooth(plain, rs, *soft, centre, outer, inner, origin, scope)) return false;
-  } else if (!FillSmooth(plain, rs, *soft, GreySpec(255), centre, outer, origin)) {
+  } else if (!FillSmooth(plain, rs, *soft, GraySpec(255), centre, outer, origin)) {
     return false;
   }
   scope.Finish();

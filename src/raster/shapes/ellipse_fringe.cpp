@@ -71,7 +71,7 @@ class StepRecorder {
 struct MaskInk {
   RopPaint paint;
   bool Prepare(_rimage& probe, std::uint8_t grey) {
-    const CLR_COLORSPEC spec = GreySpec(grey);
+    const CLR_COLORSPEC spec = GraySpec(grey);
     return PrepareRopPaint(paint, probe, spec, kRopCopy, nullptr) == PaintPlan::kPaint && !paint.conversion;
   }
   void Apply(std::uint8_t* pixel, std::uint8_t coverage) {

@@ -235,7 +235,7 @@ std::int32_t DrawImageToPath(_tag_RS* rs, _rimage* source, _rimage* target, _rim
   if (curves == 0) return kDone;
 
   // The candidates: the pixels within some 0.55 h of the path.
-  const CLR_COLORSPEC black = GreySpec(0), white = GreySpec(255);
+  const CLR_COLORSPEC black = GraySpec(0), white = GraySpec(255);
   ImageHandle near(
       RIPCreateImageEx(kImageGray8, target->width, target->height, 0, 0, kImageStorageTiled, &black, 0));
   RenderStateHandle scratch(RIPCreateRS());

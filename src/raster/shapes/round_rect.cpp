@@ -122,7 +122,7 @@ std::int32_t RoundRectangle(_tag_RS* rs, _rimage* image, const POINT* corner, st
   ImageHandle soft = MakeStencil(kImageSoftMask8, *image, device, part, visible);
   if (!visible) return 1;
   if (!soft) return 0;
-  const CLR_COLORSPEC grey = GreySpec(255);
+  const CLR_COLORSPEC grey = GraySpec(255);
   std::unique_ptr<FILLMODE, FillModeDeleter> solid;
   if (kind != kFillKindNone) {
     const CLR_COLORSPEC colors[] = {grey, grey};

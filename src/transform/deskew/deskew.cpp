@@ -171,7 +171,7 @@ bool DeskewDetector::Measure(_rimage& working) {
   EstimateFromBBox(working);
   ImageHandle filtered(MedianFilterImage(*reduced, 1));
   if (!filtered) return false;
-  GreyLineReader lines(*filtered);
+  GrayLineReader lines(*filtered);
   FindFrame(lines);
   return DecideAngle(*filtered);
 }
@@ -192,7 +192,7 @@ bool DeskewDetector::DecideAngle(_rimage& filtered) {
   if (!ThresholdGrayInPlace(filtered, 190)) return false;
   ImageHandle smoothed(MedianFilterImage(filtered, 2));
   if (smoothed) {
-    GreyLineReader lines(*smoothed);
+    GrayLineReader lines(*smoothed);
     RefineFrame(lines);
     FindEdgePositions(lines);
     if (MeasureCornerBottomLeft(lines) || MeasureCornerBottomRight(lines) || MeasureCornerTopRight(lines) ||

@@ -9,25 +9,25 @@
 
 namespace rip {
 
-GreyLineReader::GreyLineReader(_rimage& image)
+GrayLineReader::GrayLineReader(_rimage& image)
     : image_(image),
       width_(image.width),
       height_(image.height),
       line_(std::size_t(std::max(image.width, image.height)) + 10) {}
 
-std::span<const std::uint8_t> GreyLineReader::Row(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+std::span<const std::uint8_t> GrayLineReader::Row(std::int32_t y, std::int32_t x0, std::int32_t x1) {
   const std::int32_t n = x1 - x0 + 1;
   if (!RIPGetImageDataEx(&image_, x0, y, n, 1, std::uint32_t(n), line_.data())) return {};
   return {line_.data(), std::size_t(n)};
 }
 
-std::span<const std::uint8_t> GreyLineReader::Column(std::int32_t x, std::int32_t y0, std::int32_t y1) {
+std::span<const std::uint8_t> GrayLineReader::Column(std::int32_t x, std::int32_t y0, std::int32_t y1) {
   const std::int32_t n = y1 - y0 + 1;
   if (!RIPGetImageDataEx(&image_, x, y0, 1, n, 1, line_.data())) return {};
   return {line_.data(), std::size_t(n)};
 }
 
-std::uint8_t GreyLineReader::At(std::int32_t x, std::int32_t y) {
+std::uint8_t GrayLineReader::At(std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 255;
   std::uint8_t value = 255;
   return RIPGetImageDataEx(&image_, x, y, 1, 1, 1, &value) ? value : std::uint8_t{255};
@@ -89,11 +89,11 @@ struct LineStats {
   bool Contrast() const { return IsContrastLine(largest, second_largest, smallest, second_smallest); }
 };
 
-bool RowHasContrast(GreyLineReader& image, std::int32_t y, std::int32_t x0, std::int32_t x1) {
+bool RowHasContrast(GrayLineReader& image, std::int32_t y, std::int32_t x0, std::int32_t x1) {
   if (x1 < x0) return LineStats({}).Contrast();
   return LineStats(image.Row(y, x0, x1)).Contrast();
 }
-bool ColumnHasContrast(GreyLineReader& image, std::int32_t x, std::int32_t y0, std::int32_t y1) {
+bool ColumnHasContrast(GrayLineReader& image, std::int32_t x, std::int32_t y0, std::int32_t y1) {
   if (y1 < y0) return LineStats({}).Contrast();
   return LineStats(image.Column(x, y0, y1)).Contrast();
 }
@@ -117,7 +117,7 @@ void ScanToFirstFall(std::span<const std::uint8_t> line, std::int32_t start, std
 
 DeskewDetector::DeskewDetector() = default;
 
-bool DeskewDetector::FindFrame(GreyLineReader& image) {
+bool DeskewDetector::FindFrame(GrayLineReader& image) {
   const std::int32_t w = image.Width(), h = image.Height();
   bool found_bottom = false, found_top = false, found_left = false, found_right = false;
   std::int32_t bottom = h, top = 0, left = w, right = 0;
@@ -155,7 +155,7 @@ bool DeskewDetector::FindFrame(GreyLineReader& image) {
   return found_bottom || found_top || found_left || found_right;
 }
 
-void DeskewDetector::RefineFrame(GreyLineReader& image) {
+void DeskewDetector::RefineFrame(GrayLineReader& image) {
   const DeskewFrame old = frame;
   for (std::int32_t y = old.bottom; y <= old.top; ++y) {
     if (RowHasContrast(image, y, old.left, old.right)) {
@@ -183,7 +183,7 @@ void DeskewDetector::RefineFrame(GreyLineReader& image) {
   }
 }
 
-void DeskewDetector::FindEdgePositions(GreyLineReader& image) {
+void DeskewDetector::FindEdgePositions(GrayLineReader& image) {
   edges.fill(0);
   const DeskewFrame f = frame;
   if (f.right < f.left || f.top < f.bottom) return;
@@ -220,7 +220,7 @@ std::int32_t FirstFall(At at, std::int32_t from, std::int32_t limit, std::int32_
 
 // The four scans differ in which way they run along the row and the column from the corner,
 // and in the sign of the answer.
-std::int32_t DeskewDetector::EdgeAngleBottomLeft(GreyLineReader& image, std::int32_t y0, std::int32_t x0) {
+std::int32_t DeskewDetector::EdgeAngleBottomLeft(GrayLineReader& image, std::int32_t y0, std::int32_t x0) {
   scan_x = FirstFall([&](std::int32_t x) { return image.At(x, y0); }, x0,
                      std::min(edges[kBottomFromLeft] + 4, frame.right), 1);
   scan_y = FirstFall([&](std::int32_t y) { return image.At(x0, y); }, y0,
@@ -230,7 +230,7 @@ std::int32_t DeskewDetector::EdgeAngleBottomLeft(GreyLineReader& image, std::int
   return AngleOfSine(dy / std::sqrt(double(dx) * dx + double(dy) * dy));
 }
 
-std::int32_t DeskewDetector::EdgeAngleBottomRight(GreyLineReader& image, std::int32_t y0, std::int32_t x0) {
+std::int32_t DeskewDetector::EdgeAngleBottomRight(GrayLineReader& image, std::int32_t y0, std::int32_t x0) {
   scan_x = FirstFall([&](std::int32_t x) { return image.At(x, y0); }, x0,
                      std::max(edges[kBottomFromRight] - 4, frame.left), -1);
   scan_y = FirstFall([&](std::int32_t y) { return image.At(x0, y); }, y0,
@@ -240,7 +240,7 @@ std::int32_t DeskewDetector::EdgeAngleBottomRight(GreyLineReader& image, std::in
   return -AngleOfSine(dy / std::sqrt(double(dx) * dx + double(dy) * dy));
 }
 
-std::int32_t DeskewDetector::EdgeAngleTopRight(GreyLineReader& image, std::int32_t y0, std::int32_t x0) {
+std::int32_t DeskewDetector::EdgeAngleTopRight(GrayLineReader& image, std::int32_t y0, std::int32_t x0) {
   scan_x = FirstFall([&](std::int32_t x) { return image.At(x, y0); }, x0,
                      std::max(edges[kTopFromRight] - 4, frame.left), -1);
   scan_y = FirstFall([&](std::int32_t y) { return image.At(x0, y); }, y0,
@@ -250,7 +250,7 @@ std::int32_t DeskewDetector::EdgeAngleTopRight(GreyLineReader& image, std::int32
   return AngleOfSine(dy / std::sqrt(double(dx) * dx + double(dy) * dy));
 }
 
-std::int32_t DeskewDetector::EdgeAngleTopLeft(GreyLineReader& image, std::int32_t y0, std::int32_t x0) {
+std::int32_t DeskewDetector::EdgeAngleTopLeft(GrayLineReader& image, std::int32_t y0, std::int32_t x0) {
   scan_x = FirstFall([&](std::int32_t x) { return image.At(x, y0); }, x0,
                      std::min(edges[kTopFromLeft] + 4, frame.right), 1);
   scan_y = FirstFall([&](std::int32_t y) { return image.At(x0, y); }, y0,
@@ -263,7 +263,7 @@ std::int32_t DeskewDetector::EdgeAngleTopLeft(GreyLineReader& image, std::int32_
 // A corner: the distances along its column and its row from the frame's corner to where the
 // content meets them, the points each set of scans starts from, and the scan.
 struct CornerGeometry {
-  std::int32_t (DeskewDetector::*scan)(GreyLineReader&, std::int32_t, std::int32_t);
+  std::int32_t (DeskewDetector::*scan)(GrayLineReader&, std::int32_t, std::int32_t);
   std::int32_t column_x, row_y;        // the frame's corner
   std::int32_t column_reach;           // V: along the column to the content
   std::int32_t row_reach;              // H: along the row to the content
@@ -291,7 +291,7 @@ bool SixScans(Scan scan, bool& found, std::int32_t& mean) {
 
 }  // namespace
 
-bool DeskewDetector::MeasureCorner(GreyLineReader& image, const CornerGeometry& c) {
+bool DeskewDetector::MeasureCorner(GrayLineReader& image, const CornerGeometry& c) {
   corner_angle = 0;
   use_corner_angle = false;
   if (c.column_reach < 4) return false;
@@ -323,21 +323,21 @@ bool DeskewDetector::MeasureCorner(GreyLineReader& image, const CornerGeometry& 
   return true;
 }
 
-bool DeskewDetector::MeasureCornerBottomLeft(GreyLineReader& image) {
+bool DeskewDetector::MeasureCornerBottomLeft(GrayLineReader& image) {
   return MeasureCorner(image,
                        {&DeskewDetector::EdgeAngleBottomLeft, frame.left, frame.bottom,
                         edges[kLeftFromBottom] - frame.bottom, edges[kBottomFromLeft] - frame.left, 1, 1});
 }
-bool DeskewDetector::MeasureCornerBottomRight(GreyLineReader& image) {
+bool DeskewDetector::MeasureCornerBottomRight(GrayLineReader& image) {
   return MeasureCorner(
       image, {&DeskewDetector::EdgeAngleBottomRight, frame.right, frame.bottom,
               edges[kRightFromBottom] - frame.bottom, frame.right - edges[kBottomFromRight], 1, -1});
 }
-bool DeskewDetector::MeasureCornerTopRight(GreyLineReader& image) {
+bool DeskewDetector::MeasureCornerTopRight(GrayLineReader& image) {
   return MeasureCorner(image, {&DeskewDetector::EdgeAngleTopRight, frame.right, frame.top,
                                frame.top - edges[kRightFromTop], frame.right - edges[kTopFromRight], -1, -1});
 }
-bool DeskewDetector::MeasureCornerTopLeft(GreyLineReader& image) {
+bool DeskewDetector::MeasureCornerTopLeft(GrayLineReader& image) {
   return MeasureCorner(image, {&DeskewDetector::EdgeAngleTopLeft, frame.left, frame.top,
                                frame.top - edges[kLeftFromTop], edges[kTopFromLeft] - frame.left, -1, 1});
 }

@@ -39,9 +39,9 @@ enum DeskewEdge : std::size_t {
 
 // Reads rows, columns and single pixels of an 8-bit grey image through the host-buffer copy,
 // one line at a time, so a working image of any size needs only a line of memory.
-class GreyLineReader {
+class GrayLineReader {
  public:
-  explicit GreyLineReader(_rimage& image);
+  explicit GrayLineReader(_rimage& image);
   // Pixels x0 .. x1 of row y (x0 <= x1, inside the image); empty when the read fails.
   std::span<const std::uint8_t> Row(std::int32_t y, std::int32_t x0, std::int32_t x1);
   // Pixels y0 .. y1 of column x, bottom first.
@@ -101,17 +101,17 @@ class DeskewDetector {
   // The corners of the median-filtered reduced page, else an agreed bounding-box estimate,
   // else 0, for a page whose projection decided nothing.
   bool DecideAngle(_rimage& filtered);
-  bool FindFrame(GreyLineReader& image);
-  void RefineFrame(GreyLineReader& image);
-  void FindEdgePositions(GreyLineReader& image);
-  std::int32_t EdgeAngleBottomLeft(GreyLineReader& image, std::int32_t y0, std::int32_t x0);
-  std::int32_t EdgeAngleBottomRight(GreyLineReader& image, std::int32_t y0, std::int32_t x0);
-  std::int32_t EdgeAngleTopRight(GreyLineReader& image, std::int32_t y0, std::int32_t x0);
-  std::int32_t EdgeAngleTopLeft(GreyLineReader& image, std::int32_t y0, std::int32_t x0);
-  bool MeasureCornerBottomLeft(GreyLineReader& image);
-  bool MeasureCornerBottomRight(GreyLineReader& image);
-  bool MeasureCornerTopRight(GreyLineReader& image);
-  bool MeasureCornerTopLeft(GreyLineReader& image);
+  bool FindFrame(GrayLineReader& image);
+  void RefineFrame(GrayLineReader& image);
+  void FindEdgePositions(GrayLineReader& image);
+  std::int32_t EdgeAngleBottomLeft(GrayLineReader& image, std::int32_t y0, std::int32_t x0);
+  std::int32_t EdgeAngleBottomRight(GrayLineReader& image, std::int32_t y0, std::int32_t x0);
+  std::int32_t EdgeAngleTopRight(GrayLineReader& image, std::int32_t y0, std::int32_t x0);
+  std::int32_t EdgeAngleTopLeft(GrayLineReader& image, std::int32_t y0, std::int32_t x0);
+  bool MeasureCornerBottomLeft(GrayLineReader& image);
+  bool MeasureCornerBottomRight(GrayLineReader& image);
+  bool MeasureCornerTopRight(GrayLineReader& image);
+  bool MeasureCornerTopLeft(GrayLineReader& image);
 
   // The projection measurement of a 1-bit or 8-bit grey image; stores projection_angle (0 when
   // it fails).
@@ -134,7 +134,7 @@ class DeskewDetector {
  private:
   CLR_COLORSPEC paper_low_{}, paper_high_{};
   // One corner measurement, told by a table row of its geometry.
-  bool MeasureCorner(GreyLineReader& image, const CornerGeometry& corner);
+  bool MeasureCorner(GrayLineReader& image, const CornerGeometry& corner);
   bool MeasureGrayImage(_rimage& image, std::int32_t& angle);
 };
 

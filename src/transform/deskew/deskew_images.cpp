@@ -52,7 +52,7 @@ _rimage* MakeDeskewGrayImage(_rimage& image) {
       const std::uint8_t* from = rgb.data() + stride * std::size_t(y);
       std::uint8_t* to = piece.Row(piece.rect.bottom + y);
       for (std::int32_t x = 0; x < piece.Width(); ++x, from += 3)
-        to[x] = std::uint8_t(GreyOf(from[2], from[1], from[0]));
+        to[x] = std::uint8_t(GrayOf(from[2], from[1], from[0]));
     }
   }
   return walk.Succeeded() ? grey.release() : nullptr;

@@ -57,7 +57,7 @@ CoonsPatch Rectangle(double x, double y, double w, double h, const PatchColor (&
                    colors);
 }
 
-const PatchColor kGreys[4] = {Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0)};
+const PatchColor kGrays[4] = {Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0)};
 
 int CountTriangles(const PolygonTree& tree) {
   struct Counter : WBTreeVisitor {
@@ -114,7 +114,7 @@ TEST(CoonsTurningPoints, MergingJoinsOverlapsInRisingOrder) {
 
 TEST(CoonsEmission, EdgesFlattenIntoFourToThirtyTwoPieces) {
   CoonsVertex out[64];
-  const CoonsPatch square = Rectangle(0, 0, 100, 100, kGreys);
+  const CoonsPatch square = Rectangle(0, 0, 100, 100, kGrays);
   // Straight and evenly divided: the forced first halving, then flat halves.
   ASSERT_EQ(FlattenCoonsEdge(square, out, 1), 4);
   for (int i = 0; i <= 4; ++i) {
@@ -141,13 +141,13 @@ TEST(CoonsEmission, AStraightPieceBecomesTwentyTwoTriangles) {
   WCoonsSubdivider context;
   context.target = kEverywhere;
   context.mode = CoonsMode::kFill;
-  ASSERT_TRUE(EmitCoonsPatchPolygons(context, Rectangle(0, 0, 100, 100, kGreys)));
+  ASSERT_TRUE(EmitCoonsPatchPolygons(context, Rectangle(0, 0, 100, 100, kGrays)));
   // Four fans of four around the corners, four joining triangles and two in the centre.
   EXPECT_EQ(CountTriangles(context.tree), 22);
   context.tree.Clear();
   // Only triangles that reach the target are kept.
   context.target = RRECT{0, 10, 10, 0};
-  ASSERT_TRUE(EmitCoonsPatchPolygons(context, Rectangle(0, 0, 100, 100, kGreys)));
+  ASSERT_TRUE(EmitCoonsPatchPolygons(context, Rectangle(0, 0, 100, 100, kGrays)));
   const int near_corner = CountTriangles(context.tree);
   EXPECT_GT(near_corner, 0);
   EXPECT_LT(near_corner, 22);
@@ -159,12 +159,12 @@ TEST(CoonsEmission, AFoldedPieceIsGriddedByItsLongestEdges) {
   context.mode = CoonsMode::kFill;
   context.steps = 4;
   // v edges of 40 pixels, u edges of 10: 10 rows of 3 columns, two triangles a cell.
-  ASSERT_TRUE(TessellateCoonsPatch(context, Rectangle(0, 0, 10, 40, kGreys)));
+  ASSERT_TRUE(TessellateCoonsPatch(context, Rectangle(0, 0, 10, 40, kGrays)));
   EXPECT_EQ(CountTriangles(context.tree), 60);
   // Columns beyond the stack rows come from the heap.
   context.tree.Clear();
   context.pool->FreeAll(false);
-  ASSERT_TRUE(TessellateCoonsPatch(context, Rectangle(0, 0, 80, 8, kGreys)));
+  ASSERT_TRUE(TessellateCoonsPatch(context, Rectangle(0, 0, 80, 8, kGrays)));
   EXPECT_EQ(CountTriangles(context.tree), 2 * 2 * 20);
 }
 
@@ -304,7 +304,7 @@ TEST_F(CoonsFillTest, APatchOutsideTheTargetPaintsNothing) {
   PixelImage img(kImageRgb24, 64, 64);
   ASSERT_TRUE(img.created);
   const std::vector<std::uint8_t> blank = Blank(img);
-  ASSERT_TRUE(Paint(img, {Rectangle(200, 200, 50, 50, kGreys)}, RRECT{0, 63, 63, 0}));
+  ASSERT_TRUE(Paint(img, {Rectangle(200, 200, 50, 50, kGrays)}, RRECT{0, 63, 63, 0}));
   EXPECT_EQ(img.Pixels(), blank);
 }
 

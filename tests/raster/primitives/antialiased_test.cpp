@@ -453,7 +453,7 @@ TEST_F(AntialiasedTest, AnAlphaImageWeighsTheFigure) {
 
 // Under kRopSubtract a sub-pixel polygon takes its interior out of a soft mask and keeps the
 // smaller of the mask and its inverted fringe.
-TEST_F(AntialiasedTest, SubtractedSubpixelEdgesKeepTheSmallerInvertedGrey) {
+TEST_F(AntialiasedTest, SubtractedSubpixelEdgesKeepTheSmallerInvertedGray) {
   State state(kFillKindSolid, kAntialiasSubpixel, 255);
   state.rs->rop = kRopSubtract;
   const std::vector<POINT> tri = {

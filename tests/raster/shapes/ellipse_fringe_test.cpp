@@ -65,7 +65,7 @@ bool ThroughSoftMask(_tag_RS& rs, _rimage& image, const Figure& f, const CLR_COL
   _tag_RS plain = InDeviceUnits(rs);
   plain.rop = kRopCopy;
   RowProgress quiet(nullptr, 0);
-  EllipseCanvas outside(plain, *soft, GreySpec(255), centre, outer);
+  EllipseCanvas outside(plain, *soft, GraySpec(255), centre, outer);
   if (!outside.Ready()) return false;
   outside.SetOrigin(part.left, part.bottom);
   const QuadrantBox box = outside.Box();
@@ -73,7 +73,7 @@ bool ThroughSoftMask(_tag_RS& rs, _rimage& image, const Figure& f, const CLR_COL
   const bool ring = f.thickness > 0 && 2 * f.thickness < f.w && 2 * f.thickness < f.h;
   if (ring) {
     const EllipseAxes inner = EllipseAxes::Of(f.w - 2 * f.thickness, f.h - 2 * f.thickness);
-    EllipseCanvas inside(plain, *soft, GreySpec(0), centre, inner);
+    EllipseCanvas inside(plain, *soft, GraySpec(0), centre, inner);
     inside.SetOrigin(part.left, part.bottom);
     FillEllipseSmooth(inner, box, inside, quiet);
   }
