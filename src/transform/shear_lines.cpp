@@ -1,0 +1,203 @@
+// Moving the lines of a shear pass between an image and line buffers.
+#include "transform/shear_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "rip/tiles.h"
+#include "rip/transform.h"
+#include "tiles/tile_walk.h"
+#include "transform/shear.h"
+
+namespace rip {
+namespace shear {
+
+bool TileColorPixel(const CLR_COLORSPEC& spec, std::uint8_t* pixel) {
+  if (spec.model == kColorModelPaletteIndex) {
+    pixel[0] = spec.components.bytes[0];
+    return true;
+  }
+  return RIPGetPixelFromColorSpec(pixel, &spec) != 0;
+}
+
+namespace {
+
+// Calls body(std::integral_constant<std::int64_t, B>) for the pixel sizes of the working types,
+// so that moving one pixel is a fixed-size copy; other sizes take body(bytes).
+template <class Body>
+void WithPixelBytes(std::int64_t bytes, Body&& body) {
+  switch (bytes) {
+    case 1:
+      return body(std::integral_constant<std::int64_t, 1>{});
+    case 2:
+      return body(std::integral_constant<std::int64_t, 2>{});
+    case 3:
+      return body(std::integral_constant<std::int64_t, 3>{});
+    case 4:
+      return body(std::integral_constant<std::int64_t, 4>{});
+    case 6:
+      return body(std::integral_constant<std::int64_t, 6>{});
+    case 8:
+      return body(std::integral_constant<std::int64_t, 8>{});
+    default:
+      return body(bytes);
+  }
+}
+
+}  // namespace
+
+std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
+                           std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
+                           std::int32_t y, std::int32_t length, bool horizontal) {
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  if (horizontal || n == 1) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t code =
+          TransferPixelRun((lines[std::size_t(i)].*field).data() + first * b, image, horizontal ? x : x + i,
+                           horizontal ? y + i : y, length, horizontal, true);
+      if (code != kAffine2Ok) return code;
+    }
+    return kAffine2Ok;
+  }
+  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + length - 1, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + n - 1, image.width - 1)), y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, band, image.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead);
+  for (const TilePiece& piece : walk) {
+    const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
+    std::uint8_t pixel[8] = {};
+    if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+    std::uint8_t* into[kColumnBand];
+    for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column) {
+      into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
+    }
+    const std::int32_t columns = piece.Width();
+    WithPixelBytes(b, [&](auto bytes) {
+      const std::int64_t step = color ? 0 : std::int64_t(bytes);
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        const std::uint8_t* from = color ? pixel : piece.Row(row);
+        const std::int64_t at = (row - y) * bytes;
+        for (std::int32_t c = 0; c < columns; ++c, from += step)
+          std::memcpy(into[c] + at, from, std::size_t(bytes));
+      }
+    });
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
+                        const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
+                        bool horizontal) {
+  if (horizontal || n == 1) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const LineBuffers& line = lines[std::size_t(i)];
+      const std::int32_t start = std::int32_t(line.start);
+      const std::int32_t code =
+          TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image, horizontal ? start : j0 + i,
+                           horizontal ? j0 + i : start, line.count, horizontal, false);
+      if (code != kAffine2Ok) return code;
+    }
+    return kAffine2Ok;
+  }
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  std::int64_t low = std::numeric_limits<std::int64_t>::max(),
+               high = std::numeric_limits<std::int64_t>::min();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const LineBuffers& line = lines[std::size_t(i)];
+    if (line.count < 1) continue;
+    low = std::min(low, line.start);
+    high = std::max(high, line.start + line.count - 1);
+  }
+  if (low > high) return kAffine2Ok;
+  RRECT band{j0, std::int32_t(std::min<std::int64_t>(high, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(j0) + n - 1, image.width - 1)),
+             std::int32_t(std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min()))};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  TileWalk walk(image, band, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::uint8_t* from[kColumnBand];
+    std::int64_t starts[kColumnBand], ends[kColumnBand];
+    const std::int32_t columns = piece.Width();
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
+      from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
+    }
+    // The rows that every column's run covers go without a test a pixel.
+    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                 all_to = std::numeric_limits<std::int64_t>::max();
+    for (std::int32_t c = 0; c < columns; ++c)
+      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
+    WithPixelBytes(b, [&](auto bytes) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        std::uint8_t* to = piece.Row(row);
+        if (row >= all_from && row < all_to) {
+          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          continue;
+        }
+        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
+          if (row >= starts[c] && row < ends[c]) {
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          }
+        }
+      }
+    });
+  }
+  return walk.Succeeded() ? kAffine2Ok : kAffine2LockFailed;
+}
+
+}  // namespace shear
+
+using shear::Intersect;
+using shear::TileColorPixel;
+
+std::int32_t TransferPixelRun(std::uint8_t* buffer, _rimage& image, std::int32_t x, std::int32_t y,
+                              std::int32_t count, bool along_row, bool read) {
+  if (count < 1) return kAffine2Ok;
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  const std::int64_t end = (along_row ? std::int64_t(x) : std::int64_t(y)) + count - 1;
+  RRECT run = along_row ? RRECT{x, y, std::int32_t(std::min<std::int64_t>(end, image.width - 1)), y}
+                        : RRECT{x, std::int32_t(std::min<std::int64_t>(end, image.height - 1)), x, y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(run, whole)) return kAffine2Ok;
+  const std::uint32_t mode = !read                        ? kLockReadWrite
+                             : image.type == kImageCmyk64 ? kLockRead
+                                                          : kLockColorSpecRead;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, run, mode);
+  for (const TilePiece& piece : walk) {
+    const std::int32_t start = along_row ? piece.rect.left - x : piece.rect.bottom - y;
+    const std::int32_t n = along_row ? piece.Width() : piece.Height();
+    std::uint8_t* at = buffer + start * b;
+    const CLR_COLORSPEC* color = read ? RIPGetTileColor(piece.tile) : nullptr;
+    if (color) {
+      std::uint8_t pixel[8] = {};
+      if (!TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+      for (std::int32_t i = 0; i < n; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
+    } else if (along_row) {
+      std::uint8_t* pixels = piece.Row(piece.rect.bottom);
+      if (read)
+        std::memcpy(at, pixels, std::size_t(n * b));
+      else
+        std::memcpy(pixels, at, std::size_t(n * b));
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::uint8_t* pixel = piece.At(piece.rect.left, piece.rect.bottom + i);
+        if (read)
+          std::memcpy(at + i * b, pixel, std::size_t(b));
+        else
+          std::memcpy(pixel, at + i * b, std::size_t(b));
+      }
+    }
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+}  // namespace rip

@@ -1,0 +1,44 @@
+// Moving the lines of a shear pass between an image and line buffers: a row at a time, or a
+// band of neighbouring columns read and written row by row across the band.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rip/color.h"
+#include "rip/image.h"
+#include "rip/pixels.h"
+
+namespace rip::shear {
+
+// The most neighbouring columns that move together.
+inline constexpr std::int64_t kColumnBand = 16;
+
+// The pixel a solid tile stands for.
+bool TileColorPixel(const CLR_COLORSPEC& spec, std::uint8_t* pixel);
+
+inline bool Intersect(RRECT& r, const RRECT& other) { return RIPIntersectRRect(&r, &r, &other) != 0; }
+
+// The working lines of one band: what was read, the sheared run and where it goes.
+struct LineBuffers {
+  std::vector<std::uint8_t> pixels, alpha, run, run_alpha;
+  const std::uint8_t* out_pixels = nullptr;
+  const std::uint8_t* out_alpha = nullptr;
+  std::int64_t start = 0;
+  std::int32_t count = 0;
+};
+
+// Reads n neighbouring lines of `length` pixels from (x, y) into each line's buffer `field`,
+// from its pixel `first` on. Rows are read one at a time; a band of columns is read row by row
+// across the band, a solid tile as its colour. Pixels outside the image keep their bytes.
+std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
+                           std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
+                           std::int32_t y, std::int32_t length, bool horizontal);
+
+// Writes each of n neighbouring lines' sheared runs (`field`, at the line's start, its count
+// long) into line j0 + i of the image; a band of columns is written row by row across the band.
+std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
+                        const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
+                        bool horizontal);
+
+}  // namespace rip::shear
