@@ -26,41 +26,67 @@ struct ColumnShifts {
   std::vector<std::int32_t> run_end;  // the last column of the run of equal starts it belongs to
 };
 
-// The runs are a few pixels long at small angles: copied in words rather than by a call.
-void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::int64_t n) {
-  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
-  if (n >= 4) std::memcpy(to, from, 4), to += 4, from += 4, n -= 4;
-  if (n >= 2) std::memcpy(to, from, 2), to += 2, from += 2, n -= 2;
-  if (n >= 1) *to = *from;
+// A run of `n` bytes in each of `rows` rows, `to` and `from` stepping by their own pitches. The
+// runs are a few pixels long at small angles: up to 16 bytes they are two overlapping words.
+void CopyRows(std::uint8_t* to, std::int64_t to_pitch, const std::uint8_t* from, std::int64_t from_pitch,
+              std::int64_t n, std::int32_t rows) {
+  const auto each = [&](auto copy) {
+    for (std::int32_t r = 0; r < rows; ++r, to += to_pitch, from += from_pitch) copy(to, from);
+  };
+  if (n >= 8 && n <= 16) {
+    each([n](std::uint8_t* t, const std::uint8_t* f) {
+      std::memcpy(t, f, 8);
+      std::memcpy(t + n - 8, f + n - 8, 8);
+    });
+  } else if (n >= 4 && n < 8) {
+    each([n](std::uint8_t* t, const std::uint8_t* f) {
+      std::memcpy(t, f, 4);
+      std::memcpy(t + n - 4, f + n - 4, 4);
+    });
+  } else if (n < 4) {
+    each([n](std::uint8_t* t, const std::uint8_t* f) {
+      for (std::int64_t i = 0; i < n; ++i) t[i] = f[i];
+    });
+  } else {
+    each([n](std::uint8_t* t, const std::uint8_t* f) { std::memcpy(t, f, std::size_t(n)); });
+  }
 }
 
-void SetShort(std::uint8_t* to, std::uint8_t value, std::int64_t n) {
-  const std::uint64_t word = 0x0101010101010101u * value;
-  for (; n >= 8; n -= 8, to += 8) std::memcpy(to, &word, 8);
-  for (; n > 0; --n) *to++ = value;
+void SetRows(std::uint8_t* to, std::int64_t pitch, std::uint8_t value, std::int64_t n, std::int32_t rows) {
+  for (std::int32_t r = 0; r < rows; ++r, to += pitch) std::memset(to, value, std::size_t(n));
 }
 
 constexpr std::int32_t kShiftBandRows = 32;
 
-// The source's alpha of columns [column, end] of the new image in source row `y` into `to`;
-// what lies outside the alpha image stays 0. False when a tile could not be locked.
-bool CopyAlphaRun(const ShearCall& c, std::optional<PixelCursor>& alpha, std::int32_t column,
-                  std::int32_t end, std::int32_t y, std::uint8_t* to) {
-  const _rimage& image = *c.source_alpha;
-  const std::int32_t ay = y - c.alpha_rect.bottom, shift = c.region.left - c.alpha_rect.left;
-  if (ay < 0 || ay >= image.height) return true;
-  for (std::int32_t x = std::max(column, -shift); x <= end && x + shift < image.width;) {
-    const std::uint8_t* from = alpha->At(x + shift, ay);
-    if (!from) return false;
-    const std::int32_t last = std::min(end, alpha->Held()->rect.right - shift);
-    CopyShort(to + (x - column), from, last - x + 1);
-    x = last + 1;
+// Where a run of the new image reads: pixel (x0, y0) of `image` and up, through `cursor`.
+struct SourceRun {
+  PixelCursor& cursor;
+  std::int32_t x0, y0;
+};
+
+// Copies `rows` rows of columns [0, count) of a run from `from` into `to` (the run's first pixel
+// of its lowest row, `pitch` its row step): each source tile the run crosses is found once, and
+// its rows are stepped through by its own row step. False when a tile could not be locked.
+bool CopyRun(const SourceRun& from, std::int32_t count, std::int32_t rows, std::int64_t b, std::uint8_t* to,
+             std::int64_t pitch) {
+  for (std::int32_t i = 0; i < count;) {
+    std::int32_t last = count - 1;
+    for (std::int32_t done = 0; done < rows;) {
+      const std::uint8_t* at = from.cursor.At(from.x0 + i, from.y0 + done);
+      if (!at) return false;
+      const TILE& tile = *from.cursor.Held();
+      last = std::min(last, tile.rect.right - from.x0);
+      const std::int32_t n = std::min(rows - done, tile.rect.top - (from.y0 + done) + 1);
+      CopyRows(to + i * b + done * pitch, pitch, at, tile.bytes_per_row, (last - i + 1) * b, n);
+      done += n;
+    }
+    i = last + 1;
   }
   return true;
 }
 
 // Rows [bottom, top] of the new image (pixels) or of its coverage (where a line lies, 255 or
-// the source's alpha).
+// the source's alpha), a run of columns with one shift at a time up the rows it covers.
 std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, std::int32_t top,
                               bool coverage) {
   const ShearCall& c = shifts.call;
@@ -70,34 +96,42 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
   PixelCursor source(c.source, kLockRead);
   std::optional<PixelCursor> alpha;
   if (coverage && c.source_alpha) alpha.emplace(*c.source_alpha, kLockRead);
+  // The alpha image's place among the new image's columns and the source's rows.
+  const std::int32_t shift = c.region.left - c.alpha_rect.left;
+  const std::int64_t alpha_bottom = std::int64_t(c.alpha_rect.bottom) - c.region.bottom;
   TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockReadWrite);
   for (const TilePiece& piece : walk) {
-    for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
-      std::uint8_t* to = piece.Row(row);
-      for (std::int32_t column = piece.rect.left; column <= piece.rect.right;) {
-        const std::int64_t start = shifts.starts[std::size_t(column)];
-        const std::int32_t end = std::min(piece.rect.right, shifts.run_end[std::size_t(column)]);
-        const std::int64_t along = row - start;
-        if (along >= 0 && along < length) {
-          std::uint8_t* at = to + (column - piece.rect.left) * b;
-          if (coverage && !c.source_alpha) {
-            SetShort(at, 255, (end - column + 1) * b);
-          } else if (coverage) {
-            if (!CopyAlphaRun(c, alpha, column, end, std::int32_t(c.region.bottom + along), at))
-              return kAffine2LockFailed;
-          } else {
-            const auto y = std::int32_t(c.region.bottom + along);
-            for (std::int32_t x = column; x <= end;) {
-              const std::uint8_t* from = source.At(c.region.left + x, y);
-              if (!from) return kAffine2LockFailed;
-              const std::int32_t last = std::min(end, source.Held()->rect.right - c.region.left);
-              CopyShort(at + (x - column) * b, from, (last - x + 1) * b);
-              x = last + 1;
-            }
-          }
-        }
-        column = end + 1;
+    const std::int64_t pitch = piece.tile->bytes_per_row;
+    for (std::int32_t column = piece.rect.left; column <= piece.rect.right;) {
+      const std::int64_t start = shifts.starts[std::size_t(column)];
+      const std::int32_t end = std::min(piece.rect.right, shifts.run_end[std::size_t(column)]);
+      // The rows of the piece that the run's lines reach.
+      std::int64_t low = std::max<std::int64_t>(piece.rect.bottom, start),
+                   high = std::min<std::int64_t>(piece.rect.top, start + length - 1);
+      std::int32_t first = column, last = end;
+      if (coverage && c.source_alpha) {
+        // What lies outside the alpha image keeps the coverage's 0.
+        low = std::max(low, start + alpha_bottom);
+        high = std::min(high, start + alpha_bottom + c.source_alpha->height - 1);
+        first = std::max(first, -shift);
+        last = std::min<std::int32_t>(last, c.source_alpha->width - 1 - shift);
       }
+      if (low <= high && first <= last) {
+        std::uint8_t* to = piece.At(first, std::int32_t(low));
+        const auto rows = std::int32_t(high - low + 1);
+        const auto along = std::int32_t(low - start);
+        if (coverage && !c.source_alpha) {
+          SetRows(to, pitch, 255, last - first + 1, rows);
+        } else if (coverage) {
+          const SourceRun from{*alpha, first + shift,
+                               std::int32_t(c.region.bottom - c.alpha_rect.bottom + along)};
+          if (!CopyRun(from, last - first + 1, rows, 1, to, pitch)) return kAffine2LockFailed;
+        } else {
+          const SourceRun from{source, c.region.left + first, c.region.bottom + along};
+          if (!CopyRun(from, last - first + 1, rows, b, to, pitch)) return kAffine2LockFailed;
+        }
+      }
+      column = end + 1;
     }
   }
   bool released = source.Release();
