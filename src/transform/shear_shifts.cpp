@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/row_progress.h"
@@ -27,38 +28,41 @@ struct ColumnShifts {
 };
 
 // A run of `n` bytes in each of `rows` rows, `to` and `from` stepping by their own pitches. The
-// runs are a few pixels long at small angles: up to 16 bytes they are two overlapping words.
+// runs are a few pixels long at small angles: up to 64 bytes they are two overlapping words of
+// the largest size that fits, chosen once for all the rows.
 void CopyRows(std::uint8_t* to, std::int64_t to_pitch, const std::uint8_t* from, std::int64_t from_pitch,
               std::int64_t n, std::int32_t rows) {
-  const auto each = [&](auto copy) {
-    for (std::int32_t r = 0; r < rows; ++r, to += to_pitch, from += from_pitch) copy(to, from);
+  const auto pairs = [&](auto word) {
+    constexpr std::size_t w = decltype(word)::value;
+    for (std::int32_t r = 0; r < rows; ++r, to += to_pitch, from += from_pitch) {
+      std::memcpy(to, from, w);
+      std::memcpy(to + n - w, from + n - w, w);
+    }
   };
-  if (n >= 8 && n <= 16) {
-    each([n](std::uint8_t* t, const std::uint8_t* f) {
-      std::memcpy(t, f, 8);
-      std::memcpy(t + n - 8, f + n - 8, 8);
-    });
-  } else if (n >= 4 && n < 8) {
-    each([n](std::uint8_t* t, const std::uint8_t* f) {
-      std::memcpy(t, f, 4);
-      std::memcpy(t + n - 4, f + n - 4, 4);
-    });
-  } else if (n < 4) {
-    each([n](std::uint8_t* t, const std::uint8_t* f) {
-      for (std::int64_t i = 0; i < n; ++i) t[i] = f[i];
-    });
-  } else {
-    each([n](std::uint8_t* t, const std::uint8_t* f) { std::memcpy(t, f, std::size_t(n)); });
-  }
+  if (n >= 32 && n <= 64) return pairs(std::integral_constant<std::size_t, 32>{});
+  if (n >= 16 && n < 32) return pairs(std::integral_constant<std::size_t, 16>{});
+  if (n >= 8 && n < 16) return pairs(std::integral_constant<std::size_t, 8>{});
+  if (n >= 4 && n < 8) return pairs(std::integral_constant<std::size_t, 4>{});
+  if (n >= 2 && n < 4) return pairs(std::integral_constant<std::size_t, 2>{});
+  if (n == 1) return pairs(std::integral_constant<std::size_t, 1>{});
+  for (std::int32_t r = 0; r < rows; ++r, to += to_pitch, from += from_pitch)
+    std::memcpy(to, from, std::size_t(n));
 }
 
-void SetRows(std::uint8_t* to, std::int64_t pitch, std::uint8_t value, std::int64_t n, std::int32_t rows) {
-  for (std::int32_t r = 0; r < rows; ++r, to += pitch) std::memset(to, value, std::size_t(n));
+// Sets a run of `n` bytes in each of `rows` rows to 255.
+void SetOpaqueRows(std::uint8_t* to, std::int64_t pitch, std::int64_t n, std::int32_t rows) {
+  static constexpr std::uint8_t kOpaque[64] = {
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  if (n <= 64) return CopyRows(to, pitch, kOpaque, 0, n, rows);
+  for (std::int32_t r = 0; r < rows; ++r, to += pitch) std::memset(to, 255, std::size_t(n));
 }
 
 constexpr std::int32_t kShiftBandRows = 32;
 
-// Where a run of the new image reads: pixel (x0, y0) of `image` and up, through `cursor`.
+// Where a run of the new image reads: from pixel (x0, y0) up, through `cursor`.
 struct SourceRun {
   PixelCursor& cursor;
   std::int32_t x0, y0;
@@ -121,7 +125,7 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
         const auto rows = std::int32_t(high - low + 1);
         const auto along = std::int32_t(low - start);
         if (coverage && !c.source_alpha) {
-          SetRows(to, pitch, 255, last - first + 1, rows);
+          SetOpaqueRows(to, pitch, last - first + 1, rows);
         } else if (coverage) {
           const SourceRun from{*alpha, first + shift,
                                std::int32_t(c.region.bottom - c.alpha_rect.bottom + along)};

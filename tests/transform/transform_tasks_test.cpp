@@ -213,6 +213,7 @@ TEST_F(TransformTasksTest, ShearsIntoOneBlockGiveTheBytesOfShearsIntoTiles) {
   };
   const Shear shears[] = {{kShearWholePixels, false, 0.31},
                           {kShearWholePixels, false, -0.77},
+                          {kShearWholePixels, false, 0.012},
                           {kShearWholePixels, true, -0.42},
                           {1, true, 0.58},
                           {1, false, -0.36},
