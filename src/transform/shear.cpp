@@ -60,14 +60,14 @@ void TrimUnchangedEnds(LineBuffers& line, const std::uint8_t* fill, std::int32_t
   line.count = hi - lo;
 }
 
-// Lines [first, last] of the pass, a band of columns or one row at a time. Each line is read,
+// Lines [first, last] of the pass, a band of neighbouring lines at a time. Each line is read,
 // filtered and written on its own, so any cut of the lines gives the same pixels.
 std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t last, const _tag_RS* rs) {
   const ChannelLayout& layout = c.layout;
   const std::int64_t length = c.length;
   const std::int32_t b = layout.PixelBytes();
   const bool area = c.table != nullptr;
-  const std::int64_t band = c.horizontal ? 1 : kColumnBand;
+  const std::int64_t band = kColumnBand;
   std::vector<double> weights;
   std::vector<LineBuffers> buffers;
   try {

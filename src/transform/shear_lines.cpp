@@ -46,21 +46,118 @@ void WithPixelBytes(std::int64_t bytes, Body&& body) {
   }
 }
 
+// Rows [y, y + n) of `image` from column x, `length` pixels each, into the lines' buffers: the
+// band's tiles are locked once for all its rows.
+std::int32_t ReadRows(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
+                      std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
+                      std::int32_t y, std::int32_t length) {
+  if (length < 1) return kAffine2Ok;
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + n - 1, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + length - 1, image.width - 1)), y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, band, image.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead);
+  for (const TilePiece& piece : walk) {
+    const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
+    std::uint8_t pixel[8] = {};
+    if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+    const std::int64_t count = piece.Width();
+    for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+      std::uint8_t* at = (lines[std::size_t(row - y)].*field).data() + (first + piece.rect.left - x) * b;
+      if (!color) {
+        std::memcpy(at, piece.Row(row), std::size_t(count * b));
+      } else {
+        for (std::int64_t i = 0; i < count; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
+      }
+    }
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+// Line i's run written into row j0 + i, one at a time.
+std::int32_t WriteRowsOneByOne(std::vector<LineBuffers>& lines, std::int32_t from, std::int32_t to,
+                               const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0) {
+  for (std::int32_t i = from; i < to; ++i) {
+    const LineBuffers& line = lines[std::size_t(i)];
+    const std::int32_t code = TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image,
+                                               std::int32_t(line.start), j0 + i, line.count, true, false);
+    if (code != kAffine2Ok) return code;
+  }
+  return kAffine2Ok;
+}
+
+// Each of n lines' runs into row j0 + i. The rows of one tile row go together, their tiles locked
+// once, when their runs join into one stretch, so that every tile locked is one a run reaches (a
+// one-colour tile that no run reaches stays so); else they go one at a time.
+std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
+                       const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0) {
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  const std::int64_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
+  for (std::int32_t i = 0; i < n;) {
+    // Lines [i, next) lie in one tile row.
+    const std::int64_t tile_row = (std::int64_t(j0) + i) / tile_height;
+    std::int32_t next = i + 1;
+    while (next < n && (std::int64_t(j0) + next) / tile_height == tile_row) ++next;
+    // Their runs, clipped to the image, by where they start.
+    std::int32_t order[kColumnBand];
+    std::int32_t runs = 0;
+    for (std::int32_t k = i; k < next; ++k) {
+      const LineBuffers& line = lines[std::size_t(k)];
+      const std::int64_t lo = std::max<std::int64_t>(line.start, 0),
+                         hi = std::min<std::int64_t>(line.start + line.count, image.width);
+      if (lo >= hi || j0 + k >= image.height) continue;
+      std::int32_t at = runs++;
+      for (; at > 0 && lines[std::size_t(order[at - 1])].start > line.start; --at) order[at] = order[at - 1];
+      order[at] = k;
+    }
+    bool joined = runs > 0;
+    std::int64_t low = 0, high = 0;
+    for (std::int32_t r = 0; r < runs && joined; ++r) {
+      const LineBuffers& line = lines[std::size_t(order[r])];
+      const std::int64_t lo = std::max<std::int64_t>(line.start, 0),
+                         hi = std::min<std::int64_t>(line.start + line.count, image.width);
+      if (r == 0) low = lo, high = hi;
+      joined = lo <= high;
+      high = std::max(high, hi);
+    }
+    if (!joined) {
+      if (runs > 0) {
+        const std::int32_t code = WriteRowsOneByOne(lines, i, next, field, image, j0);
+        if (code != kAffine2Ok) return code;
+      }
+      i = next;
+      continue;
+    }
+    const std::int32_t top =
+        std::int32_t(std::min<std::int64_t>(std::int64_t(j0) + next - 1, image.height - 1));
+    TileWalk walk(image, RRECT{std::int32_t(low), top, std::int32_t(high - 1), j0 + i}, kLockReadWrite);
+    for (const TilePiece& piece : walk) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        const LineBuffers& line = lines[std::size_t(row - j0)];
+        const std::int64_t lo = std::max<std::int64_t>(line.start, piece.rect.left),
+                           hi = std::min<std::int64_t>(line.start + line.count - 1, piece.rect.right);
+        if (lo > hi) continue;
+        std::memcpy(piece.At(std::int32_t(lo), row), line.*field + (lo - line.start) * b,
+                    std::size_t((hi - lo + 1) * b));
+      }
+    }
+    if (!walk.Succeeded()) return kAffine2LockFailed;
+    i = next;
+  }
+  return kAffine2Ok;
+}
+
 }  // namespace
 
 std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
                            std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
                            std::int32_t y, std::int32_t length, bool horizontal) {
   const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
-  if (horizontal || n == 1) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::int32_t code =
-          TransferPixelRun((lines[std::size_t(i)].*field).data() + first * b, image, horizontal ? x : x + i,
-                           horizontal ? y + i : y, length, horizontal, true);
-      if (code != kAffine2Ok) return code;
-    }
-    return kAffine2Ok;
-  }
+  if (horizontal) return ReadRows(lines, n, first, field, image, x, y, length);
+  if (n == 1) return TransferPixelRun((lines[0].*field).data() + first * b, image, x, y, length, false, true);
   RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + length - 1, image.height - 1)),
              std::int32_t(std::min<std::int64_t>(std::int64_t(x) + n - 1, image.width - 1)), y};
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
@@ -93,7 +190,8 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
 std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
                         const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
                         bool horizontal) {
-  if (horizontal || n == 1) {
+  if (horizontal) return WriteRows(lines, n, field, image, j0);
+  if (n == 1) {
     for (std::int32_t i = 0; i < n; ++i) {
       const LineBuffers& line = lines[std::size_t(i)];
       const std::int32_t start = std::int32_t(line.start);

@@ -1,5 +1,5 @@
-// Moving the lines of a shear pass between an image and line buffers: a row at a time, or a
-// band of neighbouring columns read and written row by row across the band.
+// Moving the lines of a shear pass between an image and line buffers, a band of neighbouring
+// lines at a time, so that each tile under the band is locked once for all its lines.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +29,15 @@ struct LineBuffers {
 };
 
 // Reads n neighbouring lines of `length` pixels from (x, y) into each line's buffer `field`,
-// from its pixel `first` on. Rows are read one at a time; a band of columns is read row by row
-// across the band, a solid tile as its colour. Pixels outside the image keep their bytes.
+// from its pixel `first` on, a band of columns row by row across the band, a solid tile as its
+// colour. Pixels outside the image keep their bytes.
 std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
                            std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
                            std::int32_t y, std::int32_t length, bool horizontal);
 
 // Writes each of n neighbouring lines' sheared runs (`field`, at the line's start, its count
 // long) into line j0 + i of the image; a band of columns is written row by row across the band.
+// A one-colour tile that no run reaches stays so.
 std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
                         const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
                         bool horizontal);
