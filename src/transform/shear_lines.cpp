@@ -46,37 +46,6 @@ void WithPixelBytes(std::int64_t bytes, Body&& body) {
   }
 }
 
-// Rows [y, y + n) of `image` from column x, `length` pixels each, into the lines' buffers: the
-// band's tiles are locked once for all its rows.
-std::int32_t ReadRows(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
-                      std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
-                      std::int32_t y, std::int32_t length) {
-  if (length < 1) return kAffine2Ok;
-  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
-  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + n - 1, image.height - 1)),
-             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + length - 1, image.width - 1)), y};
-  const RRECT whole{0, image.height - 1, image.width - 1, 0};
-  if (!Intersect(band, whole)) return kAffine2Ok;
-  std::int32_t status = kAffine2Ok;
-  TileWalk walk(image, band, image.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead);
-  for (const TilePiece& piece : walk) {
-    const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
-    std::uint8_t pixel[8] = {};
-    if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
-    const std::int64_t count = piece.Width();
-    for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
-      std::uint8_t* at = (lines[std::size_t(row - y)].*field).data() + (first + piece.rect.left - x) * b;
-      if (!color) {
-        std::memcpy(at, piece.Row(row), std::size_t(count * b));
-      } else {
-        for (std::int64_t i = 0; i < count; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
-      }
-    }
-  }
-  if (!walk.Succeeded()) return kAffine2LockFailed;
-  return status;
-}
-
 // Line i's run written into row j0 + i, one at a time.
 std::int32_t WriteRowsOneByOne(std::vector<LineBuffers>& lines, std::int32_t from, std::int32_t to,
                                const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0) {
@@ -156,10 +125,12 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
                            std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
                            std::int32_t y, std::int32_t length, bool horizontal) {
   const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
-  if (horizontal) return ReadRows(lines, n, first, field, image, x, y, length);
-  if (n == 1) return TransferPixelRun((lines[0].*field).data() + first * b, image, x, y, length, false, true);
-  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + length - 1, image.height - 1)),
-             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + n - 1, image.width - 1)), y};
+  if (!horizontal && n == 1)
+    return TransferPixelRun((lines[0].*field).data() + first * b, image, x, y, length, false, true);
+  if (length < 1) return kAffine2Ok;
+  const std::int64_t columns_wide = horizontal ? length : n, rows_high = horizontal ? n : length;
+  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + rows_high - 1, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + columns_wide - 1, image.width - 1)), y};
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   if (!Intersect(band, whole)) return kAffine2Ok;
   std::int32_t status = kAffine2Ok;
@@ -168,6 +139,19 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
     const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
     std::uint8_t pixel[8] = {};
     if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+    if (horizontal) {
+      // Rows: a stretch of each row, the tile locked once for the band's rows.
+      const std::int64_t count = piece.Width();
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        std::uint8_t* at = (lines[std::size_t(row - y)].*field).data() + (first + piece.rect.left - x) * b;
+        if (!color) {
+          std::memcpy(at, piece.Row(row), std::size_t(count * b));
+        } else {
+          for (std::int64_t i = 0; i < count; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
+        }
+      }
+      continue;
+    }
     std::uint8_t* into[kColumnBand];
     for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column) {
       into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
@@ -192,15 +176,9 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
                         bool horizontal) {
   if (horizontal) return WriteRows(lines, n, field, image, j0);
   if (n == 1) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      const LineBuffers& line = lines[std::size_t(i)];
-      const std::int32_t start = std::int32_t(line.start);
-      const std::int32_t code =
-          TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image, horizontal ? start : j0 + i,
-                           horizontal ? j0 + i : start, line.count, horizontal, false);
-      if (code != kAffine2Ok) return code;
-    }
-    return kAffine2Ok;
+    const LineBuffers& line = lines[0];
+    return TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image, j0, std::int32_t(line.start),
+                            line.count, false, false);
   }
   const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
   std::int64_t low = std::numeric_limits<std::int64_t>::max(),
