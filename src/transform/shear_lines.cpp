@@ -10,6 +10,7 @@
 #include "rip/transform.h"
 #include "tiles/tile_walk.h"
 #include "transform/shear.h"
+#include "transform/simd/byte_turn.h"
 
 namespace rip {
 namespace shear {
@@ -157,9 +158,19 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
       into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
     }
     const std::int32_t columns = piece.Width();
+    std::int32_t row = piece.rect.bottom;
+    if (b == 1 && columns == kColumnBand && !color) {
+      // Byte pixels of a whole band, sixteen rows at a time turned into the sixteen columns.
+      for (; row + 15 <= piece.rect.top; row += 16) {
+        const std::uint8_t* rows[16];
+        std::uint8_t* columns_at[16];
+        for (int k = 0; k < 16; ++k) rows[k] = piece.Row(row + k), columns_at[k] = into[k] + (row - y);
+        TurnBytes16(rows, columns_at);
+      }
+    }
     WithPixelBytes(b, [&](auto bytes) {
       const std::int64_t step = color ? 0 : std::int64_t(bytes);
-      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+      for (; row <= piece.rect.top; ++row) {
         const std::uint8_t* from = color ? pixel : piece.Row(row);
         const std::int64_t at = (row - y) * bytes;
         for (std::int32_t c = 0; c < columns; ++c, from += step)
@@ -212,6 +223,19 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
     WithPixelBytes(b, [&](auto bytes) {
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         std::uint8_t* to = piece.Row(row);
+        if (b == 1 && columns == kColumnBand && row >= all_from && row + 15 < all_to &&
+            row + 15 <= piece.rect.top) {
+          // Byte pixels of a whole band, sixteen columns at a time turned into sixteen rows.
+          const std::uint8_t* columns_at[16];
+          std::uint8_t* rows[16];
+          for (int k = 0; k < 16; ++k) {
+            columns_at[k] = from[k] + (row - starts[k]);
+            rows[k] = piece.Row(row + k);
+          }
+          TurnBytes16(columns_at, rows);
+          row += 15;
+          continue;
+        }
         if (row >= all_from && row < all_to) {
           for (std::int32_t c = 0; c < columns; ++c, to += bytes)
             std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
