@@ -26,15 +26,15 @@ constexpr std::int32_t kW = 700, kH = 620;
 
 // Blobs of 255 with soft flanks, stretches of 0 between them and some noise: every filter has
 // edges, plateaus and specks to work on.
-std::vector<std::uint8_t> Input() {
+std::vector<std::uint8_t> Input(std::int32_t w = kW, std::int32_t h = kH) {
   std::mt19937 rng(21);
-  std::vector<std::uint8_t> bytes(std::size_t(kW) * kH);
-  for (std::int32_t y = 0; y < kH; ++y) {
-    for (std::int32_t x = 0; x < kW; ++x) {
+  std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h));
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
       const std::int32_t dx = x % 173 - 80, dy = y % 151 - 70, d = dx * dx + dy * dy;
       std::uint8_t v = d < 50 * 50 ? 255 : d < 60 * 60 ? std::uint8_t(255 - (d - 2500) / 5) : 0;
       if (rng() % 61 == 0) v = std::uint8_t(rng());
-      bytes[std::size_t(y) * kW + std::size_t(x)] = v;
+      bytes[std::size_t(y) * std::size_t(w) + std::size_t(x)] = v;
     }
   }
   return bytes;
@@ -118,6 +118,33 @@ TEST_F(SoftSplitTest, ManyTasksGiveTheBytesOfOne) {
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+// The filters hold a tile row or column of the soft mask at a time; a store too small for one
+// (the smallest budget, some 13 free blocks, under rows of 24 tiles) makes them lock a tile at
+// a time instead, with the bytes of a store that holds the rows.
+TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
+  constexpr std::int32_t kWide = 24 * 256, kLow = 200;
+  const std::vector<std::uint8_t> input = Input(kWide, kLow);
+  const auto filter = [&](const Case& c) {
+    ImageHandle soft(RIPCreateImageEx(kImageSoftMask8, kWide, kLow, 0, 0, kImageStorageTiled, nullptr, 0));
+    if (!soft) return std::vector<std::uint8_t>{};
+    WriteAll(*soft, input);
+    return c.run(nullptr, soft.get()) == 1 ? ReadAll(*soft) : std::vector<std::uint8_t>{};
+  };
+  // Feathering inwards or both ways needs more of the store than this one has, on either road.
+  std::vector<Case> cases = Cases();
+  std::erase_if(cases, [](const Case& c) {
+    return c.name.starts_with("feather mode 0") || c.name.starts_with("feather mode 1");
+  });
+  std::vector<std::vector<std::uint8_t>> want;
+  for (const Case& c : cases) {
+    want.push_back(filter(c));
+    ASSERT_EQ(want.back().size(), input.size()) << c.name;
+  }
+  RIPShutdownTileManager();
+  ASSERT_TRUE(Start());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(filter(cases[i]), want[i]) << cases[i].name;
 }
 
 // A chroma key reads an RGB image beneath the soft mask, whose tiles lie on another grid.
