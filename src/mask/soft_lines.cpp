@@ -189,6 +189,21 @@ bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::i
   return walk.Succeeded();
 }
 
+// Whether every task side by side may hold a reader's and a writer's tile row of this walk in
+// half of the tile store's memory, so that no lock elsewhere finds the store full because of
+// them. The one tile of a one-block image costs the store nothing.
+bool RoomToHold(const _rimage& image, const TILEREGION& region) {
+  if (image.memory_type != kMemoryTiled) return true;
+  const WTileManager* manager = TileManager();
+  if (!manager || !manager->memory) return false;
+  const std::uint64_t tile_bytes =
+      std::uint64_t(image.tiles[region.first_row][region.first_column].bytes_per_row) *
+      std::uint64_t(image.tile_height);
+  const std::uint64_t held =
+      tile_bytes * std::uint64_t(region.tiles_per_group) * 2 * std::uint64_t(SplitTaskCount());
+  return held <= manager->memory->BudgetBytes() / 2;
+}
+
 }  // namespace
 
 HeldTileLine::HeldTileLine(_rimage& image, const RRECT& area, bool columns)
@@ -198,7 +213,7 @@ HeldTileLine::HeldTileLine(_rimage& image, const RRECT& area, bool columns)
   } else {
     BeginTileRowWalk(region_, &image, area, false, kLockReadWrite);
   }
-  holding_ = region_.error == kTileRegionOk && region_.tiles_per_group > 0;
+  holding_ = region_.error == kTileRegionOk && region_.tiles_per_group > 0 && RoomToHold(image, region_);
 }
 
 HeldTileLine::~HeldTileLine() { Release(); }
@@ -285,6 +300,13 @@ BandedRowReader::BandedRowReader(_rimage& image, std::int32_t left, std::int32_t
       last_row_(last_row) {}
 
 bool BandedRowReader::Read(std::int32_t y, std::int32_t pad, std::uint8_t* line) {
+  if (hold_.Holding()) {
+    // Straight from the held tile row into the line, with no band between.
+    if (!hold_.Read(RRECT{left_, y, left_ + width_ - 1, y}, false, width_, line + pad)) return false;
+    std::memset(line, line[pad], std::size_t(pad));
+    std::memset(line + pad + width_, line[pad + width_ - 1], std::size_t(pad));
+    return true;
+  }
   if (y < first_ || y >= first_ + rows_) {
     first_ = y;
     rows_ = std::min(kLineBand, last_row_ - y + 1);
@@ -311,6 +333,13 @@ std::uint8_t* BandedRowWriter::Next(std::int32_t y) {
   if (rows_ == kLineBand && !Flush()) return nullptr;
   if (rows_ == 0) first_ = y;
   return &band_[std::size_t(rows_++) * std::size_t(width_)];
+}
+
+std::uint8_t* BandedRowWriter::NextTwo(std::int32_t y) {
+  if (rows_ > kLineBand - 2 && !Flush()) return nullptr;
+  if (rows_ == 0) first_ = y;
+  rows_ += 2;
+  return &band_[std::size_t(rows_ - 2) * std::size_t(width_)];
 }
 
 bool BandedRowWriter::Flush() {

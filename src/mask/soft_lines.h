@@ -75,6 +75,8 @@ class HeldTileLine {
   bool Write(const RRECT& block, bool by_columns, std::int64_t stride, const std::uint8_t* bytes);
   // Lets the tiles go; false when an unlock failed.
   bool Release();
+  // False once the tiles are let go, or when a tile row could not be held.
+  bool Holding() const { return holding_; }
 
  private:
   template <bool kWrite, class Bytes>
@@ -86,8 +88,8 @@ class HeldTileLine {
   bool holding_ = false;
 };
 
-// Rows of `columns` (inside the image) read one after another, bottom up, a band of
-// kLineBand rows at a time, through the tile row that holds them.
+// Rows of `columns` (inside the image) read one after another, bottom up, each straight from
+// the tile row that holds them (a band of kLineBand rows at a time when the row cannot be held).
 class BandedRowReader {
  public:
   BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row);
@@ -110,6 +112,8 @@ class BandedRowWriter {
   // The place of row y (the row above the one before, any row first) in the band, to be filled
   // with the row's bytes before the next call; null when a tile lock fails.
   std::uint8_t* Next(std::int32_t y);
+  // The places of rows y and y + 1, the second `right - left + 1` bytes after the first, as Next.
+  std::uint8_t* NextTwo(std::int32_t y);
   // Writes what is held; false when a tile lock fails.
   bool Flush();
 

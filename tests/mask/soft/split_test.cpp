@@ -120,7 +120,7 @@ TEST_F(SoftSplitTest, ManyTasksGiveTheBytesOfOne) {
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
-// The filters hold a tile row or column of the soft mask at a time; a store too small for one
+// The filters hold a tile row or column of the soft mask at a time; a store too small for that
 // (the smallest budget, some 13 free blocks, under rows of 24 tiles) makes them lock a tile at
 // a time instead, with the bytes of a store that holds the rows.
 TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
