@@ -197,6 +197,64 @@ TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
+// Colour masks by ranges and by tolerance tables, over an image three 1-bit tiles high (their
+// pieces are the 1-bit image's tile rows), the similar-colour mask within a clip rectangle that
+// cuts into the first and last of them.
+TEST_F(SoftSplitTest, ColourSelectionsGiveTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  constexpr std::int32_t kCw = 900, kCh = 1500;
+  std::mt19937 rng(12);
+  std::vector<std::uint8_t> rgb(std::size_t(kCw) * kCh * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    rgb[i] = std::uint8_t(i % 3 == 1 ? rng() % 256 : 100 + rng() % 60);
+  std::vector<std::uint32_t> storage(3 * 256);
+  COLORTOLERANCE tables{};
+  for (int c = 0; c < 3; ++c) {
+    tables.table[c] = &storage[std::size_t(c) * 256];
+    for (int v = 0; v < 256; ++v) tables.table[c][v] = (v * (c + 3)) % 7 < 4;
+  }
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  for (const IMAGESTORAGE kind : {kImageStorageTiled, kImageStorageOneBlock}) {
+    ImageHandle image(RIPCreateImageEx(kImageRgb24, kCw, kCh, 0, 0, kind, nullptr, 0));
+    ASSERT_TRUE(image);
+    WriteAll(*image, rgb);
+    const auto select = [&](std::int32_t limit, bool similar) {
+      EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      ImageHandle bits;
+      if (similar) {
+        const RRECT clip{30, 1400, 880, 100};
+        RIPSetClipRect(nullptr, image.get(), &clip);
+        MaskHandle mask(RIPCreateSimilarColorMask(nullptr, image.get(), &tables));
+        const RRECT whole{0, kCh - 1, kCw - 1, 0};
+        RIPSetClipRect(nullptr, image.get(), &whole);
+        if (mask) bits.reset(RIPCreateBWImageFromMask(mask.get()));
+      } else {
+        CLR_COLORSPEC lows[2] = {{kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 0, 100, 0}}},
+                                 {kColorModelRgb, kColorSpecFormat, 0, 0, {{140, 200, 0, 0}}}};
+        CLR_COLORSPEC highs[2] = {{kColorModelRgb, kColorSpecFormat, 0, 0, {{130, 90, 150, 0}}},
+                                  {kColorModelRgb, kColorSpecFormat, 0, 0, {{160, 255, 255, 0}}}};
+        bits.reset(RIPCreateColorMask(rs.get(), image.get(), lows, highs, 2, 1));
+      }
+      return bits ? ReadAll(*bits) : std::vector<std::uint8_t>{};
+    };
+    for (const bool similar : {false, true}) {
+      const std::vector<std::uint8_t> want = select(0, similar);
+      ASSERT_EQ(want.size(), std::size_t(kCw) * kCh);
+      const auto set = std::count(want.begin(), want.end(), 1);
+      ASSERT_GT(set, 0);
+      ASSERT_LT(set, std::ptrdiff_t(want.size()));
+      for (const std::int32_t limit : {1, 2, 3, -1}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "storage " << kind << ", similar " << similar << ", limit " << limit);
+        ASSERT_EQ(select(limit, similar), want);
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
 // The mask of where two images differ, the second read at an offset, so that its tiles lie on
 // another grid than the new soft mask's.
 TEST_F(SoftSplitTest, DifferenceMasksGiveTheBytesOfOneTask) {
