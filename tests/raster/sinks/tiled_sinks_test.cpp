@@ -339,6 +339,54 @@ TEST_F(TiledSinkTest, SolidRunsOfAHugeImageSetTheirPixels) {
   EXPECT_TRUE(img.Pixels() == want);
 }
 
+// Runs of one colour stacked on rows one above another, as a filled figure sends them: whole
+// tile rows, whole images, runs ending inside a tile, stacks that cross tile rows and flushes,
+// and stacks sent downwards; in an image held in the caches and in one stored past them.
+TEST_F(TiledSinkTest, StackedSolidRunsSetTheirPixels) {
+  for (const auto& [w, h] : {std::pair{400, 330}, std::pair{3500, 3300}}) {
+    PixelImage img(kImageRgb24, w, h);
+    ASSERT_TRUE(img.created);
+    img.Fill([](int x, int y, int b) { return std::uint8_t(Model::Start(x, y, b)); });
+    std::vector<std::uint8_t> want = img.Pixels();
+    auto sink = MakePixelSink(img.image);
+    ASSERT_NE(sink, nullptr);
+    sink->SetColor(0x20C040);
+    const std::uint8_t bgr[3] = {0x20, 0xC0, 0x40};
+    const int tw = img.image.tile_width;
+    std::mt19937 rng{std::uint32_t(w)};
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int i = 0; i < 60; ++i) {
+      int x = 0, length = 0;
+      switch (i % 4) {
+        case 0:  // beyond the image on both sides
+          x = -5, length = w + 10;
+          break;
+        case 1: {  // one column of tiles, whole
+          const int column = pick(0, (w - 1) / tw);
+          x = column * tw, length = tw;
+          break;
+        }
+        case 2:  // two columns of tiles and a piece
+          x = pick(0, w / tw - 1) * tw, length = 2 * tw + pick(-3, 3);
+          break;
+        default:
+          x = pick(0, w - 1), length = pick(1, w);
+      }
+      const int rows = pick(1, 200), y0 = pick(-10, h - 1), down = i % 5 == 4;
+      for (int k = 0; k < rows; ++k) {
+        const int y = down ? y0 + rows - 1 - k : y0 + k;
+        sink->Append(&CRIPBitmap::FlushSolidRuns, x, y, std::uint32_t(length));
+        if (y < 0 || y >= h) continue;
+        for (int px = std::max(x, 0); px < std::min(x + length, w); ++px)
+          std::copy(bgr, bgr + 3, want.begin() + (std::ptrdiff_t(y) * w + px) * 3);
+      }
+    }
+    sink->FlushSolidRuns();
+    EXPECT_FALSE(sink->Failed());
+    EXPECT_TRUE(img.Pixels() == want) << w;
+  }
+}
+
 // The rectangle fill of a tiled image honours its alpha image too.
 TEST_F(TiledSinkTest, RectFillHonoursTheAlphaImage) {
   PixelImage img(kImageRgb24, 300, 200);
