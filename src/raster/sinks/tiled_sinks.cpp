@@ -181,17 +181,6 @@ void Mix3(std::uint8_t* p, const std::uint8_t* bgr, int w) {
   for (int b = 0; b < 3; ++b) p[b] = Blend(p[b], bgr[b], w);
 }
 
-// n pixels from p set to the colour: sixteen at a time from four copies of its 12-byte pattern,
-// then four at a time, then one by one.
-void SetRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {
-  std::uint8_t wide[48];
-  for (int k = 0; k < 4; ++k) std::memcpy(wide + 12 * k, pattern, 12);
-  I64 i = 0;
-  for (; i + 16 <= n; i += 16) std::memcpy(p + 3 * i, wide, 48);
-  for (; i + 4 <= n; i += 4) std::memcpy(p + 3 * i, pattern, 12);
-  for (; i < n; ++i) Set3(p + 3 * i, pattern);
-}
-
 // n pixels from p set to the colour past the caches: one by one up to a 16-byte boundary,
 // then sixteen at a time streamed, then as SetRun3.
 void StreamRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {

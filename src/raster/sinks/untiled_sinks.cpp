@@ -115,9 +115,7 @@ void CRIP24Bitmap::FlushSolidRuns() {
   if (f.pixels.ok) {
     EachRowRun(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r, std::int64_t x0, std::int64_t x1) {
       if (!f.HasAlpha()) {
-        std::int64_t x = x0;
-        for (; x + 3 <= x1; x += 4) std::memcpy(f.pixels.At(x, r.y), pattern_, 12);
-        for (; x <= x1; ++x) f.Set(x, r.y, pattern_);
+        SetRun3(f.pixels.At(x0, r.y), x1 - x0 + 1, pattern_);
       } else {
         for (std::int64_t x = x0; x <= x1; ++x) f.Solid(x, r.y, pattern_);
       }
@@ -133,11 +131,7 @@ void CRIP24Bitmap::FlushCoverageRuns() {
       const bool full = r.coverage >= 255;
       const int cov = CoverageWeight(r.coverage);
       if (!f.HasAlpha() && full) {
-        // Whole pixels: the pattern's four pixels a copy, then the rest.
-        std::uint8_t* p = f.pixels.At(x0, r.y);
-        std::int64_t n = x1 - x0 + 1;
-        for (; n >= 4; n -= 4, p += 12) std::memcpy(p, pattern_, 12);
-        std::memcpy(p, pattern_, std::size_t(n) * 3);
+        SetRun3(f.pixels.At(x0, r.y), x1 - x0 + 1, pattern_);
         return;
       }
       for (std::int64_t x = x0; x <= x1; ++x) {
