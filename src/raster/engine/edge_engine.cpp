@@ -404,8 +404,13 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     run_len = n;
     run_value = v;
   };
-  // Rounded half to even: the guard holds the rounding direction at nearest.
-  auto value_of = [](double coverage) { return int(std::lrint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
+  // Rounded half to even: the guard holds the rounding direction at nearest, under which adding
+  // and taking away 1.5 * 2^52 rounds a value of 0 to 255 as lrint does, without the call.
+  auto value_of = [](double coverage) {
+    constexpr double kRound = 6755399441055744.0;
+    const double v = std::clamp(coverage, 0.0, 1.0) * 255.0;
+    return v >= 0 ? int((v + kRound) - kRound) : int(std::lrint(v));
+  };
   int next = touched_lo_;
   // The touched columns in order, read from their marks eight at a time (the lowest address is
   // the word's low byte): a row's few hundred columns are found faster than they are sorted.
@@ -414,7 +419,7 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     std::memcpy(&marks, &marked_[std::size_t(word)], 8);
     for (; marks != 0; marks &= marks - 1) {
       const int c = word + std::countr_zero(marks) / 8;
-      add(next, c - next, value_of(acc));
+      if (c > next) add(next, c - next, value_of(acc));
       acc += cover_[std::size_t(c)];
       add(c, 1, value_of(acc + area_[std::size_t(c)]));
       // The step into the next column is taken here, so that column need not be listed.
