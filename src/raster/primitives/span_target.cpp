@@ -43,7 +43,7 @@ namespace rip {
 
 namespace {
 
-constexpr std::ptrdiff_t kRunsAhead = 4;
+constexpr std::ptrdiff_t kRunsAhead = 8;
 
 }  // namespace
 
