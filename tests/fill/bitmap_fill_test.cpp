@@ -143,6 +143,9 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
        {{{1, 0, 0.25, 0, 1, 0.75}}, kBitmapFillStaggerRows, 30},
        {0, 10, 14, 0},
        kBitmapFillCells},
+      // The block of one sheared cell would be larger than the fill.
+      {"sheared beyond a small fill", {{{1, 6, 0.3, 0, 4, 0.45}}}, {0, 29, 39, 0}, kBitmapFillCells},
+      {"sheared within a larger fill", {{{1, 6, 0.3, 0, 4, 0.45}}}, {0, 79, 99, 0}, kBitmapFillTiles},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
