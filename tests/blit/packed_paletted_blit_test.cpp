@@ -365,5 +365,40 @@ TEST_F(PackedPalettedBlitTest, TransparencyBlitsOfPackedImagesEqualThoseOfEightB
   }
 }
 
+// A transparency blit stopped by its progress callback keeps a packed destination's pixels and
+// its transparency in step: a pixel made opaque has taken the source's index, any other keeps
+// its own.
+TEST_F(PackedPalettedBlitTest, AStoppedTransparencyBlitKeepsPixelsAndTransparencyInStep) {
+  PaletteHandle bw = BlackWhite();
+  ASSERT_TRUE(bw);
+  ImageHandle src = Paletted(bw.get(), 400, 300, 1, kImageStorageTiled);
+  ImageHandle dst = Paletted(bw.get(), 400, 300, 1, kImageStorageTiled);
+  ImageHandle trans(
+      RIPCreateImageEx2(kImageSoftMask8, 400, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ASSERT_TRUE(src && dst && trans);
+  FillIndices(*src, 2, 8);
+  FillIndices(*dst, 2, 9);
+  const std::vector<unsigned> from = Indices(*src), before = Indices(*dst);
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  int calls = 0;
+  rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    return ++*static_cast<int*>(data) < 4;
+  };
+  rs->progress_data = &calls;
+  ASSERT_EQ(
+      RIPBlitTrans(rs.get(), dst.get(), 0, 0, 400, 300, trans.get(), nullptr, src.get(), 0, 0, kRopCopy), 0);
+  const std::vector<unsigned> after = Indices(*dst), opacity = Indices(*trans);
+  std::size_t drawn = 0, wrong = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool opaque = opacity[i] == 255;
+    drawn += opaque;
+    wrong += after[i] != (opaque ? from[i] : before[i]) || (!opaque && opacity[i] != 0);
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LT(drawn, after.size());
+}
+
 }  // namespace
 }  // namespace rip::test
