@@ -7,6 +7,7 @@
 #include "core/door.h"
 #include "core/image_types.h"
 #include "core/task_split.h"
+#include "platform/simd/byte_turns.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -72,44 +73,6 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
   return walk.Succeeded();
 }
 
-// Turns an 8 x 8 block of bytes about its diagonal: byte c of word r becomes byte r of word
-// c. Blocks of one, two and four bytes trade places in turn.
-void TurnBlock8(std::uint64_t (&a)[8]) {
-  for (int r = 0; r < 8; r += 2) {
-    const std::uint64_t t = ((a[r] >> 8) ^ a[r + 1]) & 0x00FF00FF00FF00FFULL;
-    a[r + 1] ^= t;
-    a[r] ^= t << 8;
-  }
-  for (const int r : {0, 1, 4, 5}) {
-    const std::uint64_t t = ((a[r] >> 16) ^ a[r + 2]) & 0x0000FFFF0000FFFFULL;
-    a[r + 2] ^= t;
-    a[r] ^= t << 16;
-  }
-  for (int r = 0; r < 4; ++r) {
-    const std::uint64_t t = ((a[r] >> 32) ^ a[r + 4]) & 0x00000000FFFFFFFFULL;
-    a[r + 4] ^= t;
-    a[r] ^= t << 32;
-  }
-}
-
-using Lane16 = std::uint8_t __attribute__((vector_size(16)));
-
-// Turns a 16 x 16 block of bytes about its diagonal: byte c of lane r becomes byte r of lane c.
-// Each round interleaves the bytes of lanes i and i + 8, which turns the eight bits of a byte's
-// place (four of its lane, four within it) one bit to the left; four rounds trade the halves.
-void TurnBlock16(Lane16 (&a)[16]) {
-  for (int round = 0; round < 4; ++round) {
-    Lane16 b[16];
-    for (int i = 0; i < 8; ++i) {
-      b[2 * i] =
-          __builtin_shufflevector(a[i], a[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-      b[2 * i + 1] = __builtin_shufflevector(a[i], a[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
-                                             30, 15, 31);
-    }
-    std::memcpy(a, b, sizeof a);
-  }
-}
-
 // The pixels of `piece` between the tile and the column lines of `bytes`, the piece's pixel
 // (x0, y0) of the block being byte y0 of line x0: blocks of 16 x 16, then of 8 x 8, turned in
 // registers, the edges pixel by pixel.
@@ -131,7 +94,7 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
   const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
   for (std::int32_t j = 0; j < rows16; j += 16) {
     for (std::int32_t i = 0; i < columns16; i += 16) {
-      Lane16 a[16];
+      TurnLane16 a[16];
       for (int k = 0; k < 16; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 16);
       TurnBlock16(a);
       for (int k = 0; k < 16; ++k) {
