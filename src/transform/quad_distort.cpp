@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,7 @@
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 #include "transform/background_pixel.h"
+#include "transform/quad_cells.h"
 #include "transform/quad_map.h"
 #include "transform/quad_tasks.h"
 #include "transform/simd/quad_corner_lanes.h"
@@ -144,43 +146,89 @@ void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* pixel, 
   }
 }
 
+// One cell of the plain pass's common case with a box too large for the lanes: each box row's
+// four line values stepped in one register, written from one address where the row lies in one
+// tile.
+template <int kBytes>
+bool SplatLargeCell(QUADDISTORTCONTEXT& q, PixelCursor& out, const RRECT& box, const std::uint8_t* value,
+                    const QUADLINE& left, const QUADLINE& right) {
+  const CornerFloats a = {q.lower.a, q.upper.a, left.a, right.a};
+  const CornerFloats b = {q.lower.b, q.upper.b, left.b, right.b};
+  const CornerFloats c = {q.lower.c, q.upper.c, left.c, right.c};
+  for (std::int32_t py = box.bottom; py <= box.top; ++py) {
+    CornerFloats v = CellValueLanes(a, b, c, float(box.left), float(py));
+    std::uint8_t* d = out.At(box.left, py);
+    if (!d) return false;
+    if (box.right <= out.Held()->rect.right) {
+      SplatSpan<kBytes>(d, box.right - box.left + 1, value, v, a);
+      continue;
+    }
+    for (std::int32_t px = box.left; px <= box.right; ++px, v += a) {
+      if (!WithinCellLanes(v)) continue;
+      d = out.At(px, py);
+      if (!d) return false;
+      std::memcpy(d, value, kBytes);
+    }
+  }
+  return true;
+}
+
+// Writes the pixels of a cell's mask (transform/quad_cells.h), from one address when the box
+// lies in one tile.
+template <int kBytes>
+bool SplatMask(PixelCursor& out, std::int32_t left, std::int32_t bottom, std::uint32_t mask,
+               const std::uint8_t* value) {
+  std::uint8_t* d = out.At(left, bottom);
+  if (!d) return false;
+  const TILE& held = *out.Held();
+  const bool one_tile =
+      left + kCellBoxSide - 1 <= held.rect.right && bottom + kCellBoxSide - 1 <= held.rect.top;
+  for (; mask != 0; mask &= mask - 1) {
+    const int bit = std::countr_zero(mask), dx = bit & 3, dy = bit >> 2;
+    std::uint8_t* pixel =
+        one_tile ? d + std::ptrdiff_t(dy) * held.bytes_per_row + dx * kBytes : out.At(left + dx, bottom + dy);
+    if (!pixel) return false;
+    std::memcpy(pixel, value, kBytes);
+  }
+  return true;
+}
+
 // The plain pass's common case: whole bytes, no alpha image to blend over and no column line
-// to repair. Each row's corners are worked out once, in lanes, and a box row's pixels are
-// reached from one address when they lie in one tile.
+// to repair. Each row's corners and boxes are worked out once, in lanes, and then which pixels
+// of each box lie in its cell, several cells at once; the cells are then written one by one in
+// their order, so that a later cell still wins a pixel that two share.
 template <int kBytes>
 bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
   RowBoxes(q, x, count);
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
+  const CellRow row{{q.lower.a, q.lower.b, q.lower.c},
+                    {q.upper.a, q.upper.b, q.upper.c},
+                    q.column_a.data() + base,
+                    q.column_b.data() + base,
+                    q.column_c.data() + base,
+                    q.box_left.data(),
+                    q.box_bottom.data(),
+                    q.box_right.data(),
+                    q.box_top.data(),
+                    q.box_draw.data()};
+  ActiveQuadRowKernels().masks(row, std::size_t(count), q.box_mask.data());
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
   for (std::int32_t i = 0; i < count; ++i) {
     const auto cell = std::size_t(i);
-    if (!q.box_draw[cell]) continue;
-    const RRECT box{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]};
+    const auto mask = std::uint32_t(q.box_mask[cell]);
+    if (mask == 0) continue;
     const std::uint8_t* p = in.At(x + i, y);
     if (!p) return false;
     std::uint8_t value[kBytes];
     std::memcpy(value, p, kBytes);
-    const QUADLINE& left = q.columns[base + std::size_t(i)];
-    const QUADLINE& right = q.columns[base + std::size_t(i) + 1];
-    const CornerFloats a = {q.lower.a, q.upper.a, left.a, right.a};
-    const CornerFloats b = {q.lower.b, q.upper.b, left.b, right.b};
-    const CornerFloats c = {q.lower.c, q.upper.c, left.c, right.c};
-    for (std::int32_t py = box.bottom; py <= box.top; ++py) {
-      CornerFloats v = CellValueLanes(a, b, c, float(box.left), float(py));
-      std::uint8_t* d = out.At(box.left, py);
-      if (!d) return false;
-      if (box.right <= out.Held()->rect.right) {
-        SplatSpan<kBytes>(d, box.right - box.left + 1, value, v, a);
-        continue;
-      }
-      for (std::int32_t px = box.left; px <= box.right; ++px, v += a) {
-        if (!WithinCellLanes(v)) continue;
-        d = out.At(px, py);
-        if (!d) return false;
-        std::memcpy(d, value, kBytes);
-      }
-    }
+    const bool written =
+        mask == std::uint32_t(kCellBoxLarge)
+            ? SplatLargeCell<kBytes>(
+                  q, out, RRECT{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]},
+                  value, q.columns[base + cell], q.columns[base + cell + 1])
+            : SplatMask<kBytes>(out, q.box_left[cell], q.box_bottom[cell], mask, value);
+    if (!written) return false;
   }
   return ReleaseBoth(in, out);
 }

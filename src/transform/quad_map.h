@@ -131,6 +131,7 @@ struct QUADDISTORTCONTEXT {
   std::vector<std::int32_t> cross_met[2];
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
+  std::vector<std::int32_t> box_mask;  // the plain pass's cell masks (transform/quad_cells.h)
   // The row line whose crossings with boundaries `crossed_first` on, `crossed_count` + 1 of
   // them, are the upper ones in the scratch: the next row's lower line, as a rule.
   QUADLINE crossed;

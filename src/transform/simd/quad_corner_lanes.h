@@ -32,16 +32,22 @@ inline void Cross(T ca, T cb, T cc, T ra, T rb, T rc, T& x, T& y, T& d) {
 }
 
 // The crossings of the lines (a[i], b[i], c[i]), i < count, with the line (ra, rb, rc): x, y, and
-// `met` nonzero where the two are not parallel.
-inline void CrossColumnLanes(const float* a, const float* b, const float* c, float ra, float rb, float rc,
-                             std::size_t count, float* x, float* y, std::int32_t* met) {
-  const CornerFloats row_a = CornerFloats{} + ra, row_b = CornerFloats{} + rb, row_c = CornerFloats{} + rc;
+// `met` nonzero where the two are not parallel; F and I are float and int lanes of one width.
+template <class F, class I>
+inline void CrossColumns(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                         std::size_t count, float* x, float* y, std::int32_t* met) {
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  auto load = [](const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc;
   std::size_t i = 0;
-  for (; i + kCornerLanes <= count; i += kCornerLanes) {
-    CornerFloats cx, cy, d;
-    Cross(LoadCornerFloats(a + i), LoadCornerFloats(b + i), LoadCornerFloats(c + i), row_a, row_b, row_c, cx,
-          cy, d);
-    const CornerInts m = d != 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    F cx, cy, d;
+    Cross(load(a + i), load(b + i), load(c + i), row_a, row_b, row_c, cx, cy, d);
+    const I m = d != 0;
     std::memcpy(x + i, &cx, sizeof cx);
     std::memcpy(y + i, &cy, sizeof cy);
     std::memcpy(met + i, &m, sizeof m);
@@ -51,6 +57,11 @@ inline void CrossColumnLanes(const float* a, const float* b, const float* c, flo
     Cross(a[i], b[i], c[i], ra, rb, rc, x[i], y[i], d);
     met[i] = d != 0 ? -1 : 0;
   }
+}
+
+inline void CrossColumnLanes(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                             std::size_t count, float* x, float* y, std::int32_t* met) {
+  CrossColumns<CornerFloats, CornerInts>(a, b, c, ra, rb, rc, count, x, y, met);
 }
 
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0: the plain
@@ -79,46 +90,55 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
 // decided, when a crossing lies beyond the 32-bit range, where truncation must saturate. The
 // crossings are read, and the boxes written, up to whole lanes past the end: the arrays have
 // room for that.
-inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
-                         const std::int32_t* const (&met)[2], std::size_t count,
-                         const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
-                         std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
-  const CornerFloats eighth = CornerFloats{} + 0.125f, low = CornerFloats{} - 2147483648.0f,
-                     high = CornerFloats{} + 2147483648.0f;
-  const CornerInts t_left = CornerInts{} + target[0], t_bottom = CornerInts{} + target[1],
-                   t_right = CornerInts{} + target[2], t_top = CornerInts{} + target[3];
-  auto trunc = [&](CornerFloats v, CornerInts& fits) {
+template <class F, class I>
+inline bool CellBoxes(const float* const (&x)[2], const float* const (&y)[2],
+                      const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&target)[4],
+                      std::int32_t* left, std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
+                      std::int32_t* draw) {
+  const F eighth = F{} + 0.125f, low = F{} - 2147483648.0f, high = F{} + 2147483648.0f;
+  const I t_left = I{} + target[0], t_bottom = I{} + target[1], t_right = I{} + target[2],
+          t_top = I{} + target[3];
+  auto trunc = [&](F v, I& fits) {
     fits &= (v > low) & (v < high) & (v + eighth < high);
-    return __builtin_convertvector(((v > low) & (v < high)) ? v : CornerFloats{}, CornerInts);
+    return __builtin_convertvector(((v > low) & (v < high)) ? v : F{}, I);
   };
-  auto load_ints = [](const std::int32_t* from) {
-    CornerInts v;
+  auto load_floats = [](const float* from) {
+    F v;
     std::memcpy(&v, from, sizeof v);
     return v;
   };
-  const CornerInts lane = {0, 1, 2, 3};
-  for (std::size_t i = 0; i < count; i += kCornerLanes) {
-    CornerInts fits = CornerInts{} - 1;
-    CornerInts cx[2][2], cy[2][2], ex[2][2], ey[2][2];
-    CornerInts ok = lane + std::int32_t(i) < std::int32_t(count);
+  auto load_ints = [](const std::int32_t* from) {
+    I v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  I lane{};
+  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    I fits = I{} - 1;
+    I cx[2][2], cy[2][2], ex[2][2], ey[2][2];
+    I ok = lane + std::int32_t(i) < std::int32_t(count);
     for (int row = 0; row < 2; ++row) {
       for (int side = 0; side < 2; ++side) {
-        const CornerFloats fx = LoadCornerFloats(x[row] + i + side), fy = LoadCornerFloats(y[row] + i + side);
+        const F fx = load_floats(x[row] + i + side), fy = load_floats(y[row] + i + side);
         cx[row][side] = trunc(fx, fits), cy[row][side] = trunc(fy, fits);
         ex[row][side] = trunc(fx + eighth, fits), ey[row][side] = trunc(fy + eighth, fits);
         ok &= load_ints(met[row] + i + side) != 0;
       }
     }
-    const CornerInts unfit = ok & ~fits;
-    if (unfit[0] | unfit[1] | unfit[2] | unfit[3]) return false;
-    auto min = [](CornerInts a, CornerInts b) { return a < b ? a : b; };
-    auto max = [](CornerInts a, CornerInts b) { return a > b ? a : b; };
+    const I unfit = ok & ~fits;
+    I any = unfit;
+    for (std::size_t k = 1; k < kLanes; ++k) any[0] |= unfit[k];
+    if (any[0]) return false;
+    auto min = [](I a, I b) { return a < b ? a : b; };
+    auto max = [](I a, I b) { return a > b ? a : b; };
     // Lower-left, then the other three corners an eighth further on.
-    const CornerInts l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
-    const CornerInts b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
-    const CornerInts r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
-    const CornerInts t = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
-    const CornerInts d = ok & (l <= r) & (b <= t);
+    const I l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
+    const I b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
+    const I r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
+    const I t = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
+    const I d = ok & (l <= r) & (b <= t);
     std::memcpy(left + i, &l, sizeof l);
     std::memcpy(bottom + i, &b, sizeof b);
     std::memcpy(right + i, &r, sizeof r);
@@ -126,6 +146,13 @@ inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
     std::memcpy(draw + i, &d, sizeof d);
   }
   return true;
+}
+
+inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
+                         const std::int32_t* const (&met)[2], std::size_t count,
+                         const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
+                         std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
+  return CellBoxes<CornerFloats, CornerInts>(x, y, met, count, target, left, bottom, right, top, draw);
 }
 
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
