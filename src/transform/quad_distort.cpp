@@ -193,10 +193,35 @@ bool SplatMask(PixelCursor& out, std::int32_t left, std::int32_t bottom, std::ui
   return true;
 }
 
+// The destination tile that a row's cells are written into from one address: its rectangle less
+// the last kCellBoxSide - 1 columns and rows, so that a box starting inside lies wholly in the
+// tile, and the offset of each mask bit's pixel from the box's first one.
+template <int kBytes>
+struct HeldBoxes {
+  const TILE* tile = nullptr;
+  std::int32_t left = 1, right = 0, bottom = 1, top = 0;
+  std::ptrdiff_t offset[16]{};
+
+  bool Holds(std::int32_t x, std::int32_t y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+  std::uint8_t* At(std::int32_t x, std::int32_t y) const {
+    return tile->data + std::ptrdiff_t(y - tile->rect.bottom) * tile->bytes_per_row +
+           std::ptrdiff_t(x - tile->rect.left) * kBytes;
+  }
+  void Take(const TILE& held) {
+    tile = &held;
+    left = held.rect.left, right = held.rect.right - (kCellBoxSide - 1);
+    bottom = held.rect.bottom, top = held.rect.top - (kCellBoxSide - 1);
+    for (int bit = 0; bit < 16; ++bit)
+      offset[bit] = std::ptrdiff_t(bit >> 2) * held.bytes_per_row + std::ptrdiff_t(bit & 3) * kBytes;
+  }
+};
+
 // The plain pass's common case: whole bytes, no alpha image to blend over and no column line
 // to repair. Each row's corners and boxes are worked out once, in lanes, and then which pixels
 // of each box lie in its cell, several cells at once; the cells are then written one by one in
-// their order, so that a later cell still wins a pixel that two share.
+// their order, so that a later cell still wins a pixel that two share. A cell of one or two
+// pixels (nearly every one where cells are about a pixel) is written without a branch: a pixel
+// it lacks goes to a scratch pixel.
 template <int kBytes>
 bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
   RowBoxes(q, x, count);
@@ -214,21 +239,43 @@ bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std:
   ActiveQuadRowKernels().masks(row, std::size_t(count), q.box_mask.data());
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
+  HeldBoxes<kBytes> held;
+  // The source row is read from one address while it stays in one tile.
+  const std::uint8_t* source = nullptr;
+  std::int32_t source_end = -1;  // the last cell read from `source`
+  std::uint8_t scratch[kBytes];
   for (std::int32_t i = 0; i < count; ++i) {
     const auto cell = std::size_t(i);
-    const auto mask = std::uint32_t(q.box_mask[cell]);
-    if (mask == 0) continue;
-    const std::uint8_t* p = in.At(x + i, y);
-    if (!p) return false;
+    auto mask = std::uint32_t(q.box_mask[cell]);
+    if (i > source_end) {
+      const std::uint8_t* p = in.At(x + i, y);
+      if (!p) return false;
+      source = p - std::ptrdiff_t(i) * kBytes;
+      source_end = in.Held()->rect.right - x;
+    }
     std::uint8_t value[kBytes];
-    std::memcpy(value, p, kBytes);
+    std::memcpy(value, source + std::ptrdiff_t(i) * kBytes, kBytes);
+    const std::int32_t left = q.box_left[cell], bottom = q.box_bottom[cell];
+    if (mask != std::uint32_t(kCellBoxLarge) && held.Holds(left, bottom)) {
+      std::uint8_t* d = held.At(left, bottom);
+      const std::uint32_t rest = mask & (mask - 1);
+      std::uint8_t* first = mask ? d + held.offset[std::countr_zero(mask | 0x8000u) & 15] : scratch;
+      std::uint8_t* second = rest ? d + held.offset[std::countr_zero(rest | 0x8000u) & 15] : scratch;
+      std::memcpy(first, value, kBytes);
+      std::memcpy(second, value, kBytes);
+      mask = rest & (rest - 1);
+      if (mask == 0) continue;
+    } else if (mask == 0) {
+      continue;
+    }
     const bool written =
         mask == std::uint32_t(kCellBoxLarge)
-            ? SplatLargeCell<kBytes>(
-                  q, out, RRECT{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]},
-                  value, q.columns[base + cell], q.columns[base + cell + 1])
-            : SplatMask<kBytes>(out, q.box_left[cell], q.box_bottom[cell], mask, value);
+            ? SplatLargeCell<kBytes>(q, out,
+                                     RRECT{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]},
+                                     value, q.columns[base + cell], q.columns[base + cell + 1])
+            : SplatMask<kBytes>(out, left, bottom, mask, value);
     if (!written) return false;
+    if (out.Held() && out.Held() != held.tile) held.Take(*out.Held());
   }
   return ReleaseBoth(in, out);
 }
