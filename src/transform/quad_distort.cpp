@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/progress_scope.h"
@@ -193,6 +194,29 @@ bool SplatMask(PixelCursor& out, std::int32_t left, std::int32_t bottom, std::ui
   return true;
 }
 
+// A pixel of `kBytes` held in integer registers, as one or two words, so that storing it again
+// never reads back a partly written copy.
+template <int kBytes>
+struct HeldPixel {
+  static constexpr int kHigh = kBytes == 3 ? 1 : kBytes == 6 ? 2 : 0;
+  using Low = std::conditional_t<
+      kBytes - kHigh == 1, std::uint8_t,
+      std::conditional_t<kBytes - kHigh == 2, std::uint16_t,
+                         std::conditional_t<kBytes - kHigh == 4, std::uint32_t, std::uint64_t>>>;
+  using High = std::conditional_t<kHigh == 2, std::uint16_t, std::uint8_t>;
+  Low low;
+  High high;
+
+  explicit HeldPixel(const std::uint8_t* from) {
+    std::memcpy(&low, from, sizeof low);
+    if constexpr (kHigh != 0) std::memcpy(&high, from + sizeof low, kHigh);
+  }
+  void Store(std::uint8_t* to) const {
+    std::memcpy(to, &low, sizeof low);
+    if constexpr (kHigh != 0) std::memcpy(to + sizeof low, &high, kHigh);
+  }
+};
+
 // The destination tile that a row's cells are written into from one address: its rectangle less
 // the last kCellBoxSide - 1 columns and rows, so that a box starting inside lies wholly in the
 // tile, and the offset of each mask bit's pixel from the box's first one.
@@ -202,7 +226,9 @@ struct HeldBoxes {
   std::int32_t left = 1, right = 0, bottom = 1, top = 0;
   std::ptrdiff_t offset[16]{};
 
-  bool Holds(std::int32_t x, std::int32_t y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+  bool Holds(std::int32_t x, std::int32_t y) const {
+    return x >= left && x <= right && y >= bottom && y <= top;
+  }
   std::uint8_t* At(std::int32_t x, std::int32_t y) const {
     return tile->data + std::ptrdiff_t(y - tile->rect.bottom) * tile->bytes_per_row +
            std::ptrdiff_t(x - tile->rect.left) * kBytes;
@@ -244,25 +270,29 @@ bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std:
   const std::uint8_t* source = nullptr;
   std::int32_t source_end = -1;  // the last cell read from `source`
   std::uint8_t scratch[kBytes];
+  // Held in locals: the pixel stores could otherwise alias the context's arrays.
+  const std::int32_t* const masks = q.box_mask.data();
+  const std::int32_t* const lefts = q.box_left.data();
+  const std::int32_t* const bottoms = q.box_bottom.data();
   for (std::int32_t i = 0; i < count; ++i) {
     const auto cell = std::size_t(i);
-    auto mask = std::uint32_t(q.box_mask[cell]);
+    auto mask = std::uint32_t(masks[cell]);
     if (i > source_end) {
       const std::uint8_t* p = in.At(x + i, y);
       if (!p) return false;
       source = p - std::ptrdiff_t(i) * kBytes;
       source_end = in.Held()->rect.right - x;
     }
-    std::uint8_t value[kBytes];
-    std::memcpy(value, source + std::ptrdiff_t(i) * kBytes, kBytes);
-    const std::int32_t left = q.box_left[cell], bottom = q.box_bottom[cell];
+    const std::uint8_t* const value = source + std::ptrdiff_t(i) * kBytes;
+    const std::int32_t left = lefts[cell], bottom = bottoms[cell];
     if (mask != std::uint32_t(kCellBoxLarge) && held.Holds(left, bottom)) {
       std::uint8_t* d = held.At(left, bottom);
       const std::uint32_t rest = mask & (mask - 1);
       std::uint8_t* first = mask ? d + held.offset[std::countr_zero(mask | 0x8000u) & 15] : scratch;
       std::uint8_t* second = rest ? d + held.offset[std::countr_zero(rest | 0x8000u) & 15] : scratch;
-      std::memcpy(first, value, kBytes);
-      std::memcpy(second, value, kBytes);
+      const HeldPixel<kBytes> pixel(value);
+      pixel.Store(first);
+      pixel.Store(second);
       mask = rest & (rest - 1);
       if (mask == 0) continue;
     } else if (mask == 0) {
@@ -270,9 +300,9 @@ bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std:
     }
     const bool written =
         mask == std::uint32_t(kCellBoxLarge)
-            ? SplatLargeCell<kBytes>(q, out,
-                                     RRECT{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]},
-                                     value, q.columns[base + cell], q.columns[base + cell + 1])
+            ? SplatLargeCell<kBytes>(
+                  q, out, RRECT{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]},
+                  value, q.columns[base + cell], q.columns[base + cell + 1])
             : SplatMask<kBytes>(out, left, bottom, mask, value);
     if (!written) return false;
     if (out.Held() && out.Held() != held.tile) held.Take(*out.Held());

@@ -30,6 +30,9 @@ struct CellLanes {
     return v;
   }
 
+  static F Min(F a, F b) { return a < b ? a : b; }
+  static F Max(F a, F b) { return a > b ? a : b; }
+
   // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end.
   static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
     const F lower_a = F{} + row.lower[0], lower_b = F{} + row.lower[1], lower_c = F{} + row.lower[2];
@@ -51,9 +54,10 @@ struct CellLanes {
         F le = left_a * fx + left_b * fy + left_c, ri = right_a * fx + right_b * fy + right_c;
         const I row_in = tall >= dy;
         for (int dx = 0; dx < kCellBoxSide; ++dx) {
-          // A pair lies apart where both its values are strictly of one sign.
-          const I apart = ((lo > zero) & (up > zero)) | ((lo < zero) & (up < zero)) |
-                          ((le > zero) & (ri > zero)) | ((le < zero) & (ri < zero));
+          // A pair lies apart where both its values are strictly of one sign: the lesser above 0
+          // or the greater below. (Line values are finite, and a zero of either sign is neither.)
+          const I apart =
+              (Min(lo, up) > zero) | (Max(lo, up) < zero) | (Min(le, ri) > zero) | (Max(le, ri) < zero);
           bits |= ~apart & row_in & (wide >= dx) & (I{} + CellBit(dx, dy));
           lo += lower_a, up += upper_a, le += left_a, ri += right_a;
         }
