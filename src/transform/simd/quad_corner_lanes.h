@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace rip {
 namespace {  // NOLINT: internal linkage, so no other unit's copy is ever chosen
@@ -153,6 +154,53 @@ inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
                          const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
                          std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
   return CellBoxes<CornerFloats, CornerInts>(x, y, met, count, target, left, bottom, right, top, draw);
+}
+
+// The 1-bit form's boxes of cells 0 .. count - 1, cell i between truncated crossings i and i + 1
+// of the lower (index 0) and upper (1) row lines, in quarter pixels: the least and greatest of
+// the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
+// down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
+// and the box does not lie wholly outside. False, with nothing decided, when a crossing is too
+// large for the sum of two to stay in 32 bits. Reads and writes up to whole lanes past the end.
+inline bool BitBoxLanes(const std::vector<std::int32_t> (&tx)[2], const std::vector<std::int32_t> (&ty)[2],
+                        const std::vector<std::int32_t> (&met)[2], std::size_t count,
+                        const std::int32_t (&limit)[2], std::vector<std::int32_t> (&box)[5]) {
+  auto load = [](const std::vector<std::int32_t>& from, std::size_t at) {
+    CornerInts v;
+    std::memcpy(&v, from.data() + at, sizeof v);
+    return v;
+  };
+  auto min = [](CornerInts a, CornerInts b) { return a < b ? a : b; };
+  auto max = [](CornerInts a, CornerInts b) { return a > b ? a : b; };
+  const CornerInts zero{}, big = CornerInts{} + (1 << 30), w = CornerInts{} + limit[0],
+                           h = CornerInts{} + limit[1];
+  const CornerInts lane = {0, 1, 2, 3};
+  for (std::size_t i = 0; i < count; i += kCornerLanes) {
+    const CornerInts valid = lane + std::int32_t(i) < std::int32_t(count);
+    CornerInts fits = CornerInts{} - 1, ok = valid;
+    CornerInts cx[4], cy[4];  // left and lower, right and lower, right and upper, left and upper
+    const std::size_t side[4] = {i, i + 1, i + 1, i};
+    const int row[4] = {0, 0, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+      cx[k] = load(tx[row[k]], side[k]), cy[k] = load(ty[row[k]], side[k]);
+      ok &= load(met[row[k]], side[k]) != 0;
+      fits &= (cx[k] < big) & (cx[k] > -big) & (cy[k] < big) & (cy[k] > -big);
+    }
+    const CornerInts unfit = valid & ~fits;
+    if (unfit[0] | unfit[1] | unfit[2] | unfit[3]) return false;
+    CornerInts x0 = CornerInts{} + INT32_MAX, x1 = CornerInts{} + INT32_MIN, y0 = x0, y1 = x1;
+    for (int k = 0; k < 4; ++k) {
+      const int j = (k + 3) % 4;
+      const CornerInts mx = (cx[j] + cx[k]) / 2, my = (cy[j] + cy[k]) / 2;
+      x0 = min(x0, mx), x1 = max(x1, mx), y0 = min(y0, my), y1 = max(y1, my);
+    }
+    x0 >>= 2, x1 >>= 2, y0 >>= 2, y1 >>= 2;
+    const CornerInts outside = (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h);
+    const CornerInts out[5] = {min(max(x0, zero), w), min(max(y0, zero), h), min(max(x1, zero), w),
+                               min(max(y1, zero), h), ok & ~outside};
+    for (int k = 0; k < 5; ++k) std::memcpy(box[k].data() + i, &out[k], sizeof out[k]);
+  }
+  return true;
 }
 
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
