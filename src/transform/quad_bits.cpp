@@ -10,6 +10,7 @@
 
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
+#include "transform/quad_cells.h"
 #include "transform/quad_distort.h"
 #include "transform/quad_map.h"
 #include "transform/simd/quad_corner_lanes.h"
@@ -82,13 +83,14 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   // lanes past the last.
   std::vector<float> cross_x(columns), cross_y(columns);
   std::vector<std::int32_t> cross_met[2], tx[2], ty[2];
-  const std::size_t room = columns + 2 * kCornerLanes;
+  const std::size_t room = columns + 2 * kRowLaneRoom;
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
+  const QuadRowKernels& kernels = ActiveQuadRowKernels();
   auto cross = [&](const QUADLINE& row, int k) {
-    CrossColumnLanes(column_a.data(), column_b.data(), column_c.data(), row.a, row.b, row.c, columns,
-                     cross_x.data(), cross_y.data(), cross_met[k].data());
-    TruncLanes(cross_x.data(), columns, tx[k].data());
-    TruncLanes(cross_y.data(), columns, ty[k].data());
+    kernels.cross(column_a.data(), column_b.data(), column_c.data(), row.a, row.b, row.c, columns,
+                  cross_x.data(), cross_y.data(), cross_met[k].data());
+    kernels.truncate(cross_x.data(), columns, tx[k].data());
+    kernels.truncate(cross_y.data(), columns, ty[k].data());
   };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);
@@ -143,14 +145,19 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   // two stay in 32 bits.
   const std::size_t cells = columns - 1;
   std::vector<std::int32_t> boxes[5];
-  for (std::vector<std::int32_t>& b : boxes) b.resize(cells + 2 * kCornerLanes);
+  for (std::vector<std::int32_t>& b : boxes) b.resize(cells + 2 * kRowLaneRoom);
+  std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
+                                     boxes[4].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
   cross(row_line(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
     std::swap(cross_met[0], cross_met[1]), std::swap(tx[0], tx[1]), std::swap(ty[0], ty[1]);
     cross(row_line(y + 1), 1);
-    const bool lanes = BitBoxLanes(tx, ty, cross_met, cells, limits, boxes);
+    const std::int32_t* const xs[2] = {tx[0].data(), tx[1].data()};
+    const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
+    const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
+    const bool lanes = kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;
@@ -175,8 +182,8 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
         const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
         std::int32_t box[4];
         if (lanes) {
-          if (!boxes[4][l]) continue;
-          box[0] = boxes[0][l], box[1] = boxes[1][l], box[2] = boxes[2][l], box[3] = boxes[3][l];
+          if (!box_rows[4][l]) continue;
+          box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
         } else if (!box_of(l, box)) {
           continue;
         }

@@ -47,10 +47,22 @@ using CellBoxesFn = bool (*)(const float* const (&x)[2], const float* const (&y)
                              const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
                              std::int32_t* right, std::int32_t* top, std::int32_t* draw);
 
+// Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
+using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);
+
+// The 1-bit form's boxes from the truncated crossings of the lower (index 0) and upper (1) row
+// lines, in quarter pixels, clipped to 0 .. limit: left, bottom, right, top and whether drawn;
+// false, with nothing decided, when a crossing is too large (transform/simd/quad_corner_lanes.h).
+using BitBoxesFn = bool (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
+                            const std::int32_t* const (&met)[2], std::size_t count,
+                            const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
+
 struct QuadRowKernels {
   CrossColumnsFn cross;
   CellBoxesFn boxes;
   CellMasksFn masks;
+  TruncRunFn truncate;
+  BitBoxesFn bit_boxes;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor

@@ -211,16 +211,22 @@ void ExpectPlainPassMatchesTheModelOnThisPath(std::initializer_list<IMAGETYPE> t
   }
 }
 
-// Every quadrilateral onto destinations tiled and in one block, for each type, on every vector
-// path the processor has.
-void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
+// Runs `check` on every vector path the processor has, then puts back the one in force.
+template <class Check>
+void OnEveryVectorPath(Check check) {
   const SimdLevel before = ActiveSimd().level;
   for (const SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2}) {
     if (level == SimdLevel::kAvx2 && !ProcessorHasAvx2()) continue;
     UseSimdLevel(level);
-    ExpectPlainPassMatchesTheModelOnThisPath(types);
+    check();
   }
   UseSimdLevel(before);
+}
+
+// Every quadrilateral onto destinations tiled and in one block, for each type, on every vector
+// path.
+void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
+  OnEveryVectorPath([&] { ExpectPlainPassMatchesTheModelOnThisPath(types); });
 }
 
 TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
@@ -232,7 +238,7 @@ using FourCornerPlainHostTest = StartedLibraryTest<2>;
 
 TEST_F(FourCornerPlainHostTest, PlainPassMatchesTheModel) { ExpectPlainPassMatchesTheModel({kImageRgb24}); }
 
-TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) {
+void ExpectOneBitFormMatchesTheModel() {
   const int sw = 67, sh = 45, dw = 150, dh = 110;
   for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
     PixelImage source(kImageBlackWhite1, sw, sh, storage);
@@ -250,6 +256,8 @@ TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) {
     }
   }
 }
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) { OnEveryVectorPath(ExpectOneBitFormMatchesTheModel); }
 
 }  // namespace
 }  // namespace rip::test

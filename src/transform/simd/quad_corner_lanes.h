@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace rip {
 namespace {  // NOLINT: internal linkage, so no other unit's copy is ever chosen
@@ -67,13 +66,16 @@ inline void CrossColumnLanes(const float* a, const float* b, const float* c, flo
 
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0: the plain
 // conversion where it is exact, chosen lane by lane.
-inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
-  const CornerFloats low = CornerFloats{} - 2147483648.0f, high = CornerFloats{} + 2147483648.0f;
-  const CornerInts least = CornerInts{} + INT32_MIN, most = CornerInts{} + INT32_MAX;
+template <class F, class I>
+inline void TruncRun(const float* v, std::size_t count, std::int32_t* out) {
+  const F low = F{} - 2147483648.0f, high = F{} + 2147483648.0f;
+  const I least = I{} + INT32_MIN, most = I{} + INT32_MAX;
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
   std::size_t i = 0;
-  for (; i + kCornerLanes <= count; i += kCornerLanes) {
-    const CornerFloats x = LoadCornerFloats(v + i);
-    CornerInts r = __builtin_convertvector(((x > low) & (x < high)) ? x : CornerFloats{}, CornerInts);
+  for (; i + kLanes <= count; i += kLanes) {
+    F x;
+    std::memcpy(&x, v + i, sizeof x);
+    I r = __builtin_convertvector(((x > low) & (x < high)) ? x : F{}, I);
     r = x >= high ? most : r;
     r = x <= low ? least : r;
     std::memcpy(out + i, &r, sizeof r);
@@ -82,6 +84,10 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
     const float x = v[i];
     out[i] = x >= 2147483648.0f ? INT32_MAX : x <= -2147483648.0f ? INT32_MIN : x == x ? std::int32_t(x) : 0;
   }
+}
+
+inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
+  TruncRun<CornerFloats, CornerInts>(v, count, out);
 }
 
 // The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
@@ -162,23 +168,25 @@ inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
 // down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
 // and the box does not lie wholly outside. False, with nothing decided, when a crossing is too
 // large for the sum of two to stay in 32 bits. Reads and writes up to whole lanes past the end.
-inline bool BitBoxLanes(const std::vector<std::int32_t> (&tx)[2], const std::vector<std::int32_t> (&ty)[2],
-                        const std::vector<std::int32_t> (&met)[2], std::size_t count,
-                        const std::int32_t (&limit)[2], std::vector<std::int32_t> (&box)[5]) {
-  auto load = [](const std::vector<std::int32_t>& from, std::size_t at) {
-    CornerInts v;
-    std::memcpy(&v, from.data() + at, sizeof v);
+template <class I>
+inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
+                     const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&limit)[2],
+                     std::int32_t* const (&box)[5]) {
+  constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
+  auto load = [](const std::int32_t* from, std::size_t at) {
+    I v;
+    std::memcpy(&v, from + at, sizeof v);
     return v;
   };
-  auto min = [](CornerInts a, CornerInts b) { return a < b ? a : b; };
-  auto max = [](CornerInts a, CornerInts b) { return a > b ? a : b; };
-  const CornerInts zero{}, big = CornerInts{} + (1 << 30), w = CornerInts{} + limit[0],
-                           h = CornerInts{} + limit[1];
-  const CornerInts lane = {0, 1, 2, 3};
-  for (std::size_t i = 0; i < count; i += kCornerLanes) {
-    const CornerInts valid = lane + std::int32_t(i) < std::int32_t(count);
-    CornerInts fits = CornerInts{} - 1, ok = valid;
-    CornerInts cx[4], cy[4];  // left and lower, right and lower, right and upper, left and upper
+  auto min = [](I a, I b) { return a < b ? a : b; };
+  auto max = [](I a, I b) { return a > b ? a : b; };
+  const I zero{}, big = I{} + (1 << 30), w = I{} + limit[0], h = I{} + limit[1];
+  I lane{};
+  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    const I valid = lane + std::int32_t(i) < std::int32_t(count);
+    I fits = I{} - 1, ok = valid;
+    I cx[4], cy[4];  // left and lower, right and lower, right and upper, left and upper
     const std::size_t side[4] = {i, i + 1, i + 1, i};
     const int row[4] = {0, 0, 1, 1};
     for (int k = 0; k < 4; ++k) {
@@ -186,19 +194,21 @@ inline bool BitBoxLanes(const std::vector<std::int32_t> (&tx)[2], const std::vec
       ok &= load(met[row[k]], side[k]) != 0;
       fits &= (cx[k] < big) & (cx[k] > -big) & (cy[k] < big) & (cy[k] > -big);
     }
-    const CornerInts unfit = valid & ~fits;
-    if (unfit[0] | unfit[1] | unfit[2] | unfit[3]) return false;
-    CornerInts x0 = CornerInts{} + INT32_MAX, x1 = CornerInts{} + INT32_MIN, y0 = x0, y1 = x1;
+    const I unfit = valid & ~fits;
+    I any = unfit;
+    for (std::size_t k = 1; k < kLanes; ++k) any[0] |= unfit[k];
+    if (any[0]) return false;
+    I x0 = I{} + INT32_MAX, x1 = I{} + INT32_MIN, y0 = x0, y1 = x1;
     for (int k = 0; k < 4; ++k) {
       const int j = (k + 3) % 4;
-      const CornerInts mx = (cx[j] + cx[k]) / 2, my = (cy[j] + cy[k]) / 2;
+      const I mx = (cx[j] + cx[k]) / 2, my = (cy[j] + cy[k]) / 2;
       x0 = min(x0, mx), x1 = max(x1, mx), y0 = min(y0, my), y1 = max(y1, my);
     }
     x0 >>= 2, x1 >>= 2, y0 >>= 2, y1 >>= 2;
-    const CornerInts outside = (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h);
-    const CornerInts out[5] = {min(max(x0, zero), w), min(max(y0, zero), h), min(max(x1, zero), w),
-                               min(max(y1, zero), h), ok & ~outside};
-    for (int k = 0; k < 5; ++k) std::memcpy(box[k].data() + i, &out[k], sizeof out[k]);
+    const I outside = (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h);
+    const I out[5] = {min(max(x0, zero), w), min(max(y0, zero), h), min(max(x1, zero), w),
+                      min(max(y1, zero), h), ok & ~outside};
+    for (int k = 0; k < 5; ++k) std::memcpy(box[k] + i, &out[k], sizeof out[k]);
   }
   return true;
 }
