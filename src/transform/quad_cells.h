@@ -39,13 +39,18 @@ using CellMasksFn = void (*)(const CellRow& row, std::size_t count, std::int32_t
 using CrossColumnsFn = void (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
                                 std::size_t count, float* x, float* y, std::int32_t* met);
 
-// The boxes of cells 0 .. count - 1 from the crossings of the lower (index 0) and upper (1) row
-// lines, clipped to `target` (left, bottom, right, top); false, with nothing decided, when a
-// crossing lies beyond the 32-bit range (transform/simd/quad_corner_lanes.h).
-using CellBoxesFn = bool (*)(const float* const (&x)[2], const float* const (&y)[2],
-                             const std::int32_t* const (&met)[2], std::size_t count,
-                             const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
-                             std::int32_t* right, std::int32_t* top, std::int32_t* draw);
+// The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether all of
+// that fits the 32-bit range (transform/simd/quad_corner_lanes.h).
+using TruncCrossingsFn = void (*)(const float* x, const float* y, std::size_t count,
+                                  std::int32_t* const (&t)[5]);
+
+// The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
+// (1) row lines, clipped to `target` (left, bottom, right, top); false, with nothing decided,
+// when a crossing lies beyond the 32-bit range.
+using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
+                             std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
+                             std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
+                             std::int32_t* draw);
 
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
 using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);
@@ -59,6 +64,7 @@ using BitBoxesFn = bool (*)(const std::int32_t* const (&x)[2], const std::int32_
 
 struct QuadRowKernels {
   CrossColumnsFn cross;
+  TruncCrossingsFn truncate_crossings;
   CellBoxesFn boxes;
   CellMasksFn masks;
   TruncRunFn truncate;

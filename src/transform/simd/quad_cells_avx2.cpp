@@ -10,7 +10,7 @@ using CellFloats8 = float __attribute__((vector_size(32)));
 using CellInts8 = std::int32_t __attribute__((vector_size(32)));
 
 constinit const QuadRowKernels kAvx2QuadRowKernels = {
-    &CrossColumns<CellFloats8, CellInts8>, &CellBoxes<CellFloats8, CellInts8>,
-    &CellLanes<CellFloats8, CellInts8>::Masks, &TruncRun<CellFloats8, CellInts8>, &BitBoxes<CellInts8>};
+    &CrossColumns<CellFloats8, CellInts8>,     &TruncCrossings<CellFloats8, CellInts8>, &CellBoxes<CellInts8>,
+    &CellLanes<CellFloats8, CellInts8>::Masks, &TruncRun<CellFloats8, CellInts8>,       &BitBoxes<CellInts8>};
 
 }  // namespace rip

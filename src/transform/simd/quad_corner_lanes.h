@@ -90,36 +90,48 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
   TruncRun<CornerFloats, CornerInts>(v, count, out);
 }
 
-// The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
-// (index 0) and upper (index 1) row lines: from each coordinate truncated, and truncated an
-// eighth of a pixel further on, clipped to `target` (left, bottom, right, top). `draw[i]` is
-// nonzero where all four crossings exist and the box keeps a pixel. False, with nothing
-// decided, when a crossing lies beyond the 32-bit range, where truncation must saturate. The
-// crossings are read, and the boxes written, up to whole lanes past the end: the arrays have
-// room for that.
+// The crossings (x[i], y[i]), i < count, truncated toward zero, and truncated an eighth of a
+// pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8 truncated, and
+// t[4] is nonzero where all four lie well inside the 32-bit range, where the plain conversion is
+// the saturating one. Whole lanes are read and written past the end: the arrays have room.
 template <class F, class I>
-inline bool CellBoxes(const float* const (&x)[2], const float* const (&y)[2],
-                      const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&target)[4],
-                      std::int32_t* left, std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
-                      std::int32_t* draw) {
+inline void TruncCrossings(const float* x, const float* y, std::size_t count, std::int32_t* const (&t)[5]) {
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
   const F eighth = F{} + 0.125f, low = F{} - 2147483648.0f, high = F{} + 2147483648.0f;
-  const I t_left = I{} + target[0], t_bottom = I{} + target[1], t_right = I{} + target[2],
-          t_top = I{} + target[3];
   auto trunc = [&](F v, I& fits) {
     fits &= (v > low) & (v < high) & (v + eighth < high);
     return __builtin_convertvector(((v > low) & (v < high)) ? v : F{}, I);
   };
-  auto load_floats = [](const float* from) {
-    F v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-  };
-  auto load_ints = [](const std::int32_t* from) {
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    F fx, fy;
+    std::memcpy(&fx, x + i, sizeof fx);
+    std::memcpy(&fy, y + i, sizeof fy);
+    I fits = I{} - 1;
+    const I out[5] = {trunc(fx, fits), trunc(fy, fits), trunc(fx + eighth, fits), trunc(fy + eighth, fits),
+                      fits};
+    for (int k = 0; k < 5; ++k) std::memcpy(t[k] + i, &out[k], sizeof out[k]);
+  }
+}
+
+// The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
+// (index 0) and upper (index 1) row lines (truncated by TruncCrossings): the least truncated
+// coordinates of the four corners and the greatest of the lower-left one's and the other three's
+// an eighth further on, clipped to `target` (left, bottom, right, top). `draw[i]` is nonzero
+// where all four crossings exist and the box keeps a pixel. False, with nothing decided, when a
+// crossing lies beyond the 32-bit range, where truncation must saturate. Whole lanes are read
+// and written past the end: the arrays have room for that.
+template <class I>
+inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
+                      std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
+                      std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
+  constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
+  const I t_left = I{} + target[0], t_bottom = I{} + target[1], t_right = I{} + target[2],
+          t_top = I{} + target[3];
+  auto load = [](const std::int32_t* from) {
     I v;
     std::memcpy(&v, from, sizeof v);
     return v;
   };
-  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
   I lane{};
   for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
   for (std::size_t i = 0; i < count; i += kLanes) {
@@ -128,10 +140,11 @@ inline bool CellBoxes(const float* const (&x)[2], const float* const (&y)[2],
     I ok = lane + std::int32_t(i) < std::int32_t(count);
     for (int row = 0; row < 2; ++row) {
       for (int side = 0; side < 2; ++side) {
-        const F fx = load_floats(x[row] + i + side), fy = load_floats(y[row] + i + side);
-        cx[row][side] = trunc(fx, fits), cy[row][side] = trunc(fy, fits);
-        ex[row][side] = trunc(fx + eighth, fits), ey[row][side] = trunc(fy + eighth, fits);
-        ok &= load_ints(met[row] + i + side) != 0;
+        const std::size_t at = i + std::size_t(side);
+        cx[row][side] = load(t[row][0] + at), cy[row][side] = load(t[row][1] + at);
+        ex[row][side] = load(t[row][2] + at), ey[row][side] = load(t[row][3] + at);
+        fits &= load(t[row][4] + at);
+        ok &= load(met[row] + at) != 0;
       }
     }
     const I unfit = ok & ~fits;
@@ -144,22 +157,15 @@ inline bool CellBoxes(const float* const (&x)[2], const float* const (&y)[2],
     const I l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
     const I b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
     const I r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
-    const I t = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
-    const I d = ok & (l <= r) & (b <= t);
+    const I tp = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
+    const I d = ok & (l <= r) & (b <= tp);
     std::memcpy(left + i, &l, sizeof l);
     std::memcpy(bottom + i, &b, sizeof b);
     std::memcpy(right + i, &r, sizeof r);
-    std::memcpy(top + i, &t, sizeof t);
+    std::memcpy(top + i, &tp, sizeof tp);
     std::memcpy(draw + i, &d, sizeof d);
   }
   return true;
-}
-
-inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
-                         const std::int32_t* const (&met)[2], std::size_t count,
-                         const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
-                         std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
-  return CellBoxes<CornerFloats, CornerInts>(x, y, met, count, target, left, bottom, right, top, draw);
 }
 
 // The 1-bit form's boxes of cells 0 .. count - 1, cell i between truncated crossings i and i + 1
