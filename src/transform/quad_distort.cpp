@@ -224,21 +224,25 @@ template <int kBytes>
 struct HeldBoxes {
   const TILE* tile = nullptr;
   std::int32_t left = 1, right = 0, bottom = 1, top = 0;
+  // The tile's facts kept here, where the pixel stores cannot alias them.
+  std::uint8_t* data = nullptr;
+  std::int32_t x0 = 0, y0 = 0;
+  std::ptrdiff_t stride = 0;
   std::ptrdiff_t offset[16]{};
 
   bool Holds(std::int32_t x, std::int32_t y) const {
     return x >= left && x <= right && y >= bottom && y <= top;
   }
   std::uint8_t* At(std::int32_t x, std::int32_t y) const {
-    return tile->data + std::ptrdiff_t(y - tile->rect.bottom) * tile->bytes_per_row +
-           std::ptrdiff_t(x - tile->rect.left) * kBytes;
+    return data + std::ptrdiff_t(y - y0) * stride + std::ptrdiff_t(x - x0) * kBytes;
   }
   void Take(const TILE& held) {
     tile = &held;
     left = held.rect.left, right = held.rect.right - (kCellBoxSide - 1);
     bottom = held.rect.bottom, top = held.rect.top - (kCellBoxSide - 1);
+    data = held.data, x0 = held.rect.left, y0 = held.rect.bottom, stride = held.bytes_per_row;
     for (int bit = 0; bit < 16; ++bit)
-      offset[bit] = std::ptrdiff_t(bit >> 2) * held.bytes_per_row + std::ptrdiff_t(bit & 3) * kBytes;
+      offset[bit] = std::ptrdiff_t(bit >> 2) * stride + std::ptrdiff_t(bit & 3) * kBytes;
   }
 };
 
