@@ -22,6 +22,16 @@ inline CornerFloats LoadCornerFloats(const float* from) {
   return v;
 }
 
+// Whether any lane of `v` is nonzero, read as whole words rather than lane by lane.
+template <class I>
+inline bool AnyLane(I v) {
+  std::uint64_t words[sizeof(I) / 8];
+  std::memcpy(words, &v, sizeof v);
+  std::uint64_t any = 0;
+  for (const std::uint64_t w : words) any |= w;
+  return any != 0;
+}
+
 // Where the line (ca, cb, cc) crosses the line (ra, rb, rc), by Cramer's rule; `d` is 0 where
 // they run parallel. One formula for a single value and for a register of lanes.
 template <class T>
@@ -148,9 +158,7 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
       }
     }
     const I unfit = ok & ~fits;
-    I any = unfit;
-    for (std::size_t k = 1; k < kLanes; ++k) any[0] |= unfit[k];
-    if (any[0]) return false;
+    if (AnyLane(unfit)) return false;
     auto min = [](I a, I b) { return a < b ? a : b; };
     auto max = [](I a, I b) { return a > b ? a : b; };
     // Lower-left, then the other three corners an eighth further on.
@@ -168,6 +176,13 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
   return true;
 }
 
+// A sum halved toward zero, as an integer division by 2 does, by a shift (the compiler would
+// divide lane by lane): a negative sum is first raised by one.
+template <class I>
+inline I Halved(I sum) {
+  return (sum - (sum < I{})) >> 1;
+}
+
 // The 1-bit form's boxes of cells 0 .. count - 1, cell i between truncated crossings i and i + 1
 // of the lower (index 0) and upper (1) row lines, in quarter pixels: the least and greatest of
 // the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
@@ -179,6 +194,11 @@ inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* con
                      const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&limit)[2],
                      std::int32_t* const (&box)[5]) {
   constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
+  // In locals: the stores could otherwise alias the caller's array of them.
+  std::int32_t* const into[5] = {box[0], box[1], box[2], box[3], box[4]};
+  const std::int32_t* const xs[2] = {tx[0], tx[1]};
+  const std::int32_t* const ys[2] = {ty[0], ty[1]};
+  const std::int32_t* const mets[2] = {met[0], met[1]};
   auto load = [](const std::int32_t* from, std::size_t at) {
     I v;
     std::memcpy(&v, from + at, sizeof v);
@@ -196,25 +216,23 @@ inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* con
     const std::size_t side[4] = {i, i + 1, i + 1, i};
     const int row[4] = {0, 0, 1, 1};
     for (int k = 0; k < 4; ++k) {
-      cx[k] = load(tx[row[k]], side[k]), cy[k] = load(ty[row[k]], side[k]);
-      ok &= load(met[row[k]], side[k]) != 0;
+      cx[k] = load(xs[row[k]], side[k]), cy[k] = load(ys[row[k]], side[k]);
+      ok &= load(mets[row[k]], side[k]) != 0;
       fits &= (cx[k] < big) & (cx[k] > -big) & (cy[k] < big) & (cy[k] > -big);
     }
     const I unfit = valid & ~fits;
-    I any = unfit;
-    for (std::size_t k = 1; k < kLanes; ++k) any[0] |= unfit[k];
-    if (any[0]) return false;
+    if (AnyLane(unfit)) return false;
     I x0 = I{} + INT32_MAX, x1 = I{} + INT32_MIN, y0 = x0, y1 = x1;
     for (int k = 0; k < 4; ++k) {
       const int j = (k + 3) % 4;
-      const I mx = (cx[j] + cx[k]) / 2, my = (cy[j] + cy[k]) / 2;
+      const I mx = Halved(cx[j] + cx[k]), my = Halved(cy[j] + cy[k]);
       x0 = min(x0, mx), x1 = max(x1, mx), y0 = min(y0, my), y1 = max(y1, my);
     }
     x0 >>= 2, x1 >>= 2, y0 >>= 2, y1 >>= 2;
     const I outside = (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h);
     const I out[5] = {min(max(x0, zero), w), min(max(y0, zero), h), min(max(x1, zero), w),
                       min(max(y1, zero), h), ok & ~outside};
-    for (int k = 0; k < 5; ++k) std::memcpy(box[k] + i, &out[k], sizeof out[k]);
+    for (int k = 0; k < 5; ++k) std::memcpy(into[k] + i, &out[k], sizeof out[k]);
   }
   return true;
 }
