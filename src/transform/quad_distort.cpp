@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/image_types.h"
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
@@ -34,29 +35,16 @@ using namespace quad;  // NOLINT: the map's own names
 
 namespace {
 
+// The layout the passes work in, read from the type table: whole-byte channel samples, 8-bit
+// indices, or the 1-bit form; nothing for the types the distortion does not take.
 PixelFormat FormatOf(const _rimage& image) {
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return {3, 1, 3};
-    case kImageCmyk32:
-      return {4, 1, 4};
-    case kImageGray8:
-    case kImageSoftMask8:
-      return {1, 1, 1};
-    case kImagePaletted:
-      return image.planes * image.bits_per_plane == 8 ? PixelFormat{1, 1, 1} : PixelFormat{};
-    case kImageBlackWhite1:
-      return {1, 0, 0};
-    case kImageRgb48:
-      return {3, 2, 6};
-    case kImageCmyk64:
-      return {4, 2, 8};
-    case kImageGray16:
-      return {1, 2, 2};
-    default:
-      return {};
+  if (image.type == kImageBlackWhite1) return {1, 0, 0};
+  if (image.type == kImagePaletted) {
+    return image.planes * image.bits_per_plane == 8 ? PixelFormat{1, 1, 1} : PixelFormat{};
   }
+  if (!HasChannelSamples(image.type)) return {};
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  return {facts.channels, facts.SampleBytes(), facts.byte_planes};
 }
 
 std::uint32_t ChannelAt(const std::uint8_t* pixel, const PixelFormat& f, int c) {
