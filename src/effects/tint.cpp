@@ -6,6 +6,7 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "core/saturate.h"
 #include "core/tables.h"
 #include "rip/effects.h"
@@ -24,28 +25,22 @@ struct TintColor {
   bool wide;  // 16-bit channels
 };
 
+// The types a tint blends into: each of their pixels is whole samples of its channels.
+constexpr ImageTypeSet kTintedTypes{kImageRgb24, kImageLab24, kImageCmyk32,
+                                    kImageGray8, kImageRgb48, kImageGray16};
+
 bool TintColorFor(const _rimage& image, const CLR_COLORSPEC& converted, TintColor& out) {
-  const CLR_COMPONENTS& c = converted.components;
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      out = {{c.bytes[0], c.bytes[1], c.bytes[2], 0}, 3, false};
-      return true;
-    case kImageCmyk32:
-      out = {{c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]}, 4, false};
-      return true;
-    case kImageGray8:
-      out = {{c.bytes[0], 0, 0, 0}, 1, false};
-      return true;
-    case kImageRgb48:
-      out = {{converted.rgb48_blue, c.words[0], c.words[1], 0}, 3, true};
-      return true;
-    case kImageGray16:
-      out = {{c.words[0], 0, 0, 0}, 1, true};
-      return true;
-    default:
-      return false;
+  if (!kTintedTypes.Has(image.type)) return false;
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  std::uint8_t pixel[8] = {};
+  if (!RIPGetPixelFromColorSpec(pixel, &converted)) return false;
+  out = {{}, facts.channels, facts.SampleBytes() == 2};
+  for (int c = 0; c < out.count; ++c) {
+    std::uint16_t word;
+    std::memcpy(&word, pixel + 2 * c, 2);
+    out.channels[c] = out.wide ? word : pixel[c];
   }
+  return true;
 }
 
 // The weight of the tint colour under grey g: dark greys tint, white leaves the pixel.
@@ -66,6 +61,9 @@ void TintPixel(std::uint8_t* pixel, const TintColor& color, std::uint32_t t, con
     std::memcpy(pixel + 2 * c, &sample, 2);
   }
 }
+
+// The types whose channels a channel mask keeps or clears; it leaves the others whole.
+constexpr ImageTypeSet kMaskedTypes{kImageRgb24, kImageLab24, kImageRgb48, kImageCmyk32};
 
 struct TintBlock {
   RRECT area;                     // destination pixels
@@ -137,8 +135,9 @@ int32_t Tint(_tag_RS* rs, _rimage* dst, std::int64_t x, std::int64_t y, _rimage*
 
 int32_t TintInPlace(_rimage& image, std::uint32_t channel_mask) {
   if (ChannelMaskCoversAll(image, channel_mask)) return 1;
-  const bool wide = image.type == kImageRgb48;
-  const int channels = image.type == kImageCmyk32 ? 4 : 3;
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  const bool wide = facts.SampleBytes() == 2;
+  const int channels = facts.channels;
   std::uint8_t keep[8] = {};
   for (int c = 0; c < channels; ++c) {
     const std::uint8_t on = (channel_mask >> c) & 1 ? 0xFF : 0;
@@ -161,16 +160,9 @@ int32_t TintInPlace(_rimage& image, std::uint32_t channel_mask) {
 }  // namespace
 
 bool ChannelMaskCoversAll(const _rimage& image, std::uint32_t channel_mask) {
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageRgb48:
-      return (channel_mask & 7) == 7;
-    case kImageCmyk32:
-      return (channel_mask & 15) == 15;
-    default:
-      return true;
-  }
+  if (!kMaskedTypes.Has(image.type)) return true;
+  const std::uint32_t all = (std::uint32_t{1} << FindImageType(image.type)->channels) - 1;
+  return (channel_mask & all) == all;
 }
 
 }  // namespace rip
