@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "core/rgb_spec.h"
 #include "core/tables.h"
 #include "core/task_split.h"
@@ -74,6 +76,36 @@ struct CountGray8 {
 struct CountGray16 {
   static constexpr int kBytes = 2;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) { h.counts[p[1]] += weight; }
+};
+
+// The counting layout of each family's pixels; `void` for a family not counted this way.
+template <PixelFamily F>
+struct CountingOf {
+  using Layout = void;
+};
+template <>
+struct CountingOf<PixelFamily::kRgb> {
+  using Layout = CountRgb24;
+};
+template <>
+struct CountingOf<PixelFamily::kRgb48> {
+  using Layout = CountRgb48;
+};
+template <>
+struct CountingOf<PixelFamily::kCmyk> {
+  using Layout = CountCmyk32;
+};
+template <>
+struct CountingOf<PixelFamily::kLab> {
+  using Layout = CountLab24;
+};
+template <>
+struct CountingOf<PixelFamily::kGray> {
+  using Layout = CountGray8;
+};
+template <>
+struct CountingOf<PixelFamily::kGray16> {
+  using Layout = CountGray16;
 };
 
 // Hands a counter the rows of every piece, or the one pixel and the area of a solid tile.
@@ -345,29 +377,18 @@ int32_t Histogram(const HistogramCall& call) {
   std::memset(&h, 0, sizeof h);
   *call.count = 0;
   const auto with = [&](auto layout) -> int32_t { return CountLayout<decltype(layout)>(call) ? 1 : 0; };
-  switch (call.image->type) {
-    case kImageRgb24:
-      return with(CountRgb24{});
-    case kImageRgb48:
-      return with(CountRgb48{});
-    case kImageCmyk32:
-      return with(CountCmyk32{});
-    case kImageLab24:
-      return with(CountLab24{});
-    case kImageGray8:
-    case kImageSoftMask8:
-      return with(CountGray8{});
-    case kImageGray16:
-      return with(CountGray16{});
-    case kImagePaletted: {
+  return DispatchImageType(call.image->type, int32_t{0}, [&](auto type) -> int32_t {
+    if constexpr (type == kImagePaletted) {
       IndexSink sink(h.counts, std::int32_t(call.image->bits_per_plane));
       if (!CountInto(call, sink)) return 0;
       ExpandPalette(h, call.image->palette, false);
       return 1;
-    }
-    default:
+    } else if constexpr (std::is_void_v<typename CountingOf<PixelTraits<type>::kFacts.family>::Layout>) {
       return 0;
-  }
+    } else {
+      return with(typename CountingOf<PixelTraits<type>::kFacts.family>::Layout{});
+    }
+  });
 }
 
 int32_t HistogramHsb(const HistogramCall& call, WAppColorInfo* info) {
