@@ -37,6 +37,7 @@ std::uint32_t PaletteLuminance(std::uint32_t b, std::uint32_t g, std::uint32_t r
 
 // The counting of one pixel layout: Count adds `weight` for the pixel at p.
 struct CountRgb24 {
+  static constexpr PixelFamily kFamily = PixelFamily::kRgb;
   static constexpr int kBytes = 3;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     h.counts[RgbLuminance(p[0], p[1], p[2])] += weight;
@@ -46,6 +47,7 @@ struct CountRgb24 {
   }
 };
 struct CountRgb48 {
+  static constexpr PixelFamily kFamily = PixelFamily::kRgb48;
   static constexpr int kBytes = 6;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     const std::uint8_t high[3] = {p[1], p[3], p[5]};  // little-endian words: the high byte second
@@ -53,6 +55,7 @@ struct CountRgb48 {
   }
 };
 struct CountCmyk32 {
+  static constexpr PixelFamily kFamily = PixelFamily::kCmyk;
   static constexpr int kBytes = 4;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     const std::uint32_t k = p[3];
@@ -64,49 +67,35 @@ struct CountCmyk32 {
   }
 };
 struct CountLab24 {
+  static constexpr PixelFamily kFamily = PixelFamily::kLab;
   static constexpr int kBytes = 3;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     for (int c = 0; c < 3; ++c) h.counts[c * kBlock + p[c]] += weight;
   }
 };
 struct CountGray8 {
+  static constexpr PixelFamily kFamily = PixelFamily::kGray;
   static constexpr int kBytes = 1;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) { h.counts[p[0]] += weight; }
 };
 struct CountGray16 {
+  static constexpr PixelFamily kFamily = PixelFamily::kGray16;
   static constexpr int kBytes = 2;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) { h.counts[p[1]] += weight; }
 };
 
-// The counting layout of each family's pixels; `void` for a family not counted this way.
-template <PixelFamily F>
-struct CountingOf {
-  using Layout = void;
+// The counting layout of family F's pixels among `Layouts`; `void` for a family none counts.
+template <PixelFamily F, class... Layouts>
+struct LayoutOf {
+  using Type = void;
 };
-template <>
-struct CountingOf<PixelFamily::kRgb> {
-  using Layout = CountRgb24;
+template <PixelFamily F, class First, class... Rest>
+struct LayoutOf<F, First, Rest...> {
+  using Type = std::conditional_t<First::kFamily == F, First, typename LayoutOf<F, Rest...>::Type>;
 };
-template <>
-struct CountingOf<PixelFamily::kRgb48> {
-  using Layout = CountRgb48;
-};
-template <>
-struct CountingOf<PixelFamily::kCmyk> {
-  using Layout = CountCmyk32;
-};
-template <>
-struct CountingOf<PixelFamily::kLab> {
-  using Layout = CountLab24;
-};
-template <>
-struct CountingOf<PixelFamily::kGray> {
-  using Layout = CountGray8;
-};
-template <>
-struct CountingOf<PixelFamily::kGray16> {
-  using Layout = CountGray16;
-};
+template <IMAGETYPE T>
+using CountingOf = typename LayoutOf<PixelTraits<T>::kFacts.family, CountRgb24, CountRgb48, CountCmyk32,
+                                     CountLab24, CountGray8, CountGray16>::Type;
 
 // Hands a counter the rows of every piece, or the one pixel and the area of a solid tile.
 class PixelSink {
@@ -383,10 +372,10 @@ int32_t Histogram(const HistogramCall& call) {
       if (!CountInto(call, sink)) return 0;
       ExpandPalette(h, call.image->palette, false);
       return 1;
-    } else if constexpr (std::is_void_v<typename CountingOf<PixelTraits<type>::kFacts.family>::Layout>) {
+    } else if constexpr (std::is_void_v<CountingOf<type>>) {
       return 0;
     } else {
-      return with(typename CountingOf<PixelTraits<type>::kFacts.family>::Layout{});
+      return with(CountingOf<type>{});
     }
   });
 }
