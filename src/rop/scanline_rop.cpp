@@ -203,20 +203,21 @@ std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32
   return PaintPart(rs, call, rect) ? 1 : 0;
 }
 
+// A compositing core of one pixel layout.
+using CompositeCore = int (*)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t,
+                              const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                              std::uint32_t) noexcept;
+
 // A transparency paint: the paint, its working layout's compositing core and the colour as
 // one pixel of that layout.
 struct ScanTrans {
   RopPaint paint;
-  int (*core)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t, const std::uint8_t*,
-              const std::uint8_t*, const std::uint8_t*, std::uint32_t) noexcept = nullptr;
+  CompositeCore core = nullptr;
   std::uint8_t pixel[8] = {};
   std::int32_t pixel_bytes = 0;
 };
 
 // The compositing cores by pixel bytes, for the types whose pixels are samples of their channels.
-using CompositeCore = int (*)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t,
-                              const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
-                              std::uint32_t) noexcept;
 constexpr std::array<CompositeCore, 9> kCompositeCores = {nullptr,
                                                           AlphaCompositeRow8,
                                                           AlphaCompositeRow16,

@@ -318,8 +318,9 @@ TEST_F(DisplayTest, CheckerboardPhases) {
 }
 
 // On every type the checkerboard paints: the plain squares hold the pixel of an image filled
-// with the same colour (1-bit and four 16-bit channels take white and black), and under a
-// coverage of every weight a tiled image ends with the bytes of one block.
+// with the same colour (1-bit and four 16-bit channels take fixed bytes: all set on the first
+// square, all clear on the second), and under a coverage of every weight a tiled image ends
+// with the bytes of one block.
 TEST_F(DisplayTest, CheckerboardOnEveryTypeMatchesTheFillAndOneBlock) {
   struct Case {
     IMAGETYPE type;
