@@ -177,8 +177,9 @@ class PixelCursor {
 
  private:
   std::uint8_t* Address(const TILE* tile, std::int32_t x, std::int32_t y) const {
+    // The pixel lies in the tile, so its bit offset is not negative and the division a shift.
     return tile->data + std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row +
-           std::int64_t(x - tile->rect.left) * bits_per_pixel_ / 8;
+           (std::uint64_t(x - tile->rect.left) * std::uint32_t(bits_per_pixel_) >> 3);
   }
 
   _rimage& image_;

@@ -191,7 +191,8 @@ TEST_F(ShearTest, WholePixelShearsMoveEachLineByItsWholeShift) {
       }
       const std::vector<std::uint8_t> from = Read(*source);
       for (const bool horizontal : {false, true}) {
-        for (const double k : {0.37, -0.61}) {
+        // Short runs of equal shift, and runs of 11 and 50 columns that copy in longer words.
+        for (const double k : {0.37, -0.61, 0.09, -0.02}) {
           SCOPED_TRACE(::testing::Message() << "type " << type << " tiled " << tiled << " horizontal "
                                             << horizontal << " k " << k);
           ImageHandle out;

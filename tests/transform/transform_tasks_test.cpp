@@ -213,6 +213,7 @@ TEST_F(TransformTasksTest, ShearsIntoOneBlockGiveTheBytesOfShearsIntoTiles) {
   };
   const Shear shears[] = {{kShearWholePixels, false, 0.31},
                           {kShearWholePixels, false, -0.77},
+                          {kShearWholePixels, false, 0.012},
                           {kShearWholePixels, true, -0.42},
                           {1, true, 0.58},
                           {1, false, -0.36},
@@ -221,6 +222,20 @@ TEST_F(TransformTasksTest, ShearsIntoOneBlockGiveTheBytesOfShearsIntoTiles) {
   Kept keep;
   std::vector<PixelImage*> sources;
   for (const Case& c : cases) sources.push_back(&Source(keep, c.type, 530, 470, kStorageTiled, c.alpha));
+  // An alpha image smaller than its picture, placed inside it, and a clip rectangle that cuts
+  // both: the lines start inside the alpha image, away from its corner.
+  PixelImage& placed = Source(keep, kImageRgb24, 530, 470, kStorageTiled, false);
+  _rimage* mask = RIPCreateImageEx(kImageSoftMask8, 330, 290, 0, 0, kImageStorageTiled, nullptr, 0);
+  ASSERT_NE(mask, nullptr);
+  std::vector<std::uint8_t> values(std::size_t(330) * 290);
+  for (int y = 0; y < 290; ++y)
+    for (int x = 0; x < 330; ++x) values[std::size_t(y * 330 + x)] = AlphaPattern(x, y, 0);
+  ASSERT_EQ(RIPSetImageData(mask, 0, 0, 330, 290, 330, values.data(), kRopCopy), 1);
+  RIPSetAlpha(nullptr, nullptr, &placed.image, mask, nullptr);
+  const RRECT alpha_rect{70, 40 + 289, 70 + 329, 40}, clip{130, 400, 520, 90};
+  RIPSetAlphaRect(nullptr, &placed.image, &alpha_rect);
+  RIPSetClipRect(nullptr, &placed.image, &clip);
+  sources.push_back(&placed);
   const auto run = [&](bool tiled) {
     std::vector<std::vector<std::uint8_t>> results;
     for (PixelImage* source : sources) {

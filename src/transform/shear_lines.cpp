@@ -1,0 +1,303 @@
+// Moving the lines of a shear pass between an image and line buffers.
+#include "transform/shear_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "rip/tiles.h"
+#include "rip/transform.h"
+#include "tiles/tile_walk.h"
+#include "transform/shear.h"
+#include "transform/simd/byte_turn.h"
+
+namespace rip {
+namespace shear {
+
+bool TileColorPixel(const CLR_COLORSPEC& spec, std::uint8_t* pixel) {
+  if (spec.model == kColorModelPaletteIndex) {
+    pixel[0] = spec.components.bytes[0];
+    return true;
+  }
+  return RIPGetPixelFromColorSpec(pixel, &spec) != 0;
+}
+
+namespace {
+
+// Calls body(std::integral_constant<std::int64_t, B>) for the pixel sizes of the working types,
+// so that moving one pixel is a fixed-size copy; other sizes take body(bytes).
+template <class Body>
+void WithPixelBytes(std::int64_t bytes, Body&& body) {
+  switch (bytes) {
+    case 1:
+      return body(std::integral_constant<std::int64_t, 1>{});
+    case 2:
+      return body(std::integral_constant<std::int64_t, 2>{});
+    case 3:
+      return body(std::integral_constant<std::int64_t, 3>{});
+    case 4:
+      return body(std::integral_constant<std::int64_t, 4>{});
+    case 6:
+      return body(std::integral_constant<std::int64_t, 6>{});
+    case 8:
+      return body(std::integral_constant<std::int64_t, 8>{});
+    default:
+      return body(bytes);
+  }
+}
+
+// Line i's run written into row j0 + i, one at a time.
+std::int32_t WriteRowsOneByOne(std::vector<LineBuffers>& lines, std::int32_t from, std::int32_t to,
+                               const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0) {
+  for (std::int32_t i = from; i < to; ++i) {
+    const LineBuffers& line = lines[std::size_t(i)];
+    const std::int32_t code = TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image,
+                                               std::int32_t(line.start), j0 + i, line.count, true, false);
+    if (code != kAffine2Ok) return code;
+  }
+  return kAffine2Ok;
+}
+
+// Each of n lines' runs into row j0 + i. The rows of one tile row go together, their tiles locked
+// once, when their runs join into one stretch, so that every tile locked is one a run reaches (a
+// one-colour tile that no run reaches stays so); else they go one at a time.
+std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
+                       const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0) {
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  const std::int64_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
+  for (std::int32_t i = 0; i < n;) {
+    // Lines [i, next) lie in one tile row.
+    const std::int64_t tile_row = (std::int64_t(j0) + i) / tile_height;
+    std::int32_t next = i + 1;
+    while (next < n && (std::int64_t(j0) + next) / tile_height == tile_row) ++next;
+    // Their runs, clipped to the image, by where they start.
+    std::int32_t order[kColumnBand];
+    std::int32_t runs = 0;
+    for (std::int32_t k = i; k < next; ++k) {
+      const LineBuffers& line = lines[std::size_t(k)];
+      const std::int64_t lo = std::max<std::int64_t>(line.start, 0),
+                         hi = std::min<std::int64_t>(line.start + line.count, image.width);
+      if (lo >= hi || j0 + k >= image.height) continue;
+      std::int32_t at = runs++;
+      for (; at > 0 && lines[std::size_t(order[at - 1])].start > line.start; --at) order[at] = order[at - 1];
+      order[at] = k;
+    }
+    bool joined = runs > 0;
+    std::int64_t low = 0, high = 0;
+    for (std::int32_t r = 0; r < runs && joined; ++r) {
+      const LineBuffers& line = lines[std::size_t(order[r])];
+      const std::int64_t lo = std::max<std::int64_t>(line.start, 0),
+                         hi = std::min<std::int64_t>(line.start + line.count, image.width);
+      if (r == 0) low = lo, high = hi;
+      joined = lo <= high;
+      high = std::max(high, hi);
+    }
+    if (!joined) {
+      if (runs > 0) {
+        const std::int32_t code = WriteRowsOneByOne(lines, i, next, field, image, j0);
+        if (code != kAffine2Ok) return code;
+      }
+      i = next;
+      continue;
+    }
+    const std::int32_t top =
+        std::int32_t(std::min<std::int64_t>(std::int64_t(j0) + next - 1, image.height - 1));
+    TileWalk walk(image, RRECT{std::int32_t(low), top, std::int32_t(high - 1), j0 + i}, kLockReadWrite);
+    for (const TilePiece& piece : walk) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        const LineBuffers& line = lines[std::size_t(row - j0)];
+        const std::int64_t lo = std::max<std::int64_t>(line.start, piece.rect.left),
+                           hi = std::min<std::int64_t>(line.start + line.count - 1, piece.rect.right);
+        if (lo > hi) continue;
+        std::memcpy(piece.At(std::int32_t(lo), row), line.*field + (lo - line.start) * b,
+                    std::size_t((hi - lo + 1) * b));
+      }
+    }
+    if (!walk.Succeeded()) return kAffine2LockFailed;
+    i = next;
+  }
+  return kAffine2Ok;
+}
+
+}  // namespace
+
+std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
+                           std::vector<std::uint8_t> LineBuffers::*field, _rimage& image, std::int32_t x,
+                           std::int32_t y, std::int32_t length, bool horizontal) {
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  if (!horizontal && n == 1)
+    return TransferPixelRun((lines[0].*field).data() + first * b, image, x, y, length, false, true);
+  if (length < 1) return kAffine2Ok;
+  const std::int64_t columns_wide = horizontal ? length : n, rows_high = horizontal ? n : length;
+  RRECT band{x, std::int32_t(std::min<std::int64_t>(std::int64_t(y) + rows_high - 1, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(x) + columns_wide - 1, image.width - 1)), y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, band, image.type == kImageCmyk64 ? kLockRead : kLockColorSpecRead);
+  for (const TilePiece& piece : walk) {
+    const CLR_COLORSPEC* color = RIPGetTileColor(piece.tile);
+    std::uint8_t pixel[8] = {};
+    if (color && !TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+    if (horizontal) {
+      // Rows: a stretch of each row, the tile locked once for the band's rows.
+      const std::int64_t count = piece.Width();
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        std::uint8_t* at = (lines[std::size_t(row - y)].*field).data() + (first + piece.rect.left - x) * b;
+        if (!color) {
+          std::memcpy(at, piece.Row(row), std::size_t(count * b));
+        } else {
+          for (std::int64_t i = 0; i < count; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
+        }
+      }
+      continue;
+    }
+    std::uint8_t* into[kColumnBand];
+    for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column) {
+      into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
+    }
+    const std::int32_t columns = piece.Width();
+    std::int32_t row = piece.rect.bottom;
+    if (b == 1 && columns == kColumnBand && !color) {
+      // Byte pixels of a whole band, sixteen rows at a time turned into the sixteen columns.
+      for (; row + 15 <= piece.rect.top; row += 16) {
+        const std::uint8_t* rows[16];
+        std::uint8_t* columns_at[16];
+        for (int k = 0; k < 16; ++k) rows[k] = piece.Row(row + k), columns_at[k] = into[k] + (row - y);
+        TurnBytes16(rows, columns_at);
+      }
+    }
+    WithPixelBytes(b, [&](auto bytes) {
+      const std::int64_t step = color ? 0 : std::int64_t(bytes);
+      for (; row <= piece.rect.top; ++row) {
+        const std::uint8_t* from = color ? pixel : piece.Row(row);
+        const std::int64_t at = (row - y) * bytes;
+        for (std::int32_t c = 0; c < columns; ++c, from += step)
+          std::memcpy(into[c] + at, from, std::size_t(bytes));
+      }
+    });
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
+                        const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
+                        bool horizontal) {
+  if (horizontal) return WriteRows(lines, n, field, image, j0);
+  if (n == 1) {
+    const LineBuffers& line = lines[0];
+    return TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image, j0, std::int32_t(line.start),
+                            line.count, false, false);
+  }
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  std::int64_t low = std::numeric_limits<std::int64_t>::max(),
+               high = std::numeric_limits<std::int64_t>::min();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const LineBuffers& line = lines[std::size_t(i)];
+    if (line.count < 1) continue;
+    low = std::min(low, line.start);
+    high = std::max(high, line.start + line.count - 1);
+  }
+  if (low > high) return kAffine2Ok;
+  RRECT band{j0, std::int32_t(std::min<std::int64_t>(high, image.height - 1)),
+             std::int32_t(std::min<std::int64_t>(std::int64_t(j0) + n - 1, image.width - 1)),
+             std::int32_t(std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min()))};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(band, whole)) return kAffine2Ok;
+  TileWalk walk(image, band, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::uint8_t* from[kColumnBand];
+    std::int64_t starts[kColumnBand], ends[kColumnBand];
+    const std::int32_t columns = piece.Width();
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
+      from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
+    }
+    // The rows that every column's run covers go without a test a pixel.
+    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                 all_to = std::numeric_limits<std::int64_t>::max();
+    for (std::int32_t c = 0; c < columns; ++c)
+      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
+    WithPixelBytes(b, [&](auto bytes) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        std::uint8_t* to = piece.Row(row);
+        if (b == 1 && columns == kColumnBand && row >= all_from && row + 15 < all_to &&
+            row + 15 <= piece.rect.top) {
+          // Byte pixels of a whole band, sixteen columns at a time turned into sixteen rows.
+          const std::uint8_t* columns_at[16];
+          std::uint8_t* rows[16];
+          for (int k = 0; k < 16; ++k) {
+            columns_at[k] = from[k] + (row - starts[k]);
+            rows[k] = piece.Row(row + k);
+          }
+          TurnBytes16(columns_at, rows);
+          row += 15;
+          continue;
+        }
+        if (row >= all_from && row < all_to) {
+          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          continue;
+        }
+        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
+          if (row >= starts[c] && row < ends[c]) {
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          }
+        }
+      }
+    });
+  }
+  return walk.Succeeded() ? kAffine2Ok : kAffine2LockFailed;
+}
+
+}  // namespace shear
+
+using shear::Intersect;
+using shear::TileColorPixel;
+
+std::int32_t TransferPixelRun(std::uint8_t* buffer, _rimage& image, std::int32_t x, std::int32_t y,
+                              std::int32_t count, bool along_row, bool read) {
+  if (count < 1) return kAffine2Ok;
+  const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
+  const std::int64_t end = (along_row ? std::int64_t(x) : std::int64_t(y)) + count - 1;
+  RRECT run = along_row ? RRECT{x, y, std::int32_t(std::min<std::int64_t>(end, image.width - 1)), y}
+                        : RRECT{x, std::int32_t(std::min<std::int64_t>(end, image.height - 1)), x, y};
+  const RRECT whole{0, image.height - 1, image.width - 1, 0};
+  if (!Intersect(run, whole)) return kAffine2Ok;
+  const std::uint32_t mode = !read                        ? kLockReadWrite
+                             : image.type == kImageCmyk64 ? kLockRead
+                                                          : kLockColorSpecRead;
+  std::int32_t status = kAffine2Ok;
+  TileWalk walk(image, run, mode);
+  for (const TilePiece& piece : walk) {
+    const std::int32_t start = along_row ? piece.rect.left - x : piece.rect.bottom - y;
+    const std::int32_t n = along_row ? piece.Width() : piece.Height();
+    std::uint8_t* at = buffer + start * b;
+    const CLR_COLORSPEC* color = read ? RIPGetTileColor(piece.tile) : nullptr;
+    if (color) {
+      std::uint8_t pixel[8] = {};
+      if (!TileColorPixel(*color, pixel)) status = kAffine2PassFailed;
+      for (std::int32_t i = 0; i < n; ++i) std::memcpy(at + i * b, pixel, std::size_t(b));
+    } else if (along_row) {
+      std::uint8_t* pixels = piece.Row(piece.rect.bottom);
+      if (read)
+        std::memcpy(at, pixels, std::size_t(n * b));
+      else
+        std::memcpy(pixels, at, std::size_t(n * b));
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::uint8_t* pixel = piece.At(piece.rect.left, piece.rect.bottom + i);
+        if (read)
+          std::memcpy(at + i * b, pixel, std::size_t(b));
+        else
+          std::memcpy(pixel, at + i * b, std::size_t(b));
+      }
+    }
+  }
+  if (!walk.Succeeded()) return kAffine2LockFailed;
+  return status;
+}
+
+}  // namespace rip
