@@ -65,21 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = int(in.Next<uint8_t>()) % (kMaxPoints + 1) - 1;  // -1 .. kMaxPoints
     std::vector<POINT> points(kMaxPoints);
     std::vector<NODETYPE> types(kMaxPoints);
-    bool far[kMaxPoints];
     for (int i = 0; i < kMaxPoints; ++i) {
       // Mostly small coordinates around the image, now and then anything at all.
-      far[i] = in.Next<uint8_t>() >= 200;
-      points[size_t(i)] = far[i] ? POINT{in.Next<int32_t>(), in.Next<int32_t>()}
-                                 : POINT{in.Next<int8_t>() + 24, in.Next<int8_t>() + 20};
+      points[size_t(i)] = in.Next<uint8_t>() >= 200 ? POINT{in.Next<int32_t>(), in.Next<int32_t>()}
+                                                    : POINT{in.Next<int8_t>() + 24, in.Next<int8_t>() + 20};
       types[size_t(i)] = NODETYPE(in.Next<uint8_t>());
-    }
-    // No far point shapes a curve: a stroked cubic is walked pixel by pixel along its whole
-    // length, up to a million steps a piece, however little of it shows, and such inputs
-    // would take nearly all of the fuzzer's time.
-    for (int i = 0; i < kMaxPoints; ++i) {
-      if ((types[size_t(i)] & kNodeKindMask) != kNodeBezierTo) continue;
-      for (int k = i > 0 ? i - 1 : 0; k <= i + 2 && k < kMaxPoints; ++k)
-        if (far[k]) types[size_t(i)] = NODETYPE(kNodeLineTo);
     }
     const int close = in.Next<uint8_t>() & 1;
     const POINT* p = count < 0 ? nullptr : points.data();

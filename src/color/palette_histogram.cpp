@@ -18,25 +18,29 @@ inline int RedLevel(int cell) { return cell >> 10; }
 inline int GreenLevel(int cell) { return (cell >> 5) & 31; }
 inline int BlueLevel(int cell) { return cell & 31; }
 
-MallocPtr<Histogram> FillHistogram(PALETTESOURCE& source) {
+// The histogram of the source's pixels, and its occupied cells in rising order: the work after
+// it follows the colours there are, not the volume of the cube. Null when memory ran out.
+MallocPtr<Histogram> FillHistogram(PALETTESOURCE& source, std::vector<int>& occupied) {
   MallocPtr<Histogram> histogram(static_cast<Histogram*>(Calloc(kCells, sizeof(std::uint64_t))));
   if (histogram == nullptr) return histogram;
   std::uint64_t* cells = *histogram;
-  WalkPaletteSources(source, [cells](int blue, int green, int red, std::uint64_t count) {
-    cells[CellOf(red, green, blue)] += count;
+  bool failed = false;
+  WalkPaletteSources(source, [&](int blue, int green, int red, std::uint64_t count) {
+    const int cell = CellOf(red, green, blue);
+    if (cells[cell] == 0 && count != 0) {
+      try {
+        occupied.push_back(cell);
+      } catch (...) {
+        failed = true;
+        return false;
+      }
+    }
+    cells[cell] += count;
     return true;
   });
+  if (failed) histogram.reset();
+  std::sort(occupied.begin(), occupied.end());
   return histogram;
-}
-
-// The occupied cells in rising order: the boxes of the median cut are runs of this list, so
-// that their work follows the colours there are, not the volume of the cube they span.
-std::vector<int> OccupiedCells(const std::uint64_t* cells) {
-  std::vector<int> occupied;
-  for (int cell = 0; cell < kCells; ++cell) {
-    if (cells[cell] != 0) occupied.push_back(cell);
-  }
-  return occupied;
 }
 
 int LevelOf(int cell, int channel) { return (cell >> (10 - 5 * channel)) & 31; }
@@ -132,27 +136,22 @@ void AverageMedianCutBoxes(const std::uint64_t* cells, const std::vector<int>& o
   }
 }
 
-std::size_t DistinctCells(const std::uint64_t* cells) {
-  return static_cast<std::size_t>(
-      std::count_if(cells, cells + kCells, [](std::uint64_t n) { return n != 0; }));
-}
-
 }  // namespace
 
 std::int32_t OptimizePaletteMedianCut(PALETTESOURCE& source, RPALETTEENTRY* entries,
                                       std::int32_t count) noexcept {
   if (entries == nullptr || count < 1) return 0;
   try {
-    const MallocPtr<Histogram> histogram = FillHistogram(source);
+    std::vector<int> occupied;
+    const MallocPtr<Histogram> histogram = FillHistogram(source, occupied);
     if (histogram == nullptr) return 0;
     const std::uint64_t* cells = *histogram;
-    std::vector<int> occupied = OccupiedCells(cells);
     const std::size_t n = std::min<std::size_t>(occupied.size(), static_cast<std::size_t>(count));
     if (n == 0) return 0;
     std::vector<Box> boxes;
     boxes.reserve(n);
     boxes.push_back(Box{0, 0, occupied.size()});
-    for (int i = 0; i < kCells; ++i) boxes[0].count += cells[i];
+    for (const int cell : occupied) boxes[0].count += cells[cell];
     SplitMedianCutBoxes(cells, occupied, boxes, n);
     AverageMedianCutBoxes(cells, occupied, boxes);
     const auto key = [](const Box& b) { return 30 * b.color.red + 59 * b.color.green + 11 * b.color.blue; };
@@ -168,21 +167,25 @@ std::int32_t OptimizePalettePopularity(PALETTESOURCE& source, RPALETTEENTRY* ent
                                        std::int32_t count) noexcept {
   if (entries == nullptr || count < 1) return 0;
   try {
-    const MallocPtr<Histogram> histogram = FillHistogram(source);
+    std::vector<int> occupied;
+    const MallocPtr<Histogram> histogram = FillHistogram(source, occupied);
     if (histogram == nullptr) return 0;
     const std::uint64_t* cells = *histogram;
-    std::vector<std::uint64_t> sorted(cells, cells + kCells);
-    const std::size_t n = std::min<std::size_t>(DistinctCells(cells), static_cast<std::size_t>(count));
+    const std::size_t n = std::min<std::size_t>(occupied.size(), static_cast<std::size_t>(count));
     if (n == 0) return 0;
+    std::vector<std::uint64_t> sorted;
+    sorted.reserve(occupied.size());
+    for (const int cell : occupied) sorted.push_back(cells[cell]);
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n - 1), sorted.end(),
                      std::greater<>());
     const std::uint64_t threshold = sorted[n - 1];
     // The cells above the threshold all get an entry; ties at it go to the lower cells.
     std::size_t above = 0;
-    for (int cell = 0; cell < kCells; ++cell) above += cells[cell] > threshold ? 1 : 0;
+    for (const int cell : occupied) above += cells[cell] > threshold ? 1 : 0;
     std::size_t ties = n - above, written = 0;
-    for (int cell = 0; cell < kCells && written < n; ++cell) {
-      if (cells[cell] < threshold || cells[cell] == 0) continue;
+    for (std::size_t i = 0; i < occupied.size() && written < n; ++i) {
+      const int cell = occupied[i];
+      if (cells[cell] < threshold) continue;
       if (cells[cell] == threshold) {
         if (ties == 0) continue;
         --ties;

@@ -177,21 +177,16 @@ TEST_F(PaletteOptimize, OneColourBlocksOfNoPixelsChangeNoPalette) {
 
 TEST_F(PaletteOptimize, PopularityKeepsTheCommonestAndBreaksTiesByCell) {
   // Counts: black 2, red 2, white 5, blue 1. Asked for 2: white surely, then of the tied pair
-  // the lower cell (black), even though white's cell comes last.
-  BufferSource s = FromColours({{0, 0, 0},
-                                {0, 0, 0},
-                                {255, 0, 0},
-                                {255, 0, 0},
-                                {255, 255, 255},
-                                {255, 255, 255},
-                                {255, 255, 255},
-                                {255, 255, 255},
-                                {255, 255, 255},
-                                {0, 0, 255}},
-                               1);
-  std::array<RPALETTEENTRY, 2> e{};
-  ASSERT_EQ(OptimizePalettePopularity(s.source, e.data(), 2), 2);
-  EXPECT_EQ(AsSet(e.data(), 2), (std::set<Colour>{{0, 0, 0}, {255, 255, 255}}));
+  // the lower cell (black), even though white's cell comes last, and whichever of the pair
+  // comes first.
+  const Colour black{0, 0, 0}, red{255, 0, 0}, white{255, 255, 255}, blue{0, 0, 255};
+  for (const bool red_first : {false, true}) {
+    const Colour a = red_first ? red : black, b = red_first ? black : red;
+    BufferSource s = FromColours({a, a, b, b, white, white, white, white, white, blue}, 1);
+    std::array<RPALETTEENTRY, 2> e{};
+    ASSERT_EQ(OptimizePalettePopularity(s.source, e.data(), 2), 2);
+    EXPECT_EQ(AsSet(e.data(), 2), (std::set<Colour>{black, white})) << red_first;
+  }
 }
 
 // The mean squared error of the pixels against their nearest entry.

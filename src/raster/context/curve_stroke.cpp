@@ -39,18 +39,79 @@ std::uint32_t RRectOutcode(const RRECT& r, int x, int y) {
 constexpr int kMaxCurveSteps = 1 << 20;
 constexpr int kMaxStepTries = 64;
 
+// A piece whose ends lie further than kFarReach pixels beyond the clip is first cut to its
+// part within kCutMargin of it; nearer pieces are walked whole.
+constexpr double kFarReach = 1 << 14;
+constexpr double kCutMargin = 256;
+
+// Where one coordinate of a piece, monotonic from c[0] to c[3], reaches v: the parameter just
+// before it for `before`, else just after it.
+double Crossing(const double c[4], double v, bool before) {
+  const auto at = [&](double t) {
+    const double s = 1 - t;
+    return s * s * s * c[0] + 3 * s * s * t * c[1] + 3 * s * t * t * c[2] + t * t * t * c[3];
+  };
+  const bool rising = c[3] >= c[0];
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    ((at(mid) < v) == rising ? lo : hi) = mid;
+  }
+  return before ? lo : hi;
+}
+
+// The part of a monotonic piece that comes within kCutMargin of the clip, for a piece reaching
+// far beyond it (else the piece itself); false when no part comes that near. Each coordinate
+// moves one way, so that part is one run of the parameter, found on each axis by bisection.
+bool NearPart(const DPOINT points[4], const RRECT& clip, DPOINT part[4]) {
+  std::copy(points, points + 4, part);
+  const double lo[2] = {clip.left - kCutMargin, clip.bottom - kCutMargin};
+  const double hi[2] = {clip.right + 1 + kCutMargin, clip.top + 1 + kCutMargin};
+  double t0 = 0, t1 = 1;
+  bool far = false;
+  for (int axis = 0; axis < 2; ++axis) {
+    double c[4];
+    for (int i = 0; i < 4; ++i) c[i] = axis == 0 ? points[i].x : points[i].y;
+    const double first = std::min(c[0], c[3]), last = std::max(c[0], c[3]);
+    if (first >= lo[axis] - kFarReach && last <= hi[axis] + kFarReach) continue;
+    far = true;
+    const bool rising = c[3] >= c[0];
+    const double enter = rising ? lo[axis] : hi[axis], leave = rising ? hi[axis] : lo[axis];
+    if (rising ? c[0] < enter : c[0] > enter) t0 = std::max(t0, Crossing(c, enter, true));
+    if (rising ? c[3] > leave : c[3] < leave) t1 = std::min(t1, Crossing(c, leave, false));
+  }
+  if (!far) return true;
+  if (t0 >= t1) return false;
+  const double cuts[2] = {t0, t1};
+  const bool cut0 = t0 > 0, cut1 = t1 < 1;
+  if (!cut0 && !cut1) return true;
+  DPOINT chain[10];
+  SplitCubicAtParameters(points, std::span<const double>(cut0 ? cuts : cuts + 1, cut0 && cut1 ? 2 : 1),
+                         chain);
+  std::copy(chain + (cut0 ? 3 : 0), chain + (cut0 ? 7 : 4), part);
+  return true;
+}
+
 }  // namespace
 
 // Walks the piece one pixel along its major axis at a time, the parameter step adapted so
 // that each step lands near the next pixel centre, and paints a pixel pair at each position;
 // where the major axis changes, the stroke ends and starts again at that point so that the
-// stroker joins the two parts.
+// stroker joins the two parts. A far-reaching piece is cut to the part near the clip first, and
+// the walk ends where the piece leaves the clip or passes it without showing, so that a piece
+// costs what shows however far it reaches.
 void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
   FpuPrecisionGuard guard;
   RRECT clip;
   if (!bitmap_->ClipRect(clip)) return;
+  DPOINT kept[4];
+  if (!NearPart(points, clip, kept)) {
+    StartClipped();
+    EndClipped();
+    return;
+  }
   DPOINT p[4];
-  for (int i = 0; i < 4; ++i) p[i] = {points[i].x + 0.5, points[i].y + 0.5};
+  for (int i = 0; i < 4; ++i) p[i] = {kept[i].x + 0.5, kept[i].y + 0.5};
   const int x0 = Floor(p[0].x), y0 = Floor(p[0].y), x3 = Floor(p[3].x), y3 = Floor(p[3].y);
   const RRECT grown{clip.left - 1, clip.top + 1, clip.right + 1, clip.bottom - 1};
   const std::uint32_t code0 = RRectOutcode(grown, x0, y0), code3 = RRectOutcode(grown, x3, y3);
@@ -79,6 +140,14 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
   }
   AxisStepper* minor = major == &xs ? &ys : &xs;
   bool x_major = major == &xs;
+  // The piece moves one way along each axis, so once the walk is past the clip's far side in
+  // the direction it moves, nothing more of it can show.
+  const double x_way = xs.direction, y_way = ys.direction;
+  const auto beyond = [&] {
+    const std::int64_t x = Floor(xs.value), y = Floor(ys.value), margin = cull_margin_;
+    return (x_way > 0 && x > grown.right + margin) || (x_way < 0 && x < grown.left - margin) ||
+           (y_way > 0 && y > grown.top + margin) || (y_way < 0 && y < grown.bottom - margin);
+  };
   curve_t_ = param.t;
   curve_step_ = param.dt;
   xs.direction += 0.5;
@@ -187,7 +256,7 @@ void CBmpRC::DrawMonotonicCubic(const DPOINT points[4]) {
     sample();
     flags = 0;
     mask = mask_here(cur);
-    if (mask == 0 && visible) {
+    if (mask == 0 && (visible || (!end_in && beyond()))) {
       left_clip = true;
       break;
     }

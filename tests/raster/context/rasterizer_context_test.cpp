@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "raster/buffers.h"
 #include "raster/context/bmp_rc.h"
 #include "raster/context/rasterizer_access.h"
+#include "raster/sinks/pixel_sink.h"
 #include "support/handles.h"
 #include "support/pixel_images.h"
 #include "support/started_library.h"
@@ -292,6 +294,45 @@ TEST_F(RasterizerContextTest, FarCurvesAndLinesAreWalkedSafely) {
   EXPECT_EQ(rc->PolyDraw(far, types, 5, 1), 1);
   EXPECT_EQ(rc->PolyFill(far, types, 5), 1);
   EXPECT_EQ(rc->PolyLine(far, 5), 1);
+}
+
+// The stroker with its pixel pairs recorded instead of painted.
+class RecordingRC : public CBmpRC {
+ public:
+  explicit RecordingRC(std::unique_ptr<CRIPBitmap> sink)
+      : CBmpRC(nullptr, sink.get()), sink_(std::move(sink)) {
+    SetIntercepting(true);
+  }
+  void AddPixelPair(int x0, int y0, std::uint8_t c0, int x1, int y1, std::uint8_t c1, int mask) override {
+    ++pairs;
+    if (mask != 0) shown.push_back({x0, y0, c0, x1, y1, c1, mask});
+  }
+  long pairs = 0;
+  std::vector<std::vector<int>> shown;
+
+ private:
+  std::unique_ptr<CRIPBitmap> sink_;
+};
+
+// Curves reaching a million pixels beyond a 16 x 16 image are walked over what shows and little
+// more: from the pixel column just left of the image away from it, along the row just above it
+// past its right side (both once walked for their whole length), and straight across it, where
+// the pairs that show are those of the same line ending 40 pixels beyond the image.
+TEST_F(RasterizerContextTest, FarCurvesAreWalkedOnlyWhereTheyShow) {
+  const auto walk = [](const DPOINT(&points)[4]) {
+    Blank mask(16, 16);
+    auto sink = MakePixelSink(mask.image);
+    EXPECT_NE(sink, nullptr);
+    RecordingRC rc(std::move(sink));
+    EXPECT_EQ(rc.BezierSegment(points), 1);
+    EXPECT_LE(rc.pairs, 40) << points[0].x;
+    return rc.shown;
+  };
+  EXPECT_TRUE(walk({{-1.2, 8}, {-300000, 8.3}, {-700000, 9}, {-1e6, 9.5}}).empty());
+  EXPECT_TRUE(walk({{-3e5, 16.2}, {-1e5, 16.2}, {1e5, 16.3}, {3e5, 16.4}}).empty());
+  const auto far = walk({{-1e6, 8.3}, {-3e5, 8.3}, {3e5, 8.3}, {1e6, 8.3}});
+  EXPECT_EQ(far.size(), 16u);
+  EXPECT_EQ(far, walk({{-40, 8.3}, {-10, 8.3}, {26, 8.3}, {56, 8.3}}));
 }
 
 // Eight threads, each with its own image and context, draw the same figure at once; every
