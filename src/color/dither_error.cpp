@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "color/dither_frame.h"
+#include "color/row_formats.h"
 #include "core/palette.h"
 #include "core/palette_lookup.h"
 #include "core/tables.h"
@@ -176,11 +177,8 @@ bool SixteenColorErrorRows(DitherRows a) {
     err = {v[0] - e.blue, v[1] - e.green, v[2] - e.red};
     return index;
   };
-  // One nibble writer a row, created when the row begins.
-  dither::NibbleWriter writer(nullptr, 0);
-  const auto emit = [&](std::uint8_t* d) {
-    writer = dither::NibbleWriter(d, a.bit_offset);
-    return [&writer](int, int out) { writer.Put(out); };
+  const auto emit = [&a](std::uint8_t* d) {
+    return [d, &a](int i, int out) { PutPacked<4>(d, a.bit_offset, std::uint32_t(i), unsigned(out)); };
   };
   return DiffuseRows<3>(a, Diffusion{.raw_left = true}, ColorValues(read), NoInitial<3>(), quantise, emit);
 }
@@ -220,10 +218,8 @@ bool BitErrorRows(DitherRows a) {
     err[0] = white ? v[0] - 255 : v[0];
     return white ? 1 : 0;
   };
-  dither::BitWriter writer(nullptr, 0);
-  const auto emit = [&](std::uint8_t* d) {
-    writer = dither::BitWriter(d, a.bit_offset);
-    return [&writer](int, int out) { writer.Put(out != 0); };
+  const auto emit = [&a](std::uint8_t* d) {
+    return [d, &a](int i, int out) { PutPacked<1>(d, a.bit_offset, std::uint32_t(i), unsigned(out)); };
   };
   return DiffuseRows<1>(a, Diffusion{}, value, NoInitial<1>(), quantise, emit);
 }

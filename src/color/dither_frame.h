@@ -62,46 +62,4 @@ bool RunRows(const DitherRows& a, RowFn&& row) {
       [&](std::uint8_t* dst, const std::uint8_t* src) { row(r++, src, dst); }, ProgressStep::kBeforeRow);
 }
 
-// Writes 1-bit pixels from a bit offset, leaving the other bits of the bytes alone.
-class BitWriter {
- public:
-  BitWriter(std::uint8_t* row, int bit_offset)
-      : byte_(row + bit_offset / 8), mask_(0x80 >> (bit_offset & 7)) {}
-  void Put(bool white) {
-    if (white)
-      *byte_ |= mask_;
-    else
-      *byte_ &= static_cast<std::uint8_t>(~mask_);
-    mask_ >>= 1;
-    if (mask_ == 0) {
-      mask_ = 0x80;
-      ++byte_;
-    }
-  }
-
- private:
-  std::uint8_t* byte_;
-  unsigned mask_;
-};
-
-// Writes 4-bit pixels from the nibble the offset names (0 high, 4 low).
-class NibbleWriter {
- public:
-  NibbleWriter(std::uint8_t* row, int bit_offset) : byte_(row), high_(bit_offset != 4) {}
-  void Put(int index) {
-    const auto value = static_cast<std::uint8_t>(index & 15);
-    if (high_) {
-      *byte_ = static_cast<std::uint8_t>((*byte_ & 0x0F) | (value << 4));
-    } else {
-      *byte_ = static_cast<std::uint8_t>((*byte_ & 0xF0) | value);
-      ++byte_;
-    }
-    high_ = !high_;
-  }
-
- private:
-  std::uint8_t* byte_;
-  bool high_;
-};
-
 }  // namespace rip::dither

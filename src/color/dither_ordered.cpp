@@ -4,6 +4,7 @@
 #include <array>
 
 #include "color/dither_frame.h"
+#include "color/row_formats.h"
 #include "color/simd/ordered_bit_chunks.h"
 #include "core/cpu_features.h"
 #include "core/palette.h"
@@ -77,12 +78,11 @@ bool Ordered16Rows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   const std::int32_t intensity = dither::Intensity(a.rs);
   return RunRows(a, [&](int r, const std::uint8_t* s, std::uint8_t* d) {
-    dither::NibbleWriter out(d, a.bit_offset);
     for (int i = 0; i < a.width; ++i) {
       const Rgb c = read(s, i);
       const int index = DitherTo16ColorIndex(c.red, c.green, c.blue, a.x + i, a.y - r, intensity);
       if constexpr (kPacked)
-        out.Put(index);
+        PutPacked<4>(d, a.bit_offset, std::uint32_t(i), unsigned(index));
       else
         d[i] = static_cast<std::uint8_t>(index);
     }
@@ -168,9 +168,9 @@ bool OrderedBitRows(DitherRows a) {
     const auto white = [&](int i) { return BitValue<kSource>(read(s, i)) > row[(a.x + i) & mask]; };
     // Single bits up to the first whole byte, then whole bytes, then the bits of the last byte.
     const int lead = std::min(a.width, (8 - (a.bit_offset & 7)) & 7);
-    dither::BitWriter head(d, a.bit_offset);
+    const auto put = [&](int i) { PutPacked<1>(d, a.bit_offset, std::uint32_t(i), white(i) ? 1u : 0u); };
     int i = 0;
-    for (; i < lead; ++i) head.Put(white(i));
+    for (; i < lead; ++i) put(i);
     std::uint8_t* byte = d + (a.bit_offset + lead) / 8;
     // Chunks are a whole number of matrix widths long, so each starts at the same phase.
     const int whole = (a.width - i) / 8 * 8;
@@ -184,10 +184,7 @@ bool OrderedBitRows(DitherRows a) {
       chunk(s + std::ptrdiff_t{kBytesPerPixel} * (i + done), count, sums.data(), bar.data(), byte + done / 8);
       done += count;
     }
-    i += whole;
-    byte += whole / 8;
-    dither::BitWriter tail(byte, 0);
-    for (; i < a.width; ++i) tail.Put(white(i));
+    for (i += whole; i < a.width; ++i) put(i);
   });
 }
 
@@ -195,10 +192,9 @@ template <Source kSource>
 bool Nearest4Rows(DitherRows a) {
   const Reader<kSource> read(a.src_palette);
   return RunRows(a, [&](int, const std::uint8_t* s, std::uint8_t* d) {
-    dither::NibbleWriter out(d, a.bit_offset);
     for (int i = 0; i < a.width; ++i) {
       const Rgb c = read(s, i);
-      out.Put(MapTo16ColorIndex(c.red, c.green, c.blue));
+      PutPacked<4>(d, a.bit_offset, std::uint32_t(i), unsigned(MapTo16ColorIndex(c.red, c.green, c.blue)));
     }
   });
 }

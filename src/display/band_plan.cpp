@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/color_info_registry.h"
+#include "core/image_types.h"
 #include "display/display_correction.h"
 #include "platform/device.h"
 #include "rip/palette.h"
@@ -166,37 +167,20 @@ BandPlan PlanBands(const _RDISPLAY& record, const _rimage* image) {
     plan.output_bits = 1;
     return plan;
   }
-  switch (type) {
-    case kImageRgb24:
-      plan.band_type = kImageRgb24;
-      break;
-    case kImageCmyk32:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-      plan.band_type = type;
-      plan.working = true;
-      break;
-    case kImageGray16:
-      plan.band_type = type;
-      plan.working = true;
-      plan.working_type = kImageGray8;
-      break;
-    case kImageGray8:
-    case kImageSoftMask8:
-      plan.band_type = type;
-      plan.band_palette = palette;
-      break;
-    case kImagePaletted:
-      plan.band_type = kImagePaletted;
-      plan.band_bits = 8;
-      plan.band_palette = palette;
-      plan.widen = RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4;
-      break;
-    default:
-      plan.band_type = kImageRgb24;
-      break;  // converted by the blit
-  }
+  const TypeCorrection* correction = FindCorrection(type);
+  if (type == kImagePaletted) {
+    plan.band_type = kImagePaletted;
+    plan.band_bits = 8;
+    plan.band_palette = palette;
+    plan.widen = RIPGetBitsPerPlane(image) * RIPGetPlanes(image) == 4;
+  } else if (correction) {
+    plan.band_type = type;
+    plan.working = correction->into != type;  // RGB is corrected in place
+    plan.working_type = correction->into;
+  } else if (FamilyOf(type) == PixelFamily::kGray) {
+    plan.band_type = type;
+    plan.band_palette = palette;
+  }  // any other type is converted into RGB by the blit
   const IMAGETYPE t = plan.working ? plan.working_type : plan.band_type;
   ChooseKernel(record, t, plan.band_palette, plan);
   plan.kernel_in_place = plan.kernel && !paletted_device;

@@ -85,36 +85,58 @@ bool CorrectCmyk64Rows(WAppColorInfo* info, std::int32_t width, std::int32_t hei
   return CorrectCmykRows(info, width, height, dst, dst_stride, scratch.data(), stride, false);
 }
 
+namespace {
+
+// The corrections whose routine takes no `paletted`, and the narrowing of 16-bit grey.
+bool RgbRows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
+             std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool) {
+  return CorrectRgbRows(info, width, height, dst, dst_stride, src, src_stride);
+}
+bool Rgb48Rows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
+               std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool) {
+  return CorrectRgb48Rows(info, width, height, dst, dst_stride, src, src_stride);
+}
+bool Cmyk64Rows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
+                std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool) {
+  return CorrectCmyk64Rows(info, width, height, dst, dst_stride, src, src_stride);
+}
+bool Gray16Rows(WAppColorInfo*, std::int32_t width, std::int32_t height, std::uint8_t* dst,
+                std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool) {
+  for (std::int32_t r = 0; r < height; ++r) {
+    ConvertRowGray16ToGray8(nullptr, static_cast<std::uint32_t>(width), dst + std::size_t(r) * dst_stride,
+                            src + static_cast<std::ptrdiff_t>(r) * src_stride);
+  }
+  return true;
+}
+
+constexpr TypeCorrection kCorrections[] = {
+    {kImageRgb24, kImageRgb24, RgbRows, true},        {kImageCmyk32, kImageRgb24, CorrectCmykRows, true},
+    {kImageLab24, kImageRgb24, CorrectLabRows, true}, {kImageRgb48, kImageRgb24, Rgb48Rows, true},
+    {kImageCmyk64, kImageRgb24, Cmyk64Rows, false},   {kImageGray16, kImageGray8, Gray16Rows, false},
+};
+
+}  // namespace
+
+const TypeCorrection* FindCorrection(std::int32_t type) {
+  for (const TypeCorrection& correction : kCorrections) {
+    if (correction.type == type) return &correction;
+  }
+  return nullptr;
+}
+
 bool CorrectBand(WAppColorInfo* info, _rimage* working, _rimage* band, std::int32_t width,
                  std::int32_t height, bool paletted) {
   std::uint8_t* src = RIPGetImageDataPtr(band, 0, 0);
   const auto src_stride = static_cast<std::int32_t>(RIPGetBytesPerLine(band));
-  const IMAGETYPE type = RIPGetImageType(band);
-  if (type == kImageRgb24) return CorrectRgbRows(info, width, height, src, src_stride, src, src_stride);
-  if (type != kImageCmyk32 && type != kImageLab24 && type != kImageRgb48 && type != kImageCmyk64 &&
-      type != kImageGray16) {
-    return true;
+  const TypeCorrection* correction = FindCorrection(RIPGetImageType(band));
+  if (correction == nullptr) return true;
+  if (correction->into == correction->type) {
+    return correction->rows(info, width, height, src, src_stride, src, src_stride, paletted);
   }
   if (!working || !src) return false;
   std::uint8_t* dst = RIPGetImageDataPtr(working, 0, 0);
   const auto dst_stride = static_cast<std::int32_t>(RIPGetBytesPerLine(working));
-  switch (type) {
-    case kImageCmyk32:
-      return CorrectCmykRows(info, width, height, dst, Stride4(3 * std::int64_t{width}), src, 4 * width,
-                             paletted);
-    case kImageLab24:
-      return CorrectLabRows(info, width, height, dst, dst_stride, src, src_stride, paletted);
-    case kImageRgb48:
-      return CorrectRgb48Rows(info, width, height, dst, dst_stride, src, src_stride);
-    case kImageCmyk64:
-      return CorrectCmyk64Rows(info, width, height, dst, dst_stride, src, src_stride);
-    default:
-      for (std::int32_t r = 0; r < height; ++r) {
-        ConvertRowGray16ToGray8(nullptr, static_cast<std::uint32_t>(width), dst + std::size_t(r) * dst_stride,
-                                src + static_cast<std::ptrdiff_t>(r) * src_stride);
-      }
-      return true;
-  }
+  return correction->rows(info, width, height, dst, dst_stride, src, src_stride, paletted);
 }
 
 bool CorrectColorTable(WAppColorInfo* info, std::int32_t count, std::uint8_t* quads) {

@@ -27,6 +27,19 @@ bool CorrectRgb48Rows(WAppColorInfo* info, std::int32_t width, std::int32_t heig
 bool CorrectCmyk64Rows(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
                        std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride);
 
+// How the display corrects one source type: its rows into rows of `into` (RGB, or 8-bit grey for
+// 16-bit grey), `paletted` saying whether the device takes indices. RGB is corrected in place.
+struct TypeCorrection {
+  IMAGETYPE type;
+  IMAGETYPE into;
+  bool (*rows)(WAppColorInfo* info, std::int32_t width, std::int32_t height, std::uint8_t* dst,
+               std::int32_t dst_stride, const std::uint8_t* src, std::int32_t src_stride, bool paletted);
+  bool in_images;  // whether display-format images are corrected from it too
+};
+
+// The correction of a type, or null for a type the display shows as it is.
+const TypeCorrection* FindCorrection(std::int32_t type);
+
 // Corrects a band of `band`'s type (RGB in place; CMYK, Lab, 48-bit RGB and four 16-bit
 // channels into the RGB `working`; 16-bit grey into the 8-bit grey `working`). Other types are
 // left as they are and answer true.

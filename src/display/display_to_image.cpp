@@ -30,25 +30,6 @@ RRECT Intersect(const RRECT& a, const RRECT& b) {
           std::max(a.bottom, b.bottom)};
 }
 
-// Corrects rows of a source type into RGB rows; false for another type or a failed correction.
-bool CorrectRowsToRgb(WAppColorInfo* info, std::uint8_t* dst, std::int32_t dst_stride,
-                      const std::uint8_t* src, std::int32_t src_stride, IMAGETYPE type, std::int32_t width,
-                      std::int32_t height) {
-  if (!dst || !src) return false;
-  switch (type) {
-    case kImageRgb24:
-      return CorrectRgbRows(info, width, height, dst, dst_stride, src, src_stride);
-    case kImageCmyk32:
-      return CorrectCmykRows(info, width, height, dst, dst_stride, src, src_stride, false);
-    case kImageLab24:
-      return CorrectLabRows(info, width, height, dst, dst_stride, src, src_stride, false);
-    case kImageRgb48:
-      return CorrectRgb48Rows(info, width, height, dst, dst_stride, src, src_stride);
-    default:
-      return false;
-  }
-}
-
 RRECT Moved(const RRECT& r, std::int32_t dx, std::int32_t dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
@@ -138,10 +119,12 @@ std::int32_t CorrectedBlit(_tag_RS* rs, WAppColorInfo* info, _rimage* dst, const
         !coverage.Stretch(plain.get(), *src, moved, src_rect, width, h)) {
       return 0;
     }
-    if (!CorrectRowsToRgb(info, RIPGetImageDataPtr(rgb.get(), 0, 0),
-                          static_cast<std::int32_t>(RIPGetBytesPerLine(rgb.get())),
-                          RIPGetImageDataPtr(working.get(), 0, 0),
-                          static_cast<std::int32_t>(RIPGetBytesPerLine(working.get())), type, width, h)) {
+    std::uint8_t* corrected = RIPGetImageDataPtr(rgb.get(), 0, 0);
+    const std::uint8_t* blitted = RIPGetImageDataPtr(working.get(), 0, 0);
+    if (!corrected || !blitted ||
+        !FindCorrection(type)->rows(info, width, h, corrected,
+                                    static_cast<std::int32_t>(RIPGetBytesPerLine(rgb.get())), blitted,
+                                    static_cast<std::int32_t>(RIPGetBytesPerLine(working.get())), false)) {
       return 0;
     }
     const LentCoverage lent(*rgb, coverage, width, h);
@@ -188,9 +171,8 @@ std::int32_t DisplayToImage(_tag_RS* rs, const _RDISPLAY* record, _rimage* dst, 
     RIPSetPalette(src, own);
     return done;
   }
-  const IMAGETYPE type = RIPGetImageType(src);
-  const bool corrected_type =
-      type == kImageRgb24 || type == kImageCmyk32 || type == kImageLab24 || type == kImageRgb48;
+  const TypeCorrection* correction = FindCorrection(RIPGetImageType(src));
+  const bool corrected_type = correction && correction->in_images;
   if (record && info->IsDisplayTransformActive() && corrected_type && RIPGetImageType(dst) == kImageRgb24) {
     const RRECT bounds{dx, dy + dh - 1, dx + dw - 1, dy};
     return CorrectedBlit(rs, info, dst, bounds, dst_rect, src, src_rect, mode);

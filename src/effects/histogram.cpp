@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "core/color_info_registry.h"
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "core/rgb_spec.h"
 #include "core/tables.h"
 #include "core/task_split.h"
@@ -35,6 +37,7 @@ std::uint32_t PaletteLuminance(std::uint32_t b, std::uint32_t g, std::uint32_t r
 
 // The counting of one pixel layout: Count adds `weight` for the pixel at p.
 struct CountRgb24 {
+  static constexpr PixelFamily kFamily = PixelFamily::kRgb;
   static constexpr int kBytes = 3;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     h.counts[RgbLuminance(p[0], p[1], p[2])] += weight;
@@ -44,6 +47,7 @@ struct CountRgb24 {
   }
 };
 struct CountRgb48 {
+  static constexpr PixelFamily kFamily = PixelFamily::kRgb48;
   static constexpr int kBytes = 6;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     const std::uint8_t high[3] = {p[1], p[3], p[5]};  // little-endian words: the high byte second
@@ -51,6 +55,7 @@ struct CountRgb48 {
   }
 };
 struct CountCmyk32 {
+  static constexpr PixelFamily kFamily = PixelFamily::kCmyk;
   static constexpr int kBytes = 4;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     const std::uint32_t k = p[3];
@@ -62,19 +67,35 @@ struct CountCmyk32 {
   }
 };
 struct CountLab24 {
+  static constexpr PixelFamily kFamily = PixelFamily::kLab;
   static constexpr int kBytes = 3;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) {
     for (int c = 0; c < 3; ++c) h.counts[c * kBlock + p[c]] += weight;
   }
 };
 struct CountGray8 {
+  static constexpr PixelFamily kFamily = PixelFamily::kGray;
   static constexpr int kBytes = 1;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) { h.counts[p[0]] += weight; }
 };
 struct CountGray16 {
+  static constexpr PixelFamily kFamily = PixelFamily::kGray16;
   static constexpr int kBytes = 2;
   static void Count(const std::uint8_t* p, std::uint32_t weight, HISTOGRAM& h) { h.counts[p[1]] += weight; }
 };
+
+// The counting layout of family F's pixels among `Layouts`; `void` for a family none counts.
+template <PixelFamily F, class... Layouts>
+struct LayoutOf {
+  using Type = void;
+};
+template <PixelFamily F, class First, class... Rest>
+struct LayoutOf<F, First, Rest...> {
+  using Type = std::conditional_t<First::kFamily == F, First, typename LayoutOf<F, Rest...>::Type>;
+};
+template <IMAGETYPE T>
+using CountingOf = typename LayoutOf<PixelTraits<T>::kFacts.family, CountRgb24, CountRgb48, CountCmyk32,
+                                     CountLab24, CountGray8, CountGray16>::Type;
 
 // Hands a counter the rows of every piece, or the one pixel and the area of a solid tile.
 class PixelSink {
@@ -345,29 +366,18 @@ int32_t Histogram(const HistogramCall& call) {
   std::memset(&h, 0, sizeof h);
   *call.count = 0;
   const auto with = [&](auto layout) -> int32_t { return CountLayout<decltype(layout)>(call) ? 1 : 0; };
-  switch (call.image->type) {
-    case kImageRgb24:
-      return with(CountRgb24{});
-    case kImageRgb48:
-      return with(CountRgb48{});
-    case kImageCmyk32:
-      return with(CountCmyk32{});
-    case kImageLab24:
-      return with(CountLab24{});
-    case kImageGray8:
-    case kImageSoftMask8:
-      return with(CountGray8{});
-    case kImageGray16:
-      return with(CountGray16{});
-    case kImagePaletted: {
+  return DispatchImageType(call.image->type, int32_t{0}, [&](auto type) -> int32_t {
+    if constexpr (type == kImagePaletted) {
       IndexSink sink(h.counts, std::int32_t(call.image->bits_per_plane));
       if (!CountInto(call, sink)) return 0;
       ExpandPalette(h, call.image->palette, false);
       return 1;
-    }
-    default:
+    } else if constexpr (std::is_void_v<CountingOf<type>>) {
       return 0;
-  }
+    } else {
+      return with(CountingOf<type>{});
+    }
+  });
 }
 
 int32_t HistogramHsb(const HistogramCall& call, WAppColorInfo* info) {

@@ -6,6 +6,7 @@
 
 #include "core/door.h"
 #include "core/handles.h"
+#include "core/image_types.h"
 #include "core/saturate.h"
 #include "core/tables.h"
 #include "rip/effects.h"
@@ -17,35 +18,27 @@
 namespace rip {
 namespace {
 
-// The tint colour in the pixel's channel order, and the layout it is blended into.
+// The tint colour's samples in the pixel's channel order.
 struct TintColor {
   std::uint32_t channels[4];
-  int count;
-  bool wide;  // 16-bit channels
 };
 
+// The types a tint blends into: each of their pixels is whole samples of its channels.
+constexpr ImageTypeSet kTintedTypes{kImageRgb24, kImageLab24, kImageCmyk32,
+                                    kImageGray8, kImageRgb48, kImageGray16};
+
 bool TintColorFor(const _rimage& image, const CLR_COLORSPEC& converted, TintColor& out) {
-  const CLR_COMPONENTS& c = converted.components;
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      out = {{c.bytes[0], c.bytes[1], c.bytes[2], 0}, 3, false};
-      return true;
-    case kImageCmyk32:
-      out = {{c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]}, 4, false};
-      return true;
-    case kImageGray8:
-      out = {{c.bytes[0], 0, 0, 0}, 1, false};
-      return true;
-    case kImageRgb48:
-      out = {{converted.rgb48_blue, c.words[0], c.words[1], 0}, 3, true};
-      return true;
-    case kImageGray16:
-      out = {{c.words[0], 0, 0, 0}, 1, true};
-      return true;
-    default:
-      return false;
+  if (!kTintedTypes.Has(image.type)) return false;
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  std::uint8_t pixel[8] = {};
+  if (!RIPGetPixelFromColorSpec(pixel, &converted)) return false;
+  out = {};
+  for (int c = 0; c < facts.channels; ++c) {
+    std::uint16_t word;
+    std::memcpy(&word, pixel + 2 * c, 2);
+    out.channels[c] = facts.SampleBytes() == 2 ? word : pixel[c];
   }
+  return true;
 }
 
 // The weight of the tint colour under grey g: dark greys tint, white leaves the pixel.
@@ -53,45 +46,52 @@ std::uint32_t TintWeight(const std::uint8_t* table, std::uint8_t g, std::uint8_t
   return table[(255u - g) * strength];
 }
 
+// Blends the tint colour into one pixel of a T image with weight t of 255.
+template <IMAGETYPE T>
 void TintPixel(std::uint8_t* pixel, const TintColor& color, std::uint32_t t, const std::uint8_t* table) {
-  if (!color.wide) {
-    for (int c = 0; c < color.count; ++c) pixel[c] = table[pixel[c] * (255 - t) + color.channels[c] * t];
-    return;
-  }
-  for (int c = 0; c < color.count; ++c) {
-    std::uint16_t sample;
-    std::memcpy(&sample, pixel + 2 * c, 2);
-    const std::uint64_t v = std::uint64_t{sample} * (255 - t) + std::uint64_t{color.channels[c]} * t;
-    sample = std::uint16_t(std::min<std::uint64_t>(65535, 65536 * v / (65535ull * 255)));
-    std::memcpy(pixel + 2 * c, &sample, 2);
+  constexpr int kChannels = PixelTraits<T>::kChannels;
+  if constexpr (PixelTraits<T>::kFacts.SampleBytes() == 1) {
+    for (int c = 0; c < kChannels; ++c) pixel[c] = table[pixel[c] * (255 - t) + color.channels[c] * t];
+  } else {
+    for (int c = 0; c < kChannels; ++c) {
+      std::uint16_t sample;
+      std::memcpy(&sample, pixel + 2 * c, 2);
+      const std::uint64_t v = std::uint64_t{sample} * (255 - t) + std::uint64_t{color.channels[c]} * t;
+      sample = std::uint16_t(std::min<std::uint64_t>(65535, 65536 * v / (65535ull * 255)));
+      std::memcpy(pixel + 2 * c, &sample, 2);
+    }
   }
 }
+
+// The types whose channels a channel mask keeps or clears; it leaves the others whole.
+constexpr ImageTypeSet kMaskedTypes{kImageRgb24, kImageLab24, kImageRgb48, kImageCmyk32};
 
 struct TintBlock {
   RRECT area;                     // destination pixels
   std::int32_t grey_dx, grey_dy;  // grey pixel = destination pixel + (grey_dx, grey_dy)
 };
 
+template <IMAGETYPE T>
 bool TintDirect(_rimage& dst, _rimage& grey, const TintBlock& block, const TintColor& color,
                 std::uint8_t strength) {
   const std::uint8_t* table = Div255Table();
   if (table == nullptr) return false;
-  const std::int32_t pixel_bytes = PixelBits(dst) / 8;
-  return WalkTilePairs(dst, block.area, kLockReadWrite, grey, block.grey_dx, block.grey_dy,
-                       [&](const TilePiece& dst_piece, const TilePiece& grey_piece) {
-                         std::uint8_t solid[8] = {};
-                         const CLR_COLORSPEC* spec = RIPGetTileColor(grey_piece.tile);
-                         if (spec != nullptr) RIPGetPixelFromColorSpec(solid, spec);
-                         for (std::int32_t y = grey_piece.rect.bottom; y <= grey_piece.rect.top; ++y) {
-                           const std::uint8_t* g = spec ? nullptr : grey_piece.Row(y);
-                           std::uint8_t* pixel =
-                               dst_piece.At(grey_piece.rect.left - block.grey_dx, y - block.grey_dy);
-                           for (std::int32_t i = 0; i < grey_piece.Width(); ++i, pixel += pixel_bytes) {
-                             TintPixel(pixel, color, TintWeight(table, g ? g[i] : solid[0], strength), table);
-                           }
-                         }
-                         return true;
-                       });
+  constexpr std::int32_t pixel_bytes = PixelTraits<T>::kBytesPerPixel;
+  return WalkTilePairs(
+      dst, block.area, kLockReadWrite, grey, block.grey_dx, block.grey_dy,
+      [&](const TilePiece& dst_piece, const TilePiece& grey_piece) {
+        std::uint8_t solid[8] = {};
+        const CLR_COLORSPEC* spec = RIPGetTileColor(grey_piece.tile);
+        if (spec != nullptr) RIPGetPixelFromColorSpec(solid, spec);
+        for (std::int32_t y = grey_piece.rect.bottom; y <= grey_piece.rect.top; ++y) {
+          const std::uint8_t* g = spec ? nullptr : grey_piece.Row(y);
+          std::uint8_t* pixel = dst_piece.At(grey_piece.rect.left - block.grey_dx, y - block.grey_dy);
+          for (std::int32_t i = 0; i < grey_piece.Width(); ++i, pixel += pixel_bytes) {
+            TintPixel<T>(pixel, color, TintWeight(table, g ? g[i] : solid[0], strength), table);
+          }
+        }
+        return true;
+      });
 }
 
 int32_t Tint(_tag_RS* rs, _rimage* dst, std::int64_t x, std::int64_t y, _rimage* grey, std::int64_t gx,
@@ -132,13 +132,20 @@ int32_t Tint(_tag_RS* rs, _rimage* dst, std::int64_t x, std::int64_t y, _rimage*
   TintColor tint;
   if (!TintColorFor(*dst, converted, tint)) return 1;
   const TintBlock block{area, std::int32_t(gx - x), std::int32_t(gy - y)};
-  return TintDirect(*dst, *grey, block, tint, strength) ? 1 : 0;
+  return DispatchImageType(dst->type, int32_t{0}, [&](auto type) -> int32_t {
+    if constexpr (kTintedTypes.Has(type)) {
+      return TintDirect<type>(*dst, *grey, block, tint, strength) ? 1 : 0;
+    } else {
+      return 0;  // TintColorFor refused it
+    }
+  });
 }
 
 int32_t TintInPlace(_rimage& image, std::uint32_t channel_mask) {
   if (ChannelMaskCoversAll(image, channel_mask)) return 1;
-  const bool wide = image.type == kImageRgb48;
-  const int channels = image.type == kImageCmyk32 ? 4 : 3;
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  const bool wide = facts.SampleBytes() == 2;
+  const int channels = facts.channels;
   std::uint8_t keep[8] = {};
   for (int c = 0; c < channels; ++c) {
     const std::uint8_t on = (channel_mask >> c) & 1 ? 0xFF : 0;
@@ -161,16 +168,9 @@ int32_t TintInPlace(_rimage& image, std::uint32_t channel_mask) {
 }  // namespace
 
 bool ChannelMaskCoversAll(const _rimage& image, std::uint32_t channel_mask) {
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-    case kImageRgb48:
-      return (channel_mask & 7) == 7;
-    case kImageCmyk32:
-      return (channel_mask & 15) == 15;
-    default:
-      return true;
-  }
+  if (!kMaskedTypes.Has(image.type)) return true;
+  const std::uint32_t all = (std::uint32_t{1} << FindImageType(image.type)->channels) - 1;
+  return (channel_mask & all) == all;
 }
 
 }  // namespace rip

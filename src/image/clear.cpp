@@ -1,8 +1,11 @@
 // Whole-image fills: one colour copied over every pixel, ignoring the mask and alpha image.
 #include <cstring>
+#include <optional>
 
 #include "core/door.h"
+#include "core/image_types.h"
 #include "image/color_spec.h"
+#include "rip/pixels.h"
 #include "rip/rop.h"
 #include "rip/tile_parser.h"
 #include "rip/tiles.h"
@@ -36,40 +39,29 @@ std::int32_t ClearImage(_tag_RS* rs, _rimage* image, const CLR_COLORSPEC* color)
                         color, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage);
 }
 
-// The colour RIPMemsetData paints for a byte value, by type; false for types without one.
+// The model RIPMemsetData names its byte in: an index, a float's step and a grey pixel are one
+// grey byte, and Lab pixels take their bytes as RGB ones; nothing for types without a model.
+std::optional<COLORMODEL> MemsetModel(const ImageTypeFacts& facts) {
+  if (facts.model == kColorModelPaletteIndex || facts.sample == SampleKind::kFloat) return kColorModelGray;
+  if (facts.model == kColorModelLab) return kColorModelRgb;
+  if (facts.model == kColorModelNone) return std::nullopt;
+  return facts.model;
+}
+
+// The colour RIPMemsetData paints for a byte value: the pixel with every byte that value;
+// false for types without one.
 bool MemsetColor(std::int32_t type, std::uint8_t value, CLR_COLORSPEC& color) {
-  switch (type) {
-    case kImageRgb24:
-    case kImageLab24:
-      color = MakeColorSpec(kColorModelRgb);
-      std::memset(color.components.bytes, value, 3);
-      return true;
-    case kImageCmyk32:
-      color = MakeColorSpec(kColorModelCmyk);
-      std::memset(color.components.bytes, value, 4);
-      return true;
-    case kImageGray8:
-    case kImagePaletted:
-    case kImageFloat32:
-    case kImageSoftMask8:
-      color = MakeColorSpec(kColorModelGray);
-      color.components.bytes[0] = value;
-      return true;
-    case kImageBlackWhite1:
-      color = MakeColorSpec(kColorModelBlackWhite);
-      color.components.value = value ? 1 : 0;
-      return true;
-    case kImageRgb48:
-      color = MakeColorSpec(kColorModelRgb48);
-      color.rgb48_blue = color.components.words[0] = color.components.words[1] = std::uint16_t(value * 257);
-      return true;
-    case kImageGray16:
-      color = MakeColorSpec(kColorModelGray16);
-      color.components.words[0] = std::uint16_t(value * 257);
-      return true;
-    default:
-      return false;
+  const ImageTypeFacts* facts = FindImageType(type);
+  const std::optional<COLORMODEL> model = facts && facts->in_records ? MemsetModel(*facts) : std::nullopt;
+  if (!model) return false;
+  color = MakeColorSpec(*model);
+  if (*model == kColorModelBlackWhite) {
+    color.components.value = value ? 1 : 0;
+    return true;
   }
+  std::uint8_t pixel[8];
+  std::memset(pixel, value, sizeof pixel);
+  return RIPSetColorSpecFromPixel(&color, pixel) != 0;
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // further mask and alpha image of the caller's; and the same over an image whose transparency
 // lives in an 8-bit image beside it.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/color_info_registry.h"
 #include "core/door.h"
+#include "core/image_types.h"
 #include "core/no_op.h"
 #include "core/progress_scope.h"
 #include "core/task_group.h"
@@ -201,64 +203,51 @@ std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32
   return PaintPart(rs, call, rect) ? 1 : 0;
 }
 
+// A compositing core of one pixel layout.
+using CompositeCore = int (*)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t,
+                              const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                              std::uint32_t) noexcept;
+
 // A transparency paint: the paint, its working layout's compositing core and the colour as
 // one pixel of that layout.
 struct ScanTrans {
   RopPaint paint;
-  int (*core)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t, const std::uint8_t*,
-              const std::uint8_t*, const std::uint8_t*, std::uint32_t) noexcept = nullptr;
+  CompositeCore core = nullptr;
   std::uint8_t pixel[8] = {};
   std::int32_t pixel_bytes = 0;
 };
 
+// The compositing cores by pixel bytes, for the types whose pixels are samples of their channels.
+constexpr std::array<CompositeCore, 9> kCompositeCores = {nullptr,
+                                                          AlphaCompositeRow8,
+                                                          AlphaCompositeRow16,
+                                                          AlphaCompositeRow24,
+                                                          AlphaCompositeRow32,
+                                                          nullptr,
+                                                          AlphaCompositeRow48,
+                                                          nullptr,
+                                                          AlphaCompositeRow64};
+
 // The compositing core and the colour pixel of a working type; false for a type without one.
 bool ChooseCore(ScanTrans& scan, IMAGETYPE type) {
-  const CLR_COLORSPEC& c = scan.paint.args.color;
-  auto word = [&](int at, std::uint16_t v) {
-    scan.pixel[at] = std::uint8_t(v);
-    scan.pixel[at + 1] = std::uint8_t(v >> 8);
-  };
-  switch (type) {
-    case kImageGray8:
-    case kImageSoftMask8:
-      scan.core = AlphaCompositeRow8;
-      scan.pixel[0] = c.components.bytes[0];
-      scan.pixel_bytes = 1;
-      return true;
-    case kImageRgb24:
-    case kImageLab24:
-      scan.core = AlphaCompositeRow24;
-      std::memcpy(scan.pixel, c.components.bytes, 3);
-      scan.pixel_bytes = 3;
-      return true;
-    case kImageCmyk32:
-      scan.core = AlphaCompositeRow32;
-      std::memcpy(scan.pixel, c.components.bytes, 4);
-      scan.pixel_bytes = 4;
-      return true;
-    case kImageGray16:
-      scan.core = AlphaCompositeRow16;
-      word(0, c.components.words[0]);
-      scan.pixel_bytes = 2;
-      return true;
-    case kImageRgb48:
-      scan.core = AlphaCompositeRow48;
-      word(0, c.rgb48_blue);
-      word(2, c.components.words[0]);
-      word(4, c.components.words[1]);
-      scan.pixel_bytes = 6;
-      return true;
-    case kImageCmyk64:
-      scan.core = AlphaCompositeRow64;
-      std::memset(scan.pixel, 0xFF, 8);
-      scan.pixel_bytes = 8;
-      return true;
-    case kImageBlackWhite1:
-      scan.core = nullptr;
-      return true;
-    default:
-      return false;
+  if (type == kImageBlackWhite1) {
+    scan.core = nullptr;
+    return true;
   }
+  if (!HasChannelSamples(type)) return false;
+  const ImageTypeFacts& facts = *FindImageType(type);
+  const CLR_COLORSPEC& c = scan.paint.args.color;
+  scan.pixel_bytes = facts.bits / 8;
+  scan.core = kCompositeCores[std::size_t(scan.pixel_bytes)];
+  if (facts.family == PixelFamily::kCmyk64) {
+    std::memset(scan.pixel, 0xFF, 8);
+  } else if (facts.family == PixelFamily::kRgb48) {
+    const std::uint16_t words[3] = {c.rgb48_blue, c.components.words[0], c.components.words[1]};
+    std::memcpy(scan.pixel, words, 6);
+  } else {
+    std::memcpy(scan.pixel, c.components.bytes, std::size_t(scan.pixel_bytes));  // 16-bit grey: its word
+  }
+  return true;
 }
 
 std::int32_t SeekScanTransRows(void* context, const RRECT* rect) {

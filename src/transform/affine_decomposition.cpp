@@ -1,9 +1,12 @@
 // Affine distortion as a chain of simple passes: a flip when the map mirrors, a filtered
 // scaling, a shear along the rows and a rotation by shears, in a working type each pass
 // takes, then back to the source's type.
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "core/door.h"
+#include "core/image_types.h"
 #include "core/progress_scope.h"
 #include "mask/soft_mask.h"
 #include "rip/blit.h"
@@ -19,33 +22,26 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kLongestSide = 30000;
 
+// The types the passes work in as they are; the others they take converted into a working type.
+constexpr ImageTypeSet kOwnWorkingTypes{kImageRgb24, kImageCmyk32, kImageGray8,  kImageLab24,
+                                        kImageRgb48, kImageCmyk64, kImageGray16, kImagePalettedShared8};
+constexpr std::array<std::pair<IMAGETYPE, IMAGETYPE>, 3> kConvertedWorkingTypes = {{
+    {kImageBlackWhite1, kImageGray8},
+    {kImagePaletted, kImageRgb24},
+    {kImageFloat32, kImageGray16},
+}};
+
 // The type the passes work in for `type`, and whether it differs; false for a refused type.
 bool WorkingType(IMAGETYPE type, bool& convert, IMAGETYPE& working) {
   convert = false, working = type;
-  switch (type) {
-    case kImageRgb24:
-    case kImageCmyk32:
-    case kImageGray8:
-    case kImageLab24:
-    case kImageRgb48:
-    case kImageCmyk64:
-    case kImageGray16:
-    case kImagePalettedShared8:
+  if (kOwnWorkingTypes.Has(type)) return true;
+  for (const auto& [from, into] : kConvertedWorkingTypes) {
+    if (from == type) {
+      convert = true, working = into;
       return true;
-    case kImageBlackWhite1:
-      working = kImageGray8;
-      break;
-    case kImagePaletted:
-      working = kImageRgb24;
-      break;
-    case kImageFloat32:
-      working = kImageGray16;
-      break;
-    default:
-      return false;
+    }
   }
-  convert = true;
-  return true;
+  return false;
 }
 
 RRECT Whole(const _rimage& image) { return RRECT{0, image.height - 1, image.width - 1, 0}; }

@@ -25,10 +25,7 @@ constexpr int kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 5
                               {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
                               {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
-struct ModeDeleter {
-  void operator()(DITHERRENDERMODE* m) const { DestroyDitherRenderMode(m); }
-};
-using Mode = std::unique_ptr<DITHERRENDERMODE, ModeDeleter>;
+using Mode = test::Owned<DITHERRENDERMODE, DestroyDitherRenderMode>;
 using Palette = PaletteHandle;
 
 class DitherKernelTest : public ::testing::Test {

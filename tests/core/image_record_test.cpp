@@ -12,6 +12,7 @@
 #include "rip/mask.h"
 #include "rip/palette.h"
 #include "rip/types.h"
+#include "support/handles.h"
 
 namespace rip {
 namespace {
@@ -159,17 +160,13 @@ TEST(ImageRecord, PlanesOfEachType) {
   }
 }
 
-struct PaletteFree {
-  void operator()(RPALETTE* p) const { std::free(p); }
-};
-
-std::unique_ptr<RPALETTE, PaletteFree> Palette(std::initializer_list<uint8_t> greys) {
+test::MallocHandle<RPALETTE> Palette(std::initializer_list<uint8_t> greys) {
   auto* p = static_cast<RPALETTE*>(std::calloc(1, sizeof(RPALETTE) + greys.size() * sizeof(RPALETTEENTRY)));
   p->type = kPaletteGray;
   p->count = static_cast<int16_t>(greys.size());
   int i = 0;
   for (uint8_t g : greys) p->entries[i++] = {g, g, g};
-  return std::unique_ptr<RPALETTE, PaletteFree>(p);
+  return test::MallocHandle<RPALETTE>(p);
 }
 
 TEST(ImageRecord, CompatibleTypes) {

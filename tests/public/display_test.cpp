@@ -1,6 +1,7 @@
 // The display onto memory devices, read back and held to models worked out here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -314,6 +315,80 @@ TEST_F(DisplayTest, CheckerboardPhases) {
   EXPECT_EQ(RIPCheckerBoard(image.get(), 20, 20, 8, 8, 0, 0, &second, &second, nullptr), 1);
   EXPECT_EQ(blue(20, 20), before);
   EXPECT_EQ(RIPCheckerBoard(image.get(), 0, 0, 8, 8, 0, 0, nullptr, &second, nullptr), 0);
+}
+
+// On every type the checkerboard paints: the plain squares hold the pixel of an image filled
+// with the same colour (1-bit and four 16-bit channels take fixed bytes: all set on the first
+// square, all clear on the second), and under a coverage of every weight a tiled image ends
+// with the bytes of one block.
+TEST_F(DisplayTest, CheckerboardOnEveryTypeMatchesTheFillAndOneBlock) {
+  struct Case {
+    IMAGETYPE type;
+    uint32_t bits;
+  };
+  const Case cases[] = {{kImageRgb24, 24},   {kImageCmyk32, 32},  {kImageGray8, 8},  {kImageBlackWhite1, 1},
+                        {kImagePaletted, 8}, {kImageLab24, 24},   {kImageRgb48, 48}, {kImageCmyk64, 64},
+                        {kImageGray16, 16},  {kImageSoftMask8, 8}};
+  const CLR_COLORSPEC first = Spec(kColorModelRgb, 30, 160, 220), second = Spec(kColorModelRgb, 250, 20, 70);
+  rip::test::PaletteHandle palette(RIPCreatePalette(kPaletteDisplay, 0));
+  ASSERT_TRUE(palette);
+  auto make = [&](const Case& c, IMAGESTORAGE storage, const CLR_COLORSPEC* fill) {
+    return Image(c.type == kImagePaletted
+                     ? RIPCreatePalettedImageEx(palette.get(), kW, kH, 8, 1, 72, 72, storage, fill, 0)
+                     : RIPCreateImageEx(c.type, kW, kH, 72, 72, storage, fill, 0));
+  };
+  auto bytes_of = [&](_rimage* image, uint32_t bits) {
+    std::vector<uint8_t> out(std::size_t(rip_test::Stride(bits, kW)) * kH);
+    EXPECT_EQ(RIPGetImageData(image, 0, 0, kW, kH, out.data()), 1);
+    return out;
+  };
+  const std::vector<uint8_t> weights = rip_test::RandomBytes(std::size_t(rip_test::Stride(8, kW)) * kH, 5);
+  Image coverage(RIPCreateImageEx(kImageSoftMask8, kW, kH, 72, 72, kImageStorageTiled, nullptr, 0));
+  ASSERT_EQ(RIPSetImageData(coverage.get(), 0, 0, kW, kH, rip_test::Stride(8, kW), weights.data(), kRopCopy),
+            1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const uint32_t pixel_bytes = std::max<uint32_t>(1, c.bits / 8);
+    Image plain = make(c, kImageStorageTiled, nullptr);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(RIPCheckerBoard(plain.get(), 0, 0, kW, kH, 0, 0, &first, &second, nullptr), 1);
+    const std::vector<uint8_t> painted = bytes_of(plain.get(), c.bits);
+    std::array<std::vector<uint8_t>, 2> square;
+    for (int s = 0; s < 2; ++s) {
+      if (c.type == kImageBlackWhite1 || c.type == kImageCmyk64) {
+        square[s].assign(pixel_bytes, s == 0 ? 0xFF : 0);
+      } else {
+        Image filled = make(c, kImageStorageOneBlock, s == 0 ? &first : &second);
+        ASSERT_TRUE(filled);
+        square[s] = bytes_of(filled.get(), c.bits);
+        square[s].resize(pixel_bytes);
+      }
+    }
+    for (int32_t y = 0; y < kH; y += 7) {
+      for (int32_t x = 0; x < kW; x += 5) {
+        const int s = ((x >> 3) ^ (y >> 3)) & 1;
+        const uint8_t* p = &painted[std::size_t(y) * rip_test::Stride(c.bits, kW)];
+        if (c.bits == 1) {
+          ASSERT_EQ((p[x / 8] >> (7 - x % 8)) & 1, s == 0 ? 1 : 0) << x << "," << y;
+        } else {
+          ASSERT_EQ(std::vector<uint8_t>(p + x * pixel_bytes, p + (x + 1) * pixel_bytes), square[s])
+              << x << "," << y;
+        }
+      }
+    }
+    const std::vector<uint8_t> start =
+        rip_test::RandomBytes(std::size_t(rip_test::Stride(c.bits, kW)) * kH, 9);
+    Image tiled = make(c, kImageStorageTiled, nullptr), block = make(c, kImageStorageOneBlock, nullptr);
+    for (_rimage* image : {tiled.get(), block.get()}) {
+      ASSERT_EQ(RIPSetImageData(image, 0, 0, kW, kH, rip_test::Stride(c.bits, kW), start.data(), kRopCopy),
+                1);
+      ASSERT_EQ(RIPCheckerBoardEx(image, coverage.get(), nullptr, 3, 2, kW - 9, kH - 5, 5, 1, &first, &second,
+                                  nullptr),
+                1);
+    }
+    EXPECT_EQ(bytes_of(tiled.get(), c.bits), bytes_of(block.get(), c.bits));
+    EXPECT_NE(bytes_of(tiled.get(), c.bits), start);
+  }
 }
 
 TEST_F(DisplayTest, AlphaShowsTheCheckerboard) {

@@ -16,10 +16,7 @@ namespace {
 using SpanPainterTest = PaintTest;
 
 using RsPtr = RenderStateHandle;
-struct PainterDeleter {
-  void operator()(RopSpanPainter* p) const { DestroyRopSpanPainter(p); }
-};
-using PainterPtr = std::unique_ptr<RopSpanPainter, PainterDeleter>;
+using PainterPtr = Owned<RopSpanPainter, DestroyRopSpanPainter>;
 
 CLR_COLORSPEC Gray(std::uint8_t g) {
   return CLR_COLORSPEC{kColorModelGray, kColorSpecFormat, 0, 0, {{g, 0, 0, 0}}};

@@ -3,6 +3,7 @@
 // of images, masks, palettes and render states under the same names.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 
 #include "rip/rip.h"
@@ -34,6 +35,11 @@ using MaskHandle = Owned<RMASK, RIPDestroyMask>;
 using PaletteHandle = Owned<RPALETTE, RIPDestroyPalette>;
 using RenderStateHandle = Owned<_tag_RS, RIPDestroyRS>;
 #endif
+
+// A block from malloc, given back to free (a record a test lays out itself).
+inline void FreeBlock(void* block) noexcept { std::free(block); }
+template <class T>
+using MallocHandle = Owned<T, FreeBlock>;
 
 using FillModeHandle = Owned<FILLMODE, RIPDestroyFillMode>;
 using DeviceHandle = Owned<RDEVICE, RIPDeleteDevice>;

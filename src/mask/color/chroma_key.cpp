@@ -4,10 +4,12 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/color_info_registry.h"
 #include "core/door.h"
+#include "core/image_types.h"
 #include "core/palette.h"
 #include "core/saturate.h"
 #include "mask/color/channel_values.h"
@@ -49,22 +51,22 @@ std::optional<ModeFacts> FactsOf(CHROMAMODE mode) {
   }
 }
 
+// The mode a key takes by itself on each colour model it reads.
+constexpr std::array<std::pair<COLORMODEL, CHROMAMODE>, 5> kAutomaticModes = {{
+    {kColorModelRgb, kChromaRgb},
+    {kColorModelCmyk, kChromaCmyk},
+    {kColorModelGray, kChromaGray},
+    {kColorModelPaletteIndex, kChromaPalette},
+    {kColorModelLab, kChromaLab},
+}};
+
 std::optional<CHROMAMODE> AutomaticMode(std::int32_t type) {
-  switch (type) {
-    case kImageRgb24:
-      return kChromaRgb;
-    case kImageCmyk32:
-      return kChromaCmyk;
-    case kImageGray8:
-    case kImageSoftMask8:
-      return kChromaGray;
-    case kImagePaletted:
-      return kChromaPalette;
-    case kImageLab24:
-      return kChromaLab;
-    default:
-      return std::nullopt;
+  const ImageTypeFacts* facts = FindImageType(type);
+  if (facts == nullptr || !facts->in_records) return std::nullopt;
+  for (const auto& [model, mode] : kAutomaticModes) {
+    if (model == facts->model) return mode;
   }
+  return std::nullopt;
 }
 
 bool ServesType(CHROMAMODE mode, const _rimage& image) {

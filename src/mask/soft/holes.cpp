@@ -7,7 +7,7 @@
 
 #include "core/door.h"
 #include "core/row_progress.h"
-#include "mask/soft/byte_lanes.h"
+#include "mask/simd/byte_lanes.h"
 #include "mask/soft_lines.h"
 #include "rip/mask.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "mask/soft/byte_lanes.h"
+#include "mask/simd/byte_lanes.h"
 
 namespace rip {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
+#include "mask/simd/byte_lanes.h"
 #include "mask/soft/box3x3.h"
-#include "mask/soft/byte_lanes.h"
 #include "mask/soft/falloff.h"
 #include "mask/soft_lines.h"
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/image_types.h"
 #include "tiles/codec.h"
 
 namespace rip {
@@ -51,45 +52,38 @@ std::int32_t FillSolidBlock(std::int32_t type, std::uint8_t* dst, std::int32_t r
   std::uint8_t spec[sizeof(CLR_COLORSPEC)];
   std::memcpy(spec, &color, sizeof spec);
   const std::uint8_t* components = spec + 8;
-  switch (type) {
-    case kImageRgb24:
-    case kImageLab24:
-      FillRows(dst, row_bytes, size, components, 3);
-      return 0;
-    case kImageCmyk32:
-      FillRun(dst, size, components, 4);
-      return 0;
-    case kImageGray8:
-    case kImageSoftMask8:
-      std::memset(dst, components[0], static_cast<std::size_t>(size));
-      return 0;
-    case kImagePaletted:
-      std::memset(dst, IndexByte(components[0], index_bits), static_cast<std::size_t>(size));
-      return 0;
-    case kImageBlackWhite1: {
-      std::uint32_t value;
-      std::memcpy(&value, components, 4);
-      std::memset(dst, value != 0 ? 0xFF : 0x00, static_cast<std::size_t>(size));
-      return 0;
-    }
-    case kImageRgb48: {
-      const std::uint8_t pixel[6] = {spec[6], spec[7], spec[8], spec[9], spec[10], spec[11]};
-      FillRows(dst, row_bytes, size, pixel, 6);
-      return 0;
-    }
-    case kImageGray16:
-      FillRun(dst, size, components, 2);
-      return 0;
-    case kImageCmyk64:
-      std::memset(dst, 0, static_cast<std::size_t>(size));
-      return 0;
-    case kImageFloat32:
-      // A float block under one sample is left as it is.
-      if (size >= 4) std::memset(dst, 0, static_cast<std::size_t>(size));
-      return 0;
-    default:
-      return -1;
+  if (type == kImageBlackWhite1) {
+    std::uint32_t value;
+    std::memcpy(&value, components, 4);
+    std::memset(dst, value != 0 ? 0xFF : 0x00, static_cast<std::size_t>(size));
+    return 0;
   }
+  if (type == kImagePaletted) {
+    std::memset(dst, IndexByte(components[0], index_bits), static_cast<std::size_t>(size));
+    return 0;
+  }
+  if (type == kImageFloat32) {
+    // A float block under one sample is left as it is.
+    if (size >= 4) std::memset(dst, 0, static_cast<std::size_t>(size));
+    return 0;
+  }
+  if (!HasChannelSamples(type)) return -1;
+  const ImageTypeFacts& facts = *FindImageType(type);
+  if (facts.family == PixelFamily::kCmyk64) {
+    std::memset(dst, 0, static_cast<std::size_t>(size));  // a colour record names no 64-bit CMYK
+    return 0;
+  }
+  const int bytes = facts.bits / 8;
+  if (bytes == 1) {
+    std::memset(dst, components[0], static_cast<std::size_t>(size));
+  } else if (facts.channels == 3) {
+    // Rows of three-channel pixels may end in padding, so each row is laid on its own; a
+    // 48-bit pixel's blue word sits just before the components.
+    FillRows(dst, row_bytes, size, bytes == 6 ? spec + 6 : components, bytes);
+  } else {
+    FillRun(dst, size, components, bytes);
+  }
+  return 0;
 }
 
 }  // namespace rip
