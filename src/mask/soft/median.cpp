@@ -8,10 +8,15 @@
 #include "core/door.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
+#include "mask/simd/median_lanes.h"
 #include "mask/soft_lines.h"
+#include "platform/simd/simd_kernels.h"
 #include "rip/mask.h"
 
 namespace rip {
+
+constinit const MedianRowKernels kSse2MedianRowKernels = {&Median3x3Row, &Median3x3TwoRows};
+
 namespace {
 
 constexpr std::int32_t kLargestMedianRadius = 1023;
@@ -48,68 +53,9 @@ class MedianHistogram {
   std::int64_t below_ = 0;
 };
 
-constexpr std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-// The median of radius 1, whose disc is the 3 x 3 square, for a row of `w` pixels from the rows
-// below, at and above it, each padded by one pixel either side. Each column of three is sorted
-// once; the median of the nine is then the median of the largest of the three columns' least
-// values, the median of their middle values and the least of their largest values. Plain loops
-// of least and largest, which the compiler runs in lanes.
-void Median3x3Row(const std::uint8_t* below, const std::uint8_t* at, const std::uint8_t* above,
-                  std::int32_t w, std::uint8_t* low, std::uint8_t* middle, std::uint8_t* high,
-                  std::uint8_t* out) {
-  for (std::int32_t j = 0; j < w + 2; ++j) {
-    const std::uint8_t a = below[j], b = at[j], c = above[j];
-    const std::uint8_t ab_low = std::min(a, b), ab_high = std::max(a, b);
-    low[j] = std::min(ab_low, c);
-    high[j] = std::max(ab_high, c);
-    middle[j] = std::max(ab_low, std::min(ab_high, c));
-  }
-  for (std::int32_t x = 0; x < w; ++x) {
-    const std::uint8_t most_low = std::max(std::max(low[x], low[x + 1]), low[x + 2]);
-    const std::uint8_t least_high = std::min(std::min(high[x], high[x + 1]), high[x + 2]);
-    out[x] = Median3(most_low, Median3(middle[x], middle[x + 1], middle[x + 2]), least_high);
-  }
-}
-
-// The same median for the two rows between `below` and `above`: the rows `low_row` and
-// `high_row`, which both take in the two rows between them, sort that pair once. Worked in
-// stretches of columns whose sorted columns stay in the nearest cache. `columns` holds room for
-// 6 * (kMedianStretch + 2) bytes.
-constexpr std::int32_t kMedianStretch = 512;
-
-void Median3x3TwoRows(const std::uint8_t* below, const std::uint8_t* low_row, const std::uint8_t* high_row,
-                      const std::uint8_t* above, std::int32_t w, std::uint8_t* columns, std::uint8_t* out_low,
-                      std::uint8_t* out_high) {
-  constexpr std::size_t kRoom = kMedianStretch + 2;
-  std::uint8_t *low0 = columns, *middle0 = low0 + kRoom, *high0 = middle0 + kRoom;
-  std::uint8_t *low1 = high0 + kRoom, *middle1 = low1 + kRoom, *high1 = middle1 + kRoom;
-  for (std::int32_t x0 = 0; x0 < w; x0 += kMedianStretch) {
-    const std::int32_t n = std::min(kMedianStretch, w - x0);
-    // With the shared pair sorted, the third sample's place among them gives each column's
-    // least, middle and largest value.
-    for (std::int32_t j = 0; j < n + 2; ++j) {
-      const std::uint8_t b = low_row[x0 + j], c = high_row[x0 + j];
-      const std::uint8_t pair_low = std::min(b, c), pair_high = std::max(b, c);
-      const std::uint8_t a = below[x0 + j], d = above[x0 + j];
-      low0[j] = std::min(pair_low, a), high0[j] = std::max(pair_high, a);
-      middle0[j] = std::max(pair_low, std::min(pair_high, a));
-      low1[j] = std::min(pair_low, d), high1[j] = std::max(pair_high, d);
-      middle1[j] = std::max(pair_low, std::min(pair_high, d));
-    }
-    for (std::int32_t x = 0; x < n; ++x) {
-      const std::uint8_t most_low = std::max(std::max(low0[x], low0[x + 1]), low0[x + 2]);
-      const std::uint8_t least_high = std::min(std::min(high0[x], high0[x + 1]), high0[x + 2]);
-      out_low[x0 + x] = Median3(most_low, Median3(middle0[x], middle0[x + 1], middle0[x + 2]), least_high);
-    }
-    for (std::int32_t x = 0; x < n; ++x) {
-      const std::uint8_t most_low = std::max(std::max(low1[x], low1[x + 1]), low1[x + 2]);
-      const std::uint8_t least_high = std::min(std::min(high1[x], high1[x + 1]), high1[x + 2]);
-      out_high[x0 + x] = Median3(most_low, Median3(middle1[x], middle1[x + 1], middle1[x + 2]), least_high);
-    }
-  }
+// The loops of the widest lanes the processor in force allows.
+const MedianRowKernels& ActiveMedianRowKernels() {
+  return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2MedianRowKernels : kSse2MedianRowKernels;
 }
 
 // The disc: the half-widths of its rows (row offset i - r) and its samples in all.
@@ -155,6 +101,7 @@ bool ReadMargin(_rimage& soft_mask, std::int32_t first, std::int32_t last, std::
 template <class Read>
 bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t padded, Read& read,
                     BandedRowWriter& writer) {
+  const MedianRowKernels& kernels = ActiveMedianRowKernels();
   std::vector<std::uint8_t> lines(4 * padded), columns(6 * std::size_t(kMedianStretch + 2));
   const auto line = [&](std::int32_t y) { return &lines[std::size_t((y + 1) % 4) * padded]; };
   for (std::int32_t y = strip.bottom - 1; y <= strip.bottom; ++y) {
@@ -167,7 +114,7 @@ bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t
     if (!read(y + 1, line(y + 1)) || !read(y + 2, line(y + 2))) return false;
     std::uint8_t* out = writer.NextTwo(y);
     if (!out || !progress.Advance(2)) return false;
-    Median3x3TwoRows(line(y - 1), line(y), line(y + 1), line(y + 2), w, columns.data(), out, out + w);
+    kernels.two_rows(line(y - 1), line(y), line(y + 1), line(y + 2), w, columns.data(), out, out + w);
   }
   if (y == strip.top) {
     if (!read(y + 1, line(y + 1))) return false;
@@ -175,7 +122,7 @@ bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t
     if (!out || !progress.Advance()) return false;
     std::vector<std::uint8_t> sorted(3 * (std::size_t(w) + 2));
     std::uint8_t* low = sorted.data();
-    Median3x3Row(line(y - 1), line(y), line(y + 1), w, low, low + (w + 2), low + 2 * (w + 2), out);
+    kernels.row(line(y - 1), line(y), line(y + 1), w, low, low + (w + 2), low + 2 * (w + 2), out);
   }
   return writer.Flush();
 }

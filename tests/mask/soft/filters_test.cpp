@@ -4,9 +4,12 @@
 #include <cmath>
 #include <deque>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "mask/soft/box_average.h"
+#include "platform/processor.h"
+#include "platform/simd/simd_kernels.h"
 #include "soft_mask_fixture.h"
 
 namespace rip::test {
@@ -172,38 +175,48 @@ TEST(LaneDivisorTest, EverySumOfAWindowDividesExactly) {
   }
 }
 
-TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
-  // Radius 1 works two rows a step: the odd height leaves it a last row of its own.
-  for (const auto& [r, height] : {std::pair{1, 270}, {1, 271}, {2, 270}, {5, 270}, {8, 270}}) {
-    SCOPED_TRACE(::testing::Message() << "radius " << r << ", height " << height);
-    Picture noisy(300, height);
+TEST_F(SoftFilterTest, MedianEqualsASortOverTheDiscOnEveryVectorPath) {
+  // Radius 1 works two rows a step: the odd height leaves it a last row of its own, and the
+  // wide mask crosses stretches of columns and ends in a part lane.
+  const SimdLevel before = ActiveSimd().level;
+  for (const auto& [r, width, height] :
+       {std::tuple{1, 300, 270}, {1, 300, 271}, {1, 1061, 41}, {2, 300, 270}, {5, 300, 270}, {8, 300, 270}}) {
+    Picture noisy(width, height);
     std::mt19937 rng(5);
-    const Picture shapes = Shapes(300, height);
+    const Picture shapes = Shapes(width, height);
     for (std::size_t i = 0; i < noisy.v.size(); ++i)
       noisy.v[i] = rng() % 7 == 0 ? std::uint8_t(rng()) : shapes.v[i];
-    ImageHandle soft = MakeImage(noisy);
-    ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
-    ASSERT_EQ(RIPSmoothSoftMask(nullptr, soft.get(), r), 1);
     // The disc: half-width r on the middle row, else the rounded root, at least 1.
     std::vector<int> hw;
     for (int dy = -r; dy <= r; ++dy)
       hw.push_back(dy == 0 ? r : std::max(1, int(std::sqrt(double(r * r - dy * dy)) + 0.5)));
-    Picture want(300, height);
+    Picture want(width, height);
     std::vector<std::uint8_t> window;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < 300; ++x) {
+      for (int x = 0; x < width; ++x) {
         window.clear();
         for (int dy = -r; dy <= r; ++dy) {
           const int h = hw[std::size_t(dy + r)];
           for (int dx = -h; dx <= h; ++dx)
-            window.push_back(noisy.at(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, height - 1)));
+            window.push_back(noisy.at(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1)));
         }
         std::sort(window.begin(), window.end());
         want.at(x, y) = window[window.size() / 2];
       }
     }
-    ASSERT_TRUE(SamePicture(Read(*soft), want));
-    ExpectEncodingMatches(*soft);
+    for (const SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+      if (level == SimdLevel::kAvx2 && !ProcessorHasAvx2()) continue;
+      SCOPED_TRACE(::testing::Message()
+                   << "radius " << r << ", " << width << " x " << height << ", level " << int(level));
+      UseSimdLevel(level);
+      ImageHandle soft = MakeImage(noisy);
+      ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+      const int smoothed = RIPSmoothSoftMask(nullptr, soft.get(), r);
+      UseSimdLevel(before);
+      ASSERT_EQ(smoothed, 1);
+      ASSERT_TRUE(SamePicture(Read(*soft), want));
+      ExpectEncodingMatches(*soft);
+    }
   }
 }
 
