@@ -90,7 +90,8 @@ struct CairoTarget {
 void Register() {
   static bool started = RIPInitialize() == 1;
   if (!started) return;
-  const char* star = "anti-aliased 200-point star, even-odd, into 1024^2 RGB";
+  // The star of the drawing rows, here through the context: its rows carry the context's name.
+  const char* star = "rasterizer context: anti-aliased 200-point star, even-odd, into 1024^2 RGB";
   rip_bench::RegisterPair(
       star, 1.0, "cairo_fill",
       [](benchmark::State& state) {

@@ -59,10 +59,11 @@ RIP_API int32_t RIPStretchBlitInContext(_tag_RS* rs, _rimage* dst, int32_t dx, i
  * coverage. In channel mode a sample moves into a channel of another width widened by
  * repeating its byte, or cut to its high byte. src may be null (the
  * destination is its own source); a source that overlaps its destination is read as it was
- * before the call. Without any transparency image the call is RIPStretchBlitInContext at one
- * size. transparency_rect must be null; `reserved` is not read. 1 when done or nothing to
- * draw (also for a missing or mis-sized transparency image, a non-null transparency_rect,
- * opacity 0, a paletted image under 8 bits, a combination without kernels); 0 for a code of
+ * before the call. A 1- or 4-bit paletted image on either side is drawn exactly as an 8-bit
+ * image over the same palette would be. Without any transparency image the call is
+ * RIPStretchBlitInContext at one size. transparency_rect must be null; `reserved` is not read.
+ * 1 when done or nothing to draw (also for a missing or mis-sized transparency image, a
+ * non-null transparency_rect, opacity 0, a combination without kernels); 0 for a code of
  * kRopNone or above and on failure (exhausted memory, a failed tile lock, a progress callback that
  * answers 0, a conversion without its colour context); pixels drawn by then stay drawn. */
 RIP_API int32_t RIPBlitTransEx(_tag_RS* rs, _rimage* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,

@@ -298,9 +298,8 @@ RIP_API BITMAPFILLCONTEXT* RIPBitmapFillInit(_tag_RS* rs, _rimage* pattern, cons
  * under the render state's raster operation and opacity (null: a copy at full opacity) and
  * the target's clip rectangle, mask and alpha image. A context may draw any number of chunks
  * into any targets, one call at a time; the same pixels come of one call and of any split
- * into chunks (in the cells mode, but for a few pixels on the edges of cells). 1, also when
- * nothing lies inside; 0 for a null context or target, or a failed step (what was drawn by
- * then stays). */
+ * into chunks. 1, also when nothing lies inside; 0 for a null context or target, or a failed
+ * step (what was drawn by then stays). */
 RIP_API int32_t RIPDrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,
                                        BITMAPFILLCONTEXT* context);
 /* Frees a prepared fill; null is allowed. */

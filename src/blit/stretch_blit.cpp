@@ -1,13 +1,13 @@
 // The stretch blit: its entry with the split into tasks, the order in which one blit decides
 // what to do, the in-place inversion and the smooth stretch through a resampled temporary.
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "blit/blit_paths.h"
+#include "blit/packed_stand_in.h"
 #include "blit/stretch_blit_context.h"
 #include "color/row_formats.h"
 #include "core/color_info_registry.h"
@@ -71,79 +71,10 @@ bool PaletteUsable(const _rimage* image) {
   return !p || (p->count >= 1 && p->type >= kPaletteBlackWhite && p->type <= kPaletteStandard16);
 }
 
-// Indices of 1 or 4 bits: the row stages take one index a byte, so such an image is blitted
-// through an 8-bit stand-in over its palette.
-bool PackedPaletted(const _rimage& image) { return image.type == kImagePaletted && PixelBits(image) < 8; }
-
 // The pixels an operation may change: the image cut to its clip rectangle.
 bool Changeable(const _rimage& image, RRECT& out) {
   return IntersectRect(RRECT{0, image.height - 1, image.width - 1, 0}, image.clip_rect, out);
 }
-
-// The indices of `part` from one paletted image into another of the same size, at the same
-// place, each image at its own depth; the pixels around `part` keep theirs.
-bool CopyIndices(_rimage& from, _rimage& into, const RRECT& part) {
-  static constexpr auto kSame = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[std::size_t(i)] = std::uint8_t(i);
-    return t;
-  }();
-  const std::int32_t from_bits = PixelBits(from), into_bits = PixelBits(into);
-  TileWalk out(into, part, kLockReadWrite);
-  for (const TilePiece& o : out) {
-    TileWalk in(from, o.rect, kLockRead);
-    for (const TilePiece& i : in) {
-      const auto count = std::uint32_t(i.Width());
-      const bool known = WithPackedDepth(from_bits, [&](auto f) {
-        return WithPackedDepth(into_bits, [&](auto t) {
-          for (std::int32_t y = i.rect.bottom; y <= i.rect.top; ++y)
-            MapIndexRow<decltype(f)::value, decltype(t)::value>(
-                o.At(i.rect.left, y), o.BitOffset(i.rect.left), i.Row(y), i.BitOffset(i.rect.left), count,
-                kSame.data());
-          return true;
-        });
-      });
-      if (!known) return false;
-    }
-    if (!in.Succeeded()) return false;
-  }
-  return out.Succeeded();
-}
-
-// An 8-bit paletted stand-in for a packed paletted image: its size, palette and clip, with the
-// indices of `part` copied in; null when it cannot be made.
-ImageHandle Unpacked(_rimage& image, const RRECT& part) {
-  ImageHandle wide(RIPCreatePalettedImageEx2(image.palette, image.width, image.height, 8, 1,
-                                             image.horizontal_resolution, image.vertical_resolution,
-                                             kImageStorageTiled, nullptr, 0, nullptr));
-  if (!wide) return wide;
-  wide->clip_rect = image.clip_rect;
-  RRECT inside;
-  if (IntersectRect(RRECT{0, image.height - 1, image.width - 1, 0}, part, inside) &&
-      !CopyIndices(image, *wide, inside))
-    wide.reset();
-  return wide;
-}
-
-// Lends an image's mask and alpha image to its stand-in, which gives them back before it goes.
-class LentCoverage {
- public:
-  LentCoverage(const _rimage& owner, _rimage& stand_in) : stand_in_(stand_in) {
-    stand_in.mask = owner.mask;
-    stand_in.mask_rect = owner.mask_rect;
-    stand_in.alpha = owner.alpha;
-    stand_in.alpha_rect = owner.alpha_rect;
-  }
-  ~LentCoverage() {
-    stand_in_.mask = nullptr;
-    stand_in_.alpha = nullptr;
-  }
-  LentCoverage(const LentCoverage&) = delete;
-  LentCoverage& operator=(const LentCoverage&) = delete;
-
- private:
-  _rimage& stand_in_;
-};
 
 // {x, y + h - 1, x + w - 1, y}, in 64 bits; false when it leaves the 32-bit grid.
 bool RectFromNumbers(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, RRECT& out) {

@@ -4,8 +4,10 @@
 // code runs the transparency row stages through the row iterator, tile by tile.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
+#include "blit/packed_stand_in.h"
 #include "blit/stretch_blit_context.h"
 #include "blit/trans_stages.h"
 #include "core/color_info_registry.h"
@@ -15,6 +17,7 @@
 #include "rip/blit.h"
 #include "rop/scanline_coverage.h"
 #include "rop/transparency_paths.h"
+#include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
 namespace rip {
@@ -22,10 +25,6 @@ namespace {
 
 bool EightBit(const _rimage* image) {
   return image && (image->type == kImageGray8 || image->type == kImageSoftMask8) && image->tiles;
-}
-
-bool PalettedBelow8(const _rimage& image) {
-  return (image.type == kImagePaletted || image.type == kImagePalettedShared8) && image.bits_per_plane != 8;
 }
 
 // {x, y + h - 1, x + w - 1, y}, or false when an edge leaves the 32-bit range.
@@ -241,6 +240,71 @@ bool BlitThroughStages(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t 
   return WalkTransparencies(rs, *ctx, inner, std::int32_t(ox), std::int32_t(oy));
 }
 
+// The dissolve and the row stages on images of a byte or more a pixel. True when done or when
+// there is nothing to draw.
+bool DrawTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+               _rimage* transparency, _rimage* src, std::int32_t sx, std::int32_t sy,
+               _rimage* src_transparency, std::uint8_t opacity, std::uint32_t mode) {
+  const TransSources sources = CollectSources(*dst, *src, mode);
+  if ((mode & kBlitRopMask) == kRopDissolve) {
+    return DissolveTransBlit(dst, dx, dy, w, h, sources.dst_alpha, &sources.dst_alpha_rect, transparency, src,
+                             sx, sy, src_transparency, sources.src_alpha, &sources.src_alpha_rect, opacity,
+                             mode & kBlitFlagBits);
+  }
+  // A source that overlaps its own destination is read from an untouched copy, which
+  // shares its tiles until the blit writes them.
+  RRECT source, destination;
+  if (!MakeRect(sx, sy, w, h, source) || !MakeRect(dx, dy, w, h, destination)) return true;
+  ImageHandle source_copy, transparency_copy;
+  const bool moved = !SameRect(source, destination) && Overlap(source, destination);
+  if (src == dst && moved) {
+    source_copy.reset(RIPDuplicateImage(src));
+    if (!source_copy) return false;
+    src = source_copy.get();
+  }
+  if (src_transparency == transparency && moved) {
+    transparency_copy.reset(RIPDuplicateImage(src_transparency));
+    if (!transparency_copy) return false;
+    src_transparency = transparency_copy.get();
+  }
+  return BlitThroughStages(rs, dst, dx, dy, w, h, transparency, src, sx, sy, src_transparency, sources,
+                           opacity, mode);
+}
+
+// A 1- or 4-bit paletted image is drawn as an 8-bit one over its palette would be: a packed
+// destination through a stand-in holding the indices of the area it can change, copied back
+// at its depth even when the blit stops part way (its transparency has changed as far as the
+// pixels have); a packed source, unless it is the destination, through one holding the
+// indices of its block. The stand-ins borrow the images' clip, mask and alpha image.
+bool DrawPackedTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                     std::int32_t h, _rimage* transparency, _rimage* src, std::int32_t sx, std::int32_t sy,
+                     _rimage* src_transparency, std::uint8_t opacity, std::uint32_t mode) {
+  RRECT area, block;
+  if (!MakeRect(dx, dy, w, h, area) || !MakeRect(sx, sy, w, h, block)) return true;
+  ImageHandle wide_dst, wide_src;
+  std::optional<LentCoverage> lent_dst, lent_src;
+  RRECT inside{};
+  _rimage* into = dst;
+  if (PackedPaletted(*dst)) {
+    const RRECT bounds{0, dst->height - 1, dst->width - 1, 0};
+    if (!IntersectRect(area, bounds, inside) || !IntersectRect(inside, dst->clip_rect, inside)) return true;
+    wide_dst = Unpacked(*dst, inside);
+    if (!wide_dst) return false;
+    lent_dst.emplace(*dst, *wide_dst);
+    into = wide_dst.get();
+  }
+  _rimage* from = src == dst ? into : src;
+  if (src != dst && PackedPaletted(*src)) {
+    wide_src = Unpacked(*src, block);
+    if (!wide_src) return false;
+    lent_src.emplace(*src, *wide_src);
+    from = wide_src.get();
+  }
+  const bool drawn =
+      DrawTrans(rs, into, dx, dy, w, h, transparency, from, sx, sy, src_transparency, opacity, mode);
+  return (!wide_dst || CopyIndices(*wide_dst, *dst, inside)) && drawn;
+}
+
 // True when done or when there is nothing to draw.
 bool BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                _rimage* transparency, const RRECT* transparency_rect, _rimage* src, std::int32_t sx,
@@ -262,42 +326,21 @@ bool BlitTrans(_tag_RS* rs, _rimage* dst, std::int32_t dx, std::int32_t dy, std:
   if (src_transparency && (!EightBit(src_transparency) || src_transparency->width < src->width ||
                            src_transparency->height < src->height || src_transparency == src))
     return true;
-  if (PalettedBelow8(*src) || PalettedBelow8(*dst)) return true;
 
-  const TransSources sources = CollectSources(*dst, *src, mode);
-  const std::uint32_t flags = mode & kBlitFlagBits;
-  if (code == kRopDissolve) {
-    return DissolveTransBlit(dst, dx, dy, w, h, sources.dst_alpha, &sources.dst_alpha_rect, transparency, src,
-                             sx, sy, src_transparency, sources.src_alpha, &sources.src_alpha_rect, opacity,
-                             flags);
-  }
   if (code == kRopNothing35) {
+    // Only the transparency changes, so packed images need no stand-in.
+    const TransSources sources = CollectSources(*dst, *src, mode);
     const std::int64_t ox = std::int64_t(dx) - sx, oy = std::int64_t(dy) - sy;
     if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return true;
     const RRECT mask_rect = Moved(sources.src_mask_rect, std::int32_t(ox), std::int32_t(oy));
     const RRECT alpha_rect = Moved(sources.src_alpha_rect, std::int32_t(ox), std::int32_t(oy));
     return ClearTransparencyThroughSource(rs, dst, dx, dy, w, h, transparency, nullptr, sources.src_mask,
-                                          &mask_rect, sources.src_alpha, &alpha_rect, flags) != 0;
+                                          &mask_rect, sources.src_alpha, &alpha_rect,
+                                          mode & kBlitFlagBits) != 0;
   }
-
-  // A source that overlaps its own destination is read from an untouched copy, which
-  // shares its tiles until the blit writes them.
-  RRECT source, destination;
-  if (!MakeRect(sx, sy, w, h, source) || !MakeRect(dx, dy, w, h, destination)) return true;
-  ImageHandle source_copy, transparency_copy;
-  const bool moved = !SameRect(source, destination) && Overlap(source, destination);
-  if (src == dst && moved) {
-    source_copy.reset(RIPDuplicateImage(src));
-    if (!source_copy) return false;
-    src = source_copy.get();
-  }
-  if (src_transparency == transparency && moved) {
-    transparency_copy.reset(RIPDuplicateImage(src_transparency));
-    if (!transparency_copy) return false;
-    src_transparency = transparency_copy.get();
-  }
-  return BlitThroughStages(rs, dst, dx, dy, w, h, transparency, src, sx, sy, src_transparency, sources,
-                           opacity, mode);
+  if (PackedPaletted(*src) || PackedPaletted(*dst))
+    return DrawPackedTrans(rs, dst, dx, dy, w, h, transparency, src, sx, sy, src_transparency, opacity, mode);
+  return DrawTrans(rs, dst, dx, dy, w, h, transparency, src, sx, sy, src_transparency, opacity, mode);
 }
 
 }  // namespace

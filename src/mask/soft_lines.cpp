@@ -7,6 +7,7 @@
 #include "core/door.h"
 #include "core/image_types.h"
 #include "core/task_split.h"
+#include "platform/simd/byte_turns.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -72,44 +73,6 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
   return walk.Succeeded();
 }
 
-// Turns an 8 x 8 block of bytes about its diagonal: byte c of word r becomes byte r of word
-// c. Blocks of one, two and four bytes trade places in turn.
-void TurnBlock8(std::uint64_t (&a)[8]) {
-  for (int r = 0; r < 8; r += 2) {
-    const std::uint64_t t = ((a[r] >> 8) ^ a[r + 1]) & 0x00FF00FF00FF00FFULL;
-    a[r + 1] ^= t;
-    a[r] ^= t << 8;
-  }
-  for (const int r : {0, 1, 4, 5}) {
-    const std::uint64_t t = ((a[r] >> 16) ^ a[r + 2]) & 0x0000FFFF0000FFFFULL;
-    a[r + 2] ^= t;
-    a[r] ^= t << 16;
-  }
-  for (int r = 0; r < 4; ++r) {
-    const std::uint64_t t = ((a[r] >> 32) ^ a[r + 4]) & 0x00000000FFFFFFFFULL;
-    a[r + 4] ^= t;
-    a[r] ^= t << 32;
-  }
-}
-
-using Lane16 = std::uint8_t __attribute__((vector_size(16)));
-
-// Turns a 16 x 16 block of bytes about its diagonal: byte c of lane r becomes byte r of lane c.
-// Each round interleaves the bytes of lanes i and i + 8, which turns the eight bits of a byte's
-// place (four of its lane, four within it) one bit to the left; four rounds trade the halves.
-void TurnBlock16(Lane16 (&a)[16]) {
-  for (int round = 0; round < 4; ++round) {
-    Lane16 b[16];
-    for (int i = 0; i < 8; ++i) {
-      b[2 * i] =
-          __builtin_shufflevector(a[i], a[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-      b[2 * i + 1] = __builtin_shufflevector(a[i], a[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
-                                             30, 15, 31);
-    }
-    std::memcpy(a, b, sizeof a);
-  }
-}
-
 // The pixels of `piece` between the tile and the column lines of `bytes`, the piece's pixel
 // (x0, y0) of the block being byte y0 of line x0: blocks of 16 x 16, then of 8 x 8, turned in
 // registers, the edges pixel by pixel.
@@ -131,7 +94,7 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
   const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
   for (std::int32_t j = 0; j < rows16; j += 16) {
     for (std::int32_t i = 0; i < columns16; i += 16) {
-      Lane16 a[16];
+      TurnLane16 a[16];
       for (int k = 0; k < 16; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 16);
       TurnBlock16(a);
       for (int k = 0; k < 16; ++k) {
@@ -166,28 +129,100 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
     for (std::int32_t i = 0; i < width; ++i) pixel(i, j);
 }
 
+// The pixels of one locked piece of `block` between the tile and `bytes`.
+template <bool kWrite, class Bytes>
+void AccessPiece(const TilePiece& piece, const RRECT& block, bool by_columns, std::int64_t stride,
+                 Bytes* bytes) {
+  if (by_columns) return AccessColumns<kWrite>(piece, block, stride, bytes);
+  for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
+    std::uint8_t* pixels = piece.Row(y);
+    Bytes* line = bytes + (y - block.bottom) * stride + (piece.rect.left - block.left);
+    if constexpr (kWrite) {
+      std::memcpy(pixels, line, std::size_t(piece.Width()));
+    } else {
+      std::memcpy(line, pixels, std::size_t(piece.Width()));
+    }
+  }
+}
+
 template <bool kWrite, class Bytes>
 bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes) {
   TileWalk walk(image, block, kWrite ? kLockReadWrite : kLockRead);
-  for (const TilePiece& piece : walk) {
-    if (by_columns) {
-      AccessColumns<kWrite>(piece, block, stride, bytes);
-      continue;
-    }
-    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
-      std::uint8_t* pixels = piece.Row(y);
-      Bytes* line = bytes + (y - block.bottom) * stride + (piece.rect.left - block.left);
-      if constexpr (kWrite) {
-        std::memcpy(pixels, line, std::size_t(piece.Width()));
-      } else {
-        std::memcpy(line, pixels, std::size_t(piece.Width()));
-      }
-    }
-  }
+  for (const TilePiece& piece : walk) AccessPiece<kWrite>(piece, block, by_columns, stride, bytes);
   return walk.Succeeded();
 }
 
+// Whether every task side by side may hold a reader's and a writer's tile row of this walk in
+// half of the tile store's memory, so that no lock elsewhere finds the store full because of
+// them. The one tile of a one-block image costs the store nothing.
+bool RoomToHold(const _rimage& image, const TILEREGION& region) {
+  if (image.memory_type != kMemoryTiled) return true;
+  const WTileManager* manager = TileManager();
+  if (!manager || !manager->memory) return false;
+  const std::uint64_t tile_bytes =
+      std::uint64_t(image.tiles[region.first_row][region.first_column].bytes_per_row) *
+      std::uint64_t(image.tile_height);
+  const std::uint64_t held =
+      tile_bytes * std::uint64_t(region.tiles_per_group) * 2 * std::uint64_t(SplitTaskCount());
+  return held <= manager->memory->BudgetBytes() / 2;
+}
+
 }  // namespace
+
+HeldTileLine::HeldTileLine(_rimage& image, const RRECT& area, bool columns)
+    : image_(image), columns_(columns) {
+  if (columns) {
+    BeginTileColumnWalk(region_, &image, area, kLockReadWrite);
+  } else {
+    BeginTileRowWalk(region_, &image, area, false, kLockReadWrite);
+  }
+  holding_ = region_.error == kTileRegionOk && region_.tiles_per_group > 0 && RoomToHold(image, region_);
+}
+
+HeldTileLine::~HeldTileLine() { Release(); }
+
+bool HeldTileLine::Release() {
+  if (!holding_) return true;
+  holding_ = false;
+  return EndAllTileWalks(&region_);
+}
+
+template <bool kWrite, class Bytes>
+bool HeldTileLine::Access(const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes) {
+  RRECT inside;
+  if (holding_ && IntersectRect(block, region_.region, inside)) {
+    const std::int32_t bits = std::int32_t(image_.planes * image_.bits_per_plane);
+    const std::int32_t side = columns_ ? image_.tile_width : image_.tile_height;
+    const std::int32_t from = columns_ ? inside.left : inside.bottom,
+                       to = columns_ ? inside.right : inside.top;
+    bool held = true;
+    for (std::int32_t at = from; held && at <= to; at = (at / side + 1) * side) {
+      TILE* first = columns_ ? GetTileColumnAtX(region_, at) : GetTileRowAtY(region_, at);
+      held = first != nullptr;
+      for (std::int32_t i = 0; held && i < region_.tiles_per_group; ++i) {
+        TILE& tile = columns_ ? image_.tiles[region_.first_row + i][region_.current_column] : first[i];
+        TilePiece piece{&tile, {}, bits};
+        if (IntersectRect(tile.rect, inside, piece.rect))
+          AccessPiece<kWrite>(piece, block, by_columns, stride, bytes);
+      }
+    }
+    if (held) return true;
+    // A whole tile row may not fit the memory that the tile store has left: the band then
+    // takes its tiles one at a time, as the walks elsewhere do.
+    holding_ = false;
+    EndAllTileWalks(&region_);
+  }
+  return AccessSoftBlock<kWrite>(image_, block, by_columns, stride, bytes);
+}
+
+bool HeldTileLine::Read(const RRECT& block, bool by_columns, std::int64_t stride, std::uint8_t* bytes) {
+  return Access<false>(block, by_columns, stride, bytes);
+}
+
+bool HeldTileLine::Write(const RRECT& block, bool by_columns, std::int64_t stride,
+                         const std::uint8_t* bytes) {
+  return Access<true>(block, by_columns, stride, bytes);
+}
 
 int CutLinePieces(const _rimage& image, const RRECT& area, bool columns, RRECT* parts) {
   const std::int64_t w = std::int64_t(area.right) - area.left + 1,
@@ -222,15 +257,24 @@ bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::in
 }
 
 BandedRowReader::BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row)
-    : image_(image), left_(left), width_(right - left + 1), last_row_(last_row) {}
+    : hold_(image, RRECT{left, last_row, right, 0}, false),
+      left_(left),
+      width_(right - left + 1),
+      last_row_(last_row) {}
 
 bool BandedRowReader::Read(std::int32_t y, std::int32_t pad, std::uint8_t* line) {
+  if (hold_.Holding()) {
+    // Straight from the held tile row into the line, with no band between.
+    if (!hold_.Read(RRECT{left_, y, left_ + width_ - 1, y}, false, width_, line + pad)) return false;
+    std::memset(line, line[pad], std::size_t(pad));
+    std::memset(line + pad + width_, line[pad + width_ - 1], std::size_t(pad));
+    return true;
+  }
   if (y < first_ || y >= first_ + rows_) {
     first_ = y;
     rows_ = std::min(kLineBand, last_row_ - y + 1);
     band_.resize(std::size_t(width_) * std::size_t(kLineBand));
-    if (!ReadSoftBlock(image_, RRECT{left_, y + rows_ - 1, left_ + width_ - 1, y}, false, width_,
-                       band_.data())) {
+    if (!hold_.Read(RRECT{left_, y + rows_ - 1, left_ + width_ - 1, y}, false, width_, band_.data())) {
       rows_ = 0;
       return false;
     }
@@ -243,7 +287,7 @@ bool BandedRowReader::Read(std::int32_t y, std::int32_t pad, std::uint8_t* line)
 }
 
 BandedRowWriter::BandedRowWriter(_rimage& image, std::int32_t left, std::int32_t right)
-    : image_(image),
+    : hold_(image, RRECT{left, image.height - 1, right, 0}, false),
       left_(left),
       width_(right - left + 1),
       band_(std::size_t(width_) * std::size_t(kLineBand)) {}
@@ -254,11 +298,18 @@ std::uint8_t* BandedRowWriter::Next(std::int32_t y) {
   return &band_[std::size_t(rows_++) * std::size_t(width_)];
 }
 
+std::uint8_t* BandedRowWriter::NextTwo(std::int32_t y) {
+  if (rows_ > kLineBand - 2 && !Flush()) return nullptr;
+  if (rows_ == 0) first_ = y;
+  rows_ += 2;
+  return &band_[std::size_t(rows_ - 2) * std::size_t(width_)];
+}
+
 bool BandedRowWriter::Flush() {
   if (rows_ == 0) return true;
   const RRECT block{left_, first_ + rows_ - 1, left_ + width_ - 1, first_};
   rows_ = 0;
-  return WriteSoftBlock(image_, block, false, width_, band_.data());
+  return hold_.Write(block, false, width_, band_.data());
 }
 
 bool CopyRows(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t first, std::int32_t last,

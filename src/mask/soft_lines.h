@@ -13,6 +13,7 @@
 #include "mask/soft_mask.h"
 #include "rip/image.h"
 #include "rip/tasks.h"
+#include "rip/tiles.h"
 #include "rip/types.h"
 
 namespace rip {
@@ -55,12 +56,40 @@ bool ReadSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int
 bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::int64_t stride,
                     const std::uint8_t* bytes);
 
-// Lines moved between the image and the filters in bands of this many, so that a tile is
-// locked once a band rather than once a line.
+// Lines moved between the image and the filters in bands of this many.
 inline constexpr std::int32_t kLineBand = 32;
 
-// Rows of `columns` (inside the image) read one after another, bottom up, a band of
-// kLineBand rows at a time, so that a tile is locked once a band rather than once a row.
+// The tiles under `area` that the bands of one task go through, held locked for reading and
+// writing a tile row at a time (or with `columns` a tile column at a time) while the bands
+// move through it, upwards (rightwards): a tile is locked once a pass rather than once a band,
+// since tasks side by side would otherwise queue on the tile store's lock. When a tile row
+// cannot be held (the store's memory is short), the bands lock their tiles one at a time.
+class HeldTileLine {
+ public:
+  HeldTileLine(_rimage& image, const RRECT& area, bool columns);
+  ~HeldTileLine();
+  HeldTileLine(const HeldTileLine&) = delete;
+  HeldTileLine& operator=(const HeldTileLine&) = delete;
+  // ReadSoftBlock and WriteSoftBlock through the held tiles.
+  bool Read(const RRECT& block, bool by_columns, std::int64_t stride, std::uint8_t* bytes);
+  bool Write(const RRECT& block, bool by_columns, std::int64_t stride, const std::uint8_t* bytes);
+  // Lets the tiles go; false when an unlock failed.
+  bool Release();
+  // False once the tiles are let go, or when a tile row could not be held.
+  bool Holding() const { return holding_; }
+
+ private:
+  template <bool kWrite, class Bytes>
+  bool Access(const RRECT& block, bool by_columns, std::int64_t stride, Bytes* bytes);
+
+  _rimage& image_;
+  TILEREGION region_{};
+  bool columns_;
+  bool holding_ = false;
+};
+
+// Rows of `columns` (inside the image) read one after another, bottom up, each straight from
+// the tile row that holds them (a band of kLineBand rows at a time when the row cannot be held).
 class BandedRowReader {
  public:
   BandedRowReader(_rimage& image, std::int32_t left, std::int32_t right, std::int32_t last_row);
@@ -70,7 +99,7 @@ class BandedRowReader {
   bool Read(std::int32_t y, std::int32_t pad, std::uint8_t* line);
 
  private:
-  _rimage& image_;
+  HeldTileLine hold_;
   std::int32_t left_, width_, last_row_;
   std::int32_t first_ = 0, rows_ = 0;  // the band held
   std::vector<std::uint8_t> band_;
@@ -83,11 +112,13 @@ class BandedRowWriter {
   // The place of row y (the row above the one before, any row first) in the band, to be filled
   // with the row's bytes before the next call; null when a tile lock fails.
   std::uint8_t* Next(std::int32_t y);
+  // The places of rows y and y + 1, the second `right - left + 1` bytes after the first, as Next.
+  std::uint8_t* NextTwo(std::int32_t y);
   // Writes what is held; false when a tile lock fails.
   bool Flush();
 
  private:
-  _rimage& image_;
+  HeldTileLine hold_;
   std::int32_t left_, width_;
   std::int32_t first_ = 0, rows_ = 0;
   std::vector<std::uint8_t> band_;
@@ -149,6 +180,7 @@ bool FilterLines(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, bool vertic
   auto pass = [&](const RRECT& part, _tag_RS* own) {
     auto filter = make_filter();
     std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
+    HeldTileLine hold(soft_mask, part, vertical);
     const std::int32_t first = vertical ? part.left : part.bottom, last = vertical ? part.right : part.top;
     const std::int32_t n = vertical ? h : w;
     RowProgress progress(own, std::uint32_t(last - first + 1));
@@ -156,14 +188,13 @@ bool FilterLines(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, bool vertic
       const std::int32_t lines = std::min(kLineBand, last - at + 1);
       const RRECT block = vertical ? RRECT{at, area.top, at + lines - 1, area.bottom}
                                    : RRECT{area.left, at + lines - 1, area.right, at};
-      if (!ReadSoftBlock(soft_mask, block, vertical, stride, band.data())) return false;
+      if (!hold.Read(block, vertical, stride, band.data())) return false;
       for (std::int32_t i = 0; i < lines; ++i)
         filter(band.data() + std::size_t(i * stride), std::int64_t{n}, vertical);
-      if (!WriteSoftBlock(soft_mask, block, vertical, stride, band.data()) ||
-          !progress.Advance(std::uint32_t(lines)))
+      if (!hold.Write(block, vertical, stride, band.data()) || !progress.Advance(std::uint32_t(lines)))
         return false;
     }
-    return true;
+    return hold.Release();
   };
   RRECT parts[kMostPieces];
   const int count = CutLinePieces(soft_mask, area, vertical, parts);

@@ -311,9 +311,28 @@ void WideFill(std::uint8_t* dst, std::uint32_t count, const std::uint32_t* value
       Store(d, coverage ? Blend16(Load(d), value[k], coverage[i]) : value[k]);
     }
 }
+
+// A solid run of whole pixels: 48 bytes hold a whole number of 2- and 6-byte pixels, so the
+// run is laid a block at a time and ends in one block that overlaps the one before it.
+template <int kChannels>
+void WideSolid(std::uint8_t* dst, std::uint32_t count, const std::uint32_t* value) {
+  constexpr std::size_t kPixel = 2 * kChannels, kBlock = 48;
+  static_assert(kBlock % kPixel == 0);
+  std::uint8_t block[kBlock];
+  for (int k = 0; k < kChannels; ++k) Store(block + 2 * k, value[k]);
+  for (std::size_t at = kPixel; at < kBlock; at += kPixel) std::memcpy(block + at, block, kPixel);
+  const std::size_t n = std::size_t{count} * kPixel;
+  if (n < kBlock) {
+    if (n > 0) std::memcpy(dst, block, n);
+    return;
+  }
+  for (std::size_t at = 0; at + kBlock <= n; at += kBlock) std::memcpy(dst + at, block, kBlock);
+  std::memcpy(dst + n - kBlock, block, kBlock);  // n - 48 is a whole number of pixels
+}
+
 void Gray16Solid(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
   const std::uint32_t v = args.color.components.words[0];
-  WideFill<1>(dst, count, &v, nullptr);
+  WideSolid<1>(dst, count, &v);
 }
 void Gray16Cover(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
                  const std::uint8_t* coverage) {
@@ -323,7 +342,7 @@ void Gray16Cover(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst
 void Rgb48Solid(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst) {
   const std::uint32_t v[3] = {args.color.rgb48_blue, args.color.components.words[0],
                               args.color.components.words[1]};
-  WideFill<3>(dst, count, v, nullptr);
+  WideSolid<3>(dst, count, v);
 }
 void Rgb48Cover(const ROPSPANARGS& args, std::uint32_t count, std::uint8_t* dst,
                 const std::uint8_t* coverage) {

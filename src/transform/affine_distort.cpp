@@ -16,6 +16,7 @@
 #include "rip/tasks.h"
 #include "rip/transform.h"
 #include "tiles/tile_region.h"
+#include "transform/affine_frame.h"
 #include "transform/affine_geometry.h"
 #include "transform/affine_kernels.h"
 #include "transform/axis_aligned.h"
@@ -109,7 +110,7 @@ std::int64_t Fixed(double v) { return std::int64_t(std::floor(v * kAffineUnit + 
 constexpr std::int64_t kLeastAffinePiecePixels = std::int64_t{1} << 14;
 
 // One call of the row driver: the span table, the kernel, and the fixed-point sample position
-// of the first column of the table's first row with its steps along a row and up the rows.
+// of the destination pixel (origin_x, origin_y) with its steps along a row and up the rows.
 struct AffineRows {
   const AFFINESPANTABLE& table;
   AffineRowKernel kernel;
@@ -119,6 +120,7 @@ struct AffineRows {
   std::int64_t x0, y0;
   std::int64_t dx, dy;
   std::int64_t rx, ry;
+  std::int64_t origin_x, origin_y;
 };
 
 // The destination is filled in blocks of a band of rows by a strip of columns, so that the
@@ -127,9 +129,9 @@ struct AffineRows {
 constexpr std::int32_t kBandRows = 16;
 constexpr std::int32_t kStripColumns = 256;
 
-// Rows `bottom` to `top` of the table. A row's start is the first row's moved on by whole row
-// steps (in unsigned arithmetic, as the steps would add up). Each column's sample depends only
-// on its own position, so the cut into blocks leaves the bytes as they are.
+// Rows `bottom` to `top` of the table. A pixel's sample is the origin's moved on by whole row
+// and column steps (in unsigned arithmetic, as the steps would add up). Each column's sample
+// depends only on its own position, so the cut into blocks leaves the bytes as they are.
 bool FillAffineRows(const AffineRows& c, std::int32_t bottom, std::int32_t top, const _tag_RS* rs) {
   RowProgress progress(rs, std::uint32_t(top - bottom + 1));
   for (std::int32_t band = bottom; band <= top; band += kBandRows) {
@@ -147,11 +149,12 @@ bool FillAffineRows(const AffineRows& c, std::int32_t bottom, std::int32_t top, 
         args.first = std::max({c.table.minimum[i] - 1, c.table.clip.left, std::int32_t(strip)});
         args.last = std::min({c.table.maximum[i] + 1, c.table.clip.right, strip_right});
         if (args.first > args.last) continue;
-        const auto rows_in = std::uint64_t(std::int64_t(y) - c.table.first_row);
-        const auto x0 = std::int64_t(std::uint64_t(c.x0) + rows_in * std::uint64_t(c.rx));
-        const auto y0 = std::int64_t(std::uint64_t(c.y0) + rows_in * std::uint64_t(c.ry));
-        args.x = x0 + args.first * c.dx;
-        args.y = y0 + args.first * c.dy;
+        const auto rows_in = std::uint64_t(std::int64_t(y) - c.origin_y);
+        const auto columns_in = std::uint64_t(std::int64_t(args.first) - c.origin_x);
+        args.x = std::int64_t(std::uint64_t(c.x0) + rows_in * std::uint64_t(c.rx) +
+                              columns_in * std::uint64_t(c.dx));
+        args.y = std::int64_t(std::uint64_t(c.y0) + rows_in * std::uint64_t(c.ry) +
+                              columns_in * std::uint64_t(c.dy));
         args.dx = c.dx;
         args.dy = c.dy;
         args.background = c.background;
@@ -167,8 +170,12 @@ bool FillAffinePiece(void* context, const RRECT& piece, _tag_RS& rs) {
   return FillAffineRows(*static_cast<const AffineRows*>(context), piece.bottom, piece.top, &rs);
 }
 
+// `frame`, when given, is where the sample positions start from: the matrix into its own
+// coordinates and the whole pixels that move them onto the destination; without it they start
+// from column 0 of the first row written.
 bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const RRECT& destination_rect,
-                       const RRECT& source_rect, const MATRIX& m, bool bilinear) {
+                       const RRECT& source_rect, const MATRIX& m, bool bilinear,
+                       const AffineFrame* frame = nullptr) {
   if (!rs) return false;
   std::uint8_t background[8];
   if (!BackgroundPixel(rs->color_info, rs->background_color, destination, background)) return false;
@@ -191,9 +198,10 @@ bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const
   if (table.first_row > table.last_row) return true;
 
   const double a = m.m[0] * inv, b = m.m[1] * inv, c = m.m[3] * inv, d = m.m[4] * inv;
-  const double row_y = table.first_row + 0.5;
-  double sx0 = d * (0.5 - m.m[2]) - b * (row_y - m.m[5]);
-  double sy0 = a * (row_y - m.m[5]) - c * (0.5 - m.m[2]);
+  const MATRIX& at = frame ? frame->matrix : m;
+  const double row_y = frame ? 0.5 : table.first_row + 0.5;
+  double sx0 = d * (0.5 - at.m[2]) - b * (row_y - at.m[5]);
+  double sy0 = a * (row_y - at.m[5]) - c * (0.5 - at.m[2]);
   if (bilinear) {
     sx0 -= 0.5;
     sy0 -= 0.5;
@@ -201,7 +209,19 @@ bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const
   std::int64_t x0 = Fixed(source_rect.left + sx0), y0 = Fixed(source_rect.bottom + sy0);
   const std::int64_t dx = Fixed(d), dy = Fixed(-c), rx = Fixed(-b), ry = Fixed(a);
 
-  AffineRows rows{table, kernel, source, destination, background, x0, y0, dx, dy, rx, ry};
+  AffineRows rows{table,
+                  kernel,
+                  source,
+                  destination,
+                  background,
+                  x0,
+                  y0,
+                  dx,
+                  dy,
+                  rx,
+                  ry,
+                  frame ? frame->shift_x : 0,
+                  frame ? frame->shift_y : table.first_row};
   const RRECT area{table.clip.left, table.last_row, table.clip.right, table.first_row};
   const std::int32_t status =
       RunRowPieces(destination, area, kLeastAffinePiecePixels, rs, FillAffinePiece, &rows);
@@ -281,6 +301,26 @@ std::int32_t AffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,
 }
 
 }  // namespace
+
+bool AffineDistortInFrame(_tag_RS* rs, _rimage& source, _rimage& destination, const RRECT& destination_rect,
+                          const AffineFrame& frame) {
+  MATRIX m = frame.matrix;
+  m.m[2] += double(frame.shift_x);
+  m.m[5] += double(frame.shift_y);
+  if (m.m[1] == 0 && m.m[3] == 0)
+    return AffineDistortEx(rs, &source, &destination, &destination_rect, nullptr, m);
+  if (source.type != destination.type || source.bits_per_plane != destination.bits_per_plane ||
+      !UsableMatrix(m))
+    return false;
+  const RRECT& dst = destination_rect;
+  if (dst.left < 0 || dst.bottom < 0 || dst.right < dst.left || dst.top < dst.bottom ||
+      dst.right >= destination.width || dst.top >= destination.height)
+    return false;
+  const bool bilinear = rs && rs->stretch_mode == kStretchBilinear && source.type != kImageBlackWhite1;
+  const RRECT src{0, source.height - 1, source.width - 1, 0};
+  return AffineDistortRows(rs, source, destination, dst, src, m, bilinear, &frame);
+}
+
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPAffineDistortEx(_tag_RS* rs, _rimage* source, _rimage* destination,

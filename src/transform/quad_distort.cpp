@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/image_types.h"
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
@@ -25,8 +26,8 @@
 #include "tiles/tile_walk.h"
 #include "transform/background_pixel.h"
 #include "transform/quad_map.h"
+#include "transform/quad_plain_cells.h"
 #include "transform/quad_tasks.h"
-#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 
@@ -34,29 +35,16 @@ using namespace quad;  // NOLINT: the map's own names
 
 namespace {
 
+// The layout the passes work in, read from the type table: whole-byte channel samples, 8-bit
+// indices, or the 1-bit form; nothing for the types the distortion does not take.
 PixelFormat FormatOf(const _rimage& image) {
-  switch (image.type) {
-    case kImageRgb24:
-    case kImageLab24:
-      return {3, 1, 3};
-    case kImageCmyk32:
-      return {4, 1, 4};
-    case kImageGray8:
-    case kImageSoftMask8:
-      return {1, 1, 1};
-    case kImagePaletted:
-      return image.planes * image.bits_per_plane == 8 ? PixelFormat{1, 1, 1} : PixelFormat{};
-    case kImageBlackWhite1:
-      return {1, 0, 0};
-    case kImageRgb48:
-      return {3, 2, 6};
-    case kImageCmyk64:
-      return {4, 2, 8};
-    case kImageGray16:
-      return {1, 2, 2};
-    default:
-      return {};
+  if (image.type == kImageBlackWhite1) return {1, 0, 0};
+  if (image.type == kImagePaletted) {
+    return image.planes * image.bits_per_plane == 8 ? PixelFormat{1, 1, 1} : PixelFormat{};
   }
+  if (!HasChannelSamples(image.type)) return {};
+  const ImageTypeFacts& facts = *FindImageType(image.type);
+  return {facts.channels, facts.SampleBytes(), facts.byte_planes};
 }
 
 std::uint32_t ChannelAt(const std::uint8_t* pixel, const PixelFormat& f, int c) {
@@ -129,78 +117,6 @@ class Writer {
   PixelCursor pixels_;
   PixelCursor alpha_;
 };
-
-// A box row of `bytes` a pixel written where the cell holds it, without a test that branches:
-// a pixel outside keeps its bytes. `v` holds the four line values at the row's first pixel and
-// `step` their steps a pixel to the right.
-template <int kBytes>
-void SplatSpan(std::uint8_t* d, std::int32_t pixels, const std::uint8_t* pixel, CornerFloats v,
-               CornerFloats step) {
-  std::uint8_t value[kBytes];
-  std::memcpy(value, pixel, kBytes);
-  for (std::int32_t i = 0; i < pixels; ++i, d += kBytes, v += step) {
-    const auto keep = std::uint8_t(WithinCellLanes(v) ? 0 : 0xFF);
-    for (int k = 0; k < kBytes; ++k) d[k] = std::uint8_t((d[k] & keep) | (value[k] & ~keep));
-  }
-}
-
-// The plain pass's common case: whole bytes, no alpha image to blend over and no column line
-// to repair. Each row's corners are worked out once, in lanes, and a box row's pixels are
-// reached from one address when they lie in one tile.
-template <int kBytes>
-bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
-  RowBoxes(q, x, count);
-  const std::size_t base = std::size_t(x - (q.rect.left - 1));
-  PixelCursor in(*q.source, kLockRead);
-  PixelCursor out(*q.destination, kLockReadWrite);
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto cell = std::size_t(i);
-    if (!q.box_draw[cell]) continue;
-    const RRECT box{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]};
-    const std::uint8_t* p = in.At(x + i, y);
-    if (!p) return false;
-    std::uint8_t value[kBytes];
-    std::memcpy(value, p, kBytes);
-    const QUADLINE& left = q.columns[base + std::size_t(i)];
-    const QUADLINE& right = q.columns[base + std::size_t(i) + 1];
-    const CornerFloats a = {q.lower.a, q.upper.a, left.a, right.a};
-    const CornerFloats b = {q.lower.b, q.upper.b, left.b, right.b};
-    const CornerFloats c = {q.lower.c, q.upper.c, left.c, right.c};
-    for (std::int32_t py = box.bottom; py <= box.top; ++py) {
-      CornerFloats v = CellValueLanes(a, b, c, float(box.left), float(py));
-      std::uint8_t* d = out.At(box.left, py);
-      if (!d) return false;
-      if (box.right <= out.Held()->rect.right) {
-        SplatSpan<kBytes>(d, box.right - box.left + 1, value, v, a);
-        continue;
-      }
-      for (std::int32_t px = box.left; px <= box.right; ++px, v += a) {
-        if (!WithinCellLanes(v)) continue;
-        d = out.At(px, py);
-        if (!d) return false;
-        std::memcpy(d, value, kBytes);
-      }
-    }
-  }
-  return ReleaseBoth(in, out);
-}
-
-bool RowNearestSound(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
-  switch (q.format.bytes) {
-    case 1:
-      return RowNearestSound<1>(q, x, y, count);
-    case 2:
-      return RowNearestSound<2>(q, x, y, count);
-    case 3:
-      return RowNearestSound<3>(q, x, y, count);
-    case 4:
-      return RowNearestSound<4>(q, x, y, count);
-    case 6:
-      return RowNearestSound<6>(q, x, y, count);
-    default:
-      return RowNearestSound<8>(q, x, y, count);
-  }
-}
 
 // The plain pass: source pixels (x, y) ... (x + count - 1, y) splatted, each onto every
 // destination pixel its cell holds, boundaries included.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tiles/tile_region.h"
+#include "transform/quad_cells.h"
 #include "transform/simd/quad_corner_lanes.h"
 
 namespace rip::quad {
@@ -57,9 +58,11 @@ void BuildColumnLines(QUADDISTORTCONTEXT& q) {
   const std::size_t count = std::size_t(q.width) + 3;
   q.columns.resize(count);
   q.column_points.resize(count);
-  q.column_a.assign(count, 0.0f);
-  q.column_b.assign(count, 0.0f);
-  q.column_c.assign(count, 0.0f);
+  // Room for whole lanes past the last boundary, for the crossings and the cells alike.
+  const std::size_t room = count + 2 * kRowLaneRoom;
+  q.column_a.assign(room, 0.0f);
+  q.column_b.assign(room, 0.0f);
+  q.column_c.assign(room, 0.0f);
   q.columns_sound = true;
   for (std::size_t i = 0; i < count; ++i) {
     QUADLINE& line = q.columns[i];
@@ -67,14 +70,14 @@ void BuildColumnLines(QUADDISTORTCONTEXT& q) {
     q.column_a[i] = line.a, q.column_b[i] = line.b, q.column_c[i] = line.c;
     q.columns_sound = q.columns_sound && !line.degenerate;
   }
-  // Room for whole lanes past the last boundary.
-  const std::size_t room = count + 2 * kCornerLanes;
   for (int k = 0; k < 2; ++k) {
     q.cross_x[k].resize(room);
     q.cross_y[k].resize(room);
     q.cross_met[k].resize(room);
+    for (std::vector<std::int32_t>& t : q.cross_t[k]) t.resize(room);
   }
-  for (std::vector<std::int32_t>* boxes : {&q.box_left, &q.box_bottom, &q.box_right, &q.box_top, &q.box_draw})
+  for (std::vector<std::int32_t>* boxes :
+       {&q.box_left, &q.box_bottom, &q.box_right, &q.box_top, &q.box_draw, &q.box_mask})
     boxes->resize(room);
 }
 
@@ -178,20 +181,28 @@ void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
     std::swap(q.cross_x[0], q.cross_x[1]);
     std::swap(q.cross_y[0], q.cross_y[1]);
     std::swap(q.cross_met[0], q.cross_met[1]);
+    std::swap(q.cross_t[0], q.cross_t[1]);
   }
+  const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const QUADLINE* rows[2] = {&q.lower, &q.upper};
   for (int k = kept ? 1 : 0; k < 2; ++k) {
-    CrossColumnLanes(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
-                     rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
-                     q.cross_met[k].data());
+    kernels.cross(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
+                  rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
+                  q.cross_met[k].data());
+    std::vector<std::int32_t>(&t)[5] = q.cross_t[k];
+    std::int32_t* const truncated[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
+    kernels.truncate_crossings(q.cross_x[k].data(), q.cross_y[k].data(), std::size_t(count) + 1, truncated);
   }
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
-  const float* const xs[2] = {q.cross_x[0].data(), q.cross_x[1].data()};
-  const float* const ys[2] = {q.cross_y[0].data(), q.cross_y[1].data()};
+  const std::int32_t* const truncated[2][5] = {
+      {q.cross_t[0][0].data(), q.cross_t[0][1].data(), q.cross_t[0][2].data(), q.cross_t[0][3].data(),
+       q.cross_t[0][4].data()},
+      {q.cross_t[1][0].data(), q.cross_t[1][1].data(), q.cross_t[1][2].data(), q.cross_t[1][3].data(),
+       q.cross_t[1][4].data()}};
   const std::int32_t* const met[2] = {q.cross_met[0].data(), q.cross_met[1].data()};
   const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
-  if (CellBoxLanes(xs, ys, met, std::size_t(count), target, q.box_left.data(), q.box_bottom.data(),
-                   q.box_right.data(), q.box_top.data(), q.box_draw.data()))
+  if (kernels.boxes(truncated, met, std::size_t(count), target, q.box_left.data(), q.box_bottom.data(),
+                    q.box_right.data(), q.box_top.data(), q.box_draw.data()))
     return;
   CornersOfRow(q, x, x + count, q.row_corners);
   for (std::size_t i = 0; i < std::size_t(count); ++i) {

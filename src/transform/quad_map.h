@@ -129,8 +129,12 @@ struct QUADDISTORTCONTEXT {
   // Scratch of the crossings of one row, by column boundary from one left of the rectangle.
   std::vector<float> cross_x[2], cross_y[2];
   std::vector<std::int32_t> cross_met[2];
+  // The same crossings truncated, and truncated an eighth further on: x, y, x on, y on, and
+  // whether they fit the 32-bit range.
+  std::vector<std::int32_t> cross_t[2][5];
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
+  std::vector<std::int32_t> box_mask;  // the plain pass's cell masks (transform/quad_cells.h)
   // The row line whose crossings with boundaries `crossed_first` on, `crossed_count` + 1 of
   // them, are the upper ones in the scratch: the next row's lower line, as a rule.
   QUADLINE crossed;

@@ -6,11 +6,11 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/simd/byte_turns.h"
 #include "rip/tiles.h"
 #include "rip/transform.h"
 #include "tiles/tile_walk.h"
 #include "transform/shear.h"
-#include "transform/simd/byte_turn.h"
 
 namespace rip {
 namespace shear {

@@ -1,7 +1,8 @@
-// The stretch blit with 1- and 4-bit paletted images on either side, against an index model
-// worked out pixel by pixel: the nearest rule over odd bit offsets and a clip, palettes shared
-// or mapped by nearest colour, a destination mask, a code that reads the destination, tiled
-// against single-block images and several tasks against one.
+// The stretch and transparency blits with 1- and 4-bit paletted images on either side, against
+// an index model worked out pixel by pixel: the nearest rule over odd bit offsets and a clip,
+// palettes shared or mapped by nearest colour, a destination mask, a code that reads the
+// destination, tiled against single-block images and several tasks against one. Where colours
+// blend, the transparency blit is held to the same blit on 8-bit images holding the same indices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 
 #include "blit/blit_images.h"
 #include "core/handles.h"
+#include "core/random.h"
 #include "rip/blit.h"
 #include "rip/image.h"
 #include "rip/mask.h"
 #include "rip/palette.h"
+#include "rip/render_state.h"
 #include "rip/rop.h"
 #include "rip/tasks.h"
 #include "support/small_pieces.h"
@@ -242,6 +245,159 @@ TEST_F(PackedPalettedBlitTest, SeveralTasksGiveTheIndicesOfOne) {
     EXPECT_TRUE(SameIndices(Indices(*one), want, one->width)) << bits << " bits";
     EXPECT_TRUE(SameIndices(Indices(*split), want, split->width)) << bits << " bits";
   }
+}
+
+// A soft mask of the image's size, each byte from the same hash as the indices.
+ImageHandle Transparency(const _rimage& image, unsigned seed) {
+  ImageHandle t(RIPCreateImageEx2(kImageSoftMask8, image.width, image.height, 0, 0, kImageStorageTiled,
+                                  nullptr, 0, nullptr));
+  if (t) FillIndices(*t, 256, seed);
+  return t;
+}
+
+struct TransCase {
+  std::uint32_t src_bits, dst_bits;
+  RPALETTE *src_palette, *dst_palette;
+  Map map;
+};
+
+// A copy without coverage takes the source's index, mapped to the destination's palette, and
+// makes the destination opaque, inside the clip; everything else stays as it was.
+TEST_F(PackedPalettedBlitTest, TransparencyCopiesTakeTheMappedIndex) {
+  PaletteHandle bw = BlackWhite(), greys = Grays16();
+  ASSERT_TRUE(bw && greys);
+  const TransCase cases[] = {
+      {4, 4, greys.get(), greys.get(), Map::kSame},
+      {1, 1, bw.get(), bw.get(), Map::kSame},
+      {1, 8, bw.get(), bw.get(), Map::kSame},
+      {8, 4, greys.get(), greys.get(), Map::kSame},
+      {4, 1, greys.get(), bw.get(), Map::kGraysToBlackWhite},
+      {1, 4, bw.get(), greys.get(), Map::kBlackWhiteToGrays},
+  };
+  const RRECT clip{4, 40, 90, 5};
+  const RRECT s = Rect(5, 3, 61, 40), d = Rect(13, 7, 61, 40);
+  for (const TransCase& k : cases) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message()
+                   << k.src_bits << " -> " << k.dst_bits << " bits, storage " << storage);
+      ImageHandle src = Paletted(k.src_palette, 90, 85, k.src_bits, storage);
+      ImageHandle dst = Paletted(k.dst_palette, 120, 60, k.dst_bits, storage);
+      ASSERT_TRUE(src && dst);
+      FillIndices(*src, unsigned(k.src_palette->count), 1);
+      FillIndices(*dst, unsigned(k.dst_palette->count), 2);
+      ImageHandle trans = Transparency(*dst, 3);
+      ASSERT_TRUE(trans);
+      dst->clip_rect = clip;
+      const auto want = NearestModel(*src, *dst, s, d, clip, k.map, false);
+      std::vector<unsigned> want_trans = Indices(*trans);
+      for (std::int32_t y = std::max(d.bottom, clip.bottom); y <= std::min(d.top, clip.top); ++y)
+        for (std::int32_t x = std::max(d.left, clip.left); x <= std::min(d.right, clip.right); ++x)
+          want_trans[std::size_t(y * dst->width + x)] = 255;
+      ASSERT_EQ(RIPBlitTrans(nullptr, dst.get(), d.left, d.bottom, 61, 40, trans.get(), nullptr, src.get(),
+                             s.left, s.bottom, kRopCopy),
+                1);
+      EXPECT_TRUE(SameIndices(Indices(*dst), want, dst->width));
+      EXPECT_TRUE(SameIndices(Indices(*trans), want_trans, dst->width));
+    }
+  }
+}
+
+// Blending through a source transparency, a destination mask, the opacity, a code that reads
+// the destination, the dissolve and an overlapping blit of an image onto itself give the indices
+// and transparency bytes the same blit gives 8-bit images over the same palettes.
+TEST_F(PackedPalettedBlitTest, TransparencyBlitsOfPackedImagesEqualThoseOfEightBitOnes) {
+  PaletteHandle bw = BlackWhite(), greys = Grays16();
+  ASSERT_TRUE(bw && greys);
+  const TransCase cases[] = {
+      {4, 4, greys.get(), greys.get(), Map::kSame}, {1, 1, bw.get(), bw.get(), Map::kSame},
+      {8, 1, greys.get(), bw.get(), Map::kSame},    {4, 8, greys.get(), greys.get(), Map::kSame},
+      {1, 4, bw.get(), greys.get(), Map::kSame},
+  };
+  struct Blit {
+    std::uint32_t code;
+    std::uint32_t opacity;
+    bool source_transparency, masked, self;
+  };
+  const Blit blits[] = {{kRopCopy, 255, true, false, false},
+                        {kRopCopy, 160, false, true, false},
+                        {kRopDifference, 255, true, true, false},
+                        {kRopDissolve, 200, true, false, false},
+                        {kRopCopy, 255, true, false, true}};
+  const RRECT clip{2, 75, 110, 3};
+  for (const TransCase& k : cases) {
+    for (const Blit& b : blits) {
+      for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+        SCOPED_TRACE(::testing::Message() << k.src_bits << " -> " << k.dst_bits << " bits, storage "
+                                          << storage << ", blit " << (&b - blits));
+        std::vector<unsigned> indices[2], bytes[2], before;
+        for (const bool packed : {true, false}) {
+          ImageHandle src = Paletted(k.src_palette, 90, 85, packed ? k.src_bits : 8, storage);
+          ImageHandle dst = Paletted(k.dst_palette, 120, 80, packed ? k.dst_bits : 8, storage);
+          ASSERT_TRUE(src && dst);
+          FillIndices(*src, unsigned(k.src_palette->count), 4);
+          FillIndices(*dst, unsigned(k.dst_palette->count), 5);
+          ImageHandle trans = Transparency(*dst, 6), src_trans = Transparency(*src, 7);
+          ASSERT_TRUE(trans && src_trans);
+          before = Indices(*trans);
+          dst->clip_rect = clip;
+          if (b.masked) {
+            ASSERT_TRUE(blit_images::AttachStripedMask(*dst, 1));
+          }
+          RenderStateHandle rs(RIPCreateRS());
+          ASSERT_TRUE(rs);
+          RIPSetOpacity(rs.get(), b.opacity);
+          SeedRandom(11);  // the dissolve draws the same pixels on both roads
+          // The self blit moves the destination's own block 9 right and 5 up.
+          const std::int32_t sx = b.self ? 1 : 3, sy = b.self ? 2 : 9;
+          _rimage* from = b.self ? nullptr : src.get();
+          ASSERT_EQ(RIPBlitTransEx(rs.get(), dst.get(), b.self ? 10 : 1, b.self ? 7 : 4, 87, 70, trans.get(),
+                                   nullptr, from, sx, sy,
+                                   b.source_transparency && !b.self ? src_trans.get() : nullptr, 0, b.code),
+                    1);
+          indices[packed] = Indices(*dst);
+          bytes[packed] = Indices(*trans);
+        }
+        EXPECT_TRUE(SameIndices(indices[1], indices[0], 120));
+        EXPECT_TRUE(SameIndices(bytes[1], bytes[0], 120));
+        EXPECT_NE(bytes[1], before);  // the blit drew
+      }
+    }
+  }
+}
+
+// A transparency blit stopped by its progress callback keeps a packed destination's pixels and
+// its transparency in step: a pixel made opaque has taken the source's index, any other keeps
+// its own.
+TEST_F(PackedPalettedBlitTest, AStoppedTransparencyBlitKeepsPixelsAndTransparencyInStep) {
+  PaletteHandle bw = BlackWhite();
+  ASSERT_TRUE(bw);
+  ImageHandle src = Paletted(bw.get(), 400, 300, 1, kImageStorageTiled);
+  ImageHandle dst = Paletted(bw.get(), 400, 300, 1, kImageStorageTiled);
+  ImageHandle trans(
+      RIPCreateImageEx2(kImageSoftMask8, 400, 300, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  ASSERT_TRUE(src && dst && trans);
+  FillIndices(*src, 2, 8);
+  FillIndices(*dst, 2, 9);
+  const std::vector<unsigned> from = Indices(*src), before = Indices(*dst);
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  int calls = 0;
+  rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+    return ++*static_cast<int*>(data) < 4;
+  };
+  rs->progress_data = &calls;
+  ASSERT_EQ(
+      RIPBlitTrans(rs.get(), dst.get(), 0, 0, 400, 300, trans.get(), nullptr, src.get(), 0, 0, kRopCopy), 0);
+  const std::vector<unsigned> after = Indices(*dst), opacity = Indices(*trans);
+  std::size_t drawn = 0, wrong = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool opaque = opacity[i] == 255;
+    drawn += opaque;
+    wrong += after[i] != (opaque ? from[i] : before[i]) || (!opaque && opacity[i] != 0);
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LT(drawn, after.size());
 }
 
 }  // namespace

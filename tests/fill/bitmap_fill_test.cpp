@@ -143,6 +143,9 @@ TEST_F(BitmapFill, EveryGridMatchesTheInverseMapping) {
        {{{1, 0, 0.25, 0, 1, 0.75}}, kBitmapFillStaggerRows, 30},
        {0, 10, 14, 0},
        kBitmapFillCells},
+      // The block of one sheared cell would be larger than the fill.
+      {"sheared beyond a small fill", {{{1, 6, 0.3, 0, 4, 0.45}}}, {0, 29, 39, 0}, kBitmapFillCells},
+      {"sheared within a larger fill", {{{1, 6, 0.3, 0, 4, 0.45}}}, {0, 79, 99, 0}, kBitmapFillTiles},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -360,24 +363,32 @@ TEST_F(BitmapFill, ChunksInTwoTargetsEqualOneCall) {
 
 // Fractional translations and scales put the corners of the repeated blocks on half pixels,
 // on both sides of zero: a fill cut into chunks at offsets on either axis, each drawn into a
-// target of its own, gives the pixels of one call.
+// target of its own, gives the pixels of one call, in both modes. Cells cut by a chunk's edge
+// are sampled from the same fixed-point positions as when drawn whole.
 TEST_F(BitmapFill, ChunksAtAnyOffsetEqualOneCall) {
   ImageHandle pattern = RandomImage(kImageRgb24, 5, 3, 12);
   const std::uint32_t smooth = kBitmapFillSmooth, mirror = kBitmapFillMirrorX | kBitmapFillMirrorY;
+  const BITMAPFILLMODE tiles = kBitmapFillTiles, cells = kBitmapFillCells;
   const struct {
     MATRIX m;
     std::uint32_t flags;
+    BITMAPFILLMODE mode;
   } cases[] = {
-      {{{1.5, 0, 0.25, 0, 1.5, 0.25}}, 0},
-      {{{1.5, 0, 0.25, 0, 1.5, 0.25}}, smooth},
-      {Turned(30, 1.5, 3, 2), 0},
-      {Turned(30, 1.5, 3, 2), mirror},
-      {{{2.25, 0, -0.75, 0, 1.75, 0.5}}, 0},
-      {{{2.25, 0, -0.75, 0, 1.75, 0.5}}, mirror},
-      {Turned(-17, 3.3, 0.6, -1.4), smooth},
-      {{{0.8, 0.3, 0.1, -0.2, 1.1, 0.35}}, 0},
-      {{{0.8, 0.3, 0.1, -0.2, 1.1, 0.35}}, smooth},
-      {Turned(41, 6.5, 2.5, -3.5), 0},
+      {{{1.5, 0, 0.25, 0, 1.5, 0.25}}, 0, tiles},
+      {{{1.5, 0, 0.25, 0, 1.5, 0.25}}, smooth, tiles},
+      {Turned(30, 1.5, 3, 2), 0, tiles},
+      {Turned(30, 1.5, 3, 2), mirror, tiles},
+      {{{2.25, 0, -0.75, 0, 1.75, 0.5}}, 0, tiles},
+      {{{2.25, 0, -0.75, 0, 1.75, 0.5}}, mirror, tiles},
+      {Turned(-17, 3.3, 0.6, -1.4), smooth, tiles},
+      {{{0.8, 0.3, 0.1, -0.2, 1.1, 0.35}}, 0, tiles},
+      {{{0.8, 0.3, 0.1, -0.2, 1.1, 0.35}}, smooth, tiles},
+      {Turned(41, 6.5, 2.5, -3.5), 0, tiles},
+      {Turned(41, 6.5, 2.5, -3.5), mirror, cells},
+      {Turned(-63, 7.25, -1.3, 0.45), mirror, cells},
+      {Turned(12, 5.75, 0.35, 0.6), mirror, cells},
+      {{{5.3, 2.1, 0.7, -1.9, 4.4, -2.2}}, mirror, cells},
+      {{{6.5, 0, 0.3, 0, 5.25, -0.4}}, mirror, cells},
   };
   const RRECT rect{2, 44, 58, 1};
   // Bands of rows, then bands of columns.
@@ -394,7 +405,7 @@ TEST_F(BitmapFill, ChunksAtAnyOffsetEqualOneCall) {
     ASSERT_EQ(RIPDrawBitmapFill(nullptr, whole.get(), &rect, pattern.get(), &k.m, &percent, k.flags), 1);
     Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &k.m, &percent, k.flags));
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->mode, kBitmapFillTiles);
+    ASSERT_EQ(c->mode, k.mode);
     std::int64_t differ = 0;
     for (const Piece& p : pieces) {
       ImageHandle chunk = GrayTarget(p.width, p.height);

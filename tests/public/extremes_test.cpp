@@ -315,11 +315,11 @@ TEST_F(Extremes, FilteredDisplayOfASourceReachingTheEndOfTheRange) {
 }
 
 // The largest soft mask an image holds, 2^31 - 1 bytes of pixels at most, feathers within a
-// rectangle as a small one does.
+// rectangle in every mode as a small one does, at the rectangle's cost.
 TEST_F(Extremes, FeatherOfTheLargestSoftMask) {
   const CLR_COLORSPEC clear = Spec(kColorModelGray, 0), full = Spec(kColorModelGray, 255);
   const RRECT rect{90, 160, 160, 90};
-  for (const FEATHERMODE mode : {kFeatherOutwards, kFeatherBlur}) {
+  for (const FEATHERMODE mode : {kFeatherInwards, kFeatherBothWays, kFeatherOutwards, kFeatherBlur}) {
     std::vector<uint8_t> shown[2];
     for (const int32_t w : {65536, 200}) {
       Image mask(
@@ -332,7 +332,12 @@ TEST_F(Extremes, FeatherOfTheLargestSoftMask) {
       ASSERT_EQ(RIPGetImageData(mask.get(), 0, 0, 200, 200, pixels.data()), 1);
     }
     EXPECT_EQ(shown[0], shown[1]) << mode;
-    EXPECT_NE(shown[0][std::size_t(97) * 200 + 120], 0) << mode;
+    // Inwards the square's edge fades; the other modes spread past it.
+    if (mode == kFeatherInwards) {
+      EXPECT_LT(shown[0][std::size_t(100) * 200 + 120], 255);
+    } else {
+      EXPECT_NE(shown[0][std::size_t(97) * 200 + 120], 0) << mode;
+    }
   }
 }
 

@@ -210,6 +210,36 @@ TEST_F(Kernels16, FourChannelAndRgb48Rules) {
   EXPECT_EQ(std::memcmp(a, b, 8), 0);
 }
 
+// The solid spans lay whole pixels through blocks whose last one overlaps: every channel of every
+// pixel of the run, at any length and start, and not a byte beside it.
+TEST_F(Kernels16, SolidSpansPaintWholePixelsAndNothingBeside) {
+  ROPSPANARGS span{};
+  span.color.rgb48_blue = 0x0102;
+  span.color.components.words[0] = 0x0304;
+  span.color.components.words[1] = 0x0506;
+  struct Layout {
+    IMAGETYPE type;
+    int bits;
+    std::vector<std::uint32_t> channels;
+  };
+  const Layout layouts[] = {{kImageGray16, 16, {0x0304}}, {kImageRgb48, 48, {0x0102, 0x0304, 0x0506}}};
+  std::vector<std::uint32_t> counts;
+  for (std::uint32_t n = 0; n <= 60; ++n) counts.push_back(n);
+  for (std::uint32_t n : {1000u, 1001u, 1023u}) counts.push_back(n);
+  for (const Layout& layout : layouts) {
+    const std::size_t pixel = 2 * layout.channels.size();
+    for (std::uint32_t count : counts)
+      for (std::size_t offset = 0; offset < 8; ++offset) {
+        std::vector<std::uint8_t> row(count * pixel + 24, 0xEE), want = row;
+        for (std::size_t i = 0; i < count; ++i)
+          for (std::size_t k = 0; k < layout.channels.size(); ++k)
+            Put(want.data() + offset + i * pixel + 2 * k, layout.channels[k]);
+        FindRopSpanKernels(layout.type, layout.bits)[kRopCopy].solid(span, count, row.data() + offset);
+        ASSERT_EQ(row, want) << layout.type << " " << count << " " << offset;
+      }
+  }
+}
+
 TEST_F(Kernels16, DissolveDrawsOncePerChannel) {
   ROPROWARGS args{};
   args.source_step = args.destination_step = args.channel_count = 8;

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/processor.h"
+#include "platform/simd/simd_kernels.h"
 #include "rip/render_state.h"
 #include "rip/transform.h"
 #include "support/started_library.h"
@@ -168,17 +170,23 @@ struct Quad {
   std::int32_t points[8];
 };
 
-// Destination 150 x 110; the source is 67 x 45.
+// Destination 150 x 110; the source is 67 x 45. The shrunk ones make cells under a pixel, whose
+// boxes the lanes decide; the others make most boxes larger.
 const Quad kQuads[] = {
-    {"trapezoid", {20, 100, 120, 100, 140, 5, 2, 5}}, {"perspective", {60, 90, 80, 95, 145, 2, 1, 20}},
-    {"turned", {10, 40, 70, 105, 140, 60, 80, 2}},    {"mirrored", {130, 100, 10, 95, 20, 3, 140, 10}},
-    {"sliver", {0, 60, 149, 62, 149, 50, 0, 49}},     {"beyond", {-30, 130, 170, 100, 120, -20, 10, 30}},
+    {"trapezoid", {20, 100, 120, 100, 140, 5, 2, 5}},
+    {"perspective", {60, 90, 80, 95, 145, 2, 1, 20}},
+    {"turned", {10, 40, 70, 105, 140, 60, 80, 2}},
+    {"mirrored", {130, 100, 10, 95, 20, 3, 140, 10}},
+    {"sliver", {0, 60, 149, 62, 149, 50, 0, 49}},
+    {"beyond", {-30, 130, 170, 100, 120, -20, 10, 30}},
+    {"shrunk trapezoid", {40, 70, 85, 70, 100, 38, 30, 40}},
+    {"shrunk and turned", {20, 60, 70, 85, 90, 50, 40, 25}},
+    {"shrunk and mirrored", {145, 108, 96, 100, 92, 66, 140, 70}},
 };
 
 std::uint8_t Sample(int x, int y, int b) { return std::uint8_t((x * 37) ^ (y * 11) ^ (b * 91)); }
 
-// Every quadrilateral onto destinations tiled and in one block, for each type.
-void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
+void ExpectPlainPassMatchesTheModelOnThisPath(std::initializer_list<IMAGETYPE> types) {
   const int sw = 67, sh = 45, dw = 150, dh = 110;
   for (const IMAGETYPE type : types) {
     PixelImage source(type, sw, sh, kStorageOneBlock);
@@ -203,6 +211,24 @@ void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
   }
 }
 
+// Runs `check` on every vector path the processor has, then puts back the one in force.
+template <class Check>
+void OnEveryVectorPath(Check check) {
+  const SimdLevel before = ActiveSimd().level;
+  for (const SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2}) {
+    if (level == SimdLevel::kAvx2 && !ProcessorHasAvx2()) continue;
+    UseSimdLevel(level);
+    check();
+  }
+  UseSimdLevel(before);
+}
+
+// Every quadrilateral onto destinations tiled and in one block, for each type, on every vector
+// path.
+void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
+  OnEveryVectorPath([&] { ExpectPlainPassMatchesTheModelOnThisPath(types); });
+}
+
 TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
   ExpectPlainPassMatchesTheModel({kImageGray8, kImageRgb24, kImageCmyk32, kImageRgb48, kImageCmyk64});
 }
@@ -212,7 +238,7 @@ using FourCornerPlainHostTest = StartedLibraryTest<2>;
 
 TEST_F(FourCornerPlainHostTest, PlainPassMatchesTheModel) { ExpectPlainPassMatchesTheModel({kImageRgb24}); }
 
-TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) {
+void ExpectOneBitFormMatchesTheModel() {
   const int sw = 67, sh = 45, dw = 150, dh = 110;
   for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
     PixelImage source(kImageBlackWhite1, sw, sh, storage);
@@ -230,6 +256,8 @@ TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) {
     }
   }
 }
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) { OnEveryVectorPath(ExpectOneBitFormMatchesTheModel); }
 
 }  // namespace
 }  // namespace rip::test

@@ -17,6 +17,7 @@
 #include "rip/render_state.h"
 #include "rip/rop.h"
 #include "rip/transform.h"
+#include "transform/affine_frame.h"
 
 namespace rip {
 namespace {
@@ -106,8 +107,10 @@ bool DrawCells(BITMAPFILLCONTEXT& c) {
   if (c.resampled) g.mirror_x = g.mirror_y = false;
   _rimage* source = tile->ImageFor(*c.target, Threshold(c));
   if (!source) return false;
-  const Point2 lm = TransformVector(c.working, tile->origin);
-  const Point2 offset = c.offset - lm;
+  // Cells are placed in fill coordinates, and each is sampled from positions stepped from the
+  // fill's origin, so a cell cut by a chunk's edge keeps the bytes it has when drawn whole.
+  const Point2 offset = Point2{0, 0} - TransformVector(c.working, tile->origin);
+  const std::int64_t shift_x = std::int64_t(c.offset.x), shift_y = std::int64_t(c.offset.y);
   const std::int64_t cw = c.block_columns * c.pattern_width, ch = c.block_rows * c.pattern_height;
   const RRECT cell{0, std::int32_t(ch - 1), std::int32_t(cw - 1), 0};
   const double step = tile->row_major ? tile->stagger_step.x : tile->stagger_step.y;
@@ -125,7 +128,8 @@ bool DrawCells(BITMAPFILLCONTEXT& c) {
   while (walk.NextOrigin(p, cellp)) {
     const MATRIX& base = cellp.mirrored_x ? (cellp.mirrored_y ? mirrored_xy : mirrored_x)
                                           : (cellp.mirrored_y ? mirrored_y : plain);
-    if (!RIPAffineDistort(rs.get(), source, c.target, &c.target_draw_rect, Translated(base, p.x, p.y)))
+    if (!AffineDistortInFrame(rs.get(), *source, *c.target, c.target_draw_rect,
+                              AffineFrame{Translated(base, p.x, p.y), shift_x, shift_y}))
       return false;
   }
   return true;

@@ -233,7 +233,8 @@ BlockMeasure MeasureBlock(Point2 o, Point2 a, Point2 b) {
 }
 
 // How many cells the distorted block of the tiles mode holds: as many as the tile area
-// allows, in the block's proportions. Leaves the mode at cells when one cell is too large.
+// allows, in the block's proportions. Leaves the mode at cells when one cell is too large for
+// a block, or (unsmoothed) larger than the fill.
 bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
   c.mode = kBitmapFillCells;
   const double w = c.pattern_width, h = c.pattern_height;
@@ -270,6 +271,9 @@ bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
   const Bounds gb = PointsBounds(grown, 4);
   const double w1 = std::ceil(gb.max_x - gb.min_x) + 2, h1 = std::ceil(gb.max_y - gb.min_y) + 2;
   if (w1 > kMaxBlockSide || h1 > kMaxBlockSide || w1 * h1 > kMaxBlockArea) return true;
+  // A block of one cell with more pixels than the whole fill costs more than the fill's cells
+  // drawn one by one. A smoothed fill keeps its block, as the cells mode would not smooth it.
+  if (!c.smooth && w1 * h1 > pixels) return true;
   const double pad_x = w1 - (plain.width + 2), pad_y = h1 - (plain.height + 2);
 
   std::int64_t kr = 1, kc = 1;

@@ -11,6 +11,8 @@
 #include "core/bit_row.h"
 #include "core/image_types.h"
 #include "core/row_progress.h"
+#include "core/task_split.h"
+#include "mask/soft_lines.h"
 #include "rip/image.h"
 #include "rip/pixels.h"
 #include "rip/tiles.h"
@@ -132,6 +134,19 @@ bool ClassifyIntoBits(_tag_RS* rs, _rimage& image, const ChannelLayout& layout, 
     if (!ok || !progress.Advance()) return false;
   }
   return walk.Succeeded();
+}
+
+// ClassifyIntoBits in runs of rows of `area` on the 1-bit image's tile grid, one task each, so
+// that no two tasks write one tile; each piece reports its share of the progress. `accept`
+// is called from several threads at once.
+template <class Accept>
+bool ClassifyIntoBitsOnEveryCore(_tag_RS* rs, _rimage& image, const ChannelLayout& layout, const RRECT& area,
+                                 _rimage& bits, bool value, Accept&& accept) {
+  RRECT parts[kMostPieces];
+  const int count = CutLinePieces(bits, area, false, parts);
+  return ForLinePieces(rs, count, parts, [&](const RRECT& part, _tag_RS* own) {
+    return ClassifyIntoBits(own, image, layout, part, bits, value, accept);
+  });
 }
 
 }  // namespace rip

@@ -85,7 +85,7 @@ _rimage* CreateColorMask(_tag_RS* rs, _rimage* image, CLR_COLORSPEC* lows, CLR_C
     return by_member ? member[values[0]] : InAnyRange(values, channels, low_span, high_span);
   };
   const RRECT whole{0, image->height - 1, image->width - 1, 0};
-  if (!ClassifyIntoBits(rs, *image, *layout, whole, *bits, inside, accept)) return nullptr;
+  if (!ClassifyIntoBitsOnEveryCore(rs, *image, *layout, whole, *bits, inside, accept)) return nullptr;
   return bits.release();
 }
 

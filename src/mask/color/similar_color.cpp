@@ -210,7 +210,7 @@ ImageHandle ClassifySimilar(_tag_RS* rs, _rimage& image, const ChannelLayout& la
     }
     return true;
   };
-  if (!ClassifyIntoBits(rs, image, layout, area, *bits, true, accept)) return nullptr;
+  if (!ClassifyIntoBitsOnEveryCore(rs, image, layout, area, *bits, true, accept)) return nullptr;
   return bits;
 }
 

@@ -30,10 +30,33 @@ RenderStateHandle ScratchState(const _tag_RS* rs) {
   return scratch;
 }
 
+// The soft mask's pixels in `area`, its pixel (0, 0) at the area's lower left corner: all that
+// a spread pass over the area reads, as its lines end at the area's edges.
+ImageHandle CopyOfArea(_rimage& soft_mask, const RRECT& area) {
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  ImageHandle copy(RIPCreateImageEx2(soft_mask.type, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
+  if (!copy ||
+      RIPStretchBlitInContext(nullptr, copy.get(), 0, 0, w, h, nullptr, &soft_mask, area.left, area.bottom, w,
+                              h, nullptr, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) == 0)
+    copy.reset();
+  return copy;
+}
+
+// The area of a copy made by CopyOfArea.
+RRECT AreaInCopy(const RRECT& area) { return RRECT{0, area.top - area.bottom, area.right - area.left, 0}; }
+
+// The area's pixels of `copy` (as CopyOfArea placed them) put back through `code` at the opacity
+// of `rs`.
+bool PutBack(_tag_RS* rs, _rimage& soft_mask, _rimage& copy, const RRECT& area, std::uint32_t code) {
+  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
+  return RIPStretchBlitInContext(rs, &soft_mask, area.left, area.bottom, w, h, nullptr, &copy, 0, 0, w, h,
+                                 nullptr, code | kBlitIgnoreDestinationCoverage) != 0;
+}
+
 // Eroded and dilated by half the width each, then blended half-way.
 bool FeatherBothWays(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
                      const RRECT& area) {
-  ImageHandle eroded(RIPDuplicateImage(&soft_mask));
+  ImageHandle eroded = CopyOfArea(soft_mask, area);
   RenderStateHandle scratch = ScratchState(rs);
   if (!eroded || !scratch) return false;
   // The S-curve's halves meet badly when two of them are laid over each other.
@@ -41,7 +64,7 @@ bool FeatherBothWays(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
   constexpr std::uint8_t kHalfCovered = 127;
   ScopedProgress scope(scratch.get(), 45, 100);
   if (!RunSpreadPass(scratch.get(), *eroded, SpreadPass{false, width / 2 + 1, kind, border, kHalfCovered, 0},
-                     area))
+                     AreaInCopy(area)))
     return false;
   scope.Advance(45);
   if (!RunSpreadPass(scratch.get(), soft_mask, SpreadPass{true, width / 2, kind, border, kHalfCovered, 1},
@@ -49,23 +72,17 @@ bool FeatherBothWays(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
     return false;
   scope.Finish();
   RIPSetOpacity(scratch.get(), 128);
-  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  return RIPStretchBlitInContext(scratch.get(), &soft_mask, area.left, area.bottom, w, h, nullptr,
-                                 eroded.get(), area.left, area.bottom, w, h, nullptr,
-                                 std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) != 0;
+  return PutBack(scratch.get(), soft_mask, *eroded, area, kRopCopy);
 }
 
 bool FeatherInwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
                     const RRECT& area) {
-  ImageHandle before(RIPDuplicateImage(&soft_mask));
+  ImageHandle before = CopyOfArea(soft_mask, area);
   if (!before) return false;
   if (!RunSpreadPass(rs, soft_mask, SpreadPass{false, width, kind, border, 0, 0}, area, true)) return false;
   // The blur may raise a pixel next to a higher one; the smaller of before and after keeps
   // every pixel at most what it was.
-  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  return RIPStretchBlitInContext(nullptr, &soft_mask, area.left, area.bottom, w, h, nullptr, before.get(),
-                                 area.left, area.bottom, w, h, nullptr,
-                                 std::uint32_t{kRopDarken} | kBlitIgnoreDestinationCoverage) != 0;
+  return PutBack(nullptr, soft_mask, *before, area, kRopDarken);
 }
 
 bool FeatherOutwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,

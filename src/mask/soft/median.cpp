@@ -74,6 +74,44 @@ void Median3x3Row(const std::uint8_t* below, const std::uint8_t* at, const std::
   }
 }
 
+// The same median for the two rows between `below` and `above`: the rows `low_row` and
+// `high_row`, which both take in the two rows between them, sort that pair once. Worked in
+// stretches of columns whose sorted columns stay in the nearest cache. `columns` holds room for
+// 6 * (kMedianStretch + 2) bytes.
+constexpr std::int32_t kMedianStretch = 512;
+
+void Median3x3TwoRows(const std::uint8_t* below, const std::uint8_t* low_row, const std::uint8_t* high_row,
+                      const std::uint8_t* above, std::int32_t w, std::uint8_t* columns, std::uint8_t* out_low,
+                      std::uint8_t* out_high) {
+  constexpr std::size_t kRoom = kMedianStretch + 2;
+  std::uint8_t *low0 = columns, *middle0 = low0 + kRoom, *high0 = middle0 + kRoom;
+  std::uint8_t *low1 = high0 + kRoom, *middle1 = low1 + kRoom, *high1 = middle1 + kRoom;
+  for (std::int32_t x0 = 0; x0 < w; x0 += kMedianStretch) {
+    const std::int32_t n = std::min(kMedianStretch, w - x0);
+    // With the shared pair sorted, the third sample's place among them gives each column's
+    // least, middle and largest value.
+    for (std::int32_t j = 0; j < n + 2; ++j) {
+      const std::uint8_t b = low_row[x0 + j], c = high_row[x0 + j];
+      const std::uint8_t pair_low = std::min(b, c), pair_high = std::max(b, c);
+      const std::uint8_t a = below[x0 + j], d = above[x0 + j];
+      low0[j] = std::min(pair_low, a), high0[j] = std::max(pair_high, a);
+      middle0[j] = std::max(pair_low, std::min(pair_high, a));
+      low1[j] = std::min(pair_low, d), high1[j] = std::max(pair_high, d);
+      middle1[j] = std::max(pair_low, std::min(pair_high, d));
+    }
+    for (std::int32_t x = 0; x < n; ++x) {
+      const std::uint8_t most_low = std::max(std::max(low0[x], low0[x + 1]), low0[x + 2]);
+      const std::uint8_t least_high = std::min(std::min(high0[x], high0[x + 1]), high0[x + 2]);
+      out_low[x0 + x] = Median3(most_low, Median3(middle0[x], middle0[x + 1], middle0[x + 2]), least_high);
+    }
+    for (std::int32_t x = 0; x < n; ++x) {
+      const std::uint8_t most_low = std::max(std::max(low1[x], low1[x + 1]), low1[x + 2]);
+      const std::uint8_t least_high = std::min(std::min(high1[x], high1[x + 1]), high1[x + 2]);
+      out_high[x0 + x] = Median3(most_low, Median3(middle1[x], middle1[x + 1], middle1[x + 2]), least_high);
+    }
+  }
+}
+
 // The disc: the half-widths of its rows (row offset i - r) and its samples in all.
 struct Disc {
   std::int32_t r;
@@ -112,6 +150,36 @@ bool ReadMargin(_rimage& soft_mask, std::int32_t first, std::int32_t last, std::
   return true;
 }
 
+// The median of radius 1 of the rows of `strip`, two rows a step, each row read once into
+// one of four padded lines; `read(y, line)` reads row y, beyond the strip from its margins.
+template <class Read>
+bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t padded, Read& read,
+                    BandedRowWriter& writer) {
+  std::vector<std::uint8_t> lines(4 * padded), columns(6 * std::size_t(kMedianStretch + 2));
+  const auto line = [&](std::int32_t y) { return &lines[std::size_t((y + 1) % 4) * padded]; };
+  for (std::int32_t y = strip.bottom - 1; y <= strip.bottom; ++y) {
+    if (!read(y, line(y))) return false;
+  }
+  RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
+  // Rows y - 1 and y are in their lines as each step starts.
+  std::int32_t y = strip.bottom;
+  for (; y < strip.top; y += 2) {
+    if (!read(y + 1, line(y + 1)) || !read(y + 2, line(y + 2))) return false;
+    std::uint8_t* out = writer.NextTwo(y);
+    if (!out || !progress.Advance(2)) return false;
+    Median3x3TwoRows(line(y - 1), line(y), line(y + 1), line(y + 2), w, columns.data(), out, out + w);
+  }
+  if (y == strip.top) {
+    if (!read(y + 1, line(y + 1))) return false;
+    std::uint8_t* out = writer.Next(y);
+    if (!out || !progress.Advance()) return false;
+    std::vector<std::uint8_t> sorted(3 * (std::size_t(w) + 2));
+    std::uint8_t* low = sorted.data();
+    Median3x3Row(line(y - 1), line(y), line(y + 1), w, low, low + (w + 2), low + 2 * (w + 2), out);
+  }
+  return writer.Flush();
+}
+
 // The median of the rows of `strip`, reading the rows beyond it from the margins.
 bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT& strip,
                  const Margin& below_strip, const Margin& above_strip) {
@@ -134,23 +202,16 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
     return reader.Read(y, r, to);
   };
   const std::int32_t y0 = strip.bottom;
+  if (r == 1) return Median3x3Strip(rs, strip, w, padded, read, writer);
   for (std::int32_t i = 0; i < rows; ++i) {
     if (!read(y0 + i - r, line(std::int64_t(y0) + i))) return false;
   }
   MedianHistogram histogram(disc.count);
   std::vector<const std::uint8_t*> entering(static_cast<std::size_t>(rows)), leaving(entering);
-  std::vector<std::uint8_t> columns(r == 1 ? 3 * (std::size_t(w) + 2) : 0);
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
   for (std::int32_t y = y0; y <= strip.top; ++y) {
     std::uint8_t* out = writer.Next(y);
     if (!out || !progress.Advance()) return false;
-    if (r == 1) {
-      std::uint8_t* low = columns.data();
-      Median3x3Row(line(y), line(std::int64_t(y) + 1), line(std::int64_t(y) + 2), w, low, low + (w + 2),
-                   low + 2 * (w + 2), out);
-      if (y < strip.top && !read(y + r + 1, line(y))) return false;
-      continue;
-    }
     histogram.Clear();
     for (std::int32_t i = 0; i < rows; ++i) {
       const std::uint8_t* row = line(std::int64_t(y) + i);

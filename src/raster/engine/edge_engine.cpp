@@ -1,7 +1,9 @@
 #include "raster/engine/edge_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "raster/context/context_base.h"
@@ -65,12 +67,14 @@ void WAAEdgeEngine::SetUp(const RRECT& clip) {
   box_ = {double(clip.left), double(clip.bottom), double(clip.right) + 1.0, double(clip.top) + 1.0};
   edges_.clear();
   touched_.clear();
+  touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 
 void WAAEdgeEngine::Touch(int column) {
   if (marked_[std::size_t(column)]) return;
   marked_[std::size_t(column)] = 1;
   touched_.push_back(column);
+  touched_lo_ = std::min(touched_lo_, column), touched_hi_ = std::max(touched_hi_, column);
 }
 
 // Keeps the part of the segment inside the clip's rows; a part wholly left of the clip folds
@@ -205,7 +209,7 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
   std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   area_.assign(std::size_t(width) + 2, 0.0);
   cover_.assign(std::size_t(width) + 2, 0.0);
-  marked_.assign(std::size_t(width) + 2, 0);
+  marked_.assign(std::size_t(width) + 2 + 8, 0);
   std::vector<Edge> active;
   std::size_t next = 0;
   for (std::int64_t row = clip_.bottom; row <= clip_.top; ++row) {
@@ -387,7 +391,6 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
 void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
   const int width = clip_.right - clip_.left + 1;
   if (touched_.empty()) return;
-  std::sort(touched_.begin(), touched_.end());
   double acc = 0;
   int run_x = 0, run_len = 0, run_value = 0;
   auto add = [&](int x, int n, int v) {
@@ -401,17 +404,29 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     run_len = n;
     run_value = v;
   };
-  // Rounded half to even: the guard holds the rounding direction at nearest.
-  auto value_of = [](double coverage) { return int(std::lrint(std::clamp(coverage, 0.0, 1.0) * 255.0)); };
-  int next = touched_.front();
-  for (const int c : touched_) {
-    add(next, c - next, value_of(acc));
-    acc += cover_[std::size_t(c)];
-    add(c, 1, value_of(acc + area_[std::size_t(c)]));
-    // The step into the next column is taken here, so that column need not be listed.
-    acc += cover_[std::size_t(c) + 1];
-    cover_[std::size_t(c) + 1] = 0;
-    next = c + 1;
+  // Rounded half to even: the guard holds the rounding direction at nearest, under which adding
+  // and taking away 1.5 * 2^52 rounds a value of 0 to 255 as lrint does, without the call.
+  auto value_of = [](double coverage) {
+    constexpr double kRound = 6755399441055744.0;
+    const double v = std::clamp(coverage, 0.0, 1.0) * 255.0;
+    return v >= 0 ? int((v + kRound) - kRound) : int(std::lrint(v));
+  };
+  int next = touched_lo_;
+  // The touched columns in order, read from their marks eight at a time (the lowest address is
+  // the word's low byte): a row's few hundred columns are found faster than they are sorted.
+  for (int word = touched_lo_ & ~7; word <= touched_hi_; word += 8) {
+    std::uint64_t marks;
+    std::memcpy(&marks, &marked_[std::size_t(word)], 8);
+    for (; marks != 0; marks &= marks - 1) {
+      const int c = word + std::countr_zero(marks) / 8;
+      if (c > next) add(next, c - next, value_of(acc));
+      acc += cover_[std::size_t(c)];
+      add(c, 1, value_of(acc + area_[std::size_t(c)]));
+      // The step into the next column is taken here, so that column need not be listed.
+      acc += cover_[std::size_t(c) + 1];
+      cover_[std::size_t(c) + 1] = 0;
+      next = c + 1;
+    }
   }
   add(next, width - next, value_of(acc));
   if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
@@ -421,6 +436,7 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     marked_[std::size_t(c)] = 0;
   }
   touched_.clear();
+  touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 
 }  // namespace rip

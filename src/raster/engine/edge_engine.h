@@ -64,8 +64,10 @@ class WAAEdgeEngine {
   std::vector<Piece> band_;
   std::vector<double> events_;
   std::vector<double> area_, cover_;  // per column of the row: own area, step of the running sum
-  std::vector<std::uint8_t> marked_;  // per column: listed in touched_
+  std::vector<std::uint8_t> marked_;  // per column: listed in touched_; 8 bytes beyond, never set
   std::vector<int> touched_;          // the columns whose area or step is not 0
+  int touched_lo_ = INT32_MAX;        // the least and the greatest of them
+  int touched_hi_ = -1;
 };
 
 }  // namespace rip

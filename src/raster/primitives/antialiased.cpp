@@ -467,7 +467,7 @@ bool PaintCoverage(_tag_RS& rs, _rimage& image, const FloatRings& rings, FillRul
     raster.AddRing(std::span(rings.points).subspan(first, std::size_t(n)));
     first += std::size_t(n);
   }
-  const std::vector<std::uint8_t> coverage = raster.Coverage(rule);
+  const std::span<const std::uint8_t> coverage = raster.Coverage(rule);
   const std::int32_t w = work.right - work.left + 1, h = work.top - work.bottom + 1;
   ImageHandle soft(RIPCreateImageEx(kImageSoftMask8, w, h, 0, 0, kImageStorageTiled, nullptr, 0));
   if (!soft || !RIPSetImageData(soft.get(), 0, 0, w, h, std::uint32_t(w), coverage.data(), kRopCopy))

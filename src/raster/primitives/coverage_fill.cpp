@@ -7,8 +7,34 @@
 
 namespace rip {
 
+namespace {
+
+// What a thread keeps between figures: rows enough for a large image, two million cells
+// (48 MB: a thick polyline of a thousand segments across a 1024 x 1024 image takes 1.9
+// million) and the bytes of 4096 x 4096 pixels. A larger figure's are let go after it.
+constexpr std::size_t kKeptRows = 8192, kKeptCells = std::size_t(1) << 21, kKeptBytes = std::size_t(16) << 20;
+
+}  // namespace
+
 CoverageRaster::CoverageRaster(const RRECT& area)
-    : area_(area), rows_(std::size_t(std::int64_t(area.top) - area.bottom + 1)) {}
+    : area_(area), store_([this]() -> Store& {
+        thread_local Store kept;
+        return kept.busy ? own_.emplace() : kept;
+      }()) {
+  const std::size_t rows = std::size_t(std::int64_t(area.top) - area.bottom + 1);
+  if (store_.rows.size() < rows) store_.rows.resize(rows);
+  rows_ = std::span(store_.rows).first(rows);
+  store_.busy = true;
+}
+
+CoverageRaster::~CoverageRaster() {
+  for (std::vector<Cell>& cells : rows_) cells.clear();
+  std::size_t cells_kept = 0;
+  for (const std::vector<Cell>& cells : store_.rows) cells_kept += cells.capacity();
+  if (store_.rows.size() > kKeptRows || cells_kept > kKeptCells) store_.rows = {};
+  if (store_.bytes.capacity() > kKeptBytes) store_.bytes = {};
+  store_.busy = false;
+}
 
 void CoverageRaster::AddRing(std::span<const DPOINT> ring) {
   for (std::size_t i = 0; i < ring.size(); ++i) AddEdge(ring[i], ring[(i + 1) % ring.size()]);
@@ -87,9 +113,10 @@ void CoverageRaster::AddCellPiece(std::int64_t row, double xa, double ya, double
   }
 }
 
-std::vector<std::uint8_t> CoverageRaster::Coverage(FillRule rule) {
+std::span<const std::uint8_t> CoverageRaster::Coverage(FillRule rule) {
   const std::int64_t width = std::int64_t(area_.right) - area_.left + 1;
-  std::vector<std::uint8_t> out(std::size_t(width) * rows_.size(), 0);
+  std::vector<std::uint8_t>& out = store_.bytes;
+  out.assign(std::size_t(width) * rows_.size(), 0);
   const auto fold = [rule](double a) {
     a = std::fabs(a);
     if (rule == FillRule::kNonZeroWinding) return std::min(a, 1.0);

@@ -1,7 +1,7 @@
 #include "raster/primitives/polygon_fill.h"
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "raster/primitives/drawing_common.h"
@@ -198,8 +198,8 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
     bool busy = false;
   };
   thread_local Scratch kept;
-  std::optional<Scratch> own;
-  Scratch& scratch = kept.busy ? own.emplace() : kept;
+  std::unique_ptr<Scratch> own;  // made only then, so that the common call clears nothing
+  Scratch& scratch = kept.busy ? *(own = std::make_unique<Scratch>()) : kept;
   // What a large figure made is not kept.
   struct Release {
     Scratch& s;

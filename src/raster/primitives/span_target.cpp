@@ -41,6 +41,12 @@ bool SpanTarget::Paint(std::int64_t left, std::int64_t right, std::int64_t y) {
 
 namespace rip {
 
+namespace {
+
+constexpr std::ptrdiff_t kRunsAhead = 8;
+
+}  // namespace
+
 bool SpanTarget::Unweighed() const {
   if (rs_ && (rs_->opacity & 255) < 255) return false;
   const bool ignored = (mode_ & kBlitIgnoreDestinationMask) && (mode_ & kBlitIgnoreDestinationAlpha);
@@ -76,6 +82,16 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
                              [](const RowSpan& r, std::int64_t row) { return r.row < row; });
     }
     for (; run != runs.end() && run->row - dy_ <= piece.rect.top; ++run) {
+      // The rows of a figure lie a row's bytes apart, beyond what the processor guesses: the
+      // row a few runs on is asked for while this one is painted.
+      if (runs.end() - run > kRunsAhead) {
+        const RowSpan& ahead = run[kRunsAhead];
+        const std::int64_t y = ahead.row - dy_, x = ahead.left - dx_;
+        if (y <= piece.rect.top && x >= piece.rect.left && x <= piece.rect.right)
+          __builtin_prefetch(tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row) +
+                                 ((std::int64_t(paint.image_bits) * (x - tile.rect.left)) >> 3),
+                             1);
+      }
       const std::int64_t l = std::max<std::int64_t>(run->left - dx_, piece.rect.left);
       const std::int64_t r = std::min<std::int64_t>(run->right - dx_, piece.rect.right);
       if (l > r) continue;

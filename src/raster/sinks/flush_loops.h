@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "raster/sinks/pixel_sink.h"
+#include "rop/kernel_types.h"
 
 namespace rip {
 
@@ -34,6 +35,12 @@ inline bool CutColumnRun(const RRECT& r, std::int64_t x, std::int64_t y, std::in
   y0 = std::max<std::int64_t>(y, r.bottom);
   y1 = std::min<std::int64_t>(y + length - 1, r.top);
   return y0 <= y1;
+}
+
+// n pixels of one row from p set to the first pixel of `pattern` (its bytes in order), whole
+// pixels a store; a row is narrower than 2^31 pixels.
+inline void SetRun3(std::uint8_t* p, std::int64_t n, const std::uint8_t* pattern) {
+  FillRow24(p, std::int32_t(std::min<std::int64_t>(n, INT32_MAX)), pattern[2], pattern[1], pattern[0]);
 }
 
 // A record's coverage as a byte weight.

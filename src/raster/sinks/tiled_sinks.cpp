@@ -52,6 +52,29 @@ class Pixels {
     }
     return true;
   }
+  // The run [x0, x1] on each of the rows y .. y + rows - 1: where the run covers whole rows of
+  // a tile whose rows lie end to end, its rows there are one piece, piece(p, x, n) with n the
+  // pixels of all of them; elsewhere a piece a row, as Row.
+  template <class Piece>
+  bool Rows(I64 x0, I64 x1, I64 y, I64 rows, Piece&& piece) {
+    const I64 last = y + rows - 1;
+    for (I64 x = x0; x <= x1;) {
+      I64 n = 0;
+      for (I64 row = y; row <= last;) {
+        TILE* tile = RowTile(x, row);
+        if (!tile) return false;
+        n = std::min<I64>(x1 - x + 1, I64(tile->rect.right) - x + 1);
+        const bool whole_rows = x == tile->rect.left && n * pixel_bytes_ == I64(tile->bytes_per_row);
+        const I64 here = whole_rows ? std::min<I64>(last, tile->rect.top) - row + 1 : 1;
+        piece(tile->data + (row - tile->rect.bottom) * I64(tile->bytes_per_row) +
+                  (x - tile->rect.left) * pixel_bytes_,
+              x, n * here);
+        row += here;
+      }
+      x += n;
+    }
+    return true;
+  }
   // The same upwards over [y0, y1] of column x: piece(p, y, n, stride).
   template <class Piece>
   bool Column(I64 x, I64 y0, I64 y1, Piece&& piece) {
@@ -156,17 +179,6 @@ void Set3(std::uint8_t* p, const std::uint8_t* bgr) { std::memcpy(p, bgr, 3); }
 
 void Mix3(std::uint8_t* p, const std::uint8_t* bgr, int w) {
   for (int b = 0; b < 3; ++b) p[b] = Blend(p[b], bgr[b], w);
-}
-
-// n pixels from p set to the colour: sixteen at a time from four copies of its 12-byte pattern,
-// then four at a time, then one by one.
-void SetRun3(std::uint8_t* p, I64 n, const std::uint8_t* pattern) {
-  std::uint8_t wide[48];
-  for (int k = 0; k < 4; ++k) std::memcpy(wide + 12 * k, pattern, 12);
-  I64 i = 0;
-  for (; i + 16 <= n; i += 16) std::memcpy(p + 3 * i, wide, 48);
-  for (; i + 4 <= n; i += 4) std::memcpy(p + 3 * i, pattern, 12);
-  for (; i < n; ++i) Set3(p + 3 * i, pattern);
 }
 
 // n pixels from p set to the colour past the caches: one by one up to a 16-byte boundary,
@@ -326,18 +338,37 @@ void CRIPTiled24Bitmap::FlushSolidRuns() {
     Pixels pixels(image_, 3);
     bool ok = true;
     const bool streamed = I64(image_.width) * image_.height * 3 >= kLeastStreamedImageBytes;
+    const auto set = [&](std::uint8_t* p, I64, I64 n) {
+      if (streamed && n >= 64) {
+        StreamRun3(p, n, c);
+      } else {
+        SetRun3(p, n, c);
+      }
+    };
+    const SINKRECORD* records = Records();
     for (I64 left = lo / tile_width * tile_width; ok && left <= hi; left += tile_width) {
-      ok = EachRowRun(area, Records(), count_, [&](const SINKRECORD& r, I64 x0, I64 x1) {
+      // The part of record i in this column of tiles.
+      const auto cut = [&](int i, I64& x0, I64& x1) {
+        const SINKRECORD& r = records[i];
+        if (!CutRowRun(area, r.x, r.y, RunLength(r), x0, x1)) return false;
         x0 = std::max(x0, left), x1 = std::min(x1, left + tile_width - 1);
-        if (x0 > x1) return true;
-        return pixels.Row(x0, x1, r.y, [&](std::uint8_t* p, I64, I64 n) {
-          if (streamed && n >= 64) {
-            StreamRun3(p, n, c);
-          } else {
-            SetRun3(p, n, c);
-          }
-        });
-      });
+        return x0 <= x1;
+      };
+      for (int i = 0; ok && i < count_;) {
+        I64 x0, x1;
+        if (!cut(i, x0, x1)) {
+          ++i;
+          continue;
+        }
+        // The same run on the rows just above, as a filled figure gives them, is painted with
+        // this one: a tile's whole rows then take one store loop.
+        int k = 1;
+        for (I64 a, b; i + k < count_ && records[i + k].y == records[i].y + k && cut(i + k, a, b) &&
+                       a == x0 && b == x1;)
+          ++k;
+        ok = pixels.Rows(x0, x1, records[i].y, k, set);
+        i += k;
+      }
     }
     if (streamed) StreamFence();
     if (!ok) NoteFailure();

@@ -115,9 +115,7 @@ void CRIP24Bitmap::FlushSolidRuns() {
   if (f.pixels.ok) {
     EachRowRun(f.pixels.clip, Records(), count_, [&](const SINKRECORD& r, std::int64_t x0, std::int64_t x1) {
       if (!f.HasAlpha()) {
-        std::int64_t x = x0;
-        for (; x + 3 <= x1; x += 4) std::memcpy(f.pixels.At(x, r.y), pattern_, 12);
-        for (; x <= x1; ++x) f.Set(x, r.y, pattern_);
+        SetRun3(f.pixels.At(x0, r.y), x1 - x0 + 1, pattern_);
       } else {
         for (std::int64_t x = x0; x <= x1; ++x) f.Solid(x, r.y, pattern_);
       }
@@ -129,27 +127,26 @@ void CRIP24Bitmap::FlushSolidRuns() {
 void CRIP24Bitmap::FlushCoverageRuns() {
   const Frame f(*this);
   if (f.pixels.ok) {
+    // The colour held apart from the pixels, so that no store to them makes it read again.
+    const std::uint8_t c0 = pattern_[0], c1 = pattern_[1], c2 = pattern_[2];
     EachRowRun(f.pixels.clip, Runs(), count_, [&](const COVERAGERUN& r, std::int64_t x0, std::int64_t x1) {
       const bool full = r.coverage >= 255;
       const int cov = CoverageWeight(r.coverage);
-      if (!f.HasAlpha() && full) {
-        // Whole pixels: the pattern's four pixels a copy, then the rest.
+      if (!f.HasAlpha()) {
         std::uint8_t* p = f.pixels.At(x0, r.y);
-        std::int64_t n = x1 - x0 + 1;
-        for (; n >= 4; n -= 4, p += 12) std::memcpy(p, pattern_, 12);
-        std::memcpy(p, pattern_, std::size_t(n) * 3);
+        if (full) {
+          SetRun3(p, x1 - x0 + 1, pattern_);
+          return;
+        }
+        for (std::uint8_t* end = p + 3 * (x1 - x0 + 1); p != end; p += 3) {
+          p[0] = Blend(p[0], c0, cov + 1);
+          p[1] = Blend(p[1], c1, cov + 1);
+          p[2] = Blend(p[2], c2, cov + 1);
+        }
         return;
       }
       for (std::int64_t x = x0; x <= x1; ++x) {
-        if (!f.HasAlpha()) {
-          if (full) {
-            f.Set(x, r.y, pattern_);
-          } else {
-            f.Mix(x, r.y, pattern_, cov + 1);
-          }
-        } else if (const int a = f.Alpha(x, r.y); a != 0) {
-          f.Mix(x, r.y, pattern_, full ? a : (a * (cov + 1)) >> 8);
-        }
+        if (const int a = f.Alpha(x, r.y); a != 0) f.Mix(x, r.y, pattern_, full ? a : (a * (cov + 1)) >> 8);
       }
     });
   }

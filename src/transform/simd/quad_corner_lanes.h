@@ -22,6 +22,16 @@ inline CornerFloats LoadCornerFloats(const float* from) {
   return v;
 }
 
+// Whether any lane of `v` is nonzero, read as whole words rather than lane by lane.
+template <class I>
+inline bool AnyLane(I v) {
+  std::uint64_t words[sizeof(I) / 8];
+  std::memcpy(words, &v, sizeof v);
+  std::uint64_t any = 0;
+  for (const std::uint64_t w : words) any |= w;
+  return any != 0;
+}
+
 // Where the line (ca, cb, cc) crosses the line (ra, rb, rc), by Cramer's rule; `d` is 0 where
 // they run parallel. One formula for a single value and for a register of lanes.
 template <class T>
@@ -32,16 +42,22 @@ inline void Cross(T ca, T cb, T cc, T ra, T rb, T rc, T& x, T& y, T& d) {
 }
 
 // The crossings of the lines (a[i], b[i], c[i]), i < count, with the line (ra, rb, rc): x, y, and
-// `met` nonzero where the two are not parallel.
-inline void CrossColumnLanes(const float* a, const float* b, const float* c, float ra, float rb, float rc,
-                             std::size_t count, float* x, float* y, std::int32_t* met) {
-  const CornerFloats row_a = CornerFloats{} + ra, row_b = CornerFloats{} + rb, row_c = CornerFloats{} + rc;
+// `met` nonzero where the two are not parallel; F and I are float and int lanes of one width.
+template <class F, class I>
+inline void CrossColumns(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                         std::size_t count, float* x, float* y, std::int32_t* met) {
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  auto load = [](const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc;
   std::size_t i = 0;
-  for (; i + kCornerLanes <= count; i += kCornerLanes) {
-    CornerFloats cx, cy, d;
-    Cross(LoadCornerFloats(a + i), LoadCornerFloats(b + i), LoadCornerFloats(c + i), row_a, row_b, row_c, cx,
-          cy, d);
-    const CornerInts m = d != 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    F cx, cy, d;
+    Cross(load(a + i), load(b + i), load(c + i), row_a, row_b, row_c, cx, cy, d);
+    const I m = d != 0;
     std::memcpy(x + i, &cx, sizeof cx);
     std::memcpy(y + i, &cy, sizeof cy);
     std::memcpy(met + i, &m, sizeof m);
@@ -53,15 +69,23 @@ inline void CrossColumnLanes(const float* a, const float* b, const float* c, flo
   }
 }
 
+inline void CrossColumnLanes(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                             std::size_t count, float* x, float* y, std::int32_t* met) {
+  CrossColumns<CornerFloats, CornerInts>(a, b, c, ra, rb, rc, count, x, y, met);
+}
+
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0: the plain
 // conversion where it is exact, chosen lane by lane.
-inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
-  const CornerFloats low = CornerFloats{} - 2147483648.0f, high = CornerFloats{} + 2147483648.0f;
-  const CornerInts least = CornerInts{} + INT32_MIN, most = CornerInts{} + INT32_MAX;
+template <class F, class I>
+inline void TruncRun(const float* v, std::size_t count, std::int32_t* out) {
+  const F low = F{} - 2147483648.0f, high = F{} + 2147483648.0f;
+  const I least = I{} + INT32_MIN, most = I{} + INT32_MAX;
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
   std::size_t i = 0;
-  for (; i + kCornerLanes <= count; i += kCornerLanes) {
-    const CornerFloats x = LoadCornerFloats(v + i);
-    CornerInts r = __builtin_convertvector(((x > low) & (x < high)) ? x : CornerFloats{}, CornerInts);
+  for (; i + kLanes <= count; i += kLanes) {
+    F x;
+    std::memcpy(&x, v + i, sizeof x);
+    I r = __builtin_convertvector(((x > low) & (x < high)) ? x : F{}, I);
     r = x >= high ? most : r;
     r = x <= low ? least : r;
     std::memcpy(out + i, &r, sizeof r);
@@ -72,58 +96,143 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
   }
 }
 
-// The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
-// (index 0) and upper (index 1) row lines: from each coordinate truncated, and truncated an
-// eighth of a pixel further on, clipped to `target` (left, bottom, right, top). `draw[i]` is
-// nonzero where all four crossings exist and the box keeps a pixel. False, with nothing
-// decided, when a crossing lies beyond the 32-bit range, where truncation must saturate. The
-// crossings are read, and the boxes written, up to whole lanes past the end: the arrays have
-// room for that.
-inline bool CellBoxLanes(const float* const (&x)[2], const float* const (&y)[2],
-                         const std::int32_t* const (&met)[2], std::size_t count,
-                         const std::int32_t (&target)[4], std::int32_t* left, std::int32_t* bottom,
-                         std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
-  const CornerFloats eighth = CornerFloats{} + 0.125f, low = CornerFloats{} - 2147483648.0f,
-                     high = CornerFloats{} + 2147483648.0f;
-  const CornerInts t_left = CornerInts{} + target[0], t_bottom = CornerInts{} + target[1],
-                   t_right = CornerInts{} + target[2], t_top = CornerInts{} + target[3];
-  auto trunc = [&](CornerFloats v, CornerInts& fits) {
+inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
+  TruncRun<CornerFloats, CornerInts>(v, count, out);
+}
+
+// The crossings (x[i], y[i]), i < count, truncated toward zero, and truncated an eighth of a
+// pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8 truncated, and
+// t[4] is nonzero where all four lie well inside the 32-bit range, where the plain conversion is
+// the saturating one. Whole lanes are read and written past the end: the arrays have room.
+template <class F, class I>
+inline void TruncCrossings(const float* x, const float* y, std::size_t count, std::int32_t* const (&t)[5]) {
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  const F eighth = F{} + 0.125f, low = F{} - 2147483648.0f, high = F{} + 2147483648.0f;
+  auto trunc = [&](F v, I& fits) {
     fits &= (v > low) & (v < high) & (v + eighth < high);
-    return __builtin_convertvector(((v > low) & (v < high)) ? v : CornerFloats{}, CornerInts);
+    return __builtin_convertvector(((v > low) & (v < high)) ? v : F{}, I);
   };
-  auto load_ints = [](const std::int32_t* from) {
-    CornerInts v;
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    F fx, fy;
+    std::memcpy(&fx, x + i, sizeof fx);
+    std::memcpy(&fy, y + i, sizeof fy);
+    I fits = I{} - 1;
+    const I out[5] = {trunc(fx, fits), trunc(fy, fits), trunc(fx + eighth, fits), trunc(fy + eighth, fits),
+                      fits};
+    for (int k = 0; k < 5; ++k) std::memcpy(t[k] + i, &out[k], sizeof out[k]);
+  }
+}
+
+// The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
+// (index 0) and upper (index 1) row lines (truncated by TruncCrossings): the least truncated
+// coordinates of the four corners and the greatest of the lower-left one's and the other three's
+// an eighth further on, clipped to `target` (left, bottom, right, top). `draw[i]` is nonzero
+// where all four crossings exist and the box keeps a pixel. False, with nothing decided, when a
+// crossing lies beyond the 32-bit range, where truncation must saturate. Whole lanes are read
+// and written past the end: the arrays have room for that.
+template <class I>
+inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
+                      std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
+                      std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
+  constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
+  const I t_left = I{} + target[0], t_bottom = I{} + target[1], t_right = I{} + target[2],
+          t_top = I{} + target[3];
+  auto load = [](const std::int32_t* from) {
+    I v;
     std::memcpy(&v, from, sizeof v);
     return v;
   };
-  const CornerInts lane = {0, 1, 2, 3};
-  for (std::size_t i = 0; i < count; i += kCornerLanes) {
-    CornerInts fits = CornerInts{} - 1;
-    CornerInts cx[2][2], cy[2][2], ex[2][2], ey[2][2];
-    CornerInts ok = lane + std::int32_t(i) < std::int32_t(count);
+  I lane{};
+  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    I fits = I{} - 1;
+    I cx[2][2], cy[2][2], ex[2][2], ey[2][2];
+    I ok = lane + std::int32_t(i) < std::int32_t(count);
     for (int row = 0; row < 2; ++row) {
       for (int side = 0; side < 2; ++side) {
-        const CornerFloats fx = LoadCornerFloats(x[row] + i + side), fy = LoadCornerFloats(y[row] + i + side);
-        cx[row][side] = trunc(fx, fits), cy[row][side] = trunc(fy, fits);
-        ex[row][side] = trunc(fx + eighth, fits), ey[row][side] = trunc(fy + eighth, fits);
-        ok &= load_ints(met[row] + i + side) != 0;
+        const std::size_t at = i + std::size_t(side);
+        cx[row][side] = load(t[row][0] + at), cy[row][side] = load(t[row][1] + at);
+        ex[row][side] = load(t[row][2] + at), ey[row][side] = load(t[row][3] + at);
+        fits &= load(t[row][4] + at);
+        ok &= load(met[row] + at) != 0;
       }
     }
-    const CornerInts unfit = ok & ~fits;
-    if (unfit[0] | unfit[1] | unfit[2] | unfit[3]) return false;
-    auto min = [](CornerInts a, CornerInts b) { return a < b ? a : b; };
-    auto max = [](CornerInts a, CornerInts b) { return a > b ? a : b; };
+    const I unfit = ok & ~fits;
+    if (AnyLane(unfit)) return false;
+    auto min = [](I a, I b) { return a < b ? a : b; };
+    auto max = [](I a, I b) { return a > b ? a : b; };
     // Lower-left, then the other three corners an eighth further on.
-    const CornerInts l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
-    const CornerInts b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
-    const CornerInts r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
-    const CornerInts t = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
-    const CornerInts d = ok & (l <= r) & (b <= t);
+    const I l = max(min(min(cx[0][0], cx[0][1]), min(cx[1][1], cx[1][0])), t_left);
+    const I b = max(min(min(cy[0][0], cy[0][1]), min(cy[1][1], cy[1][0])), t_bottom);
+    const I r = min(max(max(cx[0][0], ex[0][1]), max(ex[1][1], ex[1][0])), t_right);
+    const I tp = min(max(max(cy[0][0], ey[0][1]), max(ey[1][1], ey[1][0])), t_top);
+    const I d = ok & (l <= r) & (b <= tp);
     std::memcpy(left + i, &l, sizeof l);
     std::memcpy(bottom + i, &b, sizeof b);
     std::memcpy(right + i, &r, sizeof r);
-    std::memcpy(top + i, &t, sizeof t);
+    std::memcpy(top + i, &tp, sizeof tp);
     std::memcpy(draw + i, &d, sizeof d);
+  }
+  return true;
+}
+
+// A sum halved toward zero, as an integer division by 2 does, by a shift (the compiler would
+// divide lane by lane): a negative sum is first raised by one.
+template <class I>
+inline I Halved(I sum) {
+  return (sum - (sum < I{})) >> 1;
+}
+
+// The 1-bit form's boxes of cells 0 .. count - 1, cell i between truncated crossings i and i + 1
+// of the lower (index 0) and upper (1) row lines, in quarter pixels: the least and greatest of
+// the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
+// down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
+// and the box does not lie wholly outside. False, with nothing decided, when a crossing is too
+// large for the sum of two to stay in 32 bits. Reads and writes up to whole lanes past the end.
+template <class I>
+inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
+                     const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&limit)[2],
+                     std::int32_t* const (&box)[5]) {
+  constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
+  // In locals: the stores could otherwise alias the caller's array of them.
+  std::int32_t* const into[5] = {box[0], box[1], box[2], box[3], box[4]};
+  const std::int32_t* const xs[2] = {tx[0], tx[1]};
+  const std::int32_t* const ys[2] = {ty[0], ty[1]};
+  const std::int32_t* const mets[2] = {met[0], met[1]};
+  auto load = [](const std::int32_t* from, std::size_t at) {
+    I v;
+    std::memcpy(&v, from + at, sizeof v);
+    return v;
+  };
+  auto min = [](I a, I b) { return a < b ? a : b; };
+  auto max = [](I a, I b) { return a > b ? a : b; };
+  const I zero{}, big = I{} + (1 << 30), w = I{} + limit[0], h = I{} + limit[1];
+  I lane{};
+  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    const I valid = lane + std::int32_t(i) < std::int32_t(count);
+    I fits = I{} - 1, ok = valid;
+    I cx[4], cy[4];  // left and lower, right and lower, right and upper, left and upper
+    const std::size_t side[4] = {i, i + 1, i + 1, i};
+    const int row[4] = {0, 0, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+      cx[k] = load(xs[row[k]], side[k]), cy[k] = load(ys[row[k]], side[k]);
+      ok &= load(mets[row[k]], side[k]) != 0;
+      fits &= (cx[k] < big) & (cx[k] > -big) & (cy[k] < big) & (cy[k] > -big);
+    }
+    const I unfit = valid & ~fits;
+    if (AnyLane(unfit)) return false;
+    I x0 = I{} + INT32_MAX, x1 = I{} + INT32_MIN, y0 = x0, y1 = x1;
+    for (int k = 0; k < 4; ++k) {
+      const int j = (k + 3) % 4;
+      const I mx = Halved(cx[j] + cx[k]), my = Halved(cy[j] + cy[k]);
+      x0 = min(x0, mx), x1 = max(x1, mx), y0 = min(y0, my), y1 = max(y1, my);
+    }
+    x0 >>= 2, x1 >>= 2, y0 >>= 2, y1 >>= 2;
+    const I outside = (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h);
+    const I out[5] = {min(max(x0, zero), w), min(max(y0, zero), h), min(max(x1, zero), w),
+                      min(max(y1, zero), h), ok & ~outside};
+    for (int k = 0; k < 5; ++k) std::memcpy(into[k] + i, &out[k], sizeof out[k]);
   }
   return true;
 }

@@ -228,6 +228,34 @@ TEST_F(FeatherTest, EveryModeKindAndWidthMatchesTheModel) {
   }
 }
 
+// Inwards and both ways work on a copy of their area alone: parts across tile edges, reaching
+// past the image's edges, of one pixel and under a clip give the model's bytes, grey images too.
+TEST_F(FeatherTest, PartsAnywhereMatchTheModel) {
+  const Picture shapes = Shapes(600, 300);
+  const RRECT clip{40, 280, 560, 12};
+  const RRECT parts[] = {{127, 131, 257, 125}, {-30, 340, 45, 250}, {300, 77, 300, 77}, {590, 20, 700, -9}};
+  for (int mode = 0; mode <= 1; ++mode) {
+    for (int width : {3, 40}) {
+      for (const RRECT& part : parts) {
+        for (const bool clipped : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "mode " << mode << " width " << width << " part "
+                                            << (&part - parts) << (clipped ? " clipped" : ""));
+          ImageHandle soft = MakeImage(shapes, 0, clipped ? kImageGray8 : kImageSoftMask8);
+          ASSERT_TRUE(soft);
+          if (clipped) {
+            ASSERT_EQ(RIPSetClipRect(nullptr, soft.get(), &clip), 1);
+          }
+          ASSERT_EQ(
+              RIPFeatherSoftMask(nullptr, soft.get(), width, FEATHERMODE(mode), kFeatherLinear, 0, &part), 1);
+          Picture want = shapes;
+          ModelFeather(want, width, mode, kFeatherLinear, false, &part, clipped ? &clip : nullptr);
+          ASSERT_TRUE(SamePicture(Read(*soft), want));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(FeatherTest, ProfilesHoldTheirShape) {
   // Every profile starts at full strength and never rises; the S-curve of radius 1 does not
   // double its values.

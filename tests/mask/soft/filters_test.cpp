@@ -173,13 +173,14 @@ TEST(LaneDivisorTest, EverySumOfAWindowDividesExactly) {
 }
 
 TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
-  Picture noisy(300, 270);
-  std::mt19937 rng(5);
-  const Picture shapes = Shapes(300, 270);
-  for (std::size_t i = 0; i < noisy.v.size(); ++i)
-    noisy.v[i] = rng() % 7 == 0 ? std::uint8_t(rng()) : shapes.v[i];
-  for (std::int32_t r : {1, 2, 5, 8}) {
-    SCOPED_TRACE(r);
+  // Radius 1 works two rows a step: the odd height leaves it a last row of its own.
+  for (const auto& [r, height] : {std::pair{1, 270}, {1, 271}, {2, 270}, {5, 270}, {8, 270}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << r << ", height " << height);
+    Picture noisy(300, height);
+    std::mt19937 rng(5);
+    const Picture shapes = Shapes(300, height);
+    for (std::size_t i = 0; i < noisy.v.size(); ++i)
+      noisy.v[i] = rng() % 7 == 0 ? std::uint8_t(rng()) : shapes.v[i];
     ImageHandle soft = MakeImage(noisy);
     ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
     ASSERT_EQ(RIPSmoothSoftMask(nullptr, soft.get(), r), 1);
@@ -187,15 +188,15 @@ TEST_F(SoftFilterTest, MedianEqualsASortOverTheDisc) {
     std::vector<int> hw;
     for (int dy = -r; dy <= r; ++dy)
       hw.push_back(dy == 0 ? r : std::max(1, int(std::sqrt(double(r * r - dy * dy)) + 0.5)));
-    Picture want(300, 270);
+    Picture want(300, height);
     std::vector<std::uint8_t> window;
-    for (int y = 0; y < 270; ++y) {
+    for (int y = 0; y < height; ++y) {
       for (int x = 0; x < 300; ++x) {
         window.clear();
         for (int dy = -r; dy <= r; ++dy) {
           const int h = hw[std::size_t(dy + r)];
           for (int dx = -h; dx <= h; ++dx)
-            window.push_back(noisy.at(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, 269)));
+            window.push_back(noisy.at(std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, height - 1)));
         }
         std::sort(window.begin(), window.end());
         want.at(x, y) = window[window.size() / 2];

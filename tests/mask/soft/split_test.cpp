@@ -26,15 +26,15 @@ constexpr std::int32_t kW = 700, kH = 620;
 
 // Blobs of 255 with soft flanks, stretches of 0 between them and some noise: every filter has
 // edges, plateaus and specks to work on.
-std::vector<std::uint8_t> Input() {
+std::vector<std::uint8_t> Input(std::int32_t w = kW, std::int32_t h = kH) {
   std::mt19937 rng(21);
-  std::vector<std::uint8_t> bytes(std::size_t(kW) * kH);
-  for (std::int32_t y = 0; y < kH; ++y) {
-    for (std::int32_t x = 0; x < kW; ++x) {
+  std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h));
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
       const std::int32_t dx = x % 173 - 80, dy = y % 151 - 70, d = dx * dx + dy * dy;
       std::uint8_t v = d < 50 * 50 ? 255 : d < 60 * 60 ? std::uint8_t(255 - (d - 2500) / 5) : 0;
       if (rng() % 61 == 0) v = std::uint8_t(rng());
-      bytes[std::size_t(y) * kW + std::size_t(x)] = v;
+      bytes[std::size_t(y) * std::size_t(w) + std::size_t(x)] = v;
     }
   }
   return bytes;
@@ -120,6 +120,33 @@ TEST_F(SoftSplitTest, ManyTasksGiveTheBytesOfOne) {
   MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
+// The filters hold a tile row or column of the soft mask at a time; a store too small for that
+// (the smallest budget, some 13 free blocks, under rows of 24 tiles) makes them lock a tile at
+// a time instead, with the bytes of a store that holds the rows.
+TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
+  constexpr std::int32_t kWide = 24 * 256, kLow = 200;
+  const std::vector<std::uint8_t> input = Input(kWide, kLow);
+  const auto filter = [&](const Case& c) {
+    ImageHandle soft(RIPCreateImageEx(kImageSoftMask8, kWide, kLow, 0, 0, kImageStorageTiled, nullptr, 0));
+    if (!soft) return std::vector<std::uint8_t>{};
+    WriteAll(*soft, input);
+    return c.run(nullptr, soft.get()) == 1 ? ReadAll(*soft) : std::vector<std::uint8_t>{};
+  };
+  // Feathering inwards or both ways needs more of the store than this one has, on either road.
+  std::vector<Case> cases = Cases();
+  std::erase_if(cases, [](const Case& c) {
+    return c.name.starts_with("feather mode 0") || c.name.starts_with("feather mode 1");
+  });
+  std::vector<std::vector<std::uint8_t>> want;
+  for (const Case& c : cases) {
+    want.push_back(filter(c));
+    ASSERT_EQ(want.back().size(), input.size()) << c.name;
+  }
+  RIPShutdownTileManager();
+  ASSERT_TRUE(Start());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(filter(cases[i]), want[i]) << cases[i].name;
+}
+
 // A chroma key reads an RGB image beneath the soft mask, whose tiles lie on another grid.
 TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
   const SmallPieces small_pieces;
@@ -164,6 +191,64 @@ TEST_F(SoftSplitTest, ChromaKeysGiveTheBytesOfOneTask) {
         const Filtered got = FilterCopy(chroma, nullptr, input, storage, limit);
         ASSERT_EQ(got.answer, 1);
         ASSERT_EQ(got.pixels, want.pixels);
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+// Colour masks by ranges and by tolerance tables, over an image three 1-bit tiles high (their
+// pieces are the 1-bit image's tile rows), the similar-colour mask within a clip rectangle that
+// cuts into the first and last of them.
+TEST_F(SoftSplitTest, ColourSelectionsGiveTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  constexpr std::int32_t kCw = 900, kCh = 1500;
+  std::mt19937 rng(12);
+  std::vector<std::uint8_t> rgb(std::size_t(kCw) * kCh * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    rgb[i] = std::uint8_t(i % 3 == 1 ? rng() % 256 : 100 + rng() % 60);
+  std::vector<std::uint32_t> storage(3 * 256);
+  COLORTOLERANCE tables{};
+  for (int c = 0; c < 3; ++c) {
+    tables.table[c] = &storage[std::size_t(c) * 256];
+    for (int v = 0; v < 256; ++v) tables.table[c][v] = (v * (c + 3)) % 7 < 4;
+  }
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  for (const IMAGESTORAGE kind : {kImageStorageTiled, kImageStorageOneBlock}) {
+    ImageHandle image(RIPCreateImageEx(kImageRgb24, kCw, kCh, 0, 0, kind, nullptr, 0));
+    ASSERT_TRUE(image);
+    WriteAll(*image, rgb);
+    const auto select = [&](std::int32_t limit, bool similar) {
+      EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      ImageHandle bits;
+      if (similar) {
+        const RRECT clip{30, 1400, 880, 100};
+        RIPSetClipRect(nullptr, image.get(), &clip);
+        MaskHandle mask(RIPCreateSimilarColorMask(nullptr, image.get(), &tables));
+        const RRECT whole{0, kCh - 1, kCw - 1, 0};
+        RIPSetClipRect(nullptr, image.get(), &whole);
+        if (mask) bits.reset(RIPCreateBWImageFromMask(mask.get()));
+      } else {
+        CLR_COLORSPEC lows[2] = {{kColorModelRgb, kColorSpecFormat, 0, 0, {{100, 0, 100, 0}}},
+                                 {kColorModelRgb, kColorSpecFormat, 0, 0, {{140, 200, 0, 0}}}};
+        CLR_COLORSPEC highs[2] = {{kColorModelRgb, kColorSpecFormat, 0, 0, {{130, 90, 150, 0}}},
+                                  {kColorModelRgb, kColorSpecFormat, 0, 0, {{160, 255, 255, 0}}}};
+        bits.reset(RIPCreateColorMask(rs.get(), image.get(), lows, highs, 2, 1));
+      }
+      return bits ? ReadAll(*bits) : std::vector<std::uint8_t>{};
+    };
+    for (const bool similar : {false, true}) {
+      const std::vector<std::uint8_t> want = select(0, similar);
+      ASSERT_EQ(want.size(), std::size_t(kCw) * kCh);
+      const auto set = std::count(want.begin(), want.end(), 1);
+      ASSERT_GT(set, 0);
+      ASSERT_LT(set, std::ptrdiff_t(want.size()));
+      for (const std::int32_t limit : {1, 2, 3, -1}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "storage " << kind << ", similar " << similar << ", limit " << limit);
+        ASSERT_EQ(select(limit, similar), want);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -315,28 +316,78 @@ TEST_F(TiledSinkTest, TiledPaintsWhatOneBlockPaints) {
   }
 }
 
+// A tiled RGB image under a sink of solid runs, and the bytes the runs should leave.
+struct SolidRunCanvas {
+  SolidRunCanvas(int w, int h) : img(kImageRgb24, w, h), w(w), h(h) {
+    img.Fill([](int x, int y, int b) { return std::uint8_t(Model::Start(x, y, b)); });
+    want = img.Pixels();
+    sink = MakePixelSink(img.image);
+    if (sink) sink->SetColor(0x20C040);
+  }
+  void Run(int x, int y, int length) {
+    sink->Append(&CRIPBitmap::FlushSolidRuns, x, y, std::uint32_t(length));
+    const std::uint8_t bgr[3] = {0x20, 0xC0, 0x40};  // 0x00BBGGRR as the bytes blue, green, red
+    if (y < 0 || y >= h) return;
+    for (int k = std::max(x, 0); k < std::min(x + length, w); ++k)
+      std::copy(bgr, bgr + 3, want.begin() + (std::ptrdiff_t(y) * w + k) * 3);
+  }
+  bool Painted() {
+    sink->FlushSolidRuns();
+    return !sink->Failed() && img.Pixels() == want;
+  }
+  PixelImage img;
+  int w, h;
+  std::vector<std::uint8_t> want;
+  std::unique_ptr<CRIPBitmap> sink;
+};
+
 // Solid runs in an image far larger than the caches, stored past them, set exactly their
 // pixels, at every alignment and length.
 TEST_F(TiledSinkTest, SolidRunsOfAHugeImageSetTheirPixels) {
   constexpr int kW = 3500, kH = 3300;
-  PixelImage img(kImageRgb24, kW, kH);
-  ASSERT_TRUE(img.created);
-  img.Fill([](int x, int y, int b) { return std::uint8_t(Model::Start(x, y, b)); });
-  std::vector<std::uint8_t> want = img.Pixels();
-  auto sink = MakePixelSink(img.image);
-  ASSERT_NE(sink, nullptr);
-  sink->SetColor(0x20C040);
-  const std::uint8_t bgr[3] = {0x20, 0xC0, 0x40};  // 0x00BBGGRR as the bytes blue, green, red
+  SolidRunCanvas canvas(kW, kH);
+  ASSERT_TRUE(canvas.img.created);
+  ASSERT_NE(canvas.sink, nullptr);
   std::mt19937 rng(9);
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int i = 0; i < 600; ++i) {
     const int x = pick(0, kW - 1), y = pick(0, kH - 1), length = i % 3 ? pick(1, 200) : pick(1, kW);
-    sink->Append(&CRIPBitmap::FlushSolidRuns, x, y, std::uint32_t(length));
-    for (int k = x; k < std::min(x + length, kW); ++k)
-      std::copy(bgr, bgr + 3, want.begin() + (std::ptrdiff_t(y) * kW + k) * 3);
+    canvas.Run(x, y, length);
   }
-  sink->FlushSolidRuns();
-  EXPECT_TRUE(img.Pixels() == want);
+  EXPECT_TRUE(canvas.Painted());
+}
+
+// Runs of one colour stacked on rows one above another, as a filled figure sends them: whole
+// tile rows, whole images, runs ending inside a tile, stacks that cross tile rows and flushes,
+// and stacks sent downwards; in an image held in the caches and in one stored past them.
+TEST_F(TiledSinkTest, StackedSolidRunsSetTheirPixels) {
+  for (const auto& [w, h] : {std::pair{400, 330}, std::pair{3500, 3300}}) {
+    SolidRunCanvas canvas(w, h);
+    ASSERT_TRUE(canvas.img.created);
+    ASSERT_NE(canvas.sink, nullptr);
+    const int tw = canvas.img.image.tile_width;
+    std::mt19937 rng{std::uint32_t(w)};
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int i = 0; i < 60; ++i) {
+      int x = 0, length = 0;
+      switch (i % 4) {
+        case 0:  // beyond the image on both sides
+          x = -5, length = w + 10;
+          break;
+        case 1:  // one column of tiles, whole
+          x = pick(0, (w - 1) / tw) * tw, length = tw;
+          break;
+        case 2:  // two columns of tiles and a piece
+          x = pick(0, w / tw - 1) * tw, length = 2 * tw + pick(-3, 3);
+          break;
+        default:
+          x = pick(0, w - 1), length = pick(1, w);
+      }
+      const int rows = pick(1, 200), y0 = pick(-10, h - 1), down = i % 5 == 4;
+      for (int k = 0; k < rows; ++k) canvas.Run(x, down ? y0 + rows - 1 - k : y0 + k, length);
+    }
+    EXPECT_TRUE(canvas.Painted()) << w;
+  }
 }
 
 // The rectangle fill of a tiled image honours its alpha image too.

@@ -1,0 +1,82 @@
+// The loops of the four-corner map that run across a row in vector lanes: where the column lines
+// cross a row line, the cells' boxes, and, for the plain pass, which pixels of each box lie in
+// its cell. The types live outside the vector corner so that the AVX2 unit can hand its table
+// over as plain data; a row fetches the table once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rip {
+
+// A box of up to this many pixels a side is decided in the lanes; a larger one is left to the
+// caller, pixel by pixel.
+inline constexpr int kCellBoxSide = 3;
+// Bit dy * 4 + dx of a cell's mask stands for pixel (box left + dx, box bottom + dy).
+constexpr std::int32_t CellBit(int dx, int dy) { return std::int32_t(1) << (dy * 4 + dx); }
+// The mask of a drawn cell whose box is wider or taller than kCellBoxSide.
+inline constexpr std::int32_t kCellBoxLarge = std::int32_t(1) << 15;
+
+// A row of cells: the row's lower and upper lines (a, b, c), the column lines by coefficient
+// from the first cell's left line on (cell i lies between lines i and i + 1), and the cells'
+// clipped boxes and whether each is drawn at all.
+struct CellRow {
+  float lower[3], upper[3];
+  const float *column_a, *column_b, *column_c;
+  const std::int32_t *left, *bottom, *right, *top, *draw;
+};
+
+// The most cells a step of any path: the row arrays keep that much room past their ends.
+inline constexpr std::size_t kRowLaneRoom = 8;
+
+// Fills mask[i] for cells 0 .. count - 1: 0 for a cell not drawn, kCellBoxLarge for a large box,
+// else the bits of the box pixels inside the cell. The row's arrays are read, and the masks
+// written, up to kRowLaneRoom entries past the end.
+using CellMasksFn = void (*)(const CellRow& row, std::size_t count, std::int32_t* mask);
+
+// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
+// nonzero where the two are not parallel.
+using CrossColumnsFn = void (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                                std::size_t count, float* x, float* y, std::int32_t* met);
+
+// The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether all of
+// that fits the 32-bit range (transform/simd/quad_corner_lanes.h).
+using TruncCrossingsFn = void (*)(const float* x, const float* y, std::size_t count,
+                                  std::int32_t* const (&t)[5]);
+
+// The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
+// (1) row lines, clipped to `target` (left, bottom, right, top); false, with nothing decided,
+// when a crossing lies beyond the 32-bit range.
+using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
+                             std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
+                             std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
+                             std::int32_t* draw);
+
+// Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
+using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);
+
+// The 1-bit form's boxes from the truncated crossings of the lower (index 0) and upper (1) row
+// lines, in quarter pixels, clipped to 0 .. limit: left, bottom, right, top and whether drawn;
+// false, with nothing decided, when a crossing is too large (transform/simd/quad_corner_lanes.h).
+using BitBoxesFn = bool (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
+                            const std::int32_t* const (&met)[2], std::size_t count,
+                            const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
+
+struct QuadRowKernels {
+  CrossColumnsFn cross;
+  TruncCrossingsFn truncate_crossings;
+  CellBoxesFn boxes;
+  CellMasksFn masks;
+  TruncRunFn truncate;
+  BitBoxesFn bit_boxes;
+};
+
+// Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor
+// has AVX2). Every lane gives the single value's bits, so the two give the same answers.
+extern const QuadRowKernels kSse2QuadRowKernels;
+extern const QuadRowKernels kAvx2QuadRowKernels;
+
+// The table of the vector path in force.
+const QuadRowKernels& ActiveQuadRowKernels() noexcept;
+
+}  // namespace rip
