@@ -91,10 +91,19 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
     const std::int32_t n = std::int32_t(std::min(band, last + 1 - j0));
     const std::int32_t sx = std::int32_t(c.horizontal ? c.region.left : c.region.left + j0);
     const std::int32_t sy = std::int32_t(c.horizontal ? c.region.bottom + j0 : c.region.bottom);
+    // The lines lie inside the source, so its read fills each line whole: only the margins
+    // around it start at 0 (and the alpha, whose image may be smaller than its rectangle).
     for (std::int32_t i = 0; i < n; ++i) {
-      std::fill(buffers[std::size_t(i)].pixels.begin(), buffers[std::size_t(i)].pixels.end(),
-                std::uint8_t{0});
-      std::fill(buffers[std::size_t(i)].alpha.begin(), buffers[std::size_t(i)].alpha.end(), std::uint8_t{0});
+      std::vector<std::uint8_t>& pixels = buffers[std::size_t(i)].pixels;
+      std::fill(pixels.begin(), pixels.begin() + pixel_start * b, std::uint8_t{0});
+      std::fill(pixels.begin() + (pixel_start + length) * b, pixels.end(), std::uint8_t{0});
+      std::vector<std::uint8_t>& alpha = buffers[std::size_t(i)].alpha;
+      if (c.source_alpha) {
+        std::fill(alpha.begin(), alpha.end(), std::uint8_t{0});
+      } else {
+        std::fill(alpha.begin(), alpha.begin() + pixel_start, std::uint8_t{0});
+        std::fill(alpha.begin() + pixel_start + length, alpha.end(), std::uint8_t{0});
+      }
     }
     std::int32_t code = TransferLines(buffers, n, pixel_start, &LineBuffers::pixels, c.source, sx, sy,
                                       std::int32_t(length), c.horizontal);
