@@ -62,25 +62,6 @@ void SetOpaqueRows(std::uint8_t* to, std::int64_t pitch, std::int64_t n, std::in
 
 constexpr std::int32_t kShiftBandRows = 32;
 
-// Tiles up to this height go a whole tile row to a band, so that each tile is written once.
-constexpr std::int32_t kWholeTileBandRows = 256;
-
-// Sets columns [left, right] of rows [bottom, top] of a locked piece to the pixel `value`.
-void SetPixels(const TilePiece& piece, std::int32_t left, std::int32_t right, std::int64_t bottom,
-               std::int64_t top, const std::uint8_t* value, std::int64_t b) {
-  if (left > right || bottom > top) return;
-  const std::int64_t n = std::int64_t(right - left + 1) * b;
-  const bool one_byte = std::all_of(value, value + b, [&](std::uint8_t v) { return v == value[0]; });
-  for (std::int64_t row = bottom; row <= top; ++row) {
-    std::uint8_t* to = piece.At(left, std::int32_t(row));
-    if (one_byte) {
-      std::memset(to, value[0], std::size_t(n));
-    } else {
-      for (std::int64_t i = 0; i < n; i += b) std::memcpy(to + i, value, std::size_t(b));
-    }
-  }
-}
-
 // Where a run of the new image reads: from pixel (x0, y0) up, through `cursor`.
 struct SourceRun {
   PixelCursor& cursor;
@@ -109,9 +90,7 @@ bool CopyRun(const SourceRun& from, std::int32_t count, std::int32_t rows, std::
 }
 
 // Rows [bottom, top] of the new image (pixels) or of its coverage (where a line lies, 255 or
-// the source's alpha), a run of columns with one shift at a time up the rows it covers. Every
-// pixel of the rows is written, those no line reaches with the new image's fill (or 0), so a
-// tile the rows cover whole is taken without first being filled.
+// the source's alpha), a run of columns with one shift at a time up the rows it covers.
 std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, std::int32_t top,
                               bool coverage) {
   const ShearCall& c = shifts.call;
@@ -124,9 +103,7 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
   // The alpha image's place among the new image's columns and the source's rows.
   const std::int32_t shift = c.region.left - c.alpha_rect.left;
   const std::int64_t alpha_bottom = std::int64_t(c.alpha_rect.bottom) - c.region.bottom;
-  const std::uint8_t clear[8] = {};
-  const std::uint8_t* fill = coverage ? clear : c.fill;
-  TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockWrite);
+  TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockReadWrite);
   for (const TilePiece& piece : walk) {
     const std::int64_t pitch = piece.tile->bytes_per_row;
     for (std::int32_t column = piece.rect.left; column <= piece.rect.right;) {
@@ -143,13 +120,7 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
         first = std::max(first, -shift);
         last = std::min<std::int32_t>(last, c.source_alpha->width - 1 - shift);
       }
-      if (low > high || first > last) {
-        SetPixels(piece, column, end, piece.rect.bottom, piece.rect.top, fill, b);
-      } else {
-        SetPixels(piece, column, end, piece.rect.bottom, low - 1, fill, b);
-        SetPixels(piece, column, end, high + 1, piece.rect.top, fill, b);
-        SetPixels(piece, column, first - 1, low, high, fill, b);
-        SetPixels(piece, last + 1, end, low, high, fill, b);
+      if (low <= high && first <= last) {
         std::uint8_t* to = piece.At(first, std::int32_t(low));
         const auto rows = std::int32_t(high - low + 1);
         const auto along = std::int32_t(low - start);
@@ -176,11 +147,9 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
 std::int32_t ShiftedRows(const ColumnShifts& shifts, std::int64_t first, std::int64_t last,
                          const _tag_RS* rs) {
   RowProgress progress(rs, std::uint32_t(last - first + 1));
-  const std::int64_t tile_height = shifts.call.made.tile_height;
-  const bool whole_tiles = tile_height > 0 && tile_height <= kWholeTileBandRows;
-  for (std::int64_t band = first, top_row = 0; band <= last; band = top_row + 1) {
-    top_row = whole_tiles ? (band / tile_height + 1) * tile_height - 1 : band + kShiftBandRows - 1;
-    const auto bottom = std::int32_t(band), top = std::int32_t(std::min<std::int64_t>(last, top_row));
+  for (std::int64_t band = first; band <= last; band += kShiftBandRows) {
+    const auto bottom = std::int32_t(band),
+               top = std::int32_t(std::min<std::int64_t>(last, band + kShiftBandRows - 1));
     std::int32_t code = WriteShiftedRows(shifts, bottom, top, false);
     if (code == kAffine2Ok) code = WriteShiftedRows(shifts, bottom, top, true);
     if (code != kAffine2Ok) return code;
