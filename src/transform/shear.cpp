@@ -87,14 +87,26 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
 
   RowProgress progress(rs, std::uint32_t(last - first + 1));
   const std::int32_t pixel_start = area ? 0 : 1;
+  const bool alpha_reaches = c.source_alpha && c.region.right - c.alpha_rect.left < c.source_alpha->width &&
+                             c.region.top - c.alpha_rect.bottom < c.source_alpha->height;
   for (std::int64_t j0 = first; j0 <= last; j0 += band) {
     const std::int32_t n = std::int32_t(std::min(band, last + 1 - j0));
     const std::int32_t sx = std::int32_t(c.horizontal ? c.region.left : c.region.left + j0);
     const std::int32_t sy = std::int32_t(c.horizontal ? c.region.bottom + j0 : c.region.bottom);
+    // The lines lie inside the source, so its read fills each line whole: only the margins
+    // around it start at 0. So too for an alpha image that reaches over the lines; one smaller
+    // than its rectangle leaves 0 where it does not reach.
     for (std::int32_t i = 0; i < n; ++i) {
-      std::fill(buffers[std::size_t(i)].pixels.begin(), buffers[std::size_t(i)].pixels.end(),
-                std::uint8_t{0});
-      std::fill(buffers[std::size_t(i)].alpha.begin(), buffers[std::size_t(i)].alpha.end(), std::uint8_t{0});
+      std::vector<std::uint8_t>& pixels = buffers[std::size_t(i)].pixels;
+      std::fill(pixels.begin(), pixels.begin() + pixel_start * b, std::uint8_t{0});
+      std::fill(pixels.begin() + (pixel_start + length) * b, pixels.end(), std::uint8_t{0});
+      std::vector<std::uint8_t>& alpha = buffers[std::size_t(i)].alpha;
+      if (c.source_alpha && !alpha_reaches) {
+        std::fill(alpha.begin(), alpha.end(), std::uint8_t{0});
+      } else {
+        std::fill(alpha.begin(), alpha.begin() + pixel_start, std::uint8_t{0});
+        std::fill(alpha.begin() + pixel_start + length, alpha.end(), std::uint8_t{0});
+      }
     }
     std::int32_t code = TransferLines(buffers, n, pixel_start, &LineBuffers::pixels, c.source, sx, sy,
                                       std::int32_t(length), c.horizontal);
