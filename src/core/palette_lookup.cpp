@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/critical_section.h"
 #include "platform/allocation.h"
@@ -99,6 +100,13 @@ struct OctreeNode {
   std::uint8_t* Candidates() { return reinterpret_cast<std::uint8_t*>(this + 1); }
 };
 
+constexpr int kRowCells = 1 << kCellBits;
+constexpr int kRowCount = kCellCount / kRowCells;
+
+struct CellRow {
+  std::atomic<const std::uint8_t*> cells[kRowCells];
+};
+
 }  // namespace
 }  // namespace rip
 
@@ -106,9 +114,11 @@ struct PALETTELOOKUP {
   int entry_count = 0;
   rip::OctreeNode* root = nullptr;  // null after a reset until needed again
   rip::Arena arena;
-  // Each cell's list: a byte n - 1, then n palette indices. Published once built, and read
-  // without the lock from then on.
-  std::array<std::atomic<const std::uint8_t*>, rip::kCellCount> cells{};
+  // The cells in rows of kRowCells along blue, each row made in the arena when its first
+  // cell is built, so that a new or reset lookup clears only the row pointers. Each cell's
+  // list: a byte n - 1, then n palette indices. Rows and lists are published once built, and
+  // read without the lock from then on.
+  std::array<std::atomic<rip::CellRow*>, rip::kRowCount> rows{};
 };
 
 namespace rip {
@@ -220,8 +230,23 @@ OctreeNode* DescendToCell(PALETTELOOKUP& lookup, const int (&color)[3], const RP
   return node;
 }
 
+// The built list of a cell, or null.
+const std::uint8_t* CellList(const PALETTELOOKUP& lookup, int cell, std::memory_order order) {
+  const CellRow* row = lookup.rows[static_cast<std::size_t>(cell / kRowCells)].load(order);
+  return row ? row->cells[cell % kRowCells].load(order) : nullptr;
+}
+
+// Builds and publishes the list of a cell, under the lock; null when memory runs out.
 const std::uint8_t* BuildCell(PALETTELOOKUP& lookup, int cell, const int (&color)[3],
                               const RPALETTEENTRY* entries) {
+  std::atomic<CellRow*>& row_slot = lookup.rows[static_cast<std::size_t>(cell / kRowCells)];
+  CellRow* row = row_slot.load(std::memory_order_relaxed);
+  if (!row) {
+    void* memory = lookup.arena.Allocate(sizeof(CellRow));
+    if (!memory) return nullptr;
+    row = new (memory) CellRow{};
+    row_slot.store(row, std::memory_order_release);
+  }
   if (!MakeRoot(lookup)) return nullptr;
   OctreeNode* node = DescendToCell(lookup, color, entries);
   if (!node || node->candidate_count == 0) return nullptr;
@@ -229,7 +254,7 @@ const std::uint8_t* BuildCell(PALETTELOOKUP& lookup, int cell, const int (&color
   if (!list) return nullptr;
   list[0] = static_cast<std::uint8_t>(node->candidate_count - 1);
   std::memcpy(list + 1, node->Candidates(), node->candidate_count);
-  lookup.cells[static_cast<std::size_t>(cell)].store(list, std::memory_order_release);
+  row->cells[cell % kRowCells].store(list, std::memory_order_release);
   return list;
 }
 
@@ -295,7 +320,7 @@ bool ResetPalLookupObject(PALETTELOOKUP* lookup) noexcept {
   WCriticalSection* lock = LookupLock();
   if (!lookup || !lock) return false;
   CriticalSectionLock hold(*lock);
-  for (auto& cell : lookup->cells) cell.store(nullptr, std::memory_order_relaxed);
+  for (auto& row : lookup->rows) row.store(nullptr, std::memory_order_relaxed);
   lookup->root = nullptr;
   lookup->arena.FreeAll();
   return lookup->arena.AddBlock();
@@ -308,12 +333,12 @@ std::uint16_t PalLookupNearestIndex(PALETTELOOKUP* lookup, int red, int green, i
   green &= 0xFF;
   blue &= 0xFF;
   const int cell = (red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3);
-  const std::uint8_t* list = lookup->cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire);
+  const std::uint8_t* list = CellList(*lookup, cell, std::memory_order_acquire);
   if (!list) {
     WCriticalSection* lock = LookupLock();
     if (!lock) return NearestBySearch(*lookup, red, green, blue, entries);
     CriticalSectionLock hold(*lock);
-    list = lookup->cells[static_cast<std::size_t>(cell)].load(std::memory_order_relaxed);
+    list = CellList(*lookup, cell, std::memory_order_relaxed);
     if (!list && !(list = BuildCell(*lookup, cell, {red & 0xF8, green & 0xF8, blue & 0xF8}, entries)))
       return NearestBySearch(*lookup, red, green, blue, entries);
   }

@@ -196,6 +196,31 @@ TEST_F(PaletteTest, NearestEqualsBruteForceForEveryPaletteType) {
   }
 }
 
+TEST_F(PaletteTest, ResetLookupsAnswerTheNewEntriesOfRandomPalettes) {
+  // Palettes of random sizes, each asked the same colours before and after its entries change
+  // and its lookup is reset: a cell kept from the old entries would answer an old nearest.
+  // The colours include whole runs along blue, so that cells sharing storage are built together.
+  std::vector<std::array<int, 3>> queries;
+  for (int n = 0; n < 1500; ++n) queries.push_back({Byte(), Byte(), Byte()});
+  for (int b = 0; b < 256; ++b) queries.push_back({Byte() | 0x80, 40, b});
+  for (int round = 0; round < 12; ++round) {
+    const int count = 1 + static_cast<int>(NextRandom() % 256);
+    std::vector<std::array<int, 3>> colours;
+    for (int i = 0; i < count; ++i) colours.push_back({Byte(), Byte(), Byte()});
+    Palette palette = FromRgb(colours);
+    ASSERT_TRUE(palette);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& [r, g, b] : queries)
+        ASSERT_EQ(RIPGetNearestPalIndex(palette.get(), r, g, b), BruteNearest(*palette, r, g, b))
+            << "round " << round << " pass " << pass << " count " << count;
+      for (int i = 0; i < count; ++i)
+        RIPSetPaletteEntry(palette.get(), static_cast<uint16_t>(i), static_cast<uint8_t>(Byte()),
+                           static_cast<uint8_t>(Byte()), static_cast<uint8_t>(Byte()));
+      ASSERT_EQ(RIPResetPalLookup(palette.get()), 1);
+    }
+  }
+}
+
 TEST_F(PaletteTest, NearestResolvesTheKnownCases) {
   // Equally near to both entries: the lower index.
   Palette tie = FromRgb({{14, 14, 14}, {0, 0, 0}});
