@@ -22,6 +22,7 @@
 #include "tiles/image_storage.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
+#include "transform/simd/affine_lanes.h"
 
 namespace rip {
 namespace {
@@ -135,6 +136,7 @@ struct PlainLayout {
   static constexpr int kChannels = kChannelCount;
   static constexpr int kBytes = int(sizeof(Sample)) * kChannelCount;
   static constexpr bool kPalette = false;
+  static constexpr bool kByteLanes = sizeof(Sample) == 1;  // the interior is worked in vector lanes
   const std::uint8_t* background;
 
   static std::int32_t Value(const std::uint8_t* pixel, int channel) {
@@ -157,6 +159,7 @@ struct PaletteLayout {
   static constexpr int kChannels = 3;
   static constexpr int kBytes = 1;
   static constexpr bool kPalette = true;
+  static constexpr bool kByteLanes = false;
   const RPALETTE* palette;
 
   std::int32_t Value(const std::uint8_t* pixel, int channel) const {
@@ -246,11 +249,15 @@ class BilinearRow {
     for (std::int64_t k = c; k <= end; ++k, ++run, px += a_.dx, py += a_.dy, out += Layout::kBytes) {
       const std::int32_t sx = IntegerPart(px), sy = IntegerPart(py);
       if (sx < lo_x || sx > hi_x || sy < lo_y || sy > hi_y) break;
-      std::int32_t values[4] = {};
-      Interior(
-          base + (sy - tile.rect.bottom) * row_bytes + std::int64_t(sx - tile.rect.left) * Layout::kBytes,
-          std::uint32_t(row_bytes), Fraction(px), Fraction(py), values);
-      layout_.Store(out, values);
+      const std::uint8_t* p00 =
+          base + (sy - tile.rect.bottom) * row_bytes + std::int64_t(sx - tile.rect.left) * Layout::kBytes;
+      if constexpr (Layout::kByteLanes) {
+        BilinearBytesLane<Layout::kBytes>(p00, row_bytes, Fraction(px), Fraction(py), out);
+      } else {
+        std::int32_t values[4] = {};
+        Interior(p00, std::uint32_t(row_bytes), Fraction(px), Fraction(py), values);
+        layout_.Store(out, values);
+      }
     }
     return run;
   }
