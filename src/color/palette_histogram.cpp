@@ -136,68 +136,74 @@ void AverageMedianCutBoxes(const std::uint64_t* cells, const std::vector<int>& o
   }
 }
 
-}  // namespace
-
-std::int32_t OptimizePaletteMedianCut(PALETTESOURCE& source, RPALETTEENTRY* entries,
-                                      std::int32_t count) noexcept {
+// Fills the histogram and hands `choose(cells, occupied, n)` the counts, the occupied cells in
+// order and the number of entries to make (at most `count`); the answer is the number of entries
+// written, 0 where there is nothing to choose from or the histogram cannot be had.
+template <class Choose>
+std::int32_t ChooseFromHistogram(PALETTESOURCE& source, const RPALETTEENTRY* entries, std::int32_t count,
+                                 Choose choose) noexcept {
   if (entries == nullptr || count < 1) return 0;
   try {
     std::vector<int> occupied;
     const MallocPtr<Histogram> histogram = FillHistogram(source, occupied);
     if (histogram == nullptr) return 0;
-    const std::uint64_t* cells = *histogram;
     const std::size_t n = std::min<std::size_t>(occupied.size(), static_cast<std::size_t>(count));
     if (n == 0) return 0;
-    std::vector<Box> boxes;
-    boxes.reserve(n);
-    boxes.push_back(Box{0, 0, occupied.size()});
-    for (const int cell : occupied) boxes[0].count += cells[cell];
-    SplitMedianCutBoxes(cells, occupied, boxes, n);
-    AverageMedianCutBoxes(cells, occupied, boxes);
-    const auto key = [](const Box& b) { return 30 * b.color.red + 59 * b.color.green + 11 * b.color.blue; };
-    std::stable_sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) { return key(a) > key(b); });
-    for (std::size_t i = 0; i < boxes.size(); ++i) entries[i] = boxes[i].color;
-    return static_cast<std::int32_t>(boxes.size());
+    return choose(static_cast<const std::uint64_t*>(*histogram), occupied, n);
   } catch (...) {
     return 0;
   }
 }
 
+}  // namespace
+
+std::int32_t OptimizePaletteMedianCut(PALETTESOURCE& source, RPALETTEENTRY* entries,
+                                      std::int32_t count) noexcept {
+  return ChooseFromHistogram(source, entries, count,
+                             [&](const std::uint64_t* cells, std::vector<int>& occupied, std::size_t n) {
+                               std::vector<Box> boxes;
+                               boxes.reserve(n);
+                               boxes.push_back(Box{0, 0, occupied.size()});
+                               for (const int cell : occupied) boxes[0].count += cells[cell];
+                               SplitMedianCutBoxes(cells, occupied, boxes, n);
+                               AverageMedianCutBoxes(cells, occupied, boxes);
+                               const auto key = [](const Box& b) {
+                                 return 30 * b.color.red + 59 * b.color.green + 11 * b.color.blue;
+                               };
+                               std::stable_sort(boxes.begin(), boxes.end(),
+                                                [&](const Box& a, const Box& b) { return key(a) > key(b); });
+                               for (std::size_t i = 0; i < boxes.size(); ++i) entries[i] = boxes[i].color;
+                               return static_cast<std::int32_t>(boxes.size());
+                             });
+}
+
 std::int32_t OptimizePalettePopularity(PALETTESOURCE& source, RPALETTEENTRY* entries,
                                        std::int32_t count) noexcept {
-  if (entries == nullptr || count < 1) return 0;
-  try {
-    std::vector<int> occupied;
-    const MallocPtr<Histogram> histogram = FillHistogram(source, occupied);
-    if (histogram == nullptr) return 0;
-    const std::uint64_t* cells = *histogram;
-    const std::size_t n = std::min<std::size_t>(occupied.size(), static_cast<std::size_t>(count));
-    if (n == 0) return 0;
-    std::vector<std::uint64_t> sorted;
-    sorted.reserve(occupied.size());
-    for (const int cell : occupied) sorted.push_back(cells[cell]);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n - 1), sorted.end(),
-                     std::greater<>());
-    const std::uint64_t threshold = sorted[n - 1];
-    // The cells above the threshold all get an entry; ties at it go to the lower cells.
-    std::size_t above = 0;
-    for (const int cell : occupied) above += cells[cell] > threshold ? 1 : 0;
-    std::size_t ties = n - above, written = 0;
-    for (std::size_t i = 0; i < occupied.size() && written < n; ++i) {
-      const int cell = occupied[i];
-      if (cells[cell] < threshold) continue;
-      if (cells[cell] == threshold) {
-        if (ties == 0) continue;
-        --ties;
-      }
-      entries[written++] = RPALETTEENTRY{static_cast<std::uint8_t>(BlueLevel(cell) * 255 / 31),
-                                         static_cast<std::uint8_t>(GreenLevel(cell) * 255 / 31),
-                                         static_cast<std::uint8_t>(RedLevel(cell) * 255 / 31)};
-    }
-    return static_cast<std::int32_t>(written);
-  } catch (...) {
-    return 0;
-  }
+  return ChooseFromHistogram(
+      source, entries, count, [&](const std::uint64_t* cells, std::vector<int>& occupied, std::size_t n) {
+        std::vector<std::uint64_t> sorted;
+        sorted.reserve(occupied.size());
+        for (const int cell : occupied) sorted.push_back(cells[cell]);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n - 1), sorted.end(),
+                         std::greater<>());
+        const std::uint64_t threshold = sorted[n - 1];
+        // The cells above the threshold all get an entry; ties at it go to the lower cells.
+        std::size_t above = 0;
+        for (const int cell : occupied) above += cells[cell] > threshold ? 1 : 0;
+        std::size_t ties = n - above, written = 0;
+        for (std::size_t i = 0; i < occupied.size() && written < n; ++i) {
+          const int cell = occupied[i];
+          if (cells[cell] < threshold) continue;
+          if (cells[cell] == threshold) {
+            if (ties == 0) continue;
+            --ties;
+          }
+          entries[written++] = RPALETTEENTRY{static_cast<std::uint8_t>(BlueLevel(cell) * 255 / 31),
+                                             static_cast<std::uint8_t>(GreenLevel(cell) * 255 / 31),
+                                             static_cast<std::uint8_t>(RedLevel(cell) * 255 / 31)};
+        }
+        return static_cast<std::int32_t>(written);
+      });
 }
 
 }  // namespace rip
