@@ -547,6 +547,73 @@ TEST_F(BitmapFill, RepeatedBlocksInManyTasksGiveTheBytesOfOne) {
   }
 }
 
+// A fill moved by whole pixels is its pattern repeated: the pattern's rows go straight into a
+// target of its type, and the same context then draws through its device tile into a target
+// whose mask (set everywhere) needs the blits, and into a plain target again. All land on the
+// model, plain and mirrored, moved near and far, from a chunk at an offset under a clip.
+TEST_F(BitmapFill, WholePixelMovesLandOnTheModelByEveryRoad) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    std::int32_t w, h;
+  };
+  const Case cases[] = {
+      {"moved", {{{1, 0, -7, 0, 1, 13}}}, 23, 9},
+      {"mirrored x", {{{1, 0, 5, 0, 1, -3}}, kBitmapFillMirrorX}, 17, 6},
+      {"mirrored y, one column", {{{1, 0, 2, 0, 1, 9}}, kBitmapFillMirrorY}, 1, 7},
+      {"mirrored both, far",
+       {{{1, 0, -3000001, 0, 1, 2000003}}, kBitmapFillMirrorX | kBitmapFillMirrorY},
+       12,
+       5},
+  };
+  // Target pixel (x, y) is fill pixel (x - 31, y + 17): the fill and the chunk leave target
+  // columns 31 to 291 and every row, and the clip keeps columns to 280 and rows 2 to 230.
+  const RRECT rect{-20, 300, 280, 10}, chunk{0, 280, 260, 0}, clip{5, 230, 280, 2}, drawn{31, 230, 280, 2};
+  const POINT offset{-31, 17};
+  ImageHandle on(RIPCreateImageEx(kImageBlackWhite1, 300, 240, 0, 0, kImageStorageTiled, nullptr, 0));
+  WriteAll(*on, std::vector<std::uint8_t>(300 * 240, 1));
+  for (const IMAGETYPE type :
+       {kImageRgb24, kImageGray8, kImageCmyk32, kImageLab24, kImageRgb48, kImageGray16, kImageCmyk64}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", " << k.name);
+      ImageHandle pattern = RandomImage(type, k.w, k.h, 17);
+      ASSERT_EQ(ModeOf(*pattern, rect, k.grid), kBitmapFillTiles);
+      Context c(RIPBitmapFillInit(nullptr, pattern.get(), &rect, &k.grid.m, nullptr, k.grid.flags));
+      ASSERT_NE(c, nullptr);
+      // Mirrors and flips refuse four 16-bit channels, and the device tile's mirrored cells
+      // with them.
+      const bool blits =
+          !(type == kImageCmyk64 && (k.grid.flags & (kBitmapFillMirrorX | kBitmapFillMirrorY)));
+      for (const bool masked : {false, true, false}) {
+        if (masked && !blits) continue;
+        ImageHandle target(RIPCreateImageEx(type, 300, 240, 0, 0,
+                                            masked ? kImageStorageTiled : kImageStorageOneBlock, nullptr, 0));
+        const std::uint64_t outside = PixelValue(*target, 0, 0);
+        if (masked) RIPSetMask(target.get(), RIPCreateMaskFromBWImage(on.get()));
+        ASSERT_EQ(RIPSetClipRect(nullptr, target.get(), &clip), 1);
+        ASSERT_EQ(RIPDrawBitmapFillChunk(nullptr, target.get(), &chunk, &offset, c.get()), 1);
+        EXPECT_EQ(Mismatches(*target, *pattern, k.grid, drawn, outside, offset), 0) << masked;
+      }
+    }
+  }
+}
+
+// A target row wider than the rows of one period laid out within their bound takes several
+// copies of them: a one-block target 30 000 pixels wide under a pattern 200 rows tall.
+TEST_F(BitmapFill, WideRowsTakeTheLaidRowsSeveralTimes) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 40, 200, 18);
+  const Grid grid{{{1, 0, 3, 0, 1, -5}}};
+  const RRECT rect{0, 200, 29999, 0};
+  ImageHandle target(RIPCreateImageEx(kImageRgb24, 30000, 201, 0, 0, kImageStorageOneBlock, nullptr, 0));
+  ASSERT_EQ(RIPDrawBitmapFill(nullptr, target.get(), &rect, pattern.get(), &grid.m, nullptr, 0), 1);
+  const std::vector<std::uint64_t> pat = AllValues(*pattern);
+  std::int64_t wrong = 0;
+  for (std::int32_t y = 0; y <= 200; y += 7)
+    for (std::int32_t x = 0; x < 30000; ++x)
+      wrong += PixelValue(*target, x, y) != ModelPixel(pat, 40, 200, grid, x, y);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(BitmapFill, APatternBelowAPixelACellPaintsItsColourOverTheChunk) {
   const CLR_COLORSPEC teal = RgbSpec(200, 120, 10);
   ImageHandle pattern(RIPCreateImageEx(kImageRgb24, 64, 64, 0, 0, kImageStorageTiled, &teal, 0));

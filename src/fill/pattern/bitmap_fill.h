@@ -33,7 +33,8 @@ struct BITMAPFILLCONTEXT {
   std::int64_t block_rows = 1, block_columns = 1;
   bool resampled = false;
   // The tiles mode: the distorted tile and its cells, and how many cells a level of its
-  // build copies one by one.
+  // build copies one by one. A fill moved by whole pixels makes its tile only when a chunk
+  // needs it; until then the tile is null.
   std::unique_ptr<rip::FillTile> device_tile;
   std::int64_t tile_rows = 1, tile_columns = 1;
   std::int32_t cell_budget = 16;
@@ -54,6 +55,8 @@ namespace rip {
 
 BITMAPFILLCONTEXT* BitmapFillInit(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, const MATRIX* matrix,
                                   const double* stagger_percent, std::uint32_t flags);
+// Makes the tiles mode's device tile; false when it cannot be had.
+bool BuildDeviceTile(BITMAPFILLCONTEXT& c);
 std::int32_t DrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,
                                  BITMAPFILLCONTEXT* context);
 

@@ -169,12 +169,33 @@ bool OnWholeLattice(VectorWalk& walk, std::int64_t dx, std::int64_t dy, const _r
          count == ((right - left) / lattice.step_x + 1) * ((top - bottom) / lattice.step_y + 1);
 }
 
+// A fill moved by whole pixels and copied repeats the pattern itself (and its mirrored
+// copies) from where the working matrix puts the pattern's pixel (0, 0).
+bool PatternRowsFit(const BITMAPFILLCONTEXT& c, BlockPeriod& period, BlockLattice& lattice) {
+  if (c.rop != kRopCopy || !IsImageCompatible(*c.target, *c.pattern)) return false;
+  if (c.pattern->width > INT32_MAX / 2 || c.pattern->height > INT32_MAX / 2) return false;
+  period = {c.pattern, c.mirror_x, c.mirror_y};
+  lattice.x0 = std::int64_t(c.working.m[2]) + std::int64_t(c.offset.x);
+  lattice.y0 = std::int64_t(c.working.m[5]) + std::int64_t(c.offset.y);
+  lattice.step_x = c.pattern->width * (c.mirror_x ? 2 : 1);
+  lattice.step_y = c.pattern->height * (c.mirror_y ? 2 : 1);
+  return BlockRowsFit(*c.target, period, lattice);
+}
+
 // Block positions are rounded in fill coordinates and then moved by the chunk's whole-pixel
 // offset, so that a block lands on the same fill pixels whichever chunk draws it. A block's
 // image reaches beyond its cells, and where two images overlap the later one wins: every block
 // whose image can reach the drawing is walked, so that each pixel is painted by the same
 // blocks in the same order however the fill is cut into chunks.
 bool DrawTiles(BITMAPFILLCONTEXT& c) {
+  if (!c.device_tile) {
+    BlockPeriod period;
+    if (BlockLattice lattice; PatternRowsFit(c, period, lattice)) {
+      const Box clip = BoxOf(c.target->clip_rect).Cut(BoxOf(c.target_draw_rect));
+      return clip.Empty() || WriteBlockRows(*c.target, period, lattice, clip.Rect());
+    }
+    if (!BuildDeviceTile(c)) return false;
+  }
   FillTile* tile = c.device_tile.get();
   if (!tile || !tile->image()) return false;
   _rimage* source = tile->ImageFor(*c.target, Threshold(c));
@@ -196,8 +217,8 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
     VectorWalk places(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
                       PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true,
                       &tile->stagger_step);
-    if (OnWholeLattice(places, dx, dy, *source, clip, lattice) && BlockRowsFit(*c.target, *source, lattice))
-      return WriteBlockRows(*c.target, *source, lattice, clip_rect);
+    if (OnWholeLattice(places, dx, dy, *source, clip, lattice) && BlockRowsFit(*c.target, {source}, lattice))
+      return WriteBlockRows(*c.target, {source}, lattice, clip_rect);
   }
   RIPSetClipRect(&saved, c.target, &clip_rect);
   struct Restore {

@@ -320,34 +320,21 @@ bool ChooseFillTileCounts(BITMAPFILLCONTEXT& c) {
   return true;
 }
 
-bool BuildDeviceTile(BITMAPFILLCONTEXT& c) {
-  if (c.mode != kBitmapFillTiles) return false;
-  if (!FitPatternScale(c)) return false;
-  if (c.mode == kBitmapFillSolid) return true;
-  const GridStagger g = c.Stagger();
-  TransformedRequest request;
-  request.rows = c.tile_rows;
-  request.columns = c.tile_columns;
-  request.stagger = &g;
-  request.budget = c.cell_budget;
-  request.width = c.pattern_width;
-  request.height = c.pattern_height;
-  request.matrix = c.working;
-  request.smooth = c.smooth;
-  request.smooth_resampling = c.smooth_resampling;
-  request.two_step = c.two_step;
-  Block block = BuildTransformedTile(*c.pattern, request, c.color_info);
-  if (!block.tile) return false;
-  c.device_tile = std::move(block.tile);
-  c.tile_rows = block.rows;
-  c.tile_columns = block.columns;
-  return true;
+// A fill moved by whole pixels, neither staggered nor smoothed, lays the pattern itself on
+// the device: its copies' rows can go straight to a target, and the device tile is made
+// only for a chunk that cannot take them.
+bool MovedByWholePixels(const BITMAPFILLCONTEXT& c) {
+  const double* m = c.working.m;
+  const auto whole = [](double v) { return v == std::floor(v) && std::abs(v) <= double(INT32_MAX); };
+  return m[0] == 1 && m[1] == 0 && m[3] == 0 && m[4] == 1 && whole(m[2]) && whole(m[5]) && !c.smooth &&
+         !c.row_stagger && !c.column_stagger;
 }
 
 bool SetUpTileMode(BITMAPFILLCONTEXT& c) {
   ResetToPattern(c);
   if (!ChooseFillTileCounts(c)) return false;
   if (c.mode == kBitmapFillSolid) return true;
+  if (c.mode == kBitmapFillTiles && MovedByWholePixels(c)) return true;
   if (BuildDeviceTile(c)) return true;
   if (c.mode != kBitmapFillCells) return false;
   // A cell too large for one device block: each cell is drawn by itself, unsmoothed.
@@ -401,6 +388,30 @@ BITMAPFILLCONTEXT* Init(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, c
 }
 
 }  // namespace
+
+bool BuildDeviceTile(BITMAPFILLCONTEXT& c) {
+  if (c.mode != kBitmapFillTiles) return false;
+  if (!FitPatternScale(c)) return false;
+  if (c.mode == kBitmapFillSolid) return true;
+  const GridStagger g = c.Stagger();
+  TransformedRequest request;
+  request.rows = c.tile_rows;
+  request.columns = c.tile_columns;
+  request.stagger = &g;
+  request.budget = c.cell_budget;
+  request.width = c.pattern_width;
+  request.height = c.pattern_height;
+  request.matrix = c.working;
+  request.smooth = c.smooth;
+  request.smooth_resampling = c.smooth_resampling;
+  request.two_step = c.two_step;
+  Block block = BuildTransformedTile(*c.pattern, request, c.color_info);
+  if (!block.tile) return false;
+  c.device_tile = std::move(block.tile);
+  c.tile_rows = block.rows;
+  c.tile_columns = block.columns;
+  return true;
+}
 
 BITMAPFILLCONTEXT* BitmapFillInit(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, const MATRIX* matrix,
                                   const double* stagger_percent, std::uint32_t flags) {

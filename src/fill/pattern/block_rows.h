@@ -16,13 +16,23 @@ struct BlockLattice {
   std::int32_t step_x = 0, step_y = 0;
 };
 
-// Whether the block's copies on the lattice can be written as rows: `block` and `target` of one
-// type and pixels of whole bytes, neither with a mask or alpha image, a copy that moves the bytes
-// as they are, and a block at least one step wide and high.
-bool BlockRowsFit(const _rimage& target, const _rimage& block, const BlockLattice& lattice);
+// What one period of the lattice holds: the block's pixels from its pixel (0, 0), or, mirrored,
+// the block followed by its reflection across (then step_x is twice the block's width) or above
+// it (step_y twice its height).
+struct BlockPeriod {
+  _rimage* block = nullptr;
+  bool mirror_x = false, mirror_y = false;
+};
 
-// Writes `area` of `target` (image pixels within the target) with the block's pixel under each
-// target pixel. False when memory runs out or a tile cannot be had.
-bool WriteBlockRows(_rimage& target, _rimage& block, const BlockLattice& lattice, const RRECT& area);
+// Whether the period's copies on the lattice can be written as rows: the block and `target`
+// of one type and pixels of whole bytes, neither with a mask or alpha image, a copy that
+// moves the bytes as they are, a period no larger than the block (or exactly the mirrored
+// pair) and rows of a period that take a reasonable scratch.
+bool BlockRowsFit(const _rimage& target, const BlockPeriod& period, const BlockLattice& lattice);
+
+// Writes `area` of `target` (image pixels within the target) with the period's pixel under
+// each target pixel. False when memory runs out or a tile cannot be had.
+bool WriteBlockRows(_rimage& target, const BlockPeriod& period, const BlockLattice& lattice,
+                    const RRECT& area);
 
 }  // namespace rip
