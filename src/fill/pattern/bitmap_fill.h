@@ -57,6 +57,11 @@ BITMAPFILLCONTEXT* BitmapFillInit(_tag_RS* rs, _rimage* pattern, const RRECT* fi
                                   const double* stagger_percent, std::uint32_t flags);
 // Makes the tiles mode's device tile; false when it cannot be had.
 bool BuildDeviceTile(BITMAPFILLCONTEXT& c);
+// The places of the copies of a device tile (its block `rows` x `columns` cells, its image
+// width x height) whose image can reach `area` (fill pixels): each is where the image's pixel
+// (0, 0) lies, in fill pixels.
+VectorWalk DeviceTilePlaces(const BITMAPFILLCONTEXT& c, const FillTile& tile, std::int64_t rows,
+                            std::int64_t columns, std::int64_t width, std::int64_t height, const RRECT& area);
 std::int32_t DrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,
                                  BITMAPFILLCONTEXT* context);
 

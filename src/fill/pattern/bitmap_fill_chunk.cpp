@@ -200,23 +200,18 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
   if (!tile || !tile->image()) return false;
   _rimage* source = tile->ImageFor(*c.target, Threshold(c));
   if (!source) return false;
-  const GridStagger g{c.row_stagger, c.column_stagger, tile->stagger_fraction, false, false};
-  const RRECT block{0, std::int32_t(c.tile_rows * c.pattern_height - 1),
-                    std::int32_t(c.tile_columns * c.pattern_width - 1), 0};
-  const Box reach{
-      std::int64_t(c.draw_rect.left) - source->width, std::int64_t(c.draw_rect.bottom) - source->height,
-      std::int64_t(c.draw_rect.right) + source->width, std::int64_t(c.draw_rect.top) + source->height};
-  VectorWalk walk(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
-                  PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true, &tile->stagger_step);
-  const std::int64_t dx = std::int64_t(c.offset.x), dy = std::int64_t(c.offset.y);
+  VectorWalk walk = DeviceTilePlaces(c, *tile, c.tile_rows, c.tile_columns, tile->whole_width,
+                                     tile->whole_height, c.draw_rect);
+  // The image's pixel (0, 0) lies that far into the tile.
+  const std::int64_t dx = std::int64_t(c.offset.x) + tile->image_x,
+                     dy = std::int64_t(c.offset.y) + tile->image_y;
   RRECT saved{};
   const Box clip = BoxOf(c.target->clip_rect).Cut(BoxOf(c.target_draw_rect));
   if (clip.Empty()) return true;
   const RRECT clip_rect = clip.Rect();
   if (BlockLattice lattice; c.rop == kRopCopy && WholeSteps(*tile, lattice)) {
-    VectorWalk places(Transform(c.working, {0, 0}), tile->x_step, tile->y_step, block,
-                      PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile->origin, true,
-                      &tile->stagger_step);
+    VectorWalk places = DeviceTilePlaces(c, *tile, c.tile_rows, c.tile_columns, tile->whole_width,
+                                         tile->whole_height, c.draw_rect);
     if (OnWholeLattice(places, dx, dy, *source, clip, lattice) && BlockRowsFit(*c.target, {source}, lattice))
       return WriteBlockRows(*c.target, {source}, lattice, clip_rect);
   }
@@ -316,6 +311,18 @@ bool DrawViaScratch(BITMAPFILLCONTEXT& c, _tag_RS* rs, _rimage& target, const Bo
 }
 
 }  // namespace
+
+VectorWalk DeviceTilePlaces(const BITMAPFILLCONTEXT& c, const FillTile& tile, std::int64_t rows,
+                            std::int64_t columns, std::int64_t width, std::int64_t height,
+                            const RRECT& area) {
+  const GridStagger g{c.row_stagger, c.column_stagger, tile.stagger_fraction, false, false};
+  const RRECT block{0, std::int32_t(rows * c.pattern_height - 1), std::int32_t(columns * c.pattern_width - 1),
+                    0};
+  const Box reach{std::int64_t(area.left) - width, std::int64_t(area.bottom) - height,
+                  std::int64_t(area.right) + width, std::int64_t(area.top) + height};
+  return VectorWalk(Transform(c.working, {0, 0}), tile.x_step, tile.y_step, block,
+                    PatternBox(c, reach.Rect()), &g, Point2{0, 0} - tile.origin, true, &tile.stagger_step);
+}
 
 std::int32_t DrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,
                                  BITMAPFILLCONTEXT* context) {

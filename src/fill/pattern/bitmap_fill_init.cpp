@@ -4,6 +4,7 @@
 // shrunk below a pixel a cell.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/color_info_registry.h"
 #include "core/door.h"
@@ -387,6 +388,32 @@ BITMAPFILLCONTEXT* Init(_tag_RS* rs, _rimage* pattern, const RRECT* fill_rect, c
   return ok ? c.release() : nullptr;
 }
 
+// The parts of the device image that a fill of its rectangle reads: the rectangle seen from
+// each place whose copy reaches it. None, for the whole image, when they would cover much of
+// it or come from many places.
+constexpr std::size_t kMostTileParts = 64;
+constexpr std::int64_t kMostPlacesWalked = 4096;
+
+std::vector<RRECT> FilledParts(const BITMAPFILLCONTEXT& c, const FillTile& tile, std::int64_t rows,
+                               std::int64_t columns, std::int64_t w, std::int64_t h) {
+  std::vector<RRECT> parts;
+  const RRECT& f = c.fill_rect;
+  VectorWalk places = DeviceTilePlaces(c, tile, rows, columns, w, h, f);
+  std::int64_t area = 0, walked = 0, x, y;
+  while (places.Next(x, y)) {
+    if (++walked > kMostPlacesWalked) return {};
+    const std::int64_t left = std::max<std::int64_t>(f.left - x, 0),
+                       right = std::min<std::int64_t>(f.right - x, w - 1);
+    const std::int64_t bottom = std::max<std::int64_t>(f.bottom - y, 0),
+                       top = std::min<std::int64_t>(f.top - y, h - 1);
+    if (left > right || bottom > top) continue;
+    area += (right - left + 1) * (top - bottom + 1);
+    if (parts.size() == kMostTileParts || 2 * area > w * h) return {};
+    parts.push_back({std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)});
+  }
+  return parts;
+}
+
 }  // namespace
 
 bool BuildDeviceTile(BITMAPFILLCONTEXT& c) {
@@ -405,6 +432,8 @@ bool BuildDeviceTile(BITMAPFILLCONTEXT& c) {
   request.smooth = c.smooth;
   request.smooth_resampling = c.smooth_resampling;
   request.two_step = c.two_step;
+  request.parts = [&c](const FillTile& tile, std::int64_t rows, std::int64_t columns, std::int64_t w,
+                       std::int64_t h) { return FilledParts(c, tile, rows, columns, w, h); };
   Block block = BuildTransformedTile(*c.pattern, request, c.color_info);
   if (!block.tile) return false;
   c.device_tile = std::move(block.tile);

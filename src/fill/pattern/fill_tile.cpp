@@ -14,6 +14,7 @@
 #include "rip/render_state.h"
 #include "rip/rop.h"
 #include "rip/transform.h"
+#include "transform/affine_frame.h"
 
 namespace rip {
 namespace {
@@ -443,6 +444,48 @@ StaggerRepeats GetStaggerRepeats(std::int64_t rows, std::int64_t columns, std::i
   return repeats;
 }
 
+namespace {
+
+// Whether the distortion of the whole block by `m` takes its sample positions from destination
+// row 0, as the distortion of any part of it in the frame at pixel (0, 0) does: it steps them
+// from the lowest row the block's corners (grown by half a pixel when smoothed) reach, which is
+// row 0 when that corner lies below row 1. A turn or a shear only: the scalings and exact turns
+// take other roads.
+bool SampledFromRowZero(const MATRIX& m, const _rimage& block, bool smooth) {
+  if ((m.m[1] == 0 && m.m[3] == 0) || (m.m[0] == 0 && m.m[4] == 0)) return false;
+  const double o = smooth ? 0.5 : 0.0;
+  const double left = 0 - o, bottom = 0 - o;
+  const double right = double(block.width - 1) + 1.0 + o, top = double(block.height - 1) + 1.0 + o;
+  const double ys[4] = {m.m[3] * left + m.m[4] * bottom + m.m[5], m.m[3] * left + m.m[4] * top + m.m[5],
+                        m.m[3] * right + m.m[4] * top + m.m[5], m.m[3] * right + m.m[4] * bottom + m.m[5]};
+  return *std::min_element(ys, ys + 4) < 1.0;
+}
+
+// The box around the parts; the whole image when there are none.
+RRECT KeptBox(const std::vector<RRECT>& parts, std::int64_t width, std::int64_t height) {
+  if (parts.empty()) return {0, std::int32_t(height - 1), std::int32_t(width - 1), 0};
+  RRECT box = parts.front();
+  for (const RRECT& p : parts)
+    box = {std::min(box.left, p.left), std::max(box.top, p.top), std::max(box.right, p.right),
+           std::min(box.bottom, p.bottom)};
+  return box;
+}
+
+// The whole of `from` distorted into `to`, or only the parts given, `to` then holding the box
+// `kept` of the whole.
+bool DistortParts(_tag_RS* rs, _rimage& from, _rimage& to, const MATRIX& m, const std::vector<RRECT>& parts,
+                  const RRECT& kept) {
+  if (parts.empty()) return RIPAffineDistort(rs, &from, &to, nullptr, m) != 0;
+  const AffineFrame frame{m, -std::int64_t(kept.left), -std::int64_t(kept.bottom)};
+  for (const RRECT& p : parts) {
+    const RRECT moved{p.left - kept.left, p.top - kept.bottom, p.right - kept.left, p.bottom - kept.bottom};
+    if (!AffineDistortInFrame(rs, from, to, moved, frame)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& r, WAppColorInfo* color_info) {
   const std::int32_t w = r.width, h = r.height;
   MATRIX inverse;
@@ -515,13 +558,24 @@ Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& r, WAppCo
   tile->stagger_fraction = t.stagger_fraction;
   tile->row_major = t.row_major;
 
+  const std::vector<RRECT> parts =
+      r.parts && SampledFromRowZero(m, *block.stencil, false) && SampledFromRowZero(m, block_image, r.smooth)
+          ? r.parts(*tile, block.rows, block.columns, wd, hd)
+          : std::vector<RRECT>{};
+  const RRECT kept = KeptBox(parts, wd, hd);
+  const std::int64_t kw = std::int64_t(kept.right) - kept.left + 1,
+                     kh = std::int64_t(kept.top) - kept.bottom + 1;
+  tile->whole_width = wd;
+  tile->whole_height = hd;
+  tile->image_x = kept.left;
+  tile->image_y = kept.bottom;
   RenderStateHandle rs = ScratchRenderState(color_info);
   if (!rs) return {};
   // The outline's background is its own black, which needs no colour context.
   const CLR_COLORSPEC host_background = rs->background_color;
   rs->background_color = Bit(false);
-  ImageHandle outline = CreateTileImageOfType(kImageBlackWhite1, wd, hd, nullptr, true, color_info);
-  if (!outline || !RIPAffineDistort(rs.get(), block.stencil.get(), outline.get(), nullptr, m)) return {};
+  ImageHandle outline = CreateTileImageOfType(kImageBlackWhite1, kw, kh, nullptr, true, color_info);
+  if (!outline || !DistortParts(rs.get(), *block.stencil, *outline, m, parts, kept)) return {};
   rs->background_color = host_background;
   // An outline that covers the whole image (a block moved by whole pixels) is no mask at all,
   // and the blocks are then plain copies.
@@ -546,8 +600,8 @@ Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& r, WAppCo
       from = smooth_source.get();
     }
   }
-  ImageHandle image = CreatePatternTileImage(*from, wd, hd, true, color_info);
-  if (!image || !RIPAffineDistort(rs.get(), from, image.get(), nullptr, m)) return {};
+  ImageHandle image = CreatePatternTileImage(*from, kw, kh, true, color_info);
+  if (!image || !DistortParts(rs.get(), *from, *image, m, parts, kept)) return {};
   if (mask) RIPSetMask(image.get(), mask.release());
   tile->color_info = color_info;
   tile->TakeImage(std::move(image));

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/handles.h"
 #include "fill/pattern/grid_iterator.h"
@@ -36,6 +38,10 @@ class FillTile {
   double stagger_fraction = 0;
   bool row_major = true;
   WAppColorInfo* color_info = nullptr;
+  // A distorted tile's whole size, and where its image lies in it: a tile sampled only in parts
+  // keeps just the box around them, whose pixel (0, 0) is pixel (image_x, image_y) of the whole.
+  std::int64_t whole_width = 0, whole_height = 0;
+  std::int64_t image_x = 0, image_y = 0;
 
   // The tile owns its image from here on.
   void TakeImage(ImageHandle image) {
@@ -100,6 +106,12 @@ StaggerRepeats GetStaggerRepeats(std::int64_t rows, std::int64_t columns, std::i
 // A block of rows x columns cells of a pattern of w x h pixels (the pattern resampled to that
 // size first when it differs), distorted by `matrix` into a device image whose mask is the
 // block's outline; the block's counts may be lowered as above. No tile on failure.
+// `parts`, when given, answers which rectangles of the device image the fill will read, from
+// the tile's steps, the cells its block holds and the image's whole size; the device image of a
+// turned or sheared block is then sampled only there, each pixel from the position the whole
+// image gives it, and kept as the box around them. No rectangles: the whole image.
+using TileParts = std::function<std::vector<RRECT>(
+    const FillTile& tile, std::int64_t rows, std::int64_t columns, std::int64_t width, std::int64_t height)>;
 struct TransformedRequest {
   std::int64_t rows = 1, columns = 1;
   const GridStagger* stagger = nullptr;
@@ -107,6 +119,7 @@ struct TransformedRequest {
   std::int32_t width = 0, height = 0;
   MATRIX matrix{};
   bool smooth = false, smooth_resampling = false, two_step = false;
+  TileParts parts;
 };
 Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& request, WAppColorInfo* color_info);
 
