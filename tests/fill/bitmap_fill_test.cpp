@@ -614,6 +614,72 @@ TEST_F(BitmapFill, WideRowsTakeTheLaidRowsSeveralTimes) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A turned or sheared device tile sampled only in parts holds there what the whole tile holds:
+// each tile is blitted through its outline onto a grey image, the partial one at its place in
+// the whole, and the pixels under the parts agree.
+TEST_F(BitmapFill, DeviceTilePartsHoldTheWholeTilesPixels) {
+  ImageHandle pattern = RandomImage(kImageRgb24, 7, 5, 19);
+  struct Case {
+    const char* name;
+    MATRIX m;
+    bool smooth;
+  };
+  const Case cases[] = {
+      {"turned and magnified", Turned(30, 3, 0.3, 0.7), false},
+      {"sheared, smoothed", {{1.2, 0.7, 0.25, 0.3, 1.1, -0.4}}, true},
+      {"turned back and shrunk, smoothed", Turned(-75, 0.6, 2.5, 1), true},
+      {"nearly a half turn, smoothed", Turned(179, 4, 0, 0), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const GridStagger g{};
+    TransformedRequest r;
+    r.rows = 2;
+    r.columns = 3;
+    r.stagger = &g;
+    r.width = 7;
+    r.height = 5;
+    r.matrix = k.m;
+    r.smooth = r.smooth_resampling = k.smooth;
+    const Block whole = BuildTransformedTile(*pattern, r, TestInfo());
+    ASSERT_TRUE(whole.tile);
+    // A middle rectangle, a sliver of the top row and one pixel.
+    std::vector<RRECT> asked;
+    r.parts = [&](const FillTile&, std::int64_t, std::int64_t, std::int64_t w, std::int64_t h) {
+      const auto x = [&](std::int64_t v) { return std::int32_t(v * (w - 1) / 8); };
+      const auto y = [&](std::int64_t v) { return std::int32_t(v * (h - 1) / 8); };
+      asked = {{x(3), y(5), x(5), y(2)}, {x(2), y(8), x(6), y(8)}, {x(4), y(1), x(4), y(1)}};
+      return asked;
+    };
+    const Block parts = BuildTransformedTile(*pattern, r, TestInfo());
+    ASSERT_TRUE(parts.tile);
+    const FillTile &a = *whole.tile, &b = *parts.tile;
+    ASSERT_EQ(b.whole_width, a.whole_width);
+    ASSERT_EQ(b.whole_height, a.whole_height);
+    EXPECT_LT(std::int64_t(b.image()->width) * b.image()->height, a.whole_width * a.whole_height);
+    const auto w = std::int32_t(a.whole_width), h = std::int32_t(a.whole_height);
+    ImageHandle from_whole = GrayTarget(w, h), from_parts = GrayTarget(w, h);
+    const std::uint32_t mode = std::uint32_t(kRopCopy) | std::uint32_t(kBlitUseSourceCoverage);
+    ASSERT_EQ(RIPStretchBlitInContext(nullptr, from_whole.get(), 0, 0, w, h, nullptr, a.image(), 0, 0, w, h,
+                                      nullptr, mode),
+              1);
+    const std::int32_t pw = b.image()->width, ph = b.image()->height;
+    ASSERT_EQ(
+        RIPStretchBlitInContext(nullptr, from_parts.get(), std::int32_t(b.image_x), std::int32_t(b.image_y),
+                                pw, ph, nullptr, b.image(), 0, 0, pw, ph, nullptr, mode),
+        1);
+    std::int64_t differ = 0, painted = 0;
+    for (const RRECT& p : asked)
+      for (std::int32_t y = p.bottom; y <= p.top; ++y)
+        for (std::int32_t x = p.left; x <= p.right; ++x) {
+          differ += PixelValue(*from_parts, x, y) != PixelValue(*from_whole, x, y);
+          painted += PixelValue(*from_whole, x, y) != 0x090909;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(painted, 0);
+  }
+}
+
 TEST_F(BitmapFill, APatternBelowAPixelACellPaintsItsColourOverTheChunk) {
   const CLR_COLORSPEC teal = RgbSpec(200, 120, 10);
   ImageHandle pattern(RIPCreateImageEx(kImageRgb24, 64, 64, 0, 0, kImageStorageTiled, &teal, 0));
