@@ -643,40 +643,54 @@ TEST_F(BitmapFill, DeviceTilePartsHoldTheWholeTilesPixels) {
     r.smooth = r.smooth_resampling = k.smooth;
     const Block whole = BuildTransformedTile(*pattern, r, TestInfo());
     ASSERT_TRUE(whole.tile);
-    // A middle rectangle, a sliver of the top row and one pixel.
-    std::vector<RRECT> asked;
-    r.parts = [&](const FillTile&, std::int64_t, std::int64_t, std::int64_t w, std::int64_t h) {
-      const auto x = [&](std::int64_t v) { return std::int32_t(v * (w - 1) / 8); };
-      const auto y = [&](std::int64_t v) { return std::int32_t(v * (h - 1) / 8); };
-      asked = {{x(3), y(5), x(5), y(2)}, {x(2), y(8), x(6), y(8)}, {x(4), y(1), x(4), y(1)}};
-      return asked;
-    };
-    const Block parts = BuildTransformedTile(*pattern, r, TestInfo());
-    ASSERT_TRUE(parts.tile);
-    const FillTile &a = *whole.tile, &b = *parts.tile;
-    ASSERT_EQ(b.whole_width, a.whole_width);
-    ASSERT_EQ(b.whole_height, a.whole_height);
-    EXPECT_LT(std::int64_t(b.image()->width) * b.image()->height, a.whole_width * a.whole_height);
-    const auto w = std::int32_t(a.whole_width), h = std::int32_t(a.whole_height);
-    ImageHandle from_whole = GrayTarget(w, h), from_parts = GrayTarget(w, h);
-    const std::uint32_t mode = std::uint32_t(kRopCopy) | std::uint32_t(kBlitUseSourceCoverage);
-    ASSERT_EQ(RIPStretchBlitInContext(nullptr, from_whole.get(), 0, 0, w, h, nullptr, a.image(), 0, 0, w, h,
-                                      nullptr, mode),
-              1);
-    const std::int32_t pw = b.image()->width, ph = b.image()->height;
-    ASSERT_EQ(
-        RIPStretchBlitInContext(nullptr, from_parts.get(), std::int32_t(b.image_x), std::int32_t(b.image_y),
-                                pw, ph, nullptr, b.image(), 0, 0, pw, ph, nullptr, mode),
-        1);
-    std::int64_t differ = 0, painted = 0;
-    for (const RRECT& p : asked)
-      for (std::int32_t y = p.bottom; y <= p.top; ++y)
-        for (std::int32_t x = p.left; x <= p.right; ++x) {
-          differ += PixelValue(*from_parts, x, y) != PixelValue(*from_whole, x, y);
-          painted += PixelValue(*from_whole, x, y) != 0x090909;
-        }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(painted, 0);
+    for (const bool apart : {true, false}) {
+      SCOPED_TRACE(apart ? "parts apart" : "parts together");
+      // Apart: a middle rectangle, a sliver of the top row and one pixel; together: two
+      // rectangles side by side.
+      std::vector<RRECT> asked;
+      r.parts = [&](const FillTile&, std::int64_t, std::int64_t, std::int64_t w, std::int64_t h) {
+        const auto x = [&](std::int64_t v) { return std::int32_t(v * (w - 1) / 8); };
+        const auto y = [&](std::int64_t v) { return std::int32_t(v * (h - 1) / 8); };
+        asked = apart ? std::vector<RRECT>{{x(3), y(5), x(5), y(2)},
+                                           {x(2), y(8), x(6), y(8)},
+                                           {x(4), y(1), x(4), y(1)}}
+                      : std::vector<RRECT>{{x(2), y(6), x(4), y(2)}, {x(4) + 1, y(5), x(6), y(3)}};
+        return asked;
+      };
+      const Block parts = BuildTransformedTile(*pattern, r, TestInfo());
+      ASSERT_TRUE(parts.tile);
+      const FillTile &a = *whole.tile, &b = *parts.tile;
+      ASSERT_EQ(b.whole_width, a.whole_width);
+      ASSERT_EQ(b.whole_height, a.whole_height);
+      const auto w = std::int32_t(a.whole_width), h = std::int32_t(a.whole_height);
+      ImageHandle from_whole = GrayTarget(w, h), from_parts = GrayTarget(w, h);
+      const std::uint32_t mode = std::uint32_t(kRopCopy) | std::uint32_t(kBlitUseSourceCoverage);
+      ASSERT_EQ(RIPStretchBlitInContext(nullptr, from_whole.get(), 0, 0, w, h, nullptr, a.image(), 0, 0, w, h,
+                                        nullptr, mode),
+                1);
+      // Parts apart come as one piece each, parts together as the box around them.
+      std::vector<const FillTile*> held;
+      for (const std::unique_ptr<FillTile>& piece : b.pieces) held.push_back(piece.get());
+      if (held.empty()) held.push_back(&b);
+      ASSERT_EQ(held.size(), apart ? asked.size() : 1);
+      for (const FillTile* piece : held) {
+        _rimage* image = piece->image();
+        EXPECT_LT(std::int64_t(image->width) * image->height, a.whole_width * a.whole_height);
+        ASSERT_EQ(RIPStretchBlitInContext(nullptr, from_parts.get(), std::int32_t(piece->image_x),
+                                          std::int32_t(piece->image_y), image->width, image->height, nullptr,
+                                          image, 0, 0, image->width, image->height, nullptr, mode),
+                  1);
+      }
+      std::int64_t differ = 0, painted = 0;
+      for (const RRECT& p : asked)
+        for (std::int32_t y = p.bottom; y <= p.top; ++y)
+          for (std::int32_t x = p.left; x <= p.right; ++x) {
+            differ += PixelValue(*from_parts, x, y) != PixelValue(*from_whole, x, y);
+            painted += PixelValue(*from_whole, x, y) != 0x090909;
+          }
+      EXPECT_EQ(differ, 0);
+      EXPECT_GT(painted, 0);
+    }
   }
 }
 

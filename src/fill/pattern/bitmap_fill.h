@@ -60,6 +60,10 @@ bool BuildDeviceTile(BITMAPFILLCONTEXT& c);
 // The places of the copies of a device tile (its block `rows` x `columns` cells, its image
 // width x height) whose image can reach `area` (fill pixels): each is where the image's pixel
 // (0, 0) lies, in fill pixels.
+// The part of a device tile of width x height pixels placed at (x, y) (fill pixels) that lies
+// under `area`; false when none does.
+bool TilePartUnder(const RRECT& area, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+                   RRECT& part);
 VectorWalk DeviceTilePlaces(const BITMAPFILLCONTEXT& c, const FillTile& tile, std::int64_t rows,
                             std::int64_t columns, std::int64_t width, std::int64_t height, const RRECT& area);
 std::int32_t DrawBitmapFillChunk(_tag_RS* rs, _rimage* target, const RRECT* rect, const POINT* offset,

@@ -5,6 +5,7 @@
 // and blitted onto the target with the render state.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/door.h"
 #include "core/handles.h"
@@ -197,22 +198,38 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
     if (!BuildDeviceTile(c)) return false;
   }
   FillTile* tile = c.device_tile.get();
-  if (!tile || !tile->image()) return false;
-  _rimage* source = tile->ImageFor(*c.target, Threshold(c));
-  if (!source) return false;
+  if (!tile || (!tile->image() && tile->pieces.empty())) return false;
+  // What each copy of the tile is drawn from: its image, or its pieces, each where it lies in
+  // the whole tile. Pieces hold the pixels of the whole where they overlap, and the direct road
+  // takes only operations that leave a pixel painted twice as once.
+  struct Layer {
+    _rimage* image;
+    std::int64_t x, y;
+  };
+  std::vector<Layer> layers;
+  if (tile->pieces.empty()) {
+    _rimage* image = tile->ImageFor(*c.target, Threshold(c));
+    if (!image) return false;
+    layers.push_back({image, tile->image_x, tile->image_y});
+  }
+  for (const std::unique_ptr<FillTile>& piece : tile->pieces) {
+    _rimage* image = piece->ImageFor(*c.target, Threshold(c));
+    if (!image) return false;
+    layers.push_back({image, piece->image_x, piece->image_y});
+  }
   VectorWalk walk = DeviceTilePlaces(c, *tile, c.tile_rows, c.tile_columns, tile->whole_width,
                                      tile->whole_height, c.draw_rect);
-  // The image's pixel (0, 0) lies that far into the tile.
-  const std::int64_t dx = std::int64_t(c.offset.x) + tile->image_x,
-                     dy = std::int64_t(c.offset.y) + tile->image_y;
+  const std::int64_t dx = std::int64_t(c.offset.x), dy = std::int64_t(c.offset.y);
   RRECT saved{};
   const Box clip = BoxOf(c.target->clip_rect).Cut(BoxOf(c.target_draw_rect));
   if (clip.Empty()) return true;
   const RRECT clip_rect = clip.Rect();
-  if (BlockLattice lattice; c.rop == kRopCopy && WholeSteps(*tile, lattice)) {
+  if (BlockLattice lattice; c.rop == kRopCopy && layers.size() == 1 && WholeSteps(*tile, lattice)) {
+    _rimage* source = layers.front().image;
     VectorWalk places = DeviceTilePlaces(c, *tile, c.tile_rows, c.tile_columns, tile->whole_width,
                                          tile->whole_height, c.draw_rect);
-    if (OnWholeLattice(places, dx, dy, *source, clip, lattice) && BlockRowsFit(*c.target, {source}, lattice))
+    if (OnWholeLattice(places, dx + layers.front().x, dy + layers.front().y, *source, clip, lattice) &&
+        BlockRowsFit(*c.target, {source}, lattice))
       return WriteBlockRows(*c.target, {source}, lattice, clip_rect);
   }
   RIPSetClipRect(&saved, c.target, &clip_rect);
@@ -222,15 +239,31 @@ bool DrawTiles(BITMAPFILLCONTEXT& c) {
     ~Restore() { RIPSetClipRect(nullptr, target, &rect); }
   } restore{c.target, saved};
   const std::uint32_t mode = (c.rop & kBlitRopMask) | kBlitUseSourceCoverage;
-  std::int64_t x, y;
-  while (walk.Next(x, y)) {
-    x += dx, y += dy;
-    const Box placed{x, y, x + source->width - 1, y + source->height - 1};
-    if (placed.Cut(clip).Empty()) continue;
-    if (!RIPStretchBlitInContext(nullptr, c.target, std::int32_t(x), std::int32_t(y), source->width,
-                                 source->height, nullptr, source, 0, 0, source->width, source->height,
-                                 nullptr, mode))
-      return false;
+  std::int64_t px, py;
+  while (walk.Next(px, py)) {
+    // A tile in pieces draws, at each place, the one piece that holds its part under the fill.
+    const Layer* layer = &layers.front();
+    if (!tile->pieces.empty()) {
+      RRECT part;
+      if (!TilePartUnder(c.fill_rect, px, py, tile->whole_width, tile->whole_height, part)) continue;
+      layer = nullptr;
+      for (const Layer& l : layers) {
+        if (l.x == part.left && l.y == part.bottom && l.image->width == part.right - part.left + 1 &&
+            l.image->height == part.top - part.bottom + 1)
+          layer = &l;
+      }
+      if (!layer) return false;
+    }
+    {
+      _rimage* source = layer->image;
+      const std::int64_t x = px + dx + layer->x, y = py + dy + layer->y;
+      const Box placed{x, y, x + source->width - 1, y + source->height - 1};
+      if (placed.Cut(clip).Empty()) continue;
+      if (!RIPStretchBlitInContext(nullptr, c.target, std::int32_t(x), std::int32_t(y), source->width,
+                                   source->height, nullptr, source, 0, 0, source->width, source->height,
+                                   nullptr, mode))
+        return false;
+    }
   }
   return true;
 }
@@ -311,6 +344,17 @@ bool DrawViaScratch(BITMAPFILLCONTEXT& c, _tag_RS* rs, _rimage& target, const Bo
 }
 
 }  // namespace
+
+bool TilePartUnder(const RRECT& area, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+                   RRECT& part) {
+  const std::int64_t left = std::max<std::int64_t>(area.left - x, 0),
+                     right = std::min<std::int64_t>(area.right - x, width - 1);
+  const std::int64_t bottom = std::max<std::int64_t>(area.bottom - y, 0),
+                     top = std::min<std::int64_t>(area.top - y, height - 1);
+  if (left > right || bottom > top) return false;
+  part = {std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)};
+  return true;
+}
 
 VectorWalk DeviceTilePlaces(const BITMAPFILLCONTEXT& c, const FillTile& tile, std::int64_t rows,
                             std::int64_t columns, std::int64_t width, std::int64_t height,

@@ -402,14 +402,11 @@ std::vector<RRECT> FilledParts(const BITMAPFILLCONTEXT& c, const FillTile& tile,
   std::int64_t area = 0, walked = 0, x, y;
   while (places.Next(x, y)) {
     if (++walked > kMostPlacesWalked) return {};
-    const std::int64_t left = std::max<std::int64_t>(f.left - x, 0),
-                       right = std::min<std::int64_t>(f.right - x, w - 1);
-    const std::int64_t bottom = std::max<std::int64_t>(f.bottom - y, 0),
-                       top = std::min<std::int64_t>(f.top - y, h - 1);
-    if (left > right || bottom > top) continue;
-    area += (right - left + 1) * (top - bottom + 1);
+    RRECT part;
+    if (!TilePartUnder(f, x, y, w, h, part)) continue;
+    area += (std::int64_t(part.right) - part.left + 1) * (std::int64_t(part.top) - part.bottom + 1);
     if (parts.size() == kMostTileParts || 2 * area > w * h) return {};
-    parts.push_back({std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)});
+    parts.push_back(part);
   }
   return parts;
 }

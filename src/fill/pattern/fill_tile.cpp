@@ -484,6 +484,56 @@ bool DistortParts(_tag_RS* rs, _rimage& from, _rimage& to, const MATRIX& m, cons
   return true;
 }
 
+// Parts far enough apart that the box around them would hold more than twice their pixels.
+bool PartsLieApart(const std::vector<RRECT>& parts, const RRECT& kept) {
+  if (parts.size() < 2) return false;
+  std::int64_t area = 0;
+  for (const RRECT& p : parts)
+    area += (std::int64_t(p.right) - p.left + 1) * (std::int64_t(p.top) - p.bottom + 1);
+  return 2 * area < (std::int64_t(kept.right) - kept.left + 1) * (std::int64_t(kept.top) - kept.bottom + 1);
+}
+
+// What a device image is distorted from: the block and the outline of its cells.
+struct DeviceSources {
+  _tag_RS& rs;
+  _rimage& stencil;
+  _rimage& block;
+  MATRIX matrix;
+  bool smooth;
+  WAppColorInfo* color_info;
+};
+
+// The box `kept` of the device image (the parts within it, or all of it when none are given):
+// the block distorted there, with its cells' outline as its mask. Null on failure.
+ImageHandle DistortedImage(const DeviceSources& s, const std::vector<RRECT>& parts, const RRECT& kept) {
+  const std::int64_t kw = std::int64_t(kept.right) - kept.left + 1,
+                     kh = std::int64_t(kept.top) - kept.bottom + 1;
+  _tag_RS& rs = s.rs;
+  // The outline's background is its own black, which needs no colour context; it is sampled
+  // at the nearest pixel.
+  const CLR_COLORSPEC host_background = rs.background_color;
+  const STRETCHMODE host_mode = rs.stretch_mode;
+  rs.background_color = Bit(false);
+  ImageHandle outline = CreateTileImageOfType(kImageBlackWhite1, kw, kh, nullptr, true, s.color_info);
+  if (!outline || !DistortParts(&rs, s.stencil, *outline, s.matrix, parts, kept)) return nullptr;
+  rs.background_color = host_background;
+  // An outline that covers the whole image (a block moved by whole pixels) is no mask at all,
+  // and the blocks are then plain copies.
+  MaskHandle mask;
+  if (!AllBitsSet(*outline)) {
+    mask.reset(RIPCreateMaskFromBWImage(outline.get()));
+    if (!mask) return nullptr;
+  }
+  outline.reset();
+  if (s.smooth) rs.stretch_mode = kStretchBilinear;
+  ImageHandle image = CreatePatternTileImage(s.block, kw, kh, true, s.color_info);
+  const bool drawn = image && DistortParts(&rs, s.block, *image, s.matrix, parts, kept);
+  rs.stretch_mode = host_mode;
+  if (!drawn) return nullptr;
+  if (mask) RIPSetMask(image.get(), mask.release());
+  return image;
+}
+
 }  // namespace
 
 Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& r, WAppColorInfo* color_info) {
@@ -562,35 +612,14 @@ Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& r, WAppCo
       r.parts && SampledFromRowZero(m, *block.stencil, false) && SampledFromRowZero(m, block_image, r.smooth)
           ? r.parts(*tile, block.rows, block.columns, wd, hd)
           : std::vector<RRECT>{};
-  const RRECT kept = KeptBox(parts, wd, hd);
-  const std::int64_t kw = std::int64_t(kept.right) - kept.left + 1,
-                     kh = std::int64_t(kept.top) - kept.bottom + 1;
   tile->whole_width = wd;
   tile->whole_height = hd;
-  tile->image_x = kept.left;
-  tile->image_y = kept.bottom;
+  tile->color_info = color_info;
   RenderStateHandle rs = ScratchRenderState(color_info);
   if (!rs) return {};
-  // The outline's background is its own black, which needs no colour context.
-  const CLR_COLORSPEC host_background = rs->background_color;
-  rs->background_color = Bit(false);
-  ImageHandle outline = CreateTileImageOfType(kImageBlackWhite1, kw, kh, nullptr, true, color_info);
-  if (!outline || !DistortParts(rs.get(), *block.stencil, *outline, m, parts, kept)) return {};
-  rs->background_color = host_background;
-  // An outline that covers the whole image (a block moved by whole pixels) is no mask at all,
-  // and the blocks are then plain copies.
-  MaskHandle mask;
-  if (!AllBitsSet(*outline)) {
-    mask.reset(RIPCreateMaskFromBWImage(outline.get()));
-    if (!mask) return {};
-  }
-  outline.reset();
-  block.stencil.reset();
-
   ImageHandle smooth_source;
   _rimage* from = &block_image;
   if (r.smooth) {
-    rs->stretch_mode = kStretchBilinear;
     const bool bits = from->type == kImageBlackWhite1;
     const bool paletted = from->type == kImagePaletted || from->type == kImagePalettedShared8;
     if (bits || paletted) {
@@ -600,11 +629,28 @@ Block BuildTransformedTile(_rimage& pattern, const TransformedRequest& r, WAppCo
       from = smooth_source.get();
     }
   }
-  ImageHandle image = CreatePatternTileImage(*from, kw, kh, true, color_info);
-  if (!image || !DistortParts(rs.get(), *from, *image, m, parts, kept)) return {};
-  if (mask) RIPSetMask(image.get(), mask.release());
-  tile->color_info = color_info;
-  tile->TakeImage(std::move(image));
+  const DeviceSources sources{*rs, *block.stencil, *from, m, r.smooth, color_info};
+  const RRECT kept = KeptBox(parts, wd, hd);
+  if (PartsLieApart(parts, kept)) {
+    for (const RRECT& part : parts) {
+      auto piece = std::make_unique<FillTile>();
+      piece->whole_width = wd;
+      piece->whole_height = hd;
+      piece->image_x = part.left;
+      piece->image_y = part.bottom;
+      piece->color_info = color_info;
+      ImageHandle image = DistortedImage(sources, {part}, part);
+      if (!image) return {};
+      piece->TakeImage(std::move(image));
+      tile->pieces.push_back(std::move(piece));
+    }
+  } else {
+    tile->image_x = kept.left;
+    tile->image_y = kept.bottom;
+    ImageHandle image = DistortedImage(sources, parts, kept);
+    if (!image) return {};
+    tile->TakeImage(std::move(image));
+  }
   return {std::move(tile), {}, block.rows, block.columns};
 }
 

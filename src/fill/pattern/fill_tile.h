@@ -39,9 +39,11 @@ class FillTile {
   bool row_major = true;
   WAppColorInfo* color_info = nullptr;
   // A distorted tile's whole size, and where its image lies in it: a tile sampled only in parts
-  // keeps just the box around them, whose pixel (0, 0) is pixel (image_x, image_y) of the whole.
+  // keeps just the box around them, whose pixel (0, 0) is pixel (image_x, image_y) of the whole,
+  // or, when the parts lie apart, no image but one piece for each part.
   std::int64_t whole_width = 0, whole_height = 0;
   std::int64_t image_x = 0, image_y = 0;
+  std::vector<std::unique_ptr<FillTile>> pieces;
 
   // The tile owns its image from here on.
   void TakeImage(ImageHandle image) {
@@ -109,7 +111,8 @@ StaggerRepeats GetStaggerRepeats(std::int64_t rows, std::int64_t columns, std::i
 // `parts`, when given, answers which rectangles of the device image the fill will read, from
 // the tile's steps, the cells its block holds and the image's whole size; the device image of a
 // turned or sheared block is then sampled only there, each pixel from the position the whole
-// image gives it, and kept as the box around them. No rectangles: the whole image.
+// image gives it, and kept as the box around them or as one piece each. No rectangles: the
+// whole image.
 using TileParts = std::function<std::vector<RRECT>(
     const FillTile& tile, std::int64_t rows, std::int64_t columns, std::int64_t width, std::int64_t height)>;
 struct TransformedRequest {
