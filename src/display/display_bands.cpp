@@ -11,6 +11,7 @@
 #include "display/band_plan.h"
 #include "display/checkerboard.h"
 #include "display/display_correction.h"
+#include "display/lane_rows.h"
 #include "effects/tint.h"
 #include "platform/device.h"
 #include "rip/blit.h"
@@ -301,6 +302,10 @@ std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& vi
   // Indices past the colour table show black, as the device shows them from a bitmap.
   const auto colors = static_cast<std::uint8_t>(header->colors_used - 1);
   const auto black = static_cast<std::uint8_t>(DeviceValueOf(call.device, {}));
+  // The lanes, where they serve, give the kernel's bytes without its calls a row.
+  LaneRows lanes;
+  const bool in_lanes = lanes.Take(plan, call.record, straight ? colors : 255);
+  const bool bits = plan.output_bits == 1;
   std::int32_t answer = 0;
   TileWalk walk(*call.image, area, kLockRead);
   for (const TilePiece& piece : walk) {
@@ -311,32 +316,51 @@ std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& vi
     for (std::int32_t bottom = piece.rect.bottom; bottom <= piece.rect.top; bottom += strip_rows) {
       const std::int32_t h = std::min(strip_rows, piece.rect.top - bottom + 1);
       const std::int32_t y = visible.top + area.top - (bottom + h - 1);
-      if (straight) {
-        // Row by row from the strip's lowest, so the surface is walked upwards and each row is
-        // still in the cache when its indices are checked against the table.
-        // One-bit rows are laid from the pixel's own bit; the kernel leaves the bits beside them.
-        const bool bits = plan.output_bits == 1;
+      // The surface row that shows the strip's row r, where the piece's pixels start.
+      const auto surface_row = [&](std::int32_t r) {
+        return call.device.surface.data() + std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) +
+               (bits ? x / 8 : x);
+      };
+      if (in_lanes) {
+        // Row by row from the strip's lowest, so the surface is walked upwards.
         for (std::int32_t r = 0; r < h; ++r) {
-          std::uint8_t* row = call.device.surface.data() +
-                              std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) +
-                              (bits ? x / 8 : x);
+          std::uint8_t* row =
+              straight ? surface_row(r) : strip.data() + std::size_t(r) * std::size_t(out_stride);
+          lanes.Row(piece.Row(bottom + r), w, row, straight && bits ? x % 8 : 0, x - d.left,
+                    y + h - 1 - r - d.bottom);
+        }
+      } else if (straight && bits) {
+        // The whole strip in one call, upwards on the surface; one-bit rows are laid from the
+        // pixel's own bit, and the kernel leaves the bits beside them.
+        if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, h, surface_row(0),
+                          -call.device.stride, call.record.palette, x % 8, piece.Row(bottom),
+                          static_cast<std::int32_t>(piece.tile->bytes_per_row), nullptr, x - d.left,
+                          y + h - 1 - d.bottom})) {
+          return 0;
+        }
+      } else if (straight) {
+        // Row by row from the strip's lowest, so that each row is still in the cache when its
+        // indices are checked against the table.
+        for (std::int32_t r = 0; r < h; ++r) {
+          std::uint8_t* row = surface_row(r);
           if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, 1, row, out_stride,
-                            call.record.palette, bits ? x % 8 : 0, piece.Row(bottom + r), 0, nullptr,
-                            x - d.left, y + h - 1 - r - d.bottom})) {
+                            call.record.palette, 0, piece.Row(bottom + r), 0, nullptr, x - d.left,
+                            y + h - 1 - r - d.bottom})) {
             return 0;
           }
-          if (!bits && colors != 255 && AnyAbove(row, w, colors)) {
+          if (colors != 255 && AnyAbove(row, w, colors)) {
             for (std::int32_t i = 0; i < w; ++i) row[i] = row[i] > colors ? black : row[i];
           }
         }
+      } else if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, h, strip.data(),
+                               out_stride, call.record.palette, 0, piece.Row(bottom),
+                               static_cast<std::int32_t>(piece.tile->bytes_per_row), nullptr, x - d.left,
+                               y + h - 1 - d.bottom})) {
+        return 0;
+      }
+      if (straight) {
         answer = h;
         continue;
-      }
-      if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, h, strip.data(), out_stride,
-                        call.record.palette, 0, piece.Row(bottom),
-                        static_cast<std::int32_t>(piece.tile->bytes_per_row), nullptr, x - d.left,
-                        y + h - 1 - d.bottom})) {
-        return 0;
       }
       header->width = w;
       header->height = h;
