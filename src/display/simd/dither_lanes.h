@@ -85,12 +85,13 @@ void CubeRow(const std::uint8_t* src, std::int32_t count, const std::uint8_t* bo
   std::memcpy(dst + i, out, rest);
 }
 
-// Eight pixels (24 bytes, read from `src` up to byte 28) as one byte. The register's element e
-// holds pixel 7 - e: the low half pixels 7 ... 4, the high half 3 ... 0, so that the sign bits'
-// mask has the first pixel in its top bit.
+// Eight pixels (24 bytes) as one byte. The register's element e holds pixel 7 - e: the low half
+// pixels 7 ... 4, the high half 3 ... 0, so that the sign bits' mask has the first pixel in its
+// top bit.
 std::uint8_t BitByte(const std::uint8_t* src, __m256i bar) {
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12));
+  // Bytes 12 to 23 at the front, read without reaching past the eight pixels.
+  const __m128i second = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8)), 4);
   const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(second), first, 1);
   // Each half: its four pixels, last first, as blue, green, red and a zero byte.
   const __m256i spread = _mm256_setr_epi8(9, 10, 11, -1, 6, 7, 8, -1, 3, 4, 5, -1, 0, 1, 2, -1,  //
@@ -108,25 +109,17 @@ std::uint8_t BitRow(const std::uint8_t* src, std::int32_t count, const std::int3
   // Each group's bounds in the order of BitByte's elements.
   const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   __m256i bars[2];
-  for (int g = 0; g < groups; ++g) {
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bounds + 8 * g));
+  for (int g = 0; g < 2; ++g) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bounds + 8 * (g % groups)));
     bars[g] = _mm256_permutevar8x32_epi32(b, reverse);
   }
-  const std::int32_t whole = count / 8;
-  std::int32_t b = 0;
-  // A byte reads four bytes past its pixels: the last ones that would read past the row go
-  // through a copy.
-  for (; 8 * b + 10 <= count; ++b) dst[b] = BitByte(src + 24 * std::ptrdiff_t{b}, bars[b % groups]);
-  for (; b <= whole; ++b) {
-    const std::int32_t rest = count - 8 * b < 8 ? count - 8 * b : 8;
-    if (rest == 0) break;
-    std::uint8_t pixels[28] = {};
-    std::memcpy(pixels, src + 24 * std::ptrdiff_t{b}, 3 * static_cast<std::size_t>(rest));
-    const std::uint8_t byte = BitByte(pixels, bars[b % groups]);
-    if (rest < 8) return static_cast<std::uint8_t>(byte & (0xFF00u >> rest));
-    dst[b] = byte;
-  }
-  return 0;
+  const std::int32_t whole = count / 8, rest = count % 8;
+  for (std::int32_t b = 0; b < whole; ++b) dst[b] = BitByte(src + 24 * std::ptrdiff_t{b}, bars[b & 1]);
+  if (rest == 0) return 0;
+  // The last pixels through a copy, so that nothing past the row is read.
+  std::uint8_t pixels[24] = {};
+  std::memcpy(pixels, src + 24 * std::ptrdiff_t{whole}, 3 * static_cast<std::size_t>(rest));
+  return static_cast<std::uint8_t>(BitByte(pixels, bars[whole & 1]) & (0xFF00u >> rest));
 }
 
 }  // namespace
