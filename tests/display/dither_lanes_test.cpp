@@ -34,6 +34,15 @@ struct ModeDeleter {
 };
 using ModeHandle = std::unique_ptr<DITHERRENDERMODE, ModeDeleter>;
 
+// The lanes for `kernel` as a display record of `mode` takes them.
+bool TakeLanes(LaneRows& lanes, DITHERRENDERMODE* mode, DitherRowKernel kernel, std::int32_t highest) {
+  _RDISPLAY record{};
+  record.dither_render_mode = mode;
+  BandPlan plan;
+  plan.kernel = kernel;
+  return lanes.Take(plan, record, highest);
+}
+
 constexpr std::int32_t kWidths[] = {1,  2,  7,  8,  9,  10, 15, 16, 17,  31,
                                     32, 33, 63, 64, 65, 95, 96, 97, 100, 1003};
 
@@ -61,15 +70,10 @@ TEST_F(DitherLanesTest, CubeRowsGiveTheKernelsIndices) {
   for (const std::uint32_t intensity : {0u, 37u, 100u, 1000u}) {
     ModeHandle mode(CreateDitherRenderMode(3, display->palette, 1, intensity));
     ASSERT_TRUE(mode);
-    _RDISPLAY record{};
-    record.dither_render_mode = mode.get();
-    BandPlan plan;
-    plan.kernel = DitherRgbRowTo8BitOrdered;
-    LaneRows lanes;
-    ASSERT_TRUE(lanes.Take(plan, record, 215));
+    LaneRows lanes, fewer;
+    ASSERT_TRUE(TakeLanes(lanes, mode.get(), DitherRgbRowTo8BitOrdered, 215));
     // Indices up to 215 come out: a device that shows fewer leaves the rows to the kernel.
-    LaneRows fewer;
-    EXPECT_FALSE(fewer.Take(plan, record, 214));
+    EXPECT_FALSE(TakeLanes(fewer, mode.get(), DitherRgbRowTo8BitOrdered, 214));
     for (const std::int32_t width : kWidths) {
       for (const std::int32_t x : {0, 3, -5}) {
         const std::int32_t y = int(random() % 20) - 10;
@@ -92,12 +96,8 @@ TEST_F(DitherLanesTest, BitRowsGiveTheKernelsBits) {
   for (const std::int32_t number : {3, 4, 5, 6}) {
     ModeHandle mode(CreateDitherRenderMode(number, nullptr, 0, 100));
     ASSERT_TRUE(mode);
-    _RDISPLAY record{};
-    record.dither_render_mode = mode.get();
-    BandPlan plan;
-    plan.kernel = DitherRgbRowTo1BitOrdered;
     LaneRows lanes;
-    ASSERT_TRUE(lanes.Take(plan, record, 1));
+    ASSERT_TRUE(TakeLanes(lanes, mode.get(), DitherRgbRowTo1BitOrdered, 1));
     std::array<std::int32_t, 256> thresholds{};
     const int side = OrderedBitThresholds(*mode, nullptr, false, thresholds);
     for (const std::int32_t width : kWidths) {
