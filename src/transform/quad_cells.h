@@ -16,6 +16,8 @@ inline constexpr int kCellBoxSide = 3;
 constexpr std::int32_t CellBit(int dx, int dy) { return std::int32_t(1) << (dy * 4 + dx); }
 // The mask of a drawn cell whose box is wider or taller than kCellBoxSide.
 inline constexpr std::int32_t kCellBoxLarge = std::int32_t(1) << 15;
+// The bits of a small box's pixels.
+inline constexpr std::int32_t kCellPixelBits = 2 * CellBit(kCellBoxSide - 1, kCellBoxSide - 1) - 1;
 
 // A row of cells: the row's lower and upper lines (a, b, c), the column lines by coefficient
 // from the first cell's left line on (cell i lies between lines i and i + 1), and the cells'
@@ -33,6 +35,25 @@ inline constexpr std::size_t kRowLaneRoom = 8;
 // else the bits of the box pixels inside the cell. The row's arrays are read, and the masks
 // written, up to kRowLaneRoom entries past the end.
 using CellMasksFn = void (*)(const CellRow& row, std::size_t count, std::int32_t* mask);
+
+// The destination tile a run of cells is written into: its rectangle, the bytes from one of its
+// rows to the next and the bytes of a pixel. Every byte offset in it fits 32 bits.
+struct CellTile {
+  std::int32_t left, bottom, right, top, stride, bytes;
+};
+
+// What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
+// (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three
+// pixels or more, a box beyond the tile).
+inline constexpr std::int32_t kCellEmpty = 0, kCellPlaced = 1, kCellOther = 2;
+
+// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: kind[i], and for a
+// placed cell the byte offsets from the tile's first byte of its lowest pixel (low[i]) and its
+// highest (high[i], the same pixel when it has one). Reads and writes whole lanes past the end.
+using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
+                              const std::int32_t* right, const std::int32_t* top, std::size_t count,
+                              const CellTile& tile, std::int32_t* kind, std::int32_t* low,
+                              std::int32_t* high);
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
 // nonzero where the two are not parallel.
@@ -67,6 +88,7 @@ struct QuadRowKernels {
   TruncCrossingsFn truncate_crossings;
   CellBoxesFn boxes;
   CellMasksFn masks;
+  CellPlacesFn places;
   TruncRunFn truncate;
   BitBoxesFn bit_boxes;
 };

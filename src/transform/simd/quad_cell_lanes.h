@@ -6,6 +6,7 @@
 // other.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,7 @@
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-template <class F, class I>
+template <class F, class I, class U>
 struct CellLanes {
   static constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
 
@@ -32,6 +33,38 @@ struct CellLanes {
 
   static F Min(F a, F b) { return a < b ? a : b; }
   static F Max(F a, F b) { return a > b ? a : b; }
+
+  // The index of each lane's highest bit, for values from 1 to 2^24, which convert to a float
+  // exactly.
+  static I HighestBit(I v) { return (std::bit_cast<I>(__builtin_convertvector(v, F)) >> 23) - 127; }
+
+  // Where the writer stores the cells 0 .. count - 1 in `tile` (transform/quad_cells.h). Offsets
+  // are worked in unsigned lanes: a cell beyond the tile wraps harmlessly, and is not placed.
+  static void Places(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
+                     const std::int32_t* right, const std::int32_t* top, std::size_t count,
+                     const CellTile& tile, std::int32_t* kind, std::int32_t* low, std::int32_t* high) {
+    const U stride = U{} + std::uint32_t(tile.stride), bytes = U{} + std::uint32_t(tile.bytes);
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const I m = Load(mask + i), l = Load(left + i), b = Load(bottom + i);
+      const I pixels = m & kCellPixelBits;
+      const I some = pixels | ((pixels == 0) & 1);  // an empty cell stands for its first pixel
+      const I rest = some & (some - 1);             // less the lowest pixel
+      const I lo = HighestBit(some & -some), hi = HighestBit(some);
+      const I inside = (l >= tile.left) & (Load(right + i) <= tile.right) & (b >= tile.bottom) &
+                       (Load(top + i) <= tile.top);
+      const I other = (m == kCellBoxLarge) | ((rest & (rest - 1)) != 0) | ~inside;
+      const I out = (m != 0) & (other ? I{} + kCellOther : I{} + kCellPlaced);
+      const U first = (__builtin_convertvector(b, U) - std::uint32_t(tile.bottom)) * stride +
+                      (__builtin_convertvector(l, U) - std::uint32_t(tile.left)) * bytes;
+      const U at_low =
+          first + __builtin_convertvector(lo >> 2, U) * stride + __builtin_convertvector(lo & 3, U) * bytes;
+      const U at_high =
+          first + __builtin_convertvector(hi >> 2, U) * stride + __builtin_convertvector(hi & 3, U) * bytes;
+      std::memcpy(kind + i, &out, sizeof out);
+      std::memcpy(low + i, &at_low, sizeof at_low);
+      std::memcpy(high + i, &at_high, sizeof at_high);
+    }
+  }
 
   // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end.
   static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
