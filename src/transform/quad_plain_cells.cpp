@@ -147,8 +147,9 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
   // The source row is read from one address while it stays in one tile.
-  const std::uint8_t* source = nullptr;
-  std::int32_t source_end = -1;  // the last cell read from `source`
+  // A run's source pixels are copied out first: read from the tile as they are written, they
+  // would wait on the stores (whose addresses often match theirs in the low bits).
+  std::uint8_t pixels[kPlacedRun * kBytes];
   // Held in locals: the pixel stores could otherwise alias the context's arrays.
   const std::int32_t* const masks = q.box_mask.data();
   const std::int32_t* const lefts = q.box_left.data();
@@ -169,14 +170,15 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
       placed_from = from;
     };
     place(run);
+    for (std::int32_t i = run; i < end;) {
+      const std::uint8_t* p = in.At(x + i, y);
+      if (!p) return false;
+      const std::int32_t n = std::min(end, in.Held()->rect.right - x + 1) - i;
+      std::memcpy(pixels + std::ptrdiff_t(i - run) * kBytes, p, std::size_t(n) * kBytes);
+      i += n;
+    }
     for (std::int32_t i = run; i < end; ++i) {
-      if (i > source_end) {
-        const std::uint8_t* p = in.At(x + i, y);
-        if (!p) return false;
-        source = p - std::ptrdiff_t(i) * kBytes;
-        source_end = in.Held()->rect.right - x;
-      }
-      const std::uint8_t* const value = source + std::ptrdiff_t(i) * kBytes;
+      const std::uint8_t* const value = pixels + std::ptrdiff_t(i - run) * kBytes;
       const auto at = std::size_t(i - placed_from);
       if (kind[at] == kCellPlaced) {
         const HeldPixel<kBytes> pixel(value);
