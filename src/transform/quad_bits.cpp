@@ -86,11 +86,13 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   const std::size_t room = columns + 2 * kRowLaneRoom;
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
+  bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
   auto cross = [&](const QUADLINE& row, int k) {
     kernels.cross(column_a.data(), column_b.data(), column_c.data(), row.a, row.b, row.c, columns,
                   cross_x.data(), cross_y.data(), cross_met[k].data());
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
+    fits[k] = BitCrossingsFit(tx[k].data(), columns) && BitCrossingsFit(ty[k].data(), columns);
   };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);
@@ -153,11 +155,13 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
     std::swap(cross_met[0], cross_met[1]), std::swap(tx[0], tx[1]), std::swap(ty[0], ty[1]);
+    fits[0] = fits[1];
     cross(row_line(y + 1), 1);
     const std::int32_t* const xs[2] = {tx[0].data(), tx[1].data()};
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
-    const bool lanes = kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
+    const bool lanes = fits[0] && fits[1];
+    if (lanes) kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;

@@ -78,8 +78,8 @@ using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out
 
 // The 1-bit form's boxes from the truncated crossings of the lower (index 0) and upper (1) row
 // lines, in quarter pixels, clipped to 0 .. limit: left, bottom, right, top and whether drawn;
-// false, with nothing decided, when a crossing is too large (transform/simd/quad_corner_lanes.h).
-using BitBoxesFn = bool (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
+// every crossing lies strictly within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
+using BitBoxesFn = void (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
                             const std::int32_t* const (&met)[2], std::size_t count,
                             const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
 
