@@ -47,6 +47,20 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
+// The destination tile that boxes are placed in, as the lanes take it; none (so nothing placed)
+// where its bytes would pass the 32-bit offsets.
+CellTile PlacedTile(const TILE* tile) {
+  if (!tile || std::int64_t(tile->bytes_per_row) * (std::int64_t(tile->rect.top) - tile->rect.bottom + 1) >
+                   std::int64_t(INT32_MAX))
+    return CellTile{1, 1, 0, 0, 0, 0};
+  return CellTile{tile->rect.left,
+                  tile->rect.bottom,
+                  tile->rect.right,
+                  tile->rect.top,
+                  std::int32_t(tile->bytes_per_row),
+                  0};
+}
+
 }  // namespace
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
@@ -151,6 +165,8 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
                                      boxes[4].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
+  // The codes of one word's cells (transform/quad_cells.h).
+  std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
   cross(row_line(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
@@ -182,11 +198,34 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       }
       if (word < first) v &= ~std::uint64_t(0) >> (first - word);
       if (word + 63 > last) v &= ~std::uint64_t(0) << (word + 63 - last);
+      if (v == 0) continue;
+      // The word's cells, from `lowest` on, placed in the destination tile last reached.
+      const std::int32_t lowest = std::max(word - first, 0);
+      auto place = [&] {
+        std::int32_t* const into[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
+                                       box_rows[3] + lowest, box_rows[4] + lowest};
+        const std::int32_t* const from[5] = {into[0], into[1], into[2], into[3], into[4]};
+        kernels.bit_places(from, std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest),
+                           PlacedTile(held.tile), code, at);
+      };
+      if (lanes) place();
       for (; v != 0; v &= v - 1) {
         const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
         std::int32_t box[4];
         if (lanes) {
-          if (!box_rows[4][l]) continue;
+          const std::int32_t c = code[l - std::size_t(lowest)];
+          if (c >= kBitPlaced) {
+            // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the
+            // first one's, set on its lower and upper rows (the same row twice when it has one).
+            std::uint8_t* const lower = held.tile->data + at[l - std::size_t(lowest)];
+            std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * held.tile->bytes_per_row;
+            for (std::uint8_t* row : {lower, upper}) {
+              OrByte(row, std::uint8_t(c >> 16), shared);
+              OrByte(row + 1, std::uint8_t(c >> 8), shared);
+            }
+            continue;
+          }
+          if (c == 0) continue;
           box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
         } else if (!box_of(l, box)) {
           continue;
@@ -201,9 +240,9 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
             const auto mask = std::uint32_t((0x8000u | std::uint32_t(wide) << 14) >> (column % 8));
             std::uint8_t* const rows[2] = {d + column / 8,
                                            d + column / 8 + std::ptrdiff_t(tall) * t.bytes_per_row};
-            for (std::uint8_t* at : rows) {
-              OrByte(at, std::uint8_t(mask >> 8), shared);
-              OrByte(at + 1, std::uint8_t(mask), shared);
+            for (std::uint8_t* row_at : rows) {
+              OrByte(row_at, std::uint8_t(mask >> 8), shared);
+              OrByte(row_at + 1, std::uint8_t(mask), shared);
             }
             continue;
           }
@@ -213,7 +252,10 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
         }
         for (std::int32_t by = box[1]; by <= box[3]; ++by)
           if (!set_run(by, box[0], box[2])) return false;
-        if (out.Held()) held.tile = out.Held();
+        if (out.Held() && out.Held() != held.tile) {
+          held.tile = out.Held();
+          if (lanes) place();
+        }
       }
     }
   }

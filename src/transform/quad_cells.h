@@ -83,6 +83,17 @@ using BitBoxesFn = void (*)(const std::int32_t* const (&x)[2], const std::int32_
                             const std::int32_t* const (&met)[2], std::size_t count,
                             const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
 
+// How the 1-bit form sets a white cell's box: 0 where the cell is not drawn, kBitOther where the
+// writer works from the box, else the bits of the box's columns in the two bytes from its first
+// one's, shifted up by 8, with kBitTall where the row above is set too.
+inline constexpr std::int32_t kBitOther = 1, kBitTall = 2, kBitPlaced = 1 << 16;
+
+// For boxes 0 .. count - 1 (BitBoxesFn), where `tile` (its bytes a pixel taken as 0) holds them:
+// code[i] as above and, for a placed box, at[i] the offset from the tile's first byte of the
+// first byte on the box's lower row. Reads and writes whole lanes past the end.
+using BitPlacesFn = void (*)(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
+                             std::int32_t* code, std::int32_t* at);
+
 struct QuadRowKernels {
   CrossColumnsFn cross;
   TruncCrossingsFn truncate_crossings;
@@ -91,6 +102,7 @@ struct QuadRowKernels {
   CellPlacesFn places;
   TruncRunFn truncate;
   BitBoxesFn bit_boxes;
+  BitPlacesFn bit_places;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor
