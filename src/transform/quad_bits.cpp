@@ -47,20 +47,6 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
-// The destination tile that boxes are placed in, as the lanes take it; none (so nothing placed)
-// where its bytes would pass the 32-bit offsets.
-CellTile PlacedTile(const TILE* tile) {
-  if (!tile || std::int64_t(tile->bytes_per_row) * (std::int64_t(tile->rect.top) - tile->rect.bottom + 1) >
-                   std::int64_t(INT32_MAX))
-    return CellTile{1, 1, 0, 0, 0, 0};
-  return CellTile{tile->rect.left,
-                  tile->rect.bottom,
-                  tile->rect.right,
-                  tile->rect.top,
-                  std::int32_t(tile->bytes_per_row),
-                  0};
-}
-
 }  // namespace
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
@@ -202,11 +188,10 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       // The word's cells, from `lowest` on, placed in the destination tile last reached.
       const std::int32_t lowest = std::max(word - first, 0);
       auto place = [&] {
-        std::int32_t* const into[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
-                                       box_rows[3] + lowest, box_rows[4] + lowest};
-        const std::int32_t* const from[5] = {into[0], into[1], into[2], into[3], into[4]};
+        const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
+                                             box_rows[3] + lowest, box_rows[4] + lowest};
         kernels.bit_places(from, std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest),
-                           PlacedTile(held.tile), code, at);
+                           LanesTile(held.tile, 0), code, at);
       };
       if (lanes) place();
       for (; v != 0; v &= v - 1) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rip/forward.h"
+
 namespace rip {
 
 // A box of up to this many pixels a side is decided in the lanes; a larger one is left to the
@@ -41,6 +43,11 @@ using CellMasksFn = void (*)(const CellRow& row, std::size_t count, std::int32_t
 struct CellTile {
   std::int32_t left, bottom, right, top, stride, bytes;
 };
+
+// `tile` as the lanes take it, `bytes` a pixel (0 for the 1-bit form); none, so that nothing is
+// placed in it, where it is missing or its bytes would pass the 32-bit offsets. (Defined in a
+// baseline unit, transform/quad_map.cpp.)
+CellTile LanesTile(const TILE* tile, std::int32_t bytes);
 
 // What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
 // (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three

@@ -103,20 +103,6 @@ struct HeldPixel {
   }
 };
 
-// The tile that a run of cells is placed in, as the lanes take it; none (so nothing placed)
-// where its bytes would pass the 32-bit offsets.
-CellTile PlacesIn(const TILE* tile, int bytes) {
-  if (!tile || std::int64_t(tile->bytes_per_row) * (std::int64_t(tile->rect.top) - tile->rect.bottom + 1) >
-                   std::int64_t(INT32_MAX))
-    return CellTile{1, 1, 0, 0, 0, bytes};
-  return CellTile{tile->rect.left,
-                  tile->rect.bottom,
-                  tile->rect.right,
-                  tile->rect.top,
-                  std::int32_t(tile->bytes_per_row),
-                  bytes};
-}
-
 // The cells of a row are placed in runs of this many, each run in the tile the last cell before
 // it was written into, so that a row that crosses tiles places each cell about once.
 constexpr std::int32_t kPlacedRun = 64;
@@ -147,8 +133,8 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
   // The source row is read from one address while it stays in one tile.
-  // A run's source pixels are copied out first: read from the tile as they are written, they
-  // would wait on the stores (whose addresses often match theirs in the low bits).
+  // A run's source pixels, copied out of the source tiles before its cells are written, so that
+  // the loop reads them from one place without a test for the tile.
   std::uint8_t pixels[kPlacedRun * kBytes];
   // Held in locals: the pixel stores could otherwise alias the context's arrays.
   const std::int32_t* const masks = q.box_mask.data();
@@ -166,7 +152,7 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
     auto place = [&](std::int32_t from) {
       const auto at = std::size_t(from);
       kernels.places(masks + at, lefts + at, bottoms + at, rights + at, tops + at, std::size_t(end - from),
-                     PlacesIn(placed_in, kBytes), kind, low, high);
+                     LanesTile(placed_in, kBytes), kind, low, high);
       placed_from = from;
     };
     place(run);
