@@ -22,6 +22,16 @@ double Snap(double y) { return std::nearbyint(y * kGrid) / kGrid; }
 
 bool Finite(DPOINT p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// floor and ceil without the library call, for the columns of a row (held to the clip, far
+// inside 2^52): a value whose magnitude reaches 2^52 is whole already.
+double Floor(double x) {
+  constexpr double kWhole = 4503599627370496.0;
+  if (!(std::fabs(x) < kWhole)) return x;
+  const double t = double(std::int64_t(x));
+  return t > x ? t - 1 : t;
+}
+double Ceil(double x) { return -Floor(-x); }
+
 WAAEdgeEngine::Edge MakeEdge(double x0, double y0, double x1, double y1, int direction) {
   return {x0, y0, x1, y1, direction, (x1 - x0) / (y1 - y0)};
 }
@@ -66,14 +76,11 @@ void WAAEdgeEngine::SetUp(const RRECT& clip) {
   clip_ = clip;
   box_ = {double(clip.left), double(clip.bottom), double(clip.right) + 1.0, double(clip.top) + 1.0};
   edges_.clear();
-  touched_.clear();
   touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 
-void WAAEdgeEngine::Touch(int column) {
-  if (marked_[std::size_t(column)]) return;
+inline void WAAEdgeEngine::Touch(int column) {
   marked_[std::size_t(column)] = 1;
-  touched_.push_back(column);
   touched_lo_ = std::min(touched_lo_, column), touched_hi_ = std::max(touched_hi_, column);
 }
 
@@ -250,7 +257,7 @@ void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
   std::sort(events_.begin(), events_.end());
   events_.erase(std::unique(events_.begin(), events_.end()), events_.end());
   const std::size_t levels = events_.size();
-  std::vector<double> crossings;
+  std::vector<double>& crossings = crossings_;
 
   // Applies the rule to the band's pieces, ordered left to right.
   auto apply = [&](double ylo, double yhi) {
@@ -327,7 +334,7 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
   auto cell = [&](double x0, double y0, double x1, double y1) {
     const double dy = y1 - y0;
     if (dy <= 0) return;
-    const std::int64_t c = std::max<std::int64_t>(std::int64_t(std::floor(std::min(x0, x1))) - clip_.left, 0);
+    const std::int64_t c = std::max<std::int64_t>(std::int64_t(Floor(std::min(x0, x1))) - clip_.left, 0);
     if (c >= width) return;
     area_[std::size_t(c)] += sign * dy * (double(c + clip_.left) + 1.0 - (x0 + x1) / 2);
     cover_[std::size_t(c) + 1] += sign * dy;
@@ -336,21 +343,21 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
   // A part between the sides, cut at every column boundary it crosses.
   auto columns = [&](double x0, double y0, double x1, double y1) {
     const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-    if (x0 == x1 || std::floor(lo) + 1 >= hi) {
+    if (x0 == x1 || Floor(lo) + 1 >= hi) {
       cell(x0, y0, x1, y1);
       return;
     }
     const double slope = (y1 - y0) / (x1 - x0);
     double px = x0, py = y0;
     if (x1 > x0) {
-      for (double b = std::floor(lo) + 1; b < hi; b += 1) {
+      for (double b = Floor(lo) + 1; b < hi; b += 1) {
         const double qy = y0 + (b - x0) * slope;
         cell(px, py, b, qy);
         px = b;
         py = qy;
       }
     } else {
-      for (double b = std::ceil(hi) - 1; b > lo; b -= 1) {
+      for (double b = Ceil(hi) - 1; b > lo; b -= 1) {
         const double qy = y0 + (b - x0) * slope;
         cell(px, py, b, qy);
         px = b;
@@ -390,7 +397,7 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
 // the columns that an edge touched can differ from the column before them.
 void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
   const int width = clip_.right - clip_.left + 1;
-  if (touched_.empty()) return;
+  if (touched_hi_ < 0) return;
   double acc = 0;
   int run_x = 0, run_len = 0, run_value = 0;
   auto add = [&](int x, int n, int v) {
@@ -422,20 +429,16 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
       if (c > next) add(next, c - next, value_of(acc));
       acc += cover_[std::size_t(c)];
       add(c, 1, value_of(acc + area_[std::size_t(c)]));
-      // The step into the next column is taken here, so that column need not be listed.
+      // The step into the next column is taken here, so that column need not be marked. The
+      // columns read are left at 0 for the next row.
       acc += cover_[std::size_t(c) + 1];
-      cover_[std::size_t(c) + 1] = 0;
+      cover_[std::size_t(c)] = cover_[std::size_t(c) + 1] = area_[std::size_t(c)] = 0;
       next = c + 1;
     }
   }
   add(next, width - next, value_of(acc));
   if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
-  for (const int c : touched_) {
-    area_[std::size_t(c)] = 0;
-    cover_[std::size_t(c)] = 0;
-    marked_[std::size_t(c)] = 0;
-  }
-  touched_.clear();
+  std::memset(&marked_[std::size_t(touched_lo_)], 0, std::size_t(touched_hi_ - touched_lo_ + 1));
   touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 

@@ -63,10 +63,10 @@ class WAAEdgeEngine {
   std::vector<Piece> pieces_;
   std::vector<Piece> band_;
   std::vector<double> events_;
+  std::vector<double> crossings_;     // where two pieces of a band cross
   std::vector<double> area_, cover_;  // per column of the row: own area, step of the running sum
-  std::vector<std::uint8_t> marked_;  // per column: listed in touched_; 8 bytes beyond, never set
-  std::vector<int> touched_;          // the columns whose area or step is not 0
-  int touched_lo_ = INT32_MAX;        // the least and the greatest of them
+  std::vector<std::uint8_t> marked_;  // per column: its area or step may not be 0; 8 bytes beyond, never set
+  int touched_lo_ = INT32_MAX;        // the least and the greatest marked column
   int touched_hi_ = -1;
 };
 

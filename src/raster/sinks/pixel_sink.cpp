@@ -52,11 +52,6 @@ void CRIPBitmap::Append(void (CRIPBitmap::*flush)(), int x, int y, std::uint32_t
   Records()[count_++] = {x, y, value};
 }
 
-void CRIPBitmap::AppendCoverageRun(int x, int y, int coverage, int length) {
-  if (count_ >= kCoverageRunCapacity) FlushCoverageRuns();
-  Runs()[count_++] = {x, y, coverage, length};
-}
-
 int CRIPBitmap::PopRecords(SINKRECORD* out, int n) {
   const int k = std::min(count_, n);
   if (k < 1) return k;

@@ -81,7 +81,10 @@ class CRIPBitmap {
   void AppendCoveragePair(int x1, int y1, int c1, int x2, int y2, int c2);
   // Appends a record for the flush `flush`, flushing through it first when the buffer is full.
   void Append(void (CRIPBitmap::*flush)(), int x, int y, std::uint32_t value);
-  void AppendCoverageRun(int x, int y, int coverage, int length);
+  void AppendCoverageRun(int x, int y, int coverage, int length) {
+    if (count_ >= kCoverageRunCapacity) FlushCoverageRuns();
+    Runs()[count_++] = {x, y, coverage, length};
+  }
   // Removes up to n of the newest records, copied oldest first to `out` unless it is null;
   // answers how many were removed.
   int PopRecords(SINKRECORD* out, int n);
