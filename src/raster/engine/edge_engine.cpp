@@ -79,11 +79,6 @@ void WAAEdgeEngine::SetUp(const RRECT& clip) {
   touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 
-inline void WAAEdgeEngine::Touch(int column) {
-  marked_[std::size_t(column)] = 1;
-  touched_lo_ = std::min(touched_lo_, column), touched_hi_ = std::max(touched_hi_, column);
-}
-
 // Keeps the part of the segment inside the clip's rows; a part wholly left of the clip folds
 // onto its left side (it still covers everything to its right), one wholly right is dropped.
 bool WAAEdgeEngine::AddLine(DPOINT a, DPOINT b) {
@@ -231,8 +226,8 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     // Kept in order of x across the row's middle: from one row to the next the order hardly
     // changes, so the insertion sort does little and the bands below start out nearly sorted.
     const double middle = bottom + 0.5;
-    auto key = [&](const Edge& e) { return XAt(e, std::clamp(middle, e.y0, e.y1)); };
-    InsertionSort(active, [&](const Edge& a, const Edge& b) { return key(a) < key(b); });
+    for (Edge& e : active) e.key = XAt(e, std::clamp(middle, e.y0, e.y1));
+    InsertionSort(active, [](const Edge& a, const Edge& b) { return a.key < b.key; });
     pieces_.clear();
     for (const Edge& e : active) {
       const double ya = std::max(e.y0, bottom), yb = std::min(e.y1, top);
@@ -329,17 +324,28 @@ void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
 // lies right of them covers none.
 void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, double yb) {
   const double left = box_.left, right = box_.right;
-  const std::int64_t width = std::int64_t(clip_.right) - clip_.left + 1;
+  const std::int64_t width = std::int64_t(clip_.right) - clip_.left + 1, first = clip_.left;
+  // The rows and the marks in locals: a store to a column must not make them read again.
+  double* const area = area_.data();
+  double* const cover = cover_.data();
+  std::uint8_t* const marked = marked_.data();
+  int lo = touched_lo_, hi = touched_hi_;
   // One part inside one column, or folded onto the left side.
   auto cell = [&](double x0, double y0, double x1, double y1) {
     const double dy = y1 - y0;
     if (dy <= 0) return;
-    const std::int64_t c = std::max<std::int64_t>(std::int64_t(Floor(std::min(x0, x1))) - clip_.left, 0);
+    const std::int64_t c = std::max<std::int64_t>(std::int64_t(Floor(std::min(x0, x1))) - first, 0);
     if (c >= width) return;
-    area_[std::size_t(c)] += sign * dy * (double(c + clip_.left) + 1.0 - (x0 + x1) / 2);
-    cover_[std::size_t(c) + 1] += sign * dy;
-    Touch(int(c));
+    area[c] += sign * dy * (double(c + first) + 1.0 - (x0 + x1) / 2);
+    cover[c + 1] += sign * dy;
+    marked[c] = 1;
+    lo = std::min(lo, int(c)), hi = std::max(hi, int(c));
   };
+  struct KeepMarks {
+    WAAEdgeEngine& engine;
+    const int &lo, &hi;
+    ~KeepMarks() { engine.touched_lo_ = lo, engine.touched_hi_ = hi; }
+  } keep{*this, lo, hi};
   // A part between the sides, cut at every column boundary it crosses.
   auto columns = [&](double x0, double y0, double x1, double y1) {
     const double lo = std::min(x0, x1), hi = std::max(x0, x1);
@@ -398,6 +404,11 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
 void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
   const int width = clip_.right - clip_.left + 1;
   if (touched_hi_ < 0) return;
+  // In locals, so that a record written to the sink does not make them read again.
+  double* const area = area_.data();
+  double* const cover = cover_.data();
+  const std::uint8_t* const marked = marked_.data();
+  const int first = clip_.left, lo = touched_lo_, hi = touched_hi_;
   double acc = 0;
   int run_x = 0, run_len = 0, run_value = 0;
   auto add = [&](int x, int n, int v) {
@@ -406,7 +417,7 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
       run_len += n;
       return;
     }
-    if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
+    if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(first + run_x, row, run_value, run_len);
     run_x = x;
     run_len = n;
     run_value = v;
@@ -418,27 +429,27 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     const double v = std::clamp(coverage, 0.0, 1.0) * 255.0;
     return v >= 0 ? int((v + kRound) - kRound) : int(std::lrint(v));
   };
-  int next = touched_lo_;
+  int next = lo;
   // The touched columns in order, read from their marks eight at a time (the lowest address is
   // the word's low byte): a row's few hundred columns are found faster than they are sorted.
-  for (int word = touched_lo_ & ~7; word <= touched_hi_; word += 8) {
+  for (int word = lo & ~7; word <= hi; word += 8) {
     std::uint64_t marks;
-    std::memcpy(&marks, &marked_[std::size_t(word)], 8);
+    std::memcpy(&marks, marked + word, 8);
     for (; marks != 0; marks &= marks - 1) {
       const int c = word + std::countr_zero(marks) / 8;
       if (c > next) add(next, c - next, value_of(acc));
-      acc += cover_[std::size_t(c)];
-      add(c, 1, value_of(acc + area_[std::size_t(c)]));
+      acc += cover[c];
+      add(c, 1, value_of(acc + area[c]));
       // The step into the next column is taken here, so that column need not be marked. The
       // columns read are left at 0 for the next row.
-      acc += cover_[std::size_t(c) + 1];
-      cover_[std::size_t(c)] = cover_[std::size_t(c) + 1] = area_[std::size_t(c)] = 0;
+      acc += cover[c + 1];
+      cover[c] = cover[c + 1] = area[c] = 0;
       next = c + 1;
     }
   }
   add(next, width - next, value_of(acc));
-  if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
-  std::memset(&marked_[std::size_t(touched_lo_)], 0, std::size_t(touched_hi_ - touched_lo_ + 1));
+  if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(first + run_x, row, run_value, run_len);
+  std::memset(&marked_[std::size_t(lo)], 0, std::size_t(hi - lo + 1));
   touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 

@@ -33,6 +33,7 @@ class WAAEdgeEngine {
     double x0, y0, x1, y1;  // y0 < y1, both on the 1/64 grid
     int direction;          // +1 when the outline runs towards larger y
     double dxdy = 0;        // (x1 - x0) / (y1 - y0)
+    double key = 0;         // x across the middle of the row being swept
   };
 
  private:
@@ -55,7 +56,6 @@ class WAAEdgeEngine {
   void CoverRow(int row, bool nonzero);
   void AddBoundary(double sign, double xa, double ya, double xb, double yb);
   void EmitRow(CRIPBitmap& sink, int row);
-  void Touch(int column);
 
   RRECT clip_{};
   Clip box_{};
