@@ -81,17 +81,21 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
       run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
                              [](const RowSpan& r, std::int64_t row) { return r.row < row; });
     }
+    // The rows of a figure lie a row's bytes apart, beyond what the processor guesses: the row
+    // a few runs on is asked for while this one is painted, and the first few before any.
+    const auto ask_for = [&](const RowSpan& ahead) {
+      const std::int64_t y = ahead.row - dy_;
+      const std::int64_t l = std::max<std::int64_t>(ahead.left - dx_, piece.rect.left);
+      const std::int64_t r = std::min<std::int64_t>(ahead.right - dx_, piece.rect.right);
+      if (y > piece.rect.top || l > r) return;
+      const std::uint8_t* row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
+      const std::int64_t bits = paint.image_bits;
+      __builtin_prefetch(row + ((bits * (l - tile.rect.left)) >> 3), 1);
+      __builtin_prefetch(row + ((bits * (r - tile.rect.left)) >> 3), 1);
+    };
+    for (auto ahead = run; ahead != runs.end() && ahead - run < kRunsAhead; ++ahead) ask_for(*ahead);
     for (; run != runs.end() && run->row - dy_ <= piece.rect.top; ++run) {
-      // The rows of a figure lie a row's bytes apart, beyond what the processor guesses: the
-      // row a few runs on is asked for while this one is painted.
-      if (runs.end() - run > kRunsAhead) {
-        const RowSpan& ahead = run[kRunsAhead];
-        const std::int64_t y = ahead.row - dy_, x = ahead.left - dx_;
-        if (y <= piece.rect.top && x >= piece.rect.left && x <= piece.rect.right)
-          __builtin_prefetch(tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row) +
-                                 ((std::int64_t(paint.image_bits) * (x - tile.rect.left)) >> 3),
-                             1);
-      }
+      if (runs.end() - run > kRunsAhead) ask_for(run[kRunsAhead]);
       const std::int64_t l = std::max<std::int64_t>(run->left - dx_, piece.rect.left);
       const std::int64_t r = std::min<std::int64_t>(run->right - dx_, piece.rect.right);
       if (l > r) continue;
