@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/task_split.h"
 #include "raster/context/context_base.h"
 #include "raster/engine/fpu_guard.h"
 #include "raster/geometry/cubic_geometry.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr double kGrid = 64.0;
 constexpr int kMaxFlattenDepth = 16;
+
+// The least run of rows worth a task of its own, in pixels of the clip's width: a task sweeps
+// the rows below its own again without painting them, so pieces stay few.
+constexpr std::int64_t kLeastSweepPiecePixels = std::int64_t{1} << 18;
 
 // Rounded to the nearest 1/64, ties to even (the guard holds the rounding direction).
 double Snap(double y) { return std::nearbyint(y * kGrid) / kGrid; }
@@ -201,6 +206,8 @@ int WAAEdgeEngine::FillPolygon(const DPOINT* points, int count, const RRECT& cli
 // Rows from the clip's bottom up, skipping rows that no edge reaches. Each row's pieces are
 // cut into bands in which no two cross; in a band the rule picks the pieces that bound the
 // shape, and each boundary adds (or takes away) the exact area to its right, column by column.
+// A row's coverage depends on the edges alone, so a large figure's rows are cut into runs on
+// the image's tile grid, each swept by an engine and a sink of its own in a task.
 void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
   sink.PopRecords(nullptr, sink.Count());
   const int width = clip_.right - clip_.left + 1;
@@ -209,25 +216,74 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     return;
   }
   std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  double highest = edges_[0].y1;
+  for (const Edge& e : edges_) highest = std::max(highest, e.y1);
+  // The rows that edges reach, within the clip.
+  const RRECT rows{clip_.left, std::int32_t(std::min<double>(clip_.top, std::ceil(highest) - 1)), clip_.right,
+                   std::int32_t(std::max<double>(clip_.bottom, std::floor(edges_[0].y0)))};
+  if (rows.bottom <= rows.top && SweepInTasks(sink, nonzero, rows)) return;
+  SweepRows(edges_, sink, nonzero, clip_.bottom, clip_.top);
+  sink.FlushCoverageRuns();
+}
+
+bool WAAEdgeEngine::SweepInTasks(CRIPBitmap& sink, bool nonzero, const RRECT& rows) {
+  const std::int64_t pixels =
+      (std::int64_t(rows.right) - rows.left + 1) * (std::int64_t(rows.top) - rows.bottom + 1);
+  const int wanted = SplitPieceCount(pixels, kLeastSweepPiecePixels);
+  if (wanted < 2 || !sink.Twin()) return false;
+  RRECT parts[kMostPieces];
+  const int count = CutAreaOnGrid(sink.Image(), rows, wanted, true, parts);
+  if (count < 2) return false;
+  struct Work {
+    const WAAEdgeEngine& engine;
+    const CRIPBitmap& sink;
+    bool nonzero;
+  } work{*this, sink, nonzero};
+  const auto piece = [](void* context, const RRECT& part, _tag_RS&) {
+    const Work& w = *static_cast<const Work*>(context);
+    FpuPrecisionGuard guard;
+    std::unique_ptr<CRIPBitmap> own = w.sink.Twin();
+    if (!own) return false;
+    WAAEdgeEngine engine;
+    engine.clip_ = w.engine.clip_;
+    engine.box_ = w.engine.box_;
+    engine.SweepRows(w.engine.edges_, *own, w.nonzero, part.bottom, part.top);
+    own->FlushCoverageRuns();
+    return !own->Failed();
+  };
+  const std::int32_t status = RunRectPieces(count, parts, nullptr, piece, &work);
+  if (status == kTaskNoPool) return false;
+  sink.FlushCoverageRuns();
+  if (status != kTaskOk) sink.NoteFailure();
+  return true;
+}
+
+// Sweeps rows first .. last of `edges` (sorted by their lower ends) into the sink; the rows
+// below `first` only bring the active edges and their order up to it, as a sweep from the
+// clip's bottom row would have them.
+void WAAEdgeEngine::SweepRows(const std::vector<Edge>& edges, CRIPBitmap& sink, bool nonzero,
+                              std::int64_t first, std::int64_t last) {
+  const int width = clip_.right - clip_.left + 1;
   area_.assign(std::size_t(width) + 2, 0.0);
   cover_.assign(std::size_t(width) + 2, 0.0);
   marked_.assign(std::size_t(width) + 2 + 8, 0);
   std::vector<Edge> active;
   std::size_t next = 0;
-  for (std::int64_t row = clip_.bottom; row <= clip_.top; ++row) {
+  for (std::int64_t row = clip_.bottom; row <= last; ++row) {
     if (active.empty()) {
-      if (next == edges_.size()) break;
-      row = std::max<std::int64_t>(row, std::int64_t(std::floor(edges_[next].y0)));
-      if (row > clip_.top) break;
+      if (next == edges.size()) break;
+      row = std::max<std::int64_t>(row, std::int64_t(std::floor(edges[next].y0)));
+      if (row > last) break;
     }
     const double bottom = double(row), top = bottom + 1.0;
-    while (next < edges_.size() && edges_[next].y0 < top) active.push_back(edges_[next++]);
+    while (next < edges.size() && edges[next].y0 < top) active.push_back(edges[next++]);
     std::erase_if(active, [&](const Edge& e) { return e.y1 <= bottom; });
     // Kept in order of x across the row's middle: from one row to the next the order hardly
     // changes, so the insertion sort does little and the bands below start out nearly sorted.
     const double middle = bottom + 0.5;
     for (Edge& e : active) e.key = XAt(e, std::clamp(middle, e.y0, e.y1));
     InsertionSort(active, [](const Edge& a, const Edge& b) { return a.key < b.key; });
+    if (row < first) continue;
     pieces_.clear();
     for (const Edge& e : active) {
       const double ya = std::max(e.y0, bottom), yb = std::min(e.y1, top);
@@ -237,7 +293,6 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     CoverRow(int(row), nonzero);
     EmitRow(sink, int(row));
   }
-  sink.FlushCoverageRuns();
 }
 
 void WAAEdgeEngine::CoverRow(int row, bool nonzero) {

@@ -53,6 +53,10 @@ class WAAEdgeEngine {
   bool AddCubic(const DPOINT points[4]);
   void AddFlatCubic(const DPOINT points[4], int depth);
   void Sweep(CRIPBitmap& sink, bool nonzero);
+  // False when the rows make one piece or no pool serves them; the caller then sweeps them.
+  bool SweepInTasks(CRIPBitmap& sink, bool nonzero, const RRECT& rows);
+  void SweepRows(const std::vector<Edge>& edges, CRIPBitmap& sink, bool nonzero, std::int64_t first,
+                 std::int64_t last);
   void CoverRow(int row, bool nonzero);
   void AddBoundary(double sign, double xa, double ya, double xb, double yb);
   void EmitRow(CRIPBitmap& sink, int row);

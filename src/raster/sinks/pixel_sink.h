@@ -94,6 +94,11 @@ class CRIPBitmap {
   // lock left undone stays known, so that the drawing that caused it answers 0.
   bool Failed() const { return failed_; }
   void ResetFailure() { failed_ = false; }
+  void NoteFailure() { failed_ = true; }
+
+  // Another sink of the same kind over the same image in the same colour, for a task that paints
+  // rows apart from this one's; null for a sink that MakePixelSink did not make, or without memory.
+  std::unique_ptr<CRIPBitmap> Twin() const;
 
   void SetDottedReference(POINT p) { dotted_ref_ = p; }
   POINT DottedReference() const { return dotted_ref_; }
@@ -105,7 +110,6 @@ class CRIPBitmap {
   COVERAGERUN* Runs() { return reinterpret_cast<COVERAGERUN*>(buffer_); }
   void Clear() { count_ = 0; }
   const std::uint8_t* Pattern() const { return pattern_; }
-  void NoteFailure() { failed_ = true; }
 
   _rimage& image_;
   std::uint32_t color_ = 0;
@@ -115,6 +119,9 @@ class CRIPBitmap {
   alignas(8) unsigned char buffer_[kSinkBufferBytes]{};
   int count_ = 0;
   bool failed_ = false;
+  bool twins_ = false;  // made by MakePixelSink
+
+  friend std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image);
 };
 
 // The sink for a 24-bit RGB, soft-mask or CMYK image, in one block or in tiles; null for any
