@@ -286,8 +286,9 @@ class InteriorRows {
 };
 
 // The least part of a figure worth a task of its own: its fringe costs some nanoseconds a
-// pixel, several times a plain fill's.
-constexpr std::int64_t kLeastFigurePiecePixels = std::int64_t{1} << 16;
+// pixel, several times a plain fill's. A figure is cut into one piece a thread at most: a
+// piece sets up its own paint, and on a busy machine every further piece is another wait.
+constexpr std::int64_t kLeastFigurePiecePixels = std::int64_t{1} << 17;
 
 // Holds the tiles of one tile row locked, each from the first pixel reached in it, until the
 // rows reach the next tile row: runs given row by row upwards lock each tile they meet once.
@@ -477,7 +478,12 @@ bool LayCover(_tag_RS& rs, _rimage& image, FigureCover& cover, const CLR_COLORSP
     const auto piece = [](void* context, const RRECT& part, _tag_RS& own) {
       return (*static_cast<decltype(lay)*>(context))(part, own);
     };
-    const std::int32_t status = RunRowPieces(image, area, kLeastFigurePiecePixels, &rs, piece, &lay);
+    const std::int64_t pixels =
+        (std::int64_t(area.right) - area.left + 1) * (std::int64_t(area.top) - area.bottom + 1);
+    RRECT parts[kMostPieces];
+    const int wanted = SplitPieceCount(pixels, kLeastFigurePiecePixels);
+    const int count = wanted < 2 ? 1 : CutAreaOnGrid(image, area, wanted, true, parts);
+    const std::int32_t status = count < 2 ? kTaskNoPool : RunRectPieces(count, parts, &rs, piece, &lay);
     if (status != kTaskNoPool) return status == kTaskOk;
   }
   return lay(area, rs);
