@@ -53,32 +53,6 @@ typename HumpLanes<W>::Bytes LoadLanes(const std::uint8_t* at) {
 // The stretches crossed in blocks of this many samples.
 constexpr std::int64_t kHumpBlock = 64;
 
-// The samples from `at` on that a phase of the scan crosses without stopping: as long as the
-// line rises or stays level (or, falling, drops or stays level above 0), `cur` being the value
-// the first sample is compared with. `last_change` is the last of them that rose (dropped)
-// against the one before, -1 when none did. Reads the sample before `at` and W from it.
-struct Stretch {
-  int length, last_change;
-};
-
-template <bool kRising, int W>
-Stretch MonotoneStretch(const std::uint8_t* at, std::int32_t cur) {
-  using L = HumpLanes<W>;
-  const auto x = LoadLanes<W>(at), before = LoadLanes<W>(at - 1);
-  // Lane 0 is compared with `cur` rather than with the sample before it.
-  std::uint64_t going, changed;
-  if constexpr (kRising) {
-    going = (L::Bits(x >= before) & ~1u) | unsigned(at[0] >= cur);
-    changed = (L::Bits(x > before) & ~1u) | unsigned(at[0] > cur);
-  } else {
-    going = (L::Bits((x <= before) & (x != 0)) & ~1u) | unsigned(at[0] <= cur && at[0] != 0);
-    changed = (L::Bits(x < before) & ~1u) | unsigned(at[0] < cur);
-  }
-  const int length = std::countr_one(going);
-  const std::uint64_t within = changed & ((std::uint64_t{1} << length) - 1);
-  return {length, within != 0 ? int(std::bit_width(within)) - 1 : -1};
-}
-
 // The samples from `at` on that a phase crosses while `cur` stays what it is: level with it, or
 // (rising) a dip below it above 0 that the next sample rises from, or (falling) a bump above
 // it that the next sample drops from. A rising line that passed one high sample goes on this
@@ -95,46 +69,53 @@ int BesideTheTurn(const std::uint8_t* at, std::int32_t cur) {
   }
 }
 
-// The whole blocks from `at` (at most m samples) that a phase crosses, each sample compared with
-// the one before it (so the caller's `cur` must be the sample before `at`).
+// The samples from `at` (at most m) that a phase of the scan crosses without stopping: as long
+// as the line rises or stays level (or, falling, drops or stays level above 0), the first
+// sample compared with `cur` and each later one with the one before it. Whole blocks and
+// registers at a time; the last fewer than W samples of a line are left to the sample steps.
 template <bool kRising, int W>
-std::int64_t MonotoneBlocks(const std::uint8_t* at, std::int64_t m) {
+std::int64_t CrossMonotone(const std::uint8_t* at, std::int64_t m, std::int32_t cur) {
   using L = HumpLanes<W>;
-  std::int64_t i = 0;
-  for (; i + kHumpBlock <= m; i += kHumpBlock) {
-    using Flags = decltype(typename L::Bytes{} == typename L::Bytes{});
-    Flags all = ~Flags{};
-    for (int k = 0; k < kHumpBlock / W; ++k) {
-      const auto x = LoadLanes<W>(at + i + W * k), before = LoadLanes<W>(at + i + W * k - 1);
-      if constexpr (kRising) {
-        all &= x >= before;
-      } else {
-        all &= (x <= before) & (x != 0);
-      }
+  const auto going = [](typename L::Bytes x, typename L::Bytes before) {
+    if constexpr (kRising) {
+      return x >= before;
+    } else {
+      return (x <= before) & (x != 0);
     }
+  };
+  if (kRising ? at[0] < cur : at[0] > cur || at[0] == 0) return 0;
+  std::int64_t i = 1;
+  for (; i + kHumpBlock <= m; i += kHumpBlock) {
+    auto all = going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1));
+    for (int k = 1; k < kHumpBlock / W; ++k)
+      all &= going(LoadLanes<W>(at + i + W * k), LoadLanes<W>(at + i + W * k - 1));
     if (L::Bits(all) != L::kAll) break;
+  }
+  for (; i + W <= m; i += W) {
+    const std::uint32_t on = L::Bits(going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1)));
+    if (on != L::kAll) return i + std::countr_one(on);
   }
   return i;
 }
 
 // The last of the first `crossed` samples from `at` that differs from the one before it (the
-// sample before `at` counting), -1 when none does: the start of the last level run, found
-// backwards from the end.
+// first from `cur`), -1 when none does: the start of the last level run, found backwards
+// from the end.
 template <int W>
-std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed) {
+std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32_t cur) {
   using L = HumpLanes<W>;
   const std::uint8_t v = at[crossed - 1];
   const auto level = typename L::Bytes{} + v;
-  // q runs down over the samples before the last, to the one before `at`.
+  // q runs down over the samples before the last.
   std::int64_t q = crossed - 2;
-  for (; q - W + 1 >= -1; q -= W) {
+  for (; q - W + 1 >= 0; q -= W) {
     const std::uint32_t other = L::Bits(LoadLanes<W>(at + q - W + 1) != level);
     if (other != 0) return q - W + 1 + std::bit_width(other);
   }
-  for (; q >= -1; --q) {
+  for (; q >= 0; --q) {
     if (at[q] != v) return q + 1;
   }
-  return -1;
+  return cur != v ? 0 : -1;
 }
 
 // The zeros from `at` on, at most m; W = 0 counts them a sample at a time.
@@ -261,38 +242,22 @@ bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
   }
   const auto consume = [&] { ++p, --m; };
   const auto step_after = [&](std::int32_t v, std::int32_t d1) { return m > 1 ? line[p + 1] - v : d1; };
-  const auto cross = [&](const Stretch& s) { p += s.length, m -= s.length; };
   hump.start = p;
   std::int32_t cur = line[p];
   // The peak is the last rise with half of the level (or one-sample dip) samples after it, so
   // that a plateau puts it in its middle. The first sample counts as level.
   std::int64_t rise = p, level = 0;
   while (m > 0) {
-    if (p > 0 && m >= kHumpBlock && line[p - 1] == cur) {
-      const std::int64_t crossed = MonotoneBlocks<true, W>(line + p, m);
-      if (crossed > 0) {
-        const std::int64_t change = LastChange<W>(line + p, crossed);
-        if (change >= 0) {
-          rise = p + change, level = crossed - 1 - change;
-        } else {
-          level += crossed;
-        }
-        cur = line[p + crossed - 1], p += crossed, m -= crossed;
-        continue;
+    const std::int64_t crossed = CrossMonotone<true, W>(line + p, m, cur);
+    if (crossed > 0) {
+      const std::int64_t change = LastChange<W>(line + p, crossed, cur);
+      if (change >= 0) {
+        rise = p + change, level = crossed - 1 - change;
+      } else {
+        level += crossed;
       }
-    }
-    if (p > 0 && m >= W) {
-      const Stretch s = MonotoneStretch<true, W>(line + p, cur);
-      if (s.length > 0) {
-        if (s.last_change >= 0) {
-          rise = p + s.last_change, level = s.length - 1 - s.last_change;
-        } else {
-          level += s.length;
-        }
-        cur = line[p + s.length - 1];
-        cross(s);
-        continue;
-      }
+      cur = line[p + crossed - 1], p += crossed, m -= crossed;
+      continue;
     }
     if (m > W) {
       const int beside = BesideTheTurn<true, W>(line + p, cur);
@@ -322,23 +287,12 @@ bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
   // Falling, counting the level samples since the last drop.
   std::int64_t flat = 0;
   while (m > 0 && cur != 0) {
-    if (m >= kHumpBlock && line[p - 1] == cur) {
-      const std::int64_t crossed = MonotoneBlocks<false, W>(line + p, m);
-      if (crossed > 0) {
-        const std::int64_t change = LastChange<W>(line + p, crossed);
-        flat = change >= 0 ? crossed - change : flat + crossed;
-        cur = line[p + crossed - 1], p += crossed, m -= crossed;
-        continue;
-      }
-    }
-    if (m >= W) {
-      const Stretch s = MonotoneStretch<false, W>(line + p, cur);
-      if (s.length > 0) {
-        flat = s.last_change >= 0 ? s.length - s.last_change : flat + s.length;
-        cur = line[p + s.length - 1];
-        cross(s);
-        continue;
-      }
+    const std::int64_t crossed = CrossMonotone<false, W>(line + p, m, cur);
+    if (crossed > 0) {
+      const std::int64_t change = LastChange<W>(line + p, crossed, cur);
+      flat = change >= 0 ? crossed - change : flat + crossed;
+      cur = line[p + crossed - 1], p += crossed, m -= crossed;
+      continue;
     }
     if (m > W) {
       const int beside = BesideTheTurn<false, W>(line + p, cur);
