@@ -11,37 +11,32 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "mask/soft/hump_lines.h"
 
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-// W bytes in one register, and one bit a lane of a comparison's answer, lane 0 the lowest.
+using HumpBytes16 = std::uint8_t __attribute__((vector_size(16)));
+using HumpBytes32 = std::uint8_t __attribute__((vector_size(32)));
+
+// W bytes in one register (16, or 32 in the AVX2 unit), and one bit a lane of a comparison's
+// answer, lane 0 the lowest.
 template <int W>
-struct HumpLanes;
-
-template <>
-struct HumpLanes<16> {
-  using Bytes = std::uint8_t __attribute__((vector_size(16)));
-  static constexpr std::uint32_t kAll = 0xFFFF;
+struct HumpLanes {
+  static_assert(W == 16 || W == 32);
+  using Bytes = std::conditional_t<W == 16, HumpBytes16, HumpBytes32>;
+  static constexpr std::uint32_t kAll = std::uint32_t(std::uint64_t{1} << W) - 1;
   template <class Flags>
   static std::uint32_t Bits(Flags flags) {
-    return std::uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
+    if constexpr (W == 16) {
+      return std::uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
+    } else {
+      return std::uint32_t(_mm256_movemask_epi8(reinterpret_cast<__m256i>(flags)));
+    }
   }
 };
-
-#ifdef __AVX2__
-template <>
-struct HumpLanes<32> {
-  using Bytes = std::uint8_t __attribute__((vector_size(32)));
-  static constexpr std::uint32_t kAll = 0xFFFFFFFF;
-  template <class Flags>
-  static std::uint32_t Bits(Flags flags) {
-    return std::uint32_t(_mm256_movemask_epi8(reinterpret_cast<__m256i>(flags)));
-  }
-};
-#endif
 
 template <int W>
 typename HumpLanes<W>::Bytes LoadLanes(const std::uint8_t* at) {
@@ -116,6 +111,27 @@ std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32
     if (at[q] != v) return q + 1;
   }
   return cur != v ? 0 : -1;
+}
+
+// What a phase crosses in lanes from p: a stretch that rises (falls) or stays level, whose last
+// change is `change` (-1: none), or else the samples beside the turn, which leave `cur` as it
+// is; nothing where the phase must take a sample step.
+struct LaneStep {
+  std::int64_t crossed = 0, change = -1;
+  bool beside = false;
+  // Moves p, m and cur past the samples crossed.
+  void Take(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t& cur) const {
+    if (!beside) cur = line[p + crossed - 1];
+    p += crossed, m -= crossed;
+  }
+};
+
+template <bool kRising, int W>
+LaneStep StepInLanes(const std::uint8_t* line, std::int64_t p, std::int64_t m, std::int32_t cur) {
+  const std::int64_t crossed = CrossMonotone<kRising, W>(line + p, m, cur);
+  if (crossed > 0) return {crossed, LastChange<W>(line + p, crossed, cur), false};
+  if (m > W) return {BesideTheTurn<kRising, W>(line + p, cur), -1, true};
+  return {};
 }
 
 // The zeros from `at` on, at most m; W = 0 counts them a sample at a time.
@@ -248,23 +264,15 @@ bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
   // that a plateau puts it in its middle. The first sample counts as level.
   std::int64_t rise = p, level = 0;
   while (m > 0) {
-    const std::int64_t crossed = CrossMonotone<true, W>(line + p, m, cur);
-    if (crossed > 0) {
-      const std::int64_t change = LastChange<W>(line + p, crossed, cur);
-      if (change >= 0) {
-        rise = p + change, level = crossed - 1 - change;
+    const LaneStep s = StepInLanes<true, W>(line, p, m, cur);
+    if (s.crossed > 0) {
+      if (s.change >= 0) {
+        rise = p + s.change, level = s.crossed - 1 - s.change;
       } else {
-        level += crossed;
+        level += s.crossed;
       }
-      cur = line[p + crossed - 1], p += crossed, m -= crossed;
+      s.Take(line, p, m, cur);
       continue;
-    }
-    if (m > W) {
-      const int beside = BesideTheTurn<true, W>(line + p, cur);
-      if (beside > 0) {
-        level += beside, p += beside, m -= beside;
-        continue;
-      }
     }
     const std::int32_t v = line[p], d1 = v - cur, d2 = step_after(v, d1);
     if (d1 < 0 && d2 <= 0) {
@@ -287,19 +295,11 @@ bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
   // Falling, counting the level samples since the last drop.
   std::int64_t flat = 0;
   while (m > 0 && cur != 0) {
-    const std::int64_t crossed = CrossMonotone<false, W>(line + p, m, cur);
-    if (crossed > 0) {
-      const std::int64_t change = LastChange<W>(line + p, crossed, cur);
-      flat = change >= 0 ? crossed - change : flat + crossed;
-      cur = line[p + crossed - 1], p += crossed, m -= crossed;
+    const LaneStep s = StepInLanes<false, W>(line, p, m, cur);
+    if (s.crossed > 0) {
+      flat = s.change >= 0 ? s.crossed - s.change : flat + s.crossed;
+      s.Take(line, p, m, cur);
       continue;
-    }
-    if (m > W) {
-      const int beside = BesideTheTurn<false, W>(line + p, cur);
-      if (beside > 0) {
-        flat += beside, p += beside, m -= beside;
-        continue;
-      }
     }
     if (!FallBySample(line, p, m, cur, flat)) break;
   }
