@@ -38,7 +38,9 @@ void Check(bool truth) {
 // Small enough that a figure across the whole clip costs little: each row of it is swept once a
 // call, and every comparison there is traced.
 constexpr int32_t kW = 32, kH = 24;
-constexpr int kMaxPoints = 64;
+// Every input holds 64 points, and a figure takes up to 32 of them: each edge of a figure is
+// swept across every row of the clip it crosses, and a longer figure reaches no further.
+constexpr int kPoints = 64, kMaxPoints = 32;
 
 }  // namespace
 
@@ -64,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        {in.Next<int16_t>(), in.Next<int16_t>()}, {in.Next<int16_t>(), in.Next<int16_t>()});
     rc->SetColor(in.Next<uint32_t>());
     const int count = int(in.Next<uint8_t>()) % (kMaxPoints + 1) - 1;  // -1 .. kMaxPoints
-    std::vector<POINT> points(kMaxPoints);
-    std::vector<NODETYPE> types(kMaxPoints);
-    for (int i = 0; i < kMaxPoints; ++i) {
+    std::vector<POINT> points(kPoints);
+    std::vector<NODETYPE> types(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
       // Mostly small coordinates around the image, now and then anything at all.
       points[size_t(i)] = in.Next<uint8_t>() >= 200
                               ? POINT{in.Next<int32_t>(), in.Next<int32_t>()}
