@@ -141,16 +141,31 @@ bool NearestBits(const AFFINEROWARGS& a) {
       std::int64_t n = StepsWithin(x, dx, held.left, held.right, run_last - c + 1);
       n = StepsWithin(y, dy, held.bottom, held.top, n);
       c += std::int32_t(n);
-      for (; n > 0; --n, x += dx, y += dy) {
-        const auto column = std::uint32_t(IntegerPart(x) - held.left);
-        const std::uint8_t byte = base[(IntegerPart(y) - held.bottom) * row_bytes + (column >> 3)];
+      const auto sample = [&](std::int64_t sx, std::int64_t sy) {
+        const auto column = std::uint32_t(IntegerPart(sx) - held.left);
+        const std::uint8_t byte = base[(IntegerPart(sy) - held.bottom) * row_bytes + (column >> 3)];
+        return std::uint32_t(byte >> (7 - column % 8)) & 1u;
+      };
+      for (; n > 0 && bit != 0; --n, x += dx, y += dy) {
         const std::uint32_t m = 0x80u >> bit;
         mask |= m;
-        bits |= ((byte >> (7 - column % 8)) & 1u) * m;
+        bits |= sample(x, y) * m;
         if (++bit == 8) {
           *to = std::uint8_t((*to & ~mask) | bits);
           ++to, bit = 0, mask = bits = 0;
         }
+      }
+      // Whole destination bytes, each stored once.
+      for (; n >= 8; n -= 8) {
+        std::uint32_t whole = 0;
+        for (int k = 0; k < 8; ++k, x += dx, y += dy) whole |= sample(x, y) << (7 - k);
+        *to++ = std::uint8_t(whole);
+      }
+      for (; n > 0; --n, x += dx, y += dy) {
+        const std::uint32_t m = 0x80u >> bit;
+        mask |= m;
+        bits |= sample(x, y) * m;
+        ++bit;
       }
     }
     if (mask) *to = std::uint8_t((*to & ~mask) | bits);
