@@ -232,7 +232,7 @@ class BilinearRow {
       alpha_origin_y_ = a.source->alpha_rect.bottom;
       const RRECT placed = a.source->alpha_rect;
       empty_ = !IntersectRect(bounds_, placed, bounds_);
-      alpha_cursor_ = &*a.cursors->alpha;
+      alpha_cursor_ = &a.cursors->alpha;
     }
   }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "rip/image.h"
 #include "tiles/tile_walk.h"
@@ -46,21 +45,22 @@ class TileCursorPair {
 // them before it reports progress.
 struct AffineCursors {
   AffineCursors(_rimage& source, _rimage& destination)
-      : source(source, kLockRead), neighbour(source, kLockRead), destination(destination, kLockReadWrite) {
-    if (source.alpha) alpha.emplace(*source.alpha, kLockRead);
-  }
+      : source(source, kLockRead),
+        neighbour(source, kLockRead),
+        destination(destination, kLockReadWrite),
+        alpha(source.alpha ? *source.alpha : source, kLockRead) {}
   // Unlocks every held tile; false when an unlock failed.
   bool Release() {
     bool ok = source.Release();
     ok = neighbour.Release() && ok;
-    if (alpha) ok = alpha->Release() && ok;
+    ok = alpha.Release() && ok;
     return destination.Release() && ok;
   }
 
   TileCursorPair source;  // the tiles under the columns' samples (their lower-left neighbours)
   PixelCursor neighbour;  // the tiles of single neighbours
   PixelCursor destination;
-  std::optional<PixelCursor> alpha;  // of the source's alpha image, where it has one
+  PixelCursor alpha;  // of the source's alpha image, where it has one (else never used)
 };
 
 // What the driver hands a kernel for one row. Positions are source pixels in 14-bit fixed
