@@ -177,31 +177,6 @@ bool FillAffinePiece(void* context, const RRECT& piece, _tag_RS& rs) {
   return FillAffineRows(*static_cast<const AffineRows*>(context), piece, &rs);
 }
 
-// Fills `area` in tasks where the pool lends them: runs of rows on the destination's tile grid,
-// each cut into runs of columns on the grid too where the rows alone make fewer pieces than
-// wanted (a 1-bit page is a few tile rows high). Answers the group's status, or kTaskNoPool
-// when the area makes one piece.
-std::int32_t FillAffinePieces(AffineRows& rows, const RRECT& area, const _tag_RS* rs) {
-  const std::int64_t w = std::int64_t(area.right) - area.left + 1,
-                     h = std::int64_t(area.top) - area.bottom + 1;
-  const int wanted = BalancedPieceCount(w * h, kLeastAffinePiecePixels);
-  if (wanted < 2) return kTaskNoPool;
-  std::int64_t row_bounds[kMostPieces + 1], column_bounds[kMostPieces + 1];
-  const int row_runs = CutOnGrid(area.bottom, h, CutStep(rows.destination, false), wanted, row_bounds);
-  const int column_runs =
-      CutOnGrid(area.left, w, CutStep(rows.destination, true), wanted / row_runs, column_bounds);
-  if (row_runs * column_runs < 2) return kTaskNoPool;
-  RRECT parts[kMostPieces];
-  int count = 0;
-  for (int i = 0; i < row_runs; ++i) {
-    for (int j = 0; j < column_runs; ++j) {
-      parts[count++] = RRECT{std::int32_t(column_bounds[j]), std::int32_t(row_bounds[i + 1] - 1),
-                             std::int32_t(column_bounds[j + 1] - 1), std::int32_t(row_bounds[i])};
-    }
-  }
-  return RunRectPieces(count, parts, rs, FillAffinePiece, &rows);
-}
-
 // `frame`, when given, is where the sample positions start from: the matrix into its own
 // coordinates and the whole pixels that move them onto the destination; without it they start
 // from column 0 of the first row written.
@@ -255,7 +230,8 @@ bool AffineDistortRows(_tag_RS* rs, _rimage& source, _rimage& destination, const
                   frame ? frame->shift_x : 0,
                   frame ? frame->shift_y : table.first_row};
   const RRECT area{table.clip.left, table.last_row, table.clip.right, table.first_row};
-  const std::int32_t status = FillAffinePieces(rows, area, rs);
+  const std::int32_t status =
+      RunRowPieces(destination, area, kLeastAffinePiecePixels, rs, FillAffinePiece, &rows);
   if (status == kTaskNoPool) return FillAffineRows(rows, area, rs);
   return status == kTaskOk;
 }

@@ -122,12 +122,9 @@ TEST_F(TransformTasksTest, AffineRowsInTasksGiveTheBytesOfOneTask) {
                                           << storage << " bilinear " << bilinear);
         Kept keep;
         PixelImage& source = Source(keep, c.type, 500, 420, storage, c.alpha);
-        // A few tile rows: the pieces are cut across the columns too, a 1-bit one wide enough
-        // for two tile columns.
-        const std::int32_t w = c.type == kImageBlackWhite1 ? 1700 : 340,
-                           h = c.type == kImageBlackWhite1 ? 1500 : 720;
+        const std::int32_t h = c.type == kImageBlackWhite1 ? 1500 : 720;
         ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
-          PixelImage dst(c.type, w, h, storage);
+          PixelImage dst(c.type, 340, h, storage);
           EXPECT_TRUE(dst.created);
           dst.Fill([](int x, int y, int b) { return std::uint8_t(x + 5 * y + 11 * b + 1); });
           RIPSetStretchMode(&rs, bilinear ? kStretchBilinear : kStretchNearest);
