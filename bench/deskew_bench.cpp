@@ -1,6 +1,6 @@
 // Rotation by three shears of a large grey image and the deskew of a scanned A4 page against
-// leptonica on the same pixels, leptonica on the calling thread; the rotation also with rip on
-// one thread. The angles each side finds for the page go to stderr.
+// leptonica on the same pixels, leptonica on the calling thread, rip at its default threads and
+// on one. The angles each side finds for the page go to stderr.
 //
 // The deskew sweep reads the pages that tools/deskew_sweep.py makes (RIP_DESKEW_PAGES, else
 // build/deskew_pages): set in a real font in five layouts at 150 and 300 dots per inch, 1-bit
@@ -8,11 +8,13 @@
 // the share of whole-degree pages measured exactly and the worst error go to stderr per layout,
 // resolution and depth, and into the rows' counters.
 #include <leptonica/allheaders.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,9 +44,16 @@ WAppColorInfo* ColorInfo() {
   return &info;
 }
 
-// The library with its colour context, started once for the whole run.
+// The library with its colour context and a tile store, started once for the whole run. Other
+// benches start a store too and leave it running: each row here runs with one, whatever ran
+// before it, as a drawing program runs the library.
 bool Started() {
-  static const bool started = RIPInitializeEx(&ColorInfo) != 0;
+  static const bool started = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rip-deskew-bench-XXXXXX").string();
+    static const std::string swap = mkdtemp(pattern.data()) ? pattern : "/tmp";
+    return RIPInitializeEx(&ColorInfo) &&
+           RIPInitializeTileManager(20, 0, 65536, 16, 0, swap.c_str(), nullptr, nullptr);
+  }();
   return started;
 }
 constexpr uint32_t k300Dpi = 300 * 39370;
@@ -231,7 +240,7 @@ void SweepCounters(benchmark::State& s, const Tally& tally) {
 }
 
 void Register() {
-  // leptonica works on one thread in both rows; rip at its default threads, then on one.
+  // leptonica works on one thread in every row; rip at its default threads, then on one.
   for (const bool one_thread : {false, true}) {
     rip_bench::RegisterPair(
         std::string("rotation by shears 7 degrees, 4096^2 grey, whole pixels") +
@@ -262,38 +271,40 @@ void Register() {
         });
   }
 
-  rip_bench::RegisterPair(
-      "deskew, A4 1-bit page at 300 dpi turned 4 degrees", 1.0, "leptonica",
-      [](benchmark::State& s) {
-        if (!Started()) return s.SkipWithError("rip did not start");
-        static Page page(4.0);
-        _tag_RS* rs = RIPCreateRS();
-        CLR_COLORSPEC low{}, high{};
-        low.model = high.model = kColorModelRgb;
-        low.format = high.format = kColorSpecFormat;
-        low.components.bytes[0] = low.components.bytes[1] = low.components.bytes[2] = 200;
-        high.components.bytes[0] = high.components.bytes[1] = high.components.bytes[2] = 255;
-        int32_t angle = 0;
-        if (!rip::MeasurePageSkew(*rs, *page.image, low, high, angle)) return s.SkipWithError("rip failed");
-        std::fprintf(stderr, "deskew: rip finds %d degrees\n", angle);
-        for (auto _ : s) {
-          _rimage* out = RIPDeskewImage(rs, page.image.get(), &low, &high);
-          if (!out) s.SkipWithError("rip failed");
-          RIPDestroyImage(out);
-        }
-        RIPDestroyRS(rs);
-      },
-      [](benchmark::State& s) {
-        static Page page(4.0);
-        l_float32 angle = 0, confidence = 0;
-        pixFindSkew(page.pix.get(), &angle, &confidence);
-        std::fprintf(stderr, "deskew: leptonica finds %.2f degrees (confidence %.2f)\n", double(angle),
-                     double(confidence));
-        for (auto _ : s) {
-          Pix out(pixDeskew(page.pix.get(), 0));
-          if (!out) s.SkipWithError("leptonica failed");
-        }
-      });
+  for (const bool one_thread : {false, true}) {
+    rip_bench::RegisterPair(
+        std::string("deskew, A4 1-bit page at 300 dpi turned 4 degrees") + (one_thread ? ", one thread" : ""),
+        1.0, "leptonica",
+        rip_bench::RipOn(
+            [](benchmark::State& s) {
+              if (!Started()) return s.SkipWithError("rip did not start");
+              static Page page(4.0);
+              _tag_RS* rs = RIPCreateRS();
+              const CLR_COLORSPEC low = PaperLow(), high = PaperHigh();
+              int32_t angle = 0;
+              if (!rip::MeasurePageSkew(*rs, *page.image, low, high, angle))
+                return s.SkipWithError("rip failed");
+              std::fprintf(stderr, "deskew: rip finds %d degrees\n", angle);
+              for (auto _ : s) {
+                _rimage* out = RIPDeskewImage(rs, page.image.get(), &low, &high);
+                if (!out) s.SkipWithError("rip failed");
+                RIPDestroyImage(out);
+              }
+              RIPDestroyRS(rs);
+            },
+            one_thread),
+        [](benchmark::State& s) {
+          static Page page(4.0);
+          l_float32 angle = 0, confidence = 0;
+          pixFindSkew(page.pix.get(), &angle, &confidence);
+          std::fprintf(stderr, "deskew: leptonica finds %.2f degrees (confidence %.2f)\n", double(angle),
+                       double(confidence));
+          for (auto _ : s) {
+            Pix out(pixDeskew(page.pix.get(), 0));
+            if (!out) s.SkipWithError("leptonica failed");
+          }
+        });
+  }
 
   // The timed pages: one a layout, resolution and depth at 7 degrees, measured one after another,
   // rip with its pool and on one thread; leptonica measures on the calling thread.

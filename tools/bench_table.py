@@ -18,6 +18,7 @@ def main(path: str) -> int:
         results = json.load(handle)["benchmarks"]
     rows = {}
     order = []
+    skipped = {}
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
     for result in results:
         if result.get("run_type") == "aggregate":
@@ -27,6 +28,11 @@ def main(path: str) -> int:
         if workload not in rows:
             rows[workload] = {}
             order.append(workload)
+        # A row that could not run (its input missing, a side failing) says why instead of timing.
+        reason = result.get("error_message") or result.get("skip_message")
+        if result.get("error_occurred") or reason:
+            skipped.setdefault(workload, reason or "skipped")
+            continue
         time_ns = result["real_time"] * scale[result.get("time_unit", "ns")]
         # Repetitions of one workload: the fastest is the least disturbed by other work.
         previous = rows[workload].get(who)
@@ -36,6 +42,9 @@ def main(path: str) -> int:
     print("|---|---|---|---|---|")
     for workload in order:
         entry = rows[workload]
+        if workload in skipped:
+            print(f"| {workload} | skipped: {skipped[workload]} | | | |")
+            continue
         rip = entry.get("rip")
         peers = [(k, v) for k, v in entry.items() if k.startswith("peer:")]
         if not rip or not peers:

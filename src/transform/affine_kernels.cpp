@@ -60,34 +60,14 @@ bool TrimToSource(const AFFINEROWARGS& a, std::int32_t& first, std::int32_t& las
   return first <= last;
 }
 
-// Nearest neighbour: each column inside the source takes the pixel under its position, moved
-// by `copy`(destination byte, its column, source byte, its column).
-template <class Copy>
-bool Nearest(const AFFINEROWARGS& a, Copy copy) {
-  std::int32_t first, last;
-  if (!TrimToSource(a, first, last)) return true;
-  PixelCursor source(*a.source, kLockRead);
-  PixelCursor destination(*a.destination, kLockReadWrite);
-  std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
-  std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
-  for (std::int32_t c = first; c <= last; ++c, x += a.dx, y += a.dy) {
-    const std::int32_t sx = IntegerPart(x), dx = c + a.column_offset;
-    const std::uint8_t* from = source.At(sx, IntegerPart(y));
-    std::uint8_t* to = destination.At(dx, a.row);
-    if (!from || !to) return false;
-    copy(to, dx - destination.Held()->rect.left, from, sx - source.Held()->rect.left);
-  }
-  return ReleaseBoth(source, destination);
-}
-
 // Whole-byte pixels: the destination's address is found once for each run of columns within one
 // of its tiles, and steps a pixel a column.
 template <int kBytes>
 bool NearestBytes(const AFFINEROWARGS& a) {
   std::int32_t first, last;
   if (!TrimToSource(a, first, last)) return true;
-  PixelCursor source(*a.source, kLockRead);
-  PixelCursor destination(*a.destination, kLockReadWrite);
+  TileCursorPair& source = a.cursors->source;
+  PixelCursor& destination = a.cursors->destination;
   std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
   std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
   for (std::int32_t c = first; c <= last;) {
@@ -116,18 +96,81 @@ bool NearestBytes(const AFFINEROWARGS& a) {
       std::memcpy(to, from, kBytes);
     }
   }
-  return ReleaseBoth(source, destination);
+  return true;
 }
 
-// Bits, most significant first; used in both samplings. A cursor points at the byte that holds
-// a pixel, and the column within its tile tells the bit.
+// How many columns, at most `limit`, from a sample at `p` that moves by `d` a column keep its
+// whole part within [lo, hi]; the first does.
+std::int64_t StepsWithin(std::int64_t p, std::int64_t d, std::int32_t lo, std::int32_t hi,
+                         std::int64_t limit) {
+  if (d > 0) return std::min(limit, ((std::int64_t(hi) + 1) * kAffineUnit - p + d - 1) / d);
+  if (d < 0) return std::min(limit, (p - std::int64_t(lo) * kAffineUnit) / -d + 1);
+  return limit;
+}
+
+// Bits, most significant first; used in both samplings. A pixel's bit is told by its column
+// within its tile. The bits of a destination byte are gathered and stored together; the
+// columns of the row that the span leaves out keep theirs. Each run of columns whose samples
+// stay in one source tile is read without a test a column.
 bool NearestBits(const AFFINEROWARGS& a) {
-  return Nearest(
-      a, [](std::uint8_t* to, std::int32_t to_column, const std::uint8_t* from, std::int32_t from_column) {
-        const bool set = (*from >> (7 - from_column % 8)) & 1;
-        const auto mask = std::uint8_t(0x80 >> (to_column % 8));
-        *to = std::uint8_t(set ? *to | mask : *to & ~mask);
-      });
+  std::int32_t first, last;
+  if (!TrimToSource(a, first, last)) return true;
+  TileCursorPair& source = a.cursors->source;
+  PixelCursor& destination = a.cursors->destination;
+  const std::int64_t dx = a.dx, dy = a.dy;
+  const std::int32_t offset = a.column_offset;
+  std::int64_t x = a.x + std::int64_t(first - a.first) * dx;
+  std::int64_t y = a.y + std::int64_t(first - a.first) * dy;
+  for (std::int32_t c = first; c <= last;) {
+    std::uint8_t* to = destination.At(c + offset, a.row);
+    if (!to) return false;
+    const TILE& written = *destination.Held();
+    const std::int32_t run_last = std::min<std::int64_t>(last, std::int64_t(written.rect.right) - offset);
+    std::uint32_t bit = std::uint32_t(c + offset - written.rect.left) % 8;
+    std::uint32_t mask = 0, bits = 0;
+    while (c <= run_last) {
+      const std::int32_t sx = IntegerPart(x), sy = IntegerPart(y);
+      if (!source.At(sx, sy)) {
+        if (mask) *to = std::uint8_t((*to & ~mask) | bits);
+        return false;
+      }
+      const TILE& tile = *source.Held();
+      const RRECT held = tile.rect;
+      const std::uint8_t* const base = tile.data;
+      const std::int64_t row_bytes = tile.bytes_per_row;
+      std::int64_t n = StepsWithin(x, dx, held.left, held.right, run_last - c + 1);
+      n = StepsWithin(y, dy, held.bottom, held.top, n);
+      c += std::int32_t(n);
+      const auto sample = [&](std::int64_t sx, std::int64_t sy) {
+        const auto column = std::uint32_t(IntegerPart(sx) - held.left);
+        const std::uint8_t byte = base[(IntegerPart(sy) - held.bottom) * row_bytes + (column >> 3)];
+        return std::uint32_t(byte >> (7 - column % 8)) & 1u;
+      };
+      for (; n > 0 && bit != 0; --n, x += dx, y += dy) {
+        const std::uint32_t m = 0x80u >> bit;
+        mask |= m;
+        bits |= sample(x, y) * m;
+        if (++bit == 8) {
+          *to = std::uint8_t((*to & ~mask) | bits);
+          ++to, bit = 0, mask = bits = 0;
+        }
+      }
+      // Whole destination bytes, each stored once.
+      for (; n >= 8; n -= 8) {
+        std::uint32_t whole = 0;
+        for (int k = 0; k < 8; ++k, x += dx, y += dy) whole |= sample(x, y) << (7 - k);
+        *to++ = std::uint8_t(whole);
+      }
+      for (; n > 0; --n, x += dx, y += dy) {
+        const std::uint32_t m = 0x80u >> bit;
+        mask |= m;
+        bits |= sample(x, y) * m;
+        ++bit;
+      }
+    }
+    if (mask) *to = std::uint8_t((*to & ~mask) | bits);
+  }
+  return true;
 }
 
 // Channel values of plain pixels: bytes or 16-bit words.
@@ -180,16 +223,16 @@ class BilinearRow {
       : a_(a),
         layout_(layout),
         alpha_(a.source->alpha),
-        source_(*a.source, kLockRead),
-        neighbour_(*a.source, kLockRead),
-        destination_(*a.destination, kLockReadWrite) {
+        source_(a.cursors->source),
+        neighbour_(a.cursors->neighbour),
+        destination_(a.cursors->destination) {
     bounds_ = RRECT{0, a.source->height - 1, a.source->width - 1, 0};
     if (alpha_) {
       alpha_origin_x_ = a.source->alpha_rect.left;
       alpha_origin_y_ = a.source->alpha_rect.bottom;
       const RRECT placed = a.source->alpha_rect;
       empty_ = !IntersectRect(bounds_, placed, bounds_);
-      alpha_cursor_.emplace(*alpha_, kLockRead);
+      alpha_cursor_ = &a.cursors->alpha;
     }
   }
 
@@ -208,10 +251,7 @@ class BilinearRow {
       if (!Column(c + a_.column_offset, x, y)) return false;
       ++c, x += a_.dx, y += a_.dy;
     }
-    bool ok = source_.Release();
-    ok = neighbour_.Release() && ok;
-    if (alpha_cursor_) ok = alpha_cursor_->Release() && ok;
-    return destination_.Release() && ok;
+    return true;
   }
 
  private:
@@ -458,10 +498,10 @@ class BilinearRow {
   const AFFINEROWARGS& a_;
   const Layout& layout_;
   _rimage* alpha_;
-  PixelCursor source_;     // the tile under the lower-left neighbour
-  PixelCursor neighbour_;  // the tiles of single neighbours
-  PixelCursor destination_;
-  std::optional<PixelCursor> alpha_cursor_;
+  TileCursorPair& source_;  // the tiles under the lower-left neighbours
+  PixelCursor& neighbour_;  // the tiles of single neighbours
+  PixelCursor& destination_;
+  PixelCursor* alpha_cursor_ = nullptr;
   RRECT bounds_{};
   std::int32_t alpha_origin_x_ = 0, alpha_origin_y_ = 0;
   bool empty_ = false;

@@ -6,11 +6,62 @@
 #include <cstdint>
 
 #include "rip/image.h"
+#include "tiles/tile_walk.h"
 
 namespace rip {
 
 inline constexpr std::int32_t kAffineUnit = 16384;  // the fixed-point one: 14 fraction bits
 inline constexpr int kAffineFractionBits = 14;
+
+// A cursor that holds two tiles: the rows of a band cross the same tile edge one after another,
+// and each would otherwise lock again the tile that the row before had just left.
+class TileCursorPair {
+ public:
+  TileCursorPair(_rimage& image, std::uint32_t mode) : cursors_{{image, mode}, {image, mode}} {}
+
+  // The byte holding pixel (x, y), or null outside the image or when its tile cannot be locked.
+  // A tile that neither holds takes the place of the one used longer ago.
+  std::uint8_t* At(std::int32_t x, std::int32_t y) {
+    if (!Holds(cursors_[last_], x, y)) last_ ^= 1;
+    return cursors_[last_].At(x, y);
+  }
+  // The tile of the last pixel found, held locked.
+  const TILE* Held() const { return cursors_[last_].Held(); }
+  bool Release() { return ReleaseBoth(cursors_[0], cursors_[1]); }
+
+ private:
+  static bool Holds(const PixelCursor& cursor, std::int32_t x, std::int32_t y) {
+    const TILE* tile = cursor.Held();
+    return tile && x >= tile->rect.left && x <= tile->rect.right && y >= tile->rect.bottom &&
+           y <= tile->rect.top;
+  }
+
+  PixelCursor cursors_[2];
+  int last_ = 0;
+};
+
+// The tiles the kernels hold locked from one row to the next: a lock of a store's tile takes
+// the store's lock, which tasks would otherwise contend for at every row. The driver releases
+// them before it reports progress.
+struct AffineCursors {
+  AffineCursors(_rimage& source, _rimage& destination)
+      : source(source, kLockRead),
+        neighbour(source, kLockRead),
+        destination(destination, kLockReadWrite),
+        alpha(source.alpha ? *source.alpha : source, kLockRead) {}
+  // Unlocks every held tile; false when an unlock failed.
+  bool Release() {
+    bool ok = source.Release();
+    ok = neighbour.Release() && ok;
+    ok = alpha.Release() && ok;
+    return destination.Release() && ok;
+  }
+
+  TileCursorPair source;  // the tiles under the columns' samples (their lower-left neighbours)
+  PixelCursor neighbour;  // the tiles of single neighbours
+  PixelCursor destination;
+  PixelCursor alpha;  // of the source's alpha image, where it has one (else never used)
+};
 
 // What the driver hands a kernel for one row. Positions are source pixels in 14-bit fixed
 // point, measured from the source's lower-left corner; for bilinear sampling they are already
@@ -31,6 +82,7 @@ struct AFFINEROWARGS {
   // The background as pixel bytes of the destination's type (blue, green, red for a paletted
   // image, whose kernel never reads it); read by the bilinear kernels only.
   const std::uint8_t* background;
+  AffineCursors* cursors;  // of this source and destination, left holding their tiles
 };
 
 // Fills the span of one row. False when a tile of its own walk could not be found, locked or

@@ -60,6 +60,20 @@ void TrimUnchangedEnds(LineBuffers& line, const std::uint8_t* fill, std::int32_t
   line.count = hi - lo;
 }
 
+// The lines of a band. Columns go sixteen at a time, as their turns in lanes take them. Each
+// tile under a band of rows is locked once for all its rows, and a lock in a tile store takes
+// the store's one lock, which the tasks contend for: rows go in bands as tall as the new
+// image's tiles (or an even share of them) while their buffers stay within a few megabytes.
+std::int64_t LinesInBand(const ShearCall& c) {
+  if (!c.horizontal) return kColumnBand;
+  constexpr std::int64_t kBandBytes = std::int64_t{2} << 20;
+  const std::int64_t line_bytes = (c.length + c.wide + 3) * (c.layout.PixelBytes() + 1) * 2;
+  const std::int64_t fits = std::clamp<std::int64_t>(kBandBytes / line_bytes, kColumnBand, kMostRowBand);
+  const std::int64_t tile = c.made.memory_type == kMemoryTiled ? c.made.tile_height : kMostRowBand;
+  if (tile > kMostRowBand) return fits;
+  return std::max<std::int64_t>(1, tile / ((tile + fits - 1) / fits));
+}
+
 // Lines [first, last] of the pass, a band of neighbouring lines at a time. Each line is read,
 // filtered and written on its own, so any cut of the lines gives the same pixels.
 std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t last, const _tag_RS* rs) {
@@ -67,7 +81,7 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
   const std::int64_t length = c.length;
   const std::int32_t b = layout.PixelBytes();
   const bool area = c.table != nullptr;
-  const std::int64_t band = kColumnBand;
+  const std::int64_t band = LinesInBand(c);
   std::vector<double> weights;
   std::vector<LineBuffers> buffers;
   try {

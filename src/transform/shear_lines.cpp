@@ -72,7 +72,7 @@ std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
     std::int32_t next = i + 1;
     while (next < n && (std::int64_t(j0) + next) / tile_height == tile_row) ++next;
     // Their runs, clipped to the image, by where they start.
-    std::int32_t order[kColumnBand];
+    std::int32_t order[kMostRowBand];
     std::int32_t runs = 0;
     for (std::int32_t k = i; k < next; ++k) {
       const LineBuffers& line = lines[std::size_t(k)];

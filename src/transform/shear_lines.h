@@ -13,6 +13,8 @@ namespace rip::shear {
 
 // The most neighbouring columns that move together.
 inline constexpr std::int64_t kColumnBand = 16;
+// The most neighbouring rows that move together.
+inline constexpr std::int64_t kMostRowBand = 256;
 
 // The pixel a solid tile stands for.
 bool TileColorPixel(const CLR_COLORSPEC& spec, std::uint8_t* pixel);

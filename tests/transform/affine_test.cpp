@@ -242,6 +242,40 @@ TEST_F(AffineTest, WideDestinationsMatchTheModelAcrossColumnBlocks) {
   }
 }
 
+// A 1-bit row is read a run of columns at a time while its samples stay in one source tile.
+// Turns whose samples cross the source's tile edges in each of the four diagonal directions,
+// onto a destination of two tile edges whose clip rectangle starts and ends its rows inside
+// a byte, must give the model's bits.
+TEST_F(AffineTest, OneBitRowsMatchTheModelAcrossSourceTileEdges) {
+  // The turns take source pixel (850, 682), by a tile edge, to destination pixel (950, 150);
+  // the shear steps half a source column a column, from source column 0 at destination column
+  // 100, so that its samples meet the source's tile edge at column 768 exactly, inside a
+  // destination tile.
+  const MATRIX matrices[] = {Rotation(11, 1.2, 105, -848), Rotation(169, 1.2, 2107, 759),
+                             Rotation(191, 1.2, 1795, 1148), Rotation(-11, 1.2, -207, -459),
+                             Matrix(2, 0, 100.5, 0.5, 1, -916)};
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    PixelImage source(kImageBlackWhite1, 1700, 800, storage);
+    ASSERT_TRUE(source.created);
+    source.Fill(Pattern);
+    const std::vector<std::uint8_t> src = source.Pixels();
+    const Model model{source, src, 0, 1, 0, std::vector<std::uint8_t>(8)};
+    for (const MATRIX& m : matrices) {
+      PixelImage dst(kImageBlackWhite1, 1900, 300, storage);
+      ASSERT_TRUE(dst.created);
+      dst.Fill(Old);
+      dst.image.clip_rect = RRECT{3, 296, 1893, 1};
+      _tag_RS* rs = RIPCreateRS();
+      const RRECT rect{0, 299, 1899, 0};
+      const std::vector<std::uint8_t> expected = Expected(model, dst, m, rect, false);
+      ASSERT_FALSE(expected == dst.Pixels());
+      EXPECT_EQ(RIPAffineDistortEx(rs, &source.image, &dst.image, &rect, nullptr, m), 1);
+      EXPECT_TRUE(dst.Pixels() == expected) << "storage " << storage << " m0 " << m.m[0] << " m3 " << m.m[3];
+      RIPDestroyRS(rs);
+    }
+  }
+}
+
 // Turns through the exact matrices of the whole image.
 std::vector<std::uint8_t> TurnedBy(PixelImage& source, const MATRIX& m, std::int32_t w, std::int32_t h) {
   PixelImage dst(source.image.type, w, h);

@@ -14,8 +14,10 @@
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
+#include "rip/tasks.h"
 #include "rip/transform.h"
 #include "support/library_start.h"
+#include "support/small_pieces.h"
 #include "transform/deskew/deskew_detector.h"
 #include "transform/deskew_pages.h"
 #include "transform/transform_fixture.h"
@@ -267,6 +269,43 @@ TEST_F(DeskewTest, DeskewTurnsThePageBackAndLeavesTheCallersSettings) {
     EXPECT_EQ(RIPGetStretchMode(rs.get()), kStretchCubic);
     EXPECT_EQ(Pixels(*image), before);
     EXPECT_EQ(MeasuredSkew(*straight), 0) << "type " << type;
+  }
+}
+
+// The measurement's angles and the turn go to tasks: at thread limits of 1, 2, 3 and the
+// processor count the projection reads the angle of one task, and a page comes back with the
+// bytes of one task (which the corners alone could give).
+TEST_F(DeskewTest, DeskewInTasksGivesTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  const TextPage page = MakeTextPage(1200, 1500, 13);
+  const ImageHandle reduced = ReducedPage(page, 5);
+  const auto projection = [&] {
+    DeskewDetector detector;
+    EXPECT_TRUE(detector.MeasureProjectionAngle(*reduced));
+    return detector.projection_angle;
+  };
+  ASSERT_EQ(MTSetThreadLimit(0, kThreadModeOversubscribe), kTaskOk);
+  const std::int32_t alone = projection();
+  EXPECT_NEAR(alone, 5, 1);
+  for (const std::int32_t limit : {1, 2, 3, std::int32_t(MTGetCPUCount())}) {
+    ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    EXPECT_EQ(projection(), alone) << "limit " << limit;
+  }
+  for (const IMAGETYPE type : {kImageBlackWhite1, kImageGray8}) {
+    const ImageHandle image = PageImage(type, RenderTurned(page, 5), page.width, page.height);
+    RenderStateHandle rs(RIPCreateRS());
+    ASSERT_EQ(MTSetThreadLimit(0, kThreadModeOversubscribe), kTaskOk);
+    const ImageHandle alone(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(MeasuredSkew(*alone), 0) << "type " << type;
+    const std::vector<std::uint8_t> want = Pixels(*alone);
+    for (const std::int32_t limit : {1, 2, 3, std::int32_t(MTGetCPUCount())}) {
+      ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      const ImageHandle turned(RIPDeskewImage(rs.get(), image.get(), &kPaperLow, &kPaperHigh));
+      ASSERT_NE(turned, nullptr);
+      EXPECT_TRUE(Pixels(*turned) == want) << "type " << type << " limit " << limit;
+    }
+    MTSetThreadLimit(-1, kThreadModeOversubscribe);
   }
 }
 

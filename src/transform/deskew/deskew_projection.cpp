@@ -10,8 +10,10 @@
 
 #include "core/handles.h"
 #include "core/saturate.h"
+#include "core/task_split.h"
 #include "rip/convert.h"
 #include "rip/image.h"
+#include "rip/tasks.h"
 #include "transform/deskew/deskew_detector.h"
 
 namespace rip {
@@ -77,25 +79,32 @@ std::vector<std::pair<std::int32_t, std::int32_t>> RunStarts(const BitRows& bits
   return starts;
 }
 
-// Scores every angle by how unevenly the run starts fall on the lines of that angle a pixel
-// apart that cross the image (the variance of the lines' counts); the best angle and its
-// score's ratio to the mean score. `across` is the coordinate that a line keeps, `along` the
-// one it runs over; a line moves by tan(angle) across for each pixel along, `lean` giving the
-// sign.
-bool BestAngle(const std::vector<std::pair<std::int32_t, std::int32_t>>& starts, std::int32_t along_size,
-               std::int32_t across_size, double lean, bool rows, std::int32_t& angle, double& ratio) {
+using RunStartList = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// What the angles' scores are worked out from, and their scores. `across` is the coordinate that
+// a line keeps, `along` the one it runs over; a line moves by tan(angle) across for each pixel
+// along, `lean` giving the sign.
+struct AngleScores {
+  const RunStartList& starts;
+  std::int32_t along_size, across_size;
+  double lean;
+  bool rows;
+  std::array<double, kAngles> score{};
+};
+
+// The scores of angles [first, last]: how unevenly the run starts fall on the lines of that
+// angle a pixel apart that cross the image (the variance of the lines' counts).
+void ScoreAngles(AngleScores& w, std::int32_t first, std::int32_t last) {
   const AngleTables& tables = Tables();
   std::vector<std::int32_t> counts;
-  double best = -1.0, total = 0.0;
-  std::int32_t best_index = 0;
-  for (std::int32_t i = 0; i < kAngles; ++i) {
-    const double slope = lean * tables.sine[std::size_t(i)] / tables.cosine[std::size_t(i)];
-    const double reach = (along_size - 1) * slope;
+  for (std::int32_t i = first; i <= last; ++i) {
+    const double slope = w.lean * tables.sine[std::size_t(i)] / tables.cosine[std::size_t(i)];
+    const double reach = (w.along_size - 1) * slope;
     const double low = std::min(0.0, -reach);
-    const std::size_t lines = std::size_t(std::floor(across_size - 1 + std::max(0.0, -reach) - low)) + 1;
+    const std::size_t lines = std::size_t(std::floor(w.across_size - 1 + std::max(0.0, -reach) - low)) + 1;
     counts.assign(lines, 0);
-    for (const auto& [x, y] : starts) {
-      const std::int32_t a = rows ? x : y, c = rows ? y : x;
+    for (const auto& [x, y] : w.starts) {
+      const std::int32_t a = w.rows ? x : y, c = w.rows ? y : x;
       ++counts[std::min(lines - 1, std::size_t(std::floor(c - a * slope - low)))];
     }
     double sum = 0.0;
@@ -103,7 +112,37 @@ bool BestAngle(const std::vector<std::pair<std::int32_t, std::int32_t>>& starts,
     const double mean = sum / double(lines);
     double squares = 0.0;
     for (const std::int32_t n : counts) squares += (n - mean) * (n - mean);
-    const double score = squares / double(lines);
+    w.score[std::size_t(i)] = squares / double(lines);
+  }
+}
+
+bool ScorePiece(void* context, const RRECT& piece, _tag_RS&) {
+  ScoreAngles(*static_cast<AngleScores*>(context), piece.left, piece.right);
+  return true;
+}
+
+// The best angle and its score's ratio to the mean score. Each angle is scored on its own, runs
+// of angles in tasks where the pool lends them; the scores are then taken in order, so the
+// answer is that of one task.
+bool BestAngle(const RunStartList& starts, std::int32_t along_size, std::int32_t across_size, double lean,
+               bool rows, std::int32_t& angle, double& ratio) {
+  AngleScores w{starts, along_size, across_size, lean, rows};
+  // A run start costs a few nanoseconds an angle (a floor and a scattered count).
+  constexpr std::int64_t kLeastPieceStarts = std::int64_t{1} << 16;
+  const int pieces =
+      std::min(SplitPieceCount(std::int64_t(starts.size()) * kAngles, kLeastPieceStarts), kAngles);
+  bool scored = false;
+  if (pieces > 1) {
+    RRECT parts[kMostPieces];
+    for (int k = 0; k < pieces; ++k)
+      parts[k] = RRECT{kAngles * k / pieces, 0, kAngles * (k + 1) / pieces - 1, 0};
+    scored = RunRectPieces(pieces, parts, nullptr, ScorePiece, &w) == kTaskOk;
+  }
+  if (!scored) ScoreAngles(w, 0, kAngles - 1);
+  double best = -1.0, total = 0.0;
+  std::int32_t best_index = 0;
+  for (std::int32_t i = 0; i < kAngles; ++i) {
+    const double score = w.score[std::size_t(i)];
     total += score;
     if (score > best) best = score, best_index = i;
   }
