@@ -132,11 +132,7 @@ TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
     WriteAll(*soft, input);
     return c.run(nullptr, soft.get()) == 1 ? ReadAll(*soft) : std::vector<std::uint8_t>{};
   };
-  // Feathering inwards or both ways needs more of the store than this one has, on either road.
-  std::vector<Case> cases = Cases();
-  std::erase_if(cases, [](const Case& c) {
-    return c.name.starts_with("feather mode 0") || c.name.starts_with("feather mode 1");
-  });
+  const std::vector<Case> cases = Cases();
   std::vector<std::vector<std::uint8_t>> want;
   for (const Case& c : cases) {
     want.push_back(filter(c));
