@@ -91,6 +91,19 @@ bool FillsWithZeros(const _rimage& image, const CLR_COLORSPEC& color) {
   return std::all_of(std::begin(probe), std::end(probe), [](std::uint8_t b) { return b == 0; });
 }
 
+// Makes the one tile of an image held in one block, whose grid of one row was just allocated,
+// the whole image over `data`.
+void SetOneBlockTile(_rimage& image, std::uint8_t* data) {
+  TILE& tile = image.tiles[0][0];
+  tile.data = data;
+  tile.rect = RRECT{0, image.height - 1, image.width - 1, 0};
+  tile.bytes_per_row = image.bytes_per_line;
+  tile.image_type = image.type;
+  image.tile_width = image.width;
+  image.tile_height = image.height;
+  image.tile_columns = image.tile_rows = 1;
+}
+
 bool CreateOneBlock(_rimage& image, const CLR_COLORSPEC* start_color) {
   if (image.data_size > kMaxBlockBytes) return false;
   image.tiles = AllocateTileRows(1);
@@ -110,14 +123,7 @@ bool CreateOneBlock(_rimage& image, const CLR_COLORSPEC* start_color) {
     return false;
   }
   image.memory_type = kMemoryOwnedBlock;
-  TILE& tile = image.tiles[0][0];
-  tile.data = data;
-  tile.rect = RRECT{0, image.height - 1, image.width - 1, 0};
-  tile.bytes_per_row = image.bytes_per_line;
-  tile.image_type = image.type;
-  image.tile_width = image.width;
-  image.tile_height = image.height;
-  image.tile_columns = image.tile_rows = 1;
+  SetOneBlockTile(image, data);
   if (WTileManager* manager = TileManager()) {
     CriticalSectionLock guard(*manager);
     manager->memory->AddUntiledBytes(image.data_size);
@@ -303,14 +309,7 @@ bool AttachImageBuffer(_rimage& image, std::uint8_t* buffer, bool owned) {
     image.tiles = nullptr;
     return false;
   }
-  TILE& tile = image.tiles[0][0];
-  tile.data = buffer;
-  tile.rect = RRECT{0, image.height - 1, image.width - 1, 0};
-  tile.bytes_per_row = image.bytes_per_line;
-  tile.image_type = image.type;
-  image.tile_width = image.width;
-  image.tile_height = image.height;
-  image.tile_columns = image.tile_rows = 1;
+  SetOneBlockTile(image, buffer);
   image.memory_type = owned ? kMemoryOwnedBlock : kMemoryExternalBlock;
   if (owned) {
     if (WTileManager* manager = TileManager()) {

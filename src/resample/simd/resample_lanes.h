@@ -33,6 +33,7 @@
 #include "resample/simd/alpha_linear_lanes.h"
 #include "resample/simd/cubic_lanes.h"
 #include "resample/simd/exact_area_lanes.h"
+#include "resample/simd/float_area_lanes.h"
 #include "resample/simd/float_lanes.h"
 #include "resample/simd/float_linear_lanes.h"
 #include "resample/simd/linear_lanes.h"
