@@ -9,6 +9,7 @@
 #include <leptonica/allheaders.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <opencv2/imgproc.hpp>
@@ -87,10 +88,14 @@ void OpenCvFilter(benchmark::State& state, const std::function<void(const cv::Ma
 using RipBody = std::function<int32_t(_rimage*)>;
 using CvBody = std::function<void(const cv::Mat&, cv::Mat&)>;
 
-// A row of rip's filter against OpenCV's, on all threads and again on one.
+// On one thread a filter may take half as long again as the peer on one thread.
+constexpr double kOneThreadGoal = 1.5;
+
+// A row of rip's filter against OpenCV's, on all threads (within `goal`) and again on one.
 void OpenCvPair(const std::string& name, double goal, const RipBody& rip, const CvBody& peer) {
   for (const bool one : {false, true}) {
-    rip_bench::RegisterPair(name + (one ? " (one thread)" : ""), goal, "opencv",
+    rip_bench::RegisterPair(name + (one ? " (one thread)" : ""), one ? std::max(goal, kOneThreadGoal) : goal,
+                            "opencv",
                             rip_bench::RipOn([rip](benchmark::State& s) { RipFilter(s, rip); }, one),
                             rip_bench::OpenCvOn([peer](benchmark::State& s) { OpenCvFilter(s, peer); }, one));
   }

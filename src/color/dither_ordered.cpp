@@ -135,23 +135,8 @@ OrderedBitChunk ChooseBitChunk() {
 
 template <Source kSource>
 bool OrderedBitRows(DitherRows a) {
-  const ORDEREDDITHER& descriptor = OrderedDescriptor(*a.mode);
-  const int side = descriptor.side;
-  const std::int32_t levels = descriptor.levels;
-  const std::int32_t intensity = dither::Intensity(a.rs);
-  // Without a render state the mode of the object picks the formula.
-  const bool ordered = a.rs != nullptr ? a.rs->render_type == kRenderTypeOrdered : a.mode->mode == 3;
-  constexpr bool kGray = kSource == Source::kGray;
   std::array<std::int32_t, 256> thresholds{};
-  for (int k = 0; k < side * side; ++k) {
-    const std::int32_t m = descriptor.matrix[k];
-    if (ordered) {
-      thresholds[k] = kGray ? (m * intensity * 254 / levels + (100 - intensity) * 127) / 100
-                            : (m * intensity * 2540 / levels + (100 - intensity) * 1275) / 100;
-    } else {
-      thresholds[k] = kGray ? (256 / levels) * m : (2560 / levels) * m;
-    }
-  }
+  const int side = OrderedBitThresholds(*a.mode, a.rs, kSource == Source::kGray, thresholds);
   const Reader<kSource> read(a.src_palette);
   // The values lie in 0 ... 2550: a threshold held to -1 ... 2550 compares the same in 16 bits.
   std::array<std::int16_t, 256> sums{};
@@ -200,6 +185,26 @@ bool Nearest4Rows(DitherRows a) {
 }
 
 }  // namespace
+
+int OrderedBitThresholds(const DITHERRENDERMODE& mode, const _tag_RS* rs, bool gray,
+                         std::array<std::int32_t, 256>& thresholds) noexcept {
+  const ORDEREDDITHER& descriptor = OrderedDescriptor(mode);
+  const int side = descriptor.side;
+  const std::int32_t levels = descriptor.levels;
+  const std::int32_t intensity = dither::Intensity(rs);
+  // Without a render state the mode of the object picks the formula.
+  const bool ordered = rs != nullptr ? rs->render_type == kRenderTypeOrdered : mode.mode == 3;
+  for (int k = 0; k < side * side; ++k) {
+    const std::int32_t m = descriptor.matrix[k];
+    if (ordered) {
+      thresholds[k] = gray ? (m * intensity * 254 / levels + (100 - intensity) * 127) / 100
+                           : (m * intensity * 2540 / levels + (100 - intensity) * 1275) / 100;
+    } else {
+      thresholds[k] = gray ? (256 / levels) * m : (2560 / levels) * m;
+    }
+  }
+  return side;
+}
 
 bool DitherRgbRowTo16BitOrdered(const DitherRows& rows) noexcept {
   const DitherRows a = rows;

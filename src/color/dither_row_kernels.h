@@ -12,6 +12,7 @@
 // that a pixel's place in the matrix is its own row, wherever a caller cuts its blocks of rows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "color/dither_render_mode.h"
@@ -60,6 +61,11 @@ bool DitherGrayRowTo8BitOrderedLookup(const DitherRows& rows) noexcept;
 bool DitherRgbRowTo1BitOrdered(const DitherRows& rows) noexcept;
 bool DitherPalRowTo1BitOrdered(const DitherRows& rows) noexcept;
 bool DitherGrayRowTo1BitOrdered(const DitherRows& rows) noexcept;
+// The thresholds of those three under `mode` and `rs` (null: intensity 100, the formula of the
+// mode): entry row * side + column of the matrix, which a pixel's value (its grey, or 3R + 6G + B)
+// must pass for the pixel to be white. Answers the matrix's side.
+int OrderedBitThresholds(const DITHERRENDERMODE& mode, const _tag_RS* rs, bool gray,
+                         std::array<std::int32_t, 256>& thresholds) noexcept;
 
 // Error diffusion with the Floyd-Steinberg weights, carried in the error row.
 bool DitherRgbRowTo16BitError(const DitherRows& rows) noexcept;

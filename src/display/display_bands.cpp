@@ -10,7 +10,9 @@
 #include "core/handles.h"
 #include "display/band_plan.h"
 #include "display/checkerboard.h"
+#include "display/display_call.h"
 #include "display/display_correction.h"
+#include "display/tile_roads.h"
 #include "effects/tint.h"
 #include "platform/device.h"
 #include "rip/blit.h"
@@ -18,41 +20,11 @@
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
-#include "tiles/tile_walk.h"
 
 namespace rip::display {
 namespace {
 
 constexpr std::uint32_t kStretchColorOnColor = 3;
-
-std::uint32_t DeviceRop(const _tag_RS* rs) {
-  switch (rs ? RIPGetROP(rs) : 0) {
-    case kRopAnd:
-      return kSrcAnd;
-    case kRopOr:
-      return kSrcPaint;
-    case kRopXor:
-      return kSrcInvert;
-    case kRopAndNot:
-      return kSrcErase;
-    default:
-      return kSrcCopy;
-  }
-}
-
-struct Call {
-  _tag_RS* rs;       // the host's, for the raster operation and the colour context
-  _tag_RS* blit_rs;  // the blit's own: copy, opaque, the host's stretch mode
-  WAppColorInfo* info;
-  _RDISPLAY& record;
-  RDEVICE& device;
-  _rimage* image;
-  _rimage* alpha;
-  RRECT destination;
-  RRECT source;
-  std::int32_t alpha_x, alpha_y;  // where the alpha image's lower-left corner lies on `image`
-  _tag_RS* map;                   // the source mapped onto the destination: image pixels as device space
-};
 
 // Gives the image its own alpha image back; the call's goes back to the caller.
 void Reattach(_rimage* image, _rimage* old_alpha, RRECT old_rect) {
@@ -188,166 +160,6 @@ std::int32_t DrawBand(const Call& call, const BandPlan& plan, Band& band, std::i
   const std::uint32_t rop = DeviceRop(call.rs);
   if (rop == kSrcCopy) return SetDIBitsToDevice(call.device, x, y, w, h, 0, 0, 0, h, bits, header);
   return StretchDIBits(call.device, x, y, w, h, 0, 0, w, h, bits, header, rop);
-}
-
-// Whether the image can go to the device straight from its tiles: RGB at one to one, onto a
-// device that takes RGB as it stands, with nothing to tint, correct, dither or compose.
-bool StraightFromTiles(const Call& call) {
-  const RRECT& s = call.source;
-  const RRECT& d = call.destination;
-  const _RDISPLAY& record = call.record;
-  const bool one_to_one = s.right - s.left == d.right - d.left && s.top - s.bottom == d.bottom - d.top;
-  const bool inside =
-      s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
-  const bool direct =
-      record.depth == 24 || record.depth == 32 || (record.depth == 16 && RIPGetRenderMode(&record) == 1);
-  return (!call.info || !call.info->IsDisplayTransformActive()) &&
-         RIPGetImageType(call.image) == kImageRgb24 && one_to_one && inside && direct && !call.alpha &&
-         ChannelMaskCoversAll(*call.image, record.channel_mask);
-}
-
-// Each tile's part under the visible rectangle goes to the device from the tile's own rows.
-// Answers the last device call's rows, 0 when a lock or a device call fails.
-std::int32_t DrawTiles(const Call& call, const RRECT& visible) {
-  const RRECT& d = call.destination;
-  const RRECT& s = call.source;
-  // Device pixel (u, v) shows image pixel (s.left + u - d.left, s.top - (v - d.top)).
-  const RRECT area{s.left + visible.left - d.left, s.top - (visible.top - d.top),
-                   s.left + visible.right - d.left, s.top - (visible.bottom - d.top)};
-  const std::uint32_t rop = DeviceRop(call.rs);
-  std::int32_t answer = 0;
-  TileWalk walk(*call.image, area, kLockRead);
-  for (const TilePiece& piece : walk) {
-    const TILE& tile = *piece.tile;
-    // The whole tile is the bitmap: its rows are the tile's rows, so its width is what the
-    // tile's row stride holds.
-    BitmapInfoHeader header{};
-    header.size = sizeof header;
-    header.width = static_cast<std::int32_t>(tile.bytes_per_row / 3);
-    header.height = tile.rect.top - tile.rect.bottom + 1;
-    header.planes = 1;
-    header.bit_count = 24;
-    header.image_size = tile.bytes_per_row * static_cast<std::uint32_t>(header.height);
-    const RRECT& part = piece.rect;
-    const std::int32_t x = visible.left + part.left - area.left, y = visible.top + area.top - part.top;
-    const std::int32_t sx = part.left - tile.rect.left, sy = part.bottom - tile.rect.bottom;
-    answer = rop == kSrcCopy ? SetDIBitsToDevice(call.device, x, y, piece.Width(), piece.Height(), sx, sy, 0,
-                                                 header.height, tile.data, &header)
-                             : StretchDIBits(call.device, x, y, piece.Width(), piece.Height(), sx, sy,
-                                             piece.Width(), piece.Height(), tile.data, &header, rop);
-    if (!answer) break;
-  }
-  return walk.Succeeded() ? answer : 0;
-}
-
-// Whether the image can be reduced for a paletted device straight from its tiles: RGB at one to
-// one, nothing to tint, correct or compose, and a kernel whose output depends on the colour and
-// the place only, so the tiles can be taken in any order and cut anywhere. The rows go through a
-// strip of the budget's size, so a budget of less than one row takes the band loop.
-bool DitheredFromTiles(const Call& call, const BandPlan& plan, const RRECT& visible, std::int64_t budget) {
-  const RRECT& s = call.source;
-  const RRECT& d = call.destination;
-  const bool one_to_one = s.right - s.left == d.right - d.left && s.top - s.bottom == d.bottom - d.top;
-  const bool inside =
-      s.left >= 0 && s.bottom >= 0 && s.right < RIPGetWidth(call.image) && s.top < RIPGetHeight(call.image);
-  return (!call.info || !call.info->IsDisplayTransformActive()) &&
-         RIPGetImageType(call.image) == kImageRgb24 && plan.band_type == kImageRgb24 && !plan.working &&
-         plan.kernel && !plan.diffuses && !plan.kernel_in_place && one_to_one && inside && !call.alpha &&
-         ChannelMaskCoversAll(*call.image, call.record.channel_mask) &&
-         RowBytes(plan.output_bits, visible.right - visible.left + 1) <= budget;
-}
-
-// Whether one of `count` bytes is above `bound`. Kept apart so that the compiler gives it its
-// vector loop, which it does not inside the walk.
-[[gnu::noinline]] bool AnyAbove(const std::uint8_t* bytes, std::int32_t count, std::uint8_t bound) {
-  std::uint8_t above = 0;
-  for (std::int32_t i = 0; i < count; ++i) above |= static_cast<std::uint8_t>(bytes[i] > bound);
-  return above != 0;
-}
-
-// Whether an 8-bit or 1-bit bitmap of the plan's colour table shows its own indices on a device
-// of its depth: its table is where the device's own starts, entry for entry, and is not empty.
-bool KeepsIndices(const RDEVICE& device, const BandPlan& plan, const BitmapInfoHeader& header) {
-  if ((plan.output_bits != 8 && plan.output_bits != 1) ||
-      device.depth != static_cast<std::int32_t>(plan.output_bits) || header.colors_used < 1 ||
-      header.colors_used > device.table.size()) {
-    return false;
-  }
-  const auto* table = reinterpret_cast<const RgbQuad*>(&header + 1);
-  for (std::uint32_t i = 0; i < header.colors_used; ++i) {
-    if (!(device.table[i] == Bgr{table[i].blue, table[i].green, table[i].red})) return false;
-  }
-  return true;
-}
-
-// Each tile's part under the visible rectangle reduced by the row kernel, straight into the
-// surface when the device keeps the bitmap's indices, else into a strip of rows that goes to the
-// device. Answers the last device call's rows, 0 on failure.
-std::int32_t DitherTiles(const Call& call, const BandPlan& plan, const RRECT& visible, std::int64_t budget) {
-  const RRECT& d = call.destination;
-  const RRECT& s = call.source;
-  const RRECT area{s.left + visible.left - d.left, s.top - (visible.top - d.top),
-                   s.left + visible.right - d.left, s.top - (visible.bottom - d.top)};
-  const std::int32_t vw = visible.right - visible.left + 1;
-  const std::int64_t widest = RowBytes(plan.output_bits, vw);
-  const auto strip_rows = static_cast<std::int32_t>(
-      std::min<std::int64_t>(budget / widest, std::int64_t{area.top} - area.bottom + 1));
-  std::vector<std::uint8_t> info;
-  if (!MakeBitmapInfo(call.record, plan, call.info, vw, strip_rows, info)) return 0;
-  auto* header = reinterpret_cast<BitmapInfoHeader*>(info.data());
-  const std::uint32_t rop = DeviceRop(call.rs);
-  const bool straight = rop == kSrcCopy && KeepsIndices(call.device, plan, *header);
-  std::vector<std::uint8_t> strip(straight ? 0 : static_cast<std::size_t>(widest * strip_rows));
-  // Indices past the colour table show black, as the device shows them from a bitmap.
-  const auto colors = static_cast<std::uint8_t>(header->colors_used - 1);
-  const auto black = static_cast<std::uint8_t>(DeviceValueOf(call.device, {}));
-  std::int32_t answer = 0;
-  TileWalk walk(*call.image, area, kLockRead);
-  for (const TilePiece& piece : walk) {
-    const std::int32_t w = piece.Width();
-    const auto out_stride = static_cast<std::int32_t>(RowBytes(plan.output_bits, w));
-    const std::int32_t x = visible.left + piece.rect.left - area.left;
-    // Strips from the piece's lowest row up: each one's lowest row is its bitmap's first.
-    for (std::int32_t bottom = piece.rect.bottom; bottom <= piece.rect.top; bottom += strip_rows) {
-      const std::int32_t h = std::min(strip_rows, piece.rect.top - bottom + 1);
-      const std::int32_t y = visible.top + area.top - (bottom + h - 1);
-      if (straight) {
-        // Row by row from the strip's lowest, so the surface is walked upwards and each row is
-        // still in the cache when its indices are checked against the table.
-        // One-bit rows are laid from the pixel's own bit; the kernel leaves the bits beside them.
-        const bool bits = plan.output_bits == 1;
-        for (std::int32_t r = 0; r < h; ++r) {
-          std::uint8_t* row = call.device.surface.data() +
-                              std::size_t(y + h - 1 - r) * std::size_t(call.device.stride) +
-                              (bits ? x / 8 : x);
-          if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, 1, row, out_stride,
-                            call.record.palette, bits ? x % 8 : 0, piece.Row(bottom + r), 0, nullptr,
-                            x - d.left, y + h - 1 - r - d.bottom})) {
-            return 0;
-          }
-          if (!bits && colors != 255 && AnyAbove(row, w, colors)) {
-            for (std::int32_t i = 0; i < w; ++i) row[i] = row[i] > colors ? black : row[i];
-          }
-        }
-        answer = h;
-        continue;
-      }
-      if (!plan.kernel({nullptr, call.record.dither_render_mode, nullptr, w, h, strip.data(), out_stride,
-                        call.record.palette, 0, piece.Row(bottom),
-                        static_cast<std::int32_t>(piece.tile->bytes_per_row), nullptr, x - d.left,
-                        y + h - 1 - d.bottom})) {
-        return 0;
-      }
-      header->width = w;
-      header->height = h;
-      header->image_size = static_cast<std::uint32_t>(out_stride) * static_cast<std::uint32_t>(h);
-      answer = rop == kSrcCopy
-                   ? SetDIBitsToDevice(call.device, x, y, w, h, 0, 0, 0, h, strip.data(), header)
-                   : StretchDIBits(call.device, x, y, w, h, 0, 0, w, h, strip.data(), header, rop);
-      if (!answer) return 0;
-    }
-  }
-  return walk.Succeeded() ? answer : 0;
 }
 
 // The image pixels under the device rectangle (x, y) w x h, one more on each side, cut to the

@@ -81,17 +81,20 @@ template <bool kWrite, class Bytes>
 void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stride, Bytes* bytes) {
   const std::int32_t width = piece.Width(), height = piece.rect.top - piece.rect.bottom + 1;
   const std::int64_t x0 = piece.rect.left - block.left, y0 = piece.rect.bottom - block.bottom;
-  const auto pixel = [&](std::int32_t i, std::int32_t j) {
-    std::uint8_t* p = piece.Row(piece.rect.bottom + j) + i;
-    Bytes& at = bytes[(x0 + i) * stride + y0 + j];
+  // Held in locals: the byte stores below could otherwise alias the tile's record, which the
+  // compiler would then read again after each of them.
+  std::uint8_t* const first_row = piece.Row(piece.rect.bottom);
+  const std::int64_t row_step = piece.tile->bytes_per_row;
+  Bytes* const first_column = bytes + x0 * stride + y0;
+  const auto row = [=](std::int32_t j, std::int32_t i) { return first_row + j * row_step + i; };
+  const auto column = [=](std::int32_t i, std::int32_t j) { return first_column + i * stride + j; };
+  const auto pixel = [=](std::int32_t i, std::int32_t j) {
     if constexpr (kWrite) {
-      *p = at;
+      *row(j, i) = *column(i, j);
     } else {
-      at = *p;
+      *column(i, j) = *row(j, i);
     }
   };
-  const auto row = [&](std::int32_t j, std::int32_t i) { return piece.Row(piece.rect.bottom + j) + i; };
-  const auto column = [&](std::int32_t i, std::int32_t j) { return &bytes[(x0 + i) * stride + y0 + j]; };
   const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
   for (std::int32_t j = 0; j < rows16; j += 16) {
     for (std::int32_t i = 0; i < columns16; i += 16) {

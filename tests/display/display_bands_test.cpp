@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "color/dither_row_kernels.h"
+#include "display/dither_lane_table.h"
 #include "platform/device.h"
+#include "platform/simd/simd_kernels.h"
 #include "public/image_fixture.h"
 
 namespace rip::display {
@@ -274,6 +276,62 @@ TEST_F(DisplayBandsTest, OneBitDeviceMeetsTheMatrixAtEachPixelsOwnPlace) {
   RIPShutdownDisplay(record);
   RIPDestroyRS(from_tiles);
   RIPDestroyRS(banded);
+}
+
+// The road from the tiles reduces rows in vector lanes where the processor has them and through
+// the row kernel elsewhere; both must show the same surface on every depth that road takes,
+// whatever cuts the strips and tiles and wherever the rows start within a byte.
+TEST_F(DisplayBandsTest, DitheredRoadFromTheTilesIsTheSameAtEveryProcessorLevel) {
+  if (!ActiveDitherLanes()) GTEST_SKIP() << "the processor has no AVX2";
+  constexpr std::int32_t kW = 301, kH = 200;
+  const std::uint32_t stride = rip_test::Stride(24, kW);
+  const std::vector<std::uint8_t> rgb = rip_test::RandomBytes(std::size_t(stride) * kH, 41);
+  struct Case {
+    std::int32_t depth, mode;
+    bool realize;
+  };
+  const Case cases[] = {{1, 3, false}, {1, 6, false}, {4, 3, false}, {8, 3, true}, {8, 3, false}};
+  struct Place {
+    RRECT destination, source;
+  };
+  const Place places[] = {{{0, 0, 300, 199}, {0, 199, 300, 0}},
+                          {{13, 21, 263, 200}, {37, 190, 287, 11}},
+                          {{-37, -5, 262, 194}, {1, 199, 300, 0}}};
+  const RRECT clip{0, 0, 319, 239};
+  _tag_RS* rs = RIPCreateRS();
+  const SimdLevel before = ActiveSimd().level;
+  for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+    rip_test::Image image(RIPCreateImageEx(kImageRgb24, kW, kH, 72, 72, storage, nullptr, 0));
+    ASSERT_EQ(RIPSetImageData(image.get(), 0, 0, kW, kH, stride, rgb.data(), 0), 1);
+    for (const Case& c : cases) {
+      test::DeviceHandle device(RIPCreateMemoryDevice(320, 240, c.depth, 96));
+      test::DisplayHandle record(RIPInitializeDisplayEx(device.get()));
+      ASSERT_EQ(RIPSetRenderMode(record.get(), c.mode), 1);
+      if (c.realize) {
+        ASSERT_GT(RIPRealizePalette(record.get(), device.get(), nullptr), 0);
+      }
+      const std::vector<std::uint8_t> start = rip_test::RandomBytes(device->surface.size(), 3);
+      for (const Place& p : places) {
+        for (const std::int64_t budget : {kBandBudget, std::int64_t{1500}}) {
+          std::vector<std::uint8_t> shown[2];
+          for (int plain = 0; plain < 2; ++plain) {
+            UseSimdLevel(plain ? SimdLevel::kSse2 : before);
+            device->surface = start;
+            ASSERT_NE(
+                Display(rs, *record, *device, image.get(), nullptr, &clip, p.destination, &p.source, budget),
+                0);
+            shown[plain] = device->surface;
+          }
+          UseSimdLevel(before);
+          EXPECT_NE(shown[0], start);
+          EXPECT_TRUE(shown[0] == shown[1])
+              << "depth " << c.depth << " mode " << c.mode << " realized " << c.realize << " at "
+              << p.destination.left << " budget " << budget << " storage " << storage;
+        }
+      }
+    }
+  }
+  RIPDestroyRS(rs);
 }
 
 // Enlarged bands work on their share of the source and stretch it last; on a direct device they

@@ -30,9 +30,11 @@ std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, 
 }  // namespace rip
 
 extern "C" RIP_API int32_t RIPExpandSoftMaskBorder(_tag_RS* rs, _rimage* soft_mask, int32_t distance) {
-  return rip::Door<int32_t>(0, [&] { return rip::MoveFlanks(rs, soft_mask, distance, rip::GrowLine); });
+  return rip::Door<int32_t>(
+      0, [&] { return rip::MoveFlanks(rs, soft_mask, distance, rip::ActiveHumpLineKernels().grow); });
 }
 
 extern "C" RIP_API int32_t RIPReduceSoftMaskBorder(_tag_RS* rs, _rimage* soft_mask, int32_t distance) {
-  return rip::Door<int32_t>(0, [&] { return rip::MoveFlanks(rs, soft_mask, distance, rip::ShrinkLine); });
+  return rip::Door<int32_t>(
+      0, [&] { return rip::MoveFlanks(rs, soft_mask, distance, rip::ActiveHumpLineKernels().shrink); });
 }

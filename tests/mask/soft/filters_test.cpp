@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mask/soft/box_average.h"
+#include "mask/soft/hump_lines.h"
 #include "platform/processor.h"
 #include "platform/simd/simd_kernels.h"
 #include "soft_mask_fixture.h"
@@ -96,6 +97,49 @@ TEST_F(SoftFilterTest, SinglePixelGrowsToASquareAndShrinkingClearsTheEdges) {
     }
   }
   ASSERT_TRUE(SamePicture(Read(*full), band));
+}
+
+// Growing and shrinking a whole soft mask is the line filter over every row and then every
+// column: the plain road worked line by line is the model for the export at every vector level,
+// on a mask that crosses tile borders and ends in part blocks of the column turns both ways.
+TEST_F(SoftFilterTest, GrowingAndShrinkingAreThePlainLineRoadOverRowsThenColumnsOnEveryVectorPath) {
+  const std::int32_t w = 300, h = 270;
+  Picture noisy = Shapes(w, h);
+  std::mt19937 rng(9);
+  for (std::uint8_t& v : noisy.v) v = rng() % 11 == 0 ? std::uint8_t(rng()) : v;
+  const SimdLevel before = ActiveSimd().level;
+  using LineFn = void (*)(const std::uint8_t*, std::uint8_t*, std::int64_t, std::int64_t);
+  using ExportFn = int32_t (*)(_tag_RS*, _rimage*, int32_t);
+  for (const auto& [name, line_filter, filter] :
+       {std::tuple<const char*, LineFn, ExportFn>{"grow", GrowLinePlain, RIPExpandSoftMaskBorder},
+        {"shrink", ShrinkLinePlain, RIPReduceSoftMaskBorder}}) {
+    for (const std::int32_t d : {1, 8, 40}) {
+      Picture want = noisy;
+      std::vector<std::uint8_t> in(std::size_t(std::max(w, h))), out(in.size());
+      for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) in[std::size_t(x)] = want.at(x, y);
+        line_filter(in.data(), out.data(), w, d);
+        for (std::int32_t x = 0; x < w; ++x) want.at(x, y) = out[std::size_t(x)];
+      }
+      for (std::int32_t x = 0; x < w; ++x) {
+        for (std::int32_t y = 0; y < h; ++y) in[std::size_t(y)] = want.at(x, y);
+        line_filter(in.data(), out.data(), h, d);
+        for (std::int32_t y = 0; y < h; ++y) want.at(x, y) = out[std::size_t(y)];
+      }
+      for (const SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+        if (level == SimdLevel::kAvx2 && !ProcessorHasAvx2()) continue;
+        SCOPED_TRACE(::testing::Message() << name << " by " << d << ", level " << int(level));
+        UseSimdLevel(level);
+        ImageHandle soft = MakeImage(noisy);
+        ASSERT_TRUE(EncodeImageRLEMask(soft.get()));
+        const int32_t filtered = filter(nullptr, soft.get(), d);
+        UseSimdLevel(before);
+        ASSERT_EQ(filtered, 1);
+        ASSERT_TRUE(SamePicture(Read(*soft), want));
+        ExpectEncodingMatches(*soft);
+      }
+    }
+  }
 }
 
 TEST_F(SoftFilterTest, AverageMatchesTheBoxSums) {

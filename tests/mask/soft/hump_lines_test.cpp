@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
+
+#include "platform/processor.h"
 
 namespace rip::test {
 namespace {
@@ -68,41 +71,48 @@ std::vector<std::vector<std::uint8_t>> Lines() {
       slope(159, 90, 1, -1);
   for (std::size_t cut = 0; cut < 64; cut += 3)
     lines.emplace_back(slopes.begin() + std::ptrdiff_t(cut), slopes.end());
-  for (const std::size_t n : {1u, 2u, 15u, 16u, 17u, 31u, 33u, 64u, 200u, 517u}) {
+  for (const std::size_t n : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 129u, 200u, 517u}) {
     for (int i = 0; i < 80; ++i) lines.push_back(RandomLine(rng, n));
   }
   return lines;
 }
 
-// The road the filters take crosses stretches in lanes and moves flanks as runs: for every line
-// it finds the humps the plain scan finds, and grows and shrinks them to the same bytes.
-TEST(HumpLines, LanesGiveThePlainRoadsHumpsAndBytes) {
-  for (const std::vector<std::uint8_t>& line : Lines()) {
-    const auto n = std::int64_t(line.size());
-    std::int64_t p = 0, m = n, q = 0, k = n;
-    Hump fast{}, plain{};
-    bool found = true;
-    while (found && m > 0) {
-      found = ScanHump(line.data(), p, m, fast);
-      ASSERT_EQ(found, ScanHumpPlain(line.data(), q, k, plain));
-      ASSERT_EQ(p, q);
-      ASSERT_EQ(m, k);
-      if (found) {
-        ASSERT_EQ(fast.start, plain.start);
-        ASSERT_EQ(fast.peak, plain.peak);
-        ASSERT_EQ(fast.end, plain.end);
-        ASSERT_EQ(fast.next, plain.next);
+// The lane roads cross stretches a register at a time and move flanks as runs: at every lane
+// width, for every line, they find the humps the plain scan finds, and grow and shrink them to
+// the same bytes.
+TEST(HumpLines, LanesGiveThePlainRoadsHumpsAndBytesAtEveryWidth) {
+  std::vector<std::pair<const char*, const HumpLineKernels*>> roads = {{"SSE2", &kSse2HumpLineKernels}};
+  if (ProcessorHasAvx2()) roads.emplace_back("AVX2", &kAvx2HumpLineKernels);
+  const std::vector<std::vector<std::uint8_t>> lines = Lines();
+  for (const auto& [name, lanes] : roads) {
+    SCOPED_TRACE(name);
+    for (const std::vector<std::uint8_t>& line : lines) {
+      const auto n = std::int64_t(line.size());
+      std::int64_t p = 0, m = n, q = 0, k = n;
+      Hump fast{}, plain{};
+      bool found = true;
+      while (found && m > 0) {
+        found = lanes->scan(line.data(), p, m, fast);
+        ASSERT_EQ(found, ScanHumpPlain(line.data(), q, k, plain));
+        ASSERT_EQ(p, q);
+        ASSERT_EQ(m, k);
+        if (found) {
+          ASSERT_EQ(fast.start, plain.start);
+          ASSERT_EQ(fast.peak, plain.peak);
+          ASSERT_EQ(fast.end, plain.end);
+          ASSERT_EQ(fast.next, plain.next);
+        }
       }
-    }
-    for (const std::int64_t d : {1, 2, 3, 5, 8, 17, 40, 100000}) {
-      std::vector<std::uint8_t> got = line, want(line.size(), 2);
-      GrowLine(line.data(), got.data(), n, d);
-      GrowLinePlain(line.data(), want.data(), n, d);
-      ASSERT_EQ(got, want) << "grow by " << d;
-      got = line;
-      ShrinkLine(line.data(), got.data(), n, d);
-      ShrinkLinePlain(line.data(), want.data(), n, d);
-      ASSERT_EQ(got, want) << "shrink by " << d;
+      for (const std::int64_t d : {1, 2, 3, 5, 8, 17, 40, 100000}) {
+        std::vector<std::uint8_t> got = line, want(line.size(), 2);
+        lanes->grow(line.data(), got.data(), n, d);
+        GrowLinePlain(line.data(), want.data(), n, d);
+        ASSERT_EQ(got, want) << "grow by " << d;
+        got = line;
+        lanes->shrink(line.data(), got.data(), n, d);
+        ShrinkLinePlain(line.data(), want.data(), n, d);
+        ASSERT_EQ(got, want) << "shrink by " << d;
+      }
     }
   }
 }

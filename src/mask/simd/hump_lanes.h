@@ -1,0 +1,372 @@
+// The hump scan and the two line filters of growing and shrinking on the lane road: level,
+// rising, falling and empty stretches crossed W bytes a step (sixteen on the baseline
+// processor, thirty-two in the AVX2 unit), flanks moved as whole runs of bytes. Everything here
+// has internal linkage, so that the linker never hands one unit's code to the other; only each
+// unit's table leaves it. The plain road in hump_lines.cpp is the reference these are held to.
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "mask/soft/hump_lines.h"
+
+namespace rip {
+namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
+
+using HumpBytes16 = std::uint8_t __attribute__((vector_size(16)));
+using HumpBytes32 = std::uint8_t __attribute__((vector_size(32)));
+
+// W bytes in one register (16, or 32 in the AVX2 unit), and one bit a lane of a comparison's
+// answer, lane 0 the lowest.
+template <int W>
+struct HumpLanes {
+  static_assert(W == 16 || W == 32);
+  using Bytes = std::conditional_t<W == 16, HumpBytes16, HumpBytes32>;
+  static constexpr std::uint32_t kAll = std::uint32_t(std::uint64_t{1} << W) - 1;
+  template <class Flags>
+  static std::uint32_t Bits(Flags flags) {
+    if constexpr (W == 16) {
+      return std::uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
+    } else {
+      return std::uint32_t(_mm256_movemask_epi8(reinterpret_cast<__m256i>(flags)));
+    }
+  }
+};
+
+template <int W>
+typename HumpLanes<W>::Bytes LoadLanes(const std::uint8_t* at) {
+  typename HumpLanes<W>::Bytes v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// The stretches crossed in blocks of this many samples.
+constexpr std::int64_t kHumpBlock = 64;
+
+// The samples from `at` on that a phase crosses while `cur` stays what it is: level with it, or
+// (rising) a dip below it above 0 that the next sample rises from, or (falling) a bump above
+// it that the next sample drops from. A rising line that passed one high sample goes on this
+// way up to the next value above it. Reads one sample beyond the W.
+template <bool kRising, int W>
+int BesideTheTurn(const std::uint8_t* at, std::int32_t cur) {
+  using L = HumpLanes<W>;
+  const auto x = LoadLanes<W>(at), after = LoadLanes<W>(at + 1);
+  const auto turn = typename L::Bytes{} + std::uint8_t(cur);
+  if constexpr (kRising) {
+    return std::countr_one(L::Bits((x == turn) | ((x < turn) & (after > x) & (x != 0))));
+  } else {
+    return std::countr_one(L::Bits((x == turn) | ((x > turn) & (after < x))));
+  }
+}
+
+// The samples from `at` (at most m) that a phase of the scan crosses without stopping: as long
+// as the line rises or stays level (or, falling, drops or stays level above 0), the first
+// sample compared with `cur` and each later one with the one before it. Whole blocks and
+// registers at a time; the last fewer than W samples of a line are left to the sample steps.
+template <bool kRising, int W>
+std::int64_t CrossMonotone(const std::uint8_t* at, std::int64_t m, std::int32_t cur) {
+  using L = HumpLanes<W>;
+  const auto going = [](typename L::Bytes x, typename L::Bytes before) {
+    if constexpr (kRising) {
+      return x >= before;
+    } else {
+      return (x <= before) & (x != 0);
+    }
+  };
+  if (kRising ? at[0] < cur : at[0] > cur || at[0] == 0) return 0;
+  std::int64_t i = 1;
+  for (; i + kHumpBlock <= m; i += kHumpBlock) {
+    auto all = going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1));
+    for (int k = 1; k < kHumpBlock / W; ++k)
+      all &= going(LoadLanes<W>(at + i + W * k), LoadLanes<W>(at + i + W * k - 1));
+    if (L::Bits(all) != L::kAll) break;
+  }
+  for (; i + W <= m; i += W) {
+    const std::uint32_t on = L::Bits(going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1)));
+    if (on != L::kAll) return i + std::countr_one(on);
+  }
+  return i;
+}
+
+// The last of the first `crossed` samples from `at` that differs from the one before it (the
+// first from `cur`), -1 when none does: the start of the last level run, found backwards
+// from the end.
+template <int W>
+std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32_t cur) {
+  using L = HumpLanes<W>;
+  const std::uint8_t v = at[crossed - 1];
+  const auto level = typename L::Bytes{} + v;
+  // q runs down over the samples before the last.
+  std::int64_t q = crossed - 2;
+  for (; q - W + 1 >= 0; q -= W) {
+    const std::uint32_t other = L::Bits(LoadLanes<W>(at + q - W + 1) != level);
+    if (other != 0) return q - W + 1 + std::bit_width(other);
+  }
+  for (; q >= 0; --q) {
+    if (at[q] != v) return q + 1;
+  }
+  return cur != v ? 0 : -1;
+}
+
+// What a phase crosses in lanes from p: a stretch that rises (falls) or stays level, whose last
+// change is `change` (-1: none), or else the samples beside the turn, which leave `cur` as it
+// is; nothing where the phase must take a sample step.
+struct LaneStep {
+  std::int64_t crossed = 0, change = -1;
+  bool beside = false;
+  // Moves p, m and cur past the samples crossed.
+  void Take(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t& cur) const {
+    if (!beside) cur = line[p + crossed - 1];
+    p += crossed, m -= crossed;
+  }
+};
+
+template <bool kRising, int W>
+LaneStep StepInLanes(const std::uint8_t* line, std::int64_t p, std::int64_t m, std::int32_t cur) {
+  const std::int64_t crossed = CrossMonotone<kRising, W>(line + p, m, cur);
+  if (crossed > 0) return {crossed, LastChange<W>(line + p, crossed, cur), false};
+  if (m > W) return {BesideTheTurn<kRising, W>(line + p, cur), -1, true};
+  return {};
+}
+
+// The zeros from `at` on, at most m; W = 0 counts them a sample at a time.
+template <int W>
+std::int64_t ZerosFrom(const std::uint8_t* at, std::int64_t m) {
+  std::int64_t i = 0;
+  if constexpr (W > 0) {
+    using L = HumpLanes<W>;
+    for (; i + kHumpBlock <= m; i += kHumpBlock) {
+      auto any = LoadLanes<W>(at + i);
+      for (int k = 1; k < kHumpBlock / W; ++k) any |= LoadLanes<W>(at + i + W * k);
+      if (L::Bits(any == 0) != L::kAll) break;
+    }
+    for (; i + W <= m; i += W) {
+      const std::uint32_t zero = L::Bits(LoadLanes<W>(at + i) == 0);
+      if (zero != L::kAll) return i + std::countr_one(zero);
+    }
+  }
+  while (i < m && at[i] == 0) ++i;
+  return i;
+}
+
+// One sample of the falling phase, a sample at a time: false, with nothing consumed, where the
+// line rises again (a one-sample bump counts as level). `cur` is the lowest value so far.
+inline bool FallBySample(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t& cur,
+                         std::int64_t& flat) {
+  const std::int32_t v = line[p], d1 = v - cur, d2 = m > 1 ? line[p + 1] - v : d1;
+  if (d1 > 0 && d2 >= 0) return false;
+  if (d1 < 0) {
+    cur = v, flat = 1;
+  } else {
+    ++flat;
+  }
+  ++p, --m;
+  return true;
+}
+
+// The end of a hump whose falling phase stopped at p, `flat` level samples after its last drop:
+// the valley after it is shared with the next hump, which gets its upper half. Moves p and m to
+// where the scan goes on. The zeros after it are counted W a step.
+template <int W>
+void CloseHump(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t cur,
+               std::int64_t flat, std::int64_t peak, Hump& hump) {
+  std::int64_t next = p;
+  if (m > 0 || flat > 0) {
+    if (cur == 0) {
+      const std::int64_t more = ZerosFrom<W>(line + p, m);
+      p += more, m -= more, flat += more;
+      if (flat == 0) --peak, flat = 1;
+      next = p;
+      p -= flat;
+      if (m > 0) next -= flat / 2, m += flat / 2;
+    } else if (m > 0) {
+      p -= flat / 2, m += flat / 2;
+      next = p;
+    }
+  }
+  hump.peak = peak;
+  hump.end = p - 1;
+  hump.next = next;
+  p = next;
+}
+
+// The place that step t of a walk from `from` towards `to` has reached.
+inline std::int64_t Towards(std::int64_t from, std::int64_t to, std::int64_t t) {
+  return from <= to ? std::min(from + t, to) : std::max(from - t, to);
+}
+
+// One hump grown, a sample at a time, writing only from `low` to `last`.
+inline void GrowHumpPlain(const std::uint8_t* line, std::uint8_t* out, const Hump& h, std::int64_t d,
+                          std::int64_t low, std::int64_t last) {
+  // Steps t = 0 .. steps write out[start - d + t] from the left and out[end + d - t] from
+  // the right; where both meet the right one stays.
+  const std::int64_t steps = (h.end - h.start + 2 * d) / 2;
+  for (std::int64_t a = std::max(h.start - d, low); a <= h.start - d + steps; ++a)
+    out[a] = line[Towards(h.start, h.peak, a - (h.start - d))];
+  for (std::int64_t b = h.end + d - steps; b <= std::min(h.end + d, last); ++b)
+    out[b] = line[Towards(h.end, h.peak, h.end + d - b)];
+}
+
+// One hump shrunk, a sample at a time.
+inline void ShrinkHumpPlain(const std::uint8_t* line, std::uint8_t* out, const Hump& h, std::int64_t d,
+                            std::uint8_t left_fill, std::uint8_t right_fill) {
+  std::int64_t a = h.start, b = h.end;
+  for (std::int64_t i = 0; i < d && a <= b; ++i) out[a++] = left_fill, out[b--] = right_fill;
+  bool left_done = a > b, right_done = a > b;
+  for (std::int64_t l = h.start, r = h.end; !(left_done && right_done); ++a, --b, ++l, --r) {
+    if (a <= h.peak && !left_done) {
+      out[a] = line[l];
+    } else {
+      left_done = true;
+    }
+    if (b >= h.peak && !right_done) {
+      out[b] = line[r];
+    } else {
+      right_done = true;
+    }
+  }
+}
+
+// Bytes from..to (none when to < from) of `out` set to v, or copied from `line` `shift` places on.
+inline void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t v) {
+  if (from <= to) std::memset(out + from, v, std::size_t(to - from + 1));
+}
+inline void CopyRun(const std::uint8_t* line, std::uint8_t* out, std::int64_t from, std::int64_t to,
+                    std::int64_t shift) {
+  if (from <= to) std::memcpy(out + from, line + from + shift, std::size_t(to - from + 1));
+}
+
+// The samples of a hump are read in both directions from its peak only when the peak lies
+// within it, which is the case the run moves are made for; any other hump takes the plain road.
+inline bool PeakWithin(const Hump& h) { return h.start <= h.peak && h.peak <= h.end; }
+
+// ScanHumpPlain on the lane road.
+template <int W>
+bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, Hump& hump) {
+  // Kept in registers: the line's bytes could otherwise alias the caller's counters.
+  std::int64_t p = p_io, m = m_io;
+  const std::int64_t zeros = ZerosFrom<W>(line + p, m);
+  p += zeros, m -= zeros;
+  if (m == 0) {
+    p_io = p, m_io = m;
+    return false;
+  }
+  const auto consume = [&] { ++p, --m; };
+  const auto step_after = [&](std::int32_t v, std::int32_t d1) { return m > 1 ? line[p + 1] - v : d1; };
+  hump.start = p;
+  std::int32_t cur = line[p];
+  // The peak is the last rise with half of the level (or one-sample dip) samples after it, so
+  // that a plateau puts it in its middle. The first sample counts as level.
+  std::int64_t rise = p, level = 0;
+  while (m > 0) {
+    const LaneStep s = StepInLanes<true, W>(line, p, m, cur);
+    if (s.crossed > 0) {
+      if (s.change >= 0) {
+        rise = p + s.change, level = s.crossed - 1 - s.change;
+      } else {
+        level += s.crossed;
+      }
+      s.Take(line, p, m, cur);
+      continue;
+    }
+    const std::int32_t v = line[p], d1 = v - cur, d2 = step_after(v, d1);
+    if (d1 < 0 && d2 <= 0) {
+      cur = v;
+      break;
+    }
+    if (d1 > 0) {
+      rise = p, level = 0, cur = v;
+    } else {
+      ++level;
+    }
+    consume();
+    if (v == 0) {
+      cur = 0;
+      break;
+    }
+    if (m == 0) cur = v;
+  }
+  std::int64_t peak = rise + level / 2;
+  // Falling, counting the level samples since the last drop.
+  std::int64_t flat = 0;
+  while (m > 0 && cur != 0) {
+    const LaneStep s = StepInLanes<false, W>(line, p, m, cur);
+    if (s.crossed > 0) {
+      flat = s.change >= 0 ? s.crossed - s.change : flat + s.crossed;
+      s.Take(line, p, m, cur);
+      continue;
+    }
+    if (!FallBySample(line, p, m, cur, flat)) break;
+  }
+  CloseHump<W>(line, p, m, cur, flat, peak, hump);
+  p_io = p, m_io = m;
+  return true;
+}
+
+// GrowLinePlain on the lane road; `out` holds the line already.
+template <int W>
+void GrowLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
+  std::int64_t low = 0, p = 0, m = n;
+  Hump h;
+  while (m > 0 && ScanHumpLanes<W>(line, p, m, h)) {
+    const std::int64_t last = h.next - 1;
+    if (!PeakWithin(h)) {
+      GrowHumpPlain(line, out, h, d, low, last);
+      low = h.next;
+      continue;
+    }
+    // The left walk writes out[a] = line[min(a + d, peak)] for a from a0 to a1, then the right
+    // walk out[b] = line[max(b - d, peak)] for b from b0 to b1.
+    const std::int64_t steps = (h.end - h.start + 2 * d) / 2;
+    const std::int64_t a0 = std::max(h.start - d, low), a1 = h.start - d + steps;
+    const std::int64_t b0 = h.end + d - steps, b1 = std::min(h.end + d, last);
+    const std::uint8_t top = line[h.peak];
+    CopyRun(line, out, a0, std::min(a1, h.peak - d), d);
+    FillRun(out, std::max(a0, h.peak - d + 1), a1, top);
+    FillRun(out, b0, std::min(b1, h.peak + d - 1), top);
+    CopyRun(line, out, std::max(b0, h.peak + d), b1, -d);
+    low = h.next;
+  }
+}
+
+// ShrinkLinePlain on the lane road; `out` holds the line already.
+template <int W>
+void ShrinkLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
+  std::int64_t p = 0, m = n;
+  bool gap_before = true;
+  Hump h;
+  while (m > 0 && ScanHumpLanes<W>(line, p, m, h)) {
+    const bool gap_after = m <= 0 || h.end + 1 != h.next;
+    const std::uint8_t left_fill = gap_before ? 0 : line[h.start];
+    const std::uint8_t right_fill = gap_after ? 0 : line[h.end];
+    gap_before = gap_after;
+    if (!PeakWithin(h)) {
+      ShrinkHumpPlain(line, out, h, d, left_fill, right_fill);
+      continue;
+    }
+    // The fills take `steps` places at either end (the right one's last place winning in the
+    // middle of an odd hump); then the left flank moves in up to the peak and the right flank
+    // down to it, both a step at a time from the same step on, so that the peak keeps the
+    // value of the side that reaches it later, the right one on a tie.
+    const std::int64_t steps = std::min(d, (h.end - h.start + 2) / 2);
+    const std::int64_t a = h.start + steps, b = h.end - steps;
+    FillRun(out, h.start, a - 1, left_fill);
+    FillRun(out, b + 1, h.end, right_fill);
+    if (a > b) continue;
+    const bool left_last = h.peak - h.start > h.end - h.peak;
+    if (left_last) CopyRun(line, out, h.peak, b, steps);
+    CopyRun(line, out, a, h.peak, -steps);
+    if (!left_last) CopyRun(line, out, h.peak, b, steps);
+  }
+  const std::int64_t edge = std::min(d, n);
+  std::fill(out, out + edge, std::uint8_t{0});
+  std::fill(out + (n - edge), out + n, std::uint8_t{0});
+}
+
+}  // namespace
+}  // namespace rip
