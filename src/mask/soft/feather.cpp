@@ -32,15 +32,40 @@ RenderStateHandle ScratchState(const _tag_RS* rs) {
   return scratch;
 }
 
+// The area's rows of the soft mask copied into `copy` (its pixel (0, 0) at the area's lower left
+// corner) a band at a time through the soft-mask lines, which lock a tile at a time.
+bool CopyRowsOfArea(_rimage& soft_mask, const RRECT& area, _rimage& copy) {
+  const std::int32_t w = area.right - area.left + 1;
+  RRECT parts[kMostPieces];
+  const int count = CutLinePieces(soft_mask, area, false, parts);
+  return ForLinePieces(nullptr, count, parts, [&](const RRECT& part, _tag_RS*) {
+    std::vector<std::uint8_t> band(std::size_t(w) * kLineBand);
+    for (std::int32_t at = part.bottom; at <= part.top; at += kLineBand) {
+      const std::int32_t lines = std::min(kLineBand, part.top - at + 1);
+      const RRECT block{area.left, at + lines - 1, area.right, at};
+      const RRECT in_copy{0, block.top - area.bottom, w - 1, block.bottom - area.bottom};
+      if (!ReadSoftBlock(soft_mask, block, false, w, band.data()) ||
+          !WriteSoftBlock(copy, in_copy, false, w, band.data()))
+        return false;
+    }
+    return true;
+  });
+}
+
 // The soft mask's pixels in `area`, its pixel (0, 0) at the area's lower left corner: all that
-// a spread pass over the area reads, as its lines end at the area's edges.
+// a spread pass over the area reads, as its lines end at the area's edges. The whole image's
+// copy shares its tiles' blocks; a part's is copied through the soft-mask lines, since the
+// blit's tasks each hold two tiles at once, more than the smallest tile store can give them.
 ImageHandle CopyOfArea(_rimage& soft_mask, const RRECT& area) {
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   ImageHandle copy(RIPCreateImageEx2(soft_mask.type, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  if (!copy ||
-      RIPStretchBlitInContext(nullptr, copy.get(), 0, 0, w, h, nullptr, &soft_mask, area.left, area.bottom, w,
-                              h, nullptr, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) == 0)
-    copy.reset();
+  if (!copy) return copy;
+  const bool whole = area.left == 0 && area.bottom == 0 && w == soft_mask.width && h == soft_mask.height;
+  const bool copied =
+      whole ? RIPStretchBlitInContext(nullptr, copy.get(), 0, 0, w, h, nullptr, &soft_mask, 0, 0, w, h,
+                                      nullptr, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) != 0
+            : CopyRowsOfArea(soft_mask, area, *copy);
+  if (!copied) copy.reset();
   return copy;
 }
 
