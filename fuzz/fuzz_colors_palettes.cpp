@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < count; ++i)
     RIPSetPaletteEntry(palette, static_cast<uint16_t>(i), data[3 * i], data[3 * i + 1], data[3 * i + 2]);
   RIPDeterminePaletteType(palette);
-  for (size_t i = 0; i + 2 < size; i += 3)
+  // The first 256 colours of the input: each new colour builds a cell of the lookup over every
+  // entry, so a longer input would only build more of the same cells.
+  const size_t looked_up = size < 3 * 256 ? size : 3 * 256;
+  for (size_t i = 0; i + 2 < looked_up; i += 3)
     (void)RIPGetNearestPalIndex(palette, data[i], data[i + 1], data[i + 2]);
   RIPSetPaletteEntry(palette, 0, data[size - 1], data[0], data[size / 2]);
   RIPResetPalLookup(palette);

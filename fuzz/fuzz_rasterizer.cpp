@@ -35,8 +35,12 @@ void Check(bool truth) {
   if (!truth) __builtin_trap();
 }
 
-constexpr int32_t kW = 48, kH = 40;
-constexpr int kMaxPoints = 64;
+// Small enough that a figure across the whole clip costs little: each row of it is swept once a
+// call, and every comparison there is traced.
+constexpr int32_t kW = 32, kH = 24;
+// Every input holds 64 points, and a figure takes up to 32 of them: each edge of a figure is
+// swept across every row of the clip it crosses, and a longer figure reaches no further.
+constexpr int kPoints = 64, kMaxPoints = 32;
 
 }  // namespace
 
@@ -56,29 +60,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc) {
     const uint8_t flags = in.Next<uint8_t>();
     rip::RasterizerContextAccess::SetFlags(*rc, true, flags & 1, flags & 2);
-    // Viewport extents from -16 to 15 hold the mapping's magnification within 16 (a curve is
-    // walked along its device length); the origins and window extents take any 16-bit value.
+    // The origins and both extents take any 16-bit value, so the mapping may magnify up to
+    // 32 767 times: a curve's walk is bounded by the part of it that shows.
     rc->SetMappingMode({in.Next<int16_t>(), in.Next<int16_t>()}, {in.Next<int16_t>(), in.Next<int16_t>()},
-                       {in.Next<int16_t>(), in.Next<int16_t>()},
-                       {in.Next<int8_t>() / 8, in.Next<int8_t>() / 8});
+                       {in.Next<int16_t>(), in.Next<int16_t>()}, {in.Next<int16_t>(), in.Next<int16_t>()});
     rc->SetColor(in.Next<uint32_t>());
     const int count = int(in.Next<uint8_t>()) % (kMaxPoints + 1) - 1;  // -1 .. kMaxPoints
-    std::vector<POINT> points(kMaxPoints);
-    std::vector<NODETYPE> types(kMaxPoints);
-    for (int i = 0; i < kMaxPoints; ++i) {
+    std::vector<POINT> points(kPoints);
+    std::vector<NODETYPE> types(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
       // Mostly small coordinates around the image, now and then anything at all.
-      points[size_t(i)] = in.Next<uint8_t>() >= 200 ? POINT{in.Next<int32_t>(), in.Next<int32_t>()}
-                                                    : POINT{in.Next<int8_t>() + 24, in.Next<int8_t>() + 20};
+      points[size_t(i)] = in.Next<uint8_t>() >= 200
+                              ? POINT{in.Next<int32_t>(), in.Next<int32_t>()}
+                              : POINT{in.Next<int8_t>() + kW / 2, in.Next<int8_t>() + kH / 2};
       types[size_t(i)] = NODETYPE(in.Next<uint8_t>());
     }
     const int close = in.Next<uint8_t>() & 1;
     const POINT* p = count < 0 ? nullptr : points.data();
     const int n = count < 0 ? 3 : count;
-    for (int32_t answer :
-         {rc->PolyFill(p, types.data(), n), rc->PolyDraw(p, types.data(), n, close), rc->Polygon(p, n),
-          rc->PolyLine(p, n),
-          rc->RectFill({in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>()})})
+    const RRECT rect{in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>()};
+    // Each call is left out where its bit is set, so that an input pays only for the calls it
+    // tries; an input that ends before this byte makes all five.
+    const uint8_t skip = in.Next<uint8_t>();
+    const auto call = [&](int bit, auto draw) {
+      if (skip >> bit & 1) return;
+      const int32_t answer = draw();
       Check(answer == 0 || answer == 1);
+    };
+    call(0, [&] { return rc->PolyFill(p, types.data(), n); });
+    call(1, [&] { return rc->PolyDraw(p, types.data(), n, close); });
+    call(2, [&] { return rc->Polygon(p, n); });
+    call(3, [&] { return rc->PolyLine(p, n); });
+    call(4, [&] { return rc->RectFill(rect); });
     // Nothing reaches the pixels outside the clip rectangle.
     const uint8_t* bits = image->tiles ? image->tiles[0][0].data : nullptr;
     if (bits) {

@@ -360,7 +360,8 @@ bool Blit::Pipeline(bool coverage_allowed) {
 
 // A packed paletted destination is drawn through its stand-in: the area's indices go in, the
 // blit runs on the stand-in with the destination's clip, mask and alpha image, and the area
-// comes back at the destination's depth.
+// comes back at the destination's depth, also when the blit stops part way, so that the
+// destination keeps what was drawn as an 8-bit one would.
 bool DoStretchBlit(const BlitArgs& a) {
   RRECT area, changeable, inside;
   if (!a.dst || !PackedPaletted(*a.dst) || a.dw < 1 || a.dh < 1 ||
@@ -373,7 +374,8 @@ bool DoStretchBlit(const BlitArgs& a) {
   BlitArgs b = a;
   b.dst = wide.get();
   if (!b.src || b.src == a.dst) b.src = wide.get();
-  return Blit(b).Run() && CopyIndices(*wide, *a.dst, inside);
+  const bool drawn = Blit(b).Run();
+  return CopyIndices(*wide, *a.dst, inside) && drawn;
 }
 
 // One piece of a split blit: the caller's arguments with the piece's area and the whole mapping.

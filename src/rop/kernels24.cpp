@@ -276,15 +276,22 @@ void FillRow24(std::uint8_t* dst, std::int32_t count, std::uint8_t byte2, std::u
     put(n - 8, &phase[1], 8);  // n - 8 is one byte past a pixel boundary
   } else {
     // 48 bytes hold sixteen whole pixels; the pattern's 16-byte thirds start 0, 1 and 2 bytes
-    // into a pixel.
-    const std::uint64_t block[6] = {phase[0], phase[2], phase[1], phase[0], phase[2], phase[1]};
+    // into a pixel. They are put together in registers: a 16-byte load of two 8-byte words just
+    // stored would wait for both stores to land.
+    using Third = std::uint64_t __attribute__((vector_size(16)));
+    const Third first = {phase[0], phase[2]}, second = {phase[1], phase[0]}, third = {phase[2], phase[1]};
     if (n < 48) {
-      put(0, block, 16);
-      if (n > 32) put(16, block + 2, 16);
-      put(n - 16, block + 1, 16);  // n - 16 is two bytes past a pixel boundary
+      put(0, &first, 16);
+      if (n > 32) put(16, &second, 16);
+      put(n - 16, &third, 16);  // n - 16 is two bytes past a pixel boundary
     } else {
-      for (std::size_t at = 0; at + 48 <= n; at += 48) put(at, block, 48);
-      put(n - 48, block, 48);
+      const auto put_block = [&](std::size_t at) {
+        put(at, &first, 16);
+        put(at + 16, &second, 16);
+        put(at + 32, &third, 16);
+      };
+      for (std::size_t at = 0; at + 48 <= n; at += 48) put_block(at);
+      put_block(n - 48);
     }
   }
 }

@@ -168,7 +168,10 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
     dst = created.get();
     for (int k = 0; k < 4; ++k) moved[2 * k] -= bounds.left, moved[2 * k + 1] -= bounds.bottom;
   }
-  {
+  // The 1-bit form clears its destination itself.
+  const bool upright = UprightRectangle(moved);
+  const bool bits = !upright && flag == 1 && src->type == kImageBlackWhite1 && dst->type == kImageBlackWhite1;
+  if (!bits) {
     RenderStateHandle fill(RIPCreateRS());
     if (!fill) return nullptr;
     RIPSolidRectangle(fill.get(), dst, 0, 0, dst->width, dst->height, &background.color());
@@ -181,9 +184,9 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
   }
   if (dst->alpha && !RIPSetValueToSoftMask(dst->alpha, 0)) return nullptr;
 
-  if (UprightRectangle(moved)) {
+  if (upright) {
     BlitRectangle(*rs, *dst, *src, *src_rect, moved, smooth);
-  } else if (flag == 1 && src->type == kImageBlackWhite1 && dst->type == kImageBlackWhite1) {
+  } else if (bits) {
     if (!DistortBits(*dst, *src, rect, moved)) return nullptr;
   } else if (!QuadDistortImage(rs, moved, *dst, rect, *src, smooth)) {
     return nullptr;

@@ -86,11 +86,13 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   const std::size_t room = columns + 2 * kRowLaneRoom;
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
+  bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
   auto cross = [&](const QUADLINE& row, int k) {
     kernels.cross(column_a.data(), column_b.data(), column_c.data(), row.a, row.b, row.c, columns,
                   cross_x.data(), cross_y.data(), cross_met[k].data());
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
+    fits[k] = BitCrossingsFit(tx[k].data(), columns) && BitCrossingsFit(ty[k].data(), columns);
   };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);
@@ -149,15 +151,19 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
                                      boxes[4].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
+  // The codes of one word's cells (transform/quad_cells.h).
+  std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
   cross(row_line(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
     std::swap(cross_met[0], cross_met[1]), std::swap(tx[0], tx[1]), std::swap(ty[0], ty[1]);
+    fits[0] = fits[1];
     cross(row_line(y + 1), 1);
     const std::int32_t* const xs[2] = {tx[0].data(), tx[1].data()};
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
-    const bool lanes = kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
+    const bool lanes = fits[0] && fits[1];
+    if (lanes) kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;
@@ -178,11 +184,33 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       }
       if (word < first) v &= ~std::uint64_t(0) >> (first - word);
       if (word + 63 > last) v &= ~std::uint64_t(0) << (word + 63 - last);
+      if (v == 0) continue;
+      // The word's cells, from `lowest` on, placed in the destination tile last reached.
+      const std::int32_t lowest = std::max(word - first, 0);
+      auto place = [&] {
+        const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
+                                             box_rows[3] + lowest, box_rows[4] + lowest};
+        kernels.bit_places(from, std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest),
+                           LanesTile(held.tile, 0), code, at);
+      };
+      if (lanes) place();
       for (; v != 0; v &= v - 1) {
         const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
         std::int32_t box[4];
         if (lanes) {
-          if (!box_rows[4][l]) continue;
+          const std::int32_t c = code[l - std::size_t(lowest)];
+          if (c >= kBitPlaced) {
+            // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the
+            // first one's, set on its lower and upper rows (the same row twice when it has one).
+            std::uint8_t* const lower = held.tile->data + at[l - std::size_t(lowest)];
+            std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * held.tile->bytes_per_row;
+            for (std::uint8_t* row : {lower, upper}) {
+              OrByte(row, std::uint8_t(c >> 16), shared);
+              OrByte(row + 1, std::uint8_t(c >> 8), shared);
+            }
+            continue;
+          }
+          if (c == 0) continue;
           box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
         } else if (!box_of(l, box)) {
           continue;
@@ -197,9 +225,9 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
             const auto mask = std::uint32_t((0x8000u | std::uint32_t(wide) << 14) >> (column % 8));
             std::uint8_t* const rows[2] = {d + column / 8,
                                            d + column / 8 + std::ptrdiff_t(tall) * t.bytes_per_row};
-            for (std::uint8_t* at : rows) {
-              OrByte(at, std::uint8_t(mask >> 8), shared);
-              OrByte(at + 1, std::uint8_t(mask), shared);
+            for (std::uint8_t* row_at : rows) {
+              OrByte(row_at, std::uint8_t(mask >> 8), shared);
+              OrByte(row_at + 1, std::uint8_t(mask), shared);
             }
             continue;
           }
@@ -209,7 +237,10 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
         }
         for (std::int32_t by = box[1]; by <= box[3]; ++by)
           if (!set_run(by, box[0], box[2])) return false;
-        if (out.Held()) held.tile = out.Held();
+        if (out.Held() && out.Held() != held.tile) {
+          held.tile = out.Held();
+          if (lanes) place();
+        }
       }
     }
   }

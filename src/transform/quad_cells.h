@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rip/forward.h"
+
 namespace rip {
 
 // A box of up to this many pixels a side is decided in the lanes; a larger one is left to the
@@ -16,6 +18,8 @@ inline constexpr int kCellBoxSide = 3;
 constexpr std::int32_t CellBit(int dx, int dy) { return std::int32_t(1) << (dy * 4 + dx); }
 // The mask of a drawn cell whose box is wider or taller than kCellBoxSide.
 inline constexpr std::int32_t kCellBoxLarge = std::int32_t(1) << 15;
+// The bits of a small box's pixels.
+inline constexpr std::int32_t kCellPixelBits = 2 * CellBit(kCellBoxSide - 1, kCellBoxSide - 1) - 1;
 
 // A row of cells: the row's lower and upper lines (a, b, c), the column lines by coefficient
 // from the first cell's left line on (cell i lies between lines i and i + 1), and the cells'
@@ -33,6 +37,30 @@ inline constexpr std::size_t kRowLaneRoom = 8;
 // else the bits of the box pixels inside the cell. The row's arrays are read, and the masks
 // written, up to kRowLaneRoom entries past the end.
 using CellMasksFn = void (*)(const CellRow& row, std::size_t count, std::int32_t* mask);
+
+// The destination tile a run of cells is written into: its rectangle, the bytes from one of its
+// rows to the next and the bytes of a pixel. Every byte offset in it fits 32 bits.
+struct CellTile {
+  std::int32_t left, bottom, right, top, stride, bytes;
+};
+
+// `tile` as the lanes take it, `bytes` a pixel (0 for the 1-bit form); none, so that nothing is
+// placed in it, where it is missing or its bytes would pass the 32-bit offsets. (Defined in a
+// baseline unit, transform/quad_map.cpp.)
+CellTile LanesTile(const TILE* tile, std::int32_t bytes);
+
+// What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
+// (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three
+// pixels or more, a box beyond the tile).
+inline constexpr std::int32_t kCellEmpty = 0, kCellPlaced = 1, kCellOther = 2;
+
+// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: kind[i], and for a
+// placed cell the byte offsets from the tile's first byte of its lowest pixel (low[i]) and its
+// highest (high[i], the same pixel when it has one). Reads and writes whole lanes past the end.
+using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
+                              const std::int32_t* right, const std::int32_t* top, std::size_t count,
+                              const CellTile& tile, std::int32_t* kind, std::int32_t* low,
+                              std::int32_t* high);
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
 // nonzero where the two are not parallel.
@@ -57,18 +85,31 @@ using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out
 
 // The 1-bit form's boxes from the truncated crossings of the lower (index 0) and upper (1) row
 // lines, in quarter pixels, clipped to 0 .. limit: left, bottom, right, top and whether drawn;
-// false, with nothing decided, when a crossing is too large (transform/simd/quad_corner_lanes.h).
-using BitBoxesFn = bool (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
+// every crossing lies strictly within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
+using BitBoxesFn = void (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
                             const std::int32_t* const (&met)[2], std::size_t count,
                             const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
+
+// How the 1-bit form sets a white cell's box: 0 where the cell is not drawn, kBitOther where the
+// writer works from the box, else the bits of the box's columns in the two bytes from its first
+// one's, shifted up by 8, with kBitTall where the row above is set too.
+inline constexpr std::int32_t kBitOther = 1, kBitTall = 2, kBitPlaced = 1 << 16;
+
+// For boxes 0 .. count - 1 (BitBoxesFn), where `tile` (its bytes a pixel taken as 0) holds them:
+// code[i] as above and, for a placed box, at[i] the offset from the tile's first byte of the
+// first byte on the box's lower row. Reads and writes whole lanes past the end.
+using BitPlacesFn = void (*)(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
+                             std::int32_t* code, std::int32_t* at);
 
 struct QuadRowKernels {
   CrossColumnsFn cross;
   TruncCrossingsFn truncate_crossings;
   CellBoxesFn boxes;
   CellMasksFn masks;
+  CellPlacesFn places;
   TruncRunFn truncate;
   BitBoxesFn bit_boxes;
+  BitPlacesFn bit_places;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor

@@ -4,6 +4,7 @@
 #include <bit>
 #include <utility>
 
+#include "rip/tiles.h"
 #include "tiles/tile_region.h"
 #include "transform/quad_cells.h"
 #include "transform/simd/quad_corner_lanes.h"
@@ -214,3 +215,19 @@ void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
 }
 
 }  // namespace rip::quad
+
+namespace rip {
+
+CellTile LanesTile(const TILE* tile, std::int32_t bytes) {
+  if (!tile || std::int64_t(tile->bytes_per_row) * (std::int64_t(tile->rect.top) - tile->rect.bottom + 1) >
+                   std::int64_t(INT32_MAX))
+    return CellTile{1, 1, 0, 0, 0, bytes};
+  return CellTile{tile->rect.left,
+                  tile->rect.bottom,
+                  tile->rect.right,
+                  tile->rect.top,
+                  std::int32_t(tile->bytes_per_row),
+                  bytes};
+}
+
+}  // namespace rip

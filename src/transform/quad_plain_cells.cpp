@@ -103,41 +103,17 @@ struct HeldPixel {
   }
 };
 
-// The destination tile that a row's cells are written into from one address: its rectangle less
-// the last kCellBoxSide - 1 columns and rows, so that a box starting inside lies wholly in the
-// tile, and the offset of each mask bit's pixel from the box's first one.
-template <int kBytes>
-struct HeldBoxes {
-  const TILE* tile = nullptr;
-  std::int32_t left = 1, right = 0, bottom = 1, top = 0;
-  // The tile's facts kept here, where the pixel stores cannot alias them.
-  std::uint8_t* data = nullptr;
-  std::int32_t x0 = 0, y0 = 0;
-  std::ptrdiff_t stride = 0;
-  std::ptrdiff_t offset[16]{};
-
-  bool Holds(std::int32_t x, std::int32_t y) const {
-    return x >= left && x <= right && y >= bottom && y <= top;
-  }
-  std::uint8_t* At(std::int32_t x, std::int32_t y) const {
-    return data + std::ptrdiff_t(y - y0) * stride + std::ptrdiff_t(x - x0) * kBytes;
-  }
-  void Take(const TILE& held) {
-    tile = &held;
-    left = held.rect.left, right = held.rect.right - (kCellBoxSide - 1);
-    bottom = held.rect.bottom, top = held.rect.top - (kCellBoxSide - 1);
-    data = held.data, x0 = held.rect.left, y0 = held.rect.bottom, stride = held.bytes_per_row;
-    for (int bit = 0; bit < 16; ++bit)
-      offset[bit] = std::ptrdiff_t(bit >> 2) * stride + std::ptrdiff_t(bit & 3) * kBytes;
-  }
-};
+// The cells of a row are placed in runs of this many, each run in the tile the last cell before
+// it was written into, so that a row that crosses tiles places each cell about once.
+constexpr std::int32_t kPlacedRun = 64;
 
 // The plain pass's common case: whole bytes, no alpha image to blend over and no column line
 // to repair. Each row's corners and boxes are worked out once, in lanes, and then which pixels
-// of each box lie in its cell, several cells at once; the cells are then written one by one in
-// their order, so that a later cell still wins a pixel that two share. A cell of one or two
-// pixels (nearly every one where cells are about a pixel) is written without a branch: a pixel
-// it lacks goes to a scratch pixel.
+// of each box lie in its cell, several cells at once, and where in the destination tile the
+// lowest and the highest of them lie. Where cells are about a pixel, nearly every one holds
+// none, one or two pixels, and is stored at those two places (the same place twice for one);
+// the rest work from their masks. The cells are written one by one in their order, so that a
+// later cell still wins a pixel that two share.
 template <int kBytes>
 bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
   RowBoxes(q, x, count);
@@ -152,50 +128,65 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
                     q.box_right.data(),
                     q.box_top.data(),
                     q.box_draw.data()};
-  ActiveQuadRowKernels().masks(row, std::size_t(count), q.box_mask.data());
+  const QuadRowKernels& kernels = ActiveQuadRowKernels();
+  kernels.masks(row, std::size_t(count), q.box_mask.data());
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
-  HeldBoxes<kBytes> held;
   // The source row is read from one address while it stays in one tile.
-  const std::uint8_t* source = nullptr;
-  std::int32_t source_end = -1;  // the last cell read from `source`
-  std::uint8_t scratch[kBytes];
+  // A run's source pixels, copied out of the source tiles before its cells are written, so that
+  // the loop reads them from one place without a test for the tile.
+  std::uint8_t pixels[kPlacedRun * kBytes];
   // Held in locals: the pixel stores could otherwise alias the context's arrays.
   const std::int32_t* const masks = q.box_mask.data();
   const std::int32_t* const lefts = q.box_left.data();
   const std::int32_t* const bottoms = q.box_bottom.data();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto cell = std::size_t(i);
-    auto mask = std::uint32_t(masks[cell]);
-    if (i > source_end) {
+  const std::int32_t* const rights = q.box_right.data();
+  const std::int32_t* const tops = q.box_top.data();
+  std::int32_t kind[kPlacedRun + kRowLaneRoom], low[kPlacedRun + kRowLaneRoom],
+      high[kPlacedRun + kRowLaneRoom];
+  const TILE* placed_in = nullptr;
+  std::uint8_t* data = nullptr;
+  for (std::int32_t run = 0; run < count; run += kPlacedRun) {
+    const std::int32_t end = std::min(count, run + kPlacedRun);
+    std::int32_t placed_from = run;  // the first cell of the run that the places are for
+    auto place = [&](std::int32_t from) {
+      const auto at = std::size_t(from);
+      kernels.places(masks + at, lefts + at, bottoms + at, rights + at, tops + at, std::size_t(end - from),
+                     LanesTile(placed_in, kBytes), kind, low, high);
+      placed_from = from;
+    };
+    place(run);
+    for (std::int32_t i = run; i < end;) {
       const std::uint8_t* p = in.At(x + i, y);
       if (!p) return false;
-      source = p - std::ptrdiff_t(i) * kBytes;
-      source_end = in.Held()->rect.right - x;
+      const std::int32_t n = std::min(end, in.Held()->rect.right - x + 1) - i;
+      std::memcpy(pixels + std::ptrdiff_t(i - run) * kBytes, p, std::size_t(n) * kBytes);
+      i += n;
     }
-    const std::uint8_t* const value = source + std::ptrdiff_t(i) * kBytes;
-    const std::int32_t left = lefts[cell], bottom = bottoms[cell];
-    if (mask != std::uint32_t(kCellBoxLarge) && held.Holds(left, bottom)) {
-      std::uint8_t* d = held.At(left, bottom);
-      const std::uint32_t rest = mask & (mask - 1);
-      std::uint8_t* first = mask ? d + held.offset[std::countr_zero(mask | 0x8000u) & 15] : scratch;
-      std::uint8_t* second = rest ? d + held.offset[std::countr_zero(rest | 0x8000u) & 15] : scratch;
-      const HeldPixel<kBytes> pixel(value);
-      pixel.Store(first);
-      pixel.Store(second);
-      mask = rest & (rest - 1);
-      if (mask == 0) continue;
-    } else if (mask == 0) {
-      continue;
+    for (std::int32_t i = run; i < end; ++i) {
+      const std::uint8_t* const value = pixels + std::ptrdiff_t(i - run) * kBytes;
+      const auto at = std::size_t(i - placed_from);
+      if (kind[at] == kCellPlaced) {
+        const HeldPixel<kBytes> pixel(value);
+        pixel.Store(data + low[at]);
+        pixel.Store(data + high[at]);
+        continue;
+      }
+      if (kind[at] == kCellEmpty) continue;
+      const auto cell = std::size_t(i);
+      const auto mask = std::uint32_t(masks[cell]);
+      const bool written =
+          mask == std::uint32_t(kCellBoxLarge)
+              ? SplatLargeCell<kBytes>(q, out, RRECT{lefts[cell], tops[cell], rights[cell], bottoms[cell]},
+                                       value, q.columns[base + cell], q.columns[base + cell + 1])
+              : SplatMask<kBytes>(out, lefts[cell], bottoms[cell], mask, value);
+      if (!written) return false;
+      if (out.Held() != placed_in) {
+        placed_in = out.Held();
+        data = placed_in ? placed_in->data : nullptr;
+        if (i + 1 < end) place(i + 1);
+      }
     }
-    const bool written =
-        mask == std::uint32_t(kCellBoxLarge)
-            ? SplatLargeCell<kBytes>(
-                  q, out, RRECT{q.box_left[cell], q.box_top[cell], q.box_right[cell], q.box_bottom[cell]},
-                  value, q.columns[base + cell], q.columns[base + cell + 1])
-            : SplatMask<kBytes>(out, left, bottom, mask, value);
-    if (!written) return false;
-    if (out.Held() && out.Held() != held.tile) held.Take(*out.Held());
   }
   return ReleaseBoth(in, out);
 }

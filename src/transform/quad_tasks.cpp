@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "core/task_split.h"
 #include "rip/tasks.h"
 #include "transform/line_pieces.h"
 
@@ -15,31 +17,78 @@ namespace {
 // nanoseconds.
 constexpr std::int64_t kLeastQuadPiecePixels = std::int64_t{1} << 14;
 
-struct QuadCall {
-  const QUADDISTORTCONTEXT& q;
-  std::int32_t first, last;
-  QuadPass pass;
+// The destination rows that the strip between two row lines may reach: [low, high], or every
+// row where a line is too steep to bound any or the bounds are not finite.
+struct StripRows {
+  double low, high;
+  bool every;
+  bool Meets(std::int32_t bottom, std::int32_t top) const { return every || (high >= bottom && low <= top); }
 };
 
-// The least run of the rows from `first` to `last` (source rows, or cell rows of the smooth
-// pass) that holds every row whose cells may reach the task's band; the whole run where a row
-// line is degenerate, as a repaired line depends on the rows walked before it. A task that
-// reaches none keeps one row, so its progress still runs to its end.
-void RowsReachingBand(QUADDISTORTCONTEXT& q, std::int32_t& first, std::int32_t& last) {
-  BuildTarget(q);
-  if (q.target_empty) {
-    last = first;
-    return;
+// The strip of rows between `lower` and `upper` over the target's columns, widened by the
+// rounding of their values in single precision stepped along a row, which grows with the
+// coordinates the target reaches.
+StripRows StripOf(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
+  const double left = q.target.left, right = q.target.right;
+  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
+  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
+  const double steps = right - left + 4;
+  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
+  for (const QUADLINE* line : {&lower, &upper}) {
+    const double a = line->a, b = line->b, c = line->c;
+    if (!(std::fabs(b) >= 1)) return {0, 0, true};  // a steep line bounds no rows
+    for (const double x : {left, right}) {
+      const double y = -(a * x + c) / b;
+      low = std::min(low, y), high = std::max(high, y);
+    }
+    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
+    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
   }
-  std::int32_t from = last + 1, to = first - 1;
+  margin += 2;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return {0, 0, true};
+  return {low - margin, high + margin, false};
+}
+
+// The strips of the rows from `first` to `last` (source rows, or cell rows of the smooth pass),
+// worked out once a call over the whole target for every task to read: a band's target lies
+// within it, so its strips are never wider than these. Empty where a row line is degenerate, as
+// a repaired line depends on the rows walked before it.
+std::vector<StripRows> StripsOfRows(const QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
+  std::vector<StripRows> strips;
+  strips.reserve(std::size_t(std::int64_t(last) - first + 1));
   QUADLINE lower, upper;
   FPoint point;
   RowLine(q, first, upper, point);
   for (std::int32_t y = first; y <= last; ++y) {
     lower = upper;
     RowLine(q, y + 1, upper, point);
-    if (lower.degenerate || upper.degenerate) return;
-    if (RowMayReachBand(q, lower, upper)) from = std::min(from, y), to = y;
+    if (lower.degenerate || upper.degenerate) return {};
+    strips.push_back(StripOf(q, lower, upper));
+  }
+  return strips;
+}
+
+struct QuadCall {
+  const QUADDISTORTCONTEXT& q;
+  std::int32_t first, last;
+  QuadPass pass;
+  const std::vector<StripRows>& strips;  // by row from `first`; empty: every task walks every row
+};
+
+// The least run of the rows from `first` to `last` that holds every row whose cells may reach
+// the task's band; the whole run where a row line is degenerate. A task that reaches none keeps
+// one row, so its progress still runs to its end.
+void RowsReachingBand(QUADDISTORTCONTEXT& q, const std::vector<StripRows>& strips, std::int32_t& first,
+                      std::int32_t& last) {
+  BuildTarget(q);
+  if (q.target_empty) {
+    last = first;
+    return;
+  }
+  if (strips.empty()) return;
+  std::int32_t from = last + 1, to = first - 1;
+  for (std::int32_t y = first; y <= last; ++y) {
+    if (strips[std::size_t(y - first)].Meets(q.band_bottom, q.band_top)) from = std::min(from, y), to = y;
   }
   if (from > to) {
     last = first;
@@ -56,7 +105,7 @@ bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs
   q.band_bottom = std::int32_t(first);
   q.band_top = std::int32_t(last);
   std::int32_t first_row = call.first, last_row = call.last;
-  RowsReachingBand(q, first_row, last_row);
+  RowsReachingBand(q, call.strips, first_row, last_row);
   return call.pass(q, first_row, last_row);
 }
 
@@ -66,29 +115,15 @@ bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const Q
   if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
       q.band_top == std::numeric_limits<std::int32_t>::max())
     return true;
-  const double left = q.target.left, right = q.target.right;
-  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
-  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
-  const double steps = right - left + 4;
-  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
-  for (const QUADLINE* line : {&lower, &upper}) {
-    const double a = line->a, b = line->b, c = line->c;
-    if (!(std::fabs(b) >= 1)) return true;  // a steep line bounds no rows
-    for (const double x : {left, right}) {
-      const double y = -(a * x + c) / b;
-      low = std::min(low, y), high = std::max(high, y);
-    }
-    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
-    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
-  }
-  margin += 2;
-  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return true;
-  return high + margin >= q.band_bottom && low - margin <= q.band_top;
+  return StripOf(q, lower, upper).Meets(q.band_bottom, q.band_top);
 }
 
 std::int32_t RunQuadTasks(const QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last, QuadPass pass) {
   const std::int64_t rows = q.target_empty ? 0 : std::int64_t(q.target.top) - q.target.bottom + 1;
-  QuadCall call{q, first, last, pass};
+  const bool split = rows > 0 && BalancedPieceCount(rows * (std::int64_t(q.target.right) - q.target.left + 1),
+                                                    kLeastQuadPiecePixels) > 1;
+  const std::vector<StripRows> strips = split ? StripsOfRows(q, first, last) : std::vector<StripRows>{};
+  QuadCall call{q, first, last, pass, strips};
   return RunLinePieces(*q.destination, q.target.bottom, rows, false,
                        std::int64_t(q.target.right) - q.target.left + 1, kLeastQuadPiecePixels, q.rs,
                        QuadPiece, &call);

@@ -400,5 +400,43 @@ TEST_F(PackedPalettedBlitTest, AStoppedTransparencyBlitKeepsPixelsAndTransparenc
   EXPECT_LT(drawn, after.size());
 }
 
+// A stretch stopped by its progress callback leaves a packed destination as it leaves an 8-bit
+// one over the same palette holding the same indices: what was drawn before the stop stays, the
+// rest keeps its own indices. On one thread the stop comes at the same place on both.
+TEST_F(PackedPalettedBlitTest, AStoppedStretchKeepsWhatItDrewAsAnEightBitDestinationDoes) {
+  ASSERT_EQ(MTSetThreadLimit(0, kThreadModeOversubscribe), kTaskOk);
+  PaletteHandle bw = BlackWhite(), greys = Grays16();
+  ASSERT_TRUE(bw && greys);
+  for (const std::uint32_t bits : {1u, 4u}) {
+    RPALETTE* palette = bits == 1 ? bw.get() : greys.get();
+    const unsigned count = bits == 1 ? 2 : 16;
+    ImageHandle src = Paletted(palette, 300, 200, bits, kImageStorageTiled);
+    ASSERT_TRUE(src);
+    FillIndices(*src, count, 3);
+    std::vector<unsigned> got[2];
+    for (const std::uint32_t depth : {8u, bits}) {
+      ImageHandle dst = Paletted(palette, 700, 500, depth, kImageStorageTiled);
+      RenderStateHandle rs(RIPCreateRS());
+      ASSERT_TRUE(dst && rs);
+      FillIndices(*dst, count, 4);
+      const std::vector<unsigned> before = Indices(*dst);
+      int calls = 0;
+      rs->progress = [](std::uint32_t, std::uint32_t, void* data) -> std::int32_t {
+        return ++*static_cast<int*>(data) < 6;
+      };
+      rs->progress_data = &calls;
+      EXPECT_EQ(RIPStretchBlitInContext(rs.get(), dst.get(), 20, 10, 650, 470, nullptr, src.get(), 0, 0, 300,
+                                        200, nullptr, kRopCopy),
+                0);
+      std::vector<unsigned>& after = got[depth == 8 ? 0 : 1];
+      after = Indices(*dst);
+      // The stop came after some rows and before the last.
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after[std::size_t(479 * 700 + 669)], before[std::size_t(479 * 700 + 669)]);
+    }
+    EXPECT_TRUE(SameIndices(got[1], got[0], 700)) << bits << " bits";
+  }
+}
+
 }  // namespace
 }  // namespace rip::test

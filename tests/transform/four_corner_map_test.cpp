@@ -238,14 +238,15 @@ using FourCornerPlainHostTest = StartedLibraryTest<2>;
 
 TEST_F(FourCornerPlainHostTest, PlainPassMatchesTheModel) { ExpectPlainPassMatchesTheModel({kImageRgb24}); }
 
-void ExpectOneBitFormMatchesTheModel() {
-  const int sw = 67, sh = 45, dw = 150, dh = 110;
+// The 1-bit form of `source` onto each quadrilateral of a dw x dh destination, tiled and in
+// one block, against the model.
+template <std::size_t kCount>
+void ExpectOneBitFormMatchesTheModelOn(PixelImage& source, const Quad (&quads)[kCount], int dw, int dh) {
+  const int sw = source.image.width, sh = source.image.height;
+  const std::vector<std::uint8_t> src = source.Pixels();
+  const RRECT rect{0, sh - 1, sw - 1, 0};
   for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-    PixelImage source(kImageBlackWhite1, sw, sh, storage);
-    source.Fill([](int x, int y, int) { return std::uint8_t((x * 7 + y * 3) % 5 < 3 || y % 9 == 0); });
-    const std::vector<std::uint8_t> src = source.Pixels();
-    const RRECT rect{0, sh - 1, sw - 1, 0};
-    for (const Quad& quad : kQuads) {
+    for (const Quad& quad : quads) {
       PixelImage dst(kImageBlackWhite1, dw, dh, storage);
       std::vector<std::uint8_t> expected(std::size_t(dst.PackedRow() * dh), 0);
       ModelBits(quad.points, src, sw, sh, expected, dw, dh);
@@ -257,7 +258,32 @@ void ExpectOneBitFormMatchesTheModel() {
   }
 }
 
+void ExpectOneBitFormMatchesTheModel() {
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    PixelImage source(kImageBlackWhite1, 67, 45, storage);
+    source.Fill([](int x, int y, int) { return std::uint8_t((x * 7 + y * 3) % 5 < 3 || y % 9 == 0); });
+    ExpectOneBitFormMatchesTheModelOn(source, kQuads, 150, 110);
+  }
+}
+
 TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) { OnEveryVectorPath(ExpectOneBitFormMatchesTheModel); }
+
+// Cells of about a pixel around the corner where four destination tiles of a 1-bit image meet
+// (768 columns by 682 rows a tile), so that small boxes straddle a tile's right and top edges.
+void ExpectOneBitFormMatchesTheModelAcrossTileEdges() {
+  const Quad quads[] = {
+      {"level", {706, 728, 832, 728, 834, 636, 703, 636}},
+      {"turned", {700, 720, 820, 745, 840, 650, 715, 630}},
+  };
+  PixelImage source(kImageBlackWhite1, 120, 90, kStorageOneBlock);
+  // Lone white pixels, whose boxes no neighbour covers.
+  source.Fill([](int x, int y, int) { return std::uint8_t(x % 3 == 0 && y % 3 == 0); });
+  ExpectOneBitFormMatchesTheModelOn(source, quads, 900, 760);
+}
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelAcrossTileEdges) {
+  OnEveryVectorPath(ExpectOneBitFormMatchesTheModelAcrossTileEdges);
+}
 
 }  // namespace
 }  // namespace rip::test

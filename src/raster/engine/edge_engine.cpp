@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/task_split.h"
 #include "raster/context/context_base.h"
 #include "raster/engine/fpu_guard.h"
 #include "raster/geometry/cubic_geometry.h"
@@ -17,10 +18,24 @@ namespace {
 constexpr double kGrid = 64.0;
 constexpr int kMaxFlattenDepth = 16;
 
+// The least run of rows worth a task of its own, in pixels of the clip's width: a task sweeps
+// the rows below its own again without painting them, so pieces stay few.
+constexpr std::int64_t kLeastSweepPiecePixels = std::int64_t{1} << 18;
+
 // Rounded to the nearest 1/64, ties to even (the guard holds the rounding direction).
 double Snap(double y) { return std::nearbyint(y * kGrid) / kGrid; }
 
 bool Finite(DPOINT p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// floor and ceil without the library call, for the columns of a row (held to the clip, far
+// inside 2^52): a value whose magnitude reaches 2^52 is whole already.
+double Floor(double x) {
+  constexpr double kWhole = 4503599627370496.0;
+  if (!(std::fabs(x) < kWhole)) return x;
+  const double t = double(std::int64_t(x));
+  return t > x ? t - 1 : t;
+}
+double Ceil(double x) { return -Floor(-x); }
 
 WAAEdgeEngine::Edge MakeEdge(double x0, double y0, double x1, double y1, int direction) {
   return {x0, y0, x1, y1, direction, (x1 - x0) / (y1 - y0)};
@@ -66,15 +81,7 @@ void WAAEdgeEngine::SetUp(const RRECT& clip) {
   clip_ = clip;
   box_ = {double(clip.left), double(clip.bottom), double(clip.right) + 1.0, double(clip.top) + 1.0};
   edges_.clear();
-  touched_.clear();
   touched_lo_ = INT32_MAX, touched_hi_ = -1;
-}
-
-void WAAEdgeEngine::Touch(int column) {
-  if (marked_[std::size_t(column)]) return;
-  marked_[std::size_t(column)] = 1;
-  touched_.push_back(column);
-  touched_lo_ = std::min(touched_lo_, column), touched_hi_ = std::max(touched_hi_, column);
 }
 
 // Keeps the part of the segment inside the clip's rows; a part wholly left of the clip folds
@@ -199,6 +206,8 @@ int WAAEdgeEngine::FillPolygon(const DPOINT* points, int count, const RRECT& cli
 // Rows from the clip's bottom up, skipping rows that no edge reaches. Each row's pieces are
 // cut into bands in which no two cross; in a band the rule picks the pieces that bound the
 // shape, and each boundary adds (or takes away) the exact area to its right, column by column.
+// A row's coverage depends on the edges alone, so a large figure's rows are cut into runs on
+// the image's tile grid, each swept by an engine and a sink of its own in a task.
 void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
   sink.PopRecords(nullptr, sink.Count());
   const int width = clip_.right - clip_.left + 1;
@@ -207,25 +216,74 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     return;
   }
   std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  double highest = edges_[0].y1;
+  for (const Edge& e : edges_) highest = std::max(highest, e.y1);
+  // The rows that edges reach, within the clip.
+  const RRECT rows{clip_.left, std::int32_t(std::min<double>(clip_.top, std::ceil(highest) - 1)), clip_.right,
+                   std::int32_t(std::max<double>(clip_.bottom, std::floor(edges_[0].y0)))};
+  if (rows.bottom <= rows.top && SweepInTasks(sink, nonzero, rows)) return;
+  SweepRows(edges_, sink, nonzero, clip_.bottom, clip_.top);
+  sink.FlushCoverageRuns();
+}
+
+bool WAAEdgeEngine::SweepInTasks(CRIPBitmap& sink, bool nonzero, const RRECT& rows) {
+  const std::int64_t pixels =
+      (std::int64_t(rows.right) - rows.left + 1) * (std::int64_t(rows.top) - rows.bottom + 1);
+  const int wanted = SplitPieceCount(pixels, kLeastSweepPiecePixels);
+  if (wanted < 2 || !sink.Twin()) return false;
+  RRECT parts[kMostPieces];
+  const int count = CutAreaOnGrid(sink.Image(), rows, wanted, true, parts);
+  if (count < 2) return false;
+  struct Work {
+    const WAAEdgeEngine& engine;
+    const CRIPBitmap& sink;
+    bool nonzero;
+  } work{*this, sink, nonzero};
+  const auto piece = [](void* context, const RRECT& part, _tag_RS&) {
+    const Work& w = *static_cast<const Work*>(context);
+    FpuPrecisionGuard guard;
+    std::unique_ptr<CRIPBitmap> own = w.sink.Twin();
+    if (!own) return false;
+    WAAEdgeEngine engine;
+    engine.clip_ = w.engine.clip_;
+    engine.box_ = w.engine.box_;
+    engine.SweepRows(w.engine.edges_, *own, w.nonzero, part.bottom, part.top);
+    own->FlushCoverageRuns();
+    return !own->Failed();
+  };
+  const std::int32_t status = RunRectPieces(count, parts, nullptr, piece, &work);
+  if (status == kTaskNoPool) return false;
+  sink.FlushCoverageRuns();
+  if (status != kTaskOk) sink.NoteFailure();
+  return true;
+}
+
+// Sweeps rows first .. last of `edges` (sorted by their lower ends) into the sink; the rows
+// below `first` only bring the active edges and their order up to it, as a sweep from the
+// clip's bottom row would have them.
+void WAAEdgeEngine::SweepRows(const std::vector<Edge>& edges, CRIPBitmap& sink, bool nonzero,
+                              std::int64_t first, std::int64_t last) {
+  const int width = clip_.right - clip_.left + 1;
   area_.assign(std::size_t(width) + 2, 0.0);
   cover_.assign(std::size_t(width) + 2, 0.0);
   marked_.assign(std::size_t(width) + 2 + 8, 0);
   std::vector<Edge> active;
   std::size_t next = 0;
-  for (std::int64_t row = clip_.bottom; row <= clip_.top; ++row) {
+  for (std::int64_t row = clip_.bottom; row <= last; ++row) {
     if (active.empty()) {
-      if (next == edges_.size()) break;
-      row = std::max<std::int64_t>(row, std::int64_t(std::floor(edges_[next].y0)));
-      if (row > clip_.top) break;
+      if (next == edges.size()) break;
+      row = std::max<std::int64_t>(row, std::int64_t(std::floor(edges[next].y0)));
+      if (row > last) break;
     }
     const double bottom = double(row), top = bottom + 1.0;
-    while (next < edges_.size() && edges_[next].y0 < top) active.push_back(edges_[next++]);
+    while (next < edges.size() && edges[next].y0 < top) active.push_back(edges[next++]);
     std::erase_if(active, [&](const Edge& e) { return e.y1 <= bottom; });
     // Kept in order of x across the row's middle: from one row to the next the order hardly
     // changes, so the insertion sort does little and the bands below start out nearly sorted.
     const double middle = bottom + 0.5;
-    auto key = [&](const Edge& e) { return XAt(e, std::clamp(middle, e.y0, e.y1)); };
-    InsertionSort(active, [&](const Edge& a, const Edge& b) { return key(a) < key(b); });
+    for (Edge& e : active) e.key = XAt(e, std::clamp(middle, e.y0, e.y1));
+    InsertionSort(active, [](const Edge& a, const Edge& b) { return a.key < b.key; });
+    if (row < first) continue;
     pieces_.clear();
     for (const Edge& e : active) {
       const double ya = std::max(e.y0, bottom), yb = std::min(e.y1, top);
@@ -235,7 +293,6 @@ void WAAEdgeEngine::Sweep(CRIPBitmap& sink, bool nonzero) {
     CoverRow(int(row), nonzero);
     EmitRow(sink, int(row));
   }
-  sink.FlushCoverageRuns();
 }
 
 void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
@@ -250,7 +307,7 @@ void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
   std::sort(events_.begin(), events_.end());
   events_.erase(std::unique(events_.begin(), events_.end()), events_.end());
   const std::size_t levels = events_.size();
-  std::vector<double> crossings;
+  std::vector<double>& crossings = crossings_;
 
   // Applies the rule to the band's pieces, ordered left to right.
   auto apply = [&](double ylo, double yhi) {
@@ -322,35 +379,46 @@ void WAAEdgeEngine::CoverRow(int row, bool nonzero) {
 // lies right of them covers none.
 void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, double yb) {
   const double left = box_.left, right = box_.right;
-  const std::int64_t width = std::int64_t(clip_.right) - clip_.left + 1;
+  const std::int64_t width = std::int64_t(clip_.right) - clip_.left + 1, first = clip_.left;
+  // The rows and the marks in locals: a store to a column must not make them read again.
+  double* const area = area_.data();
+  double* const cover = cover_.data();
+  std::uint8_t* const marked = marked_.data();
+  int lo = touched_lo_, hi = touched_hi_;
   // One part inside one column, or folded onto the left side.
   auto cell = [&](double x0, double y0, double x1, double y1) {
     const double dy = y1 - y0;
     if (dy <= 0) return;
-    const std::int64_t c = std::max<std::int64_t>(std::int64_t(std::floor(std::min(x0, x1))) - clip_.left, 0);
+    const std::int64_t c = std::max<std::int64_t>(std::int64_t(Floor(std::min(x0, x1))) - first, 0);
     if (c >= width) return;
-    area_[std::size_t(c)] += sign * dy * (double(c + clip_.left) + 1.0 - (x0 + x1) / 2);
-    cover_[std::size_t(c) + 1] += sign * dy;
-    Touch(int(c));
+    area[c] += sign * dy * (double(c + first) + 1.0 - (x0 + x1) / 2);
+    cover[c + 1] += sign * dy;
+    marked[c] = 1;
+    lo = std::min(lo, int(c)), hi = std::max(hi, int(c));
   };
+  struct KeepMarks {
+    WAAEdgeEngine& engine;
+    const int &lo, &hi;
+    ~KeepMarks() { engine.touched_lo_ = lo, engine.touched_hi_ = hi; }
+  } keep{*this, lo, hi};
   // A part between the sides, cut at every column boundary it crosses.
   auto columns = [&](double x0, double y0, double x1, double y1) {
     const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-    if (x0 == x1 || std::floor(lo) + 1 >= hi) {
+    if (x0 == x1 || Floor(lo) + 1 >= hi) {
       cell(x0, y0, x1, y1);
       return;
     }
     const double slope = (y1 - y0) / (x1 - x0);
     double px = x0, py = y0;
     if (x1 > x0) {
-      for (double b = std::floor(lo) + 1; b < hi; b += 1) {
+      for (double b = Floor(lo) + 1; b < hi; b += 1) {
         const double qy = y0 + (b - x0) * slope;
         cell(px, py, b, qy);
         px = b;
         py = qy;
       }
     } else {
-      for (double b = std::ceil(hi) - 1; b > lo; b -= 1) {
+      for (double b = Ceil(hi) - 1; b > lo; b -= 1) {
         const double qy = y0 + (b - x0) * slope;
         cell(px, py, b, qy);
         px = b;
@@ -390,7 +458,12 @@ void WAAEdgeEngine::AddBoundary(double sign, double xa, double ya, double xb, do
 // the columns that an edge touched can differ from the column before them.
 void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
   const int width = clip_.right - clip_.left + 1;
-  if (touched_.empty()) return;
+  if (touched_hi_ < 0) return;
+  // In locals, so that a record written to the sink does not make them read again.
+  double* const area = area_.data();
+  double* const cover = cover_.data();
+  const std::uint8_t* const marked = marked_.data();
+  const int first = clip_.left, lo = touched_lo_, hi = touched_hi_;
   double acc = 0;
   int run_x = 0, run_len = 0, run_value = 0;
   auto add = [&](int x, int n, int v) {
@@ -399,7 +472,7 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
       run_len += n;
       return;
     }
-    if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
+    if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(first + run_x, row, run_value, run_len);
     run_x = x;
     run_len = n;
     run_value = v;
@@ -411,31 +484,27 @@ void WAAEdgeEngine::EmitRow(CRIPBitmap& sink, int row) {
     const double v = std::clamp(coverage, 0.0, 1.0) * 255.0;
     return v >= 0 ? int((v + kRound) - kRound) : int(std::lrint(v));
   };
-  int next = touched_lo_;
+  int next = lo;
   // The touched columns in order, read from their marks eight at a time (the lowest address is
   // the word's low byte): a row's few hundred columns are found faster than they are sorted.
-  for (int word = touched_lo_ & ~7; word <= touched_hi_; word += 8) {
+  for (int word = lo & ~7; word <= hi; word += 8) {
     std::uint64_t marks;
-    std::memcpy(&marks, &marked_[std::size_t(word)], 8);
+    std::memcpy(&marks, marked + word, 8);
     for (; marks != 0; marks &= marks - 1) {
       const int c = word + std::countr_zero(marks) / 8;
       if (c > next) add(next, c - next, value_of(acc));
-      acc += cover_[std::size_t(c)];
-      add(c, 1, value_of(acc + area_[std::size_t(c)]));
-      // The step into the next column is taken here, so that column need not be listed.
-      acc += cover_[std::size_t(c) + 1];
-      cover_[std::size_t(c) + 1] = 0;
+      acc += cover[c];
+      add(c, 1, value_of(acc + area[c]));
+      // The step into the next column is taken here, so that column need not be marked. The
+      // columns read are left at 0 for the next row.
+      acc += cover[c + 1];
+      cover[c] = cover[c + 1] = area[c] = 0;
       next = c + 1;
     }
   }
   add(next, width - next, value_of(acc));
-  if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(clip_.left + run_x, row, run_value, run_len);
-  for (const int c : touched_) {
-    area_[std::size_t(c)] = 0;
-    cover_[std::size_t(c)] = 0;
-    marked_[std::size_t(c)] = 0;
-  }
-  touched_.clear();
+  if (run_len > 0 && run_value > 0) sink.AppendCoverageRun(first + run_x, row, run_value, run_len);
+  std::memset(&marked_[std::size_t(lo)], 0, std::size_t(hi - lo + 1));
   touched_lo_ = INT32_MAX, touched_hi_ = -1;
 }
 

@@ -33,6 +33,7 @@ class WAAEdgeEngine {
     double x0, y0, x1, y1;  // y0 < y1, both on the 1/64 grid
     int direction;          // +1 when the outline runs towards larger y
     double dxdy = 0;        // (x1 - x0) / (y1 - y0)
+    double key = 0;         // x across the middle of the row being swept
   };
 
  private:
@@ -52,10 +53,13 @@ class WAAEdgeEngine {
   bool AddCubic(const DPOINT points[4]);
   void AddFlatCubic(const DPOINT points[4], int depth);
   void Sweep(CRIPBitmap& sink, bool nonzero);
+  // False when the rows make one piece or no pool serves them; the caller then sweeps them.
+  bool SweepInTasks(CRIPBitmap& sink, bool nonzero, const RRECT& rows);
+  void SweepRows(const std::vector<Edge>& edges, CRIPBitmap& sink, bool nonzero, std::int64_t first,
+                 std::int64_t last);
   void CoverRow(int row, bool nonzero);
   void AddBoundary(double sign, double xa, double ya, double xb, double yb);
   void EmitRow(CRIPBitmap& sink, int row);
-  void Touch(int column);
 
   RRECT clip_{};
   Clip box_{};
@@ -63,10 +67,10 @@ class WAAEdgeEngine {
   std::vector<Piece> pieces_;
   std::vector<Piece> band_;
   std::vector<double> events_;
+  std::vector<double> crossings_;     // where two pieces of a band cross
   std::vector<double> area_, cover_;  // per column of the row: own area, step of the running sum
-  std::vector<std::uint8_t> marked_;  // per column: listed in touched_; 8 bytes beyond, never set
-  std::vector<int> touched_;          // the columns whose area or step is not 0
-  int touched_lo_ = INT32_MAX;        // the least and the greatest of them
+  std::vector<std::uint8_t> marked_;  // per column: its area or step may not be 0; 8 bytes beyond, never set
+  int touched_lo_ = INT32_MAX;        // the least and the greatest marked column
   int touched_hi_ = -1;
 };
 

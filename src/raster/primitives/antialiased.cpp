@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/handles.h"
 #include "core/mapping.h"
 #include "core/tables.h"
+#include "core/task_split.h"
 #include "image/color_spec.h"
 #include "image/pixel_painter.h"
 #include "raster/primitives/span_target.h"
@@ -243,6 +245,12 @@ class InteriorRows {
     for (const RowSpan& run : cover.interior) ++starts_[std::size_t(run.row - area.bottom) + 1];
     for (std::size_t r = 1; r < starts_.size(); ++r) starts_[r] += starts_[r - 1];
   }
+  // The interior runs of rows bottom .. top.
+  std::span<const RowSpan> Runs(std::int64_t bottom, std::int64_t top) const {
+    const std::int64_t first = cover_.fringe.Area().bottom;
+    const std::size_t from = starts_[std::size_t(bottom - first)], to = starts_[std::size_t(top - first) + 1];
+    return std::span(cover_.interior).subspan(from, to - from);
+  }
   // Tells see(x, value) of the fringe's pixels of row y in [left, right] outside the interior.
   template <class See>
   void EachFringePixel(std::int64_t y, std::int64_t left, std::int64_t right, See see) const {
@@ -276,6 +284,11 @@ class InteriorRows {
   const FigureCover& cover_;
   std::vector<std::size_t> starts_;
 };
+
+// The least part of a figure worth a task of its own: its fringe costs some nanoseconds a
+// pixel, several times a plain fill's. A figure is cut into one piece a thread at most: a
+// piece sets up its own paint, and on a busy machine every further piece is another wait.
+constexpr std::int64_t kLeastFigurePiecePixels = std::int64_t{1} << 17;
 
 // Holds the tiles of one tile row locked, each from the first pixel reached in it, until the
 // rows reach the next tile row: runs given row by row upwards lock each tile they meet once.
@@ -325,10 +338,10 @@ class TileRowCursor {
   std::int32_t tile_row_ = -1;
 };
 
-// Paints the fringe's coverage (its values weighed by the opacity) into the tiles, run by run
-// of neighbouring pixels, where neither mask nor alpha image takes part.
+// Paints the fringe's coverage (its values weighed by the opacity) of rows bottom .. top into
+// the tiles, run by run of neighbouring pixels, where neither mask nor alpha image takes part.
 bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover, const InteriorRows& rows,
-                          const CLR_COLORSPEC& color) {
+                          const CLR_COLORSPEC& color, std::int64_t bottom, std::int64_t top) {
   RopPaint paint;
   paint.coverage_needed = true;
   switch (PrepareRopPaint(paint, image, color, rs.rop, rs.color_info)) {
@@ -362,7 +375,7 @@ bool PaintFringeIntoTiles(_tag_RS& rs, _rimage& image, const FigureCover& cover,
       done += n;
     }
   };
-  for (y = area.bottom; y <= area.top && ok; ++y) {
+  for (y = bottom; y <= top && ok; ++y) {
     rows.EachFringeRun(y, area.left, area.right, spare,
                        [&](std::int64_t x, const std::uint8_t* values, std::int64_t count) {
                          if (!ok) return;
@@ -442,16 +455,38 @@ bool LayCover(_tag_RS& rs, _rimage& image, FigureCover& cover, const CLR_COLORSP
   cover.fringe.Settle();
   const InteriorRows rows(cover);
   if (!color) return LayFillThroughCover(rs, image, cover, rows);
+  const auto paint_interior = [&](_tag_RS& own, std::span<const RowSpan> runs) {
+    if (runs.empty()) return true;
+    SpanTarget target(&own, image, *color, own.rop);
+    return target.Ready() && target.PaintRuns(runs);
+  };
   // The fringe first; it lets go of its tiles before the interior is painted.
   const bool unweighed = (rs.rop & kBlitIgnoreDestinationMask && rs.rop & kBlitIgnoreDestinationAlpha) ||
                          (!image.mask && !image.alpha);
-  const bool fringe = rule == FringeRule::kCoverage && unweighed
-                          ? PaintFringeIntoTiles(rs, image, cover, rows, *color)
-                          : PlotFringe(rs, image, cover, rows, *color, rule);
-  if (!fringe) return false;
-  if (cover.interior.empty()) return true;
-  SpanTarget target(&rs, image, *color, rs.rop);
-  return target.Ready() && target.PaintRuns(cover.interior);
+  if (rule != FringeRule::kCoverage || !unweighed)
+    return PlotFringe(rs, image, cover, rows, *color, rule) && paint_interior(rs, cover.interior);
+  // Every pixel is painted once, by the fringe or by the interior, so runs of rows are
+  // independent: a large figure's rows are cut into tasks on the tile grid. A figure whose
+  // render state has a progress callback is drawn on the calling thread: a figure reports no
+  // progress, and a task group would.
+  const RRECT& area = cover.fringe.Area();
+  auto lay = [&](const RRECT& rows_of, _tag_RS& own) {
+    return PaintFringeIntoTiles(own, image, cover, rows, *color, rows_of.bottom, rows_of.top) &&
+           paint_interior(own, rows.Runs(rows_of.bottom, rows_of.top));
+  };
+  if (!rs.progress) {
+    const auto piece = [](void* context, const RRECT& part, _tag_RS& own) {
+      return (*static_cast<decltype(lay)*>(context))(part, own);
+    };
+    const std::int64_t pixels =
+        (std::int64_t(area.right) - area.left + 1) * (std::int64_t(area.top) - area.bottom + 1);
+    RRECT parts[kMostPieces];
+    const int wanted = SplitPieceCount(pixels, kLeastFigurePiecePixels);
+    const int count = wanted < 2 ? 1 : CutAreaOnGrid(image, area, wanted, true, parts);
+    const std::int32_t status = count < 2 ? kTaskNoPool : RunRectPieces(count, parts, &rs, piece, &lay);
+    if (status != kTaskNoPool) return status == kTaskOk;
+  }
+  return lay(area, rs);
 }
 
 bool PaintCoverage(_tag_RS& rs, _rimage& image, const FloatRings& rings, FillRule rule,

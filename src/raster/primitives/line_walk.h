@@ -8,10 +8,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "rip/types.h"
 
 namespace rip {
+
+namespace line_walk_detail {
+
+// Floor of n / d for d > 0; the products of far coordinates pass 64 bits, near ones take the
+// 64-bit division.
+inline std::int64_t FloorDiv(__int128 n, __int128 d) {
+  if (n >= INT64_MIN && n <= INT64_MAX && d <= INT64_MAX) {
+    const std::int64_t a = std::int64_t(n), b = std::int64_t(d);
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+  }
+  __int128 q = n / d;
+  if (n % d != 0 && n < 0) --q;
+  return std::int64_t(q);
+}
+
+}  // namespace line_walk_detail
 
 // Whole-pixel run of one row, inclusive, left <= right.
 struct RowRun {
@@ -113,5 +131,48 @@ class LineRowCursor {
   SteppedQuotient next_;   // one past this row's last offset, unclamped
   int sx_ = 1;
 };
+
+// A figure sets up its edges' walks and cursors by the thousand: they are built inline.
+
+inline LineWalk::LineWalk(POINT a, POINT b) {
+  if (b.y < a.y) {
+    std::swap(a, b);
+    starts_at_first_ = false;
+  }
+  x0_ = a.x;
+  y0_ = a.y;
+  const std::int64_t dx = std::int64_t(b.x) - a.x;
+  sx_ = dx < 0 ? -1 : 1;
+  major_x_ = dx < 0 ? -dx : dx;
+  rows_ = std::int64_t(b.y) - a.y;
+  steep_ = rows_ > 0 && rows_ >= major_x_;
+}
+
+inline SteppedQuotient::SteppedQuotient(__int128 first_numerator, std::int64_t step, std::int64_t divisor)
+    : step_quotient_(step / divisor), step_rest_(step % divisor), divisor_(divisor) {
+  quotient_ = line_walk_detail::FloorDiv(first_numerator, divisor);
+  rest_ = std::int64_t(first_numerator - __int128(quotient_) * divisor);
+}
+
+inline LineRowCursor::LineRowCursor(const LineWalk& walk, std::int64_t k)
+    : x0_(walk.x0_), major_x_(walk.major_x_), sx_(walk.sx_) {
+  const std::int64_t rows = walk.rows_;
+  if (rows == 0) {
+    next_ = SteppedQuotient(major_x_ + 1, 0, 1);  // one row, the whole line
+    return;
+  }
+  // The first offset: floor((2kM + R) / 2R) on a steep line, whose next start is one further;
+  // on a flat one ceil((2k - 1)M / 2R), which is floor(((2k - 1)M + 2R - 1) / 2R), and the next
+  // row's one step on.
+  const std::int64_t step = 2 * major_x_, divisor = 2 * rows;
+  if (walk.steep_) {
+    first_ = SteppedQuotient(__int128(step) * k + rows, step, divisor);
+    next_ = first_.PlusOne();
+  } else {
+    first_ = SteppedQuotient(__int128(2 * k - 1) * major_x_ + divisor - 1, step, divisor);
+    next_ = first_;
+    next_.Next();
+  }
+}
 
 }  // namespace rip

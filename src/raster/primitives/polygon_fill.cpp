@@ -223,7 +223,8 @@ bool FillPolygonSolid(SpanTarget& target, std::span<const POINT> points, std::sp
       edges.push_back(LineEdge(p[0], p[n - 1], work.bottom));
       continue;
     }
-    for (std::size_t i = 0; i < n; ++i) edges.push_back(PolygonEdge(p[i], p[(i + 1) % n], work.bottom));
+    for (std::size_t i = 0; i < n; ++i)
+      edges.push_back(PolygonEdge(p[i], p[i + 1 < n ? i + 1 : 0], work.bottom));
   }
   // A row holds at most a run of each edge and a run between each pair of crossings.
   const std::size_t edge_count = edges.size(), row_runs = edge_count + edge_count / 2 + 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rip/tiles.h"
+#include "tiles/tile_block.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -72,28 +74,31 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
                   std::int32_t(std::max<std::int64_t>(runs.front().row, area_.bottom) - dy_)};
   if (box.left > box.right || box.bottom > box.top) return true;
   RopPaint& paint = painter_.paint;
-  TileWalk walk(*image_, box, kLockReadWrite);
-  for (const TilePiece& piece : walk) {
-    const TILE& tile = *piece.tile;
-    paint.tile = piece.tile;
+  // The runs over one tile's part `rect` of the box.
+  const auto paint_piece = [&](TILE& tile, const RRECT& rect) {
+    paint.tile = &tile;
     auto run = runs.begin();
-    if (piece.rect.bottom != box.bottom) {
-      run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(piece.rect.bottom) + dy_,
+    if (rect.bottom != box.bottom) {
+      run = std::lower_bound(runs.begin(), runs.end(), std::int64_t(rect.bottom) + dy_,
                              [](const RowSpan& r, std::int64_t row) { return r.row < row; });
     }
-    for (; run != runs.end() && run->row - dy_ <= piece.rect.top; ++run) {
-      // The rows of a figure lie a row's bytes apart, beyond what the processor guesses: the
-      // row a few runs on is asked for while this one is painted.
-      if (runs.end() - run > kRunsAhead) {
-        const RowSpan& ahead = run[kRunsAhead];
-        const std::int64_t y = ahead.row - dy_, x = ahead.left - dx_;
-        if (y <= piece.rect.top && x >= piece.rect.left && x <= piece.rect.right)
-          __builtin_prefetch(tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row) +
-                                 ((std::int64_t(paint.image_bits) * (x - tile.rect.left)) >> 3),
-                             1);
-      }
-      const std::int64_t l = std::max<std::int64_t>(run->left - dx_, piece.rect.left);
-      const std::int64_t r = std::min<std::int64_t>(run->right - dx_, piece.rect.right);
+    // The rows of a figure lie a row's bytes apart, beyond what the processor guesses: the row
+    // a few runs on is asked for while this one is painted, and the first few before any.
+    const auto ask_for = [&](const RowSpan& ahead) {
+      const std::int64_t y = ahead.row - dy_;
+      const std::int64_t l = std::max<std::int64_t>(ahead.left - dx_, rect.left);
+      const std::int64_t r = std::min<std::int64_t>(ahead.right - dx_, rect.right);
+      if (y > rect.top || l > r) return;
+      const std::uint8_t* row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
+      const std::int64_t bits = paint.image_bits;
+      __builtin_prefetch(row + ((bits * (l - tile.rect.left)) >> 3), 1);
+      __builtin_prefetch(row + ((bits * (r - tile.rect.left)) >> 3), 1);
+    };
+    for (auto ahead = run; ahead != runs.end() && ahead - run < kRunsAhead; ++ahead) ask_for(*ahead);
+    for (; run != runs.end() && run->row - dy_ <= rect.top; ++run) {
+      if (runs.end() - run > kRunsAhead) ask_for(run[kRunsAhead]);
+      const std::int64_t l = std::max<std::int64_t>(run->left - dx_, rect.left);
+      const std::int64_t r = std::min<std::int64_t>(run->right - dx_, rect.right);
       if (l > r) continue;
       const std::int64_t y = run->row - dy_;
       std::uint8_t* row = tile.data + (y - tile.rect.bottom) * std::int64_t(tile.bytes_per_row);
@@ -108,6 +113,17 @@ bool SpanTarget::PaintRuns(std::span<const RowSpan> runs) {
       paint.args.bit_offset = std::int32_t(bits & 7);
       paint.solid(paint.args, std::uint32_t(r - l + 1), row + (bits >> 3));
     }
+    return true;
+  };
+  // The one block of an image outside the tile store needs no lock, so no walk: small figures
+  // come by the thousand.
+  if (RIPIsSingleTileImage(image_) && image_->tiles && image_->tiles[0]) {
+    TILE& tile = image_->tiles[0][0];
+    if (tile.data && !IsManagedTile(tile)) return paint_piece(tile, box);
+  }
+  TileWalk walk(*image_, box, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    if (!paint_piece(*piece.tile, piece.rect)) return false;
   }
   return walk.Succeeded();
 }

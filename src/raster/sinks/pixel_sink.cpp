@@ -52,11 +52,6 @@ void CRIPBitmap::Append(void (CRIPBitmap::*flush)(), int x, int y, std::uint32_t
   Records()[count_++] = {x, y, value};
 }
 
-void CRIPBitmap::AppendCoverageRun(int x, int y, int coverage, int length) {
-  if (count_ >= kCoverageRunCapacity) FlushCoverageRuns();
-  Runs()[count_++] = {x, y, coverage, length};
-}
-
 int CRIPBitmap::PopRecords(SINKRECORD* out, int n) {
   const int k = std::min(count_, n);
   if (k < 1) return k;
@@ -65,7 +60,16 @@ int CRIPBitmap::PopRecords(SINKRECORD* out, int n) {
   return k;
 }
 
-std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image) {
+std::unique_ptr<CRIPBitmap> CRIPBitmap::Twin() const {
+  if (!twins_) return nullptr;
+  std::unique_ptr<CRIPBitmap> twin = MakePixelSink(image_);
+  if (twin) twin->SetColor(color_);
+  return twin;
+}
+
+namespace {
+
+std::unique_ptr<CRIPBitmap> MakeSinkOfKind(_rimage& image) {
   if (!image.tiles || !image.tiles[0]) return nullptr;
   if (RIPIsSingleTileImage(&image)) {
     if (!image.tiles[0][0].data) return nullptr;
@@ -78,6 +82,14 @@ std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image) {
   if (image.type == kImageSoftMask8) return std::make_unique<CRIPTiledSoftMaskBitmap>(image);
   if (image.type == kImageCmyk32) return std::make_unique<CRIPTiledCMYKBitmap>(image);
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image) {
+  std::unique_ptr<CRIPBitmap> sink = MakeSinkOfKind(image);
+  if (sink) sink->twins_ = true;
+  return sink;
 }
 
 }  // namespace rip

@@ -81,7 +81,10 @@ class CRIPBitmap {
   void AppendCoveragePair(int x1, int y1, int c1, int x2, int y2, int c2);
   // Appends a record for the flush `flush`, flushing through it first when the buffer is full.
   void Append(void (CRIPBitmap::*flush)(), int x, int y, std::uint32_t value);
-  void AppendCoverageRun(int x, int y, int coverage, int length);
+  void AppendCoverageRun(int x, int y, int coverage, int length) {
+    if (count_ >= kCoverageRunCapacity) FlushCoverageRuns();
+    Runs()[count_++] = {x, y, coverage, length};
+  }
   // Removes up to n of the newest records, copied oldest first to `out` unless it is null;
   // answers how many were removed.
   int PopRecords(SINKRECORD* out, int n);
@@ -91,6 +94,11 @@ class CRIPBitmap {
   // lock left undone stays known, so that the drawing that caused it answers 0.
   bool Failed() const { return failed_; }
   void ResetFailure() { failed_ = false; }
+  void NoteFailure() { failed_ = true; }
+
+  // Another sink of the same kind over the same image in the same colour, for a task that paints
+  // rows apart from this one's; null for a sink that MakePixelSink did not make, or without memory.
+  std::unique_ptr<CRIPBitmap> Twin() const;
 
   void SetDottedReference(POINT p) { dotted_ref_ = p; }
   POINT DottedReference() const { return dotted_ref_; }
@@ -102,7 +110,6 @@ class CRIPBitmap {
   COVERAGERUN* Runs() { return reinterpret_cast<COVERAGERUN*>(buffer_); }
   void Clear() { count_ = 0; }
   const std::uint8_t* Pattern() const { return pattern_; }
-  void NoteFailure() { failed_ = true; }
 
   _rimage& image_;
   std::uint32_t color_ = 0;
@@ -112,6 +119,9 @@ class CRIPBitmap {
   alignas(8) unsigned char buffer_[kSinkBufferBytes]{};
   int count_ = 0;
   bool failed_ = false;
+  bool twins_ = false;  // made by MakePixelSink
+
+  friend std::unique_ptr<CRIPBitmap> MakePixelSink(_rimage& image);
 };
 
 // The sink for a 24-bit RGB, soft-mask or CMYK image, in one block or in tiles; null for any

@@ -6,6 +6,7 @@
 // other.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,7 @@
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-template <class F, class I>
+template <class F, class I, class U>
 struct CellLanes {
   static constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
 
@@ -32,6 +33,60 @@ struct CellLanes {
 
   static F Min(F a, F b) { return a < b ? a : b; }
   static F Max(F a, F b) { return a > b ? a : b; }
+
+  // The index of each lane's highest bit, for values from 1 to 2^24, which convert to a float
+  // exactly.
+  static I HighestBit(I v) { return (std::bit_cast<I>(__builtin_convertvector(v, F)) >> 23) - 127; }
+
+  // Where the writer stores the cells 0 .. count - 1 in `tile` (transform/quad_cells.h). Offsets
+  // are worked in unsigned lanes: a cell beyond the tile wraps harmlessly, and is not placed.
+  static void Places(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
+                     const std::int32_t* right, const std::int32_t* top, std::size_t count,
+                     const CellTile& tile, std::int32_t* kind, std::int32_t* low, std::int32_t* high) {
+    const U stride = U{} + std::uint32_t(tile.stride), bytes = U{} + std::uint32_t(tile.bytes);
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const I m = Load(mask + i), l = Load(left + i), b = Load(bottom + i);
+      const I pixels = m & kCellPixelBits;
+      const I some = pixels | ((pixels == 0) & 1);  // an empty cell stands for its first pixel
+      const I rest = some & (some - 1);             // less the lowest pixel
+      const I lo = HighestBit(some & -some), hi = HighestBit(some);
+      const I inside = (l >= tile.left) & (Load(right + i) <= tile.right) & (b >= tile.bottom) &
+                       (Load(top + i) <= tile.top);
+      const I other = (m == kCellBoxLarge) | ((rest & (rest - 1)) != 0) | ~inside;
+      const I out = (m != 0) & (other ? I{} + kCellOther : I{} + kCellPlaced);
+      const U first = (__builtin_convertvector(b, U) - std::uint32_t(tile.bottom)) * stride +
+                      (__builtin_convertvector(l, U) - std::uint32_t(tile.left)) * bytes;
+      const U at_low =
+          first + __builtin_convertvector(lo >> 2, U) * stride + __builtin_convertvector(lo & 3, U) * bytes;
+      const U at_high =
+          first + __builtin_convertvector(hi >> 2, U) * stride + __builtin_convertvector(hi & 3, U) * bytes;
+      std::memcpy(kind + i, &out, sizeof out);
+      std::memcpy(low + i, &at_low, sizeof at_low);
+      std::memcpy(high + i, &at_high, sizeof at_high);
+    }
+  }
+
+  // The 1-bit form's codes of boxes 0 .. count - 1 in `tile` (transform/quad_cells.h); offsets in
+  // unsigned lanes, where a box beyond the tile wraps harmlessly and is not placed.
+  static void BitPlaces(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
+                        std::int32_t* code, std::int32_t* at) {
+    const std::int32_t* const from[5] = {box[0], box[1], box[2], box[3], box[4]};
+    const U stride = U{} + std::uint32_t(tile.stride);
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const I x0 = Load(from[0] + i), y0 = Load(from[1] + i), x1 = Load(from[2] + i), y1 = Load(from[3] + i);
+      const I wide = x1 - x0, tall = y1 - y0;
+      const U column = __builtin_convertvector(x0, U) - std::uint32_t(tile.left);
+      const I small = (wide <= 1) & (tall <= 1) & (x0 >= tile.left) & (x1 <= tile.right) &
+                      (y0 >= tile.bottom) & (y1 <= tile.top) &
+                      __builtin_convertvector((column >> 3) + 1 < stride, I);
+      const U bits = ((U{} + 0x8000u) | (__builtin_convertvector(wide & 1, U) << 14)) >> (column & 7);
+      const I placed = __builtin_convertvector(bits << 8, I) | ((tall & 1) << 1);
+      const I out = (Load(from[4] + i) != 0) & (small ? placed : I{} + kBitOther);
+      const U offset = (__builtin_convertvector(y0, U) - std::uint32_t(tile.bottom)) * stride + (column >> 3);
+      std::memcpy(code + i, &out, sizeof out);
+      std::memcpy(at + i, &offset, sizeof offset);
+    }
+  }
 
   // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end.
   static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {

@@ -7,10 +7,17 @@ namespace rip {
 
 using CellFloats4 = float __attribute__((vector_size(16)));
 using CellInts4 = std::int32_t __attribute__((vector_size(16)));
+using CellUints4 = std::uint32_t __attribute__((vector_size(16)));
 
 constinit const QuadRowKernels kSse2QuadRowKernels = {
-    &CrossColumns<CellFloats4, CellInts4>,     &TruncCrossings<CellFloats4, CellInts4>, &CellBoxes<CellInts4>,
-    &CellLanes<CellFloats4, CellInts4>::Masks, &TruncRun<CellFloats4, CellInts4>,       &BitBoxes<CellInts4>};
+    &CrossColumns<CellFloats4, CellInts4>,
+    &TruncCrossings<CellFloats4, CellInts4>,
+    &CellBoxes<CellInts4>,
+    &CellLanes<CellFloats4, CellInts4, CellUints4>::Masks,
+    &CellLanes<CellFloats4, CellInts4, CellUints4>::Places,
+    &TruncRun<CellFloats4, CellInts4>,
+    &BitBoxes<CellInts4>,
+    &CellLanes<CellFloats4, CellInts4, CellUints4>::BitPlaces};
 
 const QuadRowKernels& ActiveQuadRowKernels() noexcept {
   return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2QuadRowKernels : kSse2QuadRowKernels;

@@ -8,9 +8,16 @@ namespace rip {
 
 using CellFloats8 = float __attribute__((vector_size(32)));
 using CellInts8 = std::int32_t __attribute__((vector_size(32)));
+using CellUints8 = std::uint32_t __attribute__((vector_size(32)));
 
 constinit const QuadRowKernels kAvx2QuadRowKernels = {
-    &CrossColumns<CellFloats8, CellInts8>,     &TruncCrossings<CellFloats8, CellInts8>, &CellBoxes<CellInts8>,
-    &CellLanes<CellFloats8, CellInts8>::Masks, &TruncRun<CellFloats8, CellInts8>,       &BitBoxes<CellInts8>};
+    &CrossColumns<CellFloats8, CellInts8>,
+    &TruncCrossings<CellFloats8, CellInts8>,
+    &CellBoxes<CellInts8>,
+    &CellLanes<CellFloats8, CellInts8, CellUints8>::Masks,
+    &CellLanes<CellFloats8, CellInts8, CellUints8>::Places,
+    &TruncRun<CellFloats8, CellInts8>,
+    &BitBoxes<CellInts8>,
+    &CellLanes<CellFloats8, CellInts8, CellUints8>::BitPlaces};
 
 }  // namespace rip

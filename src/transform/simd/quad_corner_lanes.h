@@ -187,10 +187,11 @@ inline I Halved(I sum) {
 // of the lower (index 0) and upper (1) row lines, in quarter pixels: the least and greatest of
 // the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
 // down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
-// and the box does not lie wholly outside. False, with nothing decided, when a crossing is too
-// large for the sum of two to stay in 32 bits. Reads and writes up to whole lanes past the end.
+// and the box does not lie wholly outside. Every crossing lies strictly within 2^30 of 0, so that
+// the sum of two stays in 32 bits (the caller checks: BitCrossingsFit). Reads and writes up to
+// whole lanes past the end.
 template <class I>
-inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
+inline void BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
                      const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&limit)[2],
                      std::int32_t* const (&box)[5]) {
   constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
@@ -206,22 +207,18 @@ inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* con
   };
   auto min = [](I a, I b) { return a < b ? a : b; };
   auto max = [](I a, I b) { return a > b ? a : b; };
-  const I zero{}, big = I{} + (1 << 30), w = I{} + limit[0], h = I{} + limit[1];
+  const I zero{}, w = I{} + limit[0], h = I{} + limit[1];
   I lane{};
   for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
   for (std::size_t i = 0; i < count; i += kLanes) {
-    const I valid = lane + std::int32_t(i) < std::int32_t(count);
-    I fits = I{} - 1, ok = valid;
+    I ok = lane + std::int32_t(i) < std::int32_t(count);
     I cx[4], cy[4];  // left and lower, right and lower, right and upper, left and upper
     const std::size_t side[4] = {i, i + 1, i + 1, i};
     const int row[4] = {0, 0, 1, 1};
     for (int k = 0; k < 4; ++k) {
       cx[k] = load(xs[row[k]], side[k]), cy[k] = load(ys[row[k]], side[k]);
       ok &= load(mets[row[k]], side[k]) != 0;
-      fits &= (cx[k] < big) & (cx[k] > -big) & (cy[k] < big) & (cy[k] > -big);
     }
-    const I unfit = valid & ~fits;
-    if (AnyLane(unfit)) return false;
     I x0 = I{} + INT32_MAX, x1 = I{} + INT32_MIN, y0 = x0, y1 = x1;
     for (int k = 0; k < 4; ++k) {
       const int j = (k + 3) % 4;
@@ -234,7 +231,14 @@ inline bool BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* con
                       min(max(y1, zero), h), ok & ~outside};
     for (int k = 0; k < 5; ++k) std::memcpy(into[k] + i, &out[k], sizeof out[k]);
   }
-  return true;
+}
+
+// Whether each of `count` truncated crossings lies strictly within 2^30 of 0, as BitBoxes needs.
+inline bool BitCrossingsFit(const std::int32_t* v, std::size_t count) {
+  std::uint32_t beyond = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    beyond |= std::uint32_t(v[i] >= (1 << 30)) | std::uint32_t(v[i] <= -(1 << 30));
+  return beyond == 0;
 }
 
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "raster/sinks/pixel_sink.h"
 #include "support/handles.h"
 #include "support/pixel_images.h"
+#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip {
@@ -357,6 +359,71 @@ TEST_F(RasterizerContextTest, ContextsOfDifferentThreadsDrawAtOnce) {
   for (auto& t : threads) t.join();
   const auto want = reference.Pixels();
   for (auto& img : images) EXPECT_EQ(img->Pixels(), want);
+}
+
+// A large fill is swept in runs of rows, one task each with an engine and a sink of its own,
+// and must give the bytes of one task: a star, random figures in quarter pixels reaching past
+// the image, curves, a square traced twice and vertices on the rows' middles, under both rules.
+TEST_F(RasterizerContextTest, ManyTasksFillAsOne) {
+  const test::SmallPieces small_pieces;
+  constexpr int kW = 700, kH = 520;
+  std::vector<std::vector<POINT>> figures;
+  std::vector<POINT> star;
+  for (int i = 0; i < 120; ++i) {
+    const double a = 6.283185307179586 * i / 120, r = i % 2 ? 400 : 1000;
+    star.push_back({1400 + int(std::lround(r * std::cos(a))), 1040 + int(std::lround(r * std::sin(a)))});
+  }
+  figures.push_back(star);
+  std::mt19937 rng(3);
+  for (int f = 0; f < 12; ++f) {
+    std::vector<POINT> figure(3 + rng() % 40);
+    for (POINT& p : figure) p = {int(rng() % 3200) - 200, int(rng() % 2400) - 200};
+    figures.push_back(figure);
+  }
+  figures.push_back({{400, 402},
+                     {2000, 402},
+                     {2000, 1802},
+                     {400, 1802},
+                     {400, 402},
+                     {2000, 402},
+                     {2000, 1802},
+                     {400, 1802}});
+  figures.push_back({{100, 2}, {2600, 1002}, {300, 2002}, {1500, 1002}});
+  std::vector<POINT> curve;
+  std::vector<NODETYPE> nodes;
+  for (int i = 0; i < 31; ++i) {
+    curve.push_back({int(rng() % 2800), int(rng() % 2080)});
+    nodes.push_back(i == 0 ? kNodeMoveTo : i % 3 == 1 ? kNodeLineTo : kNodeBezierTo);
+  }
+  const auto draw = [&](IMAGETYPE type, std::uint32_t storage, bool nonzero, std::int32_t limit) {
+    EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+    PixelImage img(type, kW, kH, storage);
+    img.Fill([](int x, int y, int b) { return std::uint8_t((x * 7 + y * 3 + b * 50) % 251); });
+    Context rc(CreateRC(&img.image));
+    EXPECT_NE(rc, nullptr);
+    if (!rc) return std::vector<std::uint8_t>{};
+    RasterizerContextAccess::SetFlags(*rc, true, true, nonzero);
+    rc->SetMappingMode({0, 0}, {0, 0}, {4, 4}, {1, 1});  // logical units of a quarter pixel
+    std::uint32_t colour = 0x30A0F0;
+    for (const std::vector<POINT>& figure : figures) {
+      rc->SetColor(colour = colour * 2654435761u >> 8);
+      EXPECT_EQ(rc->Polygon(figure.data(), int(figure.size())), 1);
+    }
+    EXPECT_EQ(rc->PolyFill(curve.data(), nodes.data(), int(curve.size())), 1);
+    return img.Pixels();
+  };
+  for (const IMAGETYPE type : {kImageRgb24, kImageSoftMask8}) {
+    for (const std::uint32_t storage : {kStorageOneBlock, kStorageTiled}) {
+      for (const bool nonzero : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << ", storage " << storage << ", nonzero " << nonzero);
+        const std::vector<std::uint8_t> one = draw(type, storage, nonzero, 0);
+        for (const std::int32_t limit : {1, 2, -1})
+          EXPECT_EQ(draw(type, storage, nonzero, limit), one) << limit;
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 }  // namespace

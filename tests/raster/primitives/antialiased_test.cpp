@@ -13,6 +13,7 @@
 
 #include "core/tables.h"
 #include "rip/rip.h"
+#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip {
@@ -327,10 +328,12 @@ TEST_F(AntialiasedTest, PolygonsHaveAFringeAndASolidInteriorUnderBothRules) {
   }
 }
 
-TEST_F(AntialiasedTest, FiguresAcrossTileRowsAndColumnsPaintAsInOneBlock) {
+TEST_F(AntialiasedTest, FiguresAcrossTileRowsAndColumnsPaintAsInOneBlockAndOneTask) {
   // A star of many spikes over an RGB image of several tiles each way, and a thin spike that
   // runs up one tile column across tile rows: the fringe and the interior lock the tiles they
-  // cross as they go, and must land where one block has them.
+  // cross as they go, and must land where one block has them. A figure this large is painted
+  // in runs of rows, one task each, which must give the bytes of one task.
+  const test::SmallPieces small_pieces;
   constexpr std::int32_t kSide = 700;
   std::vector<POINT> star;
   for (int i = 0; i < 120; ++i) {
@@ -339,7 +342,8 @@ TEST_F(AntialiasedTest, FiguresAcrossTileRowsAndColumnsPaintAsInOneBlock) {
                     350 + std::int32_t(std::lround(r * std::sin(angle)))});
   }
   const std::vector<POINT> spike = {{40, 20}, {70, 690}, {60, 20}};
-  const auto draw = [&](IMAGESTORAGE storage, ANTIALIASMODE mode, FILLCONNECTIVITY rule) {
+  const auto draw = [&](IMAGESTORAGE storage, ANTIALIASMODE mode, FILLCONNECTIVITY rule, std::int32_t limit) {
+    EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
     CLR_COLORSPEC fill{};
     fill.model = kColorModelRgb;
     fill.format = kColorSpecFormat;
@@ -358,11 +362,19 @@ TEST_F(AntialiasedTest, FiguresAcrossTileRowsAndColumnsPaintAsInOneBlock) {
   };
   for (const ANTIALIASMODE mode : {kAntialiasPixel, kAntialiasSubpixel}) {
     for (const FILLCONNECTIVITY rule : {kFillFourConnected, kFillNonZeroWinding}) {
-      const std::vector<std::uint8_t> tiled = draw(kImageStorageTiled, mode, rule);
-      EXPECT_EQ(tiled, draw(kImageStorageOneBlock, mode, rule)) << "mode " << mode << ", rule " << rule;
-      EXPECT_NE(std::count(tiled.begin(), tiled.end(), 200), 0);
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << ", rule " << rule);
+      const std::vector<std::uint8_t> one_task = draw(kImageStorageTiled, mode, rule, 0);
+      EXPECT_NE(std::count(one_task.begin(), one_task.end(), 200), 0);
+      for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+        for (const std::int32_t limit : {0, 1, 2, -1}) {
+          if (storage == kImageStorageTiled && limit == 0) continue;
+          EXPECT_EQ(draw(storage, mode, rule, limit), one_task)
+              << "storage " << storage << ", limit " << limit;
+        }
+      }
     }
   }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 TEST_F(AntialiasedTest, AVertexFarAwayPaintsWhatTheClipLeavesOfTheFigure) {
