@@ -106,21 +106,36 @@ class PixelSink {
   virtual bool Solid(const std::uint8_t* pixel, std::uint32_t weight) = 0;
 };
 
+// The histograms a row's pixels are counted into in turn: a pixel whose cell the pixel before
+// it has just raised need not wait for that store. Integer sums do not depend on their order,
+// so the ways added up are the histogram of one.
+constexpr int kWays = 4;
+using CountWays = std::array<HISTOGRAM, kWays>;
+
 template <class Layout>
 class LayoutSink final : public PixelSink {
  public:
-  explicit LayoutSink(HISTOGRAM& h) : h_(h) {}
+  explicit LayoutSink(CountWays& ways) : ways_(ways) {}
   bool Row(const std::uint8_t* row, int, std::int32_t count) override {
-    for (std::int32_t x = 0; x < count; ++x) Layout::Count(row + x * Layout::kBytes, 1, h_);
+    constexpr int kBytes = Layout::kBytes;
+    std::int32_t x = 0;
+    for (; x + kWays <= count; x += kWays, row += kWays * kBytes) {
+      // The pixels held apart from the row: the counts' stores cannot reach a local copy, so the
+      // bytes are not read again after each of them.
+      std::uint8_t pixels[kWays * kBytes];
+      std::memcpy(pixels, row, sizeof pixels);
+      for (int way = 0; way < kWays; ++way) Layout::Count(pixels + way * kBytes, 1, ways_[std::size_t(way)]);
+    }
+    for (; x < count; ++x, row += kBytes) Layout::Count(row, 1, ways_[0]);
     return true;
   }
   bool Solid(const std::uint8_t* pixel, std::uint32_t weight) override {
-    Layout::Count(pixel, weight, h_);
+    Layout::Count(pixel, weight, ways_[0]);
     return true;
   }
 
  private:
-  HISTOGRAM& h_;
+  CountWays& ways_;
 };
 
 // Counts palette indices (or grey values) of 1, 4 or 8 bits into block 0, for a later
@@ -319,6 +334,29 @@ bool CountInto(const HistogramCall& call, PixelSink& sink) {
   return true;
 }
 
+void AddWays(const CountWays& ways, HISTOGRAM& total) {
+  for (std::size_t i = 0; i < std::size(total.counts); ++i) {
+    std::uint32_t sum = total.counts[i];
+    for (const HISTOGRAM& way : ways) sum += way.counts[i];
+    total.counts[i] = sum;
+  }
+}
+
+// Counts `rows` of the image in one layout and adds the counts to `total` (under `adding`,
+// where tasks share it); false when a tile cannot be had or memory runs out.
+template <class Layout>
+bool CountRows(_rimage& image, const RRECT& rows, HISTOGRAM& total, std::mutex* adding) {
+  auto ways = TryMakeUnique<CountWays>();
+  if (!ways) return false;
+  std::memset(ways->data(), 0, sizeof(CountWays));
+  LayoutSink<Layout> sink(*ways);
+  if (!WalkArea(image, rows, sink)) return false;
+  std::unique_lock<std::mutex> lock;
+  if (adding) lock = std::unique_lock<std::mutex>(*adding);
+  AddWays(*ways, total);
+  return true;
+}
+
 // A count of one layout cut into runs of tile rows: each piece counts into its own histogram
 // and adds it to the total when done. Sums of integers do not depend on their order.
 template <class Layout>
@@ -329,14 +367,7 @@ struct SplitCount {
 
   static bool Piece(void* context, const RRECT& rows, _tag_RS&) {
     SplitCount& split = *static_cast<SplitCount*>(context);
-    auto own = TryMakeUnique<HISTOGRAM>();
-    if (!own) return false;
-    std::memset(own.get(), 0, sizeof *own);
-    LayoutSink<Layout> sink(*own);
-    if (!WalkArea(*split.image, rows, sink)) return false;
-    const std::lock_guard<std::mutex> lock(split.adding);
-    for (std::size_t i = 0; i < std::size(own->counts); ++i) split.total->counts[i] += own->counts[i];
-    return true;
+    return CountRows<Layout>(*split.image, rows, *split.total, &split.adding);
   }
 };
 
@@ -351,8 +382,7 @@ bool CountLayout(const HistogramCall& call) {
   const std::int32_t status =
       RunRowPieces(*call.image, area, kLeastBytePiecePixels, nullptr, SplitCount<Layout>::Piece, &split);
   if (status == kTaskNoPool) {
-    LayoutSink<Layout> sink(*call.histogram);
-    if (!WalkArea(*call.image, area, sink)) return false;
+    if (!CountRows<Layout>(*call.image, area, *call.histogram, nullptr)) return false;
   } else if (status != kTaskOk) {
     return false;
   }

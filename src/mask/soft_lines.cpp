@@ -8,6 +8,7 @@
 #include "core/image_types.h"
 #include "core/task_split.h"
 #include "platform/simd/byte_turns.h"
+#include "tiles/tile_block.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 
@@ -157,9 +158,11 @@ bool AccessSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::i
 
 // Whether every task side by side may hold a reader's and a writer's tile row of this walk in
 // half of the tile store's memory, so that no lock elsewhere finds the store full because of
-// them. The one tile of a one-block image costs the store nothing.
+// them. The one tile of a one-block image costs the store nothing, nor do the tiles of an image
+// made with no store running, whose memory is their own.
 bool RoomToHold(const _rimage& image, const TILEREGION& region) {
   if (image.memory_type != kMemoryTiled) return true;
+  if (!IsManagedTile(image.tiles[region.first_row][region.first_column])) return true;
   const WTileManager* manager = TileManager();
   if (!manager || !manager->memory) return false;
   const std::uint64_t tile_bytes =
@@ -216,6 +219,22 @@ bool HeldTileLine::Access(const RRECT& block, bool by_columns, std::int64_t stri
     EndAllTileWalks(&region_);
   }
   return AccessSoftBlock<kWrite>(image_, block, by_columns, stride, bytes);
+}
+
+HeldTileLine::Place HeldTileLine::PlaceOf(std::int32_t x, std::int32_t y, std::int32_t rows) {
+  const RRECT& area = region_.region;
+  if (!holding_ || columns_ || x < area.left || x > area.right || y < area.bottom || y + rows - 1 > area.top)
+    return {};
+  TILE* first = GetTileRowAtY(region_, y);
+  if (!first) {
+    holding_ = false;
+    EndAllTileWalks(&region_);
+    return {};
+  }
+  TILE& tile = first[x / image_.tile_width - region_.first_column];
+  if (y + rows - 1 > tile.rect.top) return {};
+  const TilePiece piece{&tile, tile.rect, std::int32_t(image_.planes * image_.bits_per_plane)};
+  return {piece.At(x, y), std::min(tile.rect.right, area.right) - x + 1, tile.bytes_per_row};
 }
 
 bool HeldTileLine::Read(const RRECT& block, bool by_columns, std::int64_t stride, std::uint8_t* bytes) {
@@ -306,6 +325,11 @@ std::uint8_t* BandedRowWriter::NextTwo(std::int32_t y) {
   if (rows_ == 0) first_ = y;
   rows_ += 2;
   return &band_[std::size_t(rows_ - 2) * std::size_t(width_)];
+}
+
+HeldTileLine::Place BandedRowWriter::PlaceOf(std::int32_t x, std::int32_t y, std::int32_t rows) {
+  if (!hold_.Holding() || !Flush()) return {};
+  return hold_.PlaceOf(x, y, rows);
 }
 
 bool BandedRowWriter::Flush() {

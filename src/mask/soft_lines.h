@@ -73,6 +73,16 @@ class HeldTileLine {
   // ReadSoftBlock and WriteSoftBlock through the held tiles.
   bool Read(const RRECT& block, bool by_columns, std::int64_t stride, std::uint8_t* bytes);
   bool Write(const RRECT& block, bool by_columns, std::int64_t stride, const std::uint8_t* bytes);
+  // Pixel (x, y) of the area in the held tiles (a row area only), to be read or written in
+  // place with the `rows` rows above it: `at` is null when the tiles are not held, when those
+  // rows do not lie in one tile row, or when the tile row of y cannot be held (the tiles are
+  // then let go, and the bands lock a tile at a time from there on).
+  struct Place {
+    std::uint8_t* at = nullptr;
+    std::int32_t run = 0;       // the pixels from x to its tile's right edge within the area
+    std::int64_t row_step = 0;  // from a row's byte to the byte above it
+  };
+  Place PlaceOf(std::int32_t x, std::int32_t y, std::int32_t rows);
   // Lets the tiles go; false when an unlock failed.
   bool Release();
   // False once the tiles are let go, or when a tile row could not be held.
@@ -114,6 +124,9 @@ class BandedRowWriter {
   std::uint8_t* Next(std::int32_t y);
   // The places of rows y and y + 1, the second `right - left + 1` bytes after the first, as Next.
   std::uint8_t* NextTwo(std::int32_t y);
+  // Pixel (x, y) in place in the held tiles, as HeldTileLine::PlaceOf, once the rows in the band
+  // are written (`at` null when that fails too); where it is null, Next and NextTwo serve.
+  HeldTileLine::Place PlaceOf(std::int32_t x, std::int32_t y, std::int32_t rows);
   // Writes what is held; false when a tile lock fails.
   bool Flush();
 

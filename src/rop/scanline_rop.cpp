@@ -59,7 +59,11 @@ struct RopCall {
   CoverageSources sources;
   const CLR_COLORSPEC* color;
   std::uint32_t mode;
+  _rimage* transparency = nullptr;  // a transparency paint's 8-bit transparency image
 };
+
+// Paints one piece of a call; false when it fails or the progress callback stops it.
+using PartPainter = bool (*)(_tag_RS* rs, const RopCall& call, const RRECT& part);
 
 // Whether a copy that covers a whole tile of the prepared paint makes it one colour, leaving
 // its pixels untouched.
@@ -108,6 +112,7 @@ bool PaintPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
 
 struct RopPiece {
   const RopCall* call;
+  PartPainter paint;
   const _tag_RS* caller;
   RRECT part;
 };
@@ -127,7 +132,7 @@ std::int32_t RopPieceTask(const MTTASKFNDATA* d) {
     own.progress = d->progress;
     own.progress_data = d->progress_data;
     own.color_info = MTGetAppColorInfo(d);
-    if (PaintPart(&own, *piece.call, piece.part)) return kTaskOk;
+    if (piece.paint(&own, *piece.call, piece.part)) return kTaskOk;
     MTAbortTasks(d);
     return kTaskFailed;
   });
@@ -146,6 +151,7 @@ std::int64_t WholeTileSpan(std::int64_t low, std::int64_t high, std::int64_t ste
 std::int64_t PaintedPixels(const _tag_RS* rs, const RopCall& call) {
   const RRECT& r = call.rect;
   const std::int64_t w = std::int64_t(r.right) - r.left + 1, h = std::int64_t(r.top) - r.bottom + 1;
+  if (call.transparency) return w * h;
   RopPaint paint;
   paint.coverage_needed = NeedsCoverage(call.sources, rs);
   const _rimage& image = *call.image;
@@ -158,24 +164,29 @@ std::int64_t PaintedPixels(const _tag_RS* rs, const RopCall& call) {
 }
 
 // Runs the call as pieces cut on the image's tile edges along one axis, one task each, so that
-// no two tasks write one tile (or, in one block, one row); pixels of under a byte are cut into
-// rows only. Dissolving draws its pixels from the thread's generator in the order of the tiles,
-// so it stays on one task, and a call that mostly makes whole tiles one colour is too cheap to
-// lend workers. Answers the group's status, or kTaskNoPool when the call makes one piece.
-std::int32_t RunRopPieces(_tag_RS* rs, const RopCall& call) {
+// no two tasks write one tile (or, in one block, one row); pixels of under a byte, and a
+// transparency paint, are cut into rows only. The transparency's tiles lie on a grid of their
+// own (an RGB tile is 151 rows high, an 8-bit one 256), which seldom meets the image's, so two
+// pieces may write disjoint rows of one transparency tile, as the pieces of an image in one
+// block share its one tile. Dissolving draws its pixels from the thread's
+// generator in the order of the tiles, so it stays on one task, and a call that mostly makes
+// whole tiles one colour is too cheap to lend workers. Answers the group's status, or
+// kTaskNoPool when the call makes one piece.
+std::int32_t RunRopPieces(_tag_RS* rs, const RopCall& call, PartPainter paint) {
   if ((call.mode & kBlitRopMask) == kRopDissolve) return kTaskNoPool;
   const RRECT& r = call.rect;
   const int wanted = std::min(SplitPieceCount(PaintedPixels(rs, call), kLeastBytePiecePixels), kMostPieces);
   if (wanted < 2) return kTaskNoPool;
   const _rimage& image = *call.image;
   RRECT parts[kMostPieces];
-  const int count = CutAreaOnGrid(image, r, wanted, image.planes * image.bits_per_plane < 8, parts);
+  const bool rows_only = call.transparency || image.planes * image.bits_per_plane < 8;
+  const int count = CutAreaOnGrid(image, r, wanted, rows_only, parts);
   if (count < 2) return kTaskNoPool;
   RopPiece pieces[kMostPieces];
   MTTASKDESC tasks[kMostPieces];
   for (int i = 0; i < count; ++i) {
     const RRECT& part = parts[i];
-    pieces[i] = {&call, rs, part};
+    pieces[i] = {&call, paint, rs, part};
     const std::int64_t area =
         (std::int64_t(part.right) - part.left + 1) * (std::int64_t(part.top) - part.bottom + 1);
     tasks[i] = {RopPieceTask, &pieces[i],
@@ -198,7 +209,7 @@ std::int32_t ScanlineRop(_tag_RS* rs, _rimage* image, std::int32_t x, std::int32
   if (IsPaletted(image->type) && image->bits_per_plane != 8) return 1;
   if ((mode & kBlitRopMask) == kRopNothing35) return 1;
   const RopCall call{image, rect, SourcesFor(*image, mode, mask, mask_rect, alpha, alpha_rect), color, mode};
-  if (const std::int32_t status = RunRopPieces(rs, call); status != kTaskNoPool)
+  if (const std::int32_t status = RunRopPieces(rs, call, PaintPart); status != kTaskNoPool)
     return status == kTaskOk ? 1 : 0;
   return PaintPart(rs, call, rect) ? 1 : 0;
 }
@@ -297,6 +308,47 @@ std::int32_t PaintScanTransRow(void* context, std::int32_t x, std::int32_t, std:
   return 1;
 }
 
+// Paints `part` of a transparency paint, a tile of its transparency at a time and within it a
+// tile of the image at a time. A layout without a compositing core leaves the image as it is.
+bool PaintScanTransPart(_tag_RS* rs, const RopCall& call, const RRECT& part) {
+  auto scan = TryMakeUnique<ScanTrans>();
+  if (!scan) return false;
+  RopPaint& paint = scan->paint;
+  paint.coverage_needed = NeedsCoverage(call.sources, rs);
+  paint.transparency = call.transparency;
+  const PaintPlan plan =
+      PrepareRopPaint(paint, *call.image, *call.color, call.mode, rs ? rs->color_info : nullptr);
+  if (plan == PaintPlan::kFailed) return false;
+  if (plan == PaintPlan::kNothingToDo || !ChooseCore(*scan, paint.working_type)) return true;
+  const std::size_t width = std::size_t(part.right - part.left + 1);
+  if (paint.code != kRopCopy) {
+    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * std::size_t(std::max(scan->pixel_bytes, 1))));
+    if (!paint.rop_row) return false;
+  }
+  if (paint.conversion && !paint.ReserveWorkRow(width)) return false;
+  const ROWCALLBACKS callbacks{scan.get(), SeekScanTransRows, AdvanceScanTransRows, PaintScanTransRow,
+                               NoOpSlot<RIPRowStepFn>};
+  ScanlineCoverage coverage;
+  TileWalk outer(*call.transparency, part, kLockReadWrite);
+  ScopedProgress outer_progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&outer.Region()), 1)));
+  for (const TilePiece& alpha_piece : outer) {
+    paint.transparency_tile = alpha_piece.tile;
+    paint.transparency_part = alpha_piece.rect;
+    TileWalk inner(*call.image, alpha_piece.rect, kLockReadWrite);
+    ScopedProgress inner_progress(rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&inner.Region()), 1)));
+    for (const TilePiece& piece : inner) {
+      paint.tile = piece.tile;
+      paint.part = piece.rect;
+      if (!coverage.Setup(rs, &callbacks, &piece.rect, nullptr, call.sources) || !coverage.Run(rs))
+        return false;
+      inner_progress.Advance();
+    }
+    if (!inner.Succeeded()) return false;
+    outer_progress.Advance();
+  }
+  return outer.Succeeded();
+}
+
 std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency,
                             const RRECT* transparency_rect, std::int32_t x, std::int32_t y, std::int32_t w,
                             std::int32_t h, RMASK* mask, const RRECT* mask_rect, _rimage* alpha,
@@ -327,40 +379,10 @@ std::int32_t ScanTransPaint(_tag_RS* rs, _rimage* image, _rimage* transparency,
                                           sources.alpha_b_rect, flags);
   }
 
-  auto scan = TryMakeUnique<ScanTrans>();
-  if (!scan) return 0;
-  RopPaint& paint = scan->paint;
-  paint.coverage_needed = NeedsCoverage(sources, rs);
-  paint.transparency = transparency;
-  const PaintPlan plan = PrepareRopPaint(paint, *image, *color, mode, rs ? rs->color_info : nullptr);
-  if (plan == PaintPlan::kFailed) return 0;
-  if (plan == PaintPlan::kNothingToDo) return 1;
-  if (!ChooseCore(*scan, paint.working_type)) return 1;
-  const std::size_t width = std::size_t(rect.right - rect.left + 1);
-  if (paint.code != kRopCopy) {
-    paint.rop_row = static_cast<std::uint8_t*>(Malloc(width * std::size_t(std::max(scan->pixel_bytes, 1))));
-    if (!paint.rop_row) return 0;
-  }
-  if (paint.conversion && !paint.ReserveWorkRow(width)) return 0;
-  const ROWCALLBACKS callbacks{scan.get(), SeekScanTransRows, AdvanceScanTransRows, PaintScanTransRow,
-                               NoOpSlot<RIPRowStepFn>};
-  ScanlineCoverage coverage;
-  bool ok = true;
-  TileWalk outer(*transparency, rect, kLockReadWrite);
-  for (const TilePiece& alpha_piece : outer) {
-    paint.transparency_tile = alpha_piece.tile;
-    paint.transparency_part = alpha_piece.rect;
-    TileWalk inner(*image, alpha_piece.rect, kLockReadWrite);
-    for (const TilePiece& piece : inner) {
-      paint.tile = piece.tile;
-      paint.part = piece.rect;
-      ok = coverage.Setup(rs, &callbacks, &piece.rect, nullptr, sources) && coverage.Run(rs);
-      if (!ok) break;
-    }
-    ok = inner.Succeeded() && ok;
-    if (!ok) break;
-  }
-  return outer.Succeeded() && ok ? 1 : 0;
+  const RopCall call{image, rect, sources, color, mode, transparency};
+  if (const std::int32_t status = RunRopPieces(rs, call, PaintScanTransPart); status != kTaskNoPool)
+    return status == kTaskOk ? 1 : 0;
+  return PaintScanTransPart(rs, call, rect) ? 1 : 0;
 }
 
 }  // namespace

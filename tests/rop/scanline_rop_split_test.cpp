@@ -1,7 +1,7 @@
-// A colour raster operation cut into tasks gives the bytes of one task for every type and code,
-// plain and under a mask, an alpha image and half opacity, tiled and in one block, at every
-// thread limit; its progress still rises to the total, a stop stops it, and dissolving keeps
-// the calling thread's draw order.
+// A colour raster operation, and the same over a transparency image, cut into tasks gives the
+// bytes of one task for every type and code, plain and under a mask, an alpha image and half
+// opacity, tiled and in one block, at every thread limit; its progress still rises to the
+// total, a stop stops it, and dissolving keeps the calling thread's draw order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,16 +54,24 @@ std::vector<std::uint8_t> Pixels(_rimage& image) {
 struct Painted {
   std::int32_t answer;
   std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> transparency;
 };
 
-Painted Paint(_tag_RS* rs, _rimage& pristine, std::int32_t limit, std::uint32_t code) {
+// The colour painted into a copy of `pristine` by RIPScanlineROP, or with a transparency image
+// by RIPScanTrans over a copy of it.
+Painted Paint(_tag_RS* rs, _rimage& pristine, std::int32_t limit, std::uint32_t code,
+              _rimage* pristine_transparency = nullptr) {
   EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
   ImageHandle image(RIPDuplicateImage(&pristine));
-  if (!image) return {-1, {}};
+  ImageHandle transparency(pristine_transparency ? RIPDuplicateImage(pristine_transparency) : nullptr);
+  if (!image || (pristine_transparency && !transparency)) return {-1, {}, {}};
   const CLR_COLORSPEC color = RgbSpec(40, 150, 230);
   const std::int32_t answer =
-      RIPScanlineROP(rs, image.get(), kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr, &color, code);
-  return {answer, Pixels(*image)};
+      transparency
+          ? RIPScanTrans(rs, image.get(), transparency.get(), nullptr, kX, kY, kW, kH, nullptr, nullptr,
+                         nullptr, nullptr, &color, code)
+          : RIPScanlineROP(rs, image.get(), kX, kY, kW, kH, nullptr, nullptr, nullptr, nullptr, &color, code);
+  return {answer, Pixels(*image), transparency ? Pixels(*transparency) : std::vector<std::uint8_t>{}};
 }
 
 TEST_F(ScanlineRopSplitTest, ManyTasksGiveTheBytesOfOne) {
@@ -93,6 +101,47 @@ TEST_F(ScanlineRopSplitTest, ManyTasksGiveTheBytesOfOne) {
             const Painted got = Paint(rs.get(), *pristine, limit, code);
             ASSERT_EQ(got.answer, want.answer);
             ASSERT_EQ(got.pixels, want.pixels);
+          }
+        }
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+}
+
+// A transparency paint cut into runs of rows gives the bytes of one task: the image's tiles and
+// its transparency's lie on different grids (and in one block on none), so a cut that kept to
+// one grid alone would have two tasks write one tile of the other.
+TEST_F(ScanlineRopSplitTest, TransparencyPaintsGiveTheBytesOfOneTask) {
+  const SmallPieces small_pieces;
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  RenderStateHandle rs(RIPCreateRS());
+  ASSERT_TRUE(rs);
+  const struct {
+    IMAGESTORAGE image, transparency;
+  } storages[] = {{kImageStorageTiled, kImageStorageTiled},
+                  {kImageStorageOneBlock, kImageStorageOneBlock},
+                  {kImageStorageOneBlock, kImageStorageTiled},
+                  {kImageStorageTiled, kImageStorageOneBlock}};
+  for (const IMAGETYPE type : {kImageRgb24, kImageGray8, kImageBlackWhite1, kImageCmyk32, kImageRgb48}) {
+    for (const auto& storage : storages) {
+      for (const bool covered : {false, true}) {
+        ImageHandle pristine = Pristine(type, storage.image, covered);
+        ImageHandle transparency = MakeImage(kImageSoftMask8, 640, 480, storage.transparency);
+        ASSERT_TRUE(pristine && transparency);
+        FillSeeded(*transparency, 12);
+        RIPSetOpacity(rs.get(), covered ? 128 : 255);
+        for (const std::uint32_t code : {kRopCopy, kRopMultiply, kRopXor}) {
+          const Painted want = Paint(rs.get(), *pristine, 0, code, transparency.get());
+          ASSERT_EQ(want.answer, 1);
+          for (const std::int32_t limit : {1, 2, 3, -1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "type " << type << " storage " << storage.image << "/" << storage.transparency
+                         << " covered " << covered << " code " << code << " limit " << limit);
+            const Painted got = Paint(rs.get(), *pristine, limit, code, transparency.get());
+            ASSERT_EQ(got.answer, 1);
+            ASSERT_EQ(got.pixels, want.pixels);
+            ASSERT_EQ(got.transparency, want.transparency);
           }
         }
       }
@@ -131,21 +180,26 @@ TEST_F(ScanlineRopSplitTest, PiecesReportRisingProgressAndAllStop) {
   rs->progress_data = &watch;
   RIPSetOpacity(rs.get(), 200);
   ImageHandle pristine = Pristine(kImageRgb24, kImageStorageTiled, false);
-  ASSERT_TRUE(pristine);
+  ImageHandle transparency = MakeImage(kImageSoftMask8, 640, 480, kImageStorageTiled);
+  ASSERT_TRUE(pristine && transparency);
+  FillSeeded(*transparency, 12);
   for (const std::int32_t limit : {1, 2, 3, -1}) {
     for (const bool stop : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "limit " << limit << " stop " << stop);
-      watch = ProgressWatch{{}, stop};
-      const Painted painted = Paint(rs.get(), *pristine, limit, kRopMultiply);
-      ASSERT_FALSE(watch.seen.empty());
-      if (stop) {
-        // Failure, and no word after the callback's 0.
-        EXPECT_EQ(painted.answer, 0);
-        EXPECT_EQ(watch.seen.size(), 1u);
-        continue;
+      for (_rimage* through : {static_cast<_rimage*>(nullptr), transparency.get()}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "limit " << limit << " stop " << stop << " transparency " << (through != nullptr));
+        watch = ProgressWatch{{}, stop};
+        const Painted painted = Paint(rs.get(), *pristine, limit, kRopMultiply, through);
+        ASSERT_FALSE(watch.seen.empty());
+        if (stop) {
+          // Failure, and no word after the callback's 0.
+          EXPECT_EQ(painted.answer, 0);
+          EXPECT_EQ(watch.seen.size(), 1u);
+          continue;
+        }
+        EXPECT_EQ(painted.answer, 1);
+        watch.ExpectRisingToTheTotal();
       }
-      EXPECT_EQ(painted.answer, 1);
-      watch.ExpectRisingToTheTotal();
     }
   }
   MTSetThreadLimit(-1, kThreadModeOversubscribe);

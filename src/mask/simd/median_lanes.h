@@ -34,8 +34,14 @@ inline constexpr std::int32_t kMedianStretch = 512;
 
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
+// The least and largest of two bytes as plain selects, which the compiler makes one min or max
+// lane each; through std::min and std::max a pair of them shared one comparison, which it
+// turned into a compare and two blends.
+constexpr std::uint8_t Least(std::uint8_t a, std::uint8_t b) { return a < b ? a : b; }
+constexpr std::uint8_t Most(std::uint8_t a, std::uint8_t b) { return a > b ? a : b; }
+
 constexpr std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+  return Most(Least(a, b), Least(Most(a, b), c));
 }
 
 // The median of a row of `w` pixels from the rows below, at and above it, each padded by one
@@ -47,14 +53,14 @@ void Median3x3Row(const std::uint8_t* below, const std::uint8_t* at, const std::
                   std::uint8_t* out) {
   for (std::int32_t j = 0; j < w + 2; ++j) {
     const std::uint8_t a = below[j], b = at[j], c = above[j];
-    const std::uint8_t ab_low = std::min(a, b), ab_high = std::max(a, b);
-    low[j] = std::min(ab_low, c);
-    high[j] = std::max(ab_high, c);
-    middle[j] = std::max(ab_low, std::min(ab_high, c));
+    const std::uint8_t ab_low = Least(a, b), ab_high = Most(a, b);
+    low[j] = Least(ab_low, c);
+    high[j] = Most(ab_high, c);
+    middle[j] = Most(ab_low, Least(ab_high, c));
   }
   for (std::int32_t x = 0; x < w; ++x) {
-    const std::uint8_t most_low = std::max(std::max(low[x], low[x + 1]), low[x + 2]);
-    const std::uint8_t least_high = std::min(std::min(high[x], high[x + 1]), high[x + 2]);
+    const std::uint8_t most_low = Most(Most(low[x], low[x + 1]), low[x + 2]);
+    const std::uint8_t least_high = Least(Least(high[x], high[x + 1]), high[x + 2]);
     out[x] = Median3(most_low, Median3(middle[x], middle[x + 1], middle[x + 2]), least_high);
   }
 }
@@ -73,21 +79,21 @@ void Median3x3TwoRows(const std::uint8_t* below, const std::uint8_t* low_row, co
     // least, middle and largest value.
     for (std::int32_t j = 0; j < n + 2; ++j) {
       const std::uint8_t b = low_row[x0 + j], c = high_row[x0 + j];
-      const std::uint8_t pair_low = std::min(b, c), pair_high = std::max(b, c);
+      const std::uint8_t pair_low = Least(b, c), pair_high = Most(b, c);
       const std::uint8_t a = below[x0 + j], d = above[x0 + j];
-      low0[j] = std::min(pair_low, a), high0[j] = std::max(pair_high, a);
-      middle0[j] = std::max(pair_low, std::min(pair_high, a));
-      low1[j] = std::min(pair_low, d), high1[j] = std::max(pair_high, d);
-      middle1[j] = std::max(pair_low, std::min(pair_high, d));
+      low0[j] = Least(pair_low, a), high0[j] = Most(pair_high, a);
+      middle0[j] = Most(pair_low, Least(pair_high, a));
+      low1[j] = Least(pair_low, d), high1[j] = Most(pair_high, d);
+      middle1[j] = Most(pair_low, Least(pair_high, d));
     }
     for (std::int32_t x = 0; x < n; ++x) {
-      const std::uint8_t most_low = std::max(std::max(low0[x], low0[x + 1]), low0[x + 2]);
-      const std::uint8_t least_high = std::min(std::min(high0[x], high0[x + 1]), high0[x + 2]);
+      const std::uint8_t most_low = Most(Most(low0[x], low0[x + 1]), low0[x + 2]);
+      const std::uint8_t least_high = Least(Least(high0[x], high0[x + 1]), high0[x + 2]);
       out_low[x0 + x] = Median3(most_low, Median3(middle0[x], middle0[x + 1], middle0[x + 2]), least_high);
     }
     for (std::int32_t x = 0; x < n; ++x) {
-      const std::uint8_t most_low = std::max(std::max(low1[x], low1[x + 1]), low1[x + 2]);
-      const std::uint8_t least_high = std::min(std::min(high1[x], high1[x + 1]), high1[x + 2]);
+      const std::uint8_t most_low = Most(Most(low1[x], low1[x + 1]), low1[x + 2]);
+      const std::uint8_t least_high = Least(Least(high1[x], high1[x + 1]), high1[x + 2]);
       out_high[x0 + x] = Median3(most_low, Median3(middle1[x], middle1[x + 1], middle1[x + 2]), least_high);
     }
   }

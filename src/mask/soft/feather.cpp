@@ -8,6 +8,8 @@
 #include "core/handles.h"
 #include "core/progress_scope.h"
 #include "core/row_progress.h"
+#include "core/tables.h"
+#include "core/task_split.h"
 #include "mask/soft/box3x3.h"
 #include "mask/soft/box_average.h"
 #include "mask/soft/spread.h"
@@ -30,27 +32,70 @@ RenderStateHandle ScratchState(const _tag_RS* rs) {
   return scratch;
 }
 
+// The area's rows of the soft mask copied into `copy` (its pixel (0, 0) at the area's lower left
+// corner) a band at a time through the soft-mask lines, which lock a tile at a time.
+bool CopyRowsOfArea(_rimage& soft_mask, const RRECT& area, _rimage& copy) {
+  const std::int32_t w = area.right - area.left + 1;
+  RRECT parts[kMostPieces];
+  const int count = CutLinePieces(soft_mask, area, false, parts);
+  return ForLinePieces(nullptr, count, parts, [&](const RRECT& part, _tag_RS*) {
+    std::vector<std::uint8_t> band(std::size_t(w) * kLineBand);
+    for (std::int32_t at = part.bottom; at <= part.top; at += kLineBand) {
+      const std::int32_t lines = std::min(kLineBand, part.top - at + 1);
+      const RRECT block{area.left, at + lines - 1, area.right, at};
+      const RRECT in_copy{0, block.top - area.bottom, w - 1, block.bottom - area.bottom};
+      if (!ReadSoftBlock(soft_mask, block, false, w, band.data()) ||
+          !WriteSoftBlock(copy, in_copy, false, w, band.data()))
+        return false;
+    }
+    return true;
+  });
+}
+
 // The soft mask's pixels in `area`, its pixel (0, 0) at the area's lower left corner: all that
-// a spread pass over the area reads, as its lines end at the area's edges.
+// a spread pass over the area reads, as its lines end at the area's edges. The whole image's
+// copy shares its tiles' blocks; a part's is copied through the soft-mask lines, since the
+// blit's tasks each hold two tiles at once, more than the smallest tile store can give them.
 ImageHandle CopyOfArea(_rimage& soft_mask, const RRECT& area) {
   const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
   ImageHandle copy(RIPCreateImageEx2(soft_mask.type, w, h, 0, 0, kImageStorageTiled, nullptr, 0, nullptr));
-  if (!copy ||
-      RIPStretchBlitInContext(nullptr, copy.get(), 0, 0, w, h, nullptr, &soft_mask, area.left, area.bottom, w,
-                              h, nullptr, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) == 0)
-    copy.reset();
+  if (!copy) return copy;
+  const bool whole = area.left == 0 && area.bottom == 0 && w == soft_mask.width && h == soft_mask.height;
+  const bool copied =
+      whole ? RIPStretchBlitInContext(nullptr, copy.get(), 0, 0, w, h, nullptr, &soft_mask, 0, 0, w, h,
+                                      nullptr, std::uint32_t{kRopCopy} | kBlitIgnoreDestinationCoverage) != 0
+            : CopyRowsOfArea(soft_mask, area, *copy);
+  if (!copied) copy.reset();
   return copy;
 }
 
 // The area of a copy made by CopyOfArea.
 RRECT AreaInCopy(const RRECT& area) { return RRECT{0, area.top - area.bottom, area.right - area.left, 0}; }
 
-// The area's pixels of `copy` (as CopyOfArea placed them) put back through `code` at the opacity
-// of `rs`.
-bool PutBack(_tag_RS* rs, _rimage& soft_mask, _rimage& copy, const RRECT& area, std::uint32_t code) {
-  const std::int32_t w = area.right - area.left + 1, h = area.top - area.bottom + 1;
-  return RIPStretchBlitInContext(rs, &soft_mask, area.left, area.bottom, w, h, nullptr, &copy, 0, 0, w, h,
-                                 nullptr, code | kBlitIgnoreDestinationCoverage) != 0;
+// The area's pixels of `copy` (as CopyOfArea placed them) merged back into the soft mask's,
+// merge(mask_bytes, copy_bytes, n) over a band of rows at a time. The rows go through lines
+// that hold no more of the tile store than it can give, so a store too small for a tile row
+// still gets through, as the spread passes do.
+template <class Merge>
+bool PutBack(_tag_RS* rs, _rimage& soft_mask, _rimage& copy, const RRECT& area, Merge merge) {
+  const std::int32_t w = area.right - area.left + 1;
+  RRECT parts[kMostPieces];
+  const int count = CutLinePieces(soft_mask, area, false, parts);
+  return ForLinePieces(rs, count, parts, [&](const RRECT& part, _tag_RS* own) {
+    std::vector<std::uint8_t> mine(std::size_t(w) * kLineBand), theirs(mine.size());
+    HeldTileLine hold(soft_mask, part, false);
+    RowProgress progress(own, std::uint32_t(part.top - part.bottom + 1));
+    for (std::int32_t at = part.bottom; at <= part.top; at += kLineBand) {
+      const std::int32_t lines = std::min(kLineBand, part.top - at + 1);
+      const RRECT block{area.left, at + lines - 1, area.right, at};
+      const RRECT in_copy{0, block.top - area.bottom, w - 1, block.bottom - area.bottom};
+      if (!hold.Read(block, false, w, mine.data()) || !ReadSoftBlock(copy, in_copy, false, w, theirs.data()))
+        return false;
+      merge(mine.data(), theirs.data(), std::size_t(w) * std::size_t(lines));
+      if (!hold.Write(block, false, w, mine.data()) || !progress.Advance(std::uint32_t(lines))) return false;
+    }
+    return hold.Release();
+  });
 }
 
 // Eroded and dilated by half the width each, then blended half-way.
@@ -71,8 +116,12 @@ bool FeatherBothWays(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::i
                      area))
     return false;
   scope.Finish();
-  RIPSetOpacity(scratch.get(), 128);
-  return PutBack(scratch.get(), soft_mask, *eroded, area, kRopCopy);
+  // The eroded copy laid over the dilation at an opacity of 128.
+  return PutBack(scratch.get(), soft_mask, *eroded, area,
+                 [](std::uint8_t* d, const std::uint8_t* s, std::size_t n) {
+                   for (std::size_t i = 0; i < n; ++i)
+                     d[i] = Div255Entry(std::uint32_t(s[i]) * 128 + std::uint32_t(d[i]) * 127);
+                 });
 }
 
 bool FeatherInwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,
@@ -82,7 +131,10 @@ bool FeatherInwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::in
   if (!RunSpreadPass(rs, soft_mask, SpreadPass{false, width, kind, border, 0, 0}, area, true)) return false;
   // The blur may raise a pixel next to a higher one; the smaller of before and after keeps
   // every pixel at most what it was.
-  return PutBack(nullptr, soft_mask, *before, area, kRopDarken);
+  return PutBack(nullptr, soft_mask, *before, area,
+                 [](std::uint8_t* d, const std::uint8_t* s, std::size_t n) {
+                   for (std::size_t i = 0; i < n; ++i) d[i] = std::min(d[i], s[i]);
+                 });
 }
 
 bool FeatherOutwards(_tag_RS* rs, _rimage& soft_mask, std::int64_t width, std::int32_t kind, bool border,

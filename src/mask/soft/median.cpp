@@ -96,6 +96,23 @@ bool ReadMargin(_rimage& soft_mask, std::int32_t first, std::int32_t last, std::
   return true;
 }
 
+// The median of rows y and y + 1 from their padded lines and those of the rows either side,
+// written straight into the held tiles a tile at a time; false when they are not held, or the
+// two rows do not lie in one tile row: then the band takes the pair.
+bool InPlace(const MedianRowKernels& kernels, const std::uint8_t* below, const std::uint8_t* low_row,
+             const std::uint8_t* high_row, const std::uint8_t* above, std::int32_t w, std::int32_t y,
+             std::uint8_t* columns, BandedRowWriter& writer) {
+  for (std::int32_t x = 0; x < w;) {
+    const HeldTileLine::Place place = writer.PlaceOf(x, y, 2);
+    // A pair cut part way is written again whole through the band.
+    if (!place.at) return false;
+    kernels.two_rows(below + x, low_row + x, high_row + x, above + x, place.run, columns, place.at,
+                     place.at + place.row_step);
+    x += place.run;
+  }
+  return true;
+}
+
 // The median of radius 1 of the rows of `strip`, two rows a step, each row read once into
 // one of four padded lines; `read(y, line)` reads row y, beyond the strip from its margins.
 template <class Read>
@@ -112,8 +129,11 @@ bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t
   std::int32_t y = strip.bottom;
   for (; y < strip.top; y += 2) {
     if (!read(y + 1, line(y + 1)) || !read(y + 2, line(y + 2))) return false;
+    if (!progress.Advance(2)) return false;
+    if (InPlace(kernels, line(y - 1), line(y), line(y + 1), line(y + 2), w, y, columns.data(), writer))
+      continue;
     std::uint8_t* out = writer.NextTwo(y);
-    if (!out || !progress.Advance(2)) return false;
+    if (!out) return false;
     kernels.two_rows(line(y - 1), line(y), line(y + 1), line(y + 2), w, columns.data(), out, out + w);
   }
   if (y == strip.top) {

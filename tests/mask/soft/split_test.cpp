@@ -74,6 +74,14 @@ std::vector<Case> Cases() {
   cases.push_back({"feather part", [part](_tag_RS* rs, _rimage* soft) {
                      return RIPFeatherSoftMask(rs, soft, 5, kFeatherOutwards, kFeatherQuadratic, 0, &part);
                    }});
+  // Inwards and both ways work on a copy of the part, which shares no tile's block when the
+  // part starts and ends inside tiles.
+  for (const FEATHERMODE mode : {kFeatherInwards, kFeatherBothWays}) {
+    const RRECT odd{37, 190, 6000, 3};
+    cases.push_back({"feather part mode " + std::to_string(mode), [odd, mode](_tag_RS* rs, _rimage* soft) {
+                       return RIPFeatherSoftMask(rs, soft, 5, mode, kFeatherQuadratic, 0, &odd);
+                     }});
+  }
   cases.push_back({"average", [](_tag_RS* rs, _rimage* soft) { return RIPAverageSoftMask(rs, soft, 4); }});
   for (const std::int32_t r : {1, 5})
     cases.push_back({"median " + std::to_string(r),
@@ -132,11 +140,7 @@ TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
     WriteAll(*soft, input);
     return c.run(nullptr, soft.get()) == 1 ? ReadAll(*soft) : std::vector<std::uint8_t>{};
   };
-  // Feathering inwards or both ways needs more of the store than this one has, on either road.
-  std::vector<Case> cases = Cases();
-  std::erase_if(cases, [](const Case& c) {
-    return c.name.starts_with("feather mode 0") || c.name.starts_with("feather mode 1");
-  });
+  const std::vector<Case> cases = Cases();
   std::vector<std::vector<std::uint8_t>> want;
   for (const Case& c : cases) {
     want.push_back(filter(c));
