@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/palette_lookup.h"
@@ -29,7 +30,13 @@ namespace {
 
 constexpr double kWeightTotal = double{kAffineUnit} * kAffineUnit;
 
-std::int32_t IntegerPart(std::int64_t position) { return std::int32_t(position >> kAffineFractionBits); }
+// The whole pixel of a position, held a pixel inside the 32-bit range: a position far outside
+// every image stays outside (a bare cut could wrap it back in), and its neighbour's column or
+// row, one more, still fits.
+std::int32_t IntegerPart(std::int64_t position) {
+  return std::int32_t(
+      std::clamp<std::int64_t>(position >> kAffineFractionBits, INT32_MIN + 1, INT32_MAX - 1));
+}
 std::int32_t Fraction(std::int64_t position) { return std::int32_t(position & (kAffineUnit - 1)); }
 
 bool Contains(const RRECT& r, std::int32_t x, std::int32_t y) {

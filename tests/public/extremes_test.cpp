@@ -166,6 +166,25 @@ TEST_F(Extremes, FarOffsetsKeepThePixelsOfOrdinaryOnes) {
   EXPECT_EQ(Pixels(plain.get()), untouched);
 }
 
+// A sheared source rectangle that ends at INT32_MAX lies as far outside the source as one a
+// thousand pixels off: both sample only beyond the source's edge, in both sampling forms.
+TEST_F(Extremes, AffineSourceEndingAtTheLastColumnActsAsOneJustOutside) {
+  const CLR_COLORSPEC red = Spec(kColorModelRgb, 0, 0, 255), a = Spec(kColorModelRgb, 10, 20, 30);
+  const MATRIX shear{{1, 0.25, 0, 0, 1, 0}};
+  Image source = Rgb(64, 48, red);
+  Rs rs = State(kFillKindSolid, 200);
+  ASSERT_TRUE(source && rs);
+  for (const STRETCHMODE mode : {kStretchBilinear, kStretchCubic}) {  // bilinear, nearest
+    RIPSetStretchMode(rs.get(), mode);
+    Image far = Rgb(64, 48, a), near = Rgb(64, 48, a);
+    const RRECT far_rect{kMax - 40, 47, kMax, 0}, near_rect{1000, 47, 1040, 0};
+    const int32_t far_answer =
+        RIPAffineDistortEx(rs.get(), source.get(), far.get(), nullptr, &far_rect, shear);
+    EXPECT_EQ(far_answer, RIPAffineDistortEx(rs.get(), source.get(), near.get(), nullptr, &near_rect, shear));
+    EXPECT_EQ(Pixels(far.get()), Pixels(near.get())) << mode;
+  }
+}
+
 // A line from a current position far beyond the fine range draws what a line from just
 // outside the image draws.
 TEST_F(Extremes, LineFromAFarPositionDrawsItsVisiblePart) {
