@@ -276,6 +276,36 @@ TEST_F(AffineTest, OneBitRowsMatchTheModelAcrossSourceTileEdges) {
   }
 }
 
+// A small turn of a 1-bit image copies runs of a source row as words: turns either way, steps a
+// little over and under one column, exact steps whose fractions meet zero at a run's end, and
+// the largest step across that still takes runs, each against the model over the source's tile
+// edges, onto rows that start and end inside a byte.
+TEST_F(AffineTest, SmallOneBitTurnsMatchTheModel) {
+  const MATRIX matrices[] = {Rotation(4, 1, 60, -30),           Rotation(-4, 1, 5, 90),
+                             Rotation(0.3, 1.0004, 2, 1),       Rotation(-1.7, 0.9996, 40, 0),
+                             Matrix(1, 0, 3.5, 0.0625, 1, -20), Matrix(1, 0, -2, -0.125, 1, 230)};
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    PixelImage source(kImageBlackWhite1, 1700, 800, storage);
+    ASSERT_TRUE(source.created);
+    source.Fill([](int x, int y, int) { return std::uint8_t((x / 3 + y / 5) % 7 < 3 || x % 11 == y % 13); });
+    const std::vector<std::uint8_t> src = source.Pixels();
+    const Model model{source, src, 0, 1, 0, std::vector<std::uint8_t>(8)};
+    for (const MATRIX& m : matrices) {
+      PixelImage dst(kImageBlackWhite1, 1800, 900, storage);
+      ASSERT_TRUE(dst.created);
+      dst.Fill(Old);
+      dst.image.clip_rect = RRECT{3, 896, 1793, 1};
+      _tag_RS* rs = RIPCreateRS();
+      const RRECT rect{0, 899, 1799, 0};
+      const std::vector<std::uint8_t> expected = Expected(model, dst, m, rect, false);
+      ASSERT_FALSE(expected == dst.Pixels());
+      EXPECT_EQ(RIPAffineDistortEx(rs, &source.image, &dst.image, &rect, nullptr, m), 1);
+      EXPECT_TRUE(dst.Pixels() == expected) << "storage " << storage << " m0 " << m.m[0] << " m3 " << m.m[3];
+      RIPDestroyRS(rs);
+    }
+  }
+}
+
 // Turns through the exact matrices of the whole image.
 std::vector<std::uint8_t> TurnedBy(PixelImage& source, const MATRIX& m, std::int32_t w, std::int32_t h) {
   PixelImage dst(source.image.type, w, h);
