@@ -67,6 +67,15 @@ bool TrimToSource(const AFFINEROWARGS& a, std::int32_t& first, std::int32_t& las
   return first <= last;
 }
 
+// How many columns, at most `limit`, from a sample at `p` that moves by `d` a column keep its
+// whole part within [lo, hi]; the first does.
+std::int64_t StepsWithin(std::int64_t p, std::int64_t d, std::int32_t lo, std::int32_t hi,
+                         std::int64_t limit) {
+  if (d > 0) return std::min(limit, ((std::int64_t(hi) + 1) * kAffineUnit - p + d - 1) / d);
+  if (d < 0) return std::min(limit, (p - std::int64_t(lo) * kAffineUnit) / -d + 1);
+  return limit;
+}
+
 // Whole-byte pixels: the destination's address is found once for each run of columns within one
 // of its tiles, and steps a pixel a column.
 template <int kBytes>
@@ -78,41 +87,32 @@ bool NearestBytes(const AFFINEROWARGS& a) {
   std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
   std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
   for (std::int32_t c = first; c <= last;) {
-    const std::uint8_t* from = source.At(IntegerPart(x), IntegerPart(y));
     std::uint8_t* to = destination.At(c + a.column_offset, a.row);
-    if (!from || !to) return false;
+    if (!to) return false;
     const std::int32_t run_last =
         std::min<std::int64_t>(last, std::int64_t(destination.Held()->rect.right) - a.column_offset);
-    std::memcpy(to, from, kBytes);
-    // The held source tile's facts in locals: the stores through `to` could alias the record.
-    const TILE* tile = source.Held();
-    RRECT held = tile->rect;
-    const std::uint8_t* base = tile->data;
-    std::int64_t row_bytes = tile->bytes_per_row;
-    for (++c, x += a.dx, y += a.dy; c <= run_last; ++c, x += a.dx, y += a.dy) {
-      to += kBytes;
-      const std::int32_t sx = IntegerPart(x), sy = IntegerPart(y);
-      if (sx < held.left || sx > held.right || sy < held.bottom || sy > held.top) {
-        from = source.At(sx, sy);
-        if (!from) return false;
-        tile = source.Held();
-        held = tile->rect, base = tile->data, row_bytes = tile->bytes_per_row;
-      } else {
-        from = base + (sy - held.bottom) * row_bytes + std::int64_t(sx - held.left) * kBytes;
-      }
-      std::memcpy(to, from, kBytes);
+    // Runs of columns whose samples stay in the held source tile, each read without a test a
+    // column; the tile's facts in locals, as the stores through `to` could alias the record.
+    while (c <= run_last) {
+      const std::uint8_t* from = source.At(IntegerPart(x), IntegerPart(y));
+      if (!from) return false;
+      const TILE& tile = *source.Held();
+      const RRECT held = tile.rect;
+      std::int64_t n = StepsWithin(x, a.dx, held.left, held.right, run_last - c + 1);
+      n = StepsWithin(y, a.dy, held.bottom, held.top, n);
+      c += std::int32_t(n);
+      // Positions from the tile's lower-left corner, never negative inside it.
+      const std::uint8_t* const base = tile.data;
+      const std::int64_t row_bytes = tile.bytes_per_row;
+      std::int64_t px = x - std::int64_t(held.left) * kAffineUnit,
+                   py = y - std::int64_t(held.bottom) * kAffineUnit;
+      for (; n > 0; --n, px += a.dx, py += a.dy, to += kBytes)
+        std::memcpy(to, base + (py >> kAffineFractionBits) * row_bytes + (px >> kAffineFractionBits) * kBytes,
+                    kBytes);
+      x = px + std::int64_t(held.left) * kAffineUnit, y = py + std::int64_t(held.bottom) * kAffineUnit;
     }
   }
   return true;
-}
-
-// How many columns, at most `limit`, from a sample at `p` that moves by `d` a column keep its
-// whole part within [lo, hi]; the first does.
-std::int64_t StepsWithin(std::int64_t p, std::int64_t d, std::int32_t lo, std::int32_t hi,
-                         std::int64_t limit) {
-  if (d > 0) return std::min(limit, ((std::int64_t(hi) + 1) * kAffineUnit - p + d - 1) / d);
-  if (d < 0) return std::min(limit, (p - std::int64_t(lo) * kAffineUnit) / -d + 1);
-  return limit;
 }
 
 // Up to 56 bits of a 1-bit row from `column` on, the first in the word's top bit; nothing is
