@@ -198,13 +198,12 @@ class WholePartSteps {
 // The nearest 1-bit samples of a small turn: the columns split into runs whose samples keep
 // their source row and step one source column a column; each run is a piece of that row,
 // copied as a word. The same bits as a column at a time.
-bool NearestBitRuns(const AFFINEROWARGS& a, std::int32_t first, std::int32_t last) {
+bool NearestBitRuns(const AFFINEROWARGS& a, std::int32_t first, std::int32_t last, std::int64_t x,
+                    std::int64_t y) {
   TileCursorPair& source = a.cursors->source;
   PixelCursor& destination = a.cursors->destination;
   const std::int64_t dx = a.dx, dy = a.dy;
   const std::int32_t offset = a.column_offset;
-  std::int64_t x = a.x + std::int64_t(first - a.first) * dx;
-  std::int64_t y = a.y + std::int64_t(first - a.first) * dy;
   // The columns left before the sample leaves its row, and before it stops stepping one column
   // a column (the position less one pixel a column keeps its whole part): each counts down as
   // the run moves on, and is worked out again at 0.
@@ -249,13 +248,13 @@ bool NearestBitRuns(const AFFINEROWARGS& a, std::int32_t first, std::int32_t las
 bool NearestBits(const AFFINEROWARGS& a) {
   std::int32_t first, last;
   if (!TrimToSource(a, first, last)) return true;
-  if (StepsAlongRows(a.dx, a.dy)) return NearestBitRuns(a, first, last);
+  std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
+  std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
+  if (StepsAlongRows(a.dx, a.dy)) return NearestBitRuns(a, first, last, x, y);
   TileCursorPair& source = a.cursors->source;
   PixelCursor& destination = a.cursors->destination;
   const std::int64_t dx = a.dx, dy = a.dy;
   const std::int32_t offset = a.column_offset;
-  std::int64_t x = a.x + std::int64_t(first - a.first) * dx;
-  std::int64_t y = a.y + std::int64_t(first - a.first) * dy;
   for (std::int32_t c = first; c <= last;) {
     std::uint8_t* to = destination.At(c + offset, a.row);
     if (!to) return false;
