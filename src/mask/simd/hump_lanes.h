@@ -171,22 +171,24 @@ inline bool FallBySample(const std::uint8_t* line, std::int64_t& p, std::int64_t
 
 // The end of a hump whose falling phase stopped at p, `flat` level samples after its last drop:
 // the valley after it is shared with the next hump, which gets its upper half. Moves p and m to
-// where the scan goes on. The zeros after it are counted W a step.
+// where the scan goes on, and `zeros_end` to the end of the zeros found from there on (the next
+// hump's start, when the valley is empty). The zeros after it are counted W a step.
 template <int W>
 void CloseHump(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t cur,
-               std::int64_t flat, std::int64_t peak, Hump& hump) {
+               std::int64_t flat, std::int64_t peak, Hump& hump, std::int64_t& zeros_end) {
   std::int64_t next = p;
+  zeros_end = p;
   if (m > 0 || flat > 0) {
     if (cur == 0) {
       const std::int64_t more = ZerosFrom<W>(line + p, m);
       p += more, m -= more, flat += more;
       if (flat == 0) --peak, flat = 1;
-      next = p;
+      next = zeros_end = p;
       p -= flat;
       if (m > 0) next -= flat / 2, m += flat / 2;
     } else if (m > 0) {
       p -= flat / 2, m += flat / 2;
-      next = p;
+      next = zeros_end = p;
     }
   }
   hump.peak = peak;
@@ -245,20 +247,32 @@ inline void CopyRun(const std::uint8_t* line, std::uint8_t* out, std::int64_t fr
 // within it, which is the case the run moves are made for; any other hump takes the plain road.
 inline bool PeakWithin(const Hump& h) { return h.start <= h.peak && h.peak <= h.end; }
 
-// ScanHumpPlain on the lane road.
+// ScanHumpPlain on the lane road, the samples from p up to `zeros_end` being known to be 0 (as
+// the hump before found them); sets `zeros_end` likewise for the next hump.
 template <int W>
-bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, Hump& hump) {
+bool ScanHumpAfter(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, Hump& hump,
+                   std::int64_t& zeros_end) {
   // Kept in registers: the line's bytes could otherwise alias the caller's counters.
   std::int64_t p = p_io, m = m_io;
+  if (zeros_end > p) m -= zeros_end - p, p = zeros_end;
   const std::int64_t zeros = ZerosFrom<W>(line + p, m);
   p += zeros, m -= zeros;
   if (m == 0) {
     p_io = p, m_io = m;
     return false;
   }
+  hump.start = p;
+  // A lone sample between zeros (the commonest hump of a speckled mask) rises and falls at
+  // once; the stretch steps below would each stop on it.
+  if (m >= 2 && line[p + 1] == 0 && (m == 2 || line[p + 2] == 0)) {
+    const std::int64_t peak = p;
+    ++p, --m;
+    CloseHump<W>(line, p, m, 0, 0, peak, hump, zeros_end);
+    p_io = p, m_io = m;
+    return true;
+  }
   const auto consume = [&] { ++p, --m; };
   const auto step_after = [&](std::int32_t v, std::int32_t d1) { return m > 1 ? line[p + 1] - v : d1; };
-  hump.start = p;
   std::int32_t cur = line[p];
   // The peak is the last rise with half of the level (or one-sample dip) samples after it, so
   // that a plateau puts it in its middle. The first sample counts as level.
@@ -303,18 +317,30 @@ bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
     }
     if (!FallBySample(line, p, m, cur, flat)) break;
   }
-  CloseHump<W>(line, p, m, cur, flat, peak, hump);
+  CloseHump<W>(line, p, m, cur, flat, peak, hump, zeros_end);
   p_io = p, m_io = m;
   return true;
+}
+
+template <int W>
+bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump) {
+  std::int64_t zeros_end = 0;
+  return ScanHumpAfter<W>(line, p, m, hump, zeros_end);
 }
 
 // GrowLinePlain on the lane road; `out` holds the line already.
 template <int W>
 void GrowLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
-  std::int64_t low = 0, p = 0, m = n;
+  std::int64_t low = 0, p = 0, m = n, zeros_end = 0;
   Hump h;
-  while (m > 0 && ScanHumpLanes<W>(line, p, m, h)) {
+  while (m > 0 && ScanHumpAfter<W>(line, p, m, h, zeros_end)) {
     const std::int64_t last = h.next - 1;
+    if (h.start == h.end && h.peak == h.start) {
+      // Both walks write the one sample all the way.
+      FillRun(out, std::max(h.start - d, low), std::min(h.end + d, last), line[h.peak]);
+      low = h.next;
+      continue;
+    }
     if (!PeakWithin(h)) {
       GrowHumpPlain(line, out, h, d, low, last);
       low = h.next;
@@ -337,10 +363,10 @@ void GrowLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, 
 // ShrinkLinePlain on the lane road; `out` holds the line already.
 template <int W>
 void ShrinkLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
-  std::int64_t p = 0, m = n;
+  std::int64_t p = 0, m = n, zeros_end = 0;
   bool gap_before = true;
   Hump h;
-  while (m > 0 && ScanHumpLanes<W>(line, p, m, h)) {
+  while (m > 0 && ScanHumpAfter<W>(line, p, m, h, zeros_end)) {
     const bool gap_after = m <= 0 || h.end + 1 != h.next;
     const std::uint8_t left_fill = gap_before ? 0 : line[h.start];
     const std::uint8_t right_fill = gap_after ? 0 : line[h.end];
