@@ -262,9 +262,10 @@ bool ScanHumpAfter(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
     return false;
   }
   hump.start = p;
-  // A lone sample between zeros (the commonest hump of a speckled mask) rises and falls at
-  // once; the stretch steps below would each stop on it.
-  if (m >= 2 && line[p + 1] == 0 && (m == 2 || line[p + 2] == 0)) {
+  // A sample before a 0 (a speck, the commonest hump of a speckled mask) is a hump of its own,
+  // since a 0 ends the rise even where the line rises again after it; the stretch steps below
+  // would each stop on it.
+  if (m >= 2 && line[p + 1] == 0) {
     const std::int64_t peak = p;
     ++p, --m;
     CloseHump<W>(line, p, m, 0, 0, peak, hump, zeros_end);
