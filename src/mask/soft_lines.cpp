@@ -148,8 +148,15 @@ template <bool kWrite, class Bytes>
 void AccessPiece(const TilePiece& piece, const RRECT& block, bool by_columns, std::int64_t stride,
                  Bytes* bytes) {
   if (by_columns) return AccessColumns<kWrite>(piece, block, stride, bytes);
+  const std::int64_t row_step = piece.tile->bytes_per_row;
   for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
     std::uint8_t* pixels = piece.Row(y);
+    // A band of rows reads a short run of each tile in its row; the run the next band reads is
+    // asked for as this one passes.
+    if (!kWrite && y + kLineBand <= piece.tile->rect.top) {
+      for (std::int32_t i = 0; i < piece.Width(); i += 64)
+        __builtin_prefetch(pixels + kLineBand * row_step + i);
+    }
     Bytes* line = bytes + (y - block.bottom) * stride + (piece.rect.left - block.left);
     if constexpr (kWrite) {
       std::memcpy(pixels, line, std::size_t(piece.Width()));
