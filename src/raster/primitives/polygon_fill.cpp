@@ -151,17 +151,6 @@ std::size_t FillBetweenPair(RowEdge& a, RowEdge& b, std::int64_t row, std::int64
 
 }  // namespace
 
-void CrossingList::Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
-  if (row < work_.bottom || row > work_.top) return;
-  x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
-  if (runs_.empty() || row != runs_.back().first_row + std::int64_t(runs_.back().count) ||
-      winding != runs_.back().winding) {
-    runs_.push_back({row, xs_.size(), 0, winding});
-  }
-  xs_.push_back(x);
-  ++runs_.back().count;
-}
-
 CrossingList::Rows::Rows(const CrossingList& list) : list_(list), order_(list.runs_.size()) {
   std::iota(order_.begin(), order_.end(), std::size_t{0});
   std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {

@@ -4,6 +4,7 @@
 // and interior together, so a blend or an XOR paints a pixel no more than once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,7 +39,17 @@ class CrossingList {
  public:
   explicit CrossingList(const RRECT& work) : work_(work) {}
   const RRECT& Work() const { return work_; }
-  void Add(std::int64_t row, std::int64_t x, std::int32_t winding);
+  // Inline: a figure's walks add a crossing a row an edge.
+  void Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
+    if (row < work_.bottom || row > work_.top) return;
+    x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
+    if (runs_.empty() || row != runs_.back().first_row + std::int64_t(runs_.back().count) ||
+        winding != runs_.back().winding) {
+      runs_.push_back({row, xs_.size(), 0, winding});
+    }
+    xs_.push_back(x);
+    ++runs_.back().count;
+  }
   void Reserve(std::size_t crossings) { xs_.reserve(crossings); }
   std::size_t Count() const { return xs_.size(); }
 
