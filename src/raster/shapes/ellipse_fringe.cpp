@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/handles.h"
@@ -282,23 +283,75 @@ void LayOutRows(const EllipseAxes& axes, FringeRows& rows, const std::vector<std
   }
 }
 
-// Paints pixels left .. right of the current row of `paint`: full, or by the coverage values
-// at `values`. The kernels are called straight where the image's own pixels are painted.
-bool PaintRun(RopPaint& paint, std::int32_t y, std::int64_t left, std::int64_t right,
-              const std::uint8_t* values) {
-  const std::uint32_t count = std::uint32_t(right - left + 1);
-  if (paint.conversion) return PaintRopRow(&paint, std::int32_t(left), y, std::int32_t(count), values);
-  std::uint8_t* pixels = paint.row + (left - paint.tile->rect.left) * (paint.image_bits / 8);
-  paint.args.bit_offset = 0;
-  if (values) {
-    paint.coverage(paint.args, count, pixels, values);
+// Copies `n` bytes of a fringe run, mostly a few pixels long: two overlapping words where they
+// cover it, the library's copy beyond.
+inline void CopyRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
   } else {
-    paint.solid(paint.args, count, pixels);
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
   }
-  return true;
 }
 
-// Lays the rows of the figure into the image's tiles within `area`.
+// The fringe's pixels of one tile, copied out side by side with their coverage values, so that
+// the coverage kernel paints them in one call rather than a short call a run; the kernels work
+// pixel by pixel, so the bytes are those of painting each run in place.
+class GatheredFringe {
+ public:
+  explicit GatheredFringe(std::int32_t pixel_bytes) : pixel_bytes_(std::size_t(pixel_bytes)) {}
+
+  void Add(std::uint8_t* pixels, std::size_t count, const std::uint8_t* values) {
+    const std::size_t bytes = count * pixel_bytes_;
+    if (pixels_.size() < bytes_ + bytes) pixels_.resize(2 * (bytes_ + bytes));
+    if (values_.size() < count_ + count) values_.resize(2 * (count_ + count));
+    spots_.push_back({pixels, bytes});
+    CopyRun(pixels_.data() + bytes_, pixels, bytes);
+    CopyRun(values_.data() + count_, values, count);
+    bytes_ += bytes;
+    count_ += count;
+  }
+  // Paints the pixels gathered and puts them back.
+  void Paint(RopPaint& paint) {
+    paint.args.bit_offset = 0;
+    for (std::size_t done = 0; done < count_;) {
+      const std::uint32_t n = std::uint32_t(std::min<std::size_t>(count_ - done, UINT32_MAX));
+      paint.coverage(paint.args, n, pixels_.data() + done * pixel_bytes_, values_.data() + done);
+      done += n;
+    }
+    std::size_t at = 0;
+    for (const Spot& spot : spots_) {
+      CopyRun(spot.pixels, pixels_.data() + at, spot.bytes);
+      at += spot.bytes;
+    }
+    spots_.clear();
+    bytes_ = count_ = 0;
+  }
+
+ private:
+  struct Spot {
+    std::uint8_t* pixels;
+    std::size_t bytes;
+  };
+  std::size_t pixel_bytes_;
+  std::vector<Spot> spots_;
+  std::vector<std::uint8_t> pixels_, values_;  // grown, never shrunk: bytes_ and count_ are in use
+  std::size_t bytes_ = 0, count_ = 0;
+};
+
+// Lays the rows of the figure into the image's tiles within `area`: the full runs in place, the
+// fringe gathered a tile at a time (or run by run in place where the pixels take a conversion).
 bool LayRows(const Laying& call, const RRECT& area, _tag_RS& rs) {
   RopPaint paint;
   // The paint a soft mask's coverage would drive, so that the kernels are the same.
@@ -308,7 +361,9 @@ bool LayRows(const Laying& call, const RRECT& area, _tag_RS& rs) {
   if (plan != PaintPlan::kPaint) return plan == PaintPlan::kNothingToDo;
   if (paint.conversion && !paint.ReserveWorkRow(std::size_t(area.right - area.left + 1))) return false;
   const std::int64_t cx = call.centre.x, cy = call.centre.y, eh = call.axes.even_h ? 1 : 0;
+  const std::int32_t pixel_bytes = paint.image_bits / 8;
   const auto row_at = [&](std::int32_t y) { return call.rows.At(y >= cy ? y - cy : cy - eh - y); };
+  GatheredFringe fringe(pixel_bytes);
   TileWalk walk(call.image, area, kLockReadWrite);
   ScopedProgress progress(&rs, 1, std::uint32_t(std::max(RIPGetNumTilesInRegion(&walk.Region()), 1)));
   for (const TilePiece& piece : walk) {
@@ -324,9 +379,22 @@ bool LayRows(const Laying& call, const RRECT& area, _tag_RS& rs) {
         const std::int64_t l = std::max<std::int64_t>(cx + run.left, piece.rect.left);
         const std::int64_t r = std::min<std::int64_t>(cx + run.right, piece.rect.right);
         if (l > r) continue;
-        if (!PaintRun(paint, y, l, r, run.values ? run.values + (l - cx - run.left) : nullptr)) return false;
+        const std::uint32_t count = std::uint32_t(r - l + 1);
+        const std::uint8_t* values = run.values ? run.values + (l - cx - run.left) : nullptr;
+        if (paint.conversion) {
+          if (!PaintRopRow(&paint, std::int32_t(l), y, std::int32_t(count), values)) return false;
+          continue;
+        }
+        std::uint8_t* pixels = paint.row + (l - tile.rect.left) * pixel_bytes;
+        if (values) {
+          fringe.Add(pixels, count, values);
+        } else {
+          paint.args.bit_offset = 0;
+          paint.solid(paint.args, count, pixels);
+        }
       }
     }
+    fringe.Paint(paint);
     progress.Advance();
   }
   return walk.Succeeded();
