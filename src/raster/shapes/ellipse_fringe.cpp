@@ -373,26 +373,29 @@ bool LayRows(const Laying& call, const RRECT& area, _tag_RS& rs) {
       const FringeRow* row = row_at(y);
       if (!row) continue;
       paint.row = tile.data + std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row;
+      // The full runs first: the fringe beside them then finds its bytes in the cache.
       const LaidRun* runs = call.runs.data() + row->first_run;
-      for (std::size_t k = 0; k < row->runs; ++k) {
-        const LaidRun& run = runs[k];
-        const std::int64_t l = std::max<std::int64_t>(cx + run.left, piece.rect.left);
-        const std::int64_t r = std::min<std::int64_t>(cx + run.right, piece.rect.right);
-        if (l > r) continue;
-        const std::uint32_t count = std::uint32_t(r - l + 1);
-        const std::uint8_t* values = run.values ? run.values + (l - cx - run.left) : nullptr;
-        if (paint.conversion) {
-          if (!PaintRopRow(&paint, std::int32_t(l), y, std::int32_t(count), values)) return false;
-          continue;
+      for (const bool full : {true, false})
+        for (std::size_t k = 0; k < row->runs; ++k) {
+          const LaidRun& run = runs[k];
+          if (!run.values != full) continue;
+          const std::int64_t l = std::max<std::int64_t>(cx + run.left, piece.rect.left);
+          const std::int64_t r = std::min<std::int64_t>(cx + run.right, piece.rect.right);
+          if (l > r) continue;
+          const std::uint32_t count = std::uint32_t(r - l + 1);
+          const std::uint8_t* values = full ? nullptr : run.values + (l - cx - run.left);
+          if (paint.conversion) {
+            if (!PaintRopRow(&paint, std::int32_t(l), y, std::int32_t(count), values)) return false;
+            continue;
+          }
+          std::uint8_t* pixels = paint.row + (l - tile.rect.left) * pixel_bytes;
+          if (full) {
+            paint.args.bit_offset = 0;
+            paint.solid(paint.args, count, pixels);
+          } else {
+            fringe.Add(pixels, count, values);
+          }
         }
-        std::uint8_t* pixels = paint.row + (l - tile.rect.left) * pixel_bytes;
-        if (values) {
-          fringe.Add(pixels, count, values);
-        } else {
-          paint.args.bit_offset = 0;
-          paint.solid(paint.args, count, pixels);
-        }
-      }
     }
     fringe.Paint(paint);
     progress.Advance();
