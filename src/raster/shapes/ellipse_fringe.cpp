@@ -256,8 +256,7 @@ class RowLayout {
   std::vector<LaidRun> runs_;
 };
 
-// What every piece of the laying shares: the figure, its colour and its rows' windows, which
-// the pieces only read.
+// What the laying of the rows reads: the figure, its colour and its rows' runs.
 struct Laying {
   _rimage& image;
   POINT centre;
@@ -403,55 +402,10 @@ bool LayRows(const Laying& call, const RRECT& area, _tag_RS& rs) {
   return walk.Succeeded();
 }
 
-bool LayPiece(void* context, const RRECT& piece, _tag_RS& rs) {
-  return LayRows(*static_cast<const Laying*>(context), piece, rs);
-}
-
-// The pixels the figure paints within `part`.
-std::int64_t PaintedPixels(const Laying& call, const RRECT& part) {
-  const std::int64_t cx = call.centre.x, cy = call.centre.y, eh = call.axes.even_h ? 1 : 0;
-  std::int64_t painted = 0, y = call.rows.First();
-  for (const FringeRow& row : call.rows.All()) {
-    const std::int64_t above = cy + y, below = cy - eh - y;
-    const std::int64_t times = (above >= part.bottom && above <= part.top ? 1 : 0) +
-                               (below != above && below >= part.bottom && below <= part.top ? 1 : 0);
-    for (std::size_t k = 0; times && k < row.runs; ++k) {
-      const LaidRun& run = call.runs[row.first_run + k];
-      const std::int64_t l = std::max<std::int64_t>(cx + run.left, part.left);
-      const std::int64_t r = std::min<std::int64_t>(cx + run.right, part.right);
-      if (l <= r) painted += times * (r - l + 1);
-    }
-    ++y;
-  }
-  return painted;
-}
-
-// Lays the figure within `part`: a large one in runs of tile rows, one task each (every row's
-// pixels are its own, so the bytes are those of one task), a small one on the calling thread.
-// The pieces are cut by the rows of the box, but their worth is in the pixels painted, and a
-// ring paints a small part of its box.
-bool LayFigure(_tag_RS& rs, Laying& call, const RRECT& part) {
-  const std::int64_t area =
-      (std::int64_t(part.right) - part.left + 1) * (std::int64_t(part.top) - part.bottom + 1);
-  const std::int64_t painted = std::max<std::int64_t>(PaintedPixels(call, part), 1);
-  const std::int64_t least = kLeastBytePiecePixels * std::min(area / painted, std::int64_t{1} << 20);
-  const std::int32_t status = RunRowPieces(call.image, part, least, &rs, LayPiece, &call);
-  if (status != kTaskNoPool) return status == kTaskOk;
-  return LayRows(call, part, rs);
-}
-
-}  // namespace
-
-bool FringeRoadFits(const _tag_RS& rs, const _rimage& image) {
-  const std::uint32_t code = rs.rop & kBlitRopMask;
-  return (rs.rop & ~std::uint32_t{kBlitRopMask}) == 0 && code < std::uint32_t(kRopCodeCount) &&
-         code != kRopDissolve && code != kRopNothing35 && (rs.opacity & 255) == 255 && !image.mask &&
-         !image.alpha && image.planes * image.bits_per_plane >= 8 && image.type != kImagePaletted &&
-         image.type != kImagePalettedShared8;
-}
-
-bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAxes& outer,
-                      const EllipseAxes* inner, const RRECT& part, const CLR_COLORSPEC& color) {
+// The figure within `part`, a run of whole rows of it: its walks cut to those rows, their
+// windows, and the rows laid.
+bool FillRows(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAxes& outer, const EllipseAxes* inner,
+              const RRECT& part, const CLR_COLORSPEC& color) {
   const QuadrantBox box = MirrorBox(part, centre.x, centre.y, outer.even_w, outer.even_h);
   if (box.Empty()) return true;
   const std::int64_t first = std::max<std::int64_t>(box.y0, 0), last = box.y1;
@@ -477,8 +431,46 @@ bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAx
   if (!FillWindows(steps, rows, store, pieces)) return false;
   std::vector<LaidRun> runs;
   LayOutRows(outer, rows, store, pieces, runs);
-  Laying call{image, centre, outer, color, rs.rop, rows, runs};
-  return LayFigure(rs, call, part);
+  const Laying call{image, centre, outer, color, rs.rop, rows, runs};
+  return LayRows(call, part, rs);
+}
+
+struct FigureCall {
+  _rimage& image;
+  POINT centre;
+  const EllipseAxes& outer;
+  const EllipseAxes* inner;
+  const CLR_COLORSPEC& color;
+};
+
+bool FillPiece(void* context, const RRECT& piece, _tag_RS& rs) {
+  const FigureCall& call = *static_cast<const FigureCall*>(context);
+  return FillRows(rs, call.image, call.centre, call.outer, call.inner, piece, call.color);
+}
+
+}  // namespace
+
+bool FringeRoadFits(const _tag_RS& rs, const _rimage& image) {
+  const std::uint32_t code = rs.rop & kBlitRopMask;
+  return (rs.rop & ~std::uint32_t{kBlitRopMask}) == 0 && code < std::uint32_t(kRopCodeCount) &&
+         code != kRopDissolve && code != kRopNothing35 && (rs.opacity & 255) == 255 && !image.mask &&
+         !image.alpha && image.planes * image.bits_per_plane >= 8 && image.type != kImagePaletted &&
+         image.type != kImagePalettedShared8;
+}
+
+bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAxes& outer,
+                      const EllipseAxes* inner, const RRECT& part, const CLR_COLORSPEC& color) {
+  // A large figure goes in runs of rows, one task each with its own walks (each starts at its
+  // first row in exact integers, so the rows are those of one walk over the whole). The cut is
+  // by rows of the box, but a piece is worth a task by the pixels it paints, and a ring paints a
+  // small part of its box.
+  const double a = outer.a, b = outer.b;
+  const double painted = 0.785 * (1 - (inner ? double(inner->a) * inner->b / (a * b) : 0));
+  const std::int64_t least = std::int64_t(double(kLeastBytePiecePixels) / std::max(painted, 1e-6));
+  FigureCall call{image, centre, outer, inner, color};
+  const std::int32_t status = RunRowPieces(image, part, least, &rs, FillPiece, &call);
+  if (status != kTaskNoPool) return status == kTaskOk;
+  return FillRows(rs, image, centre, outer, inner, part, color);
 }
 
 }  // namespace rip

@@ -133,12 +133,13 @@ TEST_F(EllipseFringe, LargeFiguresInTasksLayTheBytesOfOneTaskAndOfTheSoftMask) {
   const test::SmallPieces small;
   constexpr std::int32_t kSide = 700;
   const Figure figures[] = {
-      {350, 350, 601, 601, 0, {}},  // odd: a radius of a whole pixel and a half
-      {350, 349, 600, 598, 0, {}},  // even: the extra column and row on the left and bottom
-      {351, 350, 599, 602, 0, {}},  // odd by even
-      {350, 350, 601, 600, 8, {}},  // a ring 8 wide
-      {349, 351, 600, 601, 7, {}},  // and 7 wide, even by odd
-      {60, 650, 900, 1001, 0, {}},  // past three edges, so that the pieces cut its rows unevenly
+      {350, 350, 601, 601, 0, {}},    // odd: a radius of a whole pixel and a half
+      {350, 349, 600, 598, 0, {}},    // even: the extra column and row on the left and bottom
+      {351, 350, 599, 602, 0, {}},    // odd by even
+      {350, 350, 601, 600, 8, {}},    // a ring 8 wide
+      {349, 351, 600, 601, 7, {}},    // and 7 wide, even by odd
+      {350, 350, 681, 679, 200, {}},  // a thick ring, whose inner walk each piece cuts too
+      {60, 650, 900, 1001, 0, {}},    // past three edges, so that the pieces cut its rows unevenly
   };
   const IMAGETYPE types[] = {kImageRgb24, kImageGray16};
   const CLR_COLORSPEC color = RgbSpec(40, 150, 230);
