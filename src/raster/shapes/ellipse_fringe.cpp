@@ -282,23 +282,24 @@ void LayOutRows(const EllipseAxes& axes, FringeRows& rows, const std::vector<std
   }
 }
 
-// Copies `n` bytes of a fringe run, mostly a few pixels long: two overlapping words where they
-// cover it, the library's copy beyond.
+// Copies n bytes, Word's size to twice that, as a first and a last word that may overlap.
+template <class Word>
+void CopyByEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies `n` bytes of a fringe run, mostly a few pixels long.
 inline void CopyRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    CopyByEnds<std::uint64_t>(to, from, n);
   } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    CopyByEnds<std::uint32_t>(to, from, n);
   } else {
     for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
   }
