@@ -463,11 +463,14 @@ bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAx
                       const EllipseAxes* inner, const RRECT& part, const CLR_COLORSPEC& color) {
   // A large figure goes in runs of rows, one task each with its own walks (each starts at its
   // first row in exact integers, so the rows are those of one walk over the whole). The cut is
-  // by rows of the box, but a piece is worth a task by the pixels it paints, and a ring paints a
-  // small part of its box.
+  // by rows of the box, but a piece is worth a task by the pixels it paints (a ring paints a
+  // small part of its box), and only from about a million of them: a figure of a thousand
+  // pixels across takes some 200 microseconds on one thread, and on a busy machine waiting for
+  // workers cost it more than they gave back.
+  constexpr double kLeastPaintedPixels = 4.0 * kLeastBytePiecePixels;
   const double a = outer.a, b = outer.b;
   const double painted = 0.785 * (1 - (inner ? double(inner->a) * inner->b / (a * b) : 0));
-  const std::int64_t least = std::int64_t(double(kLeastBytePiecePixels) / std::max(painted, 1e-6));
+  const std::int64_t least = std::int64_t(kLeastPaintedPixels / std::max(painted, 1e-6));
   FigureCall call{image, centre, outer, inner, color};
   const std::int32_t status = RunRowPieces(image, part, least, &rs, FillPiece, &call);
   if (status != kTaskNoPool) return status == kTaskOk;

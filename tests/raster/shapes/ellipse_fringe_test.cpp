@@ -12,6 +12,7 @@
 
 #include "core/handles.h"
 #include "core/rgb_spec.h"
+#include "core/task_split.h"
 #include "raster/shapes/ellipse_canvas.h"
 #include "raster/shapes/ellipse_smooth.h"
 #include "raster/shapes/shape_common.h"
@@ -20,7 +21,6 @@
 #include "rip/tasks.h"
 #include "rop/kernel_types.h"
 #include "support/paint_fixture.h"
-#include "support/small_pieces.h"
 #include "support/started_library.h"
 
 namespace rip {
@@ -130,7 +130,11 @@ TEST_F(EllipseFringe, LaysTheBytesOfTheSoftMaskOnEveryTypeAndCode) {
 // storages give the bytes of the soft mask's road on the calling thread.
 TEST_F(EllipseFringe, LargeFiguresInTasksLayTheBytesOfOneTaskAndOfTheSoftMask) {
   if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
-  const test::SmallPieces small;
+  // Least pieces a sixteenth of their size, so that these figures make several.
+  struct SmallerPieces {
+    SmallerPieces() { testing::SetLeastPieceDivisor(16); }
+    ~SmallerPieces() { testing::SetLeastPieceDivisor(1); }
+  } small;
   constexpr std::int32_t kSide = 700;
   const Figure figures[] = {
       {350, 350, 601, 601, 0, {}},    // odd: a radius of a whole pixel and a half
