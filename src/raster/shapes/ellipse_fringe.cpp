@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "core/handles.h"
@@ -469,7 +470,7 @@ bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAx
   // workers cost it more than they gave back.
   constexpr double kLeastPaintedPixels = 4.0 * kLeastBytePiecePixels;
   const double a = outer.a, b = outer.b;
-  const double painted = 0.785 * (1 - (inner ? double(inner->a) * inner->b / (a * b) : 0));
+  const double painted = std::numbers::pi / 4 * (1 - (inner ? double(inner->a) * inner->b / (a * b) : 0));
   const std::int64_t least = std::int64_t(kLeastPaintedPixels / std::max(painted, 1e-6));
   FigureCall call{image, centre, outer, inner, color};
   const std::int32_t status = RunRowPieces(image, part, least, &rs, FillPiece, &call);
