@@ -74,6 +74,9 @@ bool AccessPixelRow(_rimage& image, std::int32_t x, std::int32_t y, std::int32_t
   return walk.Succeeded();
 }
 
+// Tile rows fetched this far ahead of the 16 x 16 blocks that read them.
+constexpr std::int32_t kRowsAhead = 32;
+
 // The pixels of `piece` between the tile and the column lines of `bytes`, the piece's pixel
 // (x0, y0) of the block being byte y0 of line x0: blocks of 16 x 16, then of 8 x 8, turned in
 // registers, the edges pixel by pixel.
@@ -97,6 +100,13 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
   };
   const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
   for (std::int32_t j = 0; j < rows16; j += 16) {
+    // Each of the sixteen row loads of a block lands sixteen tile rows on from where it was a
+    // block before, a stride the processor does not fetch ahead by itself: the rows two blocks
+    // up are asked for here.
+    if constexpr (!kWrite) {
+      for (std::int32_t k = j + kRowsAhead; k < std::min(j + kRowsAhead + 16, height); ++k)
+        for (std::int32_t i = 0; i < width; i += 64) __builtin_prefetch(row(k, i));
+    }
     for (std::int32_t i = 0; i < columns16; i += 16) {
       TurnLane16 a[16];
       for (int k = 0; k < 16; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 16);
@@ -138,8 +148,15 @@ template <bool kWrite, class Bytes>
 void AccessPiece(const TilePiece& piece, const RRECT& block, bool by_columns, std::int64_t stride,
                  Bytes* bytes) {
   if (by_columns) return AccessColumns<kWrite>(piece, block, stride, bytes);
+  const std::int64_t row_step = piece.tile->bytes_per_row;
   for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
     std::uint8_t* pixels = piece.Row(y);
+    // A band of rows reads a short run of each tile in its row; the run the next band reads is
+    // asked for as this one passes.
+    if (!kWrite && y + kLineBand <= piece.tile->rect.top) {
+      for (std::int32_t i = 0; i < piece.Width(); i += 64)
+        __builtin_prefetch(pixels + kLineBand * row_step + i);
+    }
     Bytes* line = bytes + (y - block.bottom) * stride + (piece.rect.left - block.left);
     if constexpr (kWrite) {
       std::memcpy(pixels, line, std::size_t(piece.Width()));

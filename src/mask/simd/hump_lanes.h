@@ -171,22 +171,24 @@ inline bool FallBySample(const std::uint8_t* line, std::int64_t& p, std::int64_t
 
 // The end of a hump whose falling phase stopped at p, `flat` level samples after its last drop:
 // the valley after it is shared with the next hump, which gets its upper half. Moves p and m to
-// where the scan goes on. The zeros after it are counted W a step.
+// where the scan goes on, and `zeros_end` to the end of the zeros found from there on (the next
+// hump's start, when the valley is empty). The zeros after it are counted W a step.
 template <int W>
 void CloseHump(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, std::int32_t cur,
-               std::int64_t flat, std::int64_t peak, Hump& hump) {
+               std::int64_t flat, std::int64_t peak, Hump& hump, std::int64_t& zeros_end) {
   std::int64_t next = p;
+  zeros_end = p;
   if (m > 0 || flat > 0) {
     if (cur == 0) {
       const std::int64_t more = ZerosFrom<W>(line + p, m);
       p += more, m -= more, flat += more;
       if (flat == 0) --peak, flat = 1;
-      next = p;
+      next = zeros_end = p;
       p -= flat;
       if (m > 0) next -= flat / 2, m += flat / 2;
     } else if (m > 0) {
       p -= flat / 2, m += flat / 2;
-      next = p;
+      next = zeros_end = p;
     }
   }
   hump.peak = peak;
@@ -232,33 +234,45 @@ inline void ShrinkHumpPlain(const std::uint8_t* line, std::uint8_t* out, const H
   }
 }
 
-// Bytes from..to (none when to < from) of `out` set to v, or copied from `line` `shift` places on.
+// Bytes from..to (none when to < from) of a line set to v, or moved there from `shift` places on.
 inline void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t v) {
   if (from <= to) std::memset(out + from, v, std::size_t(to - from + 1));
 }
-inline void CopyRun(const std::uint8_t* line, std::uint8_t* out, std::int64_t from, std::int64_t to,
-                    std::int64_t shift) {
-  if (from <= to) std::memcpy(out + from, line + from + shift, std::size_t(to - from + 1));
+inline void MoveRun(std::uint8_t* line, std::int64_t from, std::int64_t to, std::int64_t shift) {
+  if (from <= to) std::memmove(line + from, line + from + shift, std::size_t(to - from + 1));
 }
 
 // The samples of a hump are read in both directions from its peak only when the peak lies
 // within it, which is the case the run moves are made for; any other hump takes the plain road.
 inline bool PeakWithin(const Hump& h) { return h.start <= h.peak && h.peak <= h.end; }
 
-// ScanHumpPlain on the lane road.
+// ScanHumpPlain on the lane road, the samples from p up to `zeros_end` being known to be 0 (as
+// the hump before found them); sets `zeros_end` likewise for the next hump.
 template <int W>
-bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, Hump& hump) {
+bool ScanHumpAfter(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m_io, Hump& hump,
+                   std::int64_t& zeros_end) {
   // Kept in registers: the line's bytes could otherwise alias the caller's counters.
   std::int64_t p = p_io, m = m_io;
+  if (zeros_end > p) m -= zeros_end - p, p = zeros_end;
   const std::int64_t zeros = ZerosFrom<W>(line + p, m);
   p += zeros, m -= zeros;
   if (m == 0) {
     p_io = p, m_io = m;
     return false;
   }
+  hump.start = p;
+  // A sample before a 0 (a speck, the commonest hump of a speckled mask) is a hump of its own,
+  // since a 0 ends the rise even where the line rises again after it; the stretch steps below
+  // would each stop on it.
+  if (m >= 2 && line[p + 1] == 0) {
+    const std::int64_t peak = p;
+    ++p, --m;
+    CloseHump<W>(line, p, m, 0, 0, peak, hump, zeros_end);
+    p_io = p, m_io = m;
+    return true;
+  }
   const auto consume = [&] { ++p, --m; };
   const auto step_after = [&](std::int32_t v, std::int32_t d1) { return m > 1 ? line[p + 1] - v : d1; };
-  hump.start = p;
   std::int32_t cur = line[p];
   // The peak is the last rise with half of the level (or one-sample dip) samples after it, so
   // that a plateau puts it in its middle. The first sample counts as level.
@@ -303,69 +317,98 @@ bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
     }
     if (!FallBySample(line, p, m, cur, flat)) break;
   }
-  CloseHump<W>(line, p, m, cur, flat, peak, hump);
+  CloseHump<W>(line, p, m, cur, flat, peak, hump, zeros_end);
   p_io = p, m_io = m;
   return true;
 }
 
-// GrowLinePlain on the lane road; `out` holds the line already.
 template <int W>
-void GrowLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
-  std::int64_t low = 0, p = 0, m = n;
+bool ScanHumpLanes(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump) {
+  std::int64_t zeros_end = 0;
+  return ScanHumpAfter<W>(line, p, m, hump, zeros_end);
+}
+
+// The samples from..to of `line` copied to the same places in `scratch`, for a hump that takes
+// the plain road, which reads its samples while it writes the line.
+inline const std::uint8_t* KeepSamples(const std::uint8_t* line, std::uint8_t* scratch, std::int64_t from,
+                                       std::int64_t to) {
+  std::memcpy(scratch + from, line + from, std::size_t(to - from + 1));
+  return scratch;
+}
+
+// GrowLinePlain on the lane road, in place. Each hump reads only its own samples and writes only
+// its share of the valleys beside it, which the scan has left behind; within a hump the right
+// flank moves before the left (each reads only its own side of the peak) and both before the
+// fills at the peak, so that no run reads a sample already written.
+template <int W>
+void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch) {
+  std::int64_t low = 0, p = 0, m = n, zeros_end = 0;
   Hump h;
-  while (m > 0 && ScanHumpLanes<W>(line, p, m, h)) {
+  while (m > 0 && ScanHumpAfter<W>(line, p, m, h, zeros_end)) {
     const std::int64_t last = h.next - 1;
-    if (!PeakWithin(h)) {
-      GrowHumpPlain(line, out, h, d, low, last);
+    if (h.start == h.end && h.peak == h.start) {
+      // Both walks write the one sample all the way.
+      FillRun(line, std::max(h.start - d, low), std::min(h.end + d, last), line[h.peak]);
       low = h.next;
       continue;
     }
-    // The left walk writes out[a] = line[min(a + d, peak)] for a from a0 to a1, then the right
-    // walk out[b] = line[max(b - d, peak)] for b from b0 to b1.
+    if (!PeakWithin(h)) {
+      const std::int64_t from = std::min(h.start, h.peak), to = std::max(h.end, h.peak);
+      GrowHumpPlain(KeepSamples(line, scratch, from, to), line, h, d, low, last);
+      low = h.next;
+      continue;
+    }
+    // The left walk writes line[a] = line[min(a + d, peak)] for a from a0 to a1, the right walk
+    // line[b] = line[max(b - d, peak)] for b from b0 to b1, both reading the samples as they
+    // were; the right one keeps the place where they meet.
     const std::int64_t steps = (h.end - h.start + 2 * d) / 2;
-    const std::int64_t a0 = std::max(h.start - d, low), a1 = h.start - d + steps;
     const std::int64_t b0 = h.end + d - steps, b1 = std::min(h.end + d, last);
+    const std::int64_t a0 = std::max(h.start - d, low), a1 = std::min(h.start - d + steps, b0 - 1);
     const std::uint8_t top = line[h.peak];
-    CopyRun(line, out, a0, std::min(a1, h.peak - d), d);
-    FillRun(out, std::max(a0, h.peak - d + 1), a1, top);
-    FillRun(out, b0, std::min(b1, h.peak + d - 1), top);
-    CopyRun(line, out, std::max(b0, h.peak + d), b1, -d);
+    MoveRun(line, std::max(b0, h.peak + d), b1, -d);
+    MoveRun(line, a0, std::min(a1, h.peak - d), d);
+    FillRun(line, std::max(a0, h.peak - d + 1), a1, top);
+    FillRun(line, b0, std::min(b1, h.peak + d - 1), top);
     low = h.next;
   }
 }
 
-// ShrinkLinePlain on the lane road; `out` holds the line already.
+// ShrinkLinePlain on the lane road, in place, as growing is.
 template <int W>
-void ShrinkLineLanes(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d) {
-  std::int64_t p = 0, m = n;
+void ShrinkLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch) {
+  std::int64_t p = 0, m = n, zeros_end = 0;
   bool gap_before = true;
   Hump h;
-  while (m > 0 && ScanHumpLanes<W>(line, p, m, h)) {
+  while (m > 0 && ScanHumpAfter<W>(line, p, m, h, zeros_end)) {
     const bool gap_after = m <= 0 || h.end + 1 != h.next;
     const std::uint8_t left_fill = gap_before ? 0 : line[h.start];
     const std::uint8_t right_fill = gap_after ? 0 : line[h.end];
     gap_before = gap_after;
     if (!PeakWithin(h)) {
-      ShrinkHumpPlain(line, out, h, d, left_fill, right_fill);
+      ShrinkHumpPlain(KeepSamples(line, scratch, h.start, h.end), line, h, d, left_fill, right_fill);
       continue;
     }
-    // The fills take `steps` places at either end (the right one's last place winning in the
-    // middle of an odd hump); then the left flank moves in up to the peak and the right flank
-    // down to it, both a step at a time from the same step on, so that the peak keeps the
-    // value of the side that reaches it later, the right one on a tie.
+    // The left flank moves in up to the peak and the right flank down to it, both a step at a
+    // time from the same step on, so that the peak keeps the value of the side that reaches it
+    // later, the right one on a tie. The fills take `steps` places at either end (the right
+    // one's last place winning in the middle of an odd hump) except where a flank has moved
+    // (a peak outside the middle), and come last, since the flanks read their places.
     const std::int64_t steps = std::min(d, (h.end - h.start + 2) / 2);
     const std::int64_t a = h.start + steps, b = h.end - steps;
-    FillRun(out, h.start, a - 1, left_fill);
-    FillRun(out, b + 1, h.end, right_fill);
-    if (a > b) continue;
-    const bool left_last = h.peak - h.start > h.end - h.peak;
-    if (left_last) CopyRun(line, out, h.peak, b, steps);
-    CopyRun(line, out, a, h.peak, -steps);
-    if (!left_last) CopyRun(line, out, h.peak, b, steps);
+    std::int64_t moved_from = a, moved_to = b;
+    if (a <= b) {
+      const bool left_last = h.peak - h.start > h.end - h.peak;
+      if (left_last) MoveRun(line, h.peak, b, steps);
+      MoveRun(line, a, h.peak, -steps);
+      if (!left_last) MoveRun(line, h.peak, b, steps);
+      moved_from = std::min(a, h.peak), moved_to = std::max(b, h.peak);
+    }
+    FillRun(line, h.start, moved_from - 1, left_fill);
+    FillRun(line, moved_to + 1, h.end, right_fill);
   }
   const std::int64_t edge = std::min(d, n);
-  std::fill(out, out + edge, std::uint8_t{0});
-  std::fill(out + (n - edge), out + n, std::uint8_t{0});
+  std::fill(line, line + edge, std::uint8_t{0});
+  std::fill(line + (n - edge), line + n, std::uint8_t{0});
 }
 
 }  // namespace

@@ -11,16 +11,14 @@
 namespace rip {
 namespace {
 
-using LineFilter = void (*)(const std::uint8_t*, std::uint8_t*, std::int64_t, std::int64_t);
-
-std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, LineFilter filter) {
+std::int32_t MoveFlanks(_tag_RS* rs, _rimage* soft_mask, std::int32_t distance, HumpLineFn filter) {
   if (!IsByteMask(soft_mask)) return 0;
   const std::size_t longest = std::size_t(std::max(soft_mask->width, soft_mask->height));
   const auto move = [&] {
-    return [=, in = std::vector<std::uint8_t>(longest)](std::uint8_t* line, std::int64_t n, bool) mutable {
-      std::copy(line, line + n, in.begin());
-      filter(in.data(), line, n, distance);
-    };
+    return
+        [=, scratch = std::vector<std::uint8_t>(longest)](std::uint8_t* line, std::int64_t n, bool) mutable {
+          filter(line, n, distance, scratch.data());
+        };
   };
   return FilterAnswer(
       *soft_mask, distance < 1 || FilterRowsThenColumns(rs, *soft_mask, WholeImageRect(*soft_mask), move));

@@ -48,7 +48,8 @@ bool ScanHumpPlain(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, H
   std::int64_t flat = 0;
   while (m > 0 && cur != 0 && FallBySample(line, p, m, cur, flat)) {
   }
-  CloseHump<0>(line, p, m, cur, flat, peak, hump);
+  std::int64_t zeros_end;
+  CloseHump<0>(line, p, m, cur, flat, peak, hump, zeros_end);
   return true;
 }
 

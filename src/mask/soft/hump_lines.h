@@ -20,17 +20,17 @@ struct Hump {
 bool ScanHumpPlain(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump);
 
 // Moves both flanks of every hump of the n samples of `line` out by d into `out`, between them
-// the peak, each hump writing only within its own part of the valleys. The plain road copies
-// the line into `out` first; the lane road expects `out` to hold that copy already.
+// the peak, each hump writing only within its own part of the valleys.
 void GrowLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
 
 // Moves both flanks of every hump in by d, filling behind them with 0 next to a valley or the
 // line's end and with the boundary value where two humps touch; then clears d places at each
-// end of the line. `out` as for growing.
+// end of the line.
 void ShrinkLinePlain(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
 
 using ScanHumpFn = bool (*)(const std::uint8_t* line, std::int64_t& p, std::int64_t& m, Hump& hump);
-using HumpLineFn = void (*)(const std::uint8_t* line, std::uint8_t* out, std::int64_t n, std::int64_t d);
+// The lane road of the line filters works in place; `scratch` holds n bytes of its own.
+using HumpLineFn = void (*)(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch);
 
 // The lane road of one unit: the scan, growing and shrinking.
 struct HumpLineKernels {

@@ -103,13 +103,15 @@ TEST(HumpLines, LanesGiveThePlainRoadsHumpsAndBytesAtEveryWidth) {
           ASSERT_EQ(fast.next, plain.next);
         }
       }
+      // The lane road works in place, its scratch starting out as junk.
+      std::vector<std::uint8_t> scratch(line.size(), 0xA5);
       for (const std::int64_t d : {1, 2, 3, 5, 8, 17, 40, 100000}) {
         std::vector<std::uint8_t> got = line, want(line.size(), 2);
-        lanes->grow(line.data(), got.data(), n, d);
+        lanes->grow(got.data(), n, d, scratch.data());
         GrowLinePlain(line.data(), want.data(), n, d);
         ASSERT_EQ(got, want) << "grow by " << d;
         got = line;
-        lanes->shrink(line.data(), got.data(), n, d);
+        lanes->shrink(got.data(), n, d, scratch.data());
         ShrinkLinePlain(line.data(), want.data(), n, d);
         ASSERT_EQ(got, want) << "shrink by " << d;
       }
