@@ -2,8 +2,10 @@
 #include "transform/quad_tasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/task_split.h"
@@ -68,11 +70,47 @@ std::vector<StripRows> StripsOfRows(const QUADDISTORTCONTEXT& q, std::int32_t fi
   return strips;
 }
 
+// The tasks' copies of the call's state, kept for the length of the call, one for each task
+// that runs at the same time. A piece takes a free one and assigns the call's state to it, which
+// reuses the room its row arrays already hold. A copy made and freed for every piece made the
+// allocator hand its pages back to the system and fault them in again piece after piece, and
+// each return stops every thread of the process to flush its address translations.
+class TaskContexts {
+ public:
+  // Holds a free copy, set to `q`, for as long as it lives.
+  class Held {
+   public:
+    Held(TaskContexts& contexts, const QUADDISTORTCONTEXT& q) : contexts_(contexts) {
+      // No more pieces run at once than there are, so one of the first kMostPieces is free.
+      while (contexts_.busy_[slot_].exchange(true, std::memory_order_acquire)) ++slot_;
+      std::unique_ptr<QUADDISTORTCONTEXT>& copy = contexts_.copies_[slot_];
+      if (copy) {
+        *copy = q;
+      } else {
+        copy = std::make_unique<QUADDISTORTCONTEXT>(q);
+      }
+    }
+    ~Held() { contexts_.busy_[slot_].store(false, std::memory_order_release); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    QUADDISTORTCONTEXT& operator*() const { return *contexts_.copies_[slot_]; }
+
+   private:
+    TaskContexts& contexts_;
+    std::size_t slot_ = 0;
+  };
+
+ private:
+  std::atomic<bool> busy_[kMostPieces]{};
+  std::unique_ptr<QUADDISTORTCONTEXT> copies_[kMostPieces];
+};
+
 struct QuadCall {
   const QUADDISTORTCONTEXT& q;
   std::int32_t first, last;
   QuadPass pass;
   const std::vector<StripRows>& strips;  // by row from `first`; empty: every task walks every row
+  TaskContexts& contexts;
 };
 
 // The least run of the rows from `first` to `last` that holds every row whose cells may reach
@@ -100,7 +138,8 @@ void RowsReachingBand(QUADDISTORTCONTEXT& q, const std::vector<StripRows>& strip
 // A task's rows of the destination, with its own copy of the pass's state.
 bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
   const QuadCall& call = *static_cast<const QuadCall*>(context);
-  QUADDISTORTCONTEXT q = call.q;
+  const TaskContexts::Held held(call.contexts, call.q);
+  QUADDISTORTCONTEXT& q = *held;
   q.rs = &rs;
   q.band_bottom = std::int32_t(first);
   q.band_top = std::int32_t(last);
@@ -123,7 +162,8 @@ std::int32_t RunQuadTasks(const QUADDISTORTCONTEXT& q, std::int32_t first, std::
   const bool split = rows > 0 && BalancedPieceCount(rows * (std::int64_t(q.target.right) - q.target.left + 1),
                                                     kLeastQuadPiecePixels) > 1;
   const std::vector<StripRows> strips = split ? StripsOfRows(q, first, last) : std::vector<StripRows>{};
-  QuadCall call{q, first, last, pass, strips};
+  TaskContexts contexts;
+  QuadCall call{q, first, last, pass, strips, contexts};
   return RunLinePieces(*q.destination, q.target.bottom, rows, false,
                        std::int64_t(q.target.right) - q.target.left + 1, kLeastQuadPiecePixels, q.rs,
                        QuadPiece, &call);
