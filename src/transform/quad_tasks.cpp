@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/task_split.h"
+#include "rip/draw.h"
 #include "rip/tasks.h"
 #include "transform/line_pieces.h"
 
@@ -145,10 +146,61 @@ bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs
   q.band_top = std::int32_t(last);
   std::int32_t first_row = call.first, last_row = call.last;
   RowsReachingBand(q, call.strips, first_row, last_row);
-  return call.pass(q, first_row, last_row);
+  // A stopped or failed pass still leaves the rest of its band in the background.
+  const bool passed = call.pass(q, first_row, last_row);
+  return PaintRestOfBand(q) && passed;
 }
 
+// The rows of the destination in the task's band.
+void BandRows(const QUADDISTORTCONTEXT& q, std::int32_t& low, std::int32_t& high) {
+  low = std::max(q.band_bottom, 0);
+  high = std::min(q.band_top, q.destination->height - 1);
+}
+
+// Rows [low, high] of the destination in the background, across the whole width.
+bool PaintRows(const QUADDISTORTCONTEXT& q, std::int32_t low, std::int32_t high) {
+  if (low > high) return true;
+  return RIPSolidRectangle(nullptr, q.destination, 0, low, q.destination->width, high - low + 1, q.fill) != 0;
+}
+
+// Rows painted ahead of the ones the cells reach, so that a run of source rows, each reaching
+// a row or two further, paints in few calls while the rows it writes next stay in the cache.
+constexpr std::int32_t kRowsPaintedAhead = 16;
+
 }  // namespace
+
+bool PaintRowsReached(QUADDISTORTCONTEXT& q) {
+  if (!q.fill) return true;
+  std::int32_t low, high;
+  BandRows(q, low, high);
+  const StripRows strip = StripOf(q, q.lower, q.upper);
+  if (!strip.every) {
+    if (strip.high < low || strip.low > high) return true;
+    const auto reached_low = std::int32_t(std::floor(std::max(strip.low, double(low))));
+    const auto reached_high = std::int32_t(std::ceil(std::min(strip.high, double(high))));
+    if (q.filled_low <= reached_low && reached_high <= q.filled_high) return true;
+    low = std::max(low, reached_low - kRowsPaintedAhead);
+    high = std::min(high, reached_high + kRowsPaintedAhead);
+  }
+  if (q.filled_low > q.filled_high) {
+    if (!PaintRows(q, low, high)) return false;
+    q.filled_low = low, q.filled_high = high;
+    return true;
+  }
+  // Grows the painted run on both sides to take in [low, high]: the rows between were never
+  // written either.
+  if (!PaintRows(q, low, q.filled_low - 1) || !PaintRows(q, q.filled_high + 1, high)) return false;
+  q.filled_low = std::min(q.filled_low, low), q.filled_high = std::max(q.filled_high, high);
+  return true;
+}
+
+bool PaintRestOfBand(QUADDISTORTCONTEXT& q) {
+  if (!q.fill) return true;
+  std::int32_t low, high;
+  BandRows(q, low, high);
+  if (q.filled_low > q.filled_high) return PaintRows(q, low, high);
+  return PaintRows(q, low, q.filled_low - 1) && PaintRows(q, q.filled_high + 1, high);
+}
 
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
   if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
