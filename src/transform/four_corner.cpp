@@ -177,7 +177,8 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
   if (!bits && !painted_by_map) {
     RenderStateHandle fill(RIPCreateRS());
     if (!fill) return nullptr;
-    RIPSolidRectangle(fill.get(), dst, 0, 0, dst->width, dst->height, &background.color());
+    if (!RIPSolidRectangle(fill.get(), dst, 0, 0, dst->width, dst->height, &background.color()))
+      return nullptr;
   }
   if (src->alpha && !dst->alpha) {
     _rimage* alpha =
