@@ -52,8 +52,8 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
 // column `top` - k is bit k, and its box's code and offset are code[top - k] and at[top - k].
 // Answers `v` from the first pixel left to the caller on, or 0. In a function of its own, so
 // that its counters stay in registers: the caller's escape to its lambdas.
-std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at, std::int32_t top,
-                            std::uint64_t v, bool shared) {
+std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at,
+                            std::int32_t top, std::uint64_t v, bool shared) {
   for (; v != 0; v &= v - 1) {
     const std::int32_t i = top - std::countr_zero(v), c = code[i];
     if (c == 0) continue;
