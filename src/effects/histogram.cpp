@@ -1,9 +1,11 @@
 // Histograms of a rectangle of an image: its own channels with a luminance, the same coarsened,
 // hue-saturation-brightness, and Lab. A solid tile is counted at once by its area.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "core/rgb_spec.h"
 #include "core/tables.h"
 #include "core/task_split.h"
+#include "effects/simd/histogram_lanes.h"
 #include "platform/allocation.h"
+#include "platform/simd/simd_kernels.h"
 #include "rip/color_info.h"
 #include "rip/convert.h"
 #include "rip/effects.h"
@@ -28,9 +32,6 @@ constexpr int kBlock = kHistogramBlockSize;
 
 std::uint32_t* Block(HISTOGRAM& histogram, int block) { return histogram.counts + block * kBlock; }
 
-std::uint32_t RgbLuminance(std::uint32_t b, std::uint32_t g, std::uint32_t r) {
-  return (77 * r + 150 * g + 29 * b) >> 8;
-}
 std::uint32_t PaletteLuminance(std::uint32_t b, std::uint32_t g, std::uint32_t r) {
   return (11 * b + 59 * g + 30 * r) / 100;
 }
@@ -136,6 +137,45 @@ class LayoutSink final : public PixelSink {
 
  private:
   CountWays& ways_;
+};
+
+// RGB rows on a processor with AVX2: each stretch is split into planes in lanes first, and a
+// pixel's four counts are then read from the planes, the pixels counted into the ways in turn.
+class RgbPlaneSink final : public PixelSink {
+ public:
+  RgbPlaneSink(CountWays& ways, SplitRgbFn split) : ways_(ways), split_(split) {}
+  bool Row(const std::uint8_t* row, int, std::int32_t count) override {
+    // Held in locals: the stores to the counts could otherwise reach the sink's own members.
+    HISTOGRAM* const ways = ways_.data();
+    RgbPlanes& planes = planes_;
+    for (std::int32_t x0 = 0; x0 < count; x0 += kRgbStretch) {
+      const std::int32_t n = std::min(kRgbStretch, count - x0);
+      split_(row + 3 * std::size_t(x0), n, planes);
+      std::int32_t i = 0;
+      for (; i + kWays <= n; i += kWays) {
+        for (int way = 0; way < kWays; ++way) Count(planes, i + way, ways[way]);
+      }
+      for (; i < n; ++i) Count(planes, i, ways[0]);
+    }
+    return true;
+  }
+  bool Solid(const std::uint8_t* pixel, std::uint32_t weight) override {
+    CountRgb24::Count(pixel, weight, ways_[0]);
+    return true;
+  }
+
+ private:
+  static void Count(const RgbPlanes& planes, std::int32_t i, HISTOGRAM& h) {
+    const auto at = std::size_t(i);
+    ++h.counts[planes.luminance[at]];
+    ++h.counts[kBlock + planes.red[at]];
+    ++h.counts[2 * kBlock + planes.green[at]];
+    ++h.counts[3 * kBlock + planes.blue[at]];
+  }
+
+  CountWays& ways_;
+  SplitRgbFn split_;
+  RgbPlanes planes_;
 };
 
 // Counts palette indices (or grey values) of 1, 4 or 8 bits into block 0, for a later
@@ -349,8 +389,13 @@ bool CountRows(_rimage& image, const RRECT& rows, HISTOGRAM& total, std::mutex* 
   auto ways = TryMakeUnique<CountWays>();
   if (!ways) return false;
   std::memset(ways->data(), 0, sizeof(CountWays));
-  LayoutSink<Layout> sink(*ways);
-  if (!WalkArea(image, rows, sink)) return false;
+  LayoutSink<Layout> pixels(*ways);
+  PixelSink* sink = &pixels;
+  std::optional<RgbPlaneSink> planes;
+  if constexpr (std::is_same_v<Layout, CountRgb24>) {
+    if (ActiveSimd().level == SimdLevel::kAvx2) sink = &planes.emplace(*ways, kAvx2HistogramLanes.split_rgb);
+  }
+  if (!WalkArea(image, rows, *sink)) return false;
   std::unique_lock<std::mutex> lock;
   if (adding) lock = std::unique_lock<std::mutex>(*adding);
   AddWays(*ways, total);

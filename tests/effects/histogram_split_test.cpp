@@ -1,6 +1,6 @@
 // A histogram of a large area counts its runs of tile rows side by side: the same counts at
 // every thread limit, tiled and in one block, solid tiles among them, and for RGB the counts
-// of a plain count of the pixels.
+// of a plain count of the pixels on every vector path.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "platform/processor.h"
+#include "platform/simd/simd_kernels.h"
 #include "rip/rip.h"
 #include "support/paint_fixture.h"
 #include "support/small_pieces.h"
@@ -68,6 +70,16 @@ TEST_F(HistogramSplitTest, PiecesCountWhatOneTaskCounts) {
           }
         }
         ASSERT_EQ(want.counts, model);
+        // With AVX2 the rows are split into planes in lanes before counting; the pixels'
+        // own road counts the same.
+        const SimdLevel before = ActiveSimd().level;
+        for (const SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+          if (level == SimdLevel::kAvx2 && !ProcessorHasAvx2()) continue;
+          UseSimdLevel(level);
+          const Counted at_level = Count(*image, rect, 1);
+          UseSimdLevel(before);
+          ASSERT_EQ(at_level.counts, model) << "level " << int(level);
+        }
       }
       for (const std::int32_t limit : {1, 2, 3, -1}) {
         SCOPED_TRACE(limit);

@@ -96,18 +96,58 @@ bool ReadMargin(_rimage& soft_mask, std::int32_t first, std::int32_t last, std::
   return true;
 }
 
+// How far above a pair of rows the rows are asked of memory while the pair is worked. A row of
+// the image lies in as many tiles as it crosses, so a pass reads that many streams side by side,
+// more than the processor follows by itself; eight rows ahead the bytes have arrived by the time
+// the reader copies them.
+constexpr std::int32_t kRowsAhead = 8;
+
+// Where the pairs of rows of one tile row go in the writer's held tiles: each tile's place of
+// the first pair that lies in the tile row, which the pairs above reach by whole rows without
+// asking the writer again (the tiles stay held until the writer is asked for another tile row).
+struct TileRowPlaces {
+  std::int32_t first = 0, top = -1;  // the rows of the tile row from the first pair on
+  std::vector<HeldTileLine::Place> places;
+
+  // False when the tiles are not held or the two rows y and y + 1 do not lie in one tile row.
+  bool Find(BandedRowWriter& writer, const _rimage& soft_mask, std::int32_t y) {
+    if (y >= first && y + 1 <= top) return true;
+    top = -1;
+    places.clear();
+    for (std::int32_t x = 0; x < soft_mask.width;) {
+      const HeldTileLine::Place place = writer.PlaceOf(x, y, 2);
+      if (!place.at) return false;
+      places.push_back(place);
+      x += place.run;
+    }
+    first = y;
+    top = std::min(y - y % soft_mask.tile_height + soft_mask.tile_height, soft_mask.height) - 1;
+    return true;
+  }
+};
+
 // The median of rows y and y + 1 from their padded lines and those of the rows either side,
-// written straight into the held tiles a tile at a time; false when they are not held, or the
-// two rows do not lie in one tile row: then the band takes the pair.
+// written straight into the held tiles a tile at a time, with each tile's rows kRowsAhead above
+// the pair fetched early where they lie in its tile row; false when the tiles are not held, or
+// the two rows do not lie in one tile row: then the band takes the pair (a pair cut part way is
+// written again whole).
 bool InPlace(const MedianRowKernels& kernels, const std::uint8_t* below, const std::uint8_t* low_row,
-             const std::uint8_t* high_row, const std::uint8_t* above, std::int32_t w, std::int32_t y,
-             std::uint8_t* columns, BandedRowWriter& writer) {
-  for (std::int32_t x = 0; x < w;) {
-    const HeldTileLine::Place place = writer.PlaceOf(x, y, 2);
-    // A pair cut part way is written again whole through the band.
-    if (!place.at) return false;
-    kernels.two_rows(below + x, low_row + x, high_row + x, above + x, place.run, columns, place.at,
-                     place.at + place.row_step);
+             const std::uint8_t* high_row, const std::uint8_t* above, std::int32_t y, std::uint8_t* columns,
+             const _rimage& soft_mask, BandedRowWriter& writer, TileRowPlaces& held) {
+  if (!held.Find(writer, soft_mask, y)) return false;
+  const bool ahead = y + kRowsAhead + 1 <= held.top;
+  std::int32_t x = 0;
+  for (const HeldTileLine::Place& place : held.places) {
+    std::uint8_t* at = place.at + (y - held.first) * place.row_step;
+    if (ahead) {
+      const std::uint8_t* early = at + kRowsAhead * place.row_step;
+      for (std::int32_t i = 0; i < place.run; i += 64) {
+        __builtin_prefetch(early + i);
+        __builtin_prefetch(early + place.row_step + i);
+      }
+    }
+    kernels.two_rows(below + x, low_row + x, high_row + x, above + x, place.run, columns, at,
+                     at + place.row_step);
     x += place.run;
   }
   return true;
@@ -116,8 +156,9 @@ bool InPlace(const MedianRowKernels& kernels, const std::uint8_t* below, const s
 // The median of radius 1 of the rows of `strip`, two rows a step, each row read once into
 // one of four padded lines; `read(y, line)` reads row y, beyond the strip from its margins.
 template <class Read>
-bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t padded, Read& read,
+bool Median3x3Strip(_tag_RS* rs, const _rimage& soft_mask, const RRECT& strip, std::size_t padded, Read& read,
                     BandedRowWriter& writer) {
+  const std::int32_t w = soft_mask.width;
   const MedianRowKernels& kernels = ActiveMedianRowKernels();
   std::vector<std::uint8_t> lines(4 * padded), columns(6 * std::size_t(kMedianStretch + 2));
   const auto line = [&](std::int32_t y) { return &lines[std::size_t((y + 1) % 4) * padded]; };
@@ -125,12 +166,14 @@ bool Median3x3Strip(_tag_RS* rs, const RRECT& strip, std::int32_t w, std::size_t
     if (!read(y, line(y))) return false;
   }
   RowProgress progress(rs, std::uint32_t(strip.top - strip.bottom + 1));
+  TileRowPlaces held;
   // Rows y - 1 and y are in their lines as each step starts.
   std::int32_t y = strip.bottom;
   for (; y < strip.top; y += 2) {
     if (!read(y + 1, line(y + 1)) || !read(y + 2, line(y + 2))) return false;
     if (!progress.Advance(2)) return false;
-    if (InPlace(kernels, line(y - 1), line(y), line(y + 1), line(y + 2), w, y, columns.data(), writer))
+    if (InPlace(kernels, line(y - 1), line(y), line(y + 1), line(y + 2), y, columns.data(), soft_mask, writer,
+                held))
       continue;
     std::uint8_t* out = writer.NextTwo(y);
     if (!out) return false;
@@ -169,7 +212,7 @@ bool MedianStrip(_tag_RS* rs, _rimage& soft_mask, const Disc& disc, const RRECT&
     return reader.Read(y, r, to);
   };
   const std::int32_t y0 = strip.bottom;
-  if (r == 1) return Median3x3Strip(rs, strip, w, padded, read, writer);
+  if (r == 1) return Median3x3Strip(rs, soft_mask, strip, padded, read, writer);
   for (std::int32_t i = 0; i < rows; ++i) {
     if (!read(y0 + i - r, line(std::int64_t(y0) + i))) return false;
   }
