@@ -217,6 +217,12 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
     }
     // Columns [from, to) of the piece, its rows from `row` up, a pixel at a time.
     const auto plain = [&](std::int32_t from, std::int32_t to, std::int32_t row) {
+      if (color && b == 1) {
+        // A one-colour tile of byte pixels: a stretch of each column's line.
+        for (std::int32_t c = from; c < to && row <= piece.rect.top; ++c)
+          std::memset(into[c] + (row - y), pixel[0], std::size_t(piece.rect.top - row + 1));
+        return;
+      }
       WithPixelBytes(b, [&](auto bytes) {
         const std::int64_t step = color ? 0 : std::int64_t(bytes);
         for (; row <= piece.rect.top; ++row) {
