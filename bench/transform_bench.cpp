@@ -99,6 +99,9 @@ void Register() {
   const double angle = 30.0 * 3.141592653589793 / 180.0;
   for (const bool one_thread : {false, true}) {
     const std::string threads = one_thread ? ", one thread" : "";
+    // The four-corner map is our own forward map of every source cell, not the peer's inverse
+    // map, so on one thread it aims at half as much again as the peer.
+    const double corner_goal = one_thread ? 1.5 : 1.0;
     rip_bench::RegisterPair(
         "quarter turn 4096 RGB" + threads, 1.0, "OpenCV rotate",
         rip_bench::RipOn(
@@ -156,7 +159,7 @@ void Register() {
               },
               one_thread));
     }
-    rip_bench::RegisterPair("four corners 2048 RGB" + threads, 1.0, "OpenCV warpPerspective",
+    rip_bench::RegisterPair("four corners 2048 RGB" + threads, corner_goal, "OpenCV warpPerspective",
                             rip_bench::RipOn(
                                 [](benchmark::State& s) {
                                   Picture& p = Shared(2048);
@@ -170,20 +173,20 @@ void Register() {
                                 },
                                 one_thread),
                             OpenCv([](cv::Mat& out) { WarpCorners(Shared(2048).mat, out); }, one_thread));
-    rip_bench::RegisterPair("four corners 2048 1-bit" + threads, 1.0, "OpenCV warpPerspective of bytes",
-                            rip_bench::RipOn(
-                                [](benchmark::State& s) {
-                                  Page& page = SharedPage();
-                                  _tag_RS* rs = RIPCreateRS();
-                                  for (auto _ : s) {
-                                    RIPMasterLinearDistort(rs, page.dst.get(), page.image.get(), &kWhole2048,
-                                                           kCorners, 1);
-                                    benchmark::ClobberMemory();
-                                  }
-                                  RIPDestroyRS(rs);
-                                },
-                                one_thread),
-                            OpenCv([](cv::Mat& out) { WarpCorners(SharedPage().mat, out); }, one_thread));
+    rip_bench::RegisterPair(
+        "four corners 2048 1-bit" + threads, corner_goal, "OpenCV warpPerspective of bytes",
+        rip_bench::RipOn(
+            [](benchmark::State& s) {
+              Page& page = SharedPage();
+              _tag_RS* rs = RIPCreateRS();
+              for (auto _ : s) {
+                RIPMasterLinearDistort(rs, page.dst.get(), page.image.get(), &kWhole2048, kCorners, 1);
+                benchmark::ClobberMemory();
+              }
+              RIPDestroyRS(rs);
+            },
+            one_thread),
+        OpenCv([](cv::Mat& out) { WarpCorners(SharedPage().mat, out); }, one_thread));
   }
 }
 
