@@ -178,24 +178,18 @@ bool CoverRings(FigureCover& cover, std::span<const POINT> points, std::span<con
   // The interior leaves out the figure's lowest and highest rows, which only its edges reach.
   std::vector<RowSpan> interior;
   if (polygons) {
-    crossings.Sort();
-    interior.reserve(crossings.Items().size() / 2);
-    const std::vector<EdgeCrossing>& items = crossings.Items();
+    interior.reserve(crossings.Count() / 2);
     std::vector<RowRun> runs;
-    for (std::size_t c = 0; c < items.size();) {
-      std::size_t end = c;
-      while (end < items.size() && items[end].row == items[c].row) ++end;
-      const std::int64_t row = items[c].row;
-      if (row > box.bottom && row < box.top) {
-        runs.clear();
-        InteriorRuns({items.data() + c, end - c}, rule, runs);
-        for (const RowRun& run : runs) {
-          const std::int64_t l = std::max<std::int64_t>(run.left, work.left);
-          const std::int64_t r = std::min<std::int64_t>(run.right, work.right);
-          if (l <= r) interior.push_back({row, l, r});
-        }
+    for (CrossingList::Rows rows(crossings); rows.Next();) {
+      const std::int64_t row = rows.Row();
+      if (row <= box.bottom || row >= box.top) continue;
+      runs.clear();
+      InteriorRuns(rows.Crossings(), rule, runs);
+      for (const RowRun& run : runs) {
+        const std::int64_t l = std::max<std::int64_t>(run.left, work.left);
+        const std::int64_t r = std::min<std::int64_t>(run.right, work.right);
+        if (l <= r) interior.push_back({row, l, r});
       }
-      c = end;
     }
   }
   // The interior comes row by row, its runs apart and from left to right; single points join it

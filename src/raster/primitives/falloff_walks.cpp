@@ -87,6 +87,9 @@ struct MidpointLine {
   template <class See>
   void Walk(std::int64_t first, std::int64_t last, See see) const {
     if (first > last) return;
+    // In locals: the fringe's byte stores could otherwise be taken to change the line's fields.
+    const std::int64_t minor = this->minor, major = this->major;
+    const double inv_denom = this->inv_denom;
     std::int64_t j = MidpointMinor(first, minor, major);
     // 2 (minor k - major j), and the decision variable of the step that follows.
     std::int64_t two_v = std::int64_t(Wide(2) * (Wide(minor) * first - Wide(major) * j));
@@ -310,17 +313,30 @@ void WalkAntialiasedEdge(Fringe& fringe, CrossingList& crossings, POINT lower, P
   // A footprint whose five pixels all lie in a dense fringe is laid through a pointer, its
   // pixels a minor step apart; one that reaches past the fringe's edge is laid pixel by pixel.
   const std::int64_t minor_step = line.steep ? line.sx : fringe.Stride();
+  // The walk's major coordinate stays in the area, so a footprint lies in it when its minor
+  // ends do: the walk's minor coordinate within [lo + 2, hi - 2].
+  const std::int64_t minor_lo = std::int64_t(line.steep ? area.left : area.bottom) + 2;
+  const std::int64_t minor_hi = std::int64_t(line.steep ? area.right : area.top) - 2;
+  std::uint8_t* const origin = fringe.DenseAt(area.left, area.bottom);
+  const double offsets[5] = {-2 * line.s, -1 * line.s, 0 * line.s, 1 * line.s, 2 * line.s};
+  // In locals, for the same reason as in the walk.
+  const std::int64_t left = area.left, bottom = area.bottom, stride = fringe.Stride();
+  const std::int64_t lower_x = lower.x, lower_y = lower.y, step_x = line.sx;
+  const bool steep = line.steep;
+  const FalloffProfileView falloff = profile;
   line.Walk(first, last, [&](std::int64_t k, std::int64_t j, double d) {
-    std::uint8_t* low = fringe.DenseAt(line.X(k, j - 2), line.Y(k, j - 2));
-    if (low && fringe.DenseAt(line.X(k, j + 2), line.Y(k, j + 2))) {
+    const std::int64_t x = lower_x + step_x * (steep ? j : k), y = lower_y + (steep ? k : j);
+    const std::int64_t minor = steep ? x : y;
+    if (origin && minor >= minor_lo && minor <= minor_hi) {
+      std::uint8_t* centre = origin + (y - bottom) * stride + (x - left);
       for (int o = -2; o <= 2; ++o) {
-        std::uint8_t& at = low[(o + 2) * minor_step];
-        at = std::max(at, profile.At(ProfileIndex(d - o * line.s)));
+        std::uint8_t& at = centre[o * minor_step];
+        at = std::max(at, falloff.At(ProfileIndex(d - offsets[o + 2])));
       }
       return;
     }
     for (int o = -2; o <= 2; ++o)
-      Put(fringe, line.X(k, j + o), line.Y(k, j + o), profile.At(ProfileIndex(d - o * line.s)));
+      Put(fringe, line.X(k, j + o), line.Y(k, j + o), profile.At(ProfileIndex(d - offsets[o + 2])));
   });
   if (line.steep) {
     // The midpoint minor offset of each row, floor((2 minor k + major) / 2 major).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "raster/primitives/drawing_common.h"
@@ -150,26 +151,57 @@ std::size_t FillBetweenPair(RowEdge& a, RowEdge& b, std::int64_t row, std::int64
 
 }  // namespace
 
-void CrossingList::Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
-  if (row < work_.bottom || row > work_.top) return;
-  x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
-  items_.push_back({row, x, winding});
+CrossingList::Rows::Rows(const CrossingList& list) : list_(list), order_(list.runs_.size()) {
+  std::iota(order_.begin(), order_.end(), std::size_t{0});
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    return list.runs_[a].first_row < list.runs_[b].first_row;
+  });
 }
 
-void CrossingList::Sort() {
-  // By row through a count of each row's crossings, then each row by x.
-  const std::size_t rows = std::size_t(std::int64_t(work_.top) - work_.bottom + 1);
-  std::vector<std::uint32_t> starts(rows + 1, 0);
-  for (const EdgeCrossing& c : items_) ++starts[std::size_t(c.row - work_.bottom) + 1];
-  for (std::size_t r = 0; r < rows; ++r) starts[r + 1] += starts[r];
-  std::vector<EdgeCrossing> sorted(items_.size());
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (const EdgeCrossing& c : items_) sorted[next[std::size_t(c.row - work_.bottom)]++] = c;
-  for (std::size_t r = 0; r < rows; ++r) {
-    std::sort(sorted.begin() + starts[r], sorted.begin() + starts[r + 1],
-              [](const EdgeCrossing& a, const EdgeCrossing& b) { return a.x < b.x; });
+bool CrossingList::Rows::Next() {
+  const std::vector<Run>& runs = list_.runs_;
+  if (started_) {
+    ++row_;
+    // The edges that ended on the row before leave; the others step to this row.
+    std::size_t kept = 0;
+    for (const Active& a : active_) {
+      if (a.end > row_) active_[kept++] = {*a.at, a.at + 1, a.end, a.winding};
+    }
+    active_.resize(kept);
   }
-  items_.swap(sorted);
+  if (active_.empty()) {
+    if (next_ == order_.size()) return false;
+    row_ = runs[order_[next_]].first_row;
+  }
+  started_ = true;
+  for (; next_ < order_.size() && runs[order_[next_]].first_row <= row_; ++next_) {
+    const Run& run = runs[order_[next_]];
+    const std::int64_t* at = list_.xs_.data() + run.start + std::size_t(row_ - run.first_row);
+    active_.push_back({*at, at + 1, run.first_row + std::int64_t(run.count), run.winding});
+  }
+  Order();
+  crossings_.resize(active_.size());
+  for (std::size_t i = 0; i < active_.size(); ++i) crossings_[i] = {row_, active_[i].x, active_[i].winding};
+  return true;
+}
+
+void CrossingList::Rows::Order() {
+  // Edges change their order only where they meet, so the order of the row before mostly
+  // holds: an insertion sort, given up for a full one when too much moves.
+  const std::size_t n = active_.size();
+  const auto less = [](const Active& a, const Active& b) { return a.x < b.x; };
+  std::size_t moves = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const Active item = active_[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, active_[j - 1]); --j) active_[j] = active_[j - 1];
+    active_[j] = item;
+    moves += i - j;
+    if (moves > 8 * n) {
+      std::stable_sort(active_.begin(), active_.end(), less);
+      return;
+    }
+  }
 }
 
 void InteriorRuns(std::span<const EdgeCrossing> row, FillRule rule, std::vector<RowRun>& out) {

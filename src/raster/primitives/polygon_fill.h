@@ -4,6 +4,7 @@
 // and interior together, so a blend or an XOR paints a pixel no more than once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,20 +32,69 @@ struct EdgeCrossing {
 
 // The crossings of the rows of a working rectangle. Rows outside it are dropped; a crossing
 // left or right of it is held just beside it, which keeps the order of the crossings and the
-// runs they bound within the rectangle.
+// runs they bound within the rectangle. An edge's walk gives its crossings row after row
+// upwards, so they are kept as runs of consecutive rows, and the rows are read by a sweep that
+// keeps the crossing edges in order from one row to the next.
 class CrossingList {
  public:
   explicit CrossingList(const RRECT& work) : work_(work) {}
   const RRECT& Work() const { return work_; }
-  void Add(std::int64_t row, std::int64_t x, std::int32_t winding);
-  void Reserve(std::size_t crossings) { items_.reserve(crossings); }
-  // Rows bottom first, each row's crossings by x.
-  void Sort();
-  const std::vector<EdgeCrossing>& Items() const { return items_; }
+  // Inline: a figure's walks add a crossing a row an edge.
+  void Add(std::int64_t row, std::int64_t x, std::int32_t winding) {
+    if (row < work_.bottom || row > work_.top) return;
+    x = std::clamp<std::int64_t>(x, std::int64_t(work_.left) - 1, std::int64_t(work_.right) + 1);
+    if (runs_.empty() || row != runs_.back().first_row + std::int64_t(runs_.back().count) ||
+        winding != runs_.back().winding) {
+      runs_.push_back({row, xs_.size(), 0, winding});
+    }
+    xs_.push_back(x);
+    ++runs_.back().count;
+  }
+  void Reserve(std::size_t crossings) { xs_.reserve(crossings); }
+  std::size_t Count() const { return xs_.size(); }
+
+  // The rows that hold crossings, bottom first, each row's crossings by x (crossings of one
+  // row at one column in no particular order: either rule fills the same pixels from them).
+  class Rows {
+   public:
+    explicit Rows(const CrossingList& list);
+    // Moves to the next row; false after the last.
+    bool Next();
+    std::int64_t Row() const { return row_; }
+    std::span<const EdgeCrossing> Crossings() const { return crossings_; }
+
+   private:
+    // An edge crossing the current row at x, its next rows' crossings from `at` on, up to the
+    // row before `end`.
+    struct Active {
+      std::int64_t x;
+      const std::int64_t* at;
+      std::int64_t end;
+      std::int32_t winding;
+    };
+    // Puts the active edges in order of their crossings, those already in order left as they are.
+    void Order();
+
+    const CrossingList& list_;
+    std::vector<std::size_t> order_;  // the runs by their first row
+    std::size_t next_ = 0;            // the first run of order_ not yet met
+    std::vector<Active> active_;      // the runs that cross the current row, by x
+    std::vector<EdgeCrossing> crossings_;
+    std::int64_t row_ = 0;
+    bool started_ = false;
+  };
 
  private:
+  // Crossings of the rows first_row, first_row + 1, ..., held at xs_[start], xs_[start + 1], ...
+  struct Run {
+    std::int64_t first_row;
+    std::size_t start;
+    std::size_t count;
+    std::int32_t winding;
+  };
   RRECT work_;
-  std::vector<EdgeCrossing> items_;
+  std::vector<std::int64_t> xs_;
+  std::vector<Run> runs_;
 };
 
 // The interior runs of one row from its sorted crossings: even-odd takes them in pairs, the

@@ -328,6 +328,26 @@ TEST_F(AntialiasedTest, PolygonsHaveAFringeAndASolidInteriorUnderBothRules) {
   }
 }
 
+// A zigzag whose low vertices share two rows and whose columns go back and forth: many edges
+// start on one row out of their order across it, cross each other and meet at shared columns,
+// so the rows' crossings come far from the order of the row before.
+TEST_F(AntialiasedTest, TangledEdgesFillBetweenTheirCrossingsByBothRules) {
+  std::vector<POINT> zigzag, fine;
+  for (std::int32_t i = 0; i < 64; ++i)
+    zigzag.push_back({10 + (i * 37) % 280, i % 2 ? 185 - i % 3 : 12 + (i % 4 == 0)});
+  for (const POINT& p : zigzag) fine.push_back({p.x * 256 + (p.x * 37) % 256, p.y * 256 + (p.y * 91) % 256});
+  for (const bool subpixel : {false, true}) {
+    const std::vector<POINT>& ring = subpixel ? fine : zigzag;
+    for (const bool winding : {false, true}) {
+      State state(kFillKindSolid, subpixel ? kAntialiasSubpixel : kAntialiasPixel, 255,
+                  winding ? kFillNonZeroWinding : kFillFourConnected);
+      Image image;
+      ASSERT_EQ(RIPPolygon(state.rs, image.image, ring.data(), std::int32_t(ring.size())), 1);
+      ExpectValues(image.Pixels(), ModelPolygon(ring, subpixel, winding), winding ? "winding" : "even-odd");
+    }
+  }
+}
+
 TEST_F(AntialiasedTest, FiguresAcrossTileRowsAndColumnsPaintAsInOneBlockAndOneTask) {
   // A star of many spikes over an RGB image of several tiles each way, and a thin spike that
   // runs up one tile column across tile rows: the fringe and the interior lock the tiles they
