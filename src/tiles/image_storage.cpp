@@ -173,7 +173,7 @@ bool FreeImageTiles(_rimage& image) {
           Free(image.tiles[r]);
           image.tiles[r] = nullptr;
         }
-        if (manager->depth == 1) manager->memory->ReleaseEmptyChunks(manager->memory->KeptEmptyBytes());
+        if (manager->depth == 1) manager->memory->ReleaseEmptyChunks(UINT64_MAX);
       } else {
         for (std::int32_t r = 0; r < image.tile_rows && image.tiles[r]; ++r) Free(image.tiles[r]);
       }

@@ -57,7 +57,6 @@ WVMFreeBlockTree::WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slo
   chunk_bytes_ = header_offset_ + sizeof(Chunk) + std::size_t{slots_per_chunk_} * sizeof(MemorySlot);
   budget_chunks_ = std::max<std::uint32_t>(std::uint32_t(budget_bytes_ / chunk_bytes_), 1);
   max_chunks_ = budget_chunks_;
-  kept_empty_bytes_ = std::min(budget_bytes_ / kBudgetTiles, kMostKeptEmptyBytes);
 }
 
 WVMFreeBlockTree::~WVMFreeBlockTree() {
@@ -125,21 +124,11 @@ void WVMFreeBlockTree::ReleaseChunk(Chunk& chunk) {
   UnmapMemory(chunk.base, chunk.bytes);
 }
 
-std::uint64_t WVMFreeBlockTree::EmptyChunkBytes() const {
-  std::uint64_t empty = 0;
-  for (const Chunk* chunk = oldest_; chunk; chunk = chunk->next) {
-    if (chunk->free_count == chunk->slot_count) empty += chunk->bytes;
-  }
-  return empty;
-}
-
-std::uint64_t WVMFreeBlockTree::ReleaseEmptyChunks(std::uint64_t keep) {
-  std::uint64_t empty = EmptyChunkBytes();
+std::uint64_t WVMFreeBlockTree::ReleaseEmptyChunks(std::uint64_t limit) {
   std::uint64_t released = 0;
-  for (Chunk* chunk = newest_; chunk && empty > keep;) {
+  for (Chunk* chunk = newest_; chunk && !Empty() && released < limit;) {
     Chunk* older = chunk->previous;
     if (chunk->free_count == chunk->slot_count) {
-      empty -= chunk->bytes;
       released += chunk->bytes;
       ReleaseChunk(*chunk);
     }
@@ -151,12 +140,6 @@ std::uint64_t WVMFreeBlockTree::ReleaseEmptyChunks(std::uint64_t keep) {
 void WVMFreeBlockTree::UpdateMaxChunks() {
   const std::uint64_t used = untiled_bytes_ / chunk_bytes_;
   max_chunks_ = used + 1 >= budget_chunks_ ? 1 : budget_chunks_ - std::uint32_t(used);
-  // Empty chunks kept for reuse give way to the memory that one-block images now take.
-  if (chunk_count_ > max_chunks_) {
-    const std::uint64_t over = std::uint64_t{chunk_count_ - max_chunks_} * chunk_bytes_;
-    const std::uint64_t empty = EmptyChunkBytes();
-    ReleaseEmptyChunks(empty > over ? empty - over : 0);
-  }
 }
 
 void WVMFreeBlockTree::AddUntiledBytes(std::uint64_t bytes) {

@@ -52,8 +52,6 @@ struct Chunk {
 inline constexpr std::uint32_t kMinimumTileBytes = 65536;
 inline constexpr std::uint32_t kMaximumTileBytes = 256 * 65536;
 inline constexpr std::uint32_t kBudgetTiles = 4;
-// The most bytes of empty chunks kept mapped: a quarter of the budget, and no more than this.
-inline constexpr std::uint64_t kMostKeptEmptyBytes = std::uint64_t{128} << 20;
 
 // The budget of block memory: `memory_percent` of the physical memory beyond 10,000,000 bytes,
 // below 2^32 bytes and at least 1 MiB.
@@ -62,10 +60,7 @@ std::uint64_t MemoryBudgetBytes(double memory_percent);
 bool TileBytesAllowed(std::uint32_t tile_bytes, std::uint64_t budget_bytes);
 
 // Block memory in chunks of several slots, within the budget: no chunk is larger than the
-// budget, and the slots per chunk are cut down to what the budget holds. A chunk whose slots
-// are all free stays mapped for the next image, up to `KeptEmptyBytes()` of such chunks, so
-// that images made and destroyed in turn reuse pages already faulted in; the rest go back to
-// the system, and so does every empty chunk beyond the budget that one-block images leave.
+// budget, and the slots per chunk are cut down to what the budget holds.
 class WVMFreeBlockTree : public WBTreeNA {
  public:
   WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slot_bytes, std::uint32_t slots_per_chunk);
@@ -75,9 +70,7 @@ class WVMFreeBlockTree : public WBTreeNA {
 
   MemorySlot* TakeSlot();  // null when the budget allows no further chunk
   void FreeSlot(MemorySlot& slot);
-  // Gives empty chunks back to the system, newest first, until the empty chunks left hold at
-  // most `keep` bytes; answers the bytes released.
-  std::uint64_t ReleaseEmptyChunks(std::uint64_t keep);
+  std::uint64_t ReleaseEmptyChunks(std::uint64_t limit);
   void AddUntiledBytes(std::uint64_t bytes);
   void SubtractUntiledBytes(std::uint64_t bytes);
 
@@ -86,13 +79,11 @@ class WVMFreeBlockTree : public WBTreeNA {
   std::uint32_t SlotsPerChunk() const { return slots_per_chunk_; }
   std::uint64_t UntiledBytes() const { return untiled_bytes_; }
   std::uint64_t BudgetBytes() const { return budget_bytes_; }
-  std::uint64_t KeptEmptyBytes() const { return kept_empty_bytes_; }
 
  private:
   bool AddChunk();
   void ReleaseChunk(Chunk& chunk);
   void UpdateMaxChunks();
-  std::uint64_t EmptyChunkBytes() const;
 
   std::uint32_t slot_bytes_;
   std::uint32_t slots_per_chunk_;
@@ -104,7 +95,6 @@ class WVMFreeBlockTree : public WBTreeNA {
   std::uint64_t budget_bytes_ = 0;
   std::uint32_t budget_chunks_ = 0;
   std::uint64_t untiled_bytes_ = 0;
-  std::uint64_t kept_empty_bytes_ = 0;
   Chunk* oldest_ = nullptr;
   Chunk* newest_ = nullptr;
 };

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "tiles/swap/swap_disk_set.h"
@@ -159,56 +157,6 @@ TEST_F(TileManagerTest, BudgetOfOneMebibyteHoldsFifteenBlocks) {
     manager.memory->SubtractUntiledBytes(manager.memory->BudgetBytes());
     EXPECT_EQ(manager.memory->MaxChunks(), 15u);
   }
-}
-
-TEST_F(TileManagerTest, FreedChunksStayMappedAndReadAsTheNewTilesBytes) {
-  ASSERT_TRUE(Start());  // 1 MiB, one block a chunk
-  WTileManager& manager = *TileManager();
-  WVMFreeBlockTree& memory = *manager.memory;
-  const std::uint32_t base = memory.ChunkCount();
-  ASSERT_GT(memory.KeptEmptyBytes(), 0u);
-  std::set<const std::uint8_t*> old_memory;
-  {
-    TestImage old(kImageGray8, 4 * 256, 256);
-    ASSERT_TRUE(CreateImageTiles(old.image, kStorageTiled, nullptr, 0));
-    for (int c = 0; c < 4; ++c) {
-      ASSERT_EQ(RIPTileLock(&old.Tile(c, 0), kLockWrite), 1u);
-      WritePattern(old.Tile(c, 0), std::uint64_t(c));
-      old_memory.insert(old.Tile(c, 0).data);
-      RIPUnlockTile(&old.Tile(c, 0));
-    }
-    EXPECT_EQ(memory.ChunkCount(), base + 4);
-  }
-  // Some of the freed chunks stay mapped, within their bound.
-  const std::uint32_t kept = memory.ChunkCount() - base;
-  EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, 4u);
-  EXPECT_LE(std::uint64_t{kept} * 65536, memory.KeptEmptyBytes());
-
-  // New tiles that take the kept memory read as their own start, never as the old pixels.
-  {
-    const CLR_COLORSPEC grey = Spec(kColorModelGray, 77);
-    TestImage zeros(kImageGray8, 4 * 256, 256), coloured(kImageGray8, 4 * 256, 256);
-    ASSERT_TRUE(CreateImageTiles(zeros.image, kStorageTiled, nullptr, 0));
-    ASSERT_TRUE(CreateImageTiles(coloured.image, kStorageTiled, &grey, 0));
-    std::uint32_t reused = 0;
-    for (int c = 0; c < 4; ++c) {
-      for (auto [image, value] : {std::pair{&zeros, 0}, std::pair{&coloured, 77}}) {
-        TILE& tile = image->Tile(c, 0);
-        ASSERT_EQ(RIPLockTile(&tile), 1u);
-        EXPECT_TRUE(HoldsByte(tile, std::uint8_t(value))) << c;
-        reused += std::uint32_t(old_memory.count(tile.data));
-        RIPUnlockTile(&tile);
-      }
-    }
-    EXPECT_GE(reused, kept);  // a chunk mapped anew may land where a released one was
-  }
-  // Memory that one-block images take sends the kept chunks back to the system.
-  CriticalSectionLock guard(manager);
-  EXPECT_GT(memory.ChunkCount(), base);
-  memory.AddUntiledBytes(memory.BudgetBytes());
-  EXPECT_EQ(memory.ChunkCount(), base);
-  memory.SubtractUntiledBytes(memory.BudgetBytes());
 }
 
 TEST_F(TileManagerTest, AllocatedMemoryCountsEverySlotOfAChunk) {
