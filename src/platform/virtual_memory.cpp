@@ -47,6 +47,14 @@ void UnmapMemory(void* block, std::size_t size) noexcept {
   if (block) munmap(block, size);
 }
 
+void ReleasePagesLazily(void* block, std::size_t size) noexcept {
+  if (!block) return;
+#ifdef MADV_FREE
+  if (madvise(block, size, MADV_FREE) == 0) return;
+#endif
+  madvise(block, size, MADV_DONTNEED);  // older kernels: the pages go at once, the mapping stays
+}
+
 std::uint64_t PhysicalMemoryBytes() noexcept { return Capped(Pages(_SC_PHYS_PAGES)); }
 
 std::uint64_t AvailableMemoryBytes() noexcept { return Capped(Pages(_SC_AVPHYS_PAGES)); }

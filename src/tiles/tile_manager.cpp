@@ -66,6 +66,7 @@ WVMFreeBlockTree::~WVMFreeBlockTree() {
     UnmapMemory(oldest_->base, oldest_->bytes);
     oldest_ = next;
   }
+  while (spare_count_ > 0) UnmapMemory(spares_[--spare_count_], chunk_bytes_);
 }
 
 int WVMFreeBlockTree::Compare(const WBTreeNode& a, const WBTreeNode& b) const {
@@ -78,7 +79,10 @@ int WVMFreeBlockTree::Compare(const WBTreeNode& a, const WBTreeNode& b) const {
 
 bool WVMFreeBlockTree::AddChunk() {
   if (chunk_count_ >= max_chunks_) return false;
-  auto* base = static_cast<std::uint8_t*>(MapMemory(chunk_bytes_));
+  // A spare is taken only where a fresh mapping would be allowed, so the allocation seam sees
+  // every chunk the store adds.
+  auto* base = static_cast<std::uint8_t*>(spare_count_ > 0 && AllocationAllowed() ? spares_[--spare_count_]
+                                                                                  : MapMemory(chunk_bytes_));
   if (!base) return false;
   auto* chunk = new (base + header_offset_) Chunk{};
   chunk->id = next_chunk_id_++;
@@ -121,7 +125,14 @@ void WVMFreeBlockTree::ReleaseChunk(Chunk& chunk) {
   (chunk.previous ? chunk.previous->next : oldest_) = chunk.next;
   (chunk.next ? chunk.next->previous : newest_) = chunk.previous;
   --chunk_count_;
-  UnmapMemory(chunk.base, chunk.bytes);
+  void* const base = chunk.base;  // the record lies inside the memory it describes
+  if (chunk.bytes == chunk_bytes_ && spare_count_ < kMostSpares &&
+      std::uint64_t{spare_count_ + 1} * chunk_bytes_ <= kMostSpareBytes) {
+    ReleasePagesLazily(base, chunk_bytes_);
+    spares_[spare_count_++] = base;
+  } else {
+    UnmapMemory(base, chunk.bytes);
+  }
 }
 
 std::uint64_t WVMFreeBlockTree::ReleaseEmptyChunks(std::uint64_t limit) {

@@ -60,7 +60,11 @@ std::uint64_t MemoryBudgetBytes(double memory_percent);
 bool TileBytesAllowed(std::uint32_t tile_bytes, std::uint64_t budget_bytes);
 
 // Block memory in chunks of several slots, within the budget: no chunk is larger than the
-// budget, and the slots per chunk are cut down to what the budget holds.
+// budget, and the slots per chunk are cut down to what the budget holds. A released chunk
+// leaves the count at once and its pages go back to the system, but up to kMostSpareBytes of
+// them lazily, the mapping kept as a spare: the next chunk takes a spare first, so images made
+// and destroyed in turn write pages already faulted in while the system has no other use for
+// them.
 class WVMFreeBlockTree : public WBTreeNA {
  public:
   WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slot_bytes, std::uint32_t slots_per_chunk);
@@ -79,6 +83,10 @@ class WVMFreeBlockTree : public WBTreeNA {
   std::uint32_t SlotsPerChunk() const { return slots_per_chunk_; }
   std::uint64_t UntiledBytes() const { return untiled_bytes_; }
   std::uint64_t BudgetBytes() const { return budget_bytes_; }
+  std::uint32_t SpareCount() const { return spare_count_; }
+
+  static constexpr std::uint32_t kMostSpares = 256;
+  static constexpr std::uint64_t kMostSpareBytes = std::uint64_t{128} << 20;
 
  private:
   bool AddChunk();
@@ -97,6 +105,8 @@ class WVMFreeBlockTree : public WBTreeNA {
   std::uint64_t untiled_bytes_ = 0;
   Chunk* oldest_ = nullptr;
   Chunk* newest_ = nullptr;
+  void* spares_[kMostSpares] = {};  // mapped chunks of chunk_bytes_, last in first out
+  std::uint32_t spare_count_ = 0;
 };
 
 // The eviction lists, each oldest first.

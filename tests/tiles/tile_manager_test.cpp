@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "tiles/swap/swap_disk_set.h"
@@ -157,6 +159,47 @@ TEST_F(TileManagerTest, BudgetOfOneMebibyteHoldsFifteenBlocks) {
     manager.memory->SubtractUntiledBytes(manager.memory->BudgetBytes());
     EXPECT_EQ(manager.memory->MaxChunks(), 15u);
   }
+}
+
+TEST_F(TileManagerTest, ReleasedChunksLeaveTheCountAndTheirSparesReadAsTheNewTilesBytes) {
+  ASSERT_TRUE(Start());  // 1 MiB, one block a chunk
+  WVMFreeBlockTree& memory = *TileManager()->memory;
+  const std::uint32_t base = memory.ChunkCount();
+  const std::uint64_t allocated = RIPGetMemAllocated();
+  std::set<const std::uint8_t*> old_memory;
+  {
+    TestImage old(kImageGray8, 4 * 256, 256);
+    ASSERT_TRUE(CreateImageTiles(old.image, kStorageTiled, nullptr, 0));
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_EQ(RIPTileLock(&old.Tile(c, 0), kLockWrite), 1u);
+      WritePattern(old.Tile(c, 0), std::uint64_t(c) + 1);
+      old_memory.insert(old.Tile(c, 0).data);
+      RIPUnlockTile(&old.Tile(c, 0));
+    }
+    EXPECT_EQ(memory.ChunkCount(), base + 4);
+  }
+  // The freed chunks leave the count and the memory the store reports at once.
+  EXPECT_EQ(memory.ChunkCount(), base);
+  EXPECT_EQ(RIPGetMemAllocated(), allocated);
+  EXPECT_EQ(memory.SpareCount(), 4u);
+
+  // New tiles on the spares read as their own start, never as the old pixels.
+  const CLR_COLORSPEC grey = Spec(kColorModelGray, 77);
+  TestImage zeros(kImageGray8, 4 * 256, 256), coloured(kImageGray8, 4 * 256, 256);
+  ASSERT_TRUE(CreateImageTiles(zeros.image, kStorageTiled, nullptr, 0));
+  ASSERT_TRUE(CreateImageTiles(coloured.image, kStorageTiled, &grey, 0));
+  std::uint32_t reused = 0;
+  for (int c = 0; c < 4; ++c) {
+    for (auto [image, value] : {std::pair{&zeros, 0}, std::pair{&coloured, 77}}) {
+      TILE& tile = image->Tile(c, 0);
+      ASSERT_EQ(RIPLockTile(&tile), 1u);
+      EXPECT_TRUE(HoldsByte(tile, std::uint8_t(value))) << c;
+      reused += std::uint32_t(old_memory.count(tile.data));
+      RIPUnlockTile(&tile);
+    }
+  }
+  EXPECT_EQ(reused, 4u);
+  EXPECT_EQ(memory.SpareCount(), 0u);
 }
 
 TEST_F(TileManagerTest, AllocatedMemoryCountsEverySlotOfAChunk) {
