@@ -20,9 +20,9 @@ namespace rip {
 // Pixels handled per step where a coverage row is spread over channels or a colour is
 // repeated into a source row: small enough for the stack, long enough for the lanes.
 inline constexpr std::uint32_t kChunkPixels = 64;
-// Covered runs shorter than this go pixel by pixel on single values rather than through the
-// spread coverage and the lanes (see CoveredPixels).
-inline constexpr std::uint32_t kShortRunPixels = 8;
+// Covered runs shorter than the spread's sixteen-pixel lanes go pixel by pixel on single values
+// rather than through the spread coverage and the byte runs (see CoveredPixels).
+inline constexpr std::uint32_t kShortRunPixels = 16;
 
 // A run of `count` (at most kChunkPixels) copies of a pixel of kChannels bytes.
 template <int kChannels>
