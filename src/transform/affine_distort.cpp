@@ -131,8 +131,13 @@ struct AffineRows {
 // page addresses still holds (a strip of 256 columns ran the 30 degree nearest turn of a large
 // image some 40 % slower on one thread). The band is tall, so that the strip's pages serve many
 // rows.
+// A strip of 1-bit pixels is four times as wide, its source rows holding an eighth of a byte a
+// column, so that each kernel call's set-up serves more columns; much wider, a row reaches
+// more source tiles than the kernels hold and locks them anew (at 1024 columns the turn of an A4
+// page at 300 dots per inch ran slower on every core with a tile store).
 constexpr std::int32_t kBandRows = 128;
 constexpr std::int32_t kStripColumns = 64;
+constexpr std::int32_t kBitStripColumns = 256;
 
 // Rows `bottom` to `top` of the table. A pixel's sample is the origin's moved on by whole row
 // and column steps (in unsigned arithmetic, as the steps would add up). Each column's sample
@@ -141,10 +146,11 @@ constexpr std::int32_t kStripColumns = 64;
 bool FillAffineRows(const AffineRows& c, const RRECT& block, const _tag_RS* rs) {
   RowProgress progress(rs, std::uint32_t(block.top - block.bottom + 1));
   AffineCursors cursors(c.source, c.destination);
+  const std::int32_t strip_columns = c.destination.bits_per_plane == 1 ? kBitStripColumns : kStripColumns;
   for (std::int32_t band = block.bottom; band <= block.top; band += kBandRows) {
     const std::int32_t band_top = std::min(block.top, band + (kBandRows - 1));
-    for (std::int64_t strip = block.left; strip <= block.right; strip += kStripColumns) {
-      const auto strip_right = std::int32_t(std::min<std::int64_t>(block.right, strip + kStripColumns - 1));
+    for (std::int64_t strip = block.left; strip <= block.right; strip += strip_columns) {
+      const auto strip_right = std::int32_t(std::min<std::int64_t>(block.right, strip + strip_columns - 1));
       for (std::int32_t y = band; y <= band_top; ++y) {
         const std::size_t i = std::size_t(y - c.table.clip.bottom);
         if (c.table.minimum[i] > c.table.maximum[i]) continue;

@@ -67,6 +67,15 @@ bool TrimToSource(const AFFINEROWARGS& a, std::int32_t& first, std::int32_t& las
   return first <= last;
 }
 
+// How many columns, at most `limit`, from a sample at `p` that moves by `d` a column keep its
+// whole part within [lo, hi]; the first does.
+std::int64_t StepsWithin(std::int64_t p, std::int64_t d, std::int32_t lo, std::int32_t hi,
+                         std::int64_t limit) {
+  if (d > 0) return std::min(limit, ((std::int64_t(hi) + 1) * kAffineUnit - p + d - 1) / d);
+  if (d < 0) return std::min(limit, (p - std::int64_t(lo) * kAffineUnit) / -d + 1);
+  return limit;
+}
+
 // Whole-byte pixels: the destination's address is found once for each run of columns within one
 // of its tiles, and steps a pixel a column.
 template <int kBytes>
@@ -78,41 +87,158 @@ bool NearestBytes(const AFFINEROWARGS& a) {
   std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
   std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
   for (std::int32_t c = first; c <= last;) {
-    const std::uint8_t* from = source.At(IntegerPart(x), IntegerPart(y));
     std::uint8_t* to = destination.At(c + a.column_offset, a.row);
-    if (!from || !to) return false;
+    if (!to) return false;
     const std::int32_t run_last =
         std::min<std::int64_t>(last, std::int64_t(destination.Held()->rect.right) - a.column_offset);
-    std::memcpy(to, from, kBytes);
-    // The held source tile's facts in locals: the stores through `to` could alias the record.
-    const TILE* tile = source.Held();
-    RRECT held = tile->rect;
-    const std::uint8_t* base = tile->data;
-    std::int64_t row_bytes = tile->bytes_per_row;
-    for (++c, x += a.dx, y += a.dy; c <= run_last; ++c, x += a.dx, y += a.dy) {
-      to += kBytes;
-      const std::int32_t sx = IntegerPart(x), sy = IntegerPart(y);
-      if (sx < held.left || sx > held.right || sy < held.bottom || sy > held.top) {
-        from = source.At(sx, sy);
-        if (!from) return false;
-        tile = source.Held();
-        held = tile->rect, base = tile->data, row_bytes = tile->bytes_per_row;
-      } else {
-        from = base + (sy - held.bottom) * row_bytes + std::int64_t(sx - held.left) * kBytes;
-      }
-      std::memcpy(to, from, kBytes);
+    // Runs of columns whose samples stay in the held source tile, each read without a test a
+    // column; the tile's facts in locals, as the stores through `to` could alias the record.
+    while (c <= run_last) {
+      const std::uint8_t* from = source.At(IntegerPart(x), IntegerPart(y));
+      if (!from) return false;
+      const TILE& tile = *source.Held();
+      const RRECT held = tile.rect;
+      std::int64_t n = StepsWithin(x, a.dx, held.left, held.right, run_last - c + 1);
+      n = StepsWithin(y, a.dy, held.bottom, held.top, n);
+      c += std::int32_t(n);
+      // Positions from the tile's lower-left corner, never negative inside it.
+      const std::uint8_t* const base = tile.data;
+      const std::int64_t row_bytes = tile.bytes_per_row;
+      std::int64_t px = x - std::int64_t(held.left) * kAffineUnit,
+                   py = y - std::int64_t(held.bottom) * kAffineUnit;
+      for (; n > 0; --n, px += a.dx, py += a.dy, to += kBytes)
+        std::memcpy(to, base + (py >> kAffineFractionBits) * row_bytes + (px >> kAffineFractionBits) * kBytes,
+                    kBytes);
+      x = px + std::int64_t(held.left) * kAffineUnit, y = py + std::int64_t(held.bottom) * kAffineUnit;
     }
   }
   return true;
 }
 
-// How many columns, at most `limit`, from a sample at `p` that moves by `d` a column keep its
-// whole part within [lo, hi]; the first does.
-std::int64_t StepsWithin(std::int64_t p, std::int64_t d, std::int32_t lo, std::int32_t hi,
-                         std::int64_t limit) {
-  if (d > 0) return std::min(limit, ((std::int64_t(hi) + 1) * kAffineUnit - p + d - 1) / d);
-  if (d < 0) return std::min(limit, (p - std::int64_t(lo) * kAffineUnit) / -d + 1);
-  return limit;
+// Up to 56 bits of a 1-bit row from `column` on, the first in the word's top bit; nothing is
+// read past the row's `row_bytes`.
+std::uint64_t RowBits(const std::uint8_t* row, std::int64_t row_bytes, std::uint32_t column) {
+  const std::int64_t at = column >> 3;
+  std::uint64_t word = 0;
+  if (at + 8 <= row_bytes) {
+    std::memcpy(&word, row + at, 8);
+    word = __builtin_bswap64(word);
+  } else {
+    for (std::int64_t k = 0; at + k < row_bytes; ++k) word |= std::uint64_t(row[at + k]) << (56 - 8 * k);
+  }
+  return word << (column % 8);
+}
+
+// A destination row of bits written a run at a time: whole bytes are stored as they fill, and
+// the columns of the first and last byte that the span leaves out keep their bits.
+class BitRowWriter {
+ public:
+  BitRowWriter(std::uint8_t* to, std::uint32_t bit) : to_(to), fill_(bit), kept_(~(0xFFu >> bit) & 0xFFu) {}
+
+  // Appends the top `count` bits of `value`, 1 to 56 of them.
+  void Put(std::uint64_t value, std::int64_t count) {
+    pending_ |= (value & ~std::uint64_t{0} << (64 - count)) >> fill_;
+    fill_ += std::uint32_t(count);
+    for (; fill_ >= 8; fill_ -= 8, pending_ <<= 8) {
+      const auto byte = std::uint32_t(pending_ >> 56);
+      *to_ = std::uint8_t(kept_ ? (*to_ & kept_) | byte : byte);
+      kept_ = 0;
+      ++to_;
+    }
+  }
+  // Stores a byte left part-written.
+  void Finish() {
+    const std::uint32_t written = (0xFF00u >> fill_) & 0xFFu & ~kept_;
+    if (written) *to_ = std::uint8_t((*to_ & ~written) | (std::uint32_t(pending_ >> 56) & written));
+  }
+
+ private:
+  std::uint8_t* to_;
+  std::uint64_t pending_ = 0;  // the bits of the byte at to_ and on, from the top
+  std::uint32_t fill_;         // how many of them are placed, with the kept columns before the span
+  std::uint32_t kept_;         // the bits of *to_ before the span, while it is not yet stored
+};
+
+// A small turn of a 1-bit image (a step of about one column along a row, a small one across)
+// samples runs of neighbouring columns of one source row, each a piece of that row.
+bool StepsAlongRows(std::int64_t dx, std::int64_t dy) {
+  return std::abs(dy) * 8 <= kAffineUnit && std::abs(dx - kAffineUnit) * 8 <= kAffineUnit;
+}
+
+// How many columns a position that moves by a constant step keeps its whole part, as
+// StepsWithin for a single whole part, without a division: the quotient comes from the step's
+// reciprocal and is put right in integers. The distances it divides stay within a pixel.
+class WholePartSteps {
+ public:
+  explicit WholePartSteps(std::int64_t d) : d_(d), reciprocal_(d ? 1.0 / double(d) : 0.0) {}
+  std::int64_t From(std::int64_t p, std::int64_t limit) const {
+    const std::int64_t whole = p >> kAffineFractionBits;
+    if (d_ > 0) {  // the least q with p + q d past the pixel's end
+      const std::int64_t room = (whole + 1) * kAffineUnit - p;
+      auto q = std::int64_t(double(room) * reciprocal_);
+      while (q * d_ < room) ++q;
+      while (q > 1 && (q - 1) * d_ >= room) --q;
+      return std::min(limit, q);
+    }
+    if (d_ < 0) {  // one more than the most q with p + q d still at or after the pixel's start
+      const std::int64_t room = p - whole * kAffineUnit;
+      auto q = std::int64_t(double(room) * -reciprocal_);
+      while ((q + 1) * -d_ <= room) ++q;
+      while (q > 0 && q * -d_ > room) --q;
+      return std::min(limit, q + 1);
+    }
+    return limit;
+  }
+
+ private:
+  std::int64_t d_;
+  double reciprocal_;
+};
+
+// The nearest 1-bit samples of a small turn: the columns split into runs whose samples keep
+// their source row and step one source column a column; each run is a piece of that row,
+// copied as a word. The same bits as a column at a time.
+bool NearestBitRuns(const AFFINEROWARGS& a, std::int32_t first, std::int32_t last, std::int64_t x,
+                    std::int64_t y) {
+  TileCursorPair& source = a.cursors->source;
+  PixelCursor& destination = a.cursors->destination;
+  const std::int64_t dx = a.dx, dy = a.dy;
+  const std::int32_t offset = a.column_offset;
+  // The columns left before the sample leaves its row, and before it stops stepping one column
+  // a column (the position less one pixel a column keeps its whole part): each counts down as
+  // the run moves on, and is worked out again at 0.
+  const WholePartSteps rows(dy), steps(dx - kAffineUnit);
+  std::int64_t row_left = 0, step_left = 0;
+  for (std::int32_t c = first; c <= last;) {
+    std::uint8_t* to = destination.At(c + offset, a.row);
+    if (!to) return false;
+    const TILE& written = *destination.Held();
+    const std::int32_t run_last = std::min<std::int64_t>(last, std::int64_t(written.rect.right) - offset);
+    BitRowWriter out(to, std::uint32_t(c + offset - written.rect.left) % 8);
+    while (c <= run_last) {
+      if (!source.At(IntegerPart(x), IntegerPart(y))) {
+        out.Finish();
+        return false;
+      }
+      const TILE& tile = *source.Held();
+      const RRECT held = tile.rect;
+      std::int64_t n = StepsWithin(x, dx, held.left, held.right, run_last - c + 1);
+      n = StepsWithin(y, dy, held.bottom, held.top, n);
+      c += std::int32_t(n);
+      while (n > 0) {
+        if (row_left == 0) row_left = rows.From(y, n);
+        if (step_left == 0) step_left = steps.From(x, n);
+        const std::int64_t k = std::min({n, row_left, step_left, std::int64_t{56}});
+        const std::uint8_t* line =
+            tile.data + std::int64_t(IntegerPart(y) - held.bottom) * tile.bytes_per_row;
+        out.Put(RowBits(line, tile.bytes_per_row, std::uint32_t(IntegerPart(x) - held.left)), k);
+        x += k * dx, y += k * dy;
+        n -= k, row_left -= k, step_left -= k;
+      }
+    }
+    out.Finish();
+  }
+  return true;
 }
 
 // Bits, most significant first; used in both samplings. A pixel's bit is told by its column
@@ -122,12 +248,13 @@ std::int64_t StepsWithin(std::int64_t p, std::int64_t d, std::int32_t lo, std::i
 bool NearestBits(const AFFINEROWARGS& a) {
   std::int32_t first, last;
   if (!TrimToSource(a, first, last)) return true;
+  std::int64_t x = a.x + std::int64_t(first - a.first) * a.dx;
+  std::int64_t y = a.y + std::int64_t(first - a.first) * a.dy;
+  if (StepsAlongRows(a.dx, a.dy)) return NearestBitRuns(a, first, last, x, y);
   TileCursorPair& source = a.cursors->source;
   PixelCursor& destination = a.cursors->destination;
   const std::int64_t dx = a.dx, dy = a.dy;
   const std::int32_t offset = a.column_offset;
-  std::int64_t x = a.x + std::int64_t(first - a.first) * dx;
-  std::int64_t y = a.y + std::int64_t(first - a.first) * dy;
   for (std::int32_t c = first; c <= last;) {
     std::uint8_t* to = destination.At(c + offset, a.row);
     if (!to) return false;

@@ -168,13 +168,17 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
     dst = created.get();
     for (int k = 0; k < 4; ++k) moved[2 * k] -= bounds.left, moved[2 * k + 1] -= bounds.bottom;
   }
-  // The 1-bit form clears its destination itself.
+  // The 1-bit form clears its destination itself. The map paints the background row by row as
+  // it goes, where nothing else can see the destination in between: no alpha image to paint
+  // under, and the source not the destination, which the paint would change before it is read.
   const bool upright = UprightRectangle(moved);
   const bool bits = !upright && flag == 1 && src->type == kImageBlackWhite1 && dst->type == kImageBlackWhite1;
-  if (!bits) {
+  const bool painted_by_map = !upright && !bits && !dst->alpha && !src->alpha && dst != src;
+  if (!bits && !painted_by_map) {
     RenderStateHandle fill(RIPCreateRS());
     if (!fill) return nullptr;
-    RIPSolidRectangle(fill.get(), dst, 0, 0, dst->width, dst->height, &background.color());
+    if (!RIPSolidRectangle(fill.get(), dst, 0, 0, dst->width, dst->height, &background.color()))
+      return nullptr;
   }
   if (src->alpha && !dst->alpha) {
     _rimage* alpha =
@@ -188,7 +192,8 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
     BlitRectangle(*rs, *dst, *src, *src_rect, moved, smooth);
   } else if (bits) {
     if (!DistortBits(*dst, *src, rect, moved)) return nullptr;
-  } else if (!QuadDistortImage(rs, moved, *dst, rect, *src, smooth)) {
+  } else if (!QuadDistortImage(rs, moved, *dst, rect, *src, smooth,
+                               painted_by_map ? &background.color() : nullptr)) {
     return nullptr;
   }
   created.release();

@@ -47,6 +47,29 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
+// Sets the bits of the white pixels of `v` whose boxes the lanes placed in `tile`, and passes
+// those whose boxes lie in no destination pixel, from the lowest bit of `v` up: the bit of
+// column `top` - k is bit k, and its box's code and offset are code[top - k] and at[top - k].
+// Answers `v` from the first pixel left to the caller on, or 0. In a function of its own, so
+// that its counters stay in registers: the caller's escape to its lambdas.
+std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at,
+                            std::int32_t top, std::uint64_t v, bool shared) {
+  for (; v != 0; v &= v - 1) {
+    const std::int32_t i = top - std::countr_zero(v), c = code[i];
+    if (c == 0) continue;
+    if (c < kBitPlaced) return v;
+    // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the first
+    // one's, set on its lower and upper rows (the same row twice when it has one).
+    std::uint8_t* const lower = tile->data + at[i];
+    std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * tile->bytes_per_row;
+    for (std::uint8_t* row : {lower, upper}) {
+      OrByte(row, std::uint8_t(c >> 16), shared);
+      OrByte(row + 1, std::uint8_t(c >> 8), shared);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
@@ -195,22 +218,13 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
       };
       if (lanes) place();
       for (; v != 0; v &= v - 1) {
+        if (lanes) {
+          v = SetPlacedBits(held.tile, code, at, word + 63 - first - lowest, v, shared);
+          if (v == 0) break;
+        }
         const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
         std::int32_t box[4];
         if (lanes) {
-          const std::int32_t c = code[l - std::size_t(lowest)];
-          if (c >= kBitPlaced) {
-            // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the
-            // first one's, set on its lower and upper rows (the same row twice when it has one).
-            std::uint8_t* const lower = held.tile->data + at[l - std::size_t(lowest)];
-            std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * held.tile->bytes_per_row;
-            for (std::uint8_t* row : {lower, upper}) {
-              OrByte(row, std::uint8_t(c >> 16), shared);
-              OrByte(row + 1, std::uint8_t(c >> 8), shared);
-            }
-            continue;
-          }
-          if (c == 0) continue;
           box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
         } else if (!box_of(l, box)) {
           continue;

@@ -17,6 +17,7 @@
 #include "core/row_progress.h"
 #include "core/saturate.h"
 #include "core/tables.h"
+#include "rip/draw.h"
 #include "rip/rows.h"
 #include "rip/tasks.h"
 #include "rip/tiles.h"
@@ -128,6 +129,7 @@ bool RowNearest(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const _rimage& src = *q.source;
   if (x < 0 || y < 0 || x + count > src.width || y >= src.height) return false;
   if (!RowMayReachBand(q, q.lower, q.upper)) return true;
+  if (!PaintRowsReached(q)) return false;
   if (q.columns_sound && !q.destination->alpha && q.format.sample != 0)
     return RowNearestSound(q, x, y, count);
   QUADLINE left, right;
@@ -194,6 +196,7 @@ bool RowBilinear(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int
   BuildTarget(q);
   if (q.target_empty) return true;
   if (!RowMayReachBand(q, q.lower, q.upper)) return true;
+  if (!PaintRowsReached(q)) return false;
   PixelCursor in(src, kLockRead);
   std::optional<PixelCursor> in_alpha;
   if (alpha_mode) in_alpha.emplace(*src.alpha, kLockRead);
@@ -343,11 +346,19 @@ bool PlainPass(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
 }  // namespace
 
 bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& destination, const RRECT& rect,
-                      _rimage& source, bool smooth) {
+                      _rimage& source, bool smooth, const CLR_COLORSPEC* fill) {
+  // Where the call draws nothing, the background still covers the destination.
+  auto paint_all = [&] {
+    return !fill ||
+           RIPSolidRectangle(nullptr, &destination, 0, 0, destination.width, destination.height, fill) != 0;
+  };
   QUADDISTORTCONTEXT q;
-  if (!rs || !BackgroundPixel(rs->color_info, rs->background_color, source, q.background)) return true;
+  if (!rs || !BackgroundPixel(rs->color_info, rs->background_color, source, q.background)) return paint_all();
   q.format = FormatOf(source);
-  if (q.format.channels == 0 || FormatOf(destination).channels == 0) return false;
+  if (q.format.channels == 0 || FormatOf(destination).channels == 0) {
+    paint_all();
+    return false;
+  }
   // The corner pixels become the edges of the quadrilateral: the corners that receive the
   // source's right side move one pixel along the quadrilateral's own direction across, those
   // that receive its top one pixel along its direction up. A destination pixel is tested at its
@@ -369,11 +380,12 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
     const FPoint& prev = q.corner[(k + 3) % 4];
     area += double(p.x) * prev.y - double(p.y) * prev.x;
   }
-  if (area == 0) return true;
+  if (area == 0) return paint_all();
   if (destination.alpha && !RIPMemsetData(destination.alpha, 0)) return false;
   q.rs = rs;
   q.source = &source;
   q.destination = &destination;
+  q.fill = fill;
   SetSourceRect(q, rect);
   BuildColumnLines(q);
   const bool smooth_pass = smooth && source.type != kImageBlackWhite1;
@@ -383,7 +395,18 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   const std::int32_t first = smooth_pass ? rect.bottom - 1 : rect.bottom;
   const QuadPass pass = smooth_pass ? SmoothPass : PlainPass;
   const std::int32_t status = RunQuadTasks(q, first, rect.top, pass);
-  if (status == kTaskNoPool) return pass(q, first, rect.top);
+  if (status == kTaskNoPool) {
+    const bool passed = pass(q, first, rect.top);
+    return PaintRestOfBand(q) && passed;
+  }
+  // The tasks' bands are the target's rows; the rows beyond them wait for the background still.
+  if (fill) {
+    const bool below =
+        RIPSolidRectangle(nullptr, &destination, 0, 0, destination.width, q.target.bottom, fill);
+    const bool above = RIPSolidRectangle(nullptr, &destination, 0, q.target.top + 1, destination.width,
+                                         destination.height - 1 - q.target.top, fill);
+    if (!below || !above) return false;
+  }
   return status == kTaskOk;
 }
 

@@ -16,9 +16,12 @@ namespace rip {
 // or plainly. The render state's background colour (already in the source's model) fills
 // what the smooth pass reads beyond the source. True also when nothing is drawn (a flat
 // quadrilateral, a background that cannot be packed); false for an unsupported type, a
-// failed lock, or a progress callback that answers 0.
+// failed lock, or a progress callback that answers 0. With `fill`, the destination (which then
+// has no alpha image and is not the source) is painted in that colour first, as a solid
+// rectangle over the whole of it would paint it: each row just before the map first reaches it,
+// while it is still in the cache, the rest at the end.
 bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& destination, const RRECT& rect,
-                      _rimage& source, bool smooth);
+                      _rimage& source, bool smooth, const CLR_COLORSPEC* fill);
 
 // The 1-bit form: each white pixel of the source rectangle's part in `tile` sets the
 // destination bits of the box between the side midpoints of its mapped quadrilateral.

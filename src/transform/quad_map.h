@@ -120,6 +120,11 @@ struct QUADDISTORTCONTEXT {
   bool target_empty = true;
   // The rows of the destination this task writes (all of them on one task).
   std::int32_t band_bottom = INT32_MIN, band_top = INT32_MAX;
+  // The background colour the rows of the band still wait for (none where the destination is
+  // painted already), painted just before the cells first reach them, and the rows of the band
+  // painted so far: none while filled_low > filled_high.
+  const CLR_COLORSPEC* fill = nullptr;
+  std::int32_t filled_low = 0, filled_high = -1;
   std::vector<QUADLINE> columns;
   std::vector<FPoint> column_points;
   // The same column lines by coefficient, and whether none of them is degenerate, so that no

@@ -3,6 +3,7 @@
 // lanes; the cells are then written one by one in their order.
 #include "transform/quad_plain_cells.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -103,6 +104,39 @@ struct HeldPixel {
   }
 };
 
+// The cells of `row` from cell `from` on.
+CellRow RunOf(const CellRow& row, std::size_t from) {
+  return CellRow{{row.lower[0], row.lower[1], row.lower[2]},
+                 {row.upper[0], row.upper[1], row.upper[2]},
+                 row.column_a + from,
+                 row.column_b + from,
+                 row.column_c + from,
+                 row.left + from,
+                 row.bottom + from,
+                 row.right + from,
+                 row.top + from,
+                 row.draw + from};
+}
+
+// Stores the pixels of cells `from` on, up to `to`, that the lanes placed, and passes the empty
+// ones: the first cell that is neither, or `to`. Cell i's pixel is at values + i * kBytes. In a
+// function of its own, so that its counters stay in registers: the caller's escape to a lambda,
+// and every pixel store might alias them.
+template <int kBytes>
+std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* kind,
+                         const std::int32_t* low, const std::int32_t* high, std::int32_t from,
+                         std::int32_t to) {
+  for (std::int32_t i = from; i < to; ++i) {
+    const std::int32_t k = kind[i];
+    if (k == kCellEmpty) continue;
+    if (k != kCellPlaced) return i;
+    const HeldPixel<kBytes> pixel(values + std::ptrdiff_t(i) * kBytes);
+    pixel.Store(data + low[i]);
+    pixel.Store(data + high[i]);
+  }
+  return to;
+}
+
 // The cells of a row are placed in runs of this many, each run in the tile the last cell before
 // it was written into, so that a row that crosses tiles places each cell about once.
 constexpr std::int32_t kPlacedRun = 64;
@@ -129,7 +163,6 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
                     q.box_top.data(),
                     q.box_draw.data()};
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
-  kernels.masks(row, std::size_t(count), q.box_mask.data());
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
   // The source row is read from one address while it stays in one tile.
@@ -148,6 +181,11 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   std::uint8_t* data = nullptr;
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
     const std::int32_t end = std::min(count, run + kPlacedRun);
+    // A task walks every source row that may reach its band, and most cells of the rows at its
+    // edges fall outside it.
+    const std::int32_t* const draws = q.box_draw.data();
+    if (std::all_of(draws + run, draws + end, [](std::int32_t draw) { return draw == 0; })) continue;
+    kernels.masks(RunOf(row, std::size_t(run)), std::size_t(end - run), q.box_mask.data() + run);
     std::int32_t placed_from = run;  // the first cell of the run that the places are for
     auto place = [&](std::int32_t from) {
       const auto at = std::size_t(from);
@@ -164,15 +202,10 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
       i += n;
     }
     for (std::int32_t i = run; i < end; ++i) {
+      i = placed_from + StorePlaced<kBytes>(data, pixels + std::ptrdiff_t(placed_from - run) * kBytes, kind,
+                                            low, high, i - placed_from, end - placed_from);
+      if (i == end) break;
       const std::uint8_t* const value = pixels + std::ptrdiff_t(i - run) * kBytes;
-      const auto at = std::size_t(i - placed_from);
-      if (kind[at] == kCellPlaced) {
-        const HeldPixel<kBytes> pixel(value);
-        pixel.Store(data + low[at]);
-        pixel.Store(data + high[at]);
-        continue;
-      }
-      if (kind[at] == kCellEmpty) continue;
       const auto cell = std::size_t(i);
       const auto mask = std::uint32_t(masks[cell]);
       const bool written =

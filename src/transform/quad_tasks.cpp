@@ -2,11 +2,14 @@
 #include "transform/quad_tasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/task_split.h"
+#include "rip/draw.h"
 #include "rip/tasks.h"
 #include "transform/line_pieces.h"
 
@@ -68,11 +71,47 @@ std::vector<StripRows> StripsOfRows(const QUADDISTORTCONTEXT& q, std::int32_t fi
   return strips;
 }
 
+// The tasks' copies of the call's state, kept for the length of the call, one for each task
+// that runs at the same time. A piece takes a free one and assigns the call's state to it, which
+// reuses the room its row arrays already hold. A copy made and freed for every piece made the
+// allocator hand its pages back to the system and fault them in again piece after piece, and
+// each return stops every thread of the process to flush its address translations.
+class TaskContexts {
+ public:
+  // Holds a free copy, set to `q`, for as long as it lives.
+  class Held {
+   public:
+    Held(TaskContexts& contexts, const QUADDISTORTCONTEXT& q) : contexts_(contexts) {
+      // No more pieces run at once than there are, so one of the first kMostPieces is free.
+      while (contexts_.busy_[slot_].exchange(true, std::memory_order_acquire)) ++slot_;
+      std::unique_ptr<QUADDISTORTCONTEXT>& copy = contexts_.copies_[slot_];
+      if (copy) {
+        *copy = q;
+      } else {
+        copy = std::make_unique<QUADDISTORTCONTEXT>(q);
+      }
+    }
+    ~Held() { contexts_.busy_[slot_].store(false, std::memory_order_release); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    QUADDISTORTCONTEXT& operator*() const { return *contexts_.copies_[slot_]; }
+
+   private:
+    TaskContexts& contexts_;
+    std::size_t slot_ = 0;
+  };
+
+ private:
+  std::atomic<bool> busy_[kMostPieces]{};
+  std::unique_ptr<QUADDISTORTCONTEXT> copies_[kMostPieces];
+};
+
 struct QuadCall {
   const QUADDISTORTCONTEXT& q;
   std::int32_t first, last;
   QuadPass pass;
   const std::vector<StripRows>& strips;  // by row from `first`; empty: every task walks every row
+  TaskContexts& contexts;
 };
 
 // The least run of the rows from `first` to `last` that holds every row whose cells may reach
@@ -100,16 +139,68 @@ void RowsReachingBand(QUADDISTORTCONTEXT& q, const std::vector<StripRows>& strip
 // A task's rows of the destination, with its own copy of the pass's state.
 bool QuadPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS& rs) {
   const QuadCall& call = *static_cast<const QuadCall*>(context);
-  QUADDISTORTCONTEXT q = call.q;
+  const TaskContexts::Held held(call.contexts, call.q);
+  QUADDISTORTCONTEXT& q = *held;
   q.rs = &rs;
   q.band_bottom = std::int32_t(first);
   q.band_top = std::int32_t(last);
   std::int32_t first_row = call.first, last_row = call.last;
   RowsReachingBand(q, call.strips, first_row, last_row);
-  return call.pass(q, first_row, last_row);
+  // A stopped or failed pass still leaves the rest of its band in the background.
+  const bool passed = call.pass(q, first_row, last_row);
+  return PaintRestOfBand(q) && passed;
 }
 
+// The rows of the destination in the task's band.
+void BandRows(const QUADDISTORTCONTEXT& q, std::int32_t& low, std::int32_t& high) {
+  low = std::max(q.band_bottom, 0);
+  high = std::min(q.band_top, q.destination->height - 1);
+}
+
+// Rows [low, high] of the destination in the background, across the whole width.
+bool PaintRows(const QUADDISTORTCONTEXT& q, std::int32_t low, std::int32_t high) {
+  if (low > high) return true;
+  return RIPSolidRectangle(nullptr, q.destination, 0, low, q.destination->width, high - low + 1, q.fill) != 0;
+}
+
+// Rows painted ahead of the ones the cells reach, so that a run of source rows, each reaching
+// a row or two further, paints in few calls while the rows it writes next stay in the cache.
+constexpr std::int32_t kRowsPaintedAhead = 16;
+
 }  // namespace
+
+bool PaintRowsReached(QUADDISTORTCONTEXT& q) {
+  if (!q.fill) return true;
+  std::int32_t low, high;
+  BandRows(q, low, high);
+  const StripRows strip = StripOf(q, q.lower, q.upper);
+  if (!strip.every) {
+    if (strip.high < low || strip.low > high) return true;
+    const auto reached_low = std::int32_t(std::floor(std::max(strip.low, double(low))));
+    const auto reached_high = std::int32_t(std::ceil(std::min(strip.high, double(high))));
+    if (q.filled_low <= reached_low && reached_high <= q.filled_high) return true;
+    low = std::max(low, reached_low - kRowsPaintedAhead);
+    high = std::min(high, reached_high + kRowsPaintedAhead);
+  }
+  if (q.filled_low > q.filled_high) {
+    if (!PaintRows(q, low, high)) return false;
+    q.filled_low = low, q.filled_high = high;
+    return true;
+  }
+  // Grows the painted run on both sides to take in [low, high]: the rows between were never
+  // written either.
+  if (!PaintRows(q, low, q.filled_low - 1) || !PaintRows(q, q.filled_high + 1, high)) return false;
+  q.filled_low = std::min(q.filled_low, low), q.filled_high = std::max(q.filled_high, high);
+  return true;
+}
+
+bool PaintRestOfBand(QUADDISTORTCONTEXT& q) {
+  if (!q.fill) return true;
+  std::int32_t low, high;
+  BandRows(q, low, high);
+  if (q.filled_low > q.filled_high) return PaintRows(q, low, high);
+  return PaintRows(q, low, q.filled_low - 1) && PaintRows(q, q.filled_high + 1, high);
+}
 
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
   if (q.band_bottom == std::numeric_limits<std::int32_t>::min() &&
@@ -123,7 +214,8 @@ std::int32_t RunQuadTasks(const QUADDISTORTCONTEXT& q, std::int32_t first, std::
   const bool split = rows > 0 && BalancedPieceCount(rows * (std::int64_t(q.target.right) - q.target.left + 1),
                                                     kLeastQuadPiecePixels) > 1;
   const std::vector<StripRows> strips = split ? StripsOfRows(q, first, last) : std::vector<StripRows>{};
-  QuadCall call{q, first, last, pass, strips};
+  TaskContexts contexts;
+  QuadCall call{q, first, last, pass, strips, contexts};
   return RunLinePieces(*q.destination, q.target.bottom, rows, false,
                        std::int64_t(q.target.right) - q.target.left + 1, kLeastQuadPiecePixels, q.rs,
                        QuadPiece, &call);

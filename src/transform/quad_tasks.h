@@ -15,6 +15,15 @@ namespace rip::quad {
 // margin covers the rounding of the values in single precision, stepped along a row.
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper);
 
+// Paints the background on the rows of the band that the current row lines' cells may reach,
+// and some rows on either side, where they are not painted yet; nothing without a colour to
+// wait for. The painted rows stay one run, so that a row outside it was never written. False
+// when a paint fails.
+bool PaintRowsReached(QUADDISTORTCONTEXT& q);
+
+// Paints the rows of the band not painted yet.
+bool PaintRestOfBand(QUADDISTORTCONTEXT& q);
+
 // A pass over rows `first` to `last` of the source (cell rows, for the smooth pass).
 using QuadPass = bool (*)(QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last);
 

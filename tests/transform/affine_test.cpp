@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "rip/color_info.h"
@@ -242,10 +243,36 @@ TEST_F(AffineTest, WideDestinationsMatchTheModelAcrossColumnBlocks) {
   }
 }
 
+// Each matrix turns a 1700 x 800 1-bit source filled with `bit` into a `width` x `height`
+// destination whose clip rectangle starts and ends its rows inside a byte, tiled and in one
+// block, against the model.
+void ExpectOneBitTurnsMatchTheModel(std::span<const MATRIX> matrices, std::uint8_t (*bit)(int, int, int),
+                                    std::int32_t width, std::int32_t height) {
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    PixelImage source(kImageBlackWhite1, 1700, 800, storage);
+    ASSERT_TRUE(source.created);
+    source.Fill(bit);
+    const std::vector<std::uint8_t> src = source.Pixels();
+    const Model model{source, src, 0, 1, 0, std::vector<std::uint8_t>(8)};
+    for (const MATRIX& m : matrices) {
+      PixelImage dst(kImageBlackWhite1, width, height, storage);
+      ASSERT_TRUE(dst.created);
+      dst.Fill(Old);
+      dst.image.clip_rect = RRECT{3, height - 4, width - 7, 1};
+      _tag_RS* rs = RIPCreateRS();
+      const RRECT rect{0, height - 1, width - 1, 0};
+      const std::vector<std::uint8_t> expected = Expected(model, dst, m, rect, false);
+      ASSERT_FALSE(expected == dst.Pixels());
+      EXPECT_EQ(RIPAffineDistortEx(rs, &source.image, &dst.image, &rect, nullptr, m), 1);
+      EXPECT_TRUE(dst.Pixels() == expected) << "storage " << storage << " m0 " << m.m[0] << " m3 " << m.m[3];
+      RIPDestroyRS(rs);
+    }
+  }
+}
+
 // A 1-bit row is read a run of columns at a time while its samples stay in one source tile.
 // Turns whose samples cross the source's tile edges in each of the four diagonal directions,
-// onto a destination of two tile edges whose clip rectangle starts and ends its rows inside
-// a byte, must give the model's bits.
+// onto a destination of two tile edges, must give the model's bits.
 TEST_F(AffineTest, OneBitRowsMatchTheModelAcrossSourceTileEdges) {
   // The turns take source pixel (850, 682), by a tile edge, to destination pixel (950, 150);
   // the shear steps half a source column a column, from source column 0 at destination column
@@ -254,26 +281,19 @@ TEST_F(AffineTest, OneBitRowsMatchTheModelAcrossSourceTileEdges) {
   const MATRIX matrices[] = {Rotation(11, 1.2, 105, -848), Rotation(169, 1.2, 2107, 759),
                              Rotation(191, 1.2, 1795, 1148), Rotation(-11, 1.2, -207, -459),
                              Matrix(2, 0, 100.5, 0.5, 1, -916)};
-  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-    PixelImage source(kImageBlackWhite1, 1700, 800, storage);
-    ASSERT_TRUE(source.created);
-    source.Fill(Pattern);
-    const std::vector<std::uint8_t> src = source.Pixels();
-    const Model model{source, src, 0, 1, 0, std::vector<std::uint8_t>(8)};
-    for (const MATRIX& m : matrices) {
-      PixelImage dst(kImageBlackWhite1, 1900, 300, storage);
-      ASSERT_TRUE(dst.created);
-      dst.Fill(Old);
-      dst.image.clip_rect = RRECT{3, 296, 1893, 1};
-      _tag_RS* rs = RIPCreateRS();
-      const RRECT rect{0, 299, 1899, 0};
-      const std::vector<std::uint8_t> expected = Expected(model, dst, m, rect, false);
-      ASSERT_FALSE(expected == dst.Pixels());
-      EXPECT_EQ(RIPAffineDistortEx(rs, &source.image, &dst.image, &rect, nullptr, m), 1);
-      EXPECT_TRUE(dst.Pixels() == expected) << "storage " << storage << " m0 " << m.m[0] << " m3 " << m.m[3];
-      RIPDestroyRS(rs);
-    }
-  }
+  ExpectOneBitTurnsMatchTheModel(matrices, Pattern, 1900, 300);
+}
+
+// A small turn of a 1-bit image copies runs of a source row as words: turns either way, steps a
+// little over and under one column, exact steps whose fractions meet zero at a run's end, and
+// the largest step across that still takes runs, each over the source's tile edges.
+TEST_F(AffineTest, SmallOneBitTurnsMatchTheModel) {
+  const MATRIX matrices[] = {Rotation(4, 1, 60, -30),           Rotation(-4, 1, 5, 90),
+                             Rotation(0.3, 1.0004, 2, 1),       Rotation(-1.7, 0.9996, 40, 0),
+                             Matrix(1, 0, 3.5, 0.0625, 1, -20), Matrix(1, 0, -2, -0.125, 1, 230)};
+  ExpectOneBitTurnsMatchTheModel(
+      matrices, [](int x, int y, int) { return std::uint8_t((x / 3 + y / 5) % 7 < 3 || x % 11 == y % 13); },
+      1800, 900);
 }
 
 // Turns through the exact matrices of the whole image.

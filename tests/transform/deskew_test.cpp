@@ -309,6 +309,33 @@ TEST_F(DeskewTest, DeskewInTasksGivesTheBytesOfOneTask) {
   }
 }
 
+// A 1-bit page's grey working copy is the library's conversion of it: rows of a width that
+// leaves a part byte, over the tiles of both storages, in one task and in many.
+TEST_F(DeskewTest, TheGreyCopyOfABitPageIsItsConversion) {
+  const SmallPieces small_pieces;
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    PixelImage page(kImageBlackWhite1, 1203, 700, storage);
+    ASSERT_TRUE(page.created);
+    page.Fill([](int x, int y, int) { return std::uint8_t((x * 5 + y * 3) % 7 < 3 || x % 13 == y % 11); });
+    PixelImage converted(kImageGray8, 1203, 700, storage);
+    ASSERT_TRUE(converted.created);
+    RenderStateHandle rs(RIPCreateRS());
+    ASSERT_TRUE(RIPConvertImageToImage(rs.get(), &converted.image, 0, 0, &page.image, 0, 0, 1203, 700));
+    const std::vector<std::uint8_t> want = converted.Pixels();
+    for (const std::int32_t limit : {0, std::int32_t(MTGetCPUCount())}) {
+      ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+      PixelImage grey(kImageGray8, 1203, 700, storage);
+      ASSERT_TRUE(grey.created);
+      ASSERT_TRUE(CopyBitsToGrey(page.image, grey.image));
+      EXPECT_TRUE(grey.Pixels() == want) << "storage " << storage << " limit " << limit;
+    }
+    MTSetThreadLimit(-1, kThreadModeOversubscribe);
+    PixelImage narrow(kImageGray8, 1202, 700, storage);
+    EXPECT_FALSE(CopyBitsToGrey(page.image, narrow.image));
+    EXPECT_FALSE(CopyBitsToGrey(converted.image, converted.image));
+  }
+}
+
 TEST_F(DeskewTest, UnmeasurablePagesComeBackUnturnedAndBadInputFails) {
   const TextPage page = MakeTextPage(1200, 1500, 9);
   const std::vector<bool> dark = RenderTurned(page, 5);

@@ -6,10 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "core/handles.h"
 #include "rip/draw.h"
 #include "rip/mask.h"
 #include "rip/render_state.h"
+#include "rip/tasks.h"
 #include "rip/transform.h"
+#include "support/color_specs.h"
+#include "support/small_pieces.h"
+#include "transform/quad_distort.h"
 #include "transform/transform_fixture.h"
 
 namespace rip::test {
@@ -175,6 +180,55 @@ TEST_F(FourCornerTest, BadInputFails) {
   EXPECT_EQ(RIPRotateImageToImageWithClr(rs, &narrow.image, &source.image, 90000000, 0, nullptr), 0);
   EXPECT_TRUE(narrow.Pixels() == narrow_before);
   RIPDestroyRS(rs);
+}
+
+// The map paints the background on each row just before its cells first reach it. That must
+// give the bytes of a destination painted whole first, on maps whose rows climb, fall or stand
+// on end, that reach past the destination, plain and smooth, on one thread and in tasks. The
+// destination starts with other pixels, so that a row painted late or not at all shows.
+TEST_F(FourCornerTest, BackgroundPaintedAsTheMapGoesGivesTheBytesOfOnePaintedFirst) {
+  const SmallPieces small_pieces;
+  struct Kind {
+    IMAGETYPE type;
+    CLR_COLORSPEC background;
+  };
+  const Kind kinds[] = {{kImageRgb24, Spec(kColorModelRgb, 10, 200, 30)},
+                        {kImageGray8, Spec(kColorModelGray, 90)},
+                        {kImageCmyk32, Spec(kColorModelCmyk, 5, 60, 120, 250)}};
+  // Top-left, top-right, bottom-right, bottom-left.
+  const std::int32_t quads[][8] = {{60, 700, 380, 700, 430, 0, 0, 0},            // rows climb, level
+                                   {40, 760, 390, 700, 430, 0, 0, 55},           // rows climb, sloped
+                                   {430, 0, 0, 0, 60, 700, 380, 700},            // rows fall
+                                   {0, 20, 0, 700, 400, 690, 420, 0},            // rows stand on end
+                                   {-200, 900, 300, 650, 500, -300, -100, 40}};  // past every side
+  const RRECT rect{0, 299, 339, 0};
+  for (const Kind& kind : kinds) {
+    for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+      PixelImage source(kind.type, 340, 300, storage);
+      source.Fill([](int x, int y, int b) { return std::uint8_t(x * 7 + y * 3 + b * 50); });
+      RenderStateHandle rs(RIPCreateRS());
+      ASSERT_TRUE(rs);
+      RIPSetBackgroundClr(nullptr, rs.get(), &kind.background);
+      for (const bool smooth : {false, true}) {
+        for (const auto& points : quads) {
+          for (const std::int32_t limit : {0, std::int32_t(MTGetCPUCount())}) {
+            SCOPED_TRACE(::testing::Message() << "type " << kind.type << " storage " << storage << " smooth "
+                                              << smooth << " quad " << points[0] << " limit " << limit);
+            ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+            PixelImage first(kind.type, 460, 760, storage), later(kind.type, 460, 760, storage);
+            for (PixelImage* dst : {&first, &later})
+              dst->Fill([](int x, int y, int b) { return std::uint8_t(x + 5 * y + 11 * b + 1); });
+            ASSERT_EQ(RIPSolidRectangle(nullptr, &first.image, 0, 0, 460, 760, &kind.background), 1);
+            EXPECT_TRUE(QuadDistortImage(rs.get(), points, first.image, rect, source.image, smooth, nullptr));
+            EXPECT_TRUE(QuadDistortImage(rs.get(), points, later.image, rect, source.image, smooth,
+                                         &kind.background));
+            EXPECT_TRUE(first.Pixels() == later.Pixels());
+          }
+        }
+      }
+    }
+  }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ bool FringeRoadFits(const _tag_RS& rs, const _rimage& image);
 
 // Fills the ellipse of `outer` about `centre` (less the ellipse of `inner` when given) in
 // `color` with the render state's raster operation, within `part` (the figure's box cut to the
-// image's visible part). False when the colour cannot be made ready, memory runs out, a tile
-// cannot be had or the progress callback stops it.
+// image's visible part); a figure that paints millions of pixels is laid in runs of rows, one
+// task each, with the bytes of one task. False when the colour cannot be made ready, memory
+// runs out, a tile cannot be had or the progress callback stops it.
 bool FillSmoothFringe(_tag_RS& rs, _rimage& image, POINT centre, const EllipseAxes& outer,
                       const EllipseAxes* inner, const RRECT& part, const CLR_COLORSPEC& color);
 

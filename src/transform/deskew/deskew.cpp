@@ -52,9 +52,13 @@ _rimage* WorkingImage(_tag_RS& rs, _rimage& image, ImageHandle& made) {
   made.reset(RIPCreateImageEx2(colour ? kImageRgb24 : kImageGray8, image.width, image.height,
                                image.horizontal_resolution, image.vertical_resolution, kImageStorageTiled,
                                nullptr, 0, rs.color_info));
-  if (!made || !RIPConvertImageToImage(&rs, made.get(), 0, 0, &image, 0, 0, image.width, image.height)) {
-    return nullptr;
-  }
+  if (!made) return nullptr;
+  // A 1-bit page, the commonest scan, is widened without the general conversion's per-pixel work.
+  const bool copied =
+      image.type == kImageBlackWhite1
+          ? CopyBitsToGrey(image, *made)
+          : RIPConvertImageToImage(&rs, made.get(), 0, 0, &image, 0, 0, image.width, image.height) != 0;
+  if (!copied) return nullptr;
   return made.get();
 }
 

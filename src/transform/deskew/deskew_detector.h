@@ -146,6 +146,9 @@ bool MeasurePageSkew(_tag_RS& rs, _rimage& image, const CLR_COLORSPEC& low, cons
 // The working images of the measurement.
 // A grey copy of an RGB or grey image (RGB through the library's grey), or null.
 _rimage* MakeDeskewGrayImage(_rimage& image);
+// Copies a 1-bit page into a grey image of its size, 255 for a set pixel and 0 for a clear one
+// (the library's own conversion), in tasks; false for other types or sizes or a failed lock.
+bool CopyBitsToGrey(_rimage& bits, _rimage& grey);
 // The image reduced to at most 50 dots per inch by a smooth stretch, the image itself when it is
 // no finer, or null (a resolution below one dot per inch, no memory, a failed stretch).
 _rimage* ReduceImageTo50Dpi(_rimage& image);

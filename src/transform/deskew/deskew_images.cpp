@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/handles.h"
 #include "core/saturate.h"
 #include "core/tables.h"
+#include "core/task_split.h"
 #include "rip/blit.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
 #include "rip/rop.h"
+#include "rip/tasks.h"
 #include "tiles/tile_walk.h"
 #include "transform/deskew/deskew_detector.h"
 
@@ -56,6 +59,67 @@ _rimage* MakeDeskewGrayImage(_rimage& image) {
     }
   }
   return walk.Succeeded() ? grey.release() : nullptr;
+}
+
+namespace {
+
+// The eight grey bytes of each byte of 1-bit pixels, the top bit first: 255 for a set bit.
+constexpr std::array<std::uint64_t, 256> kGreyOfBits = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      if (byte & (0x80u >> k)) table[byte] |= std::uint64_t{0xFF} << (8 * k);
+    }
+  }
+  return table;
+}();
+
+// `count` grey pixels from the 1-bit row `bits`, whose first pixel is its first byte's top bit.
+void GreyRowOfBits(std::uint8_t* grey, const std::uint8_t* bits, std::int32_t count) {
+  std::int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    // The table holds the bytes in memory order on a little-endian processor.
+    const std::uint64_t eight = kGreyOfBits[bits[x / 8]];
+    std::memcpy(grey + x, &eight, 8);
+  }
+  for (; x < count; ++x) grey[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+}
+
+struct GreyCopy {
+  _rimage* bits;
+  _rimage* grey;
+};
+
+// Rows `piece` of the grey copy, read from the 1-bit page a tile of the copy at a time.
+bool GreyPieceOfBits(void* context, const RRECT& piece, _tag_RS&) {
+  const GreyCopy& copy = *static_cast<const GreyCopy*>(context);
+  std::vector<std::uint8_t> bits;
+  TileWalk walk(*copy.grey, piece, kLockWrite);
+  for (const TilePiece& part : walk) {
+    const std::size_t stride = (std::size_t(part.Width()) + 31) / 32 * 4;
+    bits.resize(stride * std::size_t(part.Height()));
+    if (!RIPGetImageData(copy.bits, part.rect.left, part.rect.bottom, part.Width(), part.Height(),
+                         bits.data()))
+      return false;
+    for (std::int32_t y = 0; y < part.Height(); ++y)
+      GreyRowOfBits(part.Row(part.rect.bottom + y), bits.data() + stride * std::size_t(y), part.Width());
+  }
+  return walk.Succeeded();
+}
+
+}  // namespace
+
+bool CopyBitsToGrey(_rimage& bits, _rimage& grey) {
+  if (bits.type != kImageBlackWhite1 || grey.type != kImageGray8 || bits.width != grey.width ||
+      bits.height != grey.height)
+    return false;
+  GreyCopy copy{&bits, &grey};
+  const RRECT whole = WholeImage(bits);
+  const std::int32_t status =
+      RunRowPieces(grey, whole, kLeastBytePiecePixels, nullptr, GreyPieceOfBits, &copy);
+  if (status != kTaskNoPool) return status == kTaskOk;
+  _tag_RS unused{};
+  return GreyPieceOfBits(&copy, whole, unused);
 }
 
 _rimage* ReduceImageTo50Dpi(_rimage& image) {

@@ -1,7 +1,7 @@
 // The anti-aliased ellipse and ring laid straight into the image against the same figure drawn
 // into a soft mask of its box and laid through it, on every image type and raster operation,
 // for sizes of both parities, rings thin and thick, figures cut by the image's edges and by a
-// clip rectangle.
+// clip rectangle; and large figures laid in tasks, tiled and in one block, against the same.
 #include "raster/shapes/ellipse_fringe.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,13 @@
 
 #include "core/handles.h"
 #include "core/rgb_spec.h"
+#include "core/task_split.h"
 #include "raster/shapes/ellipse_canvas.h"
 #include "raster/shapes/ellipse_smooth.h"
 #include "raster/shapes/shape_common.h"
 #include "rip/rop.h"
 #include "rip/shapes.h"
+#include "rip/tasks.h"
 #include "rop/kernel_types.h"
 #include "support/paint_fixture.h"
 #include "support/started_library.h"
@@ -121,6 +123,52 @@ TEST_F(EllipseFringe, LaysTheBytesOfTheSoftMaskOnEveryTypeAndCode) {
       }
     }
   }
+}
+
+// Figures large enough to be laid in several runs of rows, at sizes whose halves fall on and
+// between whole pixels, some reaching past the image's edges: every thread limit and both
+// storages give the bytes of the soft mask's road on the calling thread.
+TEST_F(EllipseFringe, LargeFiguresInTasksLayTheBytesOfOneTaskAndOfTheSoftMask) {
+  if (MTGetCPUCount() < 2) GTEST_SKIP() << "one processor: no split";
+  // Least pieces a sixteenth of their size, so that these figures make several.
+  struct SmallerPieces {
+    SmallerPieces() { testing::SetLeastPieceDivisor(16); }
+    ~SmallerPieces() { testing::SetLeastPieceDivisor(1); }
+  } small;
+  constexpr std::int32_t kSide = 700;
+  const Figure figures[] = {
+      {350, 350, 601, 601, 0, {}},    // odd: a radius of a whole pixel and a half
+      {350, 349, 600, 598, 0, {}},    // even: the extra column and row on the left and bottom
+      {351, 350, 599, 602, 0, {}},    // odd by even
+      {350, 350, 601, 600, 8, {}},    // a ring 8 wide
+      {349, 351, 600, 601, 7, {}},    // and 7 wide, even by odd
+      {350, 350, 681, 679, 200, {}},  // a thick ring, whose inner walk each piece cuts too
+      {60, 650, 900, 1001, 0, {}},    // past three edges, so that the pieces cut its rows unevenly
+  };
+  const IMAGETYPE types[] = {kImageRgb24, kImageGray16};
+  const CLR_COLORSPEC color = RgbSpec(40, 150, 230);
+  for (const IMAGETYPE type : types)
+    for (const Figure& f : figures) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " size " << f.w << "x" << f.h << " thickness "
+                                        << f.thickness << " centre " << f.cx << "," << f.cy);
+      const auto draw = [&](IMAGESTORAGE storage, std::int32_t limit, bool through_mask) {
+        EXPECT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
+        const CLR_COLORSPEC grey = RgbSpec(90, 20, 200);
+        Image image(RIPCreateImageEx(type, kSide, kSide, 0, 0, storage, &grey, 0));
+        EXPECT_TRUE(image);
+        if (!image) return std::vector<std::uint8_t>{};
+        Rs rs = State(kRopCopy, f);
+        const std::int32_t thickness = f.thickness ? f.thickness : f.w + f.h;
+        EXPECT_TRUE(through_mask ? ThroughSoftMask(*rs, *image, f, color)
+                                 : RIPEllipseThick(rs.get(), image.get(), f.w, f.h, &color, thickness) == 1);
+        return test::ReadAll(*image);
+      };
+      const std::vector<std::uint8_t> want = draw(kImageStorageOneBlock, 0, true);
+      for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock})
+        for (const std::int32_t limit : {0, 2, 3, -1})
+          EXPECT_EQ(draw(storage, limit, false), want) << "storage " << storage << " limit " << limit;
+    }
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
 }
 
 }  // namespace
