@@ -567,33 +567,16 @@ constexpr ByteRunTable MakeByteRunTable() {
   table.spread3 = &SpreadCoverage<3, kVector>;
   table.spread4 = &SpreadCoverage<4, kVector>;
   [&]<int... kCodes>(std::integer_sequence<int, kCodes...>) {
-    ((table.run[kCodes] =
-          [] {
-            using Op = typename ByteOpOf<kCodes>::type;
-            if constexpr (std::is_void_v<Op>)
-              return ByteRunFn{nullptr};
-            else
-              return ByteRunFn{&ByteRun<Op, kVector>};
-          }()),
-     ...);
-    ((table.pixels3[kCodes] =
-          [] {
-            using Op = typename ByteOpOf<kCodes>::type;
-            if constexpr (std::is_void_v<Op>)
-              return PixelRunFn{nullptr};
-            else
-              return PixelRunFn{&CoveredPixels<Op, 3>};
-          }()),
-     ...);
-    ((table.pixels4[kCodes] =
-          [] {
-            using Op = typename ByteOpOf<kCodes>::type;
-            if constexpr (std::is_void_v<Op>)
-              return PixelRunFn{nullptr};
-            else
-              return PixelRunFn{&CoveredPixels<Op, 4>};
-          }()),
-     ...);
+    (
+        [&] {
+          using Op = typename ByteOpOf<kCodes>::type;
+          if constexpr (!std::is_void_v<Op>) {
+            table.run[kCodes] = &ByteRun<Op, kVector>;
+            table.pixels3[kCodes] = &CoveredPixels<Op, 3>;
+            table.pixels4[kCodes] = &CoveredPixels<Op, 4>;
+          }
+        }(),
+        ...);
   }
   (std::make_integer_sequence<int, kByteRunCount>{});
   return table;
