@@ -183,7 +183,9 @@ bool AcquireBlockMemory(WTileManager& manager, TILEBLOCK& block, bool read_swap)
       return false;
     }
   } else if (read_swap && !(block.flags & kBlockSolid)) {
-    // A block that never held pixels reads as zeros, never as another block's old memory.
+    // A block that never held pixels reads as zeros, never as another block's old memory. Its
+    // gate is held and it is on no list, so nobody reaches the memory while the lock is left.
+    LeftLock unlocked(manager);
     std::memset(slot->memory, 0, manager.tile_bytes);
   }
   return true;

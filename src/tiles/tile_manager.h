@@ -191,7 +191,8 @@ std::uint32_t TypeTileBytes(const TILEBLOCK& block);
 void PutBlockOnLru(WTileManager& manager, TILEBLOCK& block);
 void RemoveFromLru(WTileManager& manager, TILEBLOCK& block);
 // Gives the block memory (evicting when the budget is spent); with `read_swap` its disk copy
-// is read in, and without one a block that holds nothing gets zeroed memory.
+// is read in, and without one a block that holds nothing gets zeroed memory. With `read_swap`
+// the manager's lock is left for the read or the zeros, the block's gate held.
 bool AcquireBlockMemory(WTileManager& manager, TILEBLOCK& block, bool read_swap);
 void FreeBlockMemory(WTileManager& manager, TILEBLOCK& block);
 void FreeDiskCopy(WTileManager& manager, TILEBLOCK& block);

@@ -60,16 +60,24 @@ void TrimUnchangedEnds(LineBuffers& line, const std::uint8_t* fill, std::int32_t
   line.count = hi - lo;
 }
 
-// The lines of a band. Columns go sixteen at a time, as their turns in lanes take them. Each
-// tile under a band of rows is locked once for all its rows, and a lock in a tile store takes
-// the store's one lock, which the tasks contend for: rows go in bands as tall as the new
-// image's tiles (or an even share of them) while their buffers stay within a few megabytes.
+// The lines of a band. Each tile under a band is locked once for all its lines, and a lock in a
+// tile store takes the store's one lock, which the tasks contend for: bands are as wide as the
+// new image's tiles (or an even share of them) while their buffers stay within a few megabytes.
+// Columns go in multiples of sixteen, as their turns in lanes take them, and never across an
+// edge between tiles.
 std::int64_t LinesInBand(const ShearCall& c) {
-  if (!c.horizontal) return kColumnBand;
   constexpr std::int64_t kBandBytes = std::int64_t{2} << 20;
   const std::int64_t line_bytes = (c.length + c.wide + 3) * (c.layout.PixelBytes() + 1) * 2;
   const std::int64_t fits = std::clamp<std::int64_t>(kBandBytes / line_bytes, kColumnBand, kMostRowBand);
-  const std::int64_t tile = c.made.memory_type == kMemoryTiled ? c.made.tile_height : kMostRowBand;
+  const bool tiled = c.made.memory_type == kMemoryTiled;
+  if (!c.horizontal) {
+    const std::int64_t tile = tiled ? c.made.tile_width : kMostRowBand;
+    if (tile % kColumnBand != 0) return kColumnBand;
+    std::int64_t band = std::min(tile, fits) / kColumnBand * kColumnBand;
+    while (tile % band != 0) band -= kColumnBand;
+    return band;
+  }
+  const std::int64_t tile = tiled ? c.made.tile_height : kMostRowBand;
   if (tile > kMostRowBand) return fits;
   return std::max<std::int64_t>(1, tile / ((tile + fits - 1) / fits));
 }

@@ -120,6 +120,64 @@ std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
   return kAffine2Ok;
 }
 
+// The columns' runs into the part `area` of one tile, its columns those of lines
+// [area.left - j0, area.right - j0]. False when the tile could not be locked.
+bool WriteColumnsInTile(std::vector<LineBuffers>& lines, const std::uint8_t* LineBuffers::*field,
+                        _rimage& image, const RRECT& area, std::int32_t j0, std::int64_t b) {
+  TileWalk walk(image, area, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    const std::uint8_t* from[kMostRowBand];
+    std::int64_t starts[kMostRowBand], ends[kMostRowBand];
+    const std::int32_t columns = piece.Width();
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
+      from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
+    }
+    // The rows that every column's run covers go without a test a pixel.
+    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                 all_to = std::numeric_limits<std::int64_t>::max();
+    for (std::int32_t c = 0; c < columns; ++c)
+      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
+    WithPixelBytes(b, [&](auto bytes) {
+      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+        if (b == 1 && columns >= kColumnBand && row >= all_from && row + 15 < all_to &&
+            row + 15 <= piece.rect.top) {
+          // Byte pixels sixteen columns by sixteen rows at a time, each block of the columns'
+          // runs turned into sixteen rows; the columns past the last block a pixel at a time.
+          std::int32_t c0 = 0;
+          for (; c0 + kColumnBand <= columns; c0 += std::int32_t(kColumnBand)) {
+            const std::uint8_t* columns_at[16];
+            std::uint8_t* rows[16];
+            for (int k = 0; k < 16; ++k) {
+              columns_at[k] = from[c0 + k] + (row - starts[c0 + k]);
+              rows[k] = piece.Row(row + k) + c0;
+            }
+            TurnBytes16(columns_at, rows);
+          }
+          for (std::int32_t r = row; r < row + 16; ++r) {
+            std::uint8_t* to = piece.Row(r);
+            for (std::int32_t c = c0; c < columns; ++c) to[c] = from[c][r - starts[c]];
+          }
+          row += 15;
+          continue;
+        }
+        std::uint8_t* to = piece.Row(row);
+        if (row >= all_from && row < all_to) {
+          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          continue;
+        }
+        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
+          if (row >= starts[c] && row < ends[c]) {
+            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          }
+        }
+      }
+    });
+  }
+  return walk.Succeeded();
+}
+
 }  // namespace
 
 std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std::int32_t first,
@@ -153,30 +211,46 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
       }
       continue;
     }
-    std::uint8_t* into[kColumnBand];
+    std::uint8_t* into[kMostRowBand];
     for (std::int32_t column = piece.rect.left; column <= piece.rect.right; ++column) {
       into[column - piece.rect.left] = (lines[std::size_t(column - x)].*field).data() + first * b;
     }
+    // Columns [from, to) of the piece, its rows from `row` up, a pixel at a time.
+    const auto plain = [&](std::int32_t from, std::int32_t to, std::int32_t row) {
+      if (color && b == 1) {
+        // A one-colour tile of byte pixels: a stretch of each column's line.
+        for (std::int32_t c = from; c < to && row <= piece.rect.top; ++c)
+          std::memset(into[c] + (row - y), pixel[0], std::size_t(piece.rect.top - row + 1));
+        return;
+      }
+      WithPixelBytes(b, [&](auto bytes) {
+        const std::int64_t step = color ? 0 : std::int64_t(bytes);
+        for (; row <= piece.rect.top; ++row) {
+          const std::uint8_t* at = color ? pixel : piece.Row(row) + from * bytes;
+          const std::int64_t offset = (row - y) * bytes;
+          for (std::int32_t c = from; c < to; ++c, at += step)
+            std::memcpy(into[c] + offset, at, std::size_t(bytes));
+        }
+      });
+    };
     const std::int32_t columns = piece.Width();
-    std::int32_t row = piece.rect.bottom;
-    if (b == 1 && columns == kColumnBand && !color) {
-      // Byte pixels of a whole band, sixteen rows at a time turned into the sixteen columns.
-      for (; row + 15 <= piece.rect.top; row += 16) {
-        const std::uint8_t* rows[16];
-        std::uint8_t* columns_at[16];
-        for (int k = 0; k < 16; ++k) rows[k] = piece.Row(row + k), columns_at[k] = into[k] + (row - y);
-        TurnBytes16(rows, columns_at);
+    std::int32_t done = 0;
+    if (b == 1 && !color) {
+      // Byte pixels sixteen columns by sixteen rows at a time, each block turned into the
+      // sixteen columns' lines.
+      for (; done + kColumnBand <= columns; done += std::int32_t(kColumnBand)) {
+        std::int32_t row = piece.rect.bottom;
+        for (; row + 15 <= piece.rect.top; row += 16) {
+          const std::uint8_t* rows[16];
+          std::uint8_t* columns_at[16];
+          for (int k = 0; k < 16; ++k)
+            rows[k] = piece.Row(row + k) + done, columns_at[k] = into[done + k] + (row - y);
+          TurnBytes16(rows, columns_at);
+        }
+        plain(done, done + std::int32_t(kColumnBand), row);
       }
     }
-    WithPixelBytes(b, [&](auto bytes) {
-      const std::int64_t step = color ? 0 : std::int64_t(bytes);
-      for (; row <= piece.rect.top; ++row) {
-        const std::uint8_t* from = color ? pixel : piece.Row(row);
-        const std::int64_t at = (row - y) * bytes;
-        for (std::int32_t c = 0; c < columns; ++c, from += step)
-          std::memcpy(into[c] + at, from, std::size_t(bytes));
-      }
-    });
+    plain(done, columns, piece.rect.bottom);
   }
   if (!walk.Succeeded()) return kAffine2LockFailed;
   return status;
@@ -206,50 +280,25 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
              std::int32_t(std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min()))};
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   if (!Intersect(band, whole)) return kAffine2Ok;
-  TileWalk walk(image, band, kLockReadWrite);
-  for (const TilePiece& piece : walk) {
-    const std::uint8_t* from[kColumnBand];
-    std::int64_t starts[kColumnBand], ends[kColumnBand];
-    const std::int32_t columns = piece.Width();
-    for (std::int32_t c = 0; c < columns; ++c) {
-      const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
-      from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
-    }
-    // The rows that every column's run covers go without a test a pixel.
-    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
-                 all_to = std::numeric_limits<std::int64_t>::max();
-    for (std::int32_t c = 0; c < columns; ++c)
-      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
-    WithPixelBytes(b, [&](auto bytes) {
-      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
-        std::uint8_t* to = piece.Row(row);
-        if (b == 1 && columns == kColumnBand && row >= all_from && row + 15 < all_to &&
-            row + 15 <= piece.rect.top) {
-          // Byte pixels of a whole band, sixteen columns at a time turned into sixteen rows.
-          const std::uint8_t* columns_at[16];
-          std::uint8_t* rows[16];
-          for (int k = 0; k < 16; ++k) {
-            columns_at[k] = from[k] + (row - starts[k]);
-            rows[k] = piece.Row(row + k);
-          }
-          TurnBytes16(columns_at, rows);
-          row += 15;
-          continue;
-        }
-        if (row >= all_from && row < all_to) {
-          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
-            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
-          continue;
-        }
-        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
-          if (row >= starts[c] && row < ends[c]) {
-            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
-          }
-        }
+  // The band, a tile at a time; a tile that no column's run reaches is left as it is.
+  const std::int32_t tile_width = image.tile_width > 0 ? image.tile_width : image.width;
+  const std::int32_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
+  for (std::int32_t left = band.left; left <= band.right;) {
+    const std::int32_t right = std::min(band.right, (left / tile_width + 1) * tile_width - 1);
+    for (std::int32_t bottom = band.bottom; bottom <= band.top;) {
+      const std::int32_t top = std::min(band.top, (bottom / tile_height + 1) * tile_height - 1);
+      bool reached = false;
+      for (std::int32_t column = left; column <= right && !reached; ++column) {
+        const LineBuffers& line = lines[std::size_t(column - j0)];
+        reached = line.count > 0 && line.start <= top && line.start + line.count > bottom;
       }
-    });
+      if (reached && !WriteColumnsInTile(lines, field, image, RRECT{left, top, right, bottom}, j0, b))
+        return kAffine2LockFailed;
+      bottom = top + 1;
+    }
+    left = right + 1;
   }
-  return walk.Succeeded() ? kAffine2Ok : kAffine2LockFailed;
+  return kAffine2Ok;
 }
 
 }  // namespace shear

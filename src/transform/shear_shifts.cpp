@@ -12,6 +12,7 @@
 #include "core/row_progress.h"
 #include "rip/tasks.h"
 #include "tiles/tile_walk.h"
+#include "transform/affine_kernels.h"
 #include "transform/line_pieces.h"
 
 namespace rip::shear {
@@ -62,9 +63,18 @@ void SetOpaqueRows(std::uint8_t* to, std::int64_t pitch, std::int64_t n, std::in
 
 constexpr std::int32_t kShiftBandRows = 32;
 
-// Where a run of the new image reads: from pixel (x0, y0) up, through `cursor`.
+// The rows of the new image written at a time. A tiled image's bands are as tall as its tiles,
+// so that each of its tiles is locked once a pass: every lock in a tile store takes the store's
+// one lock, which the tasks contend for.
+std::int32_t ShiftBandRows(const _rimage& made) {
+  return made.memory_type == kMemoryTiled && made.tile_height > 0 ? made.tile_height : kShiftBandRows;
+}
+
+// Where a run of the new image reads: from pixel (x0, y0) up, through `cursor`. A run of rows
+// mostly crosses one edge between source tiles, and the next run crosses it too, so the cursor
+// keeps both tiles.
 struct SourceRun {
-  PixelCursor& cursor;
+  TileCursorPair& cursor;
   std::int32_t x0, y0;
 };
 
@@ -97,8 +107,8 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
   _rimage& image = coverage ? c.coverage : c.made;
   const std::int64_t b = coverage ? 1 : c.layout.PixelBytes();
   const std::int64_t length = c.length;
-  PixelCursor source(c.source, kLockRead);
-  std::optional<PixelCursor> alpha;
+  TileCursorPair source(c.source, kLockRead);
+  std::optional<TileCursorPair> alpha;
   if (coverage && c.source_alpha) alpha.emplace(*c.source_alpha, kLockRead);
   // The alpha image's place among the new image's columns and the source's rows.
   const std::int32_t shift = c.region.left - c.alpha_rect.left;
@@ -147,9 +157,10 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
 std::int32_t ShiftedRows(const ColumnShifts& shifts, std::int64_t first, std::int64_t last,
                          const _tag_RS* rs) {
   RowProgress progress(rs, std::uint32_t(last - first + 1));
-  for (std::int64_t band = first; band <= last; band += kShiftBandRows) {
+  const std::int32_t band_rows = ShiftBandRows(shifts.call.made);
+  for (std::int64_t band = first; band <= last; band += band_rows) {
     const auto bottom = std::int32_t(band),
-               top = std::int32_t(std::min<std::int64_t>(last, band + kShiftBandRows - 1));
+               top = std::int32_t(std::min<std::int64_t>(last, band + band_rows - 1));
     std::int32_t code = WriteShiftedRows(shifts, bottom, top, false);
     if (code == kAffine2Ok) code = WriteShiftedRows(shifts, bottom, top, true);
     if (code != kAffine2Ok) return code;

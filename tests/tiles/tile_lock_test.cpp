@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "tiles/tile_fixture.h"
 #include "tiles/tile_manager.h"
@@ -184,6 +185,70 @@ TEST_F(TileLockTest, LockNeedingMemoryFailsWhenEveryBlockIsLocked) {
   for (int c = 0; c < locked; ++c) RIPUnlockTile(&image.Tile(c, 0));
   EXPECT_EQ(RIPLockTile(&image.Tile(15, 0)), 1u);
   RIPUnlockTile(&image.Tile(15, 0));
+}
+
+// Threads that first write the tiles of a new image, of one colour or of zeros: each gives its
+// tile's block the colour or the zeros with the store's lock left, and nobody may see it half
+// done. Every thread writes the lower half of the tiles given to it and reads a neighbour's tile
+// meanwhile, whose upper half must hold the start whatever its writer has done. The image ends
+// as the model says, with one thread or many.
+TEST_F(TileLockTest, ThreadsTakingFreshTilesAtOnceGiveTheBytesOfOne) {
+  ManagerOptions options;
+  options.memory_percent = 1;
+  ASSERT_TRUE(Start(options));
+  constexpr int kColumns = 8, kRows = 6, kTiles = kColumns * kRows;
+  constexpr std::uint32_t kHalf = 256 * 128;
+  const CLR_COLORSPEC grey = Spec(kColorModelGray, 77);
+  for (const CLR_COLORSPEC* start : {&grey, static_cast<const CLR_COLORSPEC*>(nullptr)}) {
+    const std::uint8_t upper = start ? 77 : 0;
+    std::vector<std::uint8_t> one;
+    for (const int threads : {1, 8}) {
+      TestImage image(kImageGray8, 256 * kColumns, 256 * kRows);
+      ASSERT_TRUE(CreateImageTiles(image.image, kStorageTiled, start, 0));
+      const auto tile = [&](int i) -> TILE& { return image.Tile(i % kColumns, i / kColumns); };
+      std::atomic<int> faults{0};
+      std::vector<std::thread> running;
+      for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+          for (int i = t; i < kTiles; i += threads) {
+            TILE& mine = tile(i);
+            TILE& other = tile((i + 1) % kTiles);
+            if (RIPLockTile(&mine) != 1 || RIPLockTileForRead(&other) != 1) {
+              ++faults;
+              continue;
+            }
+            for (std::uint32_t k = kHalf; k < 2 * kHalf; ++k) {
+              if (mine.data[k] != upper || other.data[k] != upper) {
+                ++faults;
+                break;
+              }
+            }
+            for (std::uint32_t k = 0; k < kHalf; ++k) mine.data[k] = PatternByte(std::uint64_t(i), k);
+            RIPUnlockTile(&other);
+            RIPUnlockTile(&mine);
+          }
+        });
+      }
+      for (std::thread& thread : running) thread.join();
+      EXPECT_EQ(faults.load(), 0) << threads;
+      std::vector<std::uint8_t> bytes;
+      std::uint32_t wrong = 0;
+      for (int i = 0; i < kTiles; ++i) {
+        ASSERT_EQ(RIPLockTileForRead(&tile(i)), 1u);
+        const std::uint8_t* data = tile(i).data;
+        for (std::uint32_t k = 0; k < 2 * kHalf; ++k)
+          wrong += data[k] != (k < kHalf ? PatternByte(std::uint64_t(i), k) : upper);
+        bytes.insert(bytes.end(), data, data + 2 * kHalf);
+        RIPUnlockTile(&tile(i));
+      }
+      EXPECT_EQ(wrong, 0u) << threads;
+      if (threads == 1) {
+        one = std::move(bytes);
+      } else {
+        EXPECT_TRUE(bytes == one);
+      }
+    }
+  }
 }
 
 // The host's side of images whose tiles it makes on demand: tile columns at even x are

@@ -168,6 +168,31 @@ TEST_F(ShearTest, WholePixelAndTwoTapShifts) {
   }
 }
 
+// A steep two-tap vertical shear: line j lands at floor(290.5 j), 20 pixels long (21 when it
+// splits), so many of the new image's tile rows lie between two lines. Those tiles keep their
+// one colour, in the new image and in its coverage, and every tile a line reaches holds pixels.
+TEST_F(ShearTest, SteepVerticalShearLeavesTheTilesNoLineReachesOneColour) {
+  PixelImage source(kImageGray8, 100, 20, kStorageTiled);
+  source.Fill([](int x, int y, int) { return std::uint8_t(x + 3 * y); });
+  ImageHandle out;
+  ASSERT_EQ(ShearImage(nullptr, &source.image, 290.5, false, out, 1, nullptr), kAffine2Ok);
+  ASSERT_EQ(out->memory_type, kMemoryTiled);
+  ASSERT_EQ(out->tile_columns, 1);
+  int between = 0;
+  for (std::int32_t r = 0; r < out->tile_rows; ++r) {
+    const std::int64_t bottom = std::int64_t(r) * out->tile_height, top = bottom + out->tile_height - 1;
+    bool reached = false;
+    for (std::int64_t j = 0; j < 100; ++j) {
+      const std::int64_t start = std::int64_t(std::floor(double(j) * 290.5)), end = start + 20 + (j % 2);
+      reached = reached || (start <= top && end > bottom);
+    }
+    between += reached ? 0 : 1;
+    for (_rimage* image : {out.get(), RIPGetAlpha(out.get())})
+      EXPECT_EQ(RIPGetTileColor(&image->tiles[r][0]) != nullptr, !reached) << r;
+  }
+  EXPECT_GT(between, 5);
+}
+
 // Whole-pixel shears of images that cross tile borders, with solid tiles in a tiled source and
 // in one block, against a model: line j moves by floor(j k + s0), where s0 keeps every line at
 // or above 0; what no line reaches keeps the new image's fill and is transparent.
