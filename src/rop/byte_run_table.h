@@ -24,9 +24,18 @@ inline constexpr int kByteRunCount = 42;
 // Each of `pixels` coverage bytes repeated over the 3 (or 4) bytes of its pixel.
 using SpreadFn = void (*)(std::uint8_t* out, const std::uint8_t* coverage, std::size_t pixels);
 
+// A short run of packed pixels under one coverage byte each, without spreading the coverage or
+// repeating the colour into buffers first: d[k] = op(d[k], s[k]) weighed by cov[i] over the
+// bytes of pixel i, s moving on `source_step` bytes a pixel (0: one colour for the whole run).
+// s may alias d, pixel for pixel.
+using PixelRunFn = void (*)(std::uint8_t* d, const std::uint8_t* s, std::size_t source_step,
+                            const std::uint8_t* cov, std::size_t pixels);
+
 // Indexed by the code (or one of the ids above); null where it is not a per-byte operation.
 struct ByteRunTable {
   ByteRunFn run[kByteRunCount];
+  PixelRunFn pixels3[kByteRunCount];  // on 3-byte pixels
+  PixelRunFn pixels4[kByteRunCount];  // on 4-byte pixels
   SpreadFn spread3;
   SpreadFn spread4;
 };

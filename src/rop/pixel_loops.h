@@ -20,6 +20,9 @@ namespace rip {
 // Pixels handled per step where a coverage row is spread over channels or a colour is
 // repeated into a source row: small enough for the stack, long enough for the lanes.
 inline constexpr std::uint32_t kChunkPixels = 64;
+// Covered runs shorter than the spread's sixteen-pixel lanes go pixel by pixel on single values
+// rather than through the spread coverage and the byte runs (see CoveredPixels).
+inline constexpr std::uint32_t kShortRunPixels = 16;
 
 // A run of `count` (at most kChunkPixels) copies of a pixel of kChannels bytes.
 template <int kChannels>
@@ -48,6 +51,10 @@ struct Packed {
     if constexpr (kChannels == 1) {
       run(dst, src, coverage, count);
     } else {
+      if (count < kShortRunPixels) {
+        (kChannels == 3 ? runs.pixels3 : runs.pixels4)[kId](dst, src, kChannels, coverage, count);
+        return;
+      }
       const SpreadFn spread_coverage = kChannels == 3 ? runs.spread3 : runs.spread4;
       std::uint8_t spread[kChunkPixels * kChannels];
       while (count > 0) {
@@ -73,6 +80,13 @@ struct Packed {
                       const std::uint8_t* coverage) {
     if (count == 0) return;
     const ByteRunTable& runs = *args.byte_runs;
+    if constexpr (kChannels > 1) {
+      if (coverage && count < kShortRunPixels) {
+        (kChannels == 3 ? runs.pixels3 : runs.pixels4)[kId](dst, args.color.components.bytes, 0, coverage,
+                                                            count);
+        return;
+      }
+    }
     const ByteRunFn run = runs.run[kId];
     const SpreadFn spread_coverage = kChannels == 3 ? runs.spread3 : runs.spread4;
     std::uint8_t colour[kChunkPixels * kChannels];

@@ -203,6 +203,52 @@ TEST_F(VectorPaths, CoverageSpreadOfEachProcessorPathMatchesTheSingleValueSpread
     }
 }
 
+// The short covered runs go pixel by pixel with the colour or the source pixels as they stand;
+// they must give the bytes of the single-value run over the spread coverage and the repeated
+// colour, on every path, for every operation, both widths, one colour and a source row (also
+// in place), at every length to a chunk and two offsets each.
+TEST_F(VectorPaths, PixelRunsOfEachProcessorPathMatchTheRunOverSpreadCoverage) {
+  std::vector<SimdLevel> levels{SimdLevel::kPlain, SimdLevel::kSse2};
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::kAvx2);
+  const ByteRunTable& plain = ByteRunsFor(SimdLevel::kPlain);
+  std::mt19937 rng(13);
+  for (SimdLevel level : levels) {
+    const ByteRunTable& table = ByteRunsFor(level);
+    for (int id = 0; id < kByteRunCount; ++id) {
+      if (!plain.run[id]) {
+        EXPECT_EQ(table.pixels3[id], nullptr);
+        EXPECT_EQ(table.pixels4[id], nullptr);
+        continue;
+      }
+      for (int channels : {3, 4}) {
+        const PixelRunFn pixel_run = channels == 3 ? table.pixels3[id] : table.pixels4[id];
+        ASSERT_NE(pixel_run, nullptr);
+        for (std::size_t pixels = 0; pixels <= 64; ++pixels) {
+          const std::size_t n = pixels * channels;
+          const std::vector<std::uint8_t> d = RandomBytes(rng, n + 2 * kGuard), s = RandomBytes(rng, n + 8),
+                                          c = RandomBytes(rng, pixels + 8);
+          std::vector<std::uint8_t> spread(n + 1);
+          for (std::size_t offset : {pixels % 8, (pixels * 5 + 3) % 8}) {
+            const std::uint8_t* cov = c.data() + offset;
+            (channels == 3 ? plain.spread3 : plain.spread4)(spread.data(), cov, pixels);
+            for (int source : {0, 1, 2}) {  // one colour, a source row, the row in place
+              std::vector<std::uint8_t> want = d, got = d;
+              std::vector<std::uint8_t> colour(n + 1);
+              for (std::size_t i = 0; i < n; ++i) colour[i] = s[offset + (source == 0 ? i % channels : i)];
+              std::uint8_t* dw = want.data() + kGuard;
+              std::uint8_t* dg = got.data() + kGuard;
+              plain.run[id](dw, source == 2 ? dw : colour.data(), spread.data(), n);
+              pixel_run(dg, source == 2 ? dg : s.data() + offset, source == 0 ? 0 : channels, cov, pixels);
+              ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " id " << id << " channels "
+                                   << channels << " pixels " << pixels << " source " << source;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The settings file's switches of the old vector paths turn ours off too.
 class MachineWithSettings final : public CpuProbe {
  public:

@@ -547,21 +547,36 @@ void SpreadCoverage(std::uint8_t* out, const std::uint8_t* coverage, std::size_t
   }
 }
 
+// A short covered run of pixels, one pixel at a time on single values. Spreading the coverage
+// and repeating the colour into buffers only to read them back as lanes costs more than the
+// work itself on a run of a few pixels, and the lanes' loads then span several of the small
+// stores just made, which the processor cannot forward; the fringes of anti-aliased figures
+// are mostly such runs. The bytes are those of the single-value run over the spread buffers.
+template <class Op, int kChannels>
+void CoveredPixels(std::uint8_t* d, const std::uint8_t* s, std::size_t source_step, const std::uint8_t* cov,
+                   std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, d += kChannels, s += source_step) {
+    const int c = cov[i];
+    for (int k = 0; k < kChannels; ++k) d[k] = static_cast<std::uint8_t>(CoverOf<Op>(d[k], s[k], c));
+  }
+}
+
 template <bool kVector>
 constexpr ByteRunTable MakeByteRunTable() {
   ByteRunTable table{};
   table.spread3 = &SpreadCoverage<3, kVector>;
   table.spread4 = &SpreadCoverage<4, kVector>;
   [&]<int... kCodes>(std::integer_sequence<int, kCodes...>) {
-    ((table.run[kCodes] =
-          [] {
-            using Op = typename ByteOpOf<kCodes>::type;
-            if constexpr (std::is_void_v<Op>)
-              return ByteRunFn{nullptr};
-            else
-              return ByteRunFn{&ByteRun<Op, kVector>};
-          }()),
-     ...);
+    (
+        [&] {
+          using Op = typename ByteOpOf<kCodes>::type;
+          if constexpr (!std::is_void_v<Op>) {
+            table.run[kCodes] = &ByteRun<Op, kVector>;
+            table.pixels3[kCodes] = &CoveredPixels<Op, 3>;
+            table.pixels4[kCodes] = &CoveredPixels<Op, 4>;
+          }
+        }(),
+        ...);
   }
   (std::make_integer_sequence<int, kByteRunCount>{});
   return table;
