@@ -59,28 +59,49 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
+// Sets the bits a placed box's code gives on its lower row, at `lower`, and on the row above
+// when it is tall.
+template <bool kShared>
+void SetPlaced(std::uint8_t* lower, std::int32_t c, std::uint32_t bytes_per_row) {
+  std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * bytes_per_row;
+  for (std::uint8_t* row : {lower, upper}) {
+    OrByte(row, std::uint8_t(c >> 16), kShared);
+    OrByte(row + 1, std::uint8_t(c >> 8), kShared);
+  }
+}
+
 // Sets the bits of the white pixels of `v` whose boxes the lanes placed in `tile`, and passes
 // those whose boxes lie in no destination pixel, from the lowest bit of `v` up: the bit of
 // column `top` - k is bit k, and its box's code and offset are code[top - k] and at[top - k].
 // Answers `v` from the first pixel left to the caller on, or 0. In a function of its own, so
 // that its counters stay in registers: the caller's escape to its lambdas.
+//
+// Boxes of neighbouring pixels mostly share their two bytes; set plainly, the codes of such a
+// run are gathered in a register and the bytes set once, since each store of two bytes that
+// half overlaps the one before waits for it to reach the cache.
 template <bool kShared>
 std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at,
                             std::int32_t top, std::uint64_t v) {
+  std::uint8_t* pending = nullptr;  // the place of the gathered codes
+  std::int32_t gathered = 0;
   for (; v != 0; v &= v - 1) {
     const std::int32_t i = top - std::countr_zero(v), c = code[i];
     if (c == 0) continue;
-    if (c < kBitPlaced) return v;
+    if (c < kBitPlaced) break;
     // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the first
     // one's, set on its lower and upper rows (the same row twice when it has one).
     std::uint8_t* const lower = tile->data + at[i];
-    std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * tile->bytes_per_row;
-    for (std::uint8_t* row : {lower, upper}) {
-      OrByte(row, std::uint8_t(c >> 16), kShared);
-      OrByte(row + 1, std::uint8_t(c >> 8), kShared);
+    if (kShared) {
+      SetPlaced<true>(lower, c, tile->bytes_per_row);
+    } else if (lower == pending && ((c ^ gathered) & kBitTall) == 0) {
+      gathered |= c;
+    } else {
+      if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
+      pending = lower, gathered = c;
     }
   }
-  return 0;
+  if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
+  return v;
 }
 
 // The lines of the source rectangle's pixel boundaries in the destination, in quarter pixels:
