@@ -354,11 +354,7 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
 // cross), whose rows stand on end or slope across many tasks, and one larger than its
 // destination on every side, each against one task.
 TEST_F(TransformTasksTest, OneBitFormInTasksGivesTheBytesOfOneTaskOnEveryShape) {
-  struct Shape {
-    const char* name;
-    std::int32_t points[8];
-  };
-  const Shape shapes[] = {
+  const Quad shapes[] = {
       {"dented", {0, 900, 400, 900, 400, 0, 300, 700}},
       {"crossed", {0, 900, 400, 900, 0, 0, 400, 0}},
       {"on end", {50, 0, 50, 459, 1450, 459, 1450, 0}},
@@ -369,7 +365,7 @@ TEST_F(TransformTasksTest, OneBitFormInTasksGivesTheBytesOfOneTaskOnEveryShape) 
     Kept keep;
     PixelImage& source = Source(keep, kImageBlackWhite1, 460, 1400, storage, false);
     const RRECT rect{0, 1399, 459, 0};
-    for (const Shape& shape : shapes) {
+    for (const Quad& shape : shapes) {
       SCOPED_TRACE(::testing::Message() << shape.name << " storage " << storage);
       ExpectEveryLimitGivesOneTasksBytes(
           [&](_tag_RS& rs) {
