@@ -171,9 +171,11 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
       }
     }
     for (std::int32_t i = 0; i < n; ++i) TrimUnchangedEnds(buffers[std::size_t(i)], c.fill, b);
-    code = WriteLines(buffers, n, &LineBuffers::out_pixels, c.made, std::int32_t(j0), c.horizontal);
+    static constexpr std::uint8_t kClear[1] = {0};
+    code = WriteLines(buffers, n, &LineBuffers::out_pixels, c.fill, c.made, std::int32_t(j0), c.horizontal);
     if (code == kAffine2Ok)
-      code = WriteLines(buffers, n, &LineBuffers::out_alpha, c.coverage, std::int32_t(j0), c.horizontal);
+      code =
+          WriteLines(buffers, n, &LineBuffers::out_alpha, kClear, c.coverage, std::int32_t(j0), c.horizontal);
     if (code != kAffine2Ok) return code;
     for (std::int32_t i = 0; i < n; ++i) {
       if (!progress.Advance()) return kAffine2Aborted;
