@@ -1,11 +1,10 @@
 // Questions put to soft masks: one pixel, the bounding box, a mask of the pixels at or above a
 // threshold, and whether two soft masks overlap.
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <cstring>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/door.h"
 #include "core/handles.h"
 #include "mask/rle_encode.h"
@@ -30,33 +29,6 @@ std::int32_t IsSoftMaskPixelOn(_rimage* image, std::int32_t x, std::int32_t y, s
       color ? color->components.bytes[0]
             : tile->data[std::int64_t(y - tile->rect.bottom) * tile->bytes_per_row + (x - tile->rect.left)];
   return lock.Unlock() && threshold < value ? 1 : 0;
-}
-
-// The first nonzero byte of row[0, n), or n.
-std::int32_t FirstNonzero(const std::uint8_t* row, std::int32_t n) {
-  static_assert(std::endian::native == std::endian::little);
-  std::int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + i, 8);
-    if (word) return i + std::countr_zero(word) / 8;
-  }
-  for (; i < n; ++i)
-    if (row[i]) return i;
-  return n;
-}
-
-// The last nonzero byte of row[0, n), or -1.
-std::int32_t LastNonzero(const std::uint8_t* row, std::int32_t n) {
-  std::int32_t i = n;
-  for (; i >= 8; i -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + i - 8, 8);
-    if (word) return i - 1 - std::countl_zero(word) / 8;
-  }
-  for (; i > 0; --i)
-    if (row[i - 1]) return i - 1;
-  return -1;
 }
 
 // The box of the nonzero pixels found so far; empty while left > right.
@@ -89,13 +61,14 @@ void AddTilePiece(FoundBox& found, TILE& tile, const RRECT& piece) {
         tile.data + std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row + (piece.left - tile.rect.left);
     const std::int32_t width = piece.right - piece.left + 1;
     if (y < found.box.bottom || y > found.box.top) {
-      const std::int32_t first = FirstNonzero(row, width);
-      if (first < width) found.Add(piece.left + first, piece.left + LastNonzero(row, width), y, y);
+      const auto first = std::int32_t(FirstByteNot(row, 0, width));
+      if (first < width)
+        found.Add(piece.left + first, piece.left + std::int32_t(LastByteNot(row, 0, width)), y, y);
       continue;
     }
     const std::int32_t after = std::max(0, found.box.right + 1 - piece.left);
     if (after < width) {
-      const std::int32_t last = LastNonzero(row + after, width - after);
+      const auto last = std::int32_t(LastByteNot(row + after, 0, width - after));
       if (last >= 0) found.Add(piece.left + after + last, piece.left + after + last, y, y);
     }
   }
