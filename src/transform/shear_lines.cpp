@@ -158,11 +158,15 @@ bool WriteColumnsInTile(std::vector<LineBuffers>& lines, const std::uint8_t* Lin
       const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
       from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
     }
-    // The rows that every column's run covers go without a test a pixel.
+    // The rows that every column's run covers go without a test a pixel, and so do the rows
+    // that none reaches, all fill.
     std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
                  all_to = std::numeric_limits<std::int64_t>::max();
-    for (std::int32_t c = 0; c < columns; ++c)
+    std::int64_t any_from = all_to, any_to = all_from;
+    for (std::int32_t c = 0; c < columns; ++c) {
       all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
+      if (starts[c] < ends[c]) any_from = std::min(any_from, starts[c]), any_to = std::max(any_to, ends[c]);
+    }
     WithPixelBytes(b, [&](auto bytes) {
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         if (b == 1 && columns >= kColumnBand && row >= all_from && row + 15 < all_to &&
@@ -187,6 +191,10 @@ bool WriteColumnsInTile(std::vector<LineBuffers>& lines, const std::uint8_t* Lin
           continue;
         }
         std::uint8_t* to = piece.Row(row);
+        if (row < any_from || row >= any_to) {
+          FillPixels(to, fill, columns, bytes);
+          continue;
+        }
         if (row >= all_from && row < all_to) {
           for (std::int32_t c = 0; c < columns; ++c, to += bytes)
             std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
