@@ -158,54 +158,50 @@ bool WriteColumnsInTile(std::vector<LineBuffers>& lines, const std::uint8_t* Lin
       const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
       from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
     }
-    // The rows that every column's run covers go without a test a pixel, and so do the rows
-    // that none reaches, all fill.
-    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
-                 all_to = std::numeric_limits<std::int64_t>::max();
-    std::int64_t any_from = all_to, any_to = all_from;
-    for (std::int32_t c = 0; c < columns; ++c) {
-      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
-      if (starts[c] < ends[c]) any_from = std::min(any_from, starts[c]), any_to = std::max(any_to, ends[c]);
-    }
-    WithPixelBytes(b, [&](auto bytes) {
-      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
-        if (b == 1 && columns >= kColumnBand && row >= all_from && row + 15 < all_to &&
-            row + 15 <= piece.rect.top) {
-          // Byte pixels sixteen columns by sixteen rows at a time, each block of the columns'
-          // runs turned into sixteen rows; the columns past the last block a pixel at a time.
-          std::int32_t c0 = 0;
-          for (; c0 + kColumnBand <= columns; c0 += std::int32_t(kColumnBand)) {
+    // Byte pixels go sixteen columns at a time, other pixels all columns at once. The rows that
+    // every column of a group covers go without a test a pixel, byte pixels turned sixteen rows
+    // at a time, and the rows that none reaches take the fill in one stretch.
+    const std::int32_t group = b == 1 ? std::int32_t(kColumnBand) : columns;
+    for (std::int32_t g0 = 0; g0 < columns; g0 += group) {
+      const std::int32_t g1 = std::min(columns, g0 + group);
+      std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                   all_to = std::numeric_limits<std::int64_t>::max();
+      std::int64_t any_from = all_to, any_to = all_from;
+      for (std::int32_t c = g0; c < g1; ++c) {
+        all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
+        if (starts[c] < ends[c]) any_from = std::min(any_from, starts[c]), any_to = std::max(any_to, ends[c]);
+      }
+      WithPixelBytes(b, [&](auto bytes) {
+        for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+          if (b == 1 && g1 - g0 == kColumnBand && row >= all_from && row + 15 < all_to &&
+              row + 15 <= piece.rect.top) {
             const std::uint8_t* columns_at[16];
             std::uint8_t* rows[16];
             for (int k = 0; k < 16; ++k) {
-              columns_at[k] = from[c0 + k] + (row - starts[c0 + k]);
-              rows[k] = piece.Row(row + k) + c0;
+              columns_at[k] = from[g0 + k] + (row - starts[g0 + k]);
+              rows[k] = piece.Row(row + k) + g0;
             }
             TurnBytes16(columns_at, rows);
+            row += 15;
+            continue;
           }
-          for (std::int32_t r = row; r < row + 16; ++r) {
-            std::uint8_t* to = piece.Row(r);
-            for (std::int32_t c = c0; c < columns; ++c) to[c] = from[c][r - starts[c]];
+          std::uint8_t* to = piece.Row(row) + g0 * bytes;
+          if (row < any_from || row >= any_to) {
+            FillPixels(to, fill, g1 - g0, bytes);
+            continue;
           }
-          row += 15;
-          continue;
+          if (row >= all_from && row < all_to) {
+            for (std::int32_t c = g0; c < g1; ++c, to += bytes)
+              std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+            continue;
+          }
+          for (std::int32_t c = g0; c < g1; ++c, to += bytes) {
+            const bool reached = row >= starts[c] && row < ends[c];
+            std::memcpy(to, reached ? from[c] + (row - starts[c]) * bytes : fill, std::size_t(bytes));
+          }
         }
-        std::uint8_t* to = piece.Row(row);
-        if (row < any_from || row >= any_to) {
-          FillPixels(to, fill, columns, bytes);
-          continue;
-        }
-        if (row >= all_from && row < all_to) {
-          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
-            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
-          continue;
-        }
-        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
-          const bool reached = row >= starts[c] && row < ends[c];
-          std::memcpy(to, reached ? from[c] + (row - starts[c]) * bytes : fill, std::size_t(bytes));
-        }
-      }
-    });
+      });
+    }
   }
   return walk.Succeeded();
 }
