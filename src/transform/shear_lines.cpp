@@ -76,7 +76,10 @@ std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
                        std::int32_t j0) {
   const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
   const std::int64_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
-  const std::int64_t tile_width = image.tile_width > 0 ? image.tile_width : image.width;
+  // A single block holds the fill from its making: only a tiled image's stretches go out to
+  // the edges of their tiles.
+  const bool tiled = image.memory_type == kMemoryTiled && image.tile_width > 0;
+  const std::int64_t tile_width = tiled ? image.tile_width : 1;
   for (std::int32_t i = 0; i < n;) {
     // Lines [i, next) lie in one tile row.
     const std::int64_t tile_row = (std::int64_t(j0) + i) / tile_height;
@@ -309,13 +312,16 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   if (!Intersect(band, whole)) return kAffine2Ok;
   // The band, a tile at a time; a tile that no column's run reaches is left as it is. A tile
-  // that is reached is written over all its rows, the fill where the runs miss.
+  // that is reached is written over all its rows, the fill where the runs miss; a single block
+  // holds the fill from its making and takes the band's rows alone.
+  const bool tiled = image.memory_type == kMemoryTiled;
   const std::int32_t tile_width = image.tile_width > 0 ? image.tile_width : image.width;
   const std::int32_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
   for (std::int32_t left = band.left; left <= band.right;) {
     const std::int32_t right = std::min(band.right, (left / tile_width + 1) * tile_width - 1);
-    for (std::int32_t bottom = band.bottom / tile_height * tile_height; bottom <= band.top;) {
-      const std::int32_t top = std::min(image.height - 1, bottom + tile_height - 1);
+    for (std::int32_t bottom = tiled ? band.bottom / tile_height * tile_height : band.bottom;
+         bottom <= band.top;) {
+      const std::int32_t top = std::min(tiled ? image.height - 1 : band.top, bottom + tile_height - 1);
       bool reached = false;
       for (std::int32_t column = left; column <= right && !reached; ++column) {
         const LineBuffers& line = lines[std::size_t(column - j0)];

@@ -121,8 +121,10 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
   TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockWrite);
   for (const TilePiece& piece : walk) {
     const std::int64_t pitch = piece.tile->bytes_per_row;
-    // Columns [x0, x1] of rows [y0, y1] of the piece take the fill.
+    // Columns [x0, x1] of rows [y0, y1] of the piece take the fill, which a single block holds
+    // from its making.
     const auto fill_box = [&](std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+      if (image.memory_type != kMemoryTiled) return;
       for (std::int64_t y = y0; y <= y1 && x0 <= x1; ++y)
         FillPixels(piece.At(std::int32_t(x0), std::int32_t(y)), fill, x1 - x0 + 1, b);
     };
