@@ -37,8 +37,10 @@ float Correct(float t, float l0, float l1) {
   return std::clamp((1.0f / m - l0) / (l1 - l0), 0.0f, 1.0f);
 }
 
+// The corners are whole numbers: the differences are exact in double precision, and so are
+// their squares and sum up to 2^53.
 float Length(float x0, float y0, float x1, float y1) {
-  const auto dx = std::int64_t(x1 - x0), dy = std::int64_t(y1 - y0);
+  const double dx = double(x1) - x0, dy = double(y1) - y0;
   return std::sqrt(float(dx * dx + dy * dy));
 }
 
@@ -87,11 +89,13 @@ void ModelPlain(const std::int32_t (&points)[8], const std::vector<std::uint8_t>
   Map map{{}, 0, 0, sw, sh};
   // The corner pixels' outer corners: those receiving the source's right side one further
   // across, those receiving its top one further up, in the quadrilateral's own directions.
-  const int across = points[2] + points[4] >= points[0] + points[6] ? 1 : -1;
-  const int up = points[1] + points[3] >= points[5] + points[7] ? 1 : -1;
+  std::int64_t p[8];
+  std::copy_n(points, 8, p);
+  const std::int64_t across = p[2] + p[4] >= p[0] + p[6] ? 1 : -1;
+  const std::int64_t up = p[1] + p[3] >= p[5] + p[7] ? 1 : -1;
   const bool right[4] = {false, true, true, false}, top[4] = {true, true, false, false};
   for (int k = 0; k < 4; ++k)
-    map.p[k] = {float(points[2 * k] + (right[k] ? across : 0)), float(points[2 * k + 1] + (top[k] ? up : 0))};
+    map.p[k] = {float(p[2 * k] + (right[k] ? across : 0)), float(p[2 * k + 1] + (top[k] ? up : 0))};
   for (int y = 0; y < sh; ++y) {
     const Line lower = map.Row(y), upper = map.Row(y + 1);
     for (int x = 0; x < sw; ++x) {
