@@ -423,9 +423,11 @@ class BilinearRow {
     n = StepsWithin(py, a_.dy, lo_y, hi_y, n);
     const std::uint8_t* const base = tile.data;
     const std::int64_t row_bytes = tile.bytes_per_row;
+    // The steps in locals too: the stores through `out` could otherwise alias the row's arguments.
+    const std::int64_t dx = a_.dx, dy = a_.dy;
     std::int64_t tx = px - std::int64_t(tile.rect.left) * kAffineUnit,
                  ty = py - std::int64_t(tile.rect.bottom) * kAffineUnit;
-    for (std::int64_t k = 0; k < n; ++k, tx += a_.dx, ty += a_.dy, out += Layout::kBytes) {
+    for (std::int64_t k = 0; k < n; ++k, tx += dx, ty += dy, out += Layout::kBytes) {
       const std::uint8_t* p00 =
           base + (ty >> kAffineFractionBits) * row_bytes + (tx >> kAffineFractionBits) * Layout::kBytes;
       if constexpr (Layout::kByteLanes) {

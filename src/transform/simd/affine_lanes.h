@@ -33,11 +33,12 @@ inline __m128i LoadPixelPair(const std::uint8_t* from) {
     std::memcpy(&bits, from, 4);
     return _mm_cvtsi32_si128(std::int32_t(bits));
   } else if constexpr (kBytes == 3) {
+    // The last two bytes go straight into the third 16-bit lane.
     std::uint32_t low;
     std::uint16_t high;
     std::memcpy(&low, from, 4);
     std::memcpy(&high, from + 4, 2);
-    return _mm_cvtsi64_si128(std::int64_t(low | std::uint64_t{high} << 32));
+    return _mm_insert_epi16(_mm_cvtsi32_si128(std::int32_t(low)), high, 2);
   } else {
     std::uint64_t bits;
     std::memcpy(&bits, from, 8);
