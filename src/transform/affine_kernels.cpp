@@ -431,7 +431,12 @@ class BilinearRow {
       const std::uint8_t* p00 =
           base + (ty >> kAffineFractionBits) * row_bytes + (tx >> kAffineFractionBits) * Layout::kBytes;
       if constexpr (Layout::kByteLanes) {
-        BilinearBytesLane<Layout::kBytes>(p00, row_bytes, Fraction(tx), Fraction(ty), out);
+        // Every column but the run's last is followed by one the run writes next.
+        if (k + 1 < n) {
+          BilinearBytesLane<Layout::kBytes, true>(p00, row_bytes, Fraction(tx), Fraction(ty), out);
+        } else {
+          BilinearBytesLane<Layout::kBytes>(p00, row_bytes, Fraction(tx), Fraction(ty), out);
+        }
       } else {
         std::int32_t values[4] = {};
         Interior(p00, std::uint32_t(row_bytes), Fraction(tx), Fraction(ty), values);
