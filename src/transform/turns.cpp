@@ -110,8 +110,8 @@ using PixelWord =
 
 // A block of a quarter turn: `columns` x `rows` destination pixels from `to` (rows `to_row`
 // bytes apart) out of the source pixels from `from`, where the source moves `column_step`
-// bytes a destination column (a source row up or down) and `row_step` a destination row (a
-// pixel along the source row, forwards or backwards). Each destination column is a piece of
+// bytes a destination column (a source row up or down) and a pixel along its row each
+// destination row, forwards or, when `backwards`, back. Each destination column is a piece of
 // one source row, so the pieces are fetched whole into a small buffer, one source row after
 // another, and the destination rows are written from it: every cache line of the source and of
 // the destination is then touched in one go, never once per pixel, however the two images'
