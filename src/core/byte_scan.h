@@ -1,4 +1,4 @@
-// The first and the last byte of a run that differs from one value, read eight bytes at a time.
+// The first and the last byte of a run that differs from one value, read words at a time.
 #pragma once
 
 #include <bit>
@@ -10,10 +10,16 @@ namespace rip {
 // The lowest address is the low byte of a word read from memory.
 static_assert(std::endian::native == std::endian::little);
 
-// The first i in [0, n) where bytes[i] != value, or n.
+// The first i in [0, n) where bytes[i] != value, or n: 32 bytes a step over long runs of the
+// value, then a word at a time.
 inline std::int64_t FirstByteNot(const std::uint8_t* bytes, std::uint8_t value, std::int64_t n) {
   const std::uint64_t spread = 0x0101010101010101ull * value;
   std::int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t v[4];
+    std::memcpy(v, bytes + i, sizeof v);
+    if (((v[0] ^ spread) | (v[1] ^ spread) | (v[2] ^ spread) | (v[3] ^ spread)) != 0) break;
+  }
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, 8);
