@@ -319,5 +319,69 @@ TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
   }
 }
 
+// Walls and holes laid on the tile grid of a picture three tiles wide and three high: nested
+// holes, holes of one pixel on each side of tile corners, a hole whose only way out is a
+// diagonal step, low areas that reach the edge only along a tile edge or through the last
+// column or the top row, each read and written a tile (or the one block) at a time.
+TEST_F(SoftFilterTest, HoleRemovalOverTileEdgesMatchesTheModelTiledAndInOneBlock) {
+  constexpr std::int32_t kW = 700, kH = 600;  // the last word of a row only partly used
+  Picture picture(kW, kH, 40);
+  const auto box = [&](std::int32_t left, std::int32_t bottom, std::int32_t right, std::int32_t top,
+                       std::uint8_t v) {
+    for (std::int32_t y = bottom; y <= top; ++y)
+      for (std::int32_t x = left; x <= right; ++x) picture.at(x, y) = v;
+  };
+  // Rings within rings about the tile corner (256, 256): wall, hole, island, hole, wall, hole.
+  box(200, 200, 320, 320, 250);
+  box(210, 210, 310, 310, 10);
+  box(230, 230, 290, 290, 128);
+  box(240, 240, 280, 280, 0);
+  box(250, 250, 270, 270, 200);
+  box(255, 255, 256, 256, 127);
+  // One-pixel holes at the tile corner (512, 512) and beside the edge of tile row 256.
+  box(500, 500, 524, 524, 255);
+  for (const auto& [x, y] : {std::pair{511, 511}, {512, 512}, {511, 512}, {512, 511}}) {
+    if ((x + y) % 2 == 0) picture.at(x, y) = 0;
+  }
+  box(600, 250, 620, 262, 180);
+  picture.at(610, 255) = 3, picture.at(610, 256) = 3;
+  // A walled area whose only way out is a diagonal of low pixels to the wall's corner, which
+  // touch one another only at their corners.
+  box(400, 60, 440, 100, 220);
+  box(405, 65, 435, 95, 1);
+  for (std::int32_t i = 1; i <= 5; ++i) picture.at(435 + i, 95 + i) = 2;
+  // A low channel along tile row 256 out to the left edge from a walled area, and walled areas
+  // open only to the last column and to the top row.
+  box(0, 255, 150, 257, 200);
+  box(0, 256, 140, 256, 5);
+  box(600, 400, kW - 1, 460, 200);
+  box(610, 410, kW - 1, 450, 6);
+  box(100, 500, 180, kH - 1, 200);
+  box(110, 510, 170, kH - 1, 7);
+  const Picture want = ModelHoleRemoval(picture, 128);
+  // The model itself: each nested hole filled, the areas open to the edge cleared.
+  ASSERT_EQ(want.at(215, 215), 255);
+  ASSERT_EQ(want.at(245, 245), 255);
+  ASSERT_EQ(want.at(255, 255), 255);
+  ASSERT_EQ(want.at(512, 512), 255);
+  ASSERT_EQ(want.at(420, 80), 255);
+  ASSERT_EQ(want.at(439, 99), 255);
+  ASSERT_EQ(want.at(440, 100), 0);
+  ASSERT_EQ(want.at(100, 256), 0);
+  ASSERT_EQ(want.at(650, 430), 0);
+  ASSERT_EQ(want.at(140, 550), 0);
+  ASSERT_EQ(want.at(5, 5), 0);
+  for (const IMAGETYPE type : {kImageSoftMask8, kImageGray8}) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", storage " << storage);
+      ImageHandle soft(RIPCreateImageEx(type, kW, kH, 0, 0, storage, nullptr, 0));
+      ASSERT_TRUE(soft);
+      WriteAll(*soft, picture.v);
+      ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
+      ASSERT_TRUE(SamePicture(Read(*soft), want));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test
