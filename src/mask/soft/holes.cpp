@@ -109,6 +109,14 @@ void FloodFromTheEdge(BitPlane& open, std::int32_t width, std::int32_t height) {
   while (!stack.empty()) {
     const Span span = stack.back();
     stack.pop_back();
+    // The runs this span takes are followed next, into the rows two away: their words are asked
+    // of memory now, as the plane seldom stays in the cache after the pass that marked it.
+    for (const std::int32_t y : {span.y - 2, span.y + 2}) {
+      if (y >= 0 && y < height) {
+        __builtin_prefetch(open.Row(y) + (span.left >> 6));
+        __builtin_prefetch(open.Row(y) + (span.right >> 6));
+      }
+    }
     for (const std::int32_t y : {span.y - 1, span.y + 1}) {
       if (y >= 0 && y < height) TakeRuns(open, width, y, span.left, span.right, stack);
     }
