@@ -21,17 +21,23 @@
 namespace rip {
 namespace {
 
-// One bit a pixel, rows bottom first, each row in whole words of 64 (pixel x is bit x % 64 of
-// word x / 64), so that runs of pixels are found and cleared a word at a time. The words start
-// undefined, until the marking pass writes every one.
+// One bit a pixel of an area of the image, rows bottom first, each row in whole words of 64
+// (pixel x is bit x % 64 of word x / 64, in the image's columns), so that runs of pixels are
+// found and cleared a word at a time. The words start undefined, until the marking pass writes
+// every one that holds a pixel of the area (the bits beside the area clear); the words left of
+// the area's first are never read.
 class BitPlane {
  public:
-  BitPlane(std::int32_t width, std::int32_t height)
-      : words_((std::int64_t(width) + 63) / 64), bits_(new std::uint64_t[std::size_t(words_ * height)]) {}
-  std::uint64_t* Row(std::int32_t y) { return &bits_[std::size_t(words_ * y)]; }
-  const std::uint64_t* Row(std::int32_t y) const { return &bits_[std::size_t(words_ * y)]; }
+  explicit BitPlane(const RRECT& area)
+      : area_(area),
+        words_(area.right / 64 + 1),
+        bits_(new std::uint64_t[std::size_t(words_ * (std::int64_t(area.top) - area.bottom + 1))]) {}
+  const RRECT& Area() const { return area_; }
+  std::uint64_t* Row(std::int32_t y) { return &bits_[std::size_t(words_ * (y - area_.bottom))]; }
+  const std::uint64_t* Row(std::int32_t y) const { return &bits_[std::size_t(words_ * (y - area_.bottom))]; }
 
  private:
+  RRECT area_;
   std::int64_t words_;
   std::unique_ptr<std::uint64_t[]> bits_;
 };
@@ -41,19 +47,19 @@ constexpr std::uint64_t Bits(int from, int to) {
   return (~std::uint64_t{0} >> (63 - to)) & (~std::uint64_t{0} << from);
 }
 
-// The first and last pixel of the run of set bits through pixel x of `row`, at most `width`.
-std::int32_t RunStart(const std::uint64_t* row, std::int32_t x) {
+// The first and last pixel of the run of set bits through pixel x of `row`, within pixels
+// left..right.
+std::int32_t RunStart(const std::uint64_t* row, std::int32_t x, std::int32_t left) {
   std::int32_t word = x >> 6;
   std::uint64_t gaps = ~row[word] & Bits(0, x & 63);
-  while (gaps == 0 && word > 0) gaps = ~row[--word];
-  return gaps == 0 ? 0 : word * 64 + (63 - std::countl_zero(gaps)) + 1;
+  while (gaps == 0 && word > left >> 6) gaps = ~row[--word];
+  return gaps == 0 ? left : std::max(word * 64 + (63 - std::countl_zero(gaps)) + 1, left);
 }
-std::int32_t RunEnd(const std::uint64_t* row, std::int32_t x, std::int32_t width) {
-  const std::int32_t last_word = (width - 1) >> 6;
+std::int32_t RunEnd(const std::uint64_t* row, std::int32_t x, std::int32_t right) {
   std::int32_t word = x >> 6;
   std::uint64_t gaps = ~row[word] & Bits(x & 63, 63);
-  while (gaps == 0 && word < last_word) gaps = ~row[++word];
-  return gaps == 0 ? width - 1 : std::min(word * 64 + std::countr_zero(gaps) - 1, width - 1);
+  while (gaps == 0 && word < right >> 6) gaps = ~row[++word];
+  return gaps == 0 ? right : std::min(word * 64 + std::countr_zero(gaps) - 1, right);
 }
 
 void ClearRun(std::uint64_t* row, std::int32_t left, std::int32_t right) {
@@ -83,28 +89,29 @@ std::int32_t NextSetBit(const std::uint64_t* row, std::int32_t x, std::int32_t r
 
 // Clears every run of set bits of row y that meets pixels left..right, whole (to wherever it
 // ends outside them), and pushes it to be followed.
-void TakeRuns(BitPlane& open, std::int32_t width, std::int32_t y, std::int32_t left, std::int32_t right,
+void TakeRuns(BitPlane& open, std::int32_t y, std::int32_t left, std::int32_t right,
               std::vector<Span>& stack) {
   std::uint64_t* row = open.Row(y);
   for (std::int32_t x = NextSetBit(row, left, right); x >= 0;) {
-    const Span span{y, RunStart(row, x), RunEnd(row, x, width)};
+    const Span span{y, RunStart(row, x, open.Area().left), RunEnd(row, x, open.Area().right)};
     ClearRun(row, span.left, span.right);
     stack.push_back(span);
     x = span.right + 1 <= right ? NextSetBit(row, span.right + 1, right) : -1;
   }
 }
 
-// Clears in `open` every pixel 4-connected through open pixels to the image's edge (low areas
-// that touch only at a corner stay apart, as with the flood fill's default), a run at a time:
-// each run is cleared when it is found, so that it is followed once, and following it takes
-// the runs that meet it in the rows below and above.
-void FloodFromTheEdge(BitPlane& open, std::int32_t width, std::int32_t height) {
+// Clears in `open` every pixel 4-connected through open pixels to the edge of its area (low
+// areas that touch only at a corner stay apart, as with the flood fill's default), a run at a
+// time: each run is cleared when it is found, so that it is followed once, and following it
+// takes the runs that meet it in the rows below and above.
+void FloodFromTheEdge(BitPlane& open) {
+  const RRECT& area = open.Area();
   std::vector<Span> stack;
-  TakeRuns(open, width, 0, 0, width - 1, stack);
-  if (height > 1) TakeRuns(open, width, height - 1, 0, width - 1, stack);
-  for (std::int32_t y = 1; y < height - 1; ++y) {
-    TakeRuns(open, width, y, 0, 0, stack);
-    TakeRuns(open, width, y, width - 1, width - 1, stack);
+  TakeRuns(open, area.bottom, area.left, area.right, stack);
+  if (area.top > area.bottom) TakeRuns(open, area.top, area.left, area.right, stack);
+  for (std::int32_t y = area.bottom + 1; y < area.top; ++y) {
+    TakeRuns(open, y, area.left, area.left, stack);
+    TakeRuns(open, y, area.right, area.right, stack);
   }
   while (!stack.empty()) {
     const Span span = stack.back();
@@ -112,13 +119,13 @@ void FloodFromTheEdge(BitPlane& open, std::int32_t width, std::int32_t height) {
     // The runs this span takes are followed next, into the rows two away: their words are asked
     // of memory now, as the plane seldom stays in the cache after the pass that marked it.
     for (const std::int32_t y : {span.y - 2, span.y + 2}) {
-      if (y >= 0 && y < height) {
+      if (y >= area.bottom && y <= area.top) {
         __builtin_prefetch(open.Row(y) + (span.left >> 6));
         __builtin_prefetch(open.Row(y) + (span.right >> 6));
       }
     }
     for (const std::int32_t y : {span.y - 1, span.y + 1}) {
-      if (y >= 0 && y < height) TakeRuns(open, width, y, span.left, span.right, stack);
+      if (y >= area.bottom && y <= area.top) TakeRuns(open, y, span.left, span.right, stack);
     }
   }
 }
@@ -134,39 +141,51 @@ std::uint64_t LowWord(const std::uint8_t* line, std::int32_t count, std::uint8_t
 }
 
 // The tiles of byte masks are whole words wide, so that the pieces of a walk start on a word
-// of the plane and fill their words alone.
+// of the plane, but for those at the area's left edge, and fill their words alone.
 static_assert(FindImageType(kImageSoftMask8)->tile_width % 64 == 0 &&
               FindImageType(kImageGray8)->tile_width % 64 == 0);
 
-// The words of the `count` pixels of `line` from pixel x (on a word): a bit set where a pixel is
-// below the threshold, the bits past the last pixel clear.
+// The words of the `count` pixels of `line` from pixel x: a bit set where a pixel is below the
+// threshold, the bits before pixel x and past the last pixel clear.
 void MarkLowPixels(const std::uint8_t* line, std::int32_t x, std::int32_t count, std::uint8_t threshold,
                    std::uint64_t* row) {
   std::uint64_t* word = row + (x >> 6);
-  for (std::int32_t i = 0; i < count; i += 64)
-    *word++ = LowWord(line + i, std::min(64, count - i), threshold);
+  std::int32_t i = 0;
+  if (const int skip = x & 63; skip != 0) {
+    i = std::min(64 - skip, count);
+    *word++ = LowWord(line, i, threshold) << skip;
+  }
+  for (; i < count; i += 64) *word++ = LowWord(line + i, std::min(64, count - i), threshold);
 }
 
-// The answer over `count` pixels of `line`, line[0] being pixel x (on a word): 0 where a pixel
-// is below the threshold and the flood reached it (its bit in `open` cleared), 255 elsewhere.
+// The answer over `count` (at most 64) pixels of `line`, whose bits in `open` are those of
+// `kept`, the first the lowest: 0 where a pixel is below the threshold and the flood reached
+// it (its bit cleared), 255 elsewhere.
+void SettleWord(std::uint8_t* line, std::int32_t count, std::uint8_t threshold, std::uint64_t kept) {
+  std::int32_t k = 0;
+  // Holes are rare: most words keep no low pixel, and need no lanes made from their bits.
+  if (kept == 0) {
+    for (; k + 16 <= count; k += 16)
+      StoreBytes(line + k, Bytes16(LoadBytes(line + k) >= (Bytes16{} + threshold)));
+  } else {
+    for (; k + 16 <= count; k += 16) {
+      const Bytes16 high = Bytes16(LoadBytes(line + k) >= (Bytes16{} + threshold));
+      StoreBytes(line + k, high | LanesOfBits(unsigned(kept >> k)));
+    }
+  }
+  for (; k < count; ++k) line[k] = line[k] >= threshold || ((kept >> k) & 1) ? 255 : 0;
+}
+
+// The answer over `count` pixels of `line`, line[0] being pixel x.
 void SettleLine(std::uint8_t* line, std::int32_t x, std::int32_t count, std::uint8_t threshold,
                 const std::uint64_t* open) {
-  for (std::int32_t i = 0; i < count; i += 64) {
-    const std::int32_t n = std::min(64, count - i);
-    const std::uint64_t kept = open[(x + i) >> 6];
-    std::uint8_t* at = line + i;
-    std::int32_t k = 0;
-    // Holes are rare: most words keep no low pixel, and need no lanes made from their bits.
-    if (kept == 0) {
-      for (; k + 16 <= n; k += 16) StoreBytes(at + k, Bytes16(LoadBytes(at + k) >= (Bytes16{} + threshold)));
-    } else {
-      for (; k + 16 <= n; k += 16) {
-        const Bytes16 high = Bytes16(LoadBytes(at + k) >= (Bytes16{} + threshold));
-        StoreBytes(at + k, high | LanesOfBits(unsigned(kept >> k)));
-      }
-    }
-    for (; k < n; ++k) at[k] = at[k] >= threshold || ((kept >> k) & 1) ? 255 : 0;
+  const std::uint64_t* word = open + (x >> 6);
+  std::int32_t i = 0;
+  if (const int skip = x & 63; skip != 0) {
+    i = std::min(64 - skip, count);
+    SettleWord(line, i, threshold, *word++ >> skip);
   }
+  for (; i < count; i += 64) SettleWord(line + i, std::min(64, count - i), threshold, *word++);
 }
 
 // One pass over runs of tile rows: `open` and the soft mask, and what each row does.
@@ -202,23 +221,27 @@ bool PassPiece(void* context, const RRECT& rows, _tag_RS& rs) {
   return PassRows(*static_cast<const Pass*>(context), rows, &rs);
 }
 
-// The pass over the whole image, in runs of tile rows as the pool lends threads; tasks never
+// The pass over the plane's area, in runs of tile rows as the pool lends threads; tasks never
 // share a row of `open`.
 bool RunPass(_tag_RS* rs, const Pass& pass) {
-  const RRECT whole = WholeImageRect(pass.soft_mask);
+  const RRECT& area = pass.open.Area();
   Pass context = pass;
   const std::int32_t status =
-      RunRowPieces(pass.soft_mask, whole, kLeastBytePiecePixels, rs, PassPiece, &context);
-  return status == kTaskNoPool ? PassRows(pass, whole, rs) : status == kTaskOk;
+      RunRowPieces(pass.soft_mask, area, kLeastBytePiecePixels, rs, PassPiece, &context);
+  return status == kTaskNoPool ? PassRows(pass, area, rs) : status == kTaskOk;
 }
 
+// Within the clip rectangle, whose edges then stand for the image's: what lies outside it is
+// neither read nor written, as though it were a low area that reaches the image's edge.
 bool RemoveHoles(_tag_RS* rs, _rimage& soft_mask, std::uint8_t threshold) {
-  BitPlane open(soft_mask.width, soft_mask.height);
+  RRECT area;
+  if (!IntersectRect(WholeImageRect(soft_mask), soft_mask.clip_rect, area)) return true;
+  BitPlane open(area);
   // Marking takes half the progress, the flood none, writing the answer the other half.
   ScopedProgress scope(rs, 1, 2);
   if (!RunPass(rs, Pass{soft_mask, open, threshold, false})) return false;
   scope.Finish();
-  FloodFromTheEdge(open, soft_mask.width, soft_mask.height);
+  FloodFromTheEdge(open);
   return RunPass(rs, Pass{soft_mask, open, threshold, true});
 }
 

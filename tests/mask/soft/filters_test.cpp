@@ -319,13 +319,12 @@ TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
   }
 }
 
-// Walls and holes laid on the tile grid of a picture three tiles wide and three high: nested
-// holes, holes of one pixel on each side of tile corners, a hole whose only way out is a
-// diagonal step, low areas that reach the edge only along a tile edge or through the last
-// column or the top row, each read and written a tile (or the one block) at a time.
-TEST_F(SoftFilterTest, HoleRemovalOverTileEdgesMatchesTheModelTiledAndInOneBlock) {
-  constexpr std::int32_t kW = 700, kH = 600;  // the last word of a row only partly used
-  Picture picture(kW, kH, 40);
+// Walls and holes laid on the tile grid of a picture three tiles wide and three high (the
+// last word of a row only partly used): nested holes, holes of one pixel on each side of tile
+// corners, a hole whose only way out is a diagonal step, low areas that reach the edge only
+// along a tile edge or through the last column or the top row.
+Picture WallsAndHoles() {
+  Picture picture(700, 600, 40);
   const auto box = [&](std::int32_t left, std::int32_t bottom, std::int32_t right, std::int32_t top,
                        std::uint8_t v) {
     for (std::int32_t y = bottom; y <= top; ++y)
@@ -340,9 +339,7 @@ TEST_F(SoftFilterTest, HoleRemovalOverTileEdgesMatchesTheModelTiledAndInOneBlock
   box(255, 255, 256, 256, 127);
   // One-pixel holes at the tile corner (512, 512) and beside the edge of tile row 256.
   box(500, 500, 524, 524, 255);
-  for (const auto& [x, y] : {std::pair{511, 511}, {512, 512}, {511, 512}, {512, 511}}) {
-    if ((x + y) % 2 == 0) picture.at(x, y) = 0;
-  }
+  picture.at(511, 511) = 0, picture.at(512, 512) = 0;
   box(600, 250, 620, 262, 180);
   picture.at(610, 255) = 3, picture.at(610, 256) = 3;
   // A walled area whose only way out is a diagonal of low pixels to the wall's corner, which
@@ -350,33 +347,61 @@ TEST_F(SoftFilterTest, HoleRemovalOverTileEdgesMatchesTheModelTiledAndInOneBlock
   box(400, 60, 440, 100, 220);
   box(405, 65, 435, 95, 1);
   for (std::int32_t i = 1; i <= 5; ++i) picture.at(435 + i, 95 + i) = 2;
-  // A low channel along tile row 256 out to the left edge from a walled area, and walled areas
-  // open only to the last column and to the top row.
+  // A low channel along tile row 256 out to the left edge, and walled areas open only to the
+  // last column and to the top row.
   box(0, 255, 150, 257, 200);
   box(0, 256, 140, 256, 5);
-  box(600, 400, kW - 1, 460, 200);
-  box(610, 410, kW - 1, 450, 6);
-  box(100, 500, 180, kH - 1, 200);
-  box(110, 510, 170, kH - 1, 7);
+  box(600, 400, 699, 460, 200);
+  box(610, 410, 699, 450, 6);
+  box(100, 500, 180, 599, 200);
+  box(110, 510, 170, 599, 7);
+  return picture;
+}
+
+// Each pass reads and writes a tile (or the one block) at a time, in pieces of tile rows.
+TEST_F(SoftFilterTest, HoleRemovalOverTileEdgesMatchesTheModelTiledAndInOneBlock) {
+  const Picture picture = WallsAndHoles();
   const Picture want = ModelHoleRemoval(picture, 128);
   // The model itself: each nested hole filled, the areas open to the edge cleared.
-  ASSERT_EQ(want.at(215, 215), 255);
-  ASSERT_EQ(want.at(245, 245), 255);
-  ASSERT_EQ(want.at(255, 255), 255);
-  ASSERT_EQ(want.at(512, 512), 255);
-  ASSERT_EQ(want.at(420, 80), 255);
-  ASSERT_EQ(want.at(439, 99), 255);
-  ASSERT_EQ(want.at(440, 100), 0);
-  ASSERT_EQ(want.at(100, 256), 0);
-  ASSERT_EQ(want.at(650, 430), 0);
-  ASSERT_EQ(want.at(140, 550), 0);
-  ASSERT_EQ(want.at(5, 5), 0);
+  for (const auto& [x, y] : {std::pair{215, 215}, {245, 245}, {255, 255}, {512, 512}, {420, 80}, {439, 99}})
+    ASSERT_EQ(want.at(x, y), 255) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{440, 100}, {100, 256}, {650, 430}, {140, 550}, {5, 5}})
+    ASSERT_EQ(want.at(x, y), 0) << x << ", " << y;
   for (const IMAGETYPE type : {kImageSoftMask8, kImageGray8}) {
     for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
       SCOPED_TRACE(::testing::Message() << "type " << type << ", storage " << storage);
-      ImageHandle soft(RIPCreateImageEx(type, kW, kH, 0, 0, storage, nullptr, 0));
+      ImageHandle soft(RIPCreateImageEx(type, picture.width, picture.height, 0, 0, storage, nullptr, 0));
       ASSERT_TRUE(soft);
       WriteAll(*soft, picture.v);
+      ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
+      ASSERT_TRUE(SamePicture(Read(*soft), want));
+    }
+  }
+}
+
+// Under a clip rectangle the rectangle is worked as a picture of its own, its edges standing
+// for the image's, and nothing outside it changes: edges inside words, a rectangle within one
+// word, one on the tile grid.
+TEST_F(SoftFilterTest, HoleRemovalKeepsToTheClipRectangle) {
+  const Picture picture = WallsAndHoles();
+  for (const RRECT clip : {RRECT{37, 580, 630, 20}, RRECT{70, 300, 100, 200}, RRECT{256, 511, 511, 256},
+                           RRECT{205, 305, 699, 0}}) {
+    Picture inside(clip.right - clip.left + 1, clip.top - clip.bottom + 1);
+    for (std::int32_t y = 0; y < inside.height; ++y)
+      for (std::int32_t x = 0; x < inside.width; ++x)
+        inside.at(x, y) = picture.at(clip.left + x, clip.bottom + y);
+    const Picture done = ModelHoleRemoval(inside, 128);
+    Picture want = picture;
+    for (std::int32_t y = 0; y < inside.height; ++y)
+      for (std::int32_t x = 0; x < inside.width; ++x) want.at(clip.left + x, clip.bottom + y) = done.at(x, y);
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << "clip " << clip.left << ".." << clip.right << " x " << clip.bottom
+                                        << ".." << clip.top << ", storage " << storage);
+      ImageHandle soft(
+          RIPCreateImageEx(kImageSoftMask8, picture.width, picture.height, 0, 0, storage, nullptr, 0));
+      ASSERT_TRUE(soft);
+      WriteAll(*soft, picture.v);
+      ASSERT_EQ(RIPSetClipRect(nullptr, soft.get(), &clip), 1);
       ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
       ASSERT_TRUE(SamePicture(Read(*soft), want));
     }
