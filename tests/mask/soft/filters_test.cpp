@@ -324,37 +324,42 @@ TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
 // corners, a hole whose only way out is a diagonal step, low areas that reach the edge only
 // along a tile edge or through the last column or the top row.
 Picture WallsAndHoles() {
-  Picture picture(700, 600, 40);
-  const auto box = [&](std::int32_t left, std::int32_t bottom, std::int32_t right, std::int32_t top,
-                       std::uint8_t v) {
-    for (std::int32_t y = bottom; y <= top; ++y)
-      for (std::int32_t x = left; x <= right; ++x) picture.at(x, y) = v;
+  struct Box {
+    std::int32_t left, bottom, right, top;
+    std::uint8_t v;
   };
-  // Rings within rings about the tile corner (256, 256): wall, hole, island, hole, wall, hole.
-  box(200, 200, 320, 320, 250);
-  box(210, 210, 310, 310, 10);
-  box(230, 230, 290, 290, 128);
-  box(240, 240, 280, 280, 0);
-  box(250, 250, 270, 270, 200);
-  box(255, 255, 256, 256, 127);
-  // One-pixel holes at the tile corner (512, 512) and beside the edge of tile row 256.
-  box(500, 500, 524, 524, 255);
-  picture.at(511, 511) = 0, picture.at(512, 512) = 0;
-  box(600, 250, 620, 262, 180);
-  picture.at(610, 255) = 3, picture.at(610, 256) = 3;
-  // A walled area whose only way out is a diagonal of low pixels to the wall's corner, which
-  // touch one another only at their corners.
-  box(400, 60, 440, 100, 220);
-  box(405, 65, 435, 95, 1);
+  const Box boxes[] = {
+      // Rings within rings about the tile corner (256, 256): wall, hole, island, hole, wall, hole.
+      {200, 200, 320, 320, 250},
+      {210, 210, 310, 310, 10},
+      {230, 230, 290, 290, 128},
+      {240, 240, 280, 280, 0},
+      {250, 250, 270, 270, 200},
+      {255, 255, 256, 256, 127},
+      // One-pixel holes at the tile corner (512, 512), and one of two pixels across tile row 256.
+      {500, 500, 524, 524, 255},
+      {511, 511, 511, 511, 0},
+      {512, 512, 512, 512, 0},
+      {600, 250, 620, 262, 180},
+      {610, 255, 610, 256, 3},
+      // A walled area whose only way out is a diagonal of low pixels to the wall's corner (drawn
+      // below), which touch one another only at their corners.
+      {400, 60, 440, 100, 220},
+      {405, 65, 435, 95, 1},
+      // A low channel along tile row 256 out to the left edge, and walled areas open only to the
+      // last column and to the top row.
+      {0, 255, 150, 257, 200},
+      {0, 256, 140, 256, 5},
+      {600, 400, 699, 460, 200},
+      {610, 410, 699, 450, 6},
+      {100, 500, 180, 599, 200},
+      {110, 510, 170, 599, 7}};
+  Picture picture(700, 600, 40);
+  for (const Box& box : boxes) {
+    for (std::int32_t y = box.bottom; y <= box.top; ++y)
+      for (std::int32_t x = box.left; x <= box.right; ++x) picture.at(x, y) = box.v;
+  }
   for (std::int32_t i = 1; i <= 5; ++i) picture.at(435 + i, 95 + i) = 2;
-  // A low channel along tile row 256 out to the left edge, and walled areas open only to the
-  // last column and to the top row.
-  box(0, 255, 150, 257, 200);
-  box(0, 256, 140, 256, 5);
-  box(600, 400, 699, 460, 200);
-  box(610, 410, 699, 450, 6);
-  box(100, 500, 180, 599, 200);
-  box(110, 510, 170, 599, 7);
   return picture;
 }
 
