@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/door.h"
 #include "core/image_types.h"
 #include "core/progress_scope.h"
+#include "core/rgb_spec.h"
 #include "core/row_progress.h"
 #include "core/task_split.h"
 #include "mask/simd/byte_lanes.h"
@@ -188,6 +190,29 @@ void SettleLine(std::uint8_t* line, std::int32_t x, std::int32_t count, std::uin
   for (; i < count; i += 64) SettleWord(line + i, std::min(64, count - i), threshold, *word++);
 }
 
+// The words of pixels left..right of `row` (the piece of one tile), every bit of those pixels
+// set or every one clear: the marks of a one-colour tile.
+void FillRun(std::uint64_t* row, std::int32_t left, std::int32_t right, bool set) {
+  for (std::int32_t word = left >> 6; word <= right >> 6; ++word) {
+    const int from = word == left >> 6 ? left & 63 : 0, to = word == right >> 6 ? right & 63 : 63;
+    row[word] = set ? Bits(from, to) : 0;
+  }
+}
+
+// How many pixels of the piece the flood left open.
+std::int64_t OpenPixels(const BitPlane& open, const RRECT& piece) {
+  std::int64_t count = 0;
+  for (std::int32_t y = piece.bottom; y <= piece.top; ++y) {
+    const std::uint64_t* row = open.Row(y);
+    for (std::int32_t word = piece.left >> 6; word <= piece.right >> 6; ++word) {
+      const int from = word == piece.left >> 6 ? piece.left & 63 : 0;
+      const int to = word == piece.right >> 6 ? piece.right & 63 : 63;
+      count += std::popcount(row[word] & Bits(from, to));
+    }
+  }
+  return count;
+}
+
 // One pass over runs of tile rows: `open` and the soft mask, and what each row does.
 struct Pass {
   _rimage& soft_mask;
@@ -196,6 +221,50 @@ struct Pass {
   bool settle;  // false: mark the low pixels; true: write the answer
 };
 
+// The one colour the answer gives a one-colour tile of `value` that the piece covers whole, or
+// -1 where its pixels differ: a high tile is covered, a low one cleared where the flood reached
+// all of it and covered where it reached none.
+int SettledColour(const Pass& pass, const TilePiece& piece, std::uint8_t value) {
+  const bool whole = piece.rect.left == piece.tile->rect.left && piece.rect.right == piece.tile->rect.right &&
+                     piece.rect.bottom == piece.tile->rect.bottom && piece.rect.top == piece.tile->rect.top;
+  if (!whole) return -1;
+  if (value >= pass.threshold) return 255;
+  const std::int64_t open = OpenPixels(pass.open, piece.rect);
+  return open == 0 ? 0 : open == std::int64_t{piece.Width()} * piece.Height() ? 255 : -1;
+}
+
+// The answer over one piece; a one-colour tile stays one colour where the answer is.
+bool SettlePiece(const Pass& pass, const TilePiece& piece) {
+  std::optional<ScopedTileLock> lock;
+  lock.emplace(piece.tile, kLockColorSpecWrite);
+  if (!*lock) return false;
+  if (const CLR_COLORSPEC* colour = RIPGetTileColor(piece.tile)) {
+    const std::uint8_t value = colour->components.bytes[0];
+    if (const int settled = SettledColour(pass, piece, value); settled >= 0) {
+      const CLR_COLORSPEC grey = GraySpec(std::uint8_t(settled));
+      return (settled == value || RIPSetTileColor(piece.tile, &grey)) && lock->Unlock();
+    }
+    if (!lock->Unlock()) return false;
+    lock.emplace(piece.tile, kLockReadWrite);
+    if (!*lock) return false;
+  }
+  for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+    SettleLine(piece.Row(y), piece.rect.left, piece.Width(), pass.threshold, pass.open.Row(y));
+  return lock->Unlock();
+}
+
+// The marks of one piece, read as one colour from a one-colour tile.
+void MarkPiece(const Pass& pass, const TilePiece& piece) {
+  if (const CLR_COLORSPEC* colour = RIPGetTileColor(piece.tile)) {
+    const bool low = colour->components.bytes[0] < pass.threshold;
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+      FillRun(pass.open.Row(y), piece.rect.left, piece.rect.right, low);
+    return;
+  }
+  for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+    MarkLowPixels(piece.Row(y), piece.rect.left, piece.Width(), pass.threshold, pass.open.Row(y));
+}
+
 // The pass over `rows`, a progress unit a row of each tile column it crosses.
 bool PassRows(const Pass& pass, const RRECT& rows, const _tag_RS* rs) {
   const std::int32_t tile_width =
@@ -203,14 +272,13 @@ bool PassRows(const Pass& pass, const RRECT& rows, const _tag_RS* rs) {
   const std::int64_t tile_columns = rows.right / tile_width - rows.left / tile_width + 1;
   RowProgress progress(
       rs, std::uint32_t(std::min<std::int64_t>(tile_columns * (rows.top - rows.bottom + 1), UINT32_MAX)));
-  TileWalk walk(pass.soft_mask, rows, pass.settle ? kLockReadWrite : kLockRead);
+  // Settling locks each tile itself, as one-colour tiles may need their pixels.
+  TileWalk walk(pass.soft_mask, rows, pass.settle ? kLockNone : kLockColorSpecRead);
   for (const TilePiece& piece : walk) {
-    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y) {
-      if (pass.settle) {
-        SettleLine(piece.Row(y), piece.rect.left, piece.Width(), pass.threshold, pass.open.Row(y));
-      } else {
-        MarkLowPixels(piece.Row(y), piece.rect.left, piece.Width(), pass.threshold, pass.open.Row(y));
-      }
+    if (pass.settle) {
+      if (!SettlePiece(pass, piece)) return false;
+    } else {
+      MarkPiece(pass, piece);
     }
     if (!progress.Advance(std::uint32_t(piece.Height()))) return false;
   }

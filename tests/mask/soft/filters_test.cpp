@@ -413,5 +413,40 @@ TEST_F(SoftFilterTest, HoleRemovalKeepsToTheClipRectangle) {
   }
 }
 
+// A one-colour tile stays one colour where the answer is one colour over it: a low tile the
+// flood reaches whole is cleared, one inside a hole is covered, a high one is covered; tiles
+// the walls cross get their pixels.
+TEST_F(SoftFilterTest, HoleRemovalKeepsOneColourTilesOneColour) {
+  constexpr std::int32_t kW = 900, kH = 800;  // four tile columns and four tile rows
+  Picture walled(kW, kH, 40);
+  for (std::int32_t y = 200; y <= 600; ++y) {
+    for (std::int32_t x = 200; x <= 600; ++x) {
+      if (x < 210 || x > 590 || y < 210 || y > 590) walled.at(x, y) = 250;  // the wall about a hole
+    }
+  }
+  const struct {
+    Picture picture;
+    std::uint8_t background;
+    std::vector<std::tuple<int, int, int>> tiles;  // column, row, colour (-1: pixels)
+  } cases[] = {
+      {walled, 40, {{1, 1, 255}, {3, 1, 0}, {0, 3, 0}, {3, 3, 0}, {0, 1, -1}, {2, 2, -1}}},
+      {Picture(kW, kH, 200), 200, {{0, 0, 255}, {3, 3, 255}, {1, 2, 255}}},
+      {Picture(kW, kH, 90), 90, {{0, 0, 0}, {3, 3, 0}, {2, 1, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.background));
+    ImageHandle soft = MakeImage(c.picture, c.background);
+    ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
+    ASSERT_TRUE(SamePicture(Read(*soft), ModelHoleRemoval(c.picture, 128)));
+    for (const auto& [column, row, want] : c.tiles) {
+      TILE* tile = &soft->tiles[row][column];
+      ASSERT_TRUE(RIPLockTileForColorSpecRead(tile));
+      const CLR_COLORSPEC* spec = RIPGetTileColor(tile);
+      EXPECT_EQ(spec ? spec->components.bytes[0] : -1, want) << "tile " << column << ", " << row;
+      RIPUnlockTile(tile);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test
