@@ -2,7 +2,8 @@
 // (the enclosed low areas among it) becomes fully covered. The two passes over the pixels,
 // marking the low ones and writing the answer, run in runs of tile rows on every thread the
 // pool lends; the flood between them goes over one bit a pixel on the caller's thread, since
-// where a low area leads is known only once it has been followed.
+// where a low area leads is known only once it has been followed. A one-colour tile is marked
+// from its colour, and stays one colour where the answer is.
 #include <algorithm>
 #include <bit>
 #include <memory>
