@@ -48,6 +48,16 @@ typename HumpLanes<W>::Bytes LoadLanes(const std::uint8_t* at) {
 // The stretches crossed in blocks of this many samples.
 constexpr std::int64_t kHumpBlock = 64;
 
+// One bit a sample of the block of kHumpBlock samples from `i`, from `flags(k)`, the lanes'
+// comparison for the W samples from k.
+template <int W, class Flags>
+std::uint64_t BlockBits(Flags&& flags, std::int64_t i) {
+  using L = HumpLanes<W>;
+  std::uint64_t bits = 0;
+  for (int k = 0; k < kHumpBlock / W; ++k) bits |= std::uint64_t{L::Bits(flags(i + W * k))} << (W * k);
+  return bits;
+}
+
 // The samples from `at` on that a phase crosses while `cur` stays what it is: level with it, or
 // (rising) a dip below it above 0 that the next sample rises from, or (falling) a bump above
 // it that the next sample drops from. A rising line that passed one high sample goes on this
@@ -80,11 +90,11 @@ std::int64_t CrossMonotone(const std::uint8_t* at, std::int64_t m, std::int32_t 
   };
   if (kRising ? at[0] < cur : at[0] > cur || at[0] == 0) return 0;
   std::int64_t i = 1;
+  // A block that stops gives the place from its own lanes' bits.
   for (; i + kHumpBlock <= m; i += kHumpBlock) {
-    auto all = going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1));
-    for (int k = 1; k < kHumpBlock / W; ++k)
-      all &= going(LoadLanes<W>(at + i + W * k), LoadLanes<W>(at + i + W * k - 1));
-    if (L::Bits(all) != L::kAll) break;
+    const std::uint64_t on = BlockBits<W>(
+        [&](std::int64_t k) { return going(LoadLanes<W>(at + k), LoadLanes<W>(at + k - 1)); }, i);
+    if (on != ~std::uint64_t{0}) return i + std::countr_one(on);
   }
   for (; i + W <= m; i += W) {
     const std::uint32_t on = L::Bits(going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1)));
@@ -93,11 +103,11 @@ std::int64_t CrossMonotone(const std::uint8_t* at, std::int64_t m, std::int32_t 
   return i;
 }
 
-// The last of the first `crossed` samples from `at` that differs from the one before it (the
-// first from `cur`), -1 when none does: the start of the last level run, found backwards
-// from the end.
+// The last of the first `crossed` samples from `at` (of m left in the line) that differs from
+// the one before it (the first from `cur`), -1 when none does: the start of the last level
+// run, found backwards from the end.
 template <int W>
-std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32_t cur) {
+std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int64_t m, std::int32_t cur) {
   using L = HumpLanes<W>;
   const std::uint8_t v = at[crossed - 1];
   const auto level = typename L::Bytes{} + v;
@@ -106,6 +116,14 @@ std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32
   for (; q - W + 1 >= 0; q -= W) {
     const std::uint32_t other = L::Bits(LoadLanes<W>(at + q - W + 1) != level);
     if (other != 0) return q - W + 1 + std::bit_width(other);
+  }
+  // Fewer than W samples before the last are left: the W from `at`, where the line holds
+  // them, with the lanes past q left out.
+  if (q >= 0 && m >= W) {
+    const std::uint32_t other =
+        L::Bits(LoadLanes<W>(at) != level) & std::uint32_t((std::uint64_t{1} << (q + 1)) - 1);
+    if (other != 0) return std::bit_width(other);
+    q = -1;
   }
   for (; q >= 0; --q) {
     if (at[q] != v) return q + 1;
@@ -129,7 +147,7 @@ struct LaneStep {
 template <bool kRising, int W>
 LaneStep StepInLanes(const std::uint8_t* line, std::int64_t p, std::int64_t m, std::int32_t cur) {
   const std::int64_t crossed = CrossMonotone<kRising, W>(line + p, m, cur);
-  if (crossed > 0) return {crossed, LastChange<W>(line + p, crossed, cur), false};
+  if (crossed > 0) return {crossed, LastChange<W>(line + p, crossed, m, cur), false};
   if (m > W) return {BesideTheTurn<kRising, W>(line + p, cur), -1, true};
   return {};
 }
@@ -141,9 +159,8 @@ std::int64_t ZerosFrom(const std::uint8_t* at, std::int64_t m) {
   if constexpr (W > 0) {
     using L = HumpLanes<W>;
     for (; i + kHumpBlock <= m; i += kHumpBlock) {
-      auto any = LoadLanes<W>(at + i);
-      for (int k = 1; k < kHumpBlock / W; ++k) any |= LoadLanes<W>(at + i + W * k);
-      if (L::Bits(any == 0) != L::kAll) break;
+      const std::uint64_t zero = BlockBits<W>([&](std::int64_t k) { return LoadLanes<W>(at + k) == 0; }, i);
+      if (zero != ~std::uint64_t{0}) return i + std::countr_one(zero);
     }
     for (; i + W <= m; i += W) {
       const std::uint32_t zero = L::Bits(LoadLanes<W>(at + i) == 0);
@@ -341,7 +358,8 @@ inline const std::uint8_t* KeepSamples(const std::uint8_t* line, std::uint8_t* s
 // flank moves before the left (each reads only its own side of the peak) and both before the
 // fills at the peak, so that no run reads a sample already written.
 template <int W>
-void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch) {
+[[gnu::flatten]] void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d,
+                                    std::uint8_t* scratch) {
   std::int64_t low = 0, p = 0, m = n, zeros_end = 0;
   Hump h;
   while (m > 0 && ScanHumpAfter<W>(line, p, m, h, zeros_end)) {
@@ -375,7 +393,8 @@ void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint
 
 // ShrinkLinePlain on the lane road, in place, as growing is.
 template <int W>
-void ShrinkLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch) {
+[[gnu::flatten]] void ShrinkLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d,
+                                      std::uint8_t* scratch) {
   std::int64_t p = 0, m = n, zeros_end = 0;
   bool gap_before = true;
   Hump h;
