@@ -251,12 +251,69 @@ inline void ShrinkHumpPlain(const std::uint8_t* line, std::uint8_t* out, const H
   }
 }
 
-// Bytes from..to (none when to < from) of a line set to v, or moved there from `shift` places on.
-inline void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t v) {
-  if (from <= to) std::memset(out + from, v, std::size_t(to - from + 1));
+// Runs of bytes are set and moved in registers: most are short (a speck grown is 2 d + 1 bytes
+// long) and of lengths that change from hump to hump, which the library's calls pay for in
+// branches that miss.
+template <int K>
+using RunPiece = std::conditional_t<
+    K == 32, HumpBytes32,
+    std::conditional_t<K == 16, HumpBytes16, std::conditional_t<K == 8, std::uint64_t, std::uint32_t>>>;
+
+// The n bytes (K to 2 K) from `from` copied to `to` as two pieces of K bytes that overlap, both
+// read before either is written, so that the two runs may overlap too.
+template <int K>
+void MovePair(std::uint8_t* to, const std::uint8_t* from, std::int64_t n) {
+  RunPiece<K> head, tail;
+  std::memcpy(&head, from, K), std::memcpy(&tail, from + n - K, K);
+  std::memcpy(to, &head, K), std::memcpy(to + n - K, &tail, K);
 }
-inline void MoveRun(std::uint8_t* line, std::int64_t from, std::int64_t to, std::int64_t shift) {
-  if (from <= to) std::memmove(line + from, line + from + shift, std::size_t(to - from + 1));
+
+// The n bytes (1 to 2 W) from `from` copied to `to`, read before written.
+template <int W>
+void MoveShort(std::uint8_t* to, const std::uint8_t* from, std::int64_t n) {
+  if (W == 32 && n >= 32) return MovePair<W>(to, from, n);
+  if (n >= 16) return MovePair<16>(to, from, n);
+  if (n >= 8) return MovePair<8>(to, from, n);
+  if (n >= 4) return MovePair<4>(to, from, n);
+  const std::uint8_t a = from[0], b = from[n / 2], c = from[n - 1];
+  to[0] = a, to[n / 2] = b, to[n - 1] = c;
+}
+
+// Bytes from..to (none when to < from) of a line set to v.
+template <int W>
+void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t v) {
+  const std::int64_t n = to - from + 1;
+  if (n <= 0) return;
+  if (n > 2 * W) {
+    std::memset(out + from, v, std::size_t(n));
+    return;
+  }
+  std::uint8_t pattern[2 * W];
+  std::memset(pattern, v, sizeof pattern);
+  MoveShort<W>(out + from, pattern, n);
+}
+
+// Bytes from..to (none when to < from) of a line moved there from `shift` places on: forwards
+// when the bytes come from further on, backwards when from before, W at a time, the piece at
+// the far end read first.
+template <int W>
+void MoveRun(std::uint8_t* line, std::int64_t from, std::int64_t to, std::int64_t shift) {
+  using Bytes = typename HumpLanes<W>::Bytes;
+  const std::int64_t n = to - from + 1;
+  if (n <= 0) return;
+  std::uint8_t* out = line + from;
+  const std::uint8_t* in = out + shift;
+  if (n <= 2 * W) return MoveShort<W>(out, in, n);
+  Bytes edge, v;
+  if (shift > 0) {
+    std::memcpy(&edge, in + n - W, W);
+    for (std::int64_t i = 0; i + W <= n; i += W) std::memcpy(&v, in + i, W), std::memcpy(out + i, &v, W);
+    std::memcpy(out + n - W, &edge, W);
+  } else {
+    std::memcpy(&edge, in, W);
+    for (std::int64_t i = n - W; i >= 0; i -= W) std::memcpy(&v, in + i, W), std::memcpy(out + i, &v, W);
+    std::memcpy(out, &edge, W);
+  }
 }
 
 // The samples of a hump are read in both directions from its peak only when the peak lies
@@ -366,7 +423,7 @@ template <int W>
     const std::int64_t last = h.next - 1;
     if (h.start == h.end && h.peak == h.start) {
       // Both walks write the one sample all the way.
-      FillRun(line, std::max(h.start - d, low), std::min(h.end + d, last), line[h.peak]);
+      FillRun<W>(line, std::max(h.start - d, low), std::min(h.end + d, last), line[h.peak]);
       low = h.next;
       continue;
     }
@@ -383,10 +440,10 @@ template <int W>
     const std::int64_t b0 = h.end + d - steps, b1 = std::min(h.end + d, last);
     const std::int64_t a0 = std::max(h.start - d, low), a1 = std::min(h.start - d + steps, b0 - 1);
     const std::uint8_t top = line[h.peak];
-    MoveRun(line, std::max(b0, h.peak + d), b1, -d);
-    MoveRun(line, a0, std::min(a1, h.peak - d), d);
-    FillRun(line, std::max(a0, h.peak - d + 1), a1, top);
-    FillRun(line, b0, std::min(b1, h.peak + d - 1), top);
+    MoveRun<W>(line, std::max(b0, h.peak + d), b1, -d);
+    MoveRun<W>(line, a0, std::min(a1, h.peak - d), d);
+    FillRun<W>(line, std::max(a0, h.peak - d + 1), a1, top);
+    FillRun<W>(line, b0, std::min(b1, h.peak + d - 1), top);
     low = h.next;
   }
 }
@@ -417,13 +474,13 @@ template <int W>
     std::int64_t moved_from = a, moved_to = b;
     if (a <= b) {
       const bool left_last = h.peak - h.start > h.end - h.peak;
-      if (left_last) MoveRun(line, h.peak, b, steps);
-      MoveRun(line, a, h.peak, -steps);
-      if (!left_last) MoveRun(line, h.peak, b, steps);
+      if (left_last) MoveRun<W>(line, h.peak, b, steps);
+      MoveRun<W>(line, a, h.peak, -steps);
+      if (!left_last) MoveRun<W>(line, h.peak, b, steps);
       moved_from = std::min(a, h.peak), moved_to = std::max(b, h.peak);
     }
-    FillRun(line, h.start, moved_from - 1, left_fill);
-    FillRun(line, moved_to + 1, h.end, right_fill);
+    FillRun<W>(line, h.start, moved_from - 1, left_fill);
+    FillRun<W>(line, moved_to + 1, h.end, right_fill);
   }
   const std::int64_t edge = std::min(d, n);
   std::fill(line, line + edge, std::uint8_t{0});
