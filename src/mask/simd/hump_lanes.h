@@ -288,9 +288,17 @@ void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t
     std::memset(out + from, v, std::size_t(n));
     return;
   }
-  std::uint8_t pattern[2 * W];
-  std::memset(pattern, v, sizeof pattern);
-  MoveShort<W>(out + from, pattern, n);
+  const auto lanes = typename HumpLanes<W>::Bytes{} + v;
+  std::uint8_t* at = out + from;
+  const auto pair = [&](auto piece) {
+    constexpr auto k = std::int64_t(sizeof piece);
+    std::memcpy(at, &lanes, k), std::memcpy(at + n - k, &lanes, k);
+  };
+  if (n >= W) return pair(lanes);
+  if (W == 32 && n >= 16) return pair(HumpBytes16{});
+  if (n >= 8) return pair(std::uint64_t{});
+  if (n >= 4) return pair(std::uint32_t{});
+  at[0] = at[n / 2] = at[n - 1] = v;
 }
 
 // Bytes from..to (none when to < from) of a line moved there from `shift` places on: forwards
@@ -328,8 +336,11 @@ bool ScanHumpAfter(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
   // Kept in registers: the line's bytes could otherwise alias the caller's counters.
   std::int64_t p = p_io, m = m_io;
   if (zeros_end > p) m -= zeros_end - p, p = zeros_end;
-  const std::int64_t zeros = ZerosFrom<W>(line + p, m);
-  p += zeros, m -= zeros;
+  // The hump before leaves the scan on a sample above 0, but at the line's start.
+  if (m > 0 && line[p] == 0) {
+    const std::int64_t zeros = ZerosFrom<W>(line + p, m);
+    p += zeros, m -= zeros;
+  }
   if (m == 0) {
     p_io = p, m_io = m;
     return false;
