@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <limits>
 #include <mutex>
 
 #include "core/door.h"
@@ -15,6 +16,17 @@
 
 namespace rip {
 
+namespace {
+constexpr int kNoStoreCap = std::numeric_limits<int>::max();
+std::atomic<int> store_task_room{kNoStoreCap};
+}  // namespace
+
+void SetStoreTaskRoom(std::uint64_t tasks) noexcept {
+  store_task_room.store(int(std::clamp<std::uint64_t>(tasks, 1, kNoStoreCap)), std::memory_order_relaxed);
+}
+
+void ClearStoreTaskRoom() noexcept { store_task_room.store(kNoStoreCap, std::memory_order_relaxed); }
+
 int SplitTaskCount() noexcept {
   TaskPool* pool = CurrentTaskPool();
   if (!pool) return 1;
@@ -24,7 +36,8 @@ int SplitTaskCount() noexcept {
     limit = pool->thread_limit;
   }
   // The limit may be set above the processors; more tasks than twice as many only wait.
-  return std::clamp(limit + 1, 1, 2 * std::max(pool->processor_count, 1));
+  const int tasks = std::clamp(limit + 1, 1, 2 * std::max(pool->processor_count, 1));
+  return std::min(tasks, store_task_room.load(std::memory_order_relaxed));
 }
 
 namespace {
@@ -48,9 +61,10 @@ int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
 int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
   const int tasks = SplitTaskCount();
   if (tasks < 2) return 1;
-  return int(
-      std::clamp<std::int64_t>(PiecesBySize(pixels, least_pixels), 1,
-                               std::min(std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces})));
+  // The pool runs every piece as a task of its own, so a store's cap counts pieces, not tasks.
+  const std::int64_t most = std::min({std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces},
+                                      std::int64_t{store_task_room.load(std::memory_order_relaxed)}});
+  return int(std::clamp<std::int64_t>(PiecesBySize(pixels, least_pixels), 1, most));
 }
 
 namespace {

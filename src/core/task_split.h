@@ -19,8 +19,20 @@ constexpr int kMostPieces = 64;
 constexpr std::int64_t kLeastBytePiecePixels = std::int64_t{1} << 18;
 
 // The most tasks one call may split into now: the calling thread and every worker the pool's
-// thread limit lends (the processor count by default); 1 without a pool.
+// thread limit lends (the processor count by default), no more than the tile store has room for;
+// 1 without a pool.
 int SplitTaskCount() noexcept;
+
+// The tile blocks that one task of a split may hold locked at once: a source tile or two and the
+// tile it writes, and one more.
+constexpr std::uint64_t kBlocksATaskHolds = 4;
+
+// Caps the tasks of every split, and the pieces of a balanced cut, at `tasks` (at least 1): a
+// running tile store of a few blocks sets it, since more tasks than it can lend blocks to would
+// find the store full of each other's tiles and fail their locks. ClearStoreTaskRoom lifts the
+// cap when the store stops.
+void SetStoreTaskRoom(std::uint64_t tasks) noexcept;
+void ClearStoreTaskRoom() noexcept;
 
 // The most pieces of at least `least_pixels` an area of `pixels` may be cut into, with at most
 // SplitTaskCount() of them; at least 1.
@@ -33,7 +45,7 @@ constexpr int kPiecesPerTask = 4;
 
 // The pieces of at least `least_pixels` that an area of `pixels` is cut into for
 // RunPieceTasks: up to kPiecesPerTask for each task SplitTaskCount() allows, at most
-// kMostPieces; at least 1, and 1 whenever SplitTaskCount() is.
+// kMostPieces and the tile store's cap; at least 1, and 1 whenever SplitTaskCount() is.
 int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
 
 // Runs `count` pieces as one group on at most SplitTaskCount() threads, each thread taking a

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/door.h"
+#include "core/task_split.h"
 #include "core/work_buffer_pool.h"
 #include "platform/allocation.h"
 #include "platform/threads.h"
@@ -216,6 +217,7 @@ bool StartTileManager(const TileManagerSettings& settings) {
     ready = made->SetUp(settings);
   }
   if (!ready) return false;  // the manager's destructor undoes every step taken
+  SetStoreTaskRoom(made->memory->BudgetBytes() / made->block_bytes / kBlocksATaskHolds);
   manager = made.release();
   manager_users = 1;
   return true;
@@ -248,6 +250,7 @@ extern "C" RIP_API uint32_t RIPShutdownTileManager(void) {
     if (!rip::manager || --rip::manager_users > 0) return 1;
     delete rip::manager;
     rip::manager = nullptr;
+    rip::ClearStoreTaskRoom();
     return 1;
   });
 }

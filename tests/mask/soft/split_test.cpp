@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "core/task_split.h"
 #include "rip/rip.h"
 #include "support/paint_fixture.h"
 #include "support/progress_watch.h"
 #include "support/small_pieces.h"
 #include "support/started_library.h"
+#include "tiles/tile_manager.h"
 
 namespace rip::test {
 namespace {
@@ -130,7 +132,9 @@ TEST_F(SoftSplitTest, ManyTasksGiveTheBytesOfOne) {
 
 // The filters hold a tile row or column of the soft mask at a time; a store too small for that
 // (the smallest budget, some 13 free blocks, under rows of 24 tiles) makes them lock a tile at
-// a time instead, with the bytes of a store that holds the rows.
+// a time instead, with the bytes of a store that holds the rows. Such a store also lends a split
+// no more tasks than it has blocks for, however many threads the pool may run: with a task for
+// each of 24 tile columns, their locks would find it full of each other's tiles.
 TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
   constexpr std::int32_t kWide = 24 * 256, kLow = 200;
   const std::vector<std::uint8_t> input = Input(kWide, kLow);
@@ -148,7 +152,12 @@ TEST_F(SoftSplitTest, AStoreTooSmallForATileRowGivesTheSameBytes) {
   }
   RIPShutdownTileManager();
   ASSERT_TRUE(Start());
+  MTSetThreadLimit(4 * std::max<std::int32_t>(MTGetCPUCount(), 8), kThreadModeOversubscribe);
+  EXPECT_LE(std::uint64_t(SplitTaskCount()) * kBlocksATaskHolds, MemoryBudgetBytes(0) / 65536);
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(filter(cases[i]), want[i]) << cases[i].name;
+  MTSetThreadLimit(-1, kThreadModeOversubscribe);
+  RIPShutdownTileManager();
+  EXPECT_GE(SplitTaskCount(), std::min<std::int32_t>(MTGetCPUCount(), 8));
 }
 
 // A chroma key reads an RGB image beneath the soft mask, whose tiles lie on another grid.
