@@ -58,6 +58,9 @@ bool WriteSoftBlock(_rimage& image, const RRECT& block, bool by_columns, std::in
 
 // Lines moved between the image and the filters in bands of this many.
 inline constexpr std::int32_t kLineBand = 32;
+// Columns go in bands twice as wide, which read whole 64-byte lines of each tile row: a band
+// half as wide reads half of every line and leaves the other half to be fetched again.
+inline constexpr std::int32_t kColumnBand = 64;
 
 // The tiles under `area` that the bands of one task go through, held locked for reading and
 // writing a tile row at a time (or with `columns` a tile column at a time) while the bands
@@ -192,13 +195,14 @@ bool FilterLines(_tag_RS* rs, _rimage& soft_mask, const RRECT& area, bool vertic
   const std::int64_t stride = ((std::int64_t{std::max(w, h)} + 63) / 64 | 1) * 64;
   auto pass = [&](const RRECT& part, _tag_RS* own) {
     auto filter = make_filter();
-    std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(kLineBand));
+    const std::int32_t band_lines = vertical ? kColumnBand : kLineBand;
+    std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(band_lines));
     HeldTileLine hold(soft_mask, part, vertical);
     const std::int32_t first = vertical ? part.left : part.bottom, last = vertical ? part.right : part.top;
     const std::int32_t n = vertical ? h : w;
     RowProgress progress(own, std::uint32_t(last - first + 1));
-    for (std::int32_t at = first; at <= last; at += kLineBand) {
-      const std::int32_t lines = std::min(kLineBand, last - at + 1);
+    for (std::int32_t at = first; at <= last; at += band_lines) {
+      const std::int32_t lines = std::min(band_lines, last - at + 1);
       const RRECT block = vertical ? RRECT{at, area.top, at + lines - 1, area.bottom}
                                    : RRECT{area.left, at + lines - 1, area.right, at};
       if (!hold.Read(block, vertical, stride, band.data())) return false;

@@ -1,8 +1,10 @@
 // Questions put to soft masks: one pixel, the bounding box, a mask of the pixels at or above a
 // threshold, and whether two soft masks overlap.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/door.h"
 #include "core/handles.h"
 #include "mask/rle_encode.h"
@@ -29,6 +31,80 @@ std::int32_t IsSoftMaskPixelOn(_rimage* image, std::int32_t x, std::int32_t y, s
   return lock.Unlock() && threshold < value ? 1 : 0;
 }
 
+// The box of the nonzero pixels found so far; empty while left > right.
+struct FoundBox {
+  RRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+
+  bool Empty() const { return box.left > box.right; }
+  bool Holds(const RRECT& r) const {
+    return r.left >= box.left && r.right <= box.right && r.bottom >= box.bottom && r.top <= box.top;
+  }
+  void Add(std::int32_t left, std::int32_t right, std::int32_t bottom, std::int32_t top) {
+    box = RRECT{std::min(box.left, left), std::max(box.top, top), std::max(box.right, right),
+                std::min(box.bottom, bottom)};
+  }
+};
+
+// Widens `found` by the nonzero pixels of one locked tile's part `piece`, the tiles taken left
+// to right and tile rows upwards. A row that lies within the rows found so far is read only
+// right of the columns found so far: the rows above it were found in a tile to the left, which
+// puts the box's left edge left of this tile.
+void AddTilePiece(FoundBox& found, TILE& tile, const RRECT& piece) {
+  if (const CLR_COLORSPEC* color = RIPGetTileColor(&tile)) {
+    std::uint8_t pixel[8] = {};
+    RIPGetPixelFromColorSpec(pixel, color);
+    if (pixel[0] != 0) found.Add(piece.left, piece.right, piece.bottom, piece.top);
+    return;
+  }
+  for (std::int32_t y = piece.bottom; y <= piece.top; ++y) {
+    const std::uint8_t* row =
+        tile.data + std::int64_t(y - tile.rect.bottom) * tile.bytes_per_row + (piece.left - tile.rect.left);
+    const std::int32_t width = piece.right - piece.left + 1;
+    if (y < found.box.bottom || y > found.box.top) {
+      const auto first = std::int32_t(FirstByteNot(row, 0, width));
+      if (first < width)
+        found.Add(piece.left + first, piece.left + std::int32_t(LastByteNot(row, 0, width)), y, y);
+      continue;
+    }
+    const std::int32_t after = std::max(0, found.box.right + 1 - piece.left);
+    if (after < width) {
+      const auto last = std::int32_t(LastByteNot(row + after, 0, width - after));
+      if (last >= 0) found.Add(piece.left + after + last, piece.left + after + last, y, y);
+    }
+  }
+}
+
+// The box of a soft mask's nonzero pixels within its clip rectangle, a tile at a time: a tile
+// that the box found so far already holds is never locked, and a one-colour tile counts whole
+// or not at all. The same answers as the image bounding box of the pixels outside 0 ... 0.
+std::int32_t GetPixelBBox(RRECT& out, _rimage& soft_mask) {
+  RRECT r{};
+  if (!IntersectRect(WholeImageRect(soft_mask), soft_mask.clip_rect, r)) return 0;
+  FoundBox found;
+  for (std::int32_t y = r.bottom; y <= r.top;) {
+    std::int32_t next_y = r.top + 1;
+    for (std::int32_t x = r.left; x <= r.right;) {
+      TILE* tile = GetTileRecordAt(&soft_mask, x, y);
+      if (!tile) return 0;
+      const RRECT piece{x, std::min(r.top, tile->rect.top), std::min(r.right, tile->rect.right), y};
+      next_y = piece.top + 1;
+      x = piece.right + 1;
+      if (!found.Empty() && found.Holds(piece)) continue;
+      ScopedTileLock lock(tile, kLockColorSpecRead);
+      if (!lock) return 0;
+      AddTilePiece(found, *tile, piece);
+      if (!lock.Unlock()) return 0;
+    }
+    y = next_y;
+  }
+  if (found.Empty()) {
+    out = RRECT{r.left, r.bottom, r.left - 1, r.bottom};
+    return 0;
+  }
+  out = found.box;
+  return 1;
+}
+
 std::int32_t GetSoftMaskBBox(RRECT* out, _rimage* soft_mask) {
   if (!out || !IsByteMask(soft_mask)) return 0;
   // An encoded soft mask answers from its runs alone: a partial run counts over its whole
@@ -42,10 +118,7 @@ std::int32_t GetSoftMaskBBox(RRECT* out, _rimage* soft_mask) {
     *out = box;
     return 1;
   }
-  const RRECT box = WholeImageRect(*soft_mask);
-  const CLR_COLORSPEC zero = GraySpec(0);
-  return RIPGetImageBBox(soft_mask, out, box.left, box.bottom, box.right - box.left + 1,
-                         box.top - box.bottom + 1, &zero, &zero);
+  return GetPixelBBox(*out, *soft_mask);
 }
 
 RMASK* CreateMaskFromSoftMask(_rimage* soft_mask, const RRECT* rect, std::uint8_t threshold) {

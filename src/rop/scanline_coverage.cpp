@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "core/byte_scan.h"
 #include "core/row_progress.h"
 #include "core/saturate.h"
 #include "core/tables.h"
@@ -26,24 +27,6 @@ RRECT Moved(const RRECT& r, std::int32_t dx, std::int32_t dy) {
 bool Contains(const RRECT& outer, const RRECT& inner) {
   return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
          inner.top <= outer.top;
-}
-
-// How many of p[0 .. length) in a row equal `value`, compared 32 and then 8 at a time.
-std::int32_t LeadingRun(const std::uint8_t* p, std::int32_t length, std::uint8_t value) {
-  const std::uint64_t word = 0x0101010101010101ULL * value;
-  std::int32_t i = 0;
-  for (; i + 32 <= length; i += 32) {
-    std::uint64_t v[4];
-    std::memcpy(v, p + i, sizeof v);
-    if (((v[0] ^ word) | (v[1] ^ word) | (v[2] ^ word) | (v[3] ^ word)) != 0) break;
-  }
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p + i, sizeof v);
-    if (v != word) break;
-  }
-  while (i < length && p[i] == value) ++i;
-  return i;
 }
 
 }  // namespace
@@ -290,7 +273,7 @@ ScanlineCoverage::Found ScanlineCoverage::NextPixelRun(CoverageSource& source, s
       run.value = kRleRunPartial;
     } else {
       const std::uint8_t* p = tile->data + source.row_offset + (x - tile->rect.left);
-      const std::int32_t i = LeadingRun(p, length, 0);
+      const std::int32_t i = std::int32_t(FirstByteNot(p, 0, length));
       if (i == length) {
         x = end + 1;
         continue;
@@ -298,7 +281,7 @@ ScanlineCoverage::Found ScanlineCoverage::NextPixelRun(CoverageSource& source, s
       x += i;
       p += i;
       length -= i;
-      const std::int32_t full = LeadingRun(p, length, 255);
+      const std::int32_t full = std::int32_t(FirstByteNot(p, 255, length));
       if (full > 0 && !(full < 8 && full < length && p[full] != 0)) {
         run.value = kRleRunOn;
         length = full;

@@ -417,23 +417,33 @@ class BilinearRow {
     if (ix > hi_x || iy > hi_y) return 0;
     const std::int64_t end =
         std::min<std::int64_t>(a_.last, std::int64_t(destination_.Held()->rect.right) - a_.column_offset);
-    const std::uint8_t* base = tile.data;
+    // The run is measured once; its columns then go without a test, their positions taken
+    // from the tile's lower-left corner (never negative inside it).
+    std::int64_t n = StepsWithin(px, a_.dx, lo_x, hi_x, end - c + 1);
+    n = StepsWithin(py, a_.dy, lo_y, hi_y, n);
+    const std::uint8_t* const base = tile.data;
     const std::int64_t row_bytes = tile.bytes_per_row;
-    std::int32_t run = 0;
-    for (std::int64_t k = c; k <= end; ++k, ++run, px += a_.dx, py += a_.dy, out += Layout::kBytes) {
-      const std::int32_t sx = IntegerPart(px), sy = IntegerPart(py);
-      if (sx < lo_x || sx > hi_x || sy < lo_y || sy > hi_y) break;
+    // The steps in locals too: the stores through `out` could otherwise alias the row's arguments.
+    const std::int64_t dx = a_.dx, dy = a_.dy;
+    std::int64_t tx = px - std::int64_t(tile.rect.left) * kAffineUnit,
+                 ty = py - std::int64_t(tile.rect.bottom) * kAffineUnit;
+    for (std::int64_t k = 0; k < n; ++k, tx += dx, ty += dy, out += Layout::kBytes) {
       const std::uint8_t* p00 =
-          base + (sy - tile.rect.bottom) * row_bytes + std::int64_t(sx - tile.rect.left) * Layout::kBytes;
+          base + (ty >> kAffineFractionBits) * row_bytes + (tx >> kAffineFractionBits) * Layout::kBytes;
       if constexpr (Layout::kByteLanes) {
-        BilinearBytesLane<Layout::kBytes>(p00, row_bytes, Fraction(px), Fraction(py), out);
+        // Every column but the run's last is followed by one the run writes next.
+        if (k + 1 < n) {
+          BilinearBytesLane<Layout::kBytes, true>(p00, row_bytes, Fraction(tx), Fraction(ty), out);
+        } else {
+          BilinearBytesLane<Layout::kBytes>(p00, row_bytes, Fraction(tx), Fraction(ty), out);
+        }
       } else {
         std::int32_t values[4] = {};
-        Interior(p00, std::uint32_t(row_bytes), Fraction(px), Fraction(py), values);
+        Interior(p00, std::uint32_t(row_bytes), Fraction(tx), Fraction(ty), values);
         layout_.Store(out, values);
       }
     }
-    return run;
+    return std::int32_t(n);
   }
 
   // False only for a failure of the row's own walk.

@@ -67,14 +67,14 @@ using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left
 using CrossColumnsFn = void (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
                                 std::size_t count, float* x, float* y, std::int32_t* met);
 
-// The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether all of
-// that fits the 32-bit range (transform/simd/quad_corner_lanes.h).
+// The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether they lie
+// within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
 using TruncCrossingsFn = void (*)(const float* x, const float* y, std::size_t count,
                                   std::int32_t* const (&t)[5]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
-// (1) row lines, clipped to `target` (left, bottom, right, top); false, with nothing decided,
-// when a crossing lies beyond the 32-bit range.
+// (1) row lines, clipped to `target` (left, bottom, right, top); false, with no box to be used,
+// when a crossing lies 2^30 or more from 0.
 using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
                              std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
                              std::int32_t* bottom, std::int32_t* right, std::int32_t* top,

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/color_info_registry.h"
 #include "core/row_progress.h"
 #include "mask/soft_mask.h"
@@ -44,30 +46,45 @@ constexpr std::int64_t kLongestSide = 30000;
 // and is written once, so the pixels stay as they are, and a long line that is transparent but
 // for a short part writes only that part (and never unpacks the one-colour tiles around it).
 void TrimUnchangedEnds(LineBuffers& line, const std::uint8_t* fill, std::int32_t b) {
-  const auto unchanged = [&](std::int32_t i) {
-    if (line.out_alpha[i] != 0) return false;
-    const std::uint8_t* p = line.out_pixels + std::int64_t(i) * b;
-    for (std::int32_t k = 0; k < b; ++k)
-      if (p[k] != fill[k]) return false;
-    return true;
-  };
-  std::int32_t lo = 0, hi = line.count;
-  while (lo < hi && unchanged(lo)) ++lo;
-  while (hi > lo && unchanged(hi - 1)) --hi;
+  const std::uint8_t* pixels = line.out_pixels;
+  const auto changed = [&](std::int64_t i) { return std::memcmp(pixels + i * b, fill, std::size_t(b)) != 0; };
+  // The first and last pixel that is not transparent, then the pixels before and after them
+  // that are not the fill.
+  std::int64_t lo = FirstByteNot(line.out_alpha, 0, line.count),
+               hi = LastByteNot(line.out_alpha, 0, line.count) + 1;
+  if (b == 1) {
+    lo = FirstByteNot(pixels, fill[0], lo);
+    hi = std::max(hi, hi + 1 + LastByteNot(pixels + hi, fill[0], line.count - hi));
+  } else {
+    std::int64_t i = 0;
+    while (i < lo && !changed(i)) ++i;
+    lo = i;
+    for (std::int64_t k = line.count; k > hi; --k) {
+      if (changed(k - 1)) {
+        hi = k;
+        break;
+      }
+    }
+  }
+  hi = std::max(hi, lo);
   line.start += lo;
-  line.out_pixels += std::int64_t(lo) * b;
+  line.out_pixels += lo * b;
   line.out_alpha += lo;
-  line.count = hi - lo;
+  line.count = std::int32_t(hi - lo);
 }
 
 // The lines of a band. Each tile under a band is locked once for all its lines, and a lock in a
 // tile store takes the store's one lock, which the tasks contend for: bands are as wide as the
 // new image's tiles (or an even share of them) while their buffers stay within a few megabytes.
-// Columns go in multiples of sixteen, as their turns in lanes take them, and never across an
-// edge between tiles.
+// A band as wide as the tiles also covers each tile it writes whole, which then needs no fill
+// before its lines. Columns go in multiples of sixteen, as their turns in lanes take them, and
+// never across an edge between tiles.
 std::int64_t LinesInBand(const ShearCall& c) {
-  constexpr std::int64_t kBandBytes = std::int64_t{2} << 20;
-  const std::int64_t line_bytes = (c.length + c.wide + 3) * (c.layout.PixelBytes() + 1) * 2;
+  constexpr std::int64_t kBandBytes = std::int64_t{4} << 20;
+  // What ShearLines allocates a line: the line with its margins, and the area weights' run.
+  const std::int64_t pixel_bytes = c.layout.PixelBytes() + 1;
+  const std::int64_t line_bytes =
+      (c.length + 2) * pixel_bytes + (c.table ? (c.length + c.wide + 3) * pixel_bytes : 0);
   const std::int64_t fits = std::clamp<std::int64_t>(kBandBytes / line_bytes, kColumnBand, kMostRowBand);
   const bool tiled = c.made.memory_type == kMemoryTiled;
   if (!c.horizontal) {
@@ -171,9 +188,11 @@ std::int32_t ShearLines(const ShearCall& c, std::int64_t first, std::int64_t las
       }
     }
     for (std::int32_t i = 0; i < n; ++i) TrimUnchangedEnds(buffers[std::size_t(i)], c.fill, b);
-    code = WriteLines(buffers, n, &LineBuffers::out_pixels, c.made, std::int32_t(j0), c.horizontal);
+    static constexpr std::uint8_t kClear[1] = {0};
+    code = WriteLines(buffers, n, &LineBuffers::out_pixels, c.fill, c.made, std::int32_t(j0), c.horizontal);
     if (code == kAffine2Ok)
-      code = WriteLines(buffers, n, &LineBuffers::out_alpha, c.coverage, std::int32_t(j0), c.horizontal);
+      code =
+          WriteLines(buffers, n, &LineBuffers::out_alpha, kClear, c.coverage, std::int32_t(j0), c.horizontal);
     if (code != kAffine2Ok) return code;
     for (std::int32_t i = 0; i < n; ++i) {
       if (!progress.Advance()) return kAffine2Aborted;

@@ -23,6 +23,15 @@ bool TileColorPixel(const CLR_COLORSPEC& spec, std::uint8_t* pixel) {
   return RIPGetPixelFromColorSpec(pixel, &spec) != 0;
 }
 
+void FillPixels(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t n, std::int64_t b) {
+  if (n < 1) return;
+  if (b == 1) {
+    std::memset(to, pixel[0], std::size_t(n));
+    return;
+  }
+  for (std::int64_t i = 0; i < n; ++i) std::memcpy(to + i * b, pixel, std::size_t(b));
+}
+
 namespace {
 
 // Calls body(std::integral_constant<std::int64_t, B>) for the pixel sizes of the working types,
@@ -63,9 +72,14 @@ std::int32_t WriteRowsOneByOne(std::vector<LineBuffers>& lines, std::int32_t fro
 // once, when their runs join into one stretch, so that every tile locked is one a run reaches (a
 // one-colour tile that no run reaches stays so); else they go one at a time.
 std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
-                       const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0) {
+                       const std::uint8_t* LineBuffers::*field, const std::uint8_t* fill, _rimage& image,
+                       std::int32_t j0) {
   const std::int64_t b = std::int64_t(image.planes * image.bits_per_plane) / 8;
   const std::int64_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
+  // A single block holds the fill from its making: only a tiled image's stretches go out to
+  // the edges of their tiles.
+  const bool tiled = image.memory_type == kMemoryTiled && image.tile_width > 0;
+  const std::int64_t tile_width = tiled ? image.tile_width : 1;
   for (std::int32_t i = 0; i < n;) {
     // Lines [i, next) lie in one tile row.
     const std::int64_t tile_row = (std::int64_t(j0) + i) / tile_height;
@@ -101,17 +115,29 @@ std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
       i = next;
       continue;
     }
+    // The stretch goes out to the edges of its end tiles, and what the runs miss there takes
+    // the fill, so that a tile the rows cover whole is locked for writing alone, never filled by
+    // the store first.
     const std::int32_t top =
         std::int32_t(std::min<std::int64_t>(std::int64_t(j0) + next - 1, image.height - 1));
-    TileWalk walk(image, RRECT{std::int32_t(low), top, std::int32_t(high - 1), j0 + i}, kLockReadWrite);
+    const std::int64_t end =
+        std::min<std::int64_t>((high - 1) / tile_width * tile_width + tile_width, image.width);
+    const auto left = std::int32_t(low / tile_width * tile_width), right = std::int32_t(end - 1);
+    TileWalk walk(image, RRECT{left, top, right, j0 + i}, kLockWrite);
     for (const TilePiece& piece : walk) {
       for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
         const LineBuffers& line = lines[std::size_t(row - j0)];
         const std::int64_t lo = std::max<std::int64_t>(line.start, piece.rect.left),
                            hi = std::min<std::int64_t>(line.start + line.count - 1, piece.rect.right);
-        if (lo > hi) continue;
-        std::memcpy(piece.At(std::int32_t(lo), row), line.*field + (lo - line.start) * b,
+        std::uint8_t* to = piece.Row(row);
+        if (lo > hi) {
+          FillPixels(to, fill, piece.Width(), b);
+          continue;
+        }
+        FillPixels(to, fill, lo - piece.rect.left, b);
+        std::memcpy(to + (lo - piece.rect.left) * b, line.*field + (lo - line.start) * b,
                     std::size_t((hi - lo + 1) * b));
+        FillPixels(to + (hi + 1 - piece.rect.left) * b, fill, piece.rect.right - hi, b);
       }
     }
     if (!walk.Succeeded()) return kAffine2LockFailed;
@@ -121,10 +147,12 @@ std::int32_t WriteRows(std::vector<LineBuffers>& lines, std::int32_t n,
 }
 
 // The columns' runs into the part `area` of one tile, its columns those of lines
-// [area.left - j0, area.right - j0]. False when the tile could not be locked.
+// [area.left - j0, area.right - j0], and `fill` where they miss: an area that covers the tile
+// whole locks it for writing alone. False when the tile could not be locked.
 bool WriteColumnsInTile(std::vector<LineBuffers>& lines, const std::uint8_t* LineBuffers::*field,
-                        _rimage& image, const RRECT& area, std::int32_t j0, std::int64_t b) {
-  TileWalk walk(image, area, kLockReadWrite);
+                        const std::uint8_t* fill, _rimage& image, const RRECT& area, std::int32_t j0,
+                        std::int64_t b) {
+  TileWalk walk(image, area, kLockWrite);
   for (const TilePiece& piece : walk) {
     const std::uint8_t* from[kMostRowBand];
     std::int64_t starts[kMostRowBand], ends[kMostRowBand];
@@ -133,47 +161,50 @@ bool WriteColumnsInTile(std::vector<LineBuffers>& lines, const std::uint8_t* Lin
       const LineBuffers& line = lines[std::size_t(piece.rect.left + c - j0)];
       from[c] = line.*field, starts[c] = line.start, ends[c] = line.start + line.count;
     }
-    // The rows that every column's run covers go without a test a pixel.
-    std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
-                 all_to = std::numeric_limits<std::int64_t>::max();
-    for (std::int32_t c = 0; c < columns; ++c)
-      all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
-    WithPixelBytes(b, [&](auto bytes) {
-      for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
-        if (b == 1 && columns >= kColumnBand && row >= all_from && row + 15 < all_to &&
-            row + 15 <= piece.rect.top) {
-          // Byte pixels sixteen columns by sixteen rows at a time, each block of the columns'
-          // runs turned into sixteen rows; the columns past the last block a pixel at a time.
-          std::int32_t c0 = 0;
-          for (; c0 + kColumnBand <= columns; c0 += std::int32_t(kColumnBand)) {
+    // Byte pixels go sixteen columns at a time, other pixels all columns at once. The rows that
+    // every column of a group covers go without a test a pixel, byte pixels turned sixteen rows
+    // at a time, and the rows that none reaches take the fill in one stretch.
+    const std::int32_t group = b == 1 ? std::int32_t(kColumnBand) : columns;
+    for (std::int32_t g0 = 0; g0 < columns; g0 += group) {
+      const std::int32_t g1 = std::min(columns, g0 + group);
+      std::int64_t all_from = std::numeric_limits<std::int64_t>::min(),
+                   all_to = std::numeric_limits<std::int64_t>::max();
+      std::int64_t any_from = all_to, any_to = all_from;
+      for (std::int32_t c = g0; c < g1; ++c) {
+        all_from = std::max(all_from, starts[c]), all_to = std::min(all_to, ends[c]);
+        if (starts[c] < ends[c]) any_from = std::min(any_from, starts[c]), any_to = std::max(any_to, ends[c]);
+      }
+      WithPixelBytes(b, [&](auto bytes) {
+        for (std::int32_t row = piece.rect.bottom; row <= piece.rect.top; ++row) {
+          if (b == 1 && g1 - g0 == kColumnBand && row >= all_from && row + 15 < all_to &&
+              row + 15 <= piece.rect.top) {
             const std::uint8_t* columns_at[16];
             std::uint8_t* rows[16];
             for (int k = 0; k < 16; ++k) {
-              columns_at[k] = from[c0 + k] + (row - starts[c0 + k]);
-              rows[k] = piece.Row(row + k) + c0;
+              columns_at[k] = from[g0 + k] + (row - starts[g0 + k]);
+              rows[k] = piece.Row(row + k) + g0;
             }
             TurnBytes16(columns_at, rows);
+            row += 15;
+            continue;
           }
-          for (std::int32_t r = row; r < row + 16; ++r) {
-            std::uint8_t* to = piece.Row(r);
-            for (std::int32_t c = c0; c < columns; ++c) to[c] = from[c][r - starts[c]];
+          std::uint8_t* to = piece.Row(row) + g0 * bytes;
+          if (row < any_from || row >= any_to) {
+            FillPixels(to, fill, g1 - g0, bytes);
+            continue;
           }
-          row += 15;
-          continue;
-        }
-        std::uint8_t* to = piece.Row(row);
-        if (row >= all_from && row < all_to) {
-          for (std::int32_t c = 0; c < columns; ++c, to += bytes)
-            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
-          continue;
-        }
-        for (std::int32_t c = 0; c < columns; ++c, to += bytes) {
-          if (row >= starts[c] && row < ends[c]) {
-            std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+          if (row >= all_from && row < all_to) {
+            for (std::int32_t c = g0; c < g1; ++c, to += bytes)
+              std::memcpy(to, from[c] + (row - starts[c]) * bytes, std::size_t(bytes));
+            continue;
+          }
+          for (std::int32_t c = g0; c < g1; ++c, to += bytes) {
+            const bool reached = row >= starts[c] && row < ends[c];
+            std::memcpy(to, reached ? from[c] + (row - starts[c]) * bytes : fill, std::size_t(bytes));
           }
         }
-      }
-    });
+      });
+    }
   }
   return walk.Succeeded();
 }
@@ -257,9 +288,9 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
 }
 
 std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
-                        const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
-                        bool horizontal) {
-  if (horizontal) return WriteRows(lines, n, field, image, j0);
+                        const std::uint8_t* LineBuffers::*field, const std::uint8_t* fill, _rimage& image,
+                        std::int32_t j0, bool horizontal) {
+  if (horizontal) return WriteRows(lines, n, field, fill, image, j0);
   if (n == 1) {
     const LineBuffers& line = lines[0];
     return TransferPixelRun(const_cast<std::uint8_t*>(line.*field), image, j0, std::int32_t(line.start),
@@ -280,19 +311,23 @@ std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
              std::int32_t(std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min()))};
   const RRECT whole{0, image.height - 1, image.width - 1, 0};
   if (!Intersect(band, whole)) return kAffine2Ok;
-  // The band, a tile at a time; a tile that no column's run reaches is left as it is.
+  // The band, a tile at a time; a tile that no column's run reaches is left as it is. A tile
+  // that is reached is written over all its rows, the fill where the runs miss; a single block
+  // holds the fill from its making and takes the band's rows alone.
+  const bool tiled = image.memory_type == kMemoryTiled;
   const std::int32_t tile_width = image.tile_width > 0 ? image.tile_width : image.width;
   const std::int32_t tile_height = image.tile_height > 0 ? image.tile_height : image.height;
   for (std::int32_t left = band.left; left <= band.right;) {
     const std::int32_t right = std::min(band.right, (left / tile_width + 1) * tile_width - 1);
-    for (std::int32_t bottom = band.bottom; bottom <= band.top;) {
-      const std::int32_t top = std::min(band.top, (bottom / tile_height + 1) * tile_height - 1);
+    for (std::int32_t bottom = tiled ? band.bottom / tile_height * tile_height : band.bottom;
+         bottom <= band.top;) {
+      const std::int32_t top = std::min(tiled ? image.height - 1 : band.top, bottom + tile_height - 1);
       bool reached = false;
       for (std::int32_t column = left; column <= right && !reached; ++column) {
         const LineBuffers& line = lines[std::size_t(column - j0)];
         reached = line.count > 0 && line.start <= top && line.start + line.count > bottom;
       }
-      if (reached && !WriteColumnsInTile(lines, field, image, RRECT{left, top, right, bottom}, j0, b))
+      if (reached && !WriteColumnsInTile(lines, field, fill, image, RRECT{left, top, right, bottom}, j0, b))
         return kAffine2LockFailed;
       bottom = top + 1;
     }

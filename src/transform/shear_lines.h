@@ -39,9 +39,14 @@ std::int32_t TransferLines(std::vector<LineBuffers>& lines, std::int32_t n, std:
 
 // Writes each of n neighbouring lines' sheared runs (`field`, at the line's start, its count
 // long) into line j0 + i of the image; a band of columns is written row by row across the band.
-// A one-colour tile that no run reaches stays so.
+// The image holds `fill` (one pixel) wherever no line has been written, and every pixel belongs
+// to one line: the pixels of these lines that their runs miss are written as `fill` where that
+// spares the store filling a tile first. A one-colour tile that no run reaches stays so.
 std::int32_t WriteLines(std::vector<LineBuffers>& lines, std::int32_t n,
-                        const std::uint8_t* LineBuffers::*field, _rimage& image, std::int32_t j0,
-                        bool horizontal);
+                        const std::uint8_t* LineBuffers::*field, const std::uint8_t* fill, _rimage& image,
+                        std::int32_t j0, bool horizontal);
+
+// Sets `n` pixels of `b` bytes at `to` to `pixel`.
+void FillPixels(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t n, std::int64_t b);
 
 }  // namespace rip::shear

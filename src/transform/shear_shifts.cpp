@@ -14,6 +14,7 @@
 #include "tiles/tile_walk.h"
 #include "transform/affine_kernels.h"
 #include "transform/line_pieces.h"
+#include "transform/shear_lines.h"
 
 namespace rip::shear {
 namespace {
@@ -113,9 +114,20 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
   // The alpha image's place among the new image's columns and the source's rows.
   const std::int32_t shift = c.region.left - c.alpha_rect.left;
   const std::int64_t alpha_bottom = std::int64_t(c.alpha_rect.bottom) - c.region.bottom;
-  TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockReadWrite);
+  // Every pixel of the rows is written, the fill where no line lies, so that a tile the band
+  // covers whole is locked for writing alone and never filled by the store first.
+  static constexpr std::uint8_t kClear[1] = {0};
+  const std::uint8_t* fill = coverage ? kClear : c.fill;
+  TileWalk walk(image, RRECT{0, top, image.width - 1, bottom}, kLockWrite);
   for (const TilePiece& piece : walk) {
     const std::int64_t pitch = piece.tile->bytes_per_row;
+    // Columns [x0, x1] of rows [y0, y1] of the piece take the fill, which a single block holds
+    // from its making.
+    const auto fill_box = [&](std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+      if (image.memory_type != kMemoryTiled) return;
+      for (std::int64_t y = y0; y <= y1 && x0 <= x1; ++y)
+        FillPixels(piece.At(std::int32_t(x0), std::int32_t(y)), fill, x1 - x0 + 1, b);
+    };
     for (std::int32_t column = piece.rect.left; column <= piece.rect.right;) {
       const std::int64_t start = shifts.starts[std::size_t(column)];
       const std::int32_t end = std::min(piece.rect.right, shifts.run_end[std::size_t(column)]);
@@ -130,7 +142,13 @@ std::int32_t WriteShiftedRows(const ColumnShifts& shifts, std::int32_t bottom, s
         first = std::max(first, -shift);
         last = std::min<std::int32_t>(last, c.source_alpha->width - 1 - shift);
       }
-      if (low <= high && first <= last) {
+      if (low > high || first > last) {
+        fill_box(column, end, piece.rect.bottom, piece.rect.top);
+      } else {
+        fill_box(column, end, piece.rect.bottom, low - 1);
+        fill_box(column, end, high + 1, piece.rect.top);
+        fill_box(column, first - 1, low, high);
+        fill_box(last + 1, end, low, high);
         std::uint8_t* to = piece.At(first, std::int32_t(low));
         const auto rows = std::int32_t(high - low + 1);
         const auto along = std::int32_t(low - start);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/image_types.h"
 #include "core/row_progress.h"
@@ -70,49 +71,120 @@ void SourceOf(Turn turn, std::int32_t w, std::int32_t h, std::int32_t x, std::in
   }
 }
 
-// Whole-byte pixels, in blocks of kBlock x kBlock so that a quarter turn, which reads the
-// source down its columns, reuses each source line it fetches; within a block, in runs that
-// stay inside one destination tile and one source tile.
+// Whole-byte pixels of a half turn: each destination row is a source row read backwards, in
+// runs that stay inside one destination tile and one source tile.
 template <int kBytes>
-bool FillTurnedBytes(const _tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, std::int32_t first,
-                     std::int32_t last) {
-  constexpr std::int32_t kBlock = 16;
+bool FillHalfTurnedBytes(const _tag_RS* rs, _rimage& turned, _rimage& source, std::int32_t first,
+                         std::int32_t last) {
+  constexpr std::int32_t kBand = 16;
   RowProgress progress(rs, std::uint32_t(last - first + 1));
   PixelCursor in(source, kLockRead);
   PixelCursor out(turned, kLockReadWrite);
-  for (std::int32_t y0 = first; y0 <= last; y0 += kBlock) {
-    const std::int32_t y1 = std::min(last + 1, y0 + kBlock);
-    for (std::int32_t x0 = 0; x0 < turned.width; x0 += kBlock) {
-      const std::int32_t x1 = std::min(turned.width, x0 + kBlock);
-      for (std::int32_t y = y0; y < y1; ++y) {
-        for (std::int32_t x = x0; x < x1;) {
-          std::int32_t sx = 0, sy = 0;
-          SourceOf(turn, source.width, source.height, x, y, sx, sy);
-          const std::uint8_t* s = in.At(sx, sy);
-          std::uint8_t* d = out.At(x, y);
-          if (!s || !d) return false;
-          const TILE& from = *in.Held();
-          std::int64_t step;  // bytes the source moves a destination column
-          std::int32_t run = std::min(x1, out.Held()->rect.right + 1) - x;
-          switch (turn) {
-            case Turn::kHalf:
-              step = -kBytes, run = std::min(run, sx - from.rect.left + 1);
-              break;
-            case Turn::kClockwise:
-              step = from.bytes_per_row, run = std::min(run, from.rect.top - sy + 1);
-              break;
-            default:
-              step = -std::int64_t(from.bytes_per_row), run = std::min(run, sy - from.rect.bottom + 1);
-              break;
-          }
-          for (std::int32_t k = 0; k < run; ++k, d += kBytes, s += step) std::memcpy(d, s, kBytes);
-          x += run;
-        }
+  for (std::int32_t y0 = first; y0 <= last; y0 += kBand) {
+    const std::int32_t y1 = std::min(last + 1, y0 + kBand);
+    for (std::int32_t y = y0; y < y1; ++y) {
+      for (std::int32_t x = 0; x < turned.width;) {
+        std::int32_t sx = 0, sy = 0;
+        SourceOf(Turn::kHalf, source.width, source.height, x, y, sx, sy);
+        const std::uint8_t* s = in.At(sx, sy);
+        std::uint8_t* d = out.At(x, y);
+        if (!s || !d) return false;
+        const std::int32_t run = std::min(out.Held()->rect.right + 1 - x, sx - in.Held()->rect.left + 1);
+        for (std::int32_t k = 0; k < run; ++k, d += kBytes, s -= kBytes) std::memcpy(d, s, kBytes);
+        x += run;
       }
     }
     if (!progress.Advance(std::uint32_t(y1 - y0))) return false;
   }
   return ReleaseBoth(in, out);
+}
+
+// The widest whole word a pixel copy may load and store, at least a pixel: 3-byte pixels move
+// as 4-byte words and 6-byte ones as 8-byte words, the byte or two past the pixel written over
+// by the next one.
+template <int kBytes>
+using PixelWord =
+    std::conditional_t<kBytes == 1, std::uint8_t,
+                       std::conditional_t<kBytes == 2, std::uint16_t,
+                                          std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>>;
+
+// A block of a quarter turn: `columns` x `rows` destination pixels from `to` (rows `to_row`
+// bytes apart) out of the source pixels from `from`, where the source moves `column_step`
+// bytes a destination column (a source row up or down) and a pixel along its row each
+// destination row, forwards or, when `backwards`, back. Each destination column is a piece of
+// one source row, so the pieces are fetched whole into a small buffer, one source row after
+// another, and the destination rows are written from it: every cache line of the source and of
+// the destination is then touched in one go, never once per pixel, however the two images'
+// rows fall in the cache's sets.
+template <int kBytes, int kBlock>
+void TurnBlock(std::uint8_t* to, std::int64_t to_row, const std::uint8_t* from, std::int64_t column_step,
+               bool backwards, std::int32_t columns, std::int32_t rows) {
+  using Word = PixelWord<kBytes>;
+  // A buffer row a piece of a source row, with room for a word read from its last pixel.
+  constexpr std::int32_t kPitch = kBlock * kBytes + int(sizeof(Word));
+  alignas(64) std::uint8_t pieces[kBlock * kPitch];
+  const std::size_t piece_bytes = std::size_t(rows) * kBytes;
+  // A backward piece starts at the block's last destination row and is read from its end.
+  const std::uint8_t* start = backwards ? from - std::int64_t(rows - 1) * kBytes : from;
+  for (std::int32_t i = 0; i < columns; ++i) {
+    std::uint8_t* piece = pieces + i * kPitch;
+    std::memcpy(piece, start + i * column_step, piece_bytes);
+    std::memset(piece + piece_bytes, 0, sizeof(Word));  // what a word read from the last pixel takes in
+  }
+  for (std::int32_t j = 0; j < rows; ++j, to += to_row) {
+    const std::uint8_t* p = pieces + std::int64_t(backwards ? rows - 1 - j : j) * kBytes;
+    std::uint8_t* d = to;
+    for (std::int32_t i = 0; i + 1 < columns; ++i, p += kPitch, d += kBytes) {
+      Word w;
+      std::memcpy(&w, p, sizeof w);
+      std::memcpy(d, &w, sizeof w);
+    }
+    std::memcpy(d, p, kBytes);  // the row's last pixel, exactly: what lies past it is not ours
+  }
+}
+
+// Whole-byte pixels of a quarter turn, in blocks that lie in one destination tile and one
+// source tile, a band of destination rows at a time, the band no taller than a block.
+template <int kBytes>
+bool FillQuarterTurnedBytes(const _tag_RS* rs, _rimage& turned, _rimage& source, Turn turn,
+                            std::int32_t first, std::int32_t last) {
+  constexpr std::int32_t kBlock = kBytes <= 4 ? 64 : 32;
+  const bool clockwise = turn == Turn::kClockwise;
+  RowProgress progress(rs, std::uint32_t(last - first + 1));
+  PixelCursor in(source, kLockRead);
+  PixelCursor out(turned, kLockReadWrite);
+  for (std::int32_t y0 = first; y0 <= last;) {
+    std::int32_t y1 = std::min(last + 1, y0 + kBlock);
+    for (std::int32_t x0 = 0; x0 < turned.width;) {
+      std::int32_t sx = 0, sy = 0;
+      SourceOf(turn, source.width, source.height, x0, y0, sx, sy);
+      const std::uint8_t* s = in.At(sx, sy);
+      std::uint8_t* d = out.At(x0, y0);
+      if (!s || !d) return false;
+      const TILE& from = *in.Held();
+      const TILE& to = *out.Held();
+      // Tiles lie on a grid, so the bounds found at the band's first block hold along it.
+      // Down the band the source column moves right (counter-clockwise) or left (clockwise);
+      // along a destination row the source row moves up (clockwise) or down.
+      y1 = std::min({y1, to.rect.top + 1, y0 + (clockwise ? sx - from.rect.left : from.rect.right - sx) + 1});
+      const std::int32_t x1 = std::min({x0 + kBlock, to.rect.right + 1,
+                                        x0 + (clockwise ? from.rect.top - sy : sy - from.rect.bottom) + 1});
+      const std::int64_t row_bytes = from.bytes_per_row;
+      TurnBlock<kBytes, kBlock>(d, to.bytes_per_row, s, clockwise ? row_bytes : -row_bytes, clockwise,
+                                x1 - x0, y1 - y0);
+      x0 = x1;
+    }
+    if (!progress.Advance(std::uint32_t(y1 - y0))) return false;
+    y0 = y1;
+  }
+  return ReleaseBoth(in, out);
+}
+
+template <int kBytes>
+bool FillTurnedBytes(const _tag_RS* rs, _rimage& turned, _rimage& source, Turn turn, std::int32_t first,
+                     std::int32_t last) {
+  if (turn == Turn::kHalf) return FillHalfTurnedBytes<kBytes>(rs, turned, source, first, last);
+  return FillQuarterTurnedBytes<kBytes>(rs, turned, source, turn, first, last);
 }
 
 // Pixels of under 8 bits, one at a time.

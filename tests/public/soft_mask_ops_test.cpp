@@ -1,6 +1,7 @@
 // Thresholds, products, masks drawn into soft masks and the soft-mask queries, over soft masks
 // of 600 x 300 (three tile columns, two tile rows) against models on plain arrays.
 #include <algorithm>
+#include <random>
 #include <utility>
 
 #include "mask_fixture.h"
@@ -217,6 +218,92 @@ TEST_F(SoftMaskOps, QueriesAgreeWithThePixels) {
   ASSERT_EQ(RIPGetMaskBBox(&box, every.get()), 1);
   EXPECT_EQ(box.right - box.left + 1, kW);
   EXPECT_EQ(box.top - box.bottom + 1, kH);
+}
+
+// The box of the nonzero pixels is read a tile at a time, skipping tiles the box already holds
+// and reading rows only outside its columns: against a model over the pixels, for scattered
+// values (some of them 1, at the ends of 8-byte words and of tiles), one-colour tiles of a
+// nonzero value, rows that each reach one column further out, clip rectangles, tiled and
+// one-block masks and grey images.
+TEST_F(SoftMaskOps, BoundingBoxOfThePixelsMatchesTheModel) {
+  struct Case {
+    IMAGETYPE type;
+    int32_t w, h;
+    uint32_t seed;
+    int dots;
+    RRECT solid;  // filled with 40 where not empty
+    RRECT clip;   // the whole image where empty
+    int stairs;   // rows from (300, 100) up, each one pixel wider on either side than the last
+  } cases[] = {
+      {kImageSoftMask8, kW, kH, 1, 0, {0, -1, -1, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, kW, kH, 2, 1, {0, -1, -1, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, kW, kH, 3, 2, {0, -1, -1, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, kW, kH, 4, 12, {0, -1, -1, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, kW, kH, 5, 40, {0, -1, -1, 0}, {13, 290, 570, 7}, 0},
+      {kImageSoftMask8, kW, kH, 6, 3, {256, 255, 511, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, kW, kH, 7, 0, {256, 299, 511, 256}, {300, 280, 400, 270}, 0},
+      {kImageSoftMask8, kW, kH, 8, 6, {0, -1, -1, 0}, {256, 255, 511, 0}, 0},
+      {kImageSoftMask8, 1000, 700, 9, 20, {512, 511, 767, 256}, {0, -1, -1, 0}, 0},
+      {kImageGray8, kW, kH, 10, 8, {0, -1, -1, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, 97, 61, 11, 5, {0, -1, -1, 0}, {0, -1, -1, 0}, 0},
+      {kImageSoftMask8, 97, 61, 12, 0, {0, -1, -1, 0}, {3, 50, 90, 2}, 0},
+      {kImageSoftMask8, kW, kH, 13, 0, {0, -1, -1, 0}, {0, -1, -1, 0}, 60},
+      {kImageSoftMask8, kW, kH, 14, 9, {0, -1, -1, 0}, {0, -1, -1, 0}, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+    const CLR_COLORSPEC zero = Spec(kColorModelGray, 0);
+    Image image = NewImage(c.type, c.w, c.h, &zero);
+    ASSERT_TRUE(image);
+    std::vector<uint8_t> model(std::size_t(c.w) * c.h, 0);
+    if (c.solid.left <= c.solid.right) {
+      ASSERT_EQ(c.type, kImageSoftMask8);
+    }
+    if (c.solid.left <= c.solid.right) {
+      const int32_t sw = c.solid.right - c.solid.left + 1, sh = c.solid.top - c.solid.bottom + 1;
+      const RRECT& s = c.solid;
+      ASSERT_EQ(RIPSetSoftMaskRect(image.get(), s.left, s.bottom, sw, sh, 40), 1);
+      for (int32_t y = s.bottom; y <= s.top; ++y)
+        for (int32_t x = s.left; x <= s.right; ++x) model[std::size_t(y) * c.w + x] = 40;
+    }
+    std::mt19937 generator(c.seed);
+    for (int i = 0; i < c.dots; ++i) {
+      // Every third dot sits at the end of a word or at a tile's edge.
+      int32_t x = int32_t(generator() % uint32_t(c.w)), y = int32_t(generator() % uint32_t(c.h));
+      if (i % 3 == 1) x = std::min(c.w - 1, x / 8 * 8 + 7);
+      if (i % 3 == 2) x = std::min(c.w - 1, x / 256 * 256 + (i % 2 ? 255 : 0));
+      const uint8_t value = uint8_t(i % 2 ? 1 : 1 + generator() % 255);
+      const std::vector<uint8_t> one{value};
+      WritePixels(image.get(), x, y, 1, 1, one);
+      model[std::size_t(y) * c.w + x] = value;
+    }
+    for (int i = 0; i < c.stairs; ++i) {
+      const std::vector<uint8_t> one{uint8_t(1 + i % 200)};
+      for (const int32_t x : {300 - i, 300 + i}) {
+        WritePixels(image.get(), x, 100 + i, 1, 1, one);
+        model[std::size_t(100 + i) * c.w + x] = one[0];
+      }
+    }
+    RRECT clip{0, c.h - 1, c.w - 1, 0};
+    if (c.clip.left <= c.clip.right) {
+      clip = c.clip;
+      ASSERT_EQ(RIPSetClipRect(nullptr, image.get(), &clip), 1);
+    }
+    RRECT want{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    for (int32_t y = clip.bottom; y <= clip.top; ++y)
+      for (int32_t x = clip.left; x <= clip.right; ++x)
+        if (model[std::size_t(y) * c.w + x])
+          want = RRECT{std::min(want.left, x), std::max(want.top, y), std::max(want.right, x),
+                       std::min(want.bottom, y)};
+    const bool any = want.left <= want.right;
+    if (!any) want = RRECT{clip.left, clip.bottom, clip.left - 1, clip.bottom};
+    RRECT box{-7, -7, -7, -7};
+    EXPECT_EQ(RIPGetSoftMaskBBox(&box, image.get()), any ? 1 : 0);
+    EXPECT_EQ(box.left, want.left);
+    EXPECT_EQ(box.top, want.top);
+    EXPECT_EQ(box.right, want.right);
+    EXPECT_EQ(box.bottom, want.bottom);
+  }
 }
 
 TEST_F(SoftMaskOps, IntersectionNeedsOnePixelAboveZeroInBoth) {

@@ -348,6 +348,51 @@ TEST_F(AffineTest, ExactTurnsMovePixelsAndFourQuarterTurnsGiveTheImageBack) {
   }
 }
 
+// Quarter turns of every whole-byte pixel size, between tiled and one-block images both ways,
+// against the turn worked out pixel by pixel. The sizes cut the turn's blocks and every tile
+// grid at odd places, leave rows and columns of one pixel, and divide the blocks exactly; a
+// one-block destination puts each row's last pixel just before the next row's first.
+TEST_F(AffineTest, QuarterTurnsOfEveryPixelSizeMoveEachPixelToItsPlace) {
+  struct Size {
+    int w, h;
+  };
+  const IMAGETYPE types[] = {kImageGray8, kImageGray16, kImageRgb24, kImageCmyk32, kImageRgb48, kImageCmyk64};
+  for (const IMAGETYPE type : types) {
+    for (const Size size : {Size{301, 170}, Size{1, 133}, Size{133, 1}, Size{64, 128}, Size{97, 65}}) {
+      for (const std::uint32_t from_storage : {kStorageTiled, kStorageOneBlock}) {
+        PixelImage source(type, size.w, size.h, from_storage);
+        ASSERT_TRUE(source.created);
+        source.Fill(Pattern);
+        const std::vector<std::uint8_t> src = source.Pixels();
+        const int bytes = source.PixelBytes();
+        for (const std::uint32_t to_storage : {kStorageTiled, kStorageOneBlock}) {
+          for (const bool clockwise : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "type " << type << " " << size.w << " x " << size.h << " storage " << from_storage
+                         << " to " << to_storage << " clockwise " << clockwise);
+            PixelImage turned(type, size.h, size.w, to_storage);
+            ASSERT_TRUE(turned.created);
+            turned.Fill(Old);
+            // Clockwise, source (x, y) lands at (y, w - 1 - x); counter-clockwise at (h - 1 - y, x).
+            const MATRIX m =
+                clockwise ? Matrix(0, 1, 0, -1, 0, size.w - 1) : Matrix(0, -1, size.h - 1, 1, 0, 0);
+            ASSERT_EQ(RIPAffineDistort(nullptr, &source.image, &turned.image, nullptr, m), 1);
+            std::vector<std::uint8_t> want(src.size());
+            for (int y = 0; y < size.w; ++y) {
+              for (int x = 0; x < size.h; ++x) {
+                const int sx = clockwise ? size.w - 1 - y : y, sy = clockwise ? x : size.h - 1 - x;
+                std::memcpy(&want[std::size_t((y * size.h + x) * bytes)],
+                            &src[std::size_t((sy * size.w + sx) * bytes)], std::size_t(bytes));
+              }
+            }
+            EXPECT_TRUE(turned.Pixels() == want);
+          }
+        }
+      }
+    }
+  }
+}
+
 // A continuous quarter turn through the row kernels lands every pixel where the exact turn
 // does, also on images long enough that a rounded-up negative step would drift.
 TEST_F(AffineTest, ContinuousQuarterTurnsOfLongImagesEqualTheExactTurns) {

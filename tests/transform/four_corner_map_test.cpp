@@ -37,8 +37,10 @@ float Correct(float t, float l0, float l1) {
   return std::clamp((1.0f / m - l0) / (l1 - l0), 0.0f, 1.0f);
 }
 
+// The corners are whole numbers: the differences are exact in double precision, and so are
+// their squares and sum up to 2^53.
 float Length(float x0, float y0, float x1, float y1) {
-  const auto dx = std::int64_t(x1 - x0), dy = std::int64_t(y1 - y0);
+  const double dx = double(x1) - x0, dy = double(y1) - y0;
   return std::sqrt(float(dx * dx + dy * dy));
 }
 
@@ -87,11 +89,13 @@ void ModelPlain(const std::int32_t (&points)[8], const std::vector<std::uint8_t>
   Map map{{}, 0, 0, sw, sh};
   // The corner pixels' outer corners: those receiving the source's right side one further
   // across, those receiving its top one further up, in the quadrilateral's own directions.
-  const int across = points[2] + points[4] >= points[0] + points[6] ? 1 : -1;
-  const int up = points[1] + points[3] >= points[5] + points[7] ? 1 : -1;
+  std::int64_t p[8];
+  std::copy_n(points, 8, p);
+  const std::int64_t across = p[2] + p[4] >= p[0] + p[6] ? 1 : -1;
+  const std::int64_t up = p[1] + p[3] >= p[5] + p[7] ? 1 : -1;
   const bool right[4] = {false, true, true, false}, top[4] = {true, true, false, false};
   for (int k = 0; k < 4; ++k)
-    map.p[k] = {float(points[2 * k] + (right[k] ? across : 0)), float(points[2 * k + 1] + (top[k] ? up : 0))};
+    map.p[k] = {float(p[2 * k] + (right[k] ? across : 0)), float(p[2 * k + 1] + (top[k] ? up : 0))};
   for (int y = 0; y < sh; ++y) {
     const Line lower = map.Row(y), upper = map.Row(y + 1);
     for (int x = 0; x < sw; ++x) {
@@ -181,8 +185,11 @@ const Quad kQuads[] = {
 
 std::uint8_t Sample(int x, int y, int b) { return std::uint8_t((x * 37) ^ (y * 11) ^ (b * 91)); }
 
-void ExpectPlainPassMatchesTheModelOnThisPath(std::initializer_list<IMAGETYPE> types) {
-  const int sw = 67, sh = 45, dw = 150, dh = 110;
+// Each of `quads` onto a dw x dh destination from an sw x sh source, tiled and in one block, for
+// each type, against the model.
+template <std::size_t kCount>
+void ExpectPlainPassMatchesTheModelOn(std::initializer_list<IMAGETYPE> types, const Quad (&quads)[kCount],
+                                      int sw, int sh, int dw, int dh) {
   for (const IMAGETYPE type : types) {
     PixelImage source(type, sw, sh, kStorageOneBlock);
     source.Fill(Sample);
@@ -190,7 +197,7 @@ void ExpectPlainPassMatchesTheModelOnThisPath(std::initializer_list<IMAGETYPE> t
     const int bytes = source.PixelBytes();
     const RRECT rect{0, sh - 1, sw - 1, 0};
     for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
-      for (const Quad& quad : kQuads) {
+      for (const Quad& quad : quads) {
         PixelImage dst(type, dw, dh, storage);
         _tag_RS* rs = RIPCreateRS();
         // Laid wholly outside, the source leaves the destination its background.
@@ -204,6 +211,10 @@ void ExpectPlainPassMatchesTheModelOnThisPath(std::initializer_list<IMAGETYPE> t
       }
     }
   }
+}
+
+void ExpectPlainPassMatchesTheModelOnThisPath(std::initializer_list<IMAGETYPE> types) {
+  ExpectPlainPassMatchesTheModelOn(types, kQuads, 67, 45, 150, 110);
 }
 
 // Runs `check` on every vector path the processor has, then puts back the one in force.
@@ -226,6 +237,27 @@ void ExpectPlainPassMatchesTheModel(std::initializer_list<IMAGETYPE> types) {
 
 TEST_F(FourCornerMapTest, PlainPassMatchesTheModel) {
   ExpectPlainPassMatchesTheModel({kImageGray8, kImageRgb24, kImageCmyk32, kImageRgb48, kImageCmyk64});
+}
+
+// Corners a billion pixels out: the cells over the destination have crossings on both sides of
+// 2^30, where the lanes leave a row to the single values, and past 2^31, where truncation
+// saturates. A source one column wide (or one row tall) makes cells that reach from inside the
+// destination to past 2^30, whose boxes lose pixels if the far corners are taken for near ones.
+TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWithCornersFarOut) {
+  const Quad far[] = {
+      {"wide",
+       {-1200000000, 1100000000, 1300000000, 1000000000, 1250000000, -900000000, -1150000000, -1000000000}},
+      {"edge near", {-5, 1500000000, 2000000000, 1400000000, 1900000000, -1300000000, 40, -1200000000}},
+      {"past 2^31",
+       {-2147483647, 2147483646, 2147483646, 2147483646, 2147483646, -2147483647, -2147483647, -2147483647}},
+  };
+  const Quad across[] = {{"long cells", {-5, 100, 2140000000, 105, 2140000000, -3, -5, 2}}};
+  const Quad up[] = {{"tall cells", {3, 2140000000, 140, 2140000000, 146, -4, -2, -6}}};
+  OnEveryVectorPath([&] {
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, far, 7, 6, 150, 110);
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24}, across, 1, 5, 150, 110);
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24}, up, 5, 1, 150, 110);
+  });
 }
 
 // As a host starts the library, with no colour context of its own.

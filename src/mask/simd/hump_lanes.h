@@ -48,6 +48,16 @@ typename HumpLanes<W>::Bytes LoadLanes(const std::uint8_t* at) {
 // The stretches crossed in blocks of this many samples.
 constexpr std::int64_t kHumpBlock = 64;
 
+// One bit a sample of the block of kHumpBlock samples from `i`, from `flags(k)`, the lanes'
+// comparison for the W samples from k.
+template <int W, class Flags>
+std::uint64_t BlockBits(Flags&& flags, std::int64_t i) {
+  using L = HumpLanes<W>;
+  std::uint64_t bits = 0;
+  for (int k = 0; k < kHumpBlock / W; ++k) bits |= std::uint64_t{L::Bits(flags(i + W * k))} << (W * k);
+  return bits;
+}
+
 // The samples from `at` on that a phase crosses while `cur` stays what it is: level with it, or
 // (rising) a dip below it above 0 that the next sample rises from, or (falling) a bump above
 // it that the next sample drops from. A rising line that passed one high sample goes on this
@@ -80,11 +90,11 @@ std::int64_t CrossMonotone(const std::uint8_t* at, std::int64_t m, std::int32_t 
   };
   if (kRising ? at[0] < cur : at[0] > cur || at[0] == 0) return 0;
   std::int64_t i = 1;
+  // A block that stops gives the place from its own lanes' bits.
   for (; i + kHumpBlock <= m; i += kHumpBlock) {
-    auto all = going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1));
-    for (int k = 1; k < kHumpBlock / W; ++k)
-      all &= going(LoadLanes<W>(at + i + W * k), LoadLanes<W>(at + i + W * k - 1));
-    if (L::Bits(all) != L::kAll) break;
+    const std::uint64_t on = BlockBits<W>(
+        [&](std::int64_t k) { return going(LoadLanes<W>(at + k), LoadLanes<W>(at + k - 1)); }, i);
+    if (on != ~std::uint64_t{0}) return i + std::countr_one(on);
   }
   for (; i + W <= m; i += W) {
     const std::uint32_t on = L::Bits(going(LoadLanes<W>(at + i), LoadLanes<W>(at + i - 1)));
@@ -93,11 +103,11 @@ std::int64_t CrossMonotone(const std::uint8_t* at, std::int64_t m, std::int32_t 
   return i;
 }
 
-// The last of the first `crossed` samples from `at` that differs from the one before it (the
-// first from `cur`), -1 when none does: the start of the last level run, found backwards
-// from the end.
+// The last of the first `crossed` samples from `at` (of m left in the line) that differs from
+// the one before it (the first from `cur`), -1 when none does: the start of the last level
+// run, found backwards from the end.
 template <int W>
-std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32_t cur) {
+std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int64_t m, std::int32_t cur) {
   using L = HumpLanes<W>;
   const std::uint8_t v = at[crossed - 1];
   const auto level = typename L::Bytes{} + v;
@@ -106,6 +116,14 @@ std::int64_t LastChange(const std::uint8_t* at, std::int64_t crossed, std::int32
   for (; q - W + 1 >= 0; q -= W) {
     const std::uint32_t other = L::Bits(LoadLanes<W>(at + q - W + 1) != level);
     if (other != 0) return q - W + 1 + std::bit_width(other);
+  }
+  // Fewer than W samples before the last are left: the W from `at`, where the line holds
+  // them, with the lanes past q left out.
+  if (q >= 0 && m >= W) {
+    const std::uint32_t other =
+        L::Bits(LoadLanes<W>(at) != level) & std::uint32_t((std::uint64_t{1} << (q + 1)) - 1);
+    if (other != 0) return std::bit_width(other);
+    q = -1;
   }
   for (; q >= 0; --q) {
     if (at[q] != v) return q + 1;
@@ -129,7 +147,7 @@ struct LaneStep {
 template <bool kRising, int W>
 LaneStep StepInLanes(const std::uint8_t* line, std::int64_t p, std::int64_t m, std::int32_t cur) {
   const std::int64_t crossed = CrossMonotone<kRising, W>(line + p, m, cur);
-  if (crossed > 0) return {crossed, LastChange<W>(line + p, crossed, cur), false};
+  if (crossed > 0) return {crossed, LastChange<W>(line + p, crossed, m, cur), false};
   if (m > W) return {BesideTheTurn<kRising, W>(line + p, cur), -1, true};
   return {};
 }
@@ -141,9 +159,8 @@ std::int64_t ZerosFrom(const std::uint8_t* at, std::int64_t m) {
   if constexpr (W > 0) {
     using L = HumpLanes<W>;
     for (; i + kHumpBlock <= m; i += kHumpBlock) {
-      auto any = LoadLanes<W>(at + i);
-      for (int k = 1; k < kHumpBlock / W; ++k) any |= LoadLanes<W>(at + i + W * k);
-      if (L::Bits(any == 0) != L::kAll) break;
+      const std::uint64_t zero = BlockBits<W>([&](std::int64_t k) { return LoadLanes<W>(at + k) == 0; }, i);
+      if (zero != ~std::uint64_t{0}) return i + std::countr_one(zero);
     }
     for (; i + W <= m; i += W) {
       const std::uint32_t zero = L::Bits(LoadLanes<W>(at + i) == 0);
@@ -234,12 +251,77 @@ inline void ShrinkHumpPlain(const std::uint8_t* line, std::uint8_t* out, const H
   }
 }
 
-// Bytes from..to (none when to < from) of a line set to v, or moved there from `shift` places on.
-inline void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t v) {
-  if (from <= to) std::memset(out + from, v, std::size_t(to - from + 1));
+// Runs of bytes are set and moved in registers: most are short (a speck grown is 2 d + 1 bytes
+// long) and of lengths that change from hump to hump, which the library's calls pay for in
+// branches that miss.
+template <int K>
+using RunPiece = std::conditional_t<
+    K == 32, HumpBytes32,
+    std::conditional_t<K == 16, HumpBytes16, std::conditional_t<K == 8, std::uint64_t, std::uint32_t>>>;
+
+// The n bytes (K to 2 K) from `from` copied to `to` as two pieces of K bytes that overlap, both
+// read before either is written, so that the two runs may overlap too.
+template <int K>
+void MovePair(std::uint8_t* to, const std::uint8_t* from, std::int64_t n) {
+  RunPiece<K> head, tail;
+  std::memcpy(&head, from, K), std::memcpy(&tail, from + n - K, K);
+  std::memcpy(to, &head, K), std::memcpy(to + n - K, &tail, K);
 }
-inline void MoveRun(std::uint8_t* line, std::int64_t from, std::int64_t to, std::int64_t shift) {
-  if (from <= to) std::memmove(line + from, line + from + shift, std::size_t(to - from + 1));
+
+// The n bytes (1 to 2 W) from `from` copied to `to`, read before written.
+template <int W>
+void MoveShort(std::uint8_t* to, const std::uint8_t* from, std::int64_t n) {
+  if (W == 32 && n >= 32) return MovePair<W>(to, from, n);
+  if (n >= 16) return MovePair<16>(to, from, n);
+  if (n >= 8) return MovePair<8>(to, from, n);
+  if (n >= 4) return MovePair<4>(to, from, n);
+  const std::uint8_t a = from[0], b = from[n / 2], c = from[n - 1];
+  to[0] = a, to[n / 2] = b, to[n - 1] = c;
+}
+
+// Bytes from..to (none when to < from) of a line set to v.
+template <int W>
+void FillRun(std::uint8_t* out, std::int64_t from, std::int64_t to, std::uint8_t v) {
+  const std::int64_t n = to - from + 1;
+  if (n <= 0) return;
+  if (n > 2 * W) {
+    std::memset(out + from, v, std::size_t(n));
+    return;
+  }
+  const auto lanes = typename HumpLanes<W>::Bytes{} + v;
+  std::uint8_t* at = out + from;
+  const auto pair = [&](auto piece) {
+    constexpr auto k = std::int64_t(sizeof piece);
+    std::memcpy(at, &lanes, k), std::memcpy(at + n - k, &lanes, k);
+  };
+  if (n >= W) return pair(lanes);
+  if (W == 32 && n >= 16) return pair(HumpBytes16{});
+  if (n >= 8) return pair(std::uint64_t{});
+  if (n >= 4) return pair(std::uint32_t{});
+  at[0] = at[n / 2] = at[n - 1] = v;
+}
+
+// Bytes from..to (none when to < from) of a line moved there from `shift` places on: forwards
+// when the bytes come from further on, backwards when from before, W at a time, the piece at
+// the far end read first.
+template <int W>
+void MoveRun(std::uint8_t* line, std::int64_t from, std::int64_t to, std::int64_t shift) {
+  using Bytes = typename HumpLanes<W>::Bytes;
+  const std::int64_t n = to - from + 1;
+  if (n <= 0) return;
+  std::uint8_t* out = line + from;
+  const std::uint8_t* in = out + shift;
+  if (n <= 2 * W) return MoveShort<W>(out, in, n);
+  Bytes edge, v;
+  if (shift > 0) {
+    std::memcpy(&edge, in + n - W, W);
+    for (std::int64_t i = 0; i + W <= n; i += W) std::memcpy(&v, in + i, W), std::memcpy(out + i, &v, W);
+    std::memcpy(out + n - W, &edge, W);
+  } else {
+    std::memcpy(&edge, in, W);
+    for (std::int64_t i = n - W; i >= 0; i -= W) std::memcpy(&v, in + i, W), std::memcpy(out + i, &v, W);
+    std::memcpy(out, &edge, W);
+  }
 }
 
 // The samples of a hump are read in both directions from its peak only when the peak lies
@@ -254,8 +336,11 @@ bool ScanHumpAfter(const std::uint8_t* line, std::int64_t& p_io, std::int64_t& m
   // Kept in registers: the line's bytes could otherwise alias the caller's counters.
   std::int64_t p = p_io, m = m_io;
   if (zeros_end > p) m -= zeros_end - p, p = zeros_end;
-  const std::int64_t zeros = ZerosFrom<W>(line + p, m);
-  p += zeros, m -= zeros;
+  // The hump before leaves the scan on a sample above 0, but at the line's start.
+  if (m > 0 && line[p] == 0) {
+    const std::int64_t zeros = ZerosFrom<W>(line + p, m);
+    p += zeros, m -= zeros;
+  }
   if (m == 0) {
     p_io = p, m_io = m;
     return false;
@@ -341,14 +426,15 @@ inline const std::uint8_t* KeepSamples(const std::uint8_t* line, std::uint8_t* s
 // flank moves before the left (each reads only its own side of the peak) and both before the
 // fills at the peak, so that no run reads a sample already written.
 template <int W>
-void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch) {
+[[gnu::flatten]] void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d,
+                                    std::uint8_t* scratch) {
   std::int64_t low = 0, p = 0, m = n, zeros_end = 0;
   Hump h;
   while (m > 0 && ScanHumpAfter<W>(line, p, m, h, zeros_end)) {
     const std::int64_t last = h.next - 1;
     if (h.start == h.end && h.peak == h.start) {
       // Both walks write the one sample all the way.
-      FillRun(line, std::max(h.start - d, low), std::min(h.end + d, last), line[h.peak]);
+      FillRun<W>(line, std::max(h.start - d, low), std::min(h.end + d, last), line[h.peak]);
       low = h.next;
       continue;
     }
@@ -365,17 +451,18 @@ void GrowLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint
     const std::int64_t b0 = h.end + d - steps, b1 = std::min(h.end + d, last);
     const std::int64_t a0 = std::max(h.start - d, low), a1 = std::min(h.start - d + steps, b0 - 1);
     const std::uint8_t top = line[h.peak];
-    MoveRun(line, std::max(b0, h.peak + d), b1, -d);
-    MoveRun(line, a0, std::min(a1, h.peak - d), d);
-    FillRun(line, std::max(a0, h.peak - d + 1), a1, top);
-    FillRun(line, b0, std::min(b1, h.peak + d - 1), top);
+    MoveRun<W>(line, std::max(b0, h.peak + d), b1, -d);
+    MoveRun<W>(line, a0, std::min(a1, h.peak - d), d);
+    FillRun<W>(line, std::max(a0, h.peak - d + 1), a1, top);
+    FillRun<W>(line, b0, std::min(b1, h.peak + d - 1), top);
     low = h.next;
   }
 }
 
 // ShrinkLinePlain on the lane road, in place, as growing is.
 template <int W>
-void ShrinkLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::uint8_t* scratch) {
+[[gnu::flatten]] void ShrinkLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d,
+                                      std::uint8_t* scratch) {
   std::int64_t p = 0, m = n, zeros_end = 0;
   bool gap_before = true;
   Hump h;
@@ -398,13 +485,13 @@ void ShrinkLineLanes(std::uint8_t* line, std::int64_t n, std::int64_t d, std::ui
     std::int64_t moved_from = a, moved_to = b;
     if (a <= b) {
       const bool left_last = h.peak - h.start > h.end - h.peak;
-      if (left_last) MoveRun(line, h.peak, b, steps);
-      MoveRun(line, a, h.peak, -steps);
-      if (!left_last) MoveRun(line, h.peak, b, steps);
+      if (left_last) MoveRun<W>(line, h.peak, b, steps);
+      MoveRun<W>(line, a, h.peak, -steps);
+      if (!left_last) MoveRun<W>(line, h.peak, b, steps);
       moved_from = std::min(a, h.peak), moved_to = std::max(b, h.peak);
     }
-    FillRun(line, h.start, moved_from - 1, left_fill);
-    FillRun(line, moved_to + 1, h.end, right_fill);
+    FillRun<W>(line, h.start, moved_from - 1, left_fill);
+    FillRun<W>(line, moved_to + 1, h.end, right_fill);
   }
   const std::int64_t edge = std::min(d, n);
   std::fill(line, line + edge, std::uint8_t{0});

@@ -33,11 +33,12 @@ inline __m128i LoadPixelPair(const std::uint8_t* from) {
     std::memcpy(&bits, from, 4);
     return _mm_cvtsi32_si128(std::int32_t(bits));
   } else if constexpr (kBytes == 3) {
+    // The last two bytes go straight into the third 16-bit lane.
     std::uint32_t low;
     std::uint16_t high;
     std::memcpy(&low, from, 4);
     std::memcpy(&high, from + 4, 2);
-    return _mm_cvtsi64_si128(std::int64_t(low | std::uint64_t{high} << 32));
+    return _mm_insert_epi16(_mm_cvtsi32_si128(std::int32_t(low)), high, 2);
   } else {
     std::uint64_t bits;
     std::memcpy(&bits, from, 8);
@@ -46,8 +47,9 @@ inline __m128i LoadPixelPair(const std::uint8_t* from) {
 }
 
 // Writes the kBytes channels of the pixel whose lower-left neighbour is p00 (the row above at
-// p00 + row_bytes) to `out`, for kBytes from 1 to 4.
-template <int kBytes>
+// p00 + row_bytes) to `out`, for kBytes from 1 to 4. With kSpill, a 3-byte pixel is stored as a
+// 4-byte word whose last byte lands on the next pixel, for a caller that writes that one next.
+template <int kBytes, bool kSpill = false>
 inline void BilinearBytesLane(const std::uint8_t* p00, std::int64_t row_bytes, std::int32_t fx,
                               std::int32_t fy, std::uint8_t* out) {
   static_assert(kBytes >= 1 && kBytes <= 4);
@@ -73,6 +75,8 @@ inline void BilinearBytesLane(const std::uint8_t* p00, std::int64_t row_bytes, s
   const auto packed = std::uint32_t(_mm_cvtsi128_si32(bytes));
   if constexpr (kBytes == 1) {
     *out = std::uint8_t(packed);
+  } else if constexpr (kBytes == 3 && kSpill) {
+    std::memcpy(out, &packed, 4);
   } else if constexpr (kBytes == 2 || kBytes == 3) {
     const auto low = std::uint16_t(packed);
     std::memcpy(out, &low, 2);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "transform/quad_cells.h"
+#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
@@ -88,7 +89,11 @@ struct CellLanes {
     }
   }
 
-  // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end.
+  // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Every
+  // pixel of the largest small box is tested, and the bits outside a cell's own box are dropped
+  // at the end. A box three rows tall is rarer than one three columns wide, and comes in whole
+  // rows of cells where the row lines pass just under a pixel row: the third row is tested only
+  // for a step of cells that has one.
   static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
     const F lower_a = F{} + row.lower[0], lower_b = F{} + row.lower[1], lower_c = F{} + row.lower[2];
     const F upper_a = F{} + row.upper[0], upper_b = F{} + row.upper[1], upper_c = F{} + row.upper[2];
@@ -102,23 +107,29 @@ struct CellLanes {
       const I wide = Load(row.right + i) - left, tall = Load(row.top + i) - bottom;
       const I draw = Load(row.draw + i) != 0;
       const F fx = __builtin_convertvector(left, F);
+      const F lower_x = lower_a * fx, upper_x = upper_a * fx, left_x = left_a * fx, right_x = right_a * fx;
       I bits{};
-      for (int dy = 0; dy < kCellBoxSide; ++dy) {
+      auto test_row = [&](int dy) {
         const F fy = __builtin_convertvector(bottom + dy, F);
-        F lo = lower_a * fx + lower_b * fy + lower_c, up = upper_a * fx + upper_b * fy + upper_c;
-        F le = left_a * fx + left_b * fy + left_c, ri = right_a * fx + right_b * fy + right_c;
-        const I row_in = tall >= dy;
+        F lo = lower_x + lower_b * fy + lower_c, up = upper_x + upper_b * fy + upper_c;
+        F le = left_x + left_b * fy + left_c, ri = right_x + right_b * fy + right_c;
         for (int dx = 0; dx < kCellBoxSide; ++dx) {
           // A pair lies apart where both its values are strictly of one sign: the lesser above 0
-          // or the greater below. (Line values are finite, and a zero of either sign is neither.)
-          const I apart =
-              (Min(lo, up) > zero) | (Max(lo, up) < zero) | (Min(le, ri) > zero) | (Max(le, ri) < zero);
-          bits |= ~apart & row_in & (wide >= dx) & (I{} + CellBit(dx, dy));
+          // or the greater below. A pixel is in the cell where neither pair lies apart: the
+          // greater of the two lesser values is at most 0 and the lesser of the two greater at
+          // least 0. (Line values are finite, and a zero of either sign is neither.)
+          const F least = Max(Min(lo, up), Min(le, ri)), most = Min(Max(lo, up), Max(le, ri));
+          bits |= (least <= zero) & (most >= zero) & (I{} + CellBit(dx, dy));
           lo += lower_a, up += upper_a, le += left_a, ri += right_a;
         }
-      }
+      };
+      test_row(0);
+      test_row(1);
+      if (AnyLane(draw & (tall >= 2))) test_row(2);
+      const I columns = 1 | ((wide >= 1) & 2) | ((wide >= 2) & 4);
+      const I box = columns | ((tall >= 1) & (columns << 4)) | ((tall >= 2) & (columns << 8));
       const I big = (wide >= kCellBoxSide) | (tall >= kCellBoxSide);
-      const I out = draw & (big ? I{} + kCellBoxLarge : bits);
+      const I out = draw & (big ? I{} + kCellBoxLarge : bits & box);
       std::memcpy(mask + i, &out, sizeof out);
     }
   }

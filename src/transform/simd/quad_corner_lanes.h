@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,24 +103,32 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
 
 // The crossings (x[i], y[i]), i < count, truncated toward zero, and truncated an eighth of a
 // pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8 truncated, and
-// t[4] is nonzero where all four lie well inside the 32-bit range, where the plain conversion is
-// the saturating one. Whole lanes are read and written past the end: the arrays have room.
+// t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain conversion is the
+// saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a crossing to the single
+// values. Whole lanes are read and written past the end: the arrays have room.
 template <class F, class I>
 inline void TruncCrossings(const float* x, const float* y, std::size_t count, std::int32_t* const (&t)[5]) {
   constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
-  const F eighth = F{} + 0.125f, low = F{} - 2147483648.0f, high = F{} + 2147483648.0f;
-  auto trunc = [&](F v, I& fits) {
-    fits &= (v > low) & (v < high) & (v + eighth < high);
-    return __builtin_convertvector(((v > low) & (v < high)) ? v : F{}, I);
-  };
+  const F eighth = F{} + 0.125f, bound = F{} + 1073741824.0f;
+  const I magnitude = I{} + INT32_MAX;
+  // In locals: the stores could otherwise alias the caller's array of them.
+  std::int32_t* const into[5] = {t[0], t[1], t[2], t[3], t[4]};
   for (std::size_t i = 0; i < count; i += kLanes) {
     F fx, fy;
     std::memcpy(&fx, x + i, sizeof fx);
     std::memcpy(&fy, y + i, sizeof fy);
-    I fits = I{} - 1;
-    const I out[5] = {trunc(fx, fits), trunc(fy, fits), trunc(fx + eighth, fits), trunc(fy + eighth, fits),
-                      fits};
-    for (int k = 0; k < 5; ++k) std::memcpy(t[k] + i, &out[k], sizeof out[k]);
+    // A NaN compares false, so it never fits.
+    const I fits = (std::bit_cast<F>(std::bit_cast<I>(fx) & magnitude) < bound) &
+                   (std::bit_cast<F>(std::bit_cast<I>(fy) & magnitude) < bound);
+    fx = std::bit_cast<F>(std::bit_cast<I>(fx) & fits);
+    fy = std::bit_cast<F>(std::bit_cast<I>(fy) & fits);
+    const I tx = __builtin_convertvector(fx, I), ty = __builtin_convertvector(fy, I);
+    const I tx_on = __builtin_convertvector(fx + eighth, I), ty_on = __builtin_convertvector(fy + eighth, I);
+    std::memcpy(into[0] + i, &tx, sizeof tx);
+    std::memcpy(into[1] + i, &ty, sizeof ty);
+    std::memcpy(into[2] + i, &tx_on, sizeof tx_on);
+    std::memcpy(into[3] + i, &ty_on, sizeof ty_on);
+    std::memcpy(into[4] + i, &fits, sizeof fits);
   }
 }
 
@@ -127,9 +136,9 @@ inline void TruncCrossings(const float* x, const float* y, std::size_t count, st
 // (index 0) and upper (index 1) row lines (truncated by TruncCrossings): the least truncated
 // coordinates of the four corners and the greatest of the lower-left one's and the other three's
 // an eighth further on, clipped to `target` (left, bottom, right, top). `draw[i]` is nonzero
-// where all four crossings exist and the box keeps a pixel. False, with nothing decided, when a
-// crossing lies beyond the 32-bit range, where truncation must saturate. Whole lanes are read
-// and written past the end: the arrays have room for that.
+// where all four crossings exist and the box keeps a pixel. False, with no box to be used, when a
+// crossing lies 2^30 or more from 0 (the single values saturate where the lanes would not). Whole lanes are
+// read and written past the end: the arrays have room for that.
 template <class I>
 inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
                       std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
@@ -142,8 +151,15 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
     std::memcpy(&v, from, sizeof v);
     return v;
   };
+  // In locals: the stores could otherwise alias the caller's arrays of them.
+  const std::int32_t* const from[2][5] = {{t[0][0], t[0][1], t[0][2], t[0][3], t[0][4]},
+                                          {t[1][0], t[1][1], t[1][2], t[1][3], t[1][4]}};
+  const std::int32_t* const mets[2] = {met[0], met[1]};
   I lane{};
   for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+  // Whether some crossing that a box needs lies too far out, gathered over the run and read once
+  // at its end: the boxes written before then are left for the caller to make again.
+  I unfit{};
   for (std::size_t i = 0; i < count; i += kLanes) {
     I fits = I{} - 1;
     I cx[2][2], cy[2][2], ex[2][2], ey[2][2];
@@ -151,14 +167,13 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
     for (int row = 0; row < 2; ++row) {
       for (int side = 0; side < 2; ++side) {
         const std::size_t at = i + std::size_t(side);
-        cx[row][side] = load(t[row][0] + at), cy[row][side] = load(t[row][1] + at);
-        ex[row][side] = load(t[row][2] + at), ey[row][side] = load(t[row][3] + at);
-        fits &= load(t[row][4] + at);
-        ok &= load(met[row] + at) != 0;
+        cx[row][side] = load(from[row][0] + at), cy[row][side] = load(from[row][1] + at);
+        ex[row][side] = load(from[row][2] + at), ey[row][side] = load(from[row][3] + at);
+        fits &= load(from[row][4] + at);
+        ok &= load(mets[row] + at) != 0;
       }
     }
-    const I unfit = ok & ~fits;
-    if (AnyLane(unfit)) return false;
+    unfit |= ok & ~fits;
     auto min = [](I a, I b) { return a < b ? a : b; };
     auto max = [](I a, I b) { return a > b ? a : b; };
     // Lower-left, then the other three corners an eighth further on.
@@ -173,7 +188,7 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
     std::memcpy(top + i, &tp, sizeof tp);
     std::memcpy(draw + i, &d, sizeof d);
   }
-  return true;
+  return !AnyLane(unfit);
 }
 
 // A sum halved toward zero, as an integer division by 2 does, by a shift (the compiler would

@@ -319,5 +319,134 @@ TEST_F(SoftFilterTest, HoleRemovalMatchesABreadthFirstModel) {
   }
 }
 
+// Walls and holes laid on the tile grid of a picture three tiles wide and three high (the
+// last word of a row only partly used): nested holes, holes of one pixel on each side of tile
+// corners, a hole whose only way out is a diagonal step, low areas that reach the edge only
+// along a tile edge or through the last column or the top row.
+Picture WallsAndHoles() {
+  struct Box {
+    std::int32_t left, bottom, right, top;
+    std::uint8_t v;
+  };
+  const Box boxes[] = {
+      // Rings within rings about the tile corner (256, 256): wall, hole, island, hole, wall, hole.
+      {200, 200, 320, 320, 250},
+      {210, 210, 310, 310, 10},
+      {230, 230, 290, 290, 128},
+      {240, 240, 280, 280, 0},
+      {250, 250, 270, 270, 200},
+      {255, 255, 256, 256, 127},
+      // One-pixel holes at the tile corner (512, 512), and one of two pixels across tile row 256.
+      {500, 500, 524, 524, 255},
+      {511, 511, 511, 511, 0},
+      {512, 512, 512, 512, 0},
+      {600, 250, 620, 262, 180},
+      {610, 255, 610, 256, 3},
+      // A walled area whose only way out is a diagonal of low pixels to the wall's corner (drawn
+      // below), which touch one another only at their corners.
+      {400, 60, 440, 100, 220},
+      {405, 65, 435, 95, 1},
+      // A low channel along tile row 256 out to the left edge, and walled areas open only to the
+      // last column and to the top row.
+      {0, 255, 150, 257, 200},
+      {0, 256, 140, 256, 5},
+      {600, 400, 699, 460, 200},
+      {610, 410, 699, 450, 6},
+      {100, 500, 180, 599, 200},
+      {110, 510, 170, 599, 7}};
+  Picture picture(700, 600, 40);
+  for (const Box& box : boxes) {
+    for (std::int32_t y = box.bottom; y <= box.top; ++y)
+      for (std::int32_t x = box.left; x <= box.right; ++x) picture.at(x, y) = box.v;
+  }
+  for (std::int32_t i = 1; i <= 5; ++i) picture.at(435 + i, 95 + i) = 2;
+  return picture;
+}
+
+// Each pass reads and writes a tile (or the one block) at a time, in pieces of tile rows.
+TEST_F(SoftFilterTest, HoleRemovalOverTileEdgesMatchesTheModelTiledAndInOneBlock) {
+  const Picture picture = WallsAndHoles();
+  const Picture want = ModelHoleRemoval(picture, 128);
+  // The model itself: each nested hole filled, the areas open to the edge cleared.
+  for (const auto& [x, y] : {std::pair{215, 215}, {245, 245}, {255, 255}, {512, 512}, {420, 80}, {439, 99}})
+    ASSERT_EQ(want.at(x, y), 255) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{440, 100}, {100, 256}, {650, 430}, {140, 550}, {5, 5}})
+    ASSERT_EQ(want.at(x, y), 0) << x << ", " << y;
+  for (const IMAGETYPE type : {kImageSoftMask8, kImageGray8}) {
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", storage " << storage);
+      ImageHandle soft(RIPCreateImageEx(type, picture.width, picture.height, 0, 0, storage, nullptr, 0));
+      ASSERT_TRUE(soft);
+      WriteAll(*soft, picture.v);
+      ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
+      ASSERT_TRUE(SamePicture(Read(*soft), want));
+    }
+  }
+}
+
+// Under a clip rectangle the rectangle is worked as a picture of its own, its edges standing
+// for the image's, and nothing outside it changes: edges inside words, a rectangle within one
+// word, one on the tile grid.
+TEST_F(SoftFilterTest, HoleRemovalKeepsToTheClipRectangle) {
+  const Picture picture = WallsAndHoles();
+  for (const RRECT clip : {RRECT{37, 580, 630, 20}, RRECT{70, 300, 100, 200}, RRECT{256, 511, 511, 256},
+                           RRECT{205, 305, 699, 0}}) {
+    Picture inside(clip.right - clip.left + 1, clip.top - clip.bottom + 1);
+    for (std::int32_t y = 0; y < inside.height; ++y)
+      for (std::int32_t x = 0; x < inside.width; ++x)
+        inside.at(x, y) = picture.at(clip.left + x, clip.bottom + y);
+    const Picture done = ModelHoleRemoval(inside, 128);
+    Picture want = picture;
+    for (std::int32_t y = 0; y < inside.height; ++y)
+      for (std::int32_t x = 0; x < inside.width; ++x) want.at(clip.left + x, clip.bottom + y) = done.at(x, y);
+    for (const IMAGESTORAGE storage : {kImageStorageTiled, kImageStorageOneBlock}) {
+      SCOPED_TRACE(::testing::Message() << "clip " << clip.left << ".." << clip.right << " x " << clip.bottom
+                                        << ".." << clip.top << ", storage " << storage);
+      ImageHandle soft(
+          RIPCreateImageEx(kImageSoftMask8, picture.width, picture.height, 0, 0, storage, nullptr, 0));
+      ASSERT_TRUE(soft);
+      WriteAll(*soft, picture.v);
+      ASSERT_EQ(RIPSetClipRect(nullptr, soft.get(), &clip), 1);
+      ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
+      ASSERT_TRUE(SamePicture(Read(*soft), want));
+    }
+  }
+}
+
+// A one-colour tile stays one colour where the answer is one colour over it: a low tile the
+// flood reaches whole is cleared, one inside a hole is covered, a high one is covered; tiles
+// the walls cross get their pixels.
+TEST_F(SoftFilterTest, HoleRemovalKeepsOneColourTilesOneColour) {
+  constexpr std::int32_t kW = 900, kH = 800;  // four tile columns and four tile rows
+  Picture walled(kW, kH, 40);
+  for (std::int32_t y = 200; y <= 600; ++y) {
+    for (std::int32_t x = 200; x <= 600; ++x) {
+      if (x < 210 || x > 590 || y < 210 || y > 590) walled.at(x, y) = 250;  // the wall about a hole
+    }
+  }
+  const struct {
+    Picture picture;
+    std::uint8_t background;
+    std::vector<std::tuple<int, int, int>> tiles;  // column, row, colour (-1: pixels)
+  } cases[] = {
+      {walled, 40, {{1, 1, 255}, {3, 1, 0}, {0, 3, 0}, {3, 3, 0}, {0, 1, -1}, {2, 2, -1}}},
+      {Picture(kW, kH, 200), 200, {{0, 0, 255}, {3, 3, 255}, {1, 2, 255}}},
+      {Picture(kW, kH, 90), 90, {{0, 0, 0}, {3, 3, 0}, {2, 1, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.background));
+    ImageHandle soft = MakeImage(c.picture, c.background);
+    ASSERT_EQ(RIPRemoveSoftMaskHoles(nullptr, soft.get(), 128), 1);
+    ASSERT_TRUE(SamePicture(Read(*soft), ModelHoleRemoval(c.picture, 128)));
+    for (const auto& [column, row, want] : c.tiles) {
+      TILE* tile = &soft->tiles[row][column];
+      ASSERT_TRUE(RIPLockTileForColorSpecRead(tile));
+      const CLR_COLORSPEC* spec = RIPGetTileColor(tile);
+      EXPECT_EQ(spec ? spec->components.bytes[0] : -1, want) << "tile " << column << ", " << row;
+      RIPUnlockTile(tile);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rip::test

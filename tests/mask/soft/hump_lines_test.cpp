@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "mask/simd/hump_lanes.h"
 #include "platform/processor.h"
 
 namespace rip::test {
@@ -116,6 +119,28 @@ TEST(HumpLines, LanesGiveThePlainRoadsHumpsAndBytesAtEveryWidth) {
         ASSERT_EQ(got, want) << "shrink by " << d;
       }
     }
+  }
+}
+
+// The flanks are moved and the peaks filled in registers, in overlapping pieces of every size
+// and, for long runs, a register at a time from the end that the move reads first: every
+// length and shift either way gives the bytes of the library's own move and fill.
+TEST(HumpLines, RunsMovedAndFilledInRegistersGiveTheLibrarysBytes) {
+  constexpr std::int64_t kRoom = 48, kSize = 200;
+  std::vector<std::uint8_t> start(kSize);
+  std::iota(start.begin(), start.end(), std::uint8_t{1});
+  for (std::int64_t n = 1; n <= kSize - 2 * kRoom; ++n) {
+    for (std::int64_t shift = -40; shift <= 40; ++shift) {
+      if (shift == 0) continue;
+      std::vector<std::uint8_t> got = start, want = start;
+      MoveRun<16>(got.data(), kRoom, kRoom + n - 1, shift);
+      std::memmove(want.data() + kRoom, want.data() + kRoom + shift, std::size_t(n));
+      ASSERT_EQ(got, want) << n << " bytes moved by " << shift;
+    }
+    std::vector<std::uint8_t> got = start, want = start;
+    FillRun<16>(got.data(), kRoom, kRoom + n - 1, 0xC3);
+    std::memset(want.data() + kRoom, 0xC3, std::size_t(n));
+    ASSERT_EQ(got, want) << n << " bytes filled";
   }
 }
 

@@ -91,6 +91,9 @@ std::vector<Case> Cases() {
   cases.push_back({"grow", [](_tag_RS* rs, _rimage* soft) { return RIPExpandSoftMaskBorder(rs, soft, 6); }});
   cases.push_back(
       {"shrink", [](_tag_RS* rs, _rimage* soft) { return RIPReduceSoftMaskBorder(rs, soft, 6); }});
+  // The noise leaves low specks inside the blobs, holes to fill.
+  cases.push_back(
+      {"holes", [](_tag_RS* rs, _rimage* soft) { return RIPRemoveSoftMaskHoles(rs, soft, 120); }});
   return cases;
 }
 
