@@ -12,11 +12,8 @@
 #include "rip/mask.h"
 #include "rip/pixels.h"
 #include "rip/rop.h"
-#include "rip/tasks.h"
 #include "rip/transform.h"
-#include "tiles/tile_region.h"
-#include "tiles/tile_walk.h"
-#include "transform/line_pieces.h"
+#include "transform/quad_bits.h"
 #include "transform/quad_distort.h"
 
 namespace rip {
@@ -102,43 +99,6 @@ void BlitRectangle(_tag_RS& rs, _rimage& destination, _rimage& source, const RRE
   rs.stretch_mode = mode;
 }
 
-// The 1-bit form, source tile by tile, rows `first` to `last` of the source rectangle.
-struct BitsCall {
-  std::int64_t quarters[8];
-  _rimage& destination;
-  _rimage& source;
-  const RRECT& rect;
-};
-
-// `shared` when other tasks set bits of the same destination at the same time.
-bool DistortBitRows(const BitsCall& c, std::int32_t first, std::int32_t last, bool shared) {
-  const RRECT rows{c.rect.left, last, c.rect.right, first};
-  TileWalk walk(c.source, rows, kLockRead);
-  for (const TilePiece& piece : walk) {
-    if (!QuadDistortBWImage(c.quarters, c.destination, c.rect, c.source, piece.rect, shared)) return false;
-  }
-  return walk.Succeeded();
-}
-
-bool DistortBitPiece(void* context, std::int64_t first, std::int64_t last, _tag_RS&) {
-  return DistortBitRows(*static_cast<const BitsCall*>(context), std::int32_t(first), std::int32_t(last),
-                        true);
-}
-
-// The 1-bit form onto a destination made black first. Each white source pixel sets bits and
-// nothing clears one, so the order of the pixels does not count: tasks take runs of source rows.
-bool DistortBits(_rimage& destination, _rimage& source, const RRECT& rect, const std::int32_t* p) {
-  BitsCall call{{}, destination, source, rect};
-  for (int k = 0; k < 8; ++k) call.quarters[k] = std::int64_t(p[k]) * 4;
-  if (!RIPMemsetData(&destination, 0)) return false;
-  constexpr std::int64_t kLeastBitsPiecePixels = std::int64_t{1} << 16;
-  const std::int32_t status = RunLinePieces(source, rect.bottom, std::int64_t(rect.top) - rect.bottom + 1,
-                                            false, std::int64_t(rect.right) - rect.left + 1,
-                                            kLeastBitsPiecePixels, nullptr, DistortBitPiece, &call);
-  if (status == kTaskNoPool) return DistortBitRows(call, rect.bottom, rect.top, false);
-  return status == kTaskOk;
-}
-
 _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RRECT* src_rect,
                              const std::int32_t* points, std::int32_t flag) {
   if (!rs || !src || !src_rect || !points) return nullptr;
@@ -191,7 +151,7 @@ _rimage* MasterLinearDistort(_tag_RS* rs, _rimage* dst, _rimage* src, const RREC
   if (upright) {
     BlitRectangle(*rs, *dst, *src, *src_rect, moved, smooth);
   } else if (bits) {
-    if (!DistortBits(*dst, *src, rect, moved)) return nullptr;
+    if (!QuadDistortBits(*dst, *src, rect, moved)) return nullptr;
   } else if (!QuadDistortImage(rs, moved, *dst, rect, *src, smooth,
                                painted_by_map ? &background.color() : nullptr)) {
     return nullptr;

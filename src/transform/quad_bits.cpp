@@ -1,17 +1,29 @@
 // The four-corner distortion of 1-bit images: each white source pixel sets the destination bits
 // of the box between the side midpoints of its mapped quadrilateral, in quarter pixels.
+//
+// Bits are only ever set, so tasks take runs of source rows in any order. Before they start,
+// each is told the destination rows its source rows are expected to reach: on rows that no
+// other task expects it sets bits plainly, on rows that another expects too atomically, and a
+// box found beyond its expected rows waits for the caller, who sets it once every task is done.
+#include "transform/quad_bits.h"
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "core/task_split.h"
+#include "rip/image.h"
+#include "rip/tasks.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
 #include "transform/quad_cells.h"
-#include "transform/quad_distort.h"
 #include "transform/quad_map.h"
 #include "transform/simd/quad_corner_lanes.h"
 
@@ -47,61 +59,155 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
+// Sets the bits a placed box's code gives on its lower row, at `lower`, and on the row above
+// when it is tall.
+template <bool kShared>
+void SetPlaced(std::uint8_t* lower, std::int32_t c, std::uint32_t bytes_per_row) {
+  std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * bytes_per_row;
+  for (std::uint8_t* row : {lower, upper}) {
+    OrByte(row, std::uint8_t(c >> 16), kShared);
+    OrByte(row + 1, std::uint8_t(c >> 8), kShared);
+  }
+}
+
 // Sets the bits of the white pixels of `v` whose boxes the lanes placed in `tile`, and passes
 // those whose boxes lie in no destination pixel, from the lowest bit of `v` up: the bit of
 // column `top` - k is bit k, and its box's code and offset are code[top - k] and at[top - k].
 // Answers `v` from the first pixel left to the caller on, or 0. In a function of its own, so
 // that its counters stay in registers: the caller's escape to its lambdas.
+//
+// Boxes of neighbouring pixels mostly share their two bytes; set plainly, the codes of such a
+// run are gathered in a register and the bytes set once, since each store of two bytes that
+// half overlaps the one before waits for it to reach the cache.
+template <bool kShared>
 std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at,
-                            std::int32_t top, std::uint64_t v, bool shared) {
+                            std::int32_t top, std::uint64_t v) {
+  std::uint8_t* pending = nullptr;  // the place of the gathered codes
+  std::int32_t gathered = 0;
   for (; v != 0; v &= v - 1) {
     const std::int32_t i = top - std::countr_zero(v), c = code[i];
     if (c == 0) continue;
-    if (c < kBitPlaced) return v;
+    if (c < kBitPlaced) break;
     // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the first
     // one's, set on its lower and upper rows (the same row twice when it has one).
     std::uint8_t* const lower = tile->data + at[i];
-    std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * tile->bytes_per_row;
-    for (std::uint8_t* row : {lower, upper}) {
-      OrByte(row, std::uint8_t(c >> 16), shared);
-      OrByte(row + 1, std::uint8_t(c >> 8), shared);
+    if (kShared) {
+      SetPlaced<true>(lower, c, tile->bytes_per_row);
+    } else if (lower == pending && ((c ^ gathered) & kBitTall) == 0) {
+      gathered |= c;
+    } else {
+      if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
+      pending = lower, gathered = c;
     }
   }
-  return 0;
+  if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
+  return v;
 }
 
-}  // namespace
+// The lines of the source rectangle's pixel boundaries in the destination, in quarter pixels:
+// each through the boundary's points on two opposite edges of the quadrilateral, whose offsets
+// along their edges are rounded half up from the integer corners.
+class BitLines {
+ public:
+  BitLines(const std::int64_t (&points)[8], const RRECT& rect) {
+    for (int k = 0; k < 4; ++k) q_.corner[k] = FPoint{float(points[2 * k]), float(points[2 * k + 1])};
+    SetSourceRect(q_, rect);
+    const std::size_t count = std::size_t(q_.width) + 1;
+    column_a.resize(count), column_b.resize(count), column_c.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const QUADLINE line = Column(rect.left + std::int32_t(i));
+      column_a[i] = line.a, column_b[i] = line.b, column_c[i] = line.c;
+    }
+  }
+  // The points of row boundary `boundary` on the left edge and on the right.
+  std::array<FPoint, 2> RowEnds(std::int32_t boundary) const {
+    const float v = Corrected(float(boundary - q_.rect.bottom) / float(q_.height), q_.len_bottom, q_.len_top);
+    return {Rounded(q_.corner[3], q_.corner[0], v), Rounded(q_.corner[2], q_.corner[1], v)};
+  }
+  QUADLINE Row(std::int32_t boundary) const {
+    const std::array<FPoint, 2> ends = RowEnds(boundary);
+    return LineThroughPoints(ends[0], ends[1]);
+  }
+  // The column lines by coefficient, for the crossings in lanes, from the rectangle's left
+  // boundary to its right one; made once a call, for every task to read.
+  std::vector<float> column_a, column_b, column_c;
 
-bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
-                        _rimage& source, const RRECT& tile, bool shared) {
-  if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
-  RRECT part;
-  if (!IntersectRect(rect, tile, part)) return false;
-  QUADDISTORTCONTEXT q;
-  for (int k = 0; k < 4; ++k) q.corner[k] = FPoint{float(points[2 * k]), float(points[2 * k + 1])};
-  SetSourceRect(q, rect);
-  // Boundaries of whole quarter pixels: offsets rounded half up from the integer corners.
-  auto round_point = [](FPoint base, FPoint to, float t) {
+ private:
+  QUADLINE Column(std::int32_t boundary) const {
+    const float u = Corrected(float(boundary - q_.rect.left) / float(q_.width), q_.len_left, q_.len_right);
+    return LineThroughPoints(Rounded(q_.corner[3], q_.corner[2], u), Rounded(q_.corner[0], q_.corner[1], u));
+  }
+  static FPoint Rounded(FPoint base, FPoint to, float t) {
     const float ox = (to.x - base.x) * t, oy = (to.y - base.y) * t;
     return FPoint{base.x + float(Trunc(ox + 0.5f)), base.y + float(Trunc(oy + 0.5f))};
-  };
-  auto row_line = [&](std::int32_t boundary) {
-    const float v = Corrected(float(boundary - rect.bottom) / float(q.height), q.len_bottom, q.len_top);
-    return LineThroughPoints(round_point(q.corner[3], q.corner[0], v),
-                             round_point(q.corner[2], q.corner[1], v));
-  };
-  auto column_line = [&](std::int32_t boundary) {
-    const float u = Corrected(float(boundary - rect.left) / float(q.width), q.len_left, q.len_right);
-    return LineThroughPoints(round_point(q.corner[3], q.corner[2], u),
-                             round_point(q.corner[0], q.corner[1], u));
-  };
-  // The column lines of the part, by coefficient for the crossings in lanes.
-  const std::size_t columns = std::size_t(part.right - part.left) + 2;
-  std::vector<float> column_a(columns), column_b(columns), column_c(columns);
-  for (std::size_t i = 0; i < columns; ++i) {
-    const QUADLINE line = column_line(part.left + std::int32_t(i));
-    column_a[i] = line.a, column_b[i] = line.b, column_c[i] = line.c;
   }
+  QUADDISTORTCONTEXT q_;
+};
+
+// How the bits of a box are set: plainly, atomically, or after every task is done.
+enum class Setting { kPlainly, kAtomically, kLater };
+
+// The destination rows of one task: those its source rows are expected to reach, and the part
+// of them that no other task is expected to reach. A box found beyond the expected rows waits
+// in `later` for the caller. On one task every row is the task's alone.
+struct BitRows {
+  std::int32_t expected_low = INT32_MIN, expected_high = INT32_MAX;
+  std::int32_t alone_low = INT32_MIN, alone_high = INT32_MAX;
+  std::vector<std::array<std::int32_t, 4>> later;  // clipped boxes: left, bottom, right, top
+
+  bool AllAlone() const { return alone_low == INT32_MIN && alone_high == INT32_MAX; }
+  Setting For(std::int32_t low, std::int32_t high) const {
+    if (low >= alone_low && high <= alone_high) return Setting::kPlainly;
+    if (low >= expected_low && high <= expected_high) return Setting::kAtomically;
+    return Setting::kLater;
+  }
+};
+
+// The least and the greatest height, in quarter pixels, of a row line's crossings that meet
+// their column lines. A box between two row lines takes its heights from midpoints of their
+// crossings, so it lies within the two lines' reach.
+struct Reach {
+  std::int32_t low = INT32_MAX, high = INT32_MIN;
+};
+
+Reach ReachOf(const std::int32_t* y, const std::int32_t* met, std::size_t count) {
+  // As masks, so that the loop runs in lanes: a crossing not met counts as INT32_MAX for the
+  // least and INT32_MIN for the greatest.
+  std::int32_t low = INT32_MAX, high = INT32_MIN;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t missing = -std::int32_t(met[i] == 0);
+    low = std::min(low, (y[i] & ~missing) | (missing & INT32_MAX));
+    high = std::max(high, (y[i] & ~missing) | (missing & INT32_MIN));
+  }
+  return {low, high};
+}
+
+// Sets the bits of columns `left` .. `right` on row `y`, a byte at a time, through the cursor.
+bool SetRun(PixelCursor& out, std::int32_t y, std::int32_t left, std::int32_t right, bool shared) {
+  for (std::int32_t x = left; x <= right;) {
+    std::uint8_t* d = out.At(x, y);
+    if (!d) return false;
+    const TILE& tile = *out.Held();
+    const std::int32_t end = std::min(right, tile.rect.right);
+    SetBits(d - (x - tile.rect.left) / 8, x - tile.rect.left, end - tile.rect.left, shared);
+    x = end + 1;
+  }
+  return true;
+}
+
+// Each white pixel of the source rectangle's part in `tile` sets the destination bits of the
+// box between the side midpoints of its mapped quadrilateral, as `rows` says. False for an
+// empty part or a failed lock.
+bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect, _rimage& source,
+                 const RRECT& tile, BitRows& rows) {
+  RRECT part;
+  if (!IntersectRect(rect, tile, part)) return false;
+  // The column lines of the part.
+  const std::size_t columns = std::size_t(part.right - part.left) + 2,
+                    skipped = std::size_t(part.left - rect.left);
+  const float* const column_a = lines.column_a.data() + skipped;
+  const float* const column_b = lines.column_b.data() + skipped;
+  const float* const column_c = lines.column_c.data() + skipped;
   // The crossings with the lower (0) and the upper (1) row line, truncated; with room for whole
   // lanes past the last.
   std::vector<float> cross_x(columns), cross_y(columns);
@@ -110,12 +216,15 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
+  Reach reach[2];                 // needed only where other tasks set bits too
+  const bool alone = rows.AllAlone();
   auto cross = [&](const QUADLINE& row, int k) {
-    kernels.cross(column_a.data(), column_b.data(), column_c.data(), row.a, row.b, row.c, columns,
-                  cross_x.data(), cross_y.data(), cross_met[k].data());
+    kernels.cross(column_a, column_b, column_c, row.a, row.b, row.c, columns, cross_x.data(), cross_y.data(),
+                  cross_met[k].data());
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
     fits[k] = BitCrossingsFit(tx[k].data(), columns) && BitCrossingsFit(ty[k].data(), columns);
+    if (!alone) reach[k] = ReachOf(ty[k].data(), cross_met[k].data(), columns);
   };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);
@@ -131,19 +240,6 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
     }
   } held;
   const std::int64_t w = destination.width - 1, h = destination.height - 1;
-  // Sets the bits of box columns bx0 .. bx1 on row by, a byte at a time, through the cursor;
-  // tasks of other source rows may set bits of the same bytes.
-  auto set_run = [&](std::int32_t by, std::int32_t bx0, std::int32_t bx1) {
-    for (std::int32_t bx = bx0; bx <= bx1;) {
-      std::uint8_t* d = out.At(bx, by);
-      if (!d) return false;
-      const TILE& tile = *out.Held();
-      const std::int32_t end = std::min(bx1, tile.rect.right);
-      SetBits(d - (bx - tile.rect.left) / 8, bx - tile.rect.left, end - tile.rect.left, shared);
-      bx = end + 1;
-    }
-    return true;
-  };
   // The box of the white pixel in column l (from part.left) of the current row: the least and
   // greatest of its sides' midpoints, in whole pixels, clipped to the destination; false when it
   // lies wholly outside or a corner is missing.
@@ -166,6 +262,15 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
     box[3] = std::int32_t(std::clamp<std::int64_t>(y1 >> 2, 0, h));
     return true;
   };
+  // How the current row's boxes are set: by the rows the two lines' crossings reach.
+  auto row_setting = [&] {
+    if (alone) return Setting::kPlainly;
+    const std::int32_t low = std::min(reach[0].low, reach[1].low),
+                       high = std::max(reach[0].high, reach[1].high);
+    if (low > high) return Setting::kPlainly;  // no crossing met: no box
+    return rows.For(std::int32_t(std::clamp<std::int64_t>(low >> 2, 0, h)),
+                    std::int32_t(std::clamp<std::int64_t>(high >> 2, 0, h)));
+  };
   // The boxes of a row's cells in lanes, where every crossing is small enough that the sums of
   // two stay in 32 bits.
   const std::size_t cells = columns - 1;
@@ -176,17 +281,20 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
   // The codes of one word's cells (transform/quad_cells.h).
   std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
-  cross(row_line(part.bottom), 1);
+  cross(lines.Row(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
     std::swap(cross_met[0], cross_met[1]), std::swap(tx[0], tx[1]), std::swap(ty[0], ty[1]);
-    fits[0] = fits[1];
-    cross(row_line(y + 1), 1);
+    fits[0] = fits[1], reach[0] = reach[1];
+    cross(lines.Row(y + 1), 1);
     const std::int32_t* const xs[2] = {tx[0].data(), tx[1].data()};
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
     const bool lanes = fits[0] && fits[1];
     if (lanes) kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
+    // A row whose boxes may reach beyond the task's expected rows is set box by box.
+    const Setting setting = row_setting();
+    const bool placed = lanes && setting != Setting::kLater;
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;
@@ -216,19 +324,31 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
         kernels.bit_places(from, std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest),
                            LanesTile(held.tile, 0), code, at);
       };
-      if (lanes) place();
+      if (placed) place();
       for (; v != 0; v &= v - 1) {
-        if (lanes) {
-          v = SetPlacedBits(held.tile, code, at, word + 63 - first - lowest, v, shared);
+        if (placed) {
+          const std::int32_t top = word + 63 - first - lowest;
+          v = setting == Setting::kPlainly ? SetPlacedBits<false>(held.tile, code, at, top, v)
+                                           : SetPlacedBits<true>(held.tile, code, at, top, v);
           if (v == 0) break;
         }
         const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
         std::int32_t box[4];
         if (lanes) {
+          if (!box_rows[4][l]) continue;
           box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
         } else if (!box_of(l, box)) {
           continue;
         }
+        Setting box_setting = setting;
+        if (setting == Setting::kLater) {
+          box_setting = rows.For(box[1], box[3]);
+          if (box_setting == Setting::kLater) {
+            rows.later.push_back({box[0], box[1], box[2], box[3]});
+            continue;
+          }
+        }
+        const bool shared = box_setting == Setting::kAtomically;
         if (held.Holds(box)) {
           const TILE& t = *held.tile;
           const std::int32_t column = box[0] - t.rect.left, wide = box[2] - box[0], tall = box[3] - box[1];
@@ -237,9 +357,9 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
             // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the
             // first one's, set on its lower and upper rows (the same row twice when it has one).
             const auto mask = std::uint32_t((0x8000u | std::uint32_t(wide) << 14) >> (column % 8));
-            std::uint8_t* const rows[2] = {d + column / 8,
-                                           d + column / 8 + std::ptrdiff_t(tall) * t.bytes_per_row};
-            for (std::uint8_t* row_at : rows) {
+            std::uint8_t* const rows_at[2] = {d + column / 8,
+                                              d + column / 8 + std::ptrdiff_t(tall) * t.bytes_per_row};
+            for (std::uint8_t* row_at : rows_at) {
               OrByte(row_at, std::uint8_t(mask >> 8), shared);
               OrByte(row_at + 1, std::uint8_t(mask), shared);
             }
@@ -250,15 +370,117 @@ bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, c
           continue;
         }
         for (std::int32_t by = box[1]; by <= box[3]; ++by)
-          if (!set_run(by, box[0], box[2])) return false;
+          if (!SetRun(out, by, box[0], box[2], shared)) return false;
         if (out.Held() && out.Held() != held.tile) {
           held.tile = out.Held();
-          if (lanes) place();
+          if (placed) place();
         }
       }
     }
   }
   return ReleaseBoth(in, out);
+}
+
+// The least piece of the 1-bit form's tasks.
+constexpr std::int64_t kLeastBitsPiecePixels = std::int64_t{1} << 16;
+
+struct BitsCall {
+  const BitLines& lines;
+  _rimage& destination;
+  _rimage& source;
+  const RRECT& rect;
+  RRECT parts[kMostPieces]{};  // runs of source rows
+  BitRows rows[kMostPieces];   // the destination rows of each
+};
+
+// Source rows `first` to `last`, a source tile at a time.
+bool SetRowBits(const BitsCall& call, std::int32_t first, std::int32_t last, BitRows& rows) {
+  const RRECT run{call.rect.left, last, call.rect.right, first};
+  TileWalk walk(call.source, run, kLockRead);
+  for (const TilePiece& piece : walk) {
+    if (!SetTileBits(call.lines, call.destination, call.rect, call.source, piece.rect, rows)) return false;
+  }
+  return walk.Succeeded();
+}
+
+bool SetPieceBits(void* context, const RRECT& part, _tag_RS&) {
+  BitsCall& call = *static_cast<BitsCall*>(context);
+  std::size_t i = 0;
+  while (call.parts[i].bottom != part.bottom) ++i;
+  return SetRowBits(call, part.bottom, part.top, call.rows[i]);
+}
+
+// The destination rows that source rows `first` to `last` are expected to reach. In a convex
+// quadrilateral the row lines sweep from one edge to the other without crossing, so a column
+// line meets them in order and every crossing lies between the highest and the lowest end of
+// the run's first and last line; a pixel more each side for the rounding. Elsewhere a box may
+// reach further, and waits.
+void ExpectRows(const BitLines& lines, std::int32_t first, std::int32_t last, std::int32_t h, BitRows& rows) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const std::int32_t boundary : {first, last + 1}) {
+    for (const FPoint& end : lines.RowEnds(boundary))
+      low = std::min(low, double(end.y)), high = std::max(high, double(end.y));
+  }
+  if (!(low <= high)) low = 0, high = 4.0 * h;
+  rows.expected_low = std::int32_t(std::clamp(std::floor(low / 4) - 1, 0.0, double(h)));
+  rows.expected_high = std::int32_t(std::clamp(std::floor(high / 4) + 1, 0.0, double(h)));
+}
+
+// Each task's rows alone: its expected rows less every other task's, keeping the larger side of
+// one that lies within.
+void FindRowsAlone(BitRows* rows, int count) {
+  for (int t = 0; t < count; ++t) {
+    std::int32_t low = rows[t].expected_low, high = rows[t].expected_high;
+    for (int s = 0; s < count; ++s) {
+      const BitRows& other = rows[s];
+      if (s == t || other.expected_high < low || other.expected_low > high) continue;
+      if (other.expected_low <= low) {
+        low = other.expected_high + 1;
+      } else if (other.expected_high >= high || other.expected_low - low >= high - other.expected_high) {
+        high = other.expected_low - 1;
+      } else {
+        low = other.expected_high + 1;
+      }
+    }
+    rows[t].alone_low = low, rows[t].alone_high = high;
+  }
+}
+
+}  // namespace
+
+bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
+                     const std::int32_t (&points)[8]) {
+  if (source.type != kImageBlackWhite1 || destination.type != kImageBlackWhite1) return false;
+  std::int64_t quarters[8];
+  for (int k = 0; k < 8; ++k) quarters[k] = std::int64_t(points[k]) * 4;
+  const BitLines lines(quarters, rect);
+  if (!RIPMemsetData(&destination, 0)) return false;
+  BitsCall call{lines, destination, source, rect, {}, {}};
+  const std::int64_t source_rows = std::int64_t(rect.top) - rect.bottom + 1;
+  const int wanted =
+      BalancedPieceCount(source_rows * (std::int64_t(rect.right) - rect.left + 1), kLeastBitsPiecePixels);
+  std::int64_t bounds[kMostPieces + 1];
+  const int pieces =
+      wanted < 2 ? 1 : CutOnGrid(rect.bottom, source_rows, CutStep(source, false), wanted, bounds);
+  if (pieces < 2) return SetRowBits(call, rect.bottom, rect.top, call.rows[0]);
+  for (int i = 0; i < pieces; ++i) {
+    const auto first = std::int32_t(bounds[i]), last = std::int32_t(bounds[i + 1] - 1);
+    call.parts[i] = RRECT{rect.left, last, rect.right, first};
+    ExpectRows(lines, first, last, destination.height - 1, call.rows[i]);
+  }
+  FindRowsAlone(call.rows, pieces);
+  const std::int32_t status = RunRectPieces(pieces, call.parts, nullptr, SetPieceBits, &call);
+  if (status == kTaskNoPool) return SetRowBits(call, rect.bottom, rect.top, call.rows[0] = BitRows{});
+  if (status != kTaskOk) return false;
+  // The boxes the tasks found beyond their expected rows, now that no other task sets a bit.
+  PixelCursor out(destination, kLockReadWrite);
+  for (int i = 0; i < pieces; ++i) {
+    for (const std::array<std::int32_t, 4>& box : call.rows[i].later) {
+      for (std::int32_t y = box[1]; y <= box[3]; ++y)
+        if (!SetRun(out, y, box[0], box[2], false)) return false;
+    }
+  }
+  return out.Release();
 }
 
 }  // namespace rip

@@ -23,12 +23,4 @@ namespace rip {
 bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& destination, const RRECT& rect,
                       _rimage& source, bool smooth, const CLR_COLORSPEC* fill);
 
-// The 1-bit form: each white pixel of the source rectangle's part in `tile` sets the
-// destination bits of the box between the side midpoints of its mapped quadrilateral.
-// `points` are in quarter pixels. Bits are only ever set, so the source may be laid in parts in
-// any order; `shared` sets them atomically, for parts laid on several threads at once. False
-// for images not of type 6, an empty part, or a failed lock.
-bool QuadDistortBWImage(const std::int64_t (&points)[8], _rimage& destination, const RRECT& rect,
-                        _rimage& source, const RRECT& tile, bool shared);
-
 }  // namespace rip

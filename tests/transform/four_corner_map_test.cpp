@@ -169,11 +169,6 @@ void ModelBits(const std::int32_t (&points)[8], const std::vector<std::uint8_t>&
   }
 }
 
-struct Quad {
-  const char* name;
-  std::int32_t points[8];
-};
-
 // Destination 150 x 110; the source is 67 x 45. The shrunk ones make cells under a pixel, whose
 // boxes the lanes decide; the others make most boxes larger.
 const Quad kQuads[] = {

@@ -28,6 +28,13 @@ inline std::vector<std::uint8_t> Read(_rimage& image) {
   return out;
 }
 
+// A quadrilateral of the four-corner distortion, named: top-left, top-right, bottom-right and
+// bottom-left corner pixels (x, y each).
+struct Quad {
+  const char* name;
+  std::int32_t points[8];
+};
+
 class TransformTest : public TileStoreTest {
  protected:
   void SetUp() override {

@@ -348,6 +348,39 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
   }
 }
 
+// The 1-bit form's tasks set bits plainly on the rows no other task is expected to reach,
+// atomically on rows two may reach, and leave a box beyond their expected rows to the caller.
+// Quadrilaterals whose rows reach where no edge predicts (one with a dent, one whose edges
+// cross), whose rows stand on end or slope across many tasks, and one larger than its
+// destination on every side, each against one task.
+TEST_F(TransformTasksTest, OneBitFormInTasksGivesTheBytesOfOneTaskOnEveryShape) {
+  const Quad shapes[] = {
+      {"dented", {0, 900, 400, 900, 400, 0, 300, 700}},
+      {"crossed", {0, 900, 400, 900, 0, 0, 400, 0}},
+      {"on end", {50, 0, 50, 459, 1450, 459, 1450, 0}},
+      {"sloped", {0, 800, 460, 1000, 520, 100, 40, -50}},
+      {"past every side", {-200, 1300, 500, 1200, 450, -300, -100, -250}},
+  };
+  for (const std::uint32_t storage : {kStorageTiled, kStorageOneBlock}) {
+    Kept keep;
+    PixelImage& source = Source(keep, kImageBlackWhite1, 460, 1400, storage, false);
+    const RRECT rect{0, 1399, 459, 0};
+    for (const Quad& shape : shapes) {
+      SCOPED_TRACE(::testing::Message() << shape.name << " storage " << storage);
+      ExpectEveryLimitGivesOneTasksBytes(
+          [&](_tag_RS& rs) {
+            // Set bits beforehand, which the call clears.
+            PixelImage dst(kImageBlackWhite1, 600, 1000, storage);
+            dst.Fill([](int x, int y, int) { return std::uint8_t((x + y) % 3 == 0); });
+            EXPECT_EQ(RIPMasterLinearDistort(&rs, &dst.image, &source.image, &rect, shape.points, 1),
+                      &dst.image);
+            return Bytes(dst.image);
+          },
+          false);
+    }
+  }
+}
+
 // A progress callback that lets the call start and then stops it at every report.
 struct StopAfterFirst {
   int heard = 0;
