@@ -100,13 +100,12 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
   };
   const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
   for (std::int32_t j = 0; j < rows16; j += 16) {
-    // Each of the sixteen row loads of a block lands sixteen tile rows on from where it was a
-    // block before, a stride the processor does not fetch ahead by itself: the rows two blocks
-    // up are asked for here.
-    if constexpr (!kWrite) {
-      for (std::int32_t k = j + kRowsAhead; k < std::min(j + kRowsAhead + 16, height); ++k)
-        for (std::int32_t i = 0; i < width; i += 64) __builtin_prefetch(row(k, i));
-    }
+    // Each of the sixteen row loads (or stores) of a block lands sixteen tile rows on from
+    // where it was a block before, a stride the processor does not fetch ahead by itself: the
+    // rows two blocks up are asked for here. The write turn asks for them to be written: the
+    // band's lines have pushed them out of the nearer caches since the read turn.
+    for (std::int32_t k = j + kRowsAhead; k < std::min(j + kRowsAhead + 16, height); ++k)
+      for (std::int32_t i = 0; i < width; i += 64) __builtin_prefetch(row(k, i), kWrite ? 1 : 0);
     for (std::int32_t i = 0; i < columns16; i += 16) {
       TurnLane16 a[16];
       for (int k = 0; k < 16; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 16);
