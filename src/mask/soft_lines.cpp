@@ -142,6 +142,19 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
     for (std::int32_t i = 0; i < width; ++i) pixel(i, j);
 }
 
+// The first kRowsAhead rows of the part of `tile` inside `area` asked of memory (to be written,
+// with kWrite).
+template <bool kWrite>
+void AskForFirstRows(TILE& tile, const RRECT& area, std::int32_t bits_per_pixel) {
+  TilePiece piece{&tile, {}, bits_per_pixel};
+  if (!tile.data || !IntersectRect(tile.rect, area, piece.rect)) return;
+  const std::int32_t rows = std::min(kRowsAhead, piece.Height());
+  for (std::int32_t y = 0; y < rows; ++y) {
+    const std::uint8_t* at = piece.Row(piece.rect.bottom + y);
+    for (std::int32_t i = 0; i < piece.Width(); i += 64) __builtin_prefetch(at + i, kWrite ? 1 : 0);
+  }
+}
+
 // The pixels of one locked piece of `block` between the tile and `bytes`.
 template <bool kWrite, class Bytes>
 void AccessPiece(const TilePiece& piece, const RRECT& block, bool by_columns, std::int64_t stride,
@@ -224,8 +237,13 @@ bool HeldTileLine::Access(const RRECT& block, bool by_columns, std::int64_t stri
       for (std::int32_t i = 0; held && i < region_.tiles_per_group; ++i) {
         TILE& tile = columns_ ? image_.tiles[region_.first_row + i][region_.current_column] : first[i];
         TilePiece piece{&tile, {}, bits};
-        if (IntersectRect(tile.rect, inside, piece.rect))
-          AccessPiece<kWrite>(piece, block, by_columns, stride, bytes);
+        if (!IntersectRect(tile.rect, inside, piece.rect)) continue;
+        // The column turns ask for the rows ahead of them within a tile; the first rows of
+        // the tile above are asked for as this one begins.
+        if (columns_ && by_columns && i + 1 < region_.tiles_per_group)
+          AskForFirstRows<kWrite>(image_.tiles[region_.first_row + i + 1][region_.current_column], inside,
+                                  bits);
+        AccessPiece<kWrite>(piece, block, by_columns, stride, bytes);
       }
     }
     if (held) return true;
