@@ -139,7 +139,8 @@ struct QUADDISTORTCONTEXT {
   std::vector<std::int32_t> cross_t[2][5];
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
-  std::vector<std::int32_t> box_mask;  // the plain pass's cell masks (transform/quad_cells.h)
+  std::vector<std::int32_t> box_mask;   // the plain pass's cell masks (transform/quad_cells.h)
+  std::vector<std::int32_t> box_reach;  // the reach of each run of the boxes (the same)
   // The row line whose crossings with boundaries `crossed_first` on, `crossed_count` + 1 of
   // them, are the upper ones in the scratch: the next row's lower line, as a rule.
   QUADLINE crossed;

@@ -104,7 +104,7 @@ struct HeldPixel {
   }
 };
 
-// The cells of `row` from cell `from` on.
+// The cells of `row` from cell `from` on, the first of a run of kReachRun.
 CellRow RunOf(const CellRow& row, std::size_t from) {
   return CellRow{{row.lower[0], row.lower[1], row.lower[2]},
                  {row.upper[0], row.upper[1], row.upper[2]},
@@ -115,7 +115,8 @@ CellRow RunOf(const CellRow& row, std::size_t from) {
                  row.bottom + from,
                  row.right + from,
                  row.top + from,
-                 row.draw + from};
+                 row.draw + from,
+                 row.reach + from / kReachRun * 4};
 }
 
 // Stores the pixels of cells `from` on, up to `to`, that the lanes placed, and passes the empty
@@ -138,8 +139,9 @@ std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const s
 }
 
 // The cells of a row are placed in runs of this many, each run in the tile the last cell before
-// it was written into, so that a row that crosses tiles places each cell about once.
-constexpr std::int32_t kPlacedRun = 64;
+// it was written into, so that a row that crosses tiles places each cell about once; the runs
+// are those whose reach the boxes gather.
+constexpr std::int32_t kPlacedRun = std::int32_t(kReachRun);
 
 // The plain pass's common case: whole bytes, no alpha image to blend over and no column line
 // to repair. Each row's corners and boxes are worked out once, in lanes, and then which pixels
@@ -161,7 +163,8 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
                     q.box_bottom.data(),
                     q.box_right.data(),
                     q.box_top.data(),
-                    q.box_draw.data()};
+                    q.box_draw.data(),
+                    q.box_reach.data()};
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);

@@ -6,7 +6,9 @@
 // other.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,12 +91,111 @@ struct CellLanes {
     }
   }
 
-  // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Every
-  // pixel of the largest small box is tested, and the bits outside a cell's own box are dropped
+  // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Where the
+  // run's row lines are settled (below), only the column lines are tested, on the rows between
+  // the row lines; elsewhere every pixel is tested against all four.
+  static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
+    std::int32_t rows[kSettledRows];
+    int settled = 0;
+    if (SettleRows(row, rows, settled)) {
+      MasksBetweenRows(row, count, rows, settled, mask);
+    } else {
+      MasksPixelByPixel(row, count, mask);
+    }
+  }
+
+  // The most destination rows a run's boxes may span for its row lines to be settled.
+  static constexpr std::int32_t kSettledRows = 8;
+
+  // The sign that every stepped value of `line` takes on destination row y between columns x0
+  // and x1 (|x0|, |x1|, |y| under 2^24): 1 or -1, or 0 where the line may come too near. A
+  // stepped value rounds a x, b y, their sum, the sum with c and then each of at most two steps
+  // of a: six roundings, each within 2^-24 of a value no greater than |a| (|x| + 2) + |b y| +
+  // |c|. The exact value is linear along the row, so where it lies further from 0 than that at
+  // both ends, every stepped value on the row has its sign and is not 0. The ends are worked in
+  // double precision, where the products are exact and the sums lose far less than the bound.
+  static int SettledSign(const float (&line)[3], std::int32_t x0, std::int32_t x1, std::int32_t y) {
+    const double a = line[0], b = line[1], c = line[2];
+    const double most = std::max(std::abs(double(x0)), std::abs(double(x1))) + 2;
+    const double reach = std::abs(a) * most + std::abs(b) * std::abs(double(y)) + std::abs(c);
+    if (!(reach < 0x1p100)) return 0;
+    const double bound = reach * 0x1p-20 + 0x1p-100;
+    const double v0 = a * x0 + b * y + c, v1 = a * x1 + b * y + c;
+    if (v0 > bound && v1 > bound) return 1;
+    if (v0 < -bound && v1 < -bound) return -1;
+    return 0;
+  }
+
+  // Settles a run's row lines: true where, on every destination row its drawn boxes reach, each row line
+  // keeps one sign across the boxes' columns. A pixel of such a row lies between the row lines exactly where
+  // the two signs differ, whichever cell tests it, so the rows between (`rows`, `count` of them) are the only
+  // ones the column lines need test.
+  static bool SettleRows(const CellRow& row, std::int32_t (&rows)[kSettledRows], int& settled) {
+    const std::int32_t left = row.reach[0], bottom = row.reach[1], right = row.reach[2], top = row.reach[3];
+    settled = 0;
+    if (left > right) return true;  // no box drawn
+    constexpr std::int32_t kExact = (1 << 24) - 1;
+    if (left < -kExact || right > kExact || bottom < -kExact || top > kExact) return false;
+    if (top - bottom >= kSettledRows) return false;
+    for (std::int32_t y = bottom; y <= top; ++y) {
+      const int lower = SettledSign(row.lower, left, right, y),
+                upper = SettledSign(row.upper, left, right, y);
+      if (lower == 0 || upper == 0) return false;
+      if (lower != upper) rows[settled++] = y;
+    }
+    return true;
+  }
+
+  // The masks where the row lines are settled: each of the rows between them tested against the
+  // column lines alone, from each cell's box left, as the pixel-by-pixel road does on that row.
+  // A run's cells are about a pixel tall where this pays, and nearly every run has one such
+  // row, which has a loop of its own.
+  static void MasksBetweenRows(const CellRow& row, std::size_t count,
+                               const std::int32_t (&rows)[kSettledRows], int settled, std::int32_t* mask) {
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const I left = Load(row.left + i), bottom = Load(row.bottom + i);
+      const I wide = Load(row.right + i) - left, tall = Load(row.top + i) - bottom;
+      const I draw = Load(row.draw + i) != 0;
+      const I columns = 1 | ((wide >= 1) & 2) | ((wide >= 2) & 4);
+      I bits{};
+      if (settled == 1) {
+        bits = RowBits(row, i, left, rows[0] - bottom, rows[0], columns, tall);
+      } else {
+        for (int r = 0; r < settled; ++r) {
+          const I dy = rows[r] - bottom;
+          if (AnyLane(draw & (dy >= 0) & (dy <= tall)))
+            bits |= RowBits(row, i, left, dy, rows[r], columns, tall);
+        }
+      }
+      const I big = (wide >= kCellBoxSide) | (tall >= kCellBoxSide);
+      const I out = draw & (big ? I{} + kCellBoxLarge : bits);
+      std::memcpy(mask + i, &out, sizeof out);
+    }
+  }
+
+  // The bits of destination row y, box row dy of each cell, that lie between the column lines
+  // of cells i .. i + kLanes - 1 within each box's `columns` (none where the box misses the row).
+  static I RowBits(const CellRow& row, std::size_t i, I left, I dy, std::int32_t y, I columns, I tall) {
+    const F left_a = Load(row.column_a + i), right_a = Load(row.column_a + i + 1);
+    const F fx = __builtin_convertvector(left, F), fy = F{} + float(y);
+    F le = left_a * fx + Load(row.column_b + i) * fy + Load(row.column_c + i);
+    F ri = right_a * fx + Load(row.column_b + i + 1) * fy + Load(row.column_c + i + 1);
+    const F zero{};
+    I line{};
+    for (int dx = 0; dx < kCellBoxSide; ++dx) {
+      line |= (Min(le, ri) <= zero) & (Max(le, ri) >= zero) & (I{} + CellBit(dx, 0));
+      le += left_a, ri += right_a;
+    }
+    line &= columns & (dy <= tall);
+    return ((dy == 0) & line) | ((dy == 1) & (line << 4)) | ((dy == 2) & (line << 8));
+  }
+
+  // The masks of cells 0 .. count - 1 pixel by pixel. Every pixel of the largest small box is
+  // tested, and the bits outside a cell's own box are dropped
   // at the end. A box three rows tall is rarer than one three columns wide, and comes in whole
   // rows of cells where the row lines pass just under a pixel row: the third row is tested only
   // for a step of cells that has one.
-  static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
+  static void MasksPixelByPixel(const CellRow& row, std::size_t count, std::int32_t* mask) {
     const F lower_a = F{} + row.lower[0], lower_b = F{} + row.lower[1], lower_c = F{} + row.lower[2];
     const F upper_a = F{} + row.upper[0], upper_b = F{} + row.upper[1], upper_c = F{} + row.upper[2];
     const F zero{};
