@@ -185,9 +185,9 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
     const std::int32_t end = std::min(count, run + kPlacedRun);
     // A task walks every source row that may reach its band, and most cells of the rows at its
-    // edges fall outside it.
-    const std::int32_t* const draws = q.box_draw.data();
-    if (std::all_of(draws + run, draws + end, [](std::int32_t draw) { return draw == 0; })) continue;
+    // edges fall outside it: a run without a drawn box has a reach that holds nothing.
+    const std::int32_t* const reach = q.box_reach.data() + std::size_t(run) / kReachRun * 4;
+    if (reach[0] > reach[2]) continue;
     kernels.masks(RunOf(row, std::size_t(run)), std::size_t(end - run), q.box_mask.data() + run);
     std::int32_t placed_from = run;  // the first cell of the run that the places are for
     auto place = [&](std::int32_t from) {
