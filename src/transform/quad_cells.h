@@ -59,16 +59,17 @@ CellTile LanesTile(const TILE* tile, std::int32_t bytes);
 
 // What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
 // (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three
-// pixels or more, a box beyond the tile).
-inline constexpr std::int32_t kCellEmpty = 0, kCellPlaced = 1, kCellOther = 2;
+// pixels or more, a box beyond the tile). The first offset of a placed cell is never negative,
+// so these two stand in its place for the other kinds.
+inline constexpr std::int32_t kCellEmpty = -1, kCellOther = -2;
 
-// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: kind[i], and for a
-// placed cell the byte offsets from the tile's first byte of its lowest pixel (low[i]) and its
-// highest (high[i], the same pixel when it has one). Reads and writes whole lanes past the end.
+// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: for a placed cell the
+// byte offsets from the tile's first byte of its lowest pixel (low[i]) and its highest
+// (high[i], the same pixel when it has one); low[i] kCellEmpty or kCellOther for the other
+// kinds. Reads and writes whole lanes past the end.
 using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
                               const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                              const CellTile& tile, std::int32_t* kind, std::int32_t* low,
-                              std::int32_t* high);
+                              const CellTile& tile, std::int32_t* low, std::int32_t* high);
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
 // nonzero where the two are not parallel.

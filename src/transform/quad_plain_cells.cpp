@@ -124,15 +124,16 @@ CellRow RunOf(const CellRow& row, std::size_t from) {
 // function of its own, so that its counters stay in registers: the caller's escape to a lambda,
 // and every pixel store might alias them.
 template <int kBytes>
-std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* kind,
-                         const std::int32_t* low, const std::int32_t* high, std::int32_t from,
-                         std::int32_t to) {
+std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* low,
+                         const std::int32_t* high, std::int32_t from, std::int32_t to) {
   for (std::int32_t i = from; i < to; ++i) {
-    const std::int32_t k = kind[i];
-    if (k == kCellEmpty) continue;
-    if (k != kCellPlaced) return i;
+    const std::int32_t at = low[i];
+    if (at < 0) {
+      if (at == kCellEmpty) continue;
+      return i;
+    }
     const HeldPixel<kBytes> pixel(values + std::ptrdiff_t(i) * kBytes);
-    pixel.Store(data + low[i]);
+    pixel.Store(data + at);
     pixel.Store(data + high[i]);
   }
   return to;
@@ -178,8 +179,7 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const std::int32_t* const bottoms = q.box_bottom.data();
   const std::int32_t* const rights = q.box_right.data();
   const std::int32_t* const tops = q.box_top.data();
-  std::int32_t kind[kPlacedRun + kRowLaneRoom], low[kPlacedRun + kRowLaneRoom],
-      high[kPlacedRun + kRowLaneRoom];
+  std::int32_t low[kPlacedRun + kRowLaneRoom], high[kPlacedRun + kRowLaneRoom];
   const TILE* placed_in = nullptr;
   std::uint8_t* data = nullptr;
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
@@ -193,7 +193,7 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
     auto place = [&](std::int32_t from) {
       const auto at = std::size_t(from);
       kernels.places(masks + at, lefts + at, bottoms + at, rights + at, tops + at, std::size_t(end - from),
-                     LanesTile(placed_in, kBytes), kind, low, high);
+                     LanesTile(placed_in, kBytes), low, high);
       placed_from = from;
     };
     place(run);
@@ -205,8 +205,8 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
       i += n;
     }
     for (std::int32_t i = run; i < end; ++i) {
-      i = placed_from + StorePlaced<kBytes>(data, pixels + std::ptrdiff_t(placed_from - run) * kBytes, kind,
-                                            low, high, i - placed_from, end - placed_from);
+      i = placed_from + StorePlaced<kBytes>(data, pixels + std::ptrdiff_t(placed_from - run) * kBytes, low,
+                                            high, i - placed_from, end - placed_from);
       if (i == end) break;
       const std::uint8_t* const value = pixels + std::ptrdiff_t(i - run) * kBytes;
       const auto cell = std::size_t(i);

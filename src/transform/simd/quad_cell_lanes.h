@@ -45,7 +45,7 @@ struct CellLanes {
   // are worked in unsigned lanes: a cell beyond the tile wraps harmlessly, and is not placed.
   static void Places(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
                      const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                     const CellTile& tile, std::int32_t* kind, std::int32_t* low, std::int32_t* high) {
+                     const CellTile& tile, std::int32_t* low, std::int32_t* high) {
     const U stride = U{} + std::uint32_t(tile.stride), bytes = U{} + std::uint32_t(tile.bytes);
     for (std::size_t i = 0; i < count; i += kLanes) {
       const I m = Load(mask + i), l = Load(left + i), b = Load(bottom + i);
@@ -56,15 +56,15 @@ struct CellLanes {
       const I inside = (l >= tile.left) & (Load(right + i) <= tile.right) & (b >= tile.bottom) &
                        (Load(top + i) <= tile.top);
       const I other = (m == kCellBoxLarge) | ((rest & (rest - 1)) != 0) | ~inside;
-      const I out = (m != 0) & (other ? I{} + kCellOther : I{} + kCellPlaced);
+      const I empty = m == 0, kind = empty ? I{} + kCellEmpty : I{} + kCellOther;
       const U first = (__builtin_convertvector(b, U) - std::uint32_t(tile.bottom)) * stride +
                       (__builtin_convertvector(l, U) - std::uint32_t(tile.left)) * bytes;
       const U at_low =
           first + __builtin_convertvector(lo >> 2, U) * stride + __builtin_convertvector(lo & 3, U) * bytes;
       const U at_high =
           first + __builtin_convertvector(hi >> 2, U) * stride + __builtin_convertvector(hi & 3, U) * bytes;
-      std::memcpy(kind + i, &out, sizeof out);
-      std::memcpy(low + i, &at_low, sizeof at_low);
+      const I placed_low = (empty | other) ? kind : __builtin_convertvector(at_low, I);
+      std::memcpy(low + i, &placed_low, sizeof placed_low);
       std::memcpy(high + i, &at_high, sizeof at_high);
     }
   }
