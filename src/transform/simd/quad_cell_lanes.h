@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "transform/quad_cells.h"
 #include "transform/simd/quad_corner_lanes.h"
@@ -107,29 +108,38 @@ struct CellLanes {
   // The most destination rows a run's boxes may span for its row lines to be settled.
   static constexpr std::int32_t kSettledRows = 8;
 
-  // The sign that every stepped value of `line` takes on destination row y between columns x0
-  // and x1 (|x0|, |x1|, |y| under 2^24): 1 or -1, or 0 where the line may come too near. A
-  // stepped value rounds a x, b y, their sum, the sum with c and then each of at most two steps
-  // of a: six roundings, each within 2^-24 of a value no greater than |a| (|x| + 2) + |b y| +
-  // |c|. The exact value is linear along the row, so where it lies further from 0 than that at
-  // both ends, every stepped value on the row has its sign and is not 0. The ends are worked in
-  // double precision, where the products are exact and the sums lose far less than the bound.
-  static int SettledSign(const float (&line)[3], std::int32_t x0, std::int32_t x1, std::int32_t y) {
-    const double a = line[0], b = line[1], c = line[2];
-    const double most = std::max(std::abs(double(x0)), std::abs(double(x1))) + 2;
-    const double reach = std::abs(a) * most + std::abs(b) * std::abs(double(y)) + std::abs(c);
-    if (!(reach < 0x1p100)) return 0;
-    const double bound = reach * 0x1p-20 + 0x1p-100;
-    const double v0 = a * x0 + b * y + c, v1 = a * x1 + b * y + c;
-    if (v0 > bound && v1 > bound) return 1;
-    if (v0 < -bound && v1 < -bound) return -1;
-    return 0;
-  }
+  // A row line over a run's columns x0 .. x1 and rows y0 .. y1 (all under 2^24 in magnitude),
+  // for the sign that every stepped value of it takes on each of those rows. A stepped value
+  // rounds a x, b y, their sum, the sum with c and then each of at most two steps of a: six
+  // roundings, each within 2^-24 of a value no greater than |a| (|x| + 2) + |b y| + |c|. The
+  // exact value is linear along a row, so where it lies further from 0 than that at both ends,
+  // every stepped value on the row has its sign and is not 0. The ends are worked in double
+  // precision, where the products are exact and the sums lose far less than the bound.
+  struct SettledLine {
+    double at_x0, at_x1, b, bound;
 
-  // Settles a run's row lines: true where, on every destination row its drawn boxes reach, each row line
-  // keeps one sign across the boxes' columns. A pixel of such a row lies between the row lines exactly where
-  // the two signs differ, whichever cell tests it, so the rows between (`rows`, `count` of them) are the only
-  // ones the column lines need test.
+    SettledLine(const float (&line)[3], std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
+      const double a = line[0], c = line[2];
+      b = line[1];
+      const double most_x = std::max(std::abs(double(x0)), std::abs(double(x1))) + 2;
+      const double most_y = std::max(std::abs(double(y0)), std::abs(double(y1)));
+      const double reach = std::abs(a) * most_x + std::abs(b) * most_y + std::abs(c);
+      at_x0 = a * x0 + c, at_x1 = a * x1 + c;
+      bound = reach < 0x1p100 ? reach * 0x1p-20 + 0x1p-100 : std::numeric_limits<double>::infinity();
+    }
+    // 1 or -1 on row y, or 0 where the line may come too near it.
+    int SignOn(std::int32_t y) const {
+      const double v0 = at_x0 + b * y, v1 = at_x1 + b * y;
+      if (v0 > bound && v1 > bound) return 1;
+      if (v0 < -bound && v1 < -bound) return -1;
+      return 0;
+    }
+  };
+
+  // Settles a run's row lines: true where, on every destination row its drawn boxes reach, each
+  // row line keeps one sign across the boxes' columns. A pixel of such a row lies between the row
+  // lines exactly where the two signs differ, whichever cell tests it, so the rows between
+  // (`rows`, `settled` of them) are the only ones the column lines need test.
   static bool SettleRows(const CellRow& row, std::int32_t (&rows)[kSettledRows], int& settled) {
     const std::int32_t left = row.reach[0], bottom = row.reach[1], right = row.reach[2], top = row.reach[3];
     settled = 0;
@@ -137,11 +147,11 @@ struct CellLanes {
     constexpr std::int32_t kExact = (1 << 24) - 1;
     if (left < -kExact || right > kExact || bottom < -kExact || top > kExact) return false;
     if (top - bottom >= kSettledRows) return false;
+    const SettledLine lower(row.lower, left, right, bottom, top), upper(row.upper, left, right, bottom, top);
     for (std::int32_t y = bottom; y <= top; ++y) {
-      const int lower = SettledSign(row.lower, left, right, y),
-                upper = SettledSign(row.upper, left, right, y);
-      if (lower == 0 || upper == 0) return false;
-      if (lower != upper) rows[settled++] = y;
+      const int below = lower.SignOn(y), above = upper.SignOn(y);
+      if (below == 0 || above == 0) return false;
+      if (below != above) rows[settled++] = y;
     }
     return true;
   }
