@@ -25,7 +25,7 @@ inline constexpr std::int32_t kCellPixelBits = 2 * CellBit(kCellBoxSide - 1, kCe
 // least left and bottom and the greatest right and top of a run's drawn boxes (INT32_MAX,
 // INT32_MAX, INT32_MIN, INT32_MIN for a run with none; INT32_MIN, INT32_MIN, INT32_MAX,
 // INT32_MAX where the boxes were not made in lanes, which no run's rows settle).
-inline constexpr std::size_t kReachRun = 64;
+inline constexpr std::size_t kReachRun = 128;
 
 // A row of cells: the row's lower and upper lines (a, b, c), the column lines by coefficient
 // from the first cell's left line on (cell i lies between lines i and i + 1), the cells'
