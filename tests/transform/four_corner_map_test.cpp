@@ -260,6 +260,23 @@ TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWithCornersFarOut) {
   });
 }
 
+// Level row lines a whole number of pixel rows apart, from the edges of parallelograms whose top
+// and bottom are as long (so the rows are not corrected): each row line lies on a pixel row to
+// within its rounding, where a pixel's stepped values may round to 0 or past it, and the
+// signs of a row's lines settle for a whole run only where they lie clear of that.
+TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWhereRowLinesLieOnPixelRows) {
+  const Quad level[] = {
+      {"one row a row", {13, 64, 140, 64, 130, 20, 3, 20}},
+      {"two rows a row", {9, 94, 146, 94, 120, 5, -17, 5}},
+      {"two rows a row, mirrored", {146, 94, 9, 94, -17, 5, 120, 5}},
+      {"three rows a row, beyond", {-40, 137, 91, 137, 149, 3, 18, 3}},
+      {"one row a row, shrunk across", {31, 70, 97, 70, 88, 26, 22, 26}},
+  };
+  OnEveryVectorPath([&] {
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, level, 67, 45, 150, 110);
+  });
+}
+
 // As a host starts the library, with no colour context of its own.
 using FourCornerPlainHostTest = StartedLibraryTest<2>;
 
