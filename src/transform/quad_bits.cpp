@@ -5,6 +5,7 @@
 // each is told the destination rows its source rows are expected to reach: on rows that no
 // other task expects it sets bits plainly, on rows that another expects too atomically, and a
 // box found beyond its expected rows waits for the caller, who sets it once every task is done.
+// A task clears the rows it alone sets first, and the caller the rest before the tasks start.
 #include "transform/quad_bits.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bit_row.h"
 #include "core/task_split.h"
 #include "rip/image.h"
 #include "rip/tasks.h"
@@ -193,6 +195,18 @@ bool SetRun(PixelCursor& out, std::int32_t y, std::int32_t left, std::int32_t ri
     x = end + 1;
   }
   return true;
+}
+
+// Clears the destination's rows `low` .. `high` (none when `low` > `high`); false for a failed
+// lock.
+bool ClearRows(_rimage& destination, std::int32_t low, std::int32_t high) {
+  if (low > high) return true;
+  TileWalk walk(destination, RRECT{0, high, destination.width - 1, low}, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+      SetBitRun(piece.Row(y), piece.BitOffset(piece.rect.left), std::uint32_t(piece.Width()), false);
+  }
+  return walk.Succeeded();
 }
 
 // Each white pixel of the source rectangle's part in `tile` sets the destination bits of the
@@ -407,7 +421,9 @@ bool SetPieceBits(void* context, const RRECT& part, _tag_RS&) {
   BitsCall& call = *static_cast<BitsCall*>(context);
   std::size_t i = 0;
   while (call.parts[i].bottom != part.bottom) ++i;
-  return SetRowBits(call, part.bottom, part.top, call.rows[i]);
+  BitRows& rows = call.rows[i];
+  return ClearRows(call.destination, rows.alone_low, rows.alone_high) &&
+         SetRowBits(call, part.bottom, part.top, rows);
 }
 
 // The destination rows that source rows `first` to `last` are expected to reach. In a convex
@@ -427,7 +443,7 @@ void ExpectRows(const BitLines& lines, std::int32_t first, std::int32_t last, st
 }
 
 // Each task's rows alone: its expected rows less every other task's, keeping the larger side of
-// one that lies within.
+// one that lies within. Neither task then sets a bit plainly on rows the other may reach.
 void FindRowsAlone(BitRows* rows, int count) {
   for (int t = 0; t < count; ++t) {
     std::int32_t low = rows[t].expected_low, high = rows[t].expected_high;
@@ -446,6 +462,24 @@ void FindRowsAlone(BitRows* rows, int count) {
   }
 }
 
+// Clears the destination rows that lie in no task's rows alone, which are `rows` of `count`
+// tasks, disjoint.
+bool ClearRowsShared(_rimage& destination, const BitRows* rows, int count) {
+  std::array<std::pair<std::int32_t, std::int32_t>, kMostPieces> alone;
+  int runs = 0;
+  for (int t = 0; t < count; ++t) {
+    if (rows[t].alone_low <= rows[t].alone_high)
+      alone[std::size_t(runs++)] = {rows[t].alone_low, rows[t].alone_high};
+  }
+  std::sort(alone.begin(), alone.begin() + runs);
+  std::int32_t next = 0;  // the lowest row not yet cleared or left to a task
+  for (int r = 0; r < runs; ++r) {
+    if (!ClearRows(destination, next, alone[std::size_t(r)].first - 1)) return false;
+    next = alone[std::size_t(r)].second + 1;
+  }
+  return ClearRows(destination, next, destination.height - 1);
+}
+
 }  // namespace
 
 bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
@@ -454,7 +488,6 @@ bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
   std::int64_t quarters[8];
   for (int k = 0; k < 8; ++k) quarters[k] = std::int64_t(points[k]) * 4;
   const BitLines lines(quarters, rect);
-  if (!RIPMemsetData(&destination, 0)) return false;
   BitsCall call{lines, destination, source, rect, {}, {}};
   const std::int64_t source_rows = std::int64_t(rect.top) - rect.bottom + 1;
   const int wanted =
@@ -462,15 +495,19 @@ bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
   std::int64_t bounds[kMostPieces + 1];
   const int pieces =
       wanted < 2 ? 1 : CutOnGrid(rect.bottom, source_rows, CutStep(source, false), wanted, bounds);
-  if (pieces < 2) return SetRowBits(call, rect.bottom, rect.top, call.rows[0]);
+  const std::int32_t h = destination.height - 1;
+  if (pieces < 2)
+    return ClearRows(destination, 0, h) && SetRowBits(call, rect.bottom, rect.top, call.rows[0]);
   for (int i = 0; i < pieces; ++i) {
     const auto first = std::int32_t(bounds[i]), last = std::int32_t(bounds[i + 1] - 1);
     call.parts[i] = RRECT{rect.left, last, rect.right, first};
-    ExpectRows(lines, first, last, destination.height - 1, call.rows[i]);
+    ExpectRows(lines, first, last, h, call.rows[i]);
   }
   FindRowsAlone(call.rows, pieces);
+  if (!ClearRowsShared(destination, call.rows, pieces)) return false;
   const std::int32_t status = RunRectPieces(pieces, call.parts, nullptr, SetPieceBits, &call);
-  if (status == kTaskNoPool) return SetRowBits(call, rect.bottom, rect.top, call.rows[0] = BitRows{});
+  if (status == kTaskNoPool)
+    return ClearRows(destination, 0, h) && SetRowBits(call, rect.bottom, rect.top, call.rows[0] = BitRows{});
   if (status != kTaskOk) return false;
   // The boxes the tasks found beyond their expected rows, now that no other task sets a bit.
   PixelCursor out(destination, kLockReadWrite);
