@@ -25,6 +25,7 @@
 #include "rip/tasks.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
+#include "transform/quad_bit_words.h"
 #include "transform/quad_cells.h"
 #include "transform/quad_map.h"
 #include "transform/simd/quad_corner_lanes.h"
@@ -229,6 +230,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   const std::size_t room = columns + 2 * kRowLaneRoom;
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
+  const BitWordFn bit_word = ActiveBitWord();
   bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
   Reach reach[2];                 // needed only where other tasks set bits too
   const bool alone = rows.AllAlone();
@@ -305,7 +307,6 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
     const bool lanes = fits[0] && fits[1];
-    if (lanes) kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
     // A row whose boxes may reach beyond the task's expected rows is set box by box.
     const Setting setting = row_setting();
     const bool placed = lanes && setting != Setting::kLater;
@@ -330,18 +331,27 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
       if (word < first) v &= ~std::uint64_t(0) >> (first - word);
       if (word + 63 > last) v &= ~std::uint64_t(0) << (word + 63 - last);
       if (v == 0) continue;
-      // The word's cells, from `lowest` on, placed in the destination tile last reached.
-      const std::int32_t lowest = std::max(word - first, 0);
+      // The word's cells, from `lowest` on, placed in the destination tile last reached; the
+      // bit of cell `lowest` + c is bit `top` - c of `v`.
+      const std::int32_t lowest = std::max(word - first, 0), top = word + 63 - first - lowest;
+      const auto word_cells = std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest);
+      if (lanes) {
+        // Boxes and codes of the steps of cells that hold a white one.
+        const BitWordCells here{{xs[0] + lowest, xs[1] + lowest},
+                                {ys[0] + lowest, ys[1] + lowest},
+                                {met[0] + lowest, met[1] + lowest},
+                                {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
+                                 box_rows[3] + lowest, box_rows[4] + lowest},
+                                {limits[0], limits[1]}};
+        bit_word(here, word_cells, v << (63 - top), LanesTile(held.tile, 0), code, at);
+      }
       auto place = [&] {
         const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
                                              box_rows[3] + lowest, box_rows[4] + lowest};
-        kernels.bit_places(from, std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest),
-                           LanesTile(held.tile, 0), code, at);
+        kernels.bit_places(from, word_cells, LanesTile(held.tile, 0), code, at);
       };
-      if (placed) place();
       for (; v != 0; v &= v - 1) {
         if (placed) {
-          const std::int32_t top = word + 63 - first - lowest;
           v = setting == Setting::kPlainly ? SetPlacedBits<false>(held.tile, code, at, top, v)
                                            : SetPlacedBits<true>(held.tile, code, at, top, v);
           if (v == 0) break;
