@@ -62,12 +62,13 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
-// Sets the bits a placed box's code gives on its lower row, at `lower`, and on the row above
-// when it is tall.
+// Sets the bits a placed box's code gives on its lowest row, at `lower`, and on the rows above
+// that it covers.
 template <bool kShared>
 void SetPlaced(std::uint8_t* lower, std::int32_t c, std::uint32_t bytes_per_row) {
-  std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * bytes_per_row;
-  for (std::uint8_t* row : {lower, upper}) {
+  const std::int32_t above = (c & kBoxRows) >> 1;
+  std::uint8_t* row = lower;
+  for (std::int32_t k = 0; k <= above; ++k, row += bytes_per_row) {
     OrByte(row, std::uint8_t(c >> 16), kShared);
     OrByte(row + 1, std::uint8_t(c >> 8), kShared);
   }
@@ -90,13 +91,13 @@ std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const st
   for (; v != 0; v &= v - 1) {
     const std::int32_t i = top - std::countr_zero(v), c = code[i];
     if (c == 0) continue;
-    if (c < kBitPlaced) break;
-    // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the first
-    // one's, set on its lower and upper rows (the same row twice when it has one).
+    if (c < kBoxPlaced) break;
+    // A box of up to 3 x 3 pixels: the bits of its columns in the two bytes from the first
+    // one's, set on each of its rows.
     std::uint8_t* const lower = tile->data + at[i];
     if (kShared) {
       SetPlaced<true>(lower, c, tile->bytes_per_row);
-    } else if (lower == pending && ((c ^ gathered) & kBitTall) == 0) {
+    } else if (lower == pending && ((c ^ gathered) & kBoxRows) == 0) {
       gathered |= c;
     } else {
       if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
@@ -230,7 +231,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   const std::size_t room = columns + 2 * kRowLaneRoom;
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
-  const BitWordFn bit_word = ActiveBitWord();
+  const BitWordKernels& word_kernels = ActiveBitWordKernels();
   bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
   Reach reach[2];                 // needed only where other tasks set bits too
   const bool alone = rows.AllAlone();
@@ -295,7 +296,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
                                      boxes[4].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
-  // The codes of one word's cells (transform/quad_cells.h).
+  // The codes of one word's cells (transform/quad_bit_words.h).
   std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
   cross(lines.Row(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
@@ -343,12 +344,12 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
                                 {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
                                  box_rows[3] + lowest, box_rows[4] + lowest},
                                 {limits[0], limits[1]}};
-        bit_word(here, word_cells, v << (63 - top), LanesTile(held.tile, 0), code, at);
+        word_kernels.word(here, word_cells, v << (63 - top), LanesTile(held.tile, 0), code, at);
       }
       auto place = [&] {
         const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
                                              box_rows[3] + lowest, box_rows[4] + lowest};
-        kernels.bit_places(from, word_cells, LanesTile(held.tile, 0), code, at);
+        word_kernels.codes(from, word_cells, LanesTile(held.tile, 0), code, at);
       };
       for (; v != 0; v &= v - 1) {
         if (placed) {

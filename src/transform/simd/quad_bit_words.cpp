@@ -1,15 +1,17 @@
-// The 1-bit four-corner form's word of cells on the baseline processor, four lanes a step.
+// The 1-bit four-corner form's words of cells on the baseline processor, four lanes a step.
 #include "platform/simd/simd_kernels.h"
 #include "transform/simd/quad_bit_word_lanes.h"
 
 namespace rip {
 
-constinit const BitWordFn kSse2BitWord =
-    &BitWordLanes<float __attribute__((vector_size(16))), std::int32_t __attribute__((vector_size(16))),
-                  std::uint32_t __attribute__((vector_size(16)))>;
+using WordInts4 = std::int32_t __attribute__((vector_size(16)));
+using WordUints4 = std::uint32_t __attribute__((vector_size(16)));
 
-BitWordFn ActiveBitWord() noexcept {
-  return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2BitWord : kSse2BitWord;
+constinit const BitWordKernels kSse2BitWordKernels = {&BitWordLanes<WordInts4, WordUints4>::Word,
+                                                      &BitWordLanes<WordInts4, WordUints4>::Codes};
+
+const BitWordKernels& ActiveBitWordKernels() noexcept {
+  return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2BitWordKernels : kSse2BitWordKernels;
 }
 
 }  // namespace rip
