@@ -41,20 +41,13 @@ using BitWordFn = void (*)(const BitWordCells& cells, std::size_t count, std::ui
                            const CellTile& tile, std::int32_t* code, std::int32_t* at);
 
 // Whether each of `count` truncated crossings lies strictly within 2^30 of 0, as the box lanes
-// need: the unsigned greatest of v + 2^30 - 1 lies under 2^31 - 1 just then, and a greatest is
-// a loop the compiler runs in lanes.
-inline bool CrossingsWithin(const std::int32_t* v, std::size_t count) {
-  std::uint32_t most = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t shifted = std::uint32_t(v[i]) + ((1u << 30) - 1);
-    most = most > shifted ? most : shifted;
-  }
-  return most < (1u << 31) - 1;
-}
+// need.
+using CrossingsWithinFn = bool (*)(const std::int32_t* v, std::size_t count);
 
 struct BitWordKernels {
   BitWordFn word;
   BoxCodesFn codes;
+  CrossingsWithinFn within;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor has

@@ -240,7 +240,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
                   cross_met[k].data());
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
-    fits[k] = CrossingsWithin(tx[k].data(), columns) && CrossingsWithin(ty[k].data(), columns);
+    fits[k] = word_kernels.within(tx[k].data(), columns) && word_kernels.within(ty[k].data(), columns);
     if (!alone) reach[k] = ReachOf(ty[k].data(), cross_met[k].data(), columns);
   };
   PixelCursor in(source, kLockRead);

@@ -14,6 +14,15 @@
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
+// The highest bit set where v or -v lies outside [-2^30, 2^30), that is where the two highest
+// bits of either differ: outside exactly when v does not lie strictly within 2^30 of 0. One
+// formula for a single value and for a register of lanes.
+template <class U>
+inline U OutsideTwoToThirty(U v) {
+  const U n = U{} - v;
+  return (v ^ (v << 1)) | (n ^ (n << 1));
+}
+
 template <class I, class U>
 struct BitWordLanes {
   static constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
@@ -46,6 +55,20 @@ struct BitWordLanes {
       std::memcpy(code + i, &out, sizeof out);
       std::memcpy(at + i, &offset, sizeof offset);
     }
+  }
+
+  static bool Within(const std::int32_t* v, std::size_t count) {
+    U outside{};
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      U u;
+      std::memcpy(&u, v + i, sizeof u);
+      outside |= OutsideTwoToThirty(u);
+    }
+    std::uint32_t any = 0;
+    for (std::size_t k = 0; k < kLanes; ++k) any |= outside[k];
+    for (; i < count; ++i) any |= OutsideTwoToThirty(std::uint32_t(v[i]));
+    return (any >> 31) == 0;
   }
 
   static void Word(const BitWordCells& cells, std::size_t count, std::uint64_t white, const CellTile& tile,
