@@ -44,10 +44,16 @@ using BitWordFn = void (*)(const BitWordCells& cells, std::size_t count, std::ui
 // need.
 using CrossingsWithinFn = bool (*)(const std::int32_t* v, std::size_t count);
 
+// The least and the greatest of the `count` heights y[i] whose crossings exist (met[i] nonzero);
+// INT32_MAX and INT32_MIN where none does.
+using CrossingsReachFn = void (*)(const std::int32_t* y, const std::int32_t* met, std::size_t count,
+                                  std::int32_t& low, std::int32_t& high);
+
 struct BitWordKernels {
   BitWordFn word;
   BoxCodesFn codes;
   CrossingsWithinFn within;
+  CrossingsReachFn reach;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor has

@@ -174,18 +174,6 @@ struct Reach {
   std::int32_t low = INT32_MAX, high = INT32_MIN;
 };
 
-Reach ReachOf(const std::int32_t* y, const std::int32_t* met, std::size_t count) {
-  // As masks, so that the loop runs in lanes: a crossing not met counts as INT32_MAX for the
-  // least and INT32_MIN for the greatest.
-  std::int32_t low = INT32_MAX, high = INT32_MIN;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t missing = -std::int32_t(met[i] == 0);
-    low = std::min(low, (y[i] & ~missing) | (missing & INT32_MAX));
-    high = std::max(high, (y[i] & ~missing) | (missing & INT32_MIN));
-  }
-  return {low, high};
-}
-
 // Sets the bits of columns `left` .. `right` on row `y`, a byte at a time, through the cursor.
 bool SetRun(PixelCursor& out, std::int32_t y, std::int32_t left, std::int32_t right, bool shared) {
   for (std::int32_t x = left; x <= right;) {
@@ -241,7 +229,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
     fits[k] = word_kernels.within(tx[k].data(), columns) && word_kernels.within(ty[k].data(), columns);
-    if (!alone) reach[k] = ReachOf(ty[k].data(), cross_met[k].data(), columns);
+    if (!alone) word_kernels.reach(ty[k].data(), cross_met[k].data(), columns, reach[k].low, reach[k].high);
   };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);

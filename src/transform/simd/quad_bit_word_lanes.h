@@ -71,6 +71,22 @@ struct BitWordLanes {
     return (any >> 31) == 0;
   }
 
+  static void Reach(const std::int32_t* y, const std::int32_t* met, std::size_t count, std::int32_t& low,
+                    std::int32_t& high) {
+    I least = I{} + INT32_MAX, most = I{} + INT32_MIN;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      const I v = Load(y + i), met_here = Load(met + i) != 0;
+      least = (met_here & (v < least)) ? v : least;
+      most = (met_here & (v > most)) ? v : most;
+    }
+    low = INT32_MAX, high = INT32_MIN;
+    for (std::size_t k = 0; k < kLanes; ++k) low = std::min(low, least[k]), high = std::max(high, most[k]);
+    for (; i < count; ++i) {
+      if (met[i]) low = std::min(low, y[i]), high = std::max(high, y[i]);
+    }
+  }
+
   static void Word(const BitWordCells& cells, std::size_t count, std::uint64_t white, const CellTile& tile,
                    std::int32_t* code, std::int32_t* at) {
     const BitWordCells c = cells;  // in locals: the stores could otherwise alias them
