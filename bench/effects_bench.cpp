@@ -47,8 +47,10 @@ uint8_t AlphaOf(int32_t x, int32_t y, int32_t) { return uint8_t((x + y) % 300 < 
 
 void HistogramPair() {
   for (const bool one : {false, true}) {
+    // On one thread the row aims at half as much again as the peer.
     rip_bench::RegisterPair(
-        std::string("histogram of 4096^2 RGB") + (one ? " (one thread)" : ""), 1.0, "cv::calcHist",
+        std::string("histogram of 4096^2 RGB") + (one ? " (one thread)" : ""), one ? 1.5 : 1.0,
+        "cv::calcHist",
         rip_bench::RipOn(
             [](benchmark::State& state) {
               static Image image = Painted(kImageRgb24, 3, Byte);
