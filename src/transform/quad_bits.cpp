@@ -28,7 +28,6 @@
 #include "transform/quad_bit_words.h"
 #include "transform/quad_cells.h"
 #include "transform/quad_map.h"
-#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 
@@ -461,8 +460,8 @@ void FindRowsAlone(BitRows* rows, int count) {
   }
 }
 
-// Clears the destination rows that lie in no task's rows alone, which are `rows` of `count`
-// tasks, disjoint.
+// Clears the destination rows that lie outside the rows alone of every one of the `count` tasks
+// `rows` (which are disjoint); each task clears its own.
 bool ClearRowsShared(_rimage& destination, const BitRows* rows, int count) {
   std::array<std::pair<std::int32_t, std::int32_t>, kMostPieces> alone;
   int runs = 0;
