@@ -100,13 +100,12 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
   };
   const std::int32_t rows16 = height / 16 * 16, columns16 = width / 16 * 16;
   for (std::int32_t j = 0; j < rows16; j += 16) {
-    // Each of the sixteen row loads of a block lands sixteen tile rows on from where it was a
-    // block before, a stride the processor does not fetch ahead by itself: the rows two blocks
-    // up are asked for here.
-    if constexpr (!kWrite) {
-      for (std::int32_t k = j + kRowsAhead; k < std::min(j + kRowsAhead + 16, height); ++k)
-        for (std::int32_t i = 0; i < width; i += 64) __builtin_prefetch(row(k, i));
-    }
+    // Each of the sixteen row loads (or stores) of a block lands sixteen tile rows on from
+    // where it was a block before, a stride the processor does not fetch ahead by itself: the
+    // rows two blocks up are asked for here. The write turn asks for them to be written: the
+    // band's lines have pushed them out of the nearer caches since the read turn.
+    for (std::int32_t k = j + kRowsAhead; k < std::min(j + kRowsAhead + 16, height); ++k)
+      for (std::int32_t i = 0; i < width; i += 64) __builtin_prefetch(row(k, i), kWrite ? 1 : 0);
     for (std::int32_t i = 0; i < columns16; i += 16) {
       TurnLane16 a[16];
       for (int k = 0; k < 16; ++k) std::memcpy(&a[k], kWrite ? column(i + k, j) : row(j + k, i), 16);
@@ -141,6 +140,19 @@ void AccessColumns(const TilePiece& piece, const RRECT& block, std::int64_t stri
   }
   for (std::int32_t j = whole_rows; j < height; ++j)
     for (std::int32_t i = 0; i < width; ++i) pixel(i, j);
+}
+
+// The first kRowsAhead rows of the part of `tile` inside `area` asked of memory (to be written,
+// with kWrite).
+template <bool kWrite>
+void AskForFirstRows(TILE& tile, const RRECT& area, std::int32_t bits_per_pixel) {
+  TilePiece piece{&tile, {}, bits_per_pixel};
+  if (!tile.data || !IntersectRect(tile.rect, area, piece.rect)) return;
+  const std::int32_t rows = std::min(kRowsAhead, piece.Height());
+  for (std::int32_t y = 0; y < rows; ++y) {
+    const std::uint8_t* at = piece.Row(piece.rect.bottom + y);
+    for (std::int32_t i = 0; i < piece.Width(); i += 64) __builtin_prefetch(at + i, kWrite ? 1 : 0);
+  }
 }
 
 // The pixels of one locked piece of `block` between the tile and `bytes`.
@@ -225,8 +237,13 @@ bool HeldTileLine::Access(const RRECT& block, bool by_columns, std::int64_t stri
       for (std::int32_t i = 0; held && i < region_.tiles_per_group; ++i) {
         TILE& tile = columns_ ? image_.tiles[region_.first_row + i][region_.current_column] : first[i];
         TilePiece piece{&tile, {}, bits};
-        if (IntersectRect(tile.rect, inside, piece.rect))
-          AccessPiece<kWrite>(piece, block, by_columns, stride, bytes);
+        if (!IntersectRect(tile.rect, inside, piece.rect)) continue;
+        // The column turns ask for the rows ahead of them within a tile; the first rows of
+        // the tile above are asked for as this one begins.
+        if (columns_ && by_columns && i + 1 < region_.tiles_per_group)
+          AskForFirstRows<kWrite>(image_.tiles[region_.first_row + i + 1][region_.current_column], inside,
+                                  bits);
+        AccessPiece<kWrite>(piece, block, by_columns, stride, bytes);
       }
     }
     if (held) return true;
