@@ -312,6 +312,25 @@ void ExpectOneBitFormMatchesTheModel() {
 
 TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) { OnEveryVectorPath(ExpectOneBitFormMatchesTheModel); }
 
+// Black runs of 0 to 23 pixels between white runs of 1 to 4, across several words of source bits
+// a row, so that whole steps of lanes are black beside white ones in every place of a word.
+void ExpectOneBitFormMatchesTheModelOverBlackRuns() {
+  PixelImage source(kImageBlackWhite1, 203, 45, kStorageOneBlock);
+  std::vector<std::uint8_t> white(std::size_t(203 * 45));
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < white.size();) {
+    seed = seed * 1103515245u + 12345u;
+    for (std::uint32_t k = (seed >> 16) % 24; k > 0 && i < white.size(); --k) white[i++] = 0;
+    for (std::uint32_t k = 1 + (seed >> 8) % 4; k > 0 && i < white.size(); --k) white[i++] = 1;
+  }
+  source.Fill([&](int x, int y, int) { return white[std::size_t(y * 203 + x)]; });
+  ExpectOneBitFormMatchesTheModelOn(source, kQuads, 150, 110);
+}
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelOverBlackRuns) {
+  OnEveryVectorPath(ExpectOneBitFormMatchesTheModelOverBlackRuns);
+}
+
 // Cells of about a pixel around the corner where four destination tiles of a 1-bit image meet
 // (768 columns by 682 rows a tile), so that small boxes straddle a tile's right and top edges.
 void ExpectOneBitFormMatchesTheModelAcrossTileEdges() {
