@@ -93,24 +93,6 @@ using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::in
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
 using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);
 
-// The 1-bit form's boxes from the truncated crossings of the lower (index 0) and upper (1) row
-// lines, in quarter pixels, clipped to 0 .. limit: left, bottom, right, top and whether drawn;
-// every crossing lies strictly within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
-using BitBoxesFn = void (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
-                            const std::int32_t* const (&met)[2], std::size_t count,
-                            const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
-
-// How the 1-bit form sets a white cell's box: 0 where the cell is not drawn, kBitOther where the
-// writer works from the box, else the bits of the box's columns in the two bytes from its first
-// one's, shifted up by 8, with kBitTall where the row above is set too.
-inline constexpr std::int32_t kBitOther = 1, kBitTall = 2, kBitPlaced = 1 << 16;
-
-// For boxes 0 .. count - 1 (BitBoxesFn), where `tile` (its bytes a pixel taken as 0) holds them:
-// code[i] as above and, for a placed box, at[i] the offset from the tile's first byte of the
-// first byte on the box's lower row. Reads and writes whole lanes past the end.
-using BitPlacesFn = void (*)(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                             std::int32_t* code, std::int32_t* at);
-
 struct QuadRowKernels {
   CrossColumnsFn cross;
   TruncCrossingsFn truncate_crossings;
@@ -118,8 +100,6 @@ struct QuadRowKernels {
   CellMasksFn masks;
   CellPlacesFn places;
   TruncRunFn truncate;
-  BitBoxesFn bit_boxes;
-  BitPlacesFn bit_places;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor

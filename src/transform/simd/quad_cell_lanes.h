@@ -70,28 +70,6 @@ struct CellLanes {
     }
   }
 
-  // The 1-bit form's codes of boxes 0 .. count - 1 in `tile` (transform/quad_cells.h); offsets in
-  // unsigned lanes, where a box beyond the tile wraps harmlessly and is not placed.
-  static void BitPlaces(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                        std::int32_t* code, std::int32_t* at) {
-    const std::int32_t* const from[5] = {box[0], box[1], box[2], box[3], box[4]};
-    const U stride = U{} + std::uint32_t(tile.stride);
-    for (std::size_t i = 0; i < count; i += kLanes) {
-      const I x0 = Load(from[0] + i), y0 = Load(from[1] + i), x1 = Load(from[2] + i), y1 = Load(from[3] + i);
-      const I wide = x1 - x0, tall = y1 - y0;
-      const U column = __builtin_convertvector(x0, U) - std::uint32_t(tile.left);
-      const I small = (wide <= 1) & (tall <= 1) & (x0 >= tile.left) & (x1 <= tile.right) &
-                      (y0 >= tile.bottom) & (y1 <= tile.top) &
-                      __builtin_convertvector((column >> 3) + 1 < stride, I);
-      const U bits = ((U{} + 0x8000u) | (__builtin_convertvector(wide & 1, U) << 14)) >> (column & 7);
-      const I placed = __builtin_convertvector(bits << 8, I) | ((tall & 1) << 1);
-      const I out = (Load(from[4] + i) != 0) & (small ? placed : I{} + kBitOther);
-      const U offset = (__builtin_convertvector(y0, U) - std::uint32_t(tile.bottom)) * stride + (column >> 3);
-      std::memcpy(code + i, &out, sizeof out);
-      std::memcpy(at + i, &offset, sizeof offset);
-    }
-  }
-
   // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Where the
   // run's row lines are settled (below), only the column lines are tested, on the rows between
   // the row lines; elsewhere every pixel is tested against all four.

@@ -235,7 +235,7 @@ inline I Halved(I sum) {
 // the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
 // down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
 // and the box does not lie wholly outside. Every crossing lies strictly within 2^30 of 0, so that
-// the sum of two stays in 32 bits (the caller checks: BitCrossingsFit). Reads and writes up to
+// the sum of two stays in 32 bits (the caller checks: `CrossingsWithinFn`). Reads and writes up to
 // whole lanes past the end.
 template <class I>
 inline void BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
@@ -278,14 +278,6 @@ inline void BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* con
                       min(max(y1, zero), h), ok & ~outside};
     for (int k = 0; k < 5; ++k) std::memcpy(into[k] + i, &out[k], sizeof out[k]);
   }
-}
-
-// Whether each of `count` truncated crossings lies strictly within 2^30 of 0, as BitBoxes needs.
-inline bool BitCrossingsFit(const std::int32_t* v, std::size_t count) {
-  std::uint32_t beyond = 0;
-  for (std::size_t i = 0; i < count; ++i)
-    beyond |= std::uint32_t(v[i] >= (1 << 30)) | std::uint32_t(v[i] <= -(1 << 30));
-  return beyond == 0;
 }
 
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
