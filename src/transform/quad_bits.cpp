@@ -5,6 +5,7 @@
 // each is told the destination rows its source rows are expected to reach: on rows that no
 // other task expects it sets bits plainly, on rows that another expects too atomically, and a
 // box found beyond its expected rows waits for the caller, who sets it once every task is done.
+// A task clears the rows it alone sets first, and the caller the rest before the tasks start.
 #include "transform/quad_bits.h"
 
 #include <algorithm>
@@ -18,14 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/bit_row.h"
 #include "core/task_split.h"
 #include "rip/image.h"
 #include "rip/tasks.h"
 #include "tiles/tile_region.h"
 #include "tiles/tile_walk.h"
+#include "transform/quad_bit_words.h"
 #include "transform/quad_cells.h"
 #include "transform/quad_map.h"
-#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 
@@ -59,12 +61,13 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   }
 }
 
-// Sets the bits a placed box's code gives on its lower row, at `lower`, and on the row above
-// when it is tall.
+// Sets the bits a placed box's code gives on its lowest row, at `lower`, and on the rows above
+// that it covers.
 template <bool kShared>
 void SetPlaced(std::uint8_t* lower, std::int32_t c, std::uint32_t bytes_per_row) {
-  std::uint8_t* const upper = lower + std::ptrdiff_t((c >> 1) & 1) * bytes_per_row;
-  for (std::uint8_t* row : {lower, upper}) {
+  const std::int32_t above = (c & kBoxRows) >> 1;
+  std::uint8_t* row = lower;
+  for (std::int32_t k = 0; k <= above; ++k, row += bytes_per_row) {
     OrByte(row, std::uint8_t(c >> 16), kShared);
     OrByte(row + 1, std::uint8_t(c >> 8), kShared);
   }
@@ -87,13 +90,13 @@ std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const st
   for (; v != 0; v &= v - 1) {
     const std::int32_t i = top - std::countr_zero(v), c = code[i];
     if (c == 0) continue;
-    if (c < kBitPlaced) break;
-    // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the first
-    // one's, set on its lower and upper rows (the same row twice when it has one).
+    if (c < kBoxPlaced) break;
+    // A box of up to 3 x 3 pixels: the bits of its columns in the two bytes from the first
+    // one's, set on each of its rows.
     std::uint8_t* const lower = tile->data + at[i];
     if (kShared) {
       SetPlaced<true>(lower, c, tile->bytes_per_row);
-    } else if (lower == pending && ((c ^ gathered) & kBitTall) == 0) {
+    } else if (lower == pending && ((c ^ gathered) & kBoxRows) == 0) {
       gathered |= c;
     } else {
       if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
@@ -170,18 +173,6 @@ struct Reach {
   std::int32_t low = INT32_MAX, high = INT32_MIN;
 };
 
-Reach ReachOf(const std::int32_t* y, const std::int32_t* met, std::size_t count) {
-  // As masks, so that the loop runs in lanes: a crossing not met counts as INT32_MAX for the
-  // least and INT32_MIN for the greatest.
-  std::int32_t low = INT32_MAX, high = INT32_MIN;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t missing = -std::int32_t(met[i] == 0);
-    low = std::min(low, (y[i] & ~missing) | (missing & INT32_MAX));
-    high = std::max(high, (y[i] & ~missing) | (missing & INT32_MIN));
-  }
-  return {low, high};
-}
-
 // Sets the bits of columns `left` .. `right` on row `y`, a byte at a time, through the cursor.
 bool SetRun(PixelCursor& out, std::int32_t y, std::int32_t left, std::int32_t right, bool shared) {
   for (std::int32_t x = left; x <= right;) {
@@ -193,6 +184,18 @@ bool SetRun(PixelCursor& out, std::int32_t y, std::int32_t left, std::int32_t ri
     x = end + 1;
   }
   return true;
+}
+
+// Clears the destination's rows `low` .. `high` (none when `low` > `high`); false for a failed
+// lock.
+bool ClearRows(_rimage& destination, std::int32_t low, std::int32_t high) {
+  if (low > high) return true;
+  TileWalk walk(destination, RRECT{0, high, destination.width - 1, low}, kLockReadWrite);
+  for (const TilePiece& piece : walk) {
+    for (std::int32_t y = piece.rect.bottom; y <= piece.rect.top; ++y)
+      SetBitRun(piece.Row(y), piece.BitOffset(piece.rect.left), std::uint32_t(piece.Width()), false);
+  }
+  return walk.Succeeded();
 }
 
 // Each white pixel of the source rectangle's part in `tile` sets the destination bits of the
@@ -215,6 +218,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   const std::size_t room = columns + 2 * kRowLaneRoom;
   for (int k = 0; k < 2; ++k) cross_met[k].resize(room), tx[k].resize(room), ty[k].resize(room);
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
+  const BitWordKernels& word_kernels = ActiveBitWordKernels();
   bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
   Reach reach[2];                 // needed only where other tasks set bits too
   const bool alone = rows.AllAlone();
@@ -223,8 +227,8 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
                   cross_met[k].data());
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
-    fits[k] = BitCrossingsFit(tx[k].data(), columns) && BitCrossingsFit(ty[k].data(), columns);
-    if (!alone) reach[k] = ReachOf(ty[k].data(), cross_met[k].data(), columns);
+    fits[k] = word_kernels.within(tx[k].data(), columns) && word_kernels.within(ty[k].data(), columns);
+    if (!alone) word_kernels.reach(ty[k].data(), cross_met[k].data(), columns, reach[k].low, reach[k].high);
   };
   PixelCursor in(source, kLockRead);
   PixelCursor out(destination, kLockReadWrite);
@@ -279,7 +283,7 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
                                      boxes[4].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
-  // The codes of one word's cells (transform/quad_cells.h).
+  // The codes of one word's cells (transform/quad_bit_words.h).
   std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
   cross(lines.Row(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
@@ -291,7 +295,6 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
     const bool lanes = fits[0] && fits[1];
-    if (lanes) kernels.bit_boxes(xs, ys, met, cells, limits, box_rows);
     // A row whose boxes may reach beyond the task's expected rows is set box by box.
     const Setting setting = row_setting();
     const bool placed = lanes && setting != Setting::kLater;
@@ -316,18 +319,27 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
       if (word < first) v &= ~std::uint64_t(0) >> (first - word);
       if (word + 63 > last) v &= ~std::uint64_t(0) << (word + 63 - last);
       if (v == 0) continue;
-      // The word's cells, from `lowest` on, placed in the destination tile last reached.
-      const std::int32_t lowest = std::max(word - first, 0);
+      // The word's cells, from `lowest` on, placed in the destination tile last reached; the
+      // bit of cell `lowest` + c is bit `top` - c of `v`.
+      const std::int32_t lowest = std::max(word - first, 0), top = word + 63 - first - lowest;
+      const auto word_cells = std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest);
+      if (lanes) {
+        // Boxes and codes of the steps of cells that hold a white one.
+        const BitWordCells here{{xs[0] + lowest, xs[1] + lowest},
+                                {ys[0] + lowest, ys[1] + lowest},
+                                {met[0] + lowest, met[1] + lowest},
+                                {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
+                                 box_rows[3] + lowest, box_rows[4] + lowest},
+                                {limits[0], limits[1]}};
+        word_kernels.word(here, word_cells, v << (63 - top), LanesTile(held.tile, 0), code, at);
+      }
       auto place = [&] {
         const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
                                              box_rows[3] + lowest, box_rows[4] + lowest};
-        kernels.bit_places(from, std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest),
-                           LanesTile(held.tile, 0), code, at);
+        word_kernels.codes(from, word_cells, LanesTile(held.tile, 0), code, at);
       };
-      if (placed) place();
       for (; v != 0; v &= v - 1) {
         if (placed) {
-          const std::int32_t top = word + 63 - first - lowest;
           v = setting == Setting::kPlainly ? SetPlacedBits<false>(held.tile, code, at, top, v)
                                            : SetPlacedBits<true>(held.tile, code, at, top, v);
           if (v == 0) break;
@@ -407,7 +419,9 @@ bool SetPieceBits(void* context, const RRECT& part, _tag_RS&) {
   BitsCall& call = *static_cast<BitsCall*>(context);
   std::size_t i = 0;
   while (call.parts[i].bottom != part.bottom) ++i;
-  return SetRowBits(call, part.bottom, part.top, call.rows[i]);
+  BitRows& rows = call.rows[i];
+  return ClearRows(call.destination, rows.alone_low, rows.alone_high) &&
+         SetRowBits(call, part.bottom, part.top, rows);
 }
 
 // The destination rows that source rows `first` to `last` are expected to reach. In a convex
@@ -427,7 +441,7 @@ void ExpectRows(const BitLines& lines, std::int32_t first, std::int32_t last, st
 }
 
 // Each task's rows alone: its expected rows less every other task's, keeping the larger side of
-// one that lies within.
+// one that lies within. Neither task then sets a bit plainly on rows the other may reach.
 void FindRowsAlone(BitRows* rows, int count) {
   for (int t = 0; t < count; ++t) {
     std::int32_t low = rows[t].expected_low, high = rows[t].expected_high;
@@ -446,6 +460,24 @@ void FindRowsAlone(BitRows* rows, int count) {
   }
 }
 
+// Clears the destination rows that lie outside the rows alone of every one of the `count` tasks
+// `rows` (which are disjoint); each task clears its own.
+bool ClearRowsShared(_rimage& destination, const BitRows* rows, int count) {
+  std::array<std::pair<std::int32_t, std::int32_t>, kMostPieces> alone;
+  int runs = 0;
+  for (int t = 0; t < count; ++t) {
+    if (rows[t].alone_low <= rows[t].alone_high)
+      alone[std::size_t(runs++)] = {rows[t].alone_low, rows[t].alone_high};
+  }
+  std::sort(alone.begin(), alone.begin() + runs);
+  std::int32_t next = 0;  // the lowest row not yet cleared or left to a task
+  for (int r = 0; r < runs; ++r) {
+    if (!ClearRows(destination, next, alone[std::size_t(r)].first - 1)) return false;
+    next = alone[std::size_t(r)].second + 1;
+  }
+  return ClearRows(destination, next, destination.height - 1);
+}
+
 }  // namespace
 
 bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
@@ -454,7 +486,6 @@ bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
   std::int64_t quarters[8];
   for (int k = 0; k < 8; ++k) quarters[k] = std::int64_t(points[k]) * 4;
   const BitLines lines(quarters, rect);
-  if (!RIPMemsetData(&destination, 0)) return false;
   BitsCall call{lines, destination, source, rect, {}, {}};
   const std::int64_t source_rows = std::int64_t(rect.top) - rect.bottom + 1;
   const int wanted =
@@ -462,15 +493,19 @@ bool QuadDistortBits(_rimage& destination, _rimage& source, const RRECT& rect,
   std::int64_t bounds[kMostPieces + 1];
   const int pieces =
       wanted < 2 ? 1 : CutOnGrid(rect.bottom, source_rows, CutStep(source, false), wanted, bounds);
-  if (pieces < 2) return SetRowBits(call, rect.bottom, rect.top, call.rows[0]);
+  const std::int32_t h = destination.height - 1;
+  if (pieces < 2)
+    return ClearRows(destination, 0, h) && SetRowBits(call, rect.bottom, rect.top, call.rows[0]);
   for (int i = 0; i < pieces; ++i) {
     const auto first = std::int32_t(bounds[i]), last = std::int32_t(bounds[i + 1] - 1);
     call.parts[i] = RRECT{rect.left, last, rect.right, first};
-    ExpectRows(lines, first, last, destination.height - 1, call.rows[i]);
+    ExpectRows(lines, first, last, h, call.rows[i]);
   }
   FindRowsAlone(call.rows, pieces);
+  if (!ClearRowsShared(destination, call.rows, pieces)) return false;
   const std::int32_t status = RunRectPieces(pieces, call.parts, nullptr, SetPieceBits, &call);
-  if (status == kTaskNoPool) return SetRowBits(call, rect.bottom, rect.top, call.rows[0] = BitRows{});
+  if (status == kTaskNoPool)
+    return ClearRows(destination, 0, h) && SetRowBits(call, rect.bottom, rect.top, call.rows[0] = BitRows{});
   if (status != kTaskOk) return false;
   // The boxes the tasks found beyond their expected rows, now that no other task sets a bit.
   PixelCursor out(destination, kLockReadWrite);

@@ -21,21 +21,29 @@ inline constexpr std::int32_t kCellBoxLarge = std::int32_t(1) << 15;
 // The bits of a small box's pixels.
 inline constexpr std::int32_t kCellPixelBits = 2 * CellBit(kCellBoxSide - 1, kCellBoxSide - 1) - 1;
 
+// The boxes of a row's cells are also gathered in runs of this many from its first cell: the
+// least left and bottom and the greatest right and top of a run's drawn boxes (INT32_MAX,
+// INT32_MAX, INT32_MIN, INT32_MIN for a run with none; INT32_MIN, INT32_MIN, INT32_MAX,
+// INT32_MAX where the boxes were not made in lanes, which no run's rows settle).
+inline constexpr std::size_t kReachRun = 128;
+
 // A row of cells: the row's lower and upper lines (a, b, c), the column lines by coefficient
-// from the first cell's left line on (cell i lies between lines i and i + 1), and the cells'
-// clipped boxes and whether each is drawn at all.
+// from the first cell's left line on (cell i lies between lines i and i + 1), the cells'
+// clipped boxes and whether each is drawn at all, and the reach of the boxes of the run of
+// kReachRun cells that starts at the first cell.
 struct CellRow {
   float lower[3], upper[3];
   const float *column_a, *column_b, *column_c;
   const std::int32_t *left, *bottom, *right, *top, *draw;
+  const std::int32_t* reach;
 };
 
 // The most cells a step of any path: the row arrays keep that much room past their ends.
 inline constexpr std::size_t kRowLaneRoom = 8;
 
-// Fills mask[i] for cells 0 .. count - 1: 0 for a cell not drawn, kCellBoxLarge for a large box,
-// else the bits of the box pixels inside the cell. The row's arrays are read, and the masks
-// written, up to kRowLaneRoom entries past the end.
+// Fills mask[i] for cells 0 .. count - 1 (count at most kReachRun): 0 for a cell not drawn,
+// kCellBoxLarge for a large box, else the bits of the box pixels inside the cell. The row's
+// arrays are read, and the masks written, up to kRowLaneRoom entries past the end.
 using CellMasksFn = void (*)(const CellRow& row, std::size_t count, std::int32_t* mask);
 
 // The destination tile a run of cells is written into: its rectangle, the bytes from one of its
@@ -51,16 +59,17 @@ CellTile LanesTile(const TILE* tile, std::int32_t bytes);
 
 // What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
 // (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three
-// pixels or more, a box beyond the tile).
-inline constexpr std::int32_t kCellEmpty = 0, kCellPlaced = 1, kCellOther = 2;
+// pixels or more, a box beyond the tile). The first offset of a placed cell is never negative,
+// so these two stand in its place for the other kinds.
+inline constexpr std::int32_t kCellEmpty = -1, kCellOther = -2;
 
-// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: kind[i], and for a
-// placed cell the byte offsets from the tile's first byte of its lowest pixel (low[i]) and its
-// highest (high[i], the same pixel when it has one). Reads and writes whole lanes past the end.
+// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: for a placed cell the
+// byte offsets from the tile's first byte of its lowest pixel (low[i]) and its highest
+// (high[i], the same pixel when it has one); low[i] kCellEmpty or kCellOther for the other
+// kinds. Reads and writes whole lanes past the end.
 using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
                               const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                              const CellTile& tile, std::int32_t* kind, std::int32_t* low,
-                              std::int32_t* high);
+                              const CellTile& tile, std::int32_t* low, std::int32_t* high);
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
 // nonzero where the two are not parallel.
@@ -73,33 +82,16 @@ using TruncCrossingsFn = void (*)(const float* x, const float* y, std::size_t co
                                   std::int32_t* const (&t)[5]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
-// (1) row lines, clipped to `target` (left, bottom, right, top); false, with no box to be used,
+// (1) row lines, clipped to `target` (left, bottom, right, top), and the reach of each run of
+// kReachRun of them (four values a run, as CellRow has them); false, with no box to be used,
 // when a crossing lies 2^30 or more from 0.
 using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
                              std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
-                             std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
-                             std::int32_t* draw);
+                             std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
+                             std::int32_t* reach);
 
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
 using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);
-
-// The 1-bit form's boxes from the truncated crossings of the lower (index 0) and upper (1) row
-// lines, in quarter pixels, clipped to 0 .. limit: left, bottom, right, top and whether drawn;
-// every crossing lies strictly within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
-using BitBoxesFn = void (*)(const std::int32_t* const (&x)[2], const std::int32_t* const (&y)[2],
-                            const std::int32_t* const (&met)[2], std::size_t count,
-                            const std::int32_t (&limit)[2], std::int32_t* const (&box)[5]);
-
-// How the 1-bit form sets a white cell's box: 0 where the cell is not drawn, kBitOther where the
-// writer works from the box, else the bits of the box's columns in the two bytes from its first
-// one's, shifted up by 8, with kBitTall where the row above is set too.
-inline constexpr std::int32_t kBitOther = 1, kBitTall = 2, kBitPlaced = 1 << 16;
-
-// For boxes 0 .. count - 1 (BitBoxesFn), where `tile` (its bytes a pixel taken as 0) holds them:
-// code[i] as above and, for a placed box, at[i] the offset from the tile's first byte of the
-// first byte on the box's lower row. Reads and writes whole lanes past the end.
-using BitPlacesFn = void (*)(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                             std::int32_t* code, std::int32_t* at);
 
 struct QuadRowKernels {
   CrossColumnsFn cross;
@@ -108,8 +100,6 @@ struct QuadRowKernels {
   CellMasksFn masks;
   CellPlacesFn places;
   TruncRunFn truncate;
-  BitBoxesFn bit_boxes;
-  BitPlacesFn bit_places;
 };
 
 // Four lanes a step in SSE2 registers, and eight in AVX2 ones (read only where the processor

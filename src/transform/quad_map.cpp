@@ -80,6 +80,7 @@ void BuildColumnLines(QUADDISTORTCONTEXT& q) {
   for (std::vector<std::int32_t>* boxes :
        {&q.box_left, &q.box_bottom, &q.box_right, &q.box_top, &q.box_draw, &q.box_mask})
     boxes->resize(room);
+  q.box_reach.resize((room / kReachRun + 1) * 4);
 }
 
 void BuildTarget(QUADDISTORTCONTEXT& q) {
@@ -203,8 +204,12 @@ void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   const std::int32_t* const met[2] = {q.cross_met[0].data(), q.cross_met[1].data()};
   const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
   if (kernels.boxes(truncated, met, std::size_t(count), target, q.box_left.data(), q.box_bottom.data(),
-                    q.box_right.data(), q.box_top.data(), q.box_draw.data()))
+                    q.box_right.data(), q.box_top.data(), q.box_draw.data(), q.box_reach.data()))
     return;
+  for (std::size_t run = 0; run < std::size_t(count); run += kReachRun) {
+    std::int32_t* const reach = q.box_reach.data() + run / kReachRun * 4;
+    reach[0] = reach[1] = INT32_MIN, reach[2] = reach[3] = INT32_MAX;
+  }
   CornersOfRow(q, x, x + count, q.row_corners);
   for (std::size_t i = 0; i < std::size_t(count); ++i) {
     RRECT box{};

@@ -101,8 +101,9 @@ struct ColumnCorners {
   std::int32_t x[2]{}, y[2]{}, x_on[2]{}, y_on[2]{};
 };
 
-// The state that the row routines share, one a call, copied for each task.
-struct QUADDISTORTCONTEXT {
+// The state that the row routines share, one a call, less its row arrays: what a task's copy
+// takes from the call's again for each piece.
+struct QuadState {
   _tag_RS* rs = nullptr;
   _rimage* source = nullptr;
   _rimage* destination = nullptr;
@@ -125,12 +126,23 @@ struct QUADDISTORTCONTEXT {
   // painted so far: none while filled_low > filled_high.
   const CLR_COLORSPEC* fill = nullptr;
   std::int32_t filled_low = 0, filled_high = -1;
+  // Whether none of the column lines is degenerate, so that no pair ever needs repair and each
+  // line's corners on a row serve the two cells beside it.
+  bool columns_sound = false;
+  // The row line whose crossings with boundaries `crossed_first` on, `crossed_count` + 1 of
+  // them, are the upper ones in the scratch: the next row's lower line, as a rule.
+  QUADLINE crossed;
+  std::int32_t crossed_first = 0, crossed_count = -1;
+};
+
+// The state that the row routines share, one a call, copied for each task. The column lines are
+// made once a call, before any task, and only read after; the rest of the arrays are scratch
+// that a row writes before it reads.
+struct QUADDISTORTCONTEXT : QuadState {
   std::vector<QUADLINE> columns;
   std::vector<FPoint> column_points;
-  // The same column lines by coefficient, and whether none of them is degenerate, so that no
-  // pair ever needs repair and each line's corners on a row serve the two cells beside it.
+  // The same column lines by coefficient.
   std::vector<float> column_a, column_b, column_c;
-  bool columns_sound = false;
   // Scratch of the crossings of one row, by column boundary from one left of the rectangle.
   std::vector<float> cross_x[2], cross_y[2];
   std::vector<std::int32_t> cross_met[2];
@@ -139,11 +151,8 @@ struct QUADDISTORTCONTEXT {
   std::vector<std::int32_t> cross_t[2][5];
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
-  std::vector<std::int32_t> box_mask;  // the plain pass's cell masks (transform/quad_cells.h)
-  // The row line whose crossings with boundaries `crossed_first` on, `crossed_count` + 1 of
-  // them, are the upper ones in the scratch: the next row's lower line, as a rule.
-  QUADLINE crossed;
-  std::int32_t crossed_first = 0, crossed_count = -1;
+  std::vector<std::int32_t> box_mask;   // the plain pass's cell masks (transform/quad_cells.h)
+  std::vector<std::int32_t> box_reach;  // the reach of each run of the boxes (the same)
 };
 
 // The row boundary `boundary` (the bottom side of that source row) and its left point.

@@ -104,7 +104,7 @@ struct HeldPixel {
   }
 };
 
-// The cells of `row` from cell `from` on.
+// The cells of `row` from cell `from` on, the first of a run of kReachRun.
 CellRow RunOf(const CellRow& row, std::size_t from) {
   return CellRow{{row.lower[0], row.lower[1], row.lower[2]},
                  {row.upper[0], row.upper[1], row.upper[2]},
@@ -115,7 +115,8 @@ CellRow RunOf(const CellRow& row, std::size_t from) {
                  row.bottom + from,
                  row.right + from,
                  row.top + from,
-                 row.draw + from};
+                 row.draw + from,
+                 row.reach + from / kReachRun * 4};
 }
 
 // Stores the pixels of cells `from` on, up to `to`, that the lanes placed, and passes the empty
@@ -123,23 +124,25 @@ CellRow RunOf(const CellRow& row, std::size_t from) {
 // function of its own, so that its counters stay in registers: the caller's escape to a lambda,
 // and every pixel store might alias them.
 template <int kBytes>
-std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* kind,
-                         const std::int32_t* low, const std::int32_t* high, std::int32_t from,
-                         std::int32_t to) {
+std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* low,
+                         const std::int32_t* high, std::int32_t from, std::int32_t to) {
   for (std::int32_t i = from; i < to; ++i) {
-    const std::int32_t k = kind[i];
-    if (k == kCellEmpty) continue;
-    if (k != kCellPlaced) return i;
+    const std::int32_t at = low[i];
+    if (at < 0) {
+      if (at == kCellEmpty) continue;
+      return i;
+    }
     const HeldPixel<kBytes> pixel(values + std::ptrdiff_t(i) * kBytes);
-    pixel.Store(data + low[i]);
+    pixel.Store(data + at);
     pixel.Store(data + high[i]);
   }
   return to;
 }
 
 // The cells of a row are placed in runs of this many, each run in the tile the last cell before
-// it was written into, so that a row that crosses tiles places each cell about once.
-constexpr std::int32_t kPlacedRun = 64;
+// it was written into, so that a row that crosses tiles places each cell about once; the runs
+// are those whose reach the boxes gather.
+constexpr std::int32_t kPlacedRun = std::int32_t(kReachRun);
 
 // The plain pass's common case: whole bytes, no alpha image to blend over and no column line
 // to repair. Each row's corners and boxes are worked out once, in lanes, and then which pixels
@@ -161,7 +164,8 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
                     q.box_bottom.data(),
                     q.box_right.data(),
                     q.box_top.data(),
-                    q.box_draw.data()};
+                    q.box_draw.data(),
+                    q.box_reach.data()};
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
@@ -175,22 +179,21 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const std::int32_t* const bottoms = q.box_bottom.data();
   const std::int32_t* const rights = q.box_right.data();
   const std::int32_t* const tops = q.box_top.data();
-  std::int32_t kind[kPlacedRun + kRowLaneRoom], low[kPlacedRun + kRowLaneRoom],
-      high[kPlacedRun + kRowLaneRoom];
+  std::int32_t low[kPlacedRun + kRowLaneRoom], high[kPlacedRun + kRowLaneRoom];
   const TILE* placed_in = nullptr;
   std::uint8_t* data = nullptr;
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
     const std::int32_t end = std::min(count, run + kPlacedRun);
     // A task walks every source row that may reach its band, and most cells of the rows at its
-    // edges fall outside it.
-    const std::int32_t* const draws = q.box_draw.data();
-    if (std::all_of(draws + run, draws + end, [](std::int32_t draw) { return draw == 0; })) continue;
+    // edges fall outside it: a run without a drawn box has a reach that holds nothing.
+    const std::int32_t* const reach = q.box_reach.data() + std::size_t(run) / kReachRun * 4;
+    if (reach[0] > reach[2]) continue;
     kernels.masks(RunOf(row, std::size_t(run)), std::size_t(end - run), q.box_mask.data() + run);
     std::int32_t placed_from = run;  // the first cell of the run that the places are for
     auto place = [&](std::int32_t from) {
       const auto at = std::size_t(from);
       kernels.places(masks + at, lefts + at, bottoms + at, rights + at, tops + at, std::size_t(end - from),
-                     LanesTile(placed_in, kBytes), kind, low, high);
+                     LanesTile(placed_in, kBytes), low, high);
       placed_from = from;
     };
     place(run);
@@ -202,8 +205,8 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
       i += n;
     }
     for (std::int32_t i = run; i < end; ++i) {
-      i = placed_from + StorePlaced<kBytes>(data, pixels + std::ptrdiff_t(placed_from - run) * kBytes, kind,
-                                            low, high, i - placed_from, end - placed_from);
+      i = placed_from + StorePlaced<kBytes>(data, pixels + std::ptrdiff_t(placed_from - run) * kBytes, low,
+                                            high, i - placed_from, end - placed_from);
       if (i == end) break;
       const std::uint8_t* const value = pixels + std::ptrdiff_t(i - run) * kBytes;
       const auto cell = std::size_t(i);

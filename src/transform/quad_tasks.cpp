@@ -72,8 +72,9 @@ std::vector<StripRows> StripsOfRows(const QUADDISTORTCONTEXT& q, std::int32_t fi
 }
 
 // The tasks' copies of the call's state, kept for the length of the call, one for each task
-// that runs at the same time. A piece takes a free one and assigns the call's state to it, which
-// reuses the room its row arrays already hold. A copy made and freed for every piece made the
+// that runs at the same time. A piece takes a free one; a copy made by an earlier piece of the
+// call holds the call's column lines already and scratch of the call's size, so only the state
+// outside the row arrays is assigned again. A copy made and freed for every piece made the
 // allocator hand its pages back to the system and fault them in again piece after piece, and
 // each return stops every thread of the process to flush its address translations.
 class TaskContexts {
@@ -86,7 +87,7 @@ class TaskContexts {
       while (contexts_.busy_[slot_].exchange(true, std::memory_order_acquire)) ++slot_;
       std::unique_ptr<QUADDISTORTCONTEXT>& copy = contexts_.copies_[slot_];
       if (copy) {
-        *copy = q;
+        static_cast<QuadState&>(*copy) = q;
       } else {
         copy = std::make_unique<QUADDISTORTCONTEXT>(q);
       }

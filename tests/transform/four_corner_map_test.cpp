@@ -260,6 +260,23 @@ TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWithCornersFarOut) {
   });
 }
 
+// Level row lines a whole number of pixel rows apart, from the edges of parallelograms whose top
+// and bottom are as long (so the rows are not corrected): each row line lies on a pixel row to
+// within its rounding, where a pixel's stepped values may round to 0 or past it, and the
+// signs of a row's lines settle for a whole run only where they lie clear of that.
+TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWhereRowLinesLieOnPixelRows) {
+  const Quad level[] = {
+      {"one row a row", {13, 64, 140, 64, 130, 20, 3, 20}},
+      {"two rows a row", {9, 94, 146, 94, 120, 5, -17, 5}},
+      {"two rows a row, mirrored", {146, 94, 9, 94, -17, 5, 120, 5}},
+      {"three rows a row, beyond", {-40, 137, 91, 137, 149, 3, 18, 3}},
+      {"one row a row, shrunk across", {31, 70, 97, 70, 88, 26, 22, 26}},
+  };
+  OnEveryVectorPath([&] {
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, level, 67, 45, 150, 110);
+  });
+}
+
 // As a host starts the library, with no colour context of its own.
 using FourCornerPlainHostTest = StartedLibraryTest<2>;
 
@@ -294,6 +311,25 @@ void ExpectOneBitFormMatchesTheModel() {
 }
 
 TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) { OnEveryVectorPath(ExpectOneBitFormMatchesTheModel); }
+
+// Black runs of 0 to 23 pixels between white runs of 1 to 4, across several words of source bits
+// a row, so that whole steps of lanes are black beside white ones in every place of a word.
+void ExpectOneBitFormMatchesTheModelOverBlackRuns() {
+  PixelImage source(kImageBlackWhite1, 203, 45, kStorageOneBlock);
+  std::vector<std::uint8_t> white(std::size_t(203 * 45));
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < white.size();) {
+    seed = seed * 1103515245u + 12345u;
+    for (std::uint32_t k = (seed >> 16) % 24; k > 0 && i < white.size(); --k) white[i++] = 0;
+    for (std::uint32_t k = 1 + (seed >> 8) % 4; k > 0 && i < white.size(); --k) white[i++] = 1;
+  }
+  source.Fill([&](int x, int y, int) { return white[std::size_t(y * 203 + x)]; });
+  ExpectOneBitFormMatchesTheModelOn(source, kQuads, 150, 110);
+}
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelOverBlackRuns) {
+  OnEveryVectorPath(ExpectOneBitFormMatchesTheModelOverBlackRuns);
+}
 
 // Cells of about a pixel around the corner where four destination tiles of a 1-bit image meet
 // (768 columns by 682 rows a tile), so that small boxes straddle a tile's right and top edges.

@@ -6,10 +6,13 @@
 // other.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "transform/quad_cells.h"
 #include "transform/simd/quad_corner_lanes.h"
@@ -43,7 +46,7 @@ struct CellLanes {
   // are worked in unsigned lanes: a cell beyond the tile wraps harmlessly, and is not placed.
   static void Places(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
                      const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                     const CellTile& tile, std::int32_t* kind, std::int32_t* low, std::int32_t* high) {
+                     const CellTile& tile, std::int32_t* low, std::int32_t* high) {
     const U stride = U{} + std::uint32_t(tile.stride), bytes = U{} + std::uint32_t(tile.bytes);
     for (std::size_t i = 0; i < count; i += kLanes) {
       const I m = Load(mask + i), l = Load(left + i), b = Load(bottom + i);
@@ -54,47 +57,133 @@ struct CellLanes {
       const I inside = (l >= tile.left) & (Load(right + i) <= tile.right) & (b >= tile.bottom) &
                        (Load(top + i) <= tile.top);
       const I other = (m == kCellBoxLarge) | ((rest & (rest - 1)) != 0) | ~inside;
-      const I out = (m != 0) & (other ? I{} + kCellOther : I{} + kCellPlaced);
+      const I empty = m == 0, kind = empty ? I{} + kCellEmpty : I{} + kCellOther;
       const U first = (__builtin_convertvector(b, U) - std::uint32_t(tile.bottom)) * stride +
                       (__builtin_convertvector(l, U) - std::uint32_t(tile.left)) * bytes;
       const U at_low =
           first + __builtin_convertvector(lo >> 2, U) * stride + __builtin_convertvector(lo & 3, U) * bytes;
       const U at_high =
           first + __builtin_convertvector(hi >> 2, U) * stride + __builtin_convertvector(hi & 3, U) * bytes;
-      std::memcpy(kind + i, &out, sizeof out);
-      std::memcpy(low + i, &at_low, sizeof at_low);
+      const I placed_low = (empty | other) ? kind : __builtin_convertvector(at_low, I);
+      std::memcpy(low + i, &placed_low, sizeof placed_low);
       std::memcpy(high + i, &at_high, sizeof at_high);
     }
   }
 
-  // The 1-bit form's codes of boxes 0 .. count - 1 in `tile` (transform/quad_cells.h); offsets in
-  // unsigned lanes, where a box beyond the tile wraps harmlessly and is not placed.
-  static void BitPlaces(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                        std::int32_t* code, std::int32_t* at) {
-    const std::int32_t* const from[5] = {box[0], box[1], box[2], box[3], box[4]};
-    const U stride = U{} + std::uint32_t(tile.stride);
-    for (std::size_t i = 0; i < count; i += kLanes) {
-      const I x0 = Load(from[0] + i), y0 = Load(from[1] + i), x1 = Load(from[2] + i), y1 = Load(from[3] + i);
-      const I wide = x1 - x0, tall = y1 - y0;
-      const U column = __builtin_convertvector(x0, U) - std::uint32_t(tile.left);
-      const I small = (wide <= 1) & (tall <= 1) & (x0 >= tile.left) & (x1 <= tile.right) &
-                      (y0 >= tile.bottom) & (y1 <= tile.top) &
-                      __builtin_convertvector((column >> 3) + 1 < stride, I);
-      const U bits = ((U{} + 0x8000u) | (__builtin_convertvector(wide & 1, U) << 14)) >> (column & 7);
-      const I placed = __builtin_convertvector(bits << 8, I) | ((tall & 1) << 1);
-      const I out = (Load(from[4] + i) != 0) & (small ? placed : I{} + kBitOther);
-      const U offset = (__builtin_convertvector(y0, U) - std::uint32_t(tile.bottom)) * stride + (column >> 3);
-      std::memcpy(code + i, &out, sizeof out);
-      std::memcpy(at + i, &offset, sizeof offset);
+  // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Where the
+  // run's row lines are settled (below), only the column lines are tested, on the rows between
+  // the row lines; elsewhere every pixel is tested against all four.
+  static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
+    std::int32_t rows[kSettledRows];
+    int settled = 0;
+    if (SettleRows(row, rows, settled)) {
+      MasksBetweenRows(row, count, rows, settled, mask);
+    } else {
+      MasksPixelByPixel(row, count, mask);
     }
   }
 
-  // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Every
-  // pixel of the largest small box is tested, and the bits outside a cell's own box are dropped
+  // The most destination rows a run's boxes may span for its row lines to be settled.
+  static constexpr std::int32_t kSettledRows = 8;
+
+  // A row line over a run's columns x0 .. x1 and rows y0 .. y1 (all under 2^24 in magnitude),
+  // for the sign that every stepped value of it takes on each of those rows. A stepped value
+  // rounds a x, b y, their sum, the sum with c and then each of at most two steps of a: six
+  // roundings, each within 2^-24 of a value no greater than |a| (|x| + 2) + |b y| + |c|. The
+  // exact value is linear along a row, so where it lies further from 0 than that at both ends,
+  // every stepped value on the row has its sign and is not 0. The ends are worked in double
+  // precision, where the products are exact and the sums lose far less than the bound.
+  struct SettledLine {
+    double at_x0, at_x1, b, bound;
+
+    SettledLine(const float (&line)[3], std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
+      const double a = line[0], c = line[2];
+      b = line[1];
+      const double most_x = std::max(std::abs(double(x0)), std::abs(double(x1))) + 2;
+      const double most_y = std::max(std::abs(double(y0)), std::abs(double(y1)));
+      const double reach = std::abs(a) * most_x + std::abs(b) * most_y + std::abs(c);
+      at_x0 = a * x0 + c, at_x1 = a * x1 + c;
+      bound = reach < 0x1p100 ? reach * 0x1p-20 + 0x1p-100 : std::numeric_limits<double>::infinity();
+    }
+    // 1 or -1 on row y, or 0 where the line may come too near it.
+    int SignOn(std::int32_t y) const {
+      const double v0 = at_x0 + b * y, v1 = at_x1 + b * y;
+      if (v0 > bound && v1 > bound) return 1;
+      if (v0 < -bound && v1 < -bound) return -1;
+      return 0;
+    }
+  };
+
+  // Settles a run's row lines: true where, on every destination row its drawn boxes reach, each
+  // row line keeps one sign across the boxes' columns. A pixel of such a row lies between the row
+  // lines exactly where the two signs differ, whichever cell tests it, so the rows between
+  // (`rows`, `settled` of them) are the only ones the column lines need test.
+  static bool SettleRows(const CellRow& row, std::int32_t (&rows)[kSettledRows], int& settled) {
+    const std::int32_t left = row.reach[0], bottom = row.reach[1], right = row.reach[2], top = row.reach[3];
+    settled = 0;
+    if (left > right) return true;  // no box drawn
+    constexpr std::int32_t kExact = (1 << 24) - 1;
+    if (left < -kExact || right > kExact || bottom < -kExact || top > kExact) return false;
+    if (top - bottom >= kSettledRows) return false;
+    const SettledLine lower(row.lower, left, right, bottom, top), upper(row.upper, left, right, bottom, top);
+    for (std::int32_t y = bottom; y <= top; ++y) {
+      const int below = lower.SignOn(y), above = upper.SignOn(y);
+      if (below == 0 || above == 0) return false;
+      if (below != above) rows[settled++] = y;
+    }
+    return true;
+  }
+
+  // The masks where the row lines are settled: each of the rows between them tested against the
+  // column lines alone, from each cell's box left, as the pixel-by-pixel road does on that row.
+  // A run's cells are about a pixel tall where this pays, and nearly every run has one such
+  // row, which has a loop of its own.
+  static void MasksBetweenRows(const CellRow& row, std::size_t count,
+                               const std::int32_t (&rows)[kSettledRows], int settled, std::int32_t* mask) {
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const I left = Load(row.left + i), bottom = Load(row.bottom + i);
+      const I wide = Load(row.right + i) - left, tall = Load(row.top + i) - bottom;
+      const I draw = Load(row.draw + i) != 0;
+      const I columns = 1 | ((wide >= 1) & 2) | ((wide >= 2) & 4);
+      I bits{};
+      if (settled == 1) {
+        bits = RowBits(row, i, left, rows[0] - bottom, rows[0], columns, tall);
+      } else {
+        for (int r = 0; r < settled; ++r) {
+          const I dy = rows[r] - bottom;
+          if (AnyLane(draw & (dy >= 0) & (dy <= tall)))
+            bits |= RowBits(row, i, left, dy, rows[r], columns, tall);
+        }
+      }
+      const I big = (wide >= kCellBoxSide) | (tall >= kCellBoxSide);
+      const I out = draw & (big ? I{} + kCellBoxLarge : bits);
+      std::memcpy(mask + i, &out, sizeof out);
+    }
+  }
+
+  // The bits of destination row y, box row dy of each cell, that lie between the column lines
+  // of cells i .. i + kLanes - 1 within each box's `columns` (none where the box misses the row).
+  static I RowBits(const CellRow& row, std::size_t i, I left, I dy, std::int32_t y, I columns, I tall) {
+    const F left_a = Load(row.column_a + i), right_a = Load(row.column_a + i + 1);
+    const F fx = __builtin_convertvector(left, F), fy = F{} + float(y);
+    F le = left_a * fx + Load(row.column_b + i) * fy + Load(row.column_c + i);
+    F ri = right_a * fx + Load(row.column_b + i + 1) * fy + Load(row.column_c + i + 1);
+    const F zero{};
+    I line{};
+    for (int dx = 0; dx < kCellBoxSide; ++dx) {
+      line |= (Min(le, ri) <= zero) & (Max(le, ri) >= zero) & (I{} + CellBit(dx, 0));
+      le += left_a, ri += right_a;
+    }
+    line &= columns & (dy <= tall);
+    return ((dy == 0) & line) | ((dy == 1) & (line << 4)) | ((dy == 2) & (line << 8));
+  }
+
+  // The masks of cells 0 .. count - 1 pixel by pixel. Every pixel of the largest small box is
+  // tested, and the bits outside a cell's own box are dropped
   // at the end. A box three rows tall is rarer than one three columns wide, and comes in whole
   // rows of cells where the row lines pass just under a pixel row: the third row is tested only
   // for a step of cells that has one.
-  static void Masks(const CellRow& row, std::size_t count, std::int32_t* mask) {
+  static void MasksPixelByPixel(const CellRow& row, std::size_t count, std::int32_t* mask) {
     const F lower_a = F{} + row.lower[0], lower_b = F{} + row.lower[1], lower_c = F{} + row.lower[2];
     const F upper_a = F{} + row.upper[0], upper_b = F{} + row.upper[1], upper_c = F{} + row.upper[2];
     const F zero{};

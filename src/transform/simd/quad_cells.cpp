@@ -16,8 +16,7 @@ constinit const QuadRowKernels kSse2QuadRowKernels = {
     &CellLanes<CellFloats4, CellInts4, CellUints4>::Masks,
     &CellLanes<CellFloats4, CellInts4, CellUints4>::Places,
     &TruncRun<CellFloats4, CellInts4>,
-    &BitBoxes<CellInts4>,
-    &CellLanes<CellFloats4, CellInts4, CellUints4>::BitPlaces};
+};
 
 const QuadRowKernels& ActiveQuadRowKernels() noexcept {
   return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2QuadRowKernels : kSse2QuadRowKernels;

@@ -17,7 +17,6 @@ constinit const QuadRowKernels kAvx2QuadRowKernels = {
     &CellLanes<CellFloats8, CellInts8, CellUints8>::Masks,
     &CellLanes<CellFloats8, CellInts8, CellUints8>::Places,
     &TruncRun<CellFloats8, CellInts8>,
-    &BitBoxes<CellInts8>,
-    &CellLanes<CellFloats8, CellInts8, CellUints8>::BitPlaces};
+};
 
 }  // namespace rip

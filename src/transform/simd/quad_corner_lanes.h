@@ -5,10 +5,13 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "transform/quad_cells.h"
 
 namespace rip {
 namespace {  // NOLINT: internal linkage, so no other unit's copy is ever chosen
@@ -132,17 +135,35 @@ inline void TruncCrossings(const float* x, const float* y, std::size_t count, st
   }
 }
 
+// The least lane of `v` (four or eight of them), folded in halves.
+template <class I>
+inline std::int32_t LeastLane(I v) {
+  auto fold = [](I a, I b) { return a < b ? a : b; };
+  if constexpr (sizeof(I) == 32) {
+    v = fold(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+    v = fold(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+    v = fold(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
+  } else {
+    static_assert(sizeof(I) == 16);
+    v = fold(v, __builtin_shufflevector(v, v, 2, 3, 0, 1));
+    v = fold(v, __builtin_shufflevector(v, v, 1, 0, 3, 2));
+  }
+  return v[0];
+}
+
 // The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
 // (index 0) and upper (index 1) row lines (truncated by TruncCrossings): the least truncated
 // coordinates of the four corners and the greatest of the lower-left one's and the other three's
 // an eighth further on, clipped to `target` (left, bottom, right, top). `draw[i]` is nonzero
-// where all four crossings exist and the box keeps a pixel. False, with no box to be used, when a
-// crossing lies 2^30 or more from 0 (the single values saturate where the lanes would not). Whole lanes are
-// read and written past the end: the arrays have room for that.
+// where all four crossings exist and the box keeps a pixel; `reach` takes each run's reach
+// (transform/quad_cells.h). False, with no box to be used, when a crossing lies 2^30 or more
+// from 0 (the single values saturate where the lanes would not). Whole lanes are read and
+// written past the end: the arrays have room for that.
 template <class I>
 inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
                       std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
-                      std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw) {
+                      std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
+                      std::int32_t* reach) {
   constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
   const I t_left = I{} + target[0], t_bottom = I{} + target[1], t_right = I{} + target[2],
           t_top = I{} + target[3];
@@ -160,6 +181,9 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
   // Whether some crossing that a box needs lies too far out, gathered over the run and read once
   // at its end: the boxes written before then are left for the caller to make again.
   I unfit{};
+  static_assert(kReachRun % kLanes == 0);
+  const I none_low = I{} + INT32_MAX, none_high = I{} + INT32_MIN;
+  I reach_left = none_low, reach_bottom = none_low, reach_right = none_high, reach_top = none_high;
   for (std::size_t i = 0; i < count; i += kLanes) {
     I fits = I{} - 1;
     I cx[2][2], cy[2][2], ex[2][2], ey[2][2];
@@ -187,6 +211,14 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
     std::memcpy(right + i, &r, sizeof r);
     std::memcpy(top + i, &tp, sizeof tp);
     std::memcpy(draw + i, &d, sizeof d);
+    reach_left = min(reach_left, d ? l : none_low), reach_bottom = min(reach_bottom, d ? b : none_low);
+    reach_right = max(reach_right, d ? r : none_high), reach_top = max(reach_top, d ? tp : none_high);
+    if ((i + kLanes) % kReachRun == 0 || i + kLanes >= count) {
+      std::int32_t* const run = reach + i / kReachRun * 4;
+      run[0] = LeastLane(reach_left), run[1] = LeastLane(reach_bottom);
+      run[2] = ~LeastLane(~reach_right), run[3] = ~LeastLane(~reach_top);
+      reach_left = none_low, reach_bottom = none_low, reach_right = none_high, reach_top = none_high;
+    }
   }
   return !AnyLane(unfit);
 }
@@ -203,7 +235,7 @@ inline I Halved(I sum) {
 // the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
 // down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
 // and the box does not lie wholly outside. Every crossing lies strictly within 2^30 of 0, so that
-// the sum of two stays in 32 bits (the caller checks: BitCrossingsFit). Reads and writes up to
+// the sum of two stays in 32 bits (the caller checks: `CrossingsWithinFn`). Reads and writes up to
 // whole lanes past the end.
 template <class I>
 inline void BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
@@ -246,14 +278,6 @@ inline void BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* con
                       min(max(y1, zero), h), ok & ~outside};
     for (int k = 0; k < 5; ++k) std::memcpy(into[k] + i, &out[k], sizeof out[k]);
   }
-}
-
-// Whether each of `count` truncated crossings lies strictly within 2^30 of 0, as BitBoxes needs.
-inline bool BitCrossingsFit(const std::int32_t* v, std::size_t count) {
-  std::uint32_t beyond = 0;
-  for (std::size_t i = 0; i < count; ++i)
-    beyond |= std::uint32_t(v[i] >= (1 << 30)) | std::uint32_t(v[i] <= -(1 << 30));
-  return beyond == 0;
 }
 
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,

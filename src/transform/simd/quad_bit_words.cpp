@@ -1,0 +1,18 @@
+// The 1-bit four-corner form's words of cells on the baseline processor, four lanes a step.
+#include "platform/simd/simd_kernels.h"
+#include "transform/simd/quad_bit_word_lanes.h"
+
+namespace rip {
+
+using WordInts4 = std::int32_t __attribute__((vector_size(16)));
+using WordUints4 = std::uint32_t __attribute__((vector_size(16)));
+
+constinit const BitWordKernels kSse2BitWordKernels = {
+    &BitWordLanes<WordInts4, WordUints4>::Word, &BitWordLanes<WordInts4, WordUints4>::Codes,
+    &BitWordLanes<WordInts4, WordUints4>::Within, &BitWordLanes<WordInts4, WordUints4>::Reach};
+
+const BitWordKernels& ActiveBitWordKernels() noexcept {
+  return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2BitWordKernels : kSse2BitWordKernels;
+}
+
+}  // namespace rip
