@@ -58,16 +58,25 @@ WVMFreeBlockTree::WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slo
   chunk_bytes_ = header_offset_ + sizeof(Chunk) + std::size_t{slots_per_chunk_} * sizeof(MemorySlot);
   budget_chunks_ = std::max<std::uint32_t>(std::uint32_t(budget_bytes_ / chunk_bytes_), 1);
   max_chunks_ = budget_chunks_;
+  // Each chunk alone would take whole pages too, so the reserve holds no more than they would.
+  stride_ = AlignUp(chunk_bytes_, PageBytes());
+  vacant_ = static_cast<std::uint32_t*>(Malloc(std::size_t{budget_chunks_} * sizeof(std::uint32_t)));
+  if (vacant_) reserve_ = static_cast<std::uint8_t*>(ReserveMemory(std::size_t{budget_chunks_} * stride_));
 }
 
 WVMFreeBlockTree::~WVMFreeBlockTree() {
   Clear();
-  while (oldest_) {
-    Chunk* next = oldest_->next;
-    UnmapMemory(oldest_->base, oldest_->bytes);
-    oldest_ = next;
+  if (reserve_) {
+    UnmapMemory(reserve_, std::size_t{budget_chunks_} * stride_);
+  } else {
+    while (oldest_) {
+      Chunk* next = oldest_->next;
+      UnmapMemory(oldest_->base, oldest_->bytes);
+      oldest_ = next;
+    }
+    while (spare_count_ > 0) UnmapMemory(spares_[--spare_count_], chunk_bytes_);
   }
-  while (spare_count_ > 0) UnmapMemory(spares_[--spare_count_], chunk_bytes_);
+  Free(vacant_);
 }
 
 int WVMFreeBlockTree::Compare(const WBTreeNode& a, const WBTreeNode& b) const {
@@ -80,10 +89,28 @@ int WVMFreeBlockTree::Compare(const WBTreeNode& a, const WBTreeNode& b) const {
 
 bool WVMFreeBlockTree::AddChunk() {
   if (chunk_count_ >= max_chunks_) return false;
-  // A spare is taken only where a fresh mapping would be allowed, so the allocation seam sees
-  // every chunk the store adds.
-  auto* base = static_cast<std::uint8_t*>(spare_count_ > 0 && AllocationAllowed() ? spares_[--spare_count_]
-                                                                                  : MapMemory(chunk_bytes_));
+  // A spare or a place in the reserve is taken only where a fresh mapping would be allowed, so
+  // the allocation seam sees every chunk the store adds.
+  std::uint8_t* base = nullptr;
+  if (reserve_) {
+    if (!AllocationAllowed()) return false;
+    // A spare first, then a place never used, whose large pages are whole, and only then a
+    // place whose pages went back (on small pages now). The count below the budget leaves a
+    // fresh place or a vacant one.
+    std::uint32_t place = 0;
+    if (spare_count_ > 0) {
+      place = vacant_[--vacant_count_];
+      --spare_count_;
+    } else if (fresh_ < budget_chunks_) {
+      place = fresh_++;
+    } else {
+      place = vacant_[--vacant_count_];
+    }
+    base = reserve_ + std::size_t{place} * stride_;
+  } else {
+    base = static_cast<std::uint8_t*>(spare_count_ > 0 && AllocationAllowed() ? spares_[--spare_count_]
+                                                                              : MapMemory(chunk_bytes_));
+  }
   if (!base) return false;
   auto* chunk = new (base + header_offset_) Chunk{};
   chunk->id = next_chunk_id_++;
@@ -127,8 +154,21 @@ void WVMFreeBlockTree::ReleaseChunk(Chunk& chunk) {
   (chunk.next ? chunk.next->previous : newest_) = chunk.previous;
   --chunk_count_;
   void* const base = chunk.base;  // the record lies inside the memory it describes
-  if (chunk.bytes == chunk_bytes_ && spare_count_ < kMostSpares &&
-      std::uint64_t{spare_count_ + 1} * chunk_bytes_ <= kMostSpareBytes) {
+  const bool spare = chunk.bytes == chunk_bytes_ && spare_count_ < kMostSpares &&
+                     std::uint64_t{spare_count_ + 1} * chunk_bytes_ <= kMostSpareBytes;
+  if (reserve_) {
+    const auto place = std::uint32_t(std::size_t(static_cast<std::uint8_t*>(base) - reserve_) / stride_);
+    if (!spare) {
+      // Its pages go now, and its place goes below the spares, which are taken first.
+      ReleasePagesNow(base, stride_);
+      vacant_[vacant_count_] = vacant_[vacant_count_ - spare_count_];
+      vacant_[vacant_count_ - spare_count_] = place;
+    } else {
+      vacant_[vacant_count_] = place;
+      ++spare_count_;
+    }
+    ++vacant_count_;
+  } else if (spare) {
     ReleasePagesLazily(base, chunk_bytes_);
     spares_[spare_count_++] = base;
   } else {

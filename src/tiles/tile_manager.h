@@ -60,11 +60,14 @@ std::uint64_t MemoryBudgetBytes(double memory_percent);
 bool TileBytesAllowed(std::uint32_t tile_bytes, std::uint64_t budget_bytes);
 
 // Block memory in chunks of several slots, within the budget: no chunk is larger than the
-// budget, and the slots per chunk are cut down to what the budget holds. A released chunk
-// leaves the count at once and its pages go back to the system, but up to kMostSpareBytes of
-// them lazily, the mapping kept as a spare: the next chunk takes a spare first, so images made
-// and destroyed in turn write pages already faulted in while the system has no other use for
-// them.
+// budget, and the slots per chunk are cut down to what the budget holds. The chunks lie side
+// by side in one reserve as large as the budget, mapped at the start and backed by large pages
+// where the system has them; where the reserve cannot be mapped, each chunk is mapped alone. A
+// released chunk leaves the count at once and its pages go back to the system, but up to
+// kMostSpareBytes of them are kept as spares: the next chunk takes a spare first, so images
+// made and destroyed in turn write pages already faulted in. A spare in the reserve keeps its
+// pages (handing back part of a large page would break it up); a chunk mapped alone hands
+// them back lazily, for the system to take when it has another use for them.
 class WVMFreeBlockTree : public WBTreeNA {
  public:
   WVMFreeBlockTree(std::uint64_t budget_bytes, std::uint32_t slot_bytes, std::uint32_t slots_per_chunk);
@@ -84,6 +87,7 @@ class WVMFreeBlockTree : public WBTreeNA {
   std::uint64_t UntiledBytes() const { return untiled_bytes_; }
   std::uint64_t BudgetBytes() const { return budget_bytes_; }
   std::uint32_t SpareCount() const { return spare_count_; }
+  bool InReserve() const { return reserve_ != nullptr; }  // false where each chunk is mapped alone
 
   static constexpr std::uint32_t kMostSpares = 256;
   static constexpr std::uint64_t kMostSpareBytes = std::uint64_t{128} << 20;
@@ -107,6 +111,13 @@ class WVMFreeBlockTree : public WBTreeNA {
   Chunk* newest_ = nullptr;
   void* spares_[kMostSpares] = {};  // mapped chunks of chunk_bytes_, last in first out
   std::uint32_t spare_count_ = 0;
+  // The reserve: budget_chunks_ places of stride_ bytes, the first fresh_ of them used at some
+  // time. The places of released chunks wait in vacant_, the spares (their pages kept) on top.
+  std::uint8_t* reserve_ = nullptr;
+  std::size_t stride_ = 0;
+  std::uint32_t* vacant_ = nullptr;
+  std::uint32_t vacant_count_ = 0;
+  std::uint32_t fresh_ = 0;
 };
 
 // The eviction lists, each oldest first.

@@ -1,11 +1,16 @@
 #include "tiles/tile_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/allocation.h"
+#include "platform/virtual_memory.h"
 #include "tiles/swap/swap_disk_set.h"
 #include "tiles/tile_fixture.h"
 
@@ -200,6 +205,76 @@ TEST_F(TileManagerTest, ReleasedChunksLeaveTheCountAndTheirSparesReadAsTheNewTil
   }
   EXPECT_EQ(reused, 4u);
   EXPECT_EQ(memory.SpareCount(), 0u);
+}
+
+// Bytes of the block's pages the system holds now; pages no longer mapped count as none.
+std::size_t ResidentBytes(const std::uint8_t* block, std::size_t size) {
+  const std::size_t page = PageBytes();
+  std::vector<unsigned char> flags(size / page);
+  if (mincore(const_cast<std::uint8_t*>(block), size, flags.data()) != 0) return 0;
+  return page * std::size_t(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; }));
+}
+
+// Block memory on both roads, in one reserve and mapped chunk by chunk (the reserve's record
+// refused): every block the budget allows is taken once, the chunks released beyond the spares
+// hand their pages back, and the blocks taken again are the same places (in the reserve) and
+// read as zeros where their pages went. The budget is large enough for dropped chunks.
+TEST(BlockMemoryTest, HonoursTheBudgetAndHandsBackReleasedChunks) {
+  constexpr std::uint64_t kBudget = std::uint64_t{160} << 20;
+  constexpr std::uint32_t kSlotBytes = 65536, kSlots = 16;
+  for (const bool reserve : {true, false}) {
+    SCOPED_TRACE(reserve ? "reserve" : "alone");
+    if (!reserve) testing::FailOneAllocationAfter(0);
+    WVMFreeBlockTree memory(kBudget, kSlotBytes, kSlots);
+    testing::StopFailingAllocations();
+    ASSERT_EQ(memory.InReserve(), reserve);
+    const std::uint32_t chunks = memory.MaxChunks();
+    EXPECT_LE(std::uint64_t{chunks} * kSlots * kSlotBytes, kBudget);
+
+    std::vector<MemorySlot*> slots;
+    while (MemorySlot* slot = memory.TakeSlot()) {
+      std::memset(slot->memory, int(slots.size() % 251) + 1, kSlotBytes);
+      slots.push_back(slot);
+    }
+    ASSERT_EQ(slots.size(), std::size_t{chunks} * kSlots);
+    EXPECT_EQ(memory.ChunkCount(), chunks);
+    std::vector<const std::uint8_t*> first;
+    for (MemorySlot* slot : slots) first.push_back(slot->memory);
+    std::sort(first.begin(), first.end());
+    for (std::size_t i = 1; i < first.size(); ++i)
+      ASSERT_GE(std::size_t(first[i] - first[i - 1]), kSlotBytes);
+
+    for (MemorySlot* slot : slots) memory.FreeSlot(*slot);
+    memory.ReleaseEmptyChunks(UINT64_MAX);
+    EXPECT_EQ(memory.ChunkCount(), 0u);
+    const std::uint32_t spares = memory.SpareCount();
+    const std::uint32_t dropped = chunks - spares;
+    ASSERT_GT(dropped, 0u);
+    std::size_t resident = 0;
+    for (const std::uint8_t* block : first) resident += ResidentBytes(block, kSlotBytes);
+    EXPECT_LE(resident, std::uint64_t{spares} * kSlots * kSlotBytes);
+
+    slots.clear();
+    std::size_t zero_slots = 0;
+    while (MemorySlot* slot = memory.TakeSlot()) {
+      zero_slots +=
+          std::all_of(slot->memory, slot->memory + kSlotBytes, [](std::uint8_t b) { return b == 0; });
+      slots.push_back(slot);
+    }
+    ASSERT_EQ(slots.size(), first.size());
+    EXPECT_EQ(memory.SpareCount(), 0u);
+    if (reserve) {
+      // A spare in the reserve keeps its pages and so its old bytes.
+      EXPECT_EQ(zero_slots, std::size_t{dropped} * kSlots);
+      std::vector<const std::uint8_t*> again;
+      for (MemorySlot* slot : slots) again.push_back(slot->memory);
+      std::sort(again.begin(), again.end());
+      EXPECT_EQ(again, first);
+    } else {
+      EXPECT_GE(zero_slots, std::size_t{dropped} * kSlots);
+    }
+    for (MemorySlot* slot : slots) memory.FreeSlot(*slot);
+  }
 }
 
 TEST_F(TileManagerTest, AllocatedMemoryCountsEverySlotOfAChunk) {
