@@ -171,8 +171,7 @@ std::int32_t ClaimedPieceTask(const MTTASKFNDATA* d) {
   MTTASKFNDATA own = *d;
   own.task_index = piece;
   own.user_data = call.pieces[piece].data;
-  const auto r = call.pieces[piece].function(&own);
-  return r;
+  return call.pieces[piece].function(&own);
 }
 
 }  // namespace
