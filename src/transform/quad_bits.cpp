@@ -46,65 +46,24 @@ inline void OrByte(std::uint8_t* at, std::uint8_t mask, bool shared) {
   }
 }
 
-// Sets bits `from` .. `to` of a row of packed bits, most significant first, a byte at a time;
-// atomically when other threads may set bits of the same bytes.
+// Sets bits `from` .. `to` of a row of packed bits, most significant first: the first and last
+// bytes in part, those between whole; atomically when other threads may set bits of the same
+// bytes.
+template <bool kShared>
+inline void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to) {
+  const std::int32_t first = from / 8, last = to / 8;
+  const auto head = std::uint8_t(0xFF >> (from % 8)), tail = std::uint8_t(0xFF << (7 - to % 8));
+  if (first == last) {
+    OrByte(row + first, std::uint8_t(head & tail), kShared);
+    return;
+  }
+  OrByte(row + first, head, kShared);
+  for (std::int32_t k = first + 1; k < last; ++k) OrByte(row + k, 0xFF, kShared);
+  OrByte(row + last, tail, kShared);
+}
+
 void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared) {
-  for (std::int32_t at = from; at <= to;) {
-    const std::int32_t byte_end = std::min(to, at | 7);
-    const auto mask = std::uint8_t((0xFF >> (at % 8)) & (0xFF << (7 - byte_end % 8)));
-    if (shared) {
-      std::atomic_ref<std::uint8_t>(row[at / 8]).fetch_or(mask, std::memory_order_relaxed);
-    } else {
-      row[at / 8] = std::uint8_t(row[at / 8] | mask);
-    }
-    at = byte_end + 1;
-  }
-}
-
-// Sets the bits a placed box's code gives on its lowest row, at `lower`, and on the rows above
-// that it covers.
-template <bool kShared>
-void SetPlaced(std::uint8_t* lower, std::int32_t c, std::uint32_t bytes_per_row) {
-  const std::int32_t above = (c & kBoxRows) >> 1;
-  std::uint8_t* row = lower;
-  for (std::int32_t k = 0; k <= above; ++k, row += bytes_per_row) {
-    OrByte(row, std::uint8_t(c >> 16), kShared);
-    OrByte(row + 1, std::uint8_t(c >> 8), kShared);
-  }
-}
-
-// Sets the bits of the white pixels of `v` whose boxes the lanes placed in `tile`, and passes
-// those whose boxes lie in no destination pixel, from the lowest bit of `v` up: the bit of
-// column `top` - k is bit k, and its box's code and offset are code[top - k] and at[top - k].
-// Answers `v` from the first pixel left to the caller on, or 0. In a function of its own, so
-// that its counters stay in registers: the caller's escape to its lambdas.
-//
-// Boxes of neighbouring pixels mostly share their two bytes; set plainly, the codes of such a
-// run are gathered in a register and the bytes set once, since each store of two bytes that
-// half overlaps the one before waits for it to reach the cache.
-template <bool kShared>
-std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at,
-                            std::int32_t top, std::uint64_t v) {
-  std::uint8_t* pending = nullptr;  // the place of the gathered codes
-  std::int32_t gathered = 0;
-  for (; v != 0; v &= v - 1) {
-    const std::int32_t i = top - std::countr_zero(v), c = code[i];
-    if (c == 0) continue;
-    if (c < kBoxPlaced) break;
-    // A box of up to 3 x 3 pixels: the bits of its columns in the two bytes from the first
-    // one's, set on each of its rows.
-    std::uint8_t* const lower = tile->data + at[i];
-    if (kShared) {
-      SetPlaced<true>(lower, c, tile->bytes_per_row);
-    } else if (lower == pending && ((c ^ gathered) & kBoxRows) == 0) {
-      gathered |= c;
-    } else {
-      if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
-      pending = lower, gathered = c;
-    }
-  }
-  if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
-  return v;
+  shared ? SetBits<true>(row, from, to) : SetBits<false>(row, from, to);
 }
 
 // The lines of the source rectangle's pixel boundaries in the destination, in quarter pixels:
@@ -278,13 +237,33 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   // The boxes of a row's cells in lanes, where every crossing is small enough that the sums of
   // two stay in 32 bits.
   const std::size_t cells = columns - 1;
-  std::vector<std::int32_t> boxes[5];
+  std::vector<std::int32_t> boxes[4];
   for (std::vector<std::int32_t>& b : boxes) b.resize(cells + 2 * kRowLaneRoom);
-  std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
-                                     boxes[4].data()};
+  std::int32_t* const box_rows[4] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
-  // The codes of one word's cells (transform/quad_bit_words.h).
-  std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
+  // Sets the bits of a clipped box (left, bottom, right, top) as `setting` says, through the tile
+  // last reached where it lies wholly there; false for a failed lock.
+  auto set_box = [&](const std::int32_t(&box)[4], Setting setting) {
+    if (setting == Setting::kLater) {
+      setting = rows.For(box[1], box[3]);
+      if (setting == Setting::kLater) {
+        rows.later.push_back({box[0], box[1], box[2], box[3]});
+        return true;
+      }
+    }
+    const bool shared = setting == Setting::kAtomically;
+    if (held.Holds(box)) {
+      const TILE& t = *held.tile;
+      std::uint8_t* d = held.Row(box[1]);
+      for (std::int32_t by = box[1]; by <= box[3]; ++by, d += t.bytes_per_row)
+        SetBits(d, box[0] - t.rect.left, box[2] - t.rect.left, shared);
+      return true;
+    }
+    for (std::int32_t by = box[1]; by <= box[3]; ++by)
+      if (!SetRun(out, by, box[0], box[2], shared)) return false;
+    if (out.Held()) held.tile = out.Held();
+    return true;
+  };
   cross(lines.Row(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
@@ -295,9 +274,8 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
     const bool lanes = fits[0] && fits[1];
-    // A row whose boxes may reach beyond the task's expected rows is set box by box.
+    // A row whose boxes may reach beyond the task's expected rows is set run by run.
     const Setting setting = row_setting();
-    const bool placed = lanes && setting != Setting::kLater;
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;
@@ -319,74 +297,39 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
       if (word < first) v &= ~std::uint64_t(0) >> (first - word);
       if (word + 63 > last) v &= ~std::uint64_t(0) << (word + 63 - last);
       if (v == 0) continue;
-      // The word's cells, from `lowest` on, placed in the destination tile last reached; the
-      // bit of cell `lowest` + c is bit `top` - c of `v`.
+      // The word's cells, from `lowest` on; the bit of cell `lowest` + c is bit `top` - c of `v`.
       const std::int32_t lowest = std::max(word - first, 0), top = word + 63 - first - lowest;
       const auto word_cells = std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest);
-      if (lanes) {
-        // Boxes and codes of the steps of cells that hold a white one.
-        const BitWordCells here{{xs[0] + lowest, xs[1] + lowest},
-                                {ys[0] + lowest, ys[1] + lowest},
-                                {met[0] + lowest, met[1] + lowest},
-                                {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
-                                 box_rows[3] + lowest, box_rows[4] + lowest},
-                                {limits[0], limits[1]}};
-        word_kernels.word(here, word_cells, v << (63 - top), LanesTile(held.tile, 0), code, at);
+      if (!lanes) {
+        for (; v != 0; v &= v - 1) {
+          std::int32_t box[4];
+          if (box_of(std::size_t(word + 63 - std::countr_zero(v) - first), box) && !set_box(box, setting))
+            return false;
+        }
+        continue;
       }
-      auto place = [&] {
-        const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
-                                             box_rows[3] + lowest, box_rows[4] + lowest};
-        word_kernels.codes(from, word_cells, LanesTile(held.tile, 0), code, at);
-      };
-      for (; v != 0; v &= v - 1) {
-        if (placed) {
-          v = setting == Setting::kPlainly ? SetPlacedBits<false>(held.tile, code, at, top, v)
-                                           : SetPlacedBits<true>(held.tile, code, at, top, v);
-          if (v == 0) break;
-        }
-        const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
-        std::int32_t box[4];
-        if (lanes) {
-          if (!box_rows[4][l]) continue;
-          box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
-        } else if (!box_of(l, box)) {
-          continue;
-        }
-        Setting box_setting = setting;
-        if (setting == Setting::kLater) {
-          box_setting = rows.For(box[1], box[3]);
-          if (box_setting == Setting::kLater) {
-            rows.later.push_back({box[0], box[1], box[2], box[3]});
-            continue;
-          }
-        }
-        const bool shared = box_setting == Setting::kAtomically;
-        if (held.Holds(box)) {
+      // The boxes of the steps of cells that hold a white one, and the runs of joined boxes, each
+      // set as the one rectangle it covers.
+      const BitWordCells here{
+          {xs[0] + lowest, xs[1] + lowest},
+          {ys[0] + lowest, ys[1] + lowest},
+          {met[0] + lowest, met[1] + lowest},
+          {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest, box_rows[3] + lowest},
+          {limits[0], limits[1]}};
+      const BitWordRuns runs = word_kernels.word(here, word_cells, v << (63 - top));
+      for (std::uint64_t starts = runs.on & ~runs.joins; starts != 0; starts &= starts - 1) {
+        const int start = std::countr_zero(starts);
+        const int end = start + std::countr_one(runs.joins >> start >> 1);
+        const std::size_t s = std::size_t(lowest + start), e = std::size_t(lowest + end);
+        const std::int32_t box[4] = {box_rows[0][s], box_rows[1][s], box_rows[2][e], box_rows[3][s]};
+        if (setting == Setting::kPlainly && held.Holds(box)) {
           const TILE& t = *held.tile;
-          const std::int32_t column = box[0] - t.rect.left, wide = box[2] - box[0], tall = box[3] - box[1];
           std::uint8_t* d = held.Row(box[1]);
-          if (wide <= 1 && tall <= 1 && std::uint32_t(column / 8 + 1) < t.bytes_per_row) {
-            // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the
-            // first one's, set on its lower and upper rows (the same row twice when it has one).
-            const auto mask = std::uint32_t((0x8000u | std::uint32_t(wide) << 14) >> (column % 8));
-            std::uint8_t* const rows_at[2] = {d + column / 8,
-                                              d + column / 8 + std::ptrdiff_t(tall) * t.bytes_per_row};
-            for (std::uint8_t* row_at : rows_at) {
-              OrByte(row_at, std::uint8_t(mask >> 8), shared);
-              OrByte(row_at + 1, std::uint8_t(mask), shared);
-            }
-            continue;
-          }
           for (std::int32_t by = box[1]; by <= box[3]; ++by, d += t.bytes_per_row)
-            SetBits(d, column, box[2] - t.rect.left, shared);
+            SetBits<false>(d, box[0] - t.rect.left, box[2] - t.rect.left);
           continue;
         }
-        for (std::int32_t by = box[1]; by <= box[3]; ++by)
-          if (!SetRun(out, by, box[0], box[2], shared)) return false;
-        if (out.Held() && out.Held() != held.tile) {
-          held.tile = out.Held();
-          if (placed) place();
-        }
+        if (!set_box(box, setting)) return false;
       }
     }
   }

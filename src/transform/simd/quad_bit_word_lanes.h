@@ -1,7 +1,9 @@
-// The 1-bit four-corner form's boxes and codes of a word's white cells, a step of lanes at a
-// time; the boxes are the row loops' own box lanes. Included by the baseline unit and the AVX2
+// The 1-bit four-corner form's boxes of a word's white cells and the runs they make, a step of
+// lanes at a time. Included by the baseline unit and the AVX2
 // unit; everything here has internal linkage.
 #pragma once
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +11,6 @@
 #include <cstring>
 
 #include "transform/quad_bit_words.h"
-#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
@@ -31,30 +32,6 @@ struct BitWordLanes {
     I v;
     std::memcpy(&v, from, sizeof v);
     return v;
-  }
-
-  // The codes of boxes 0 .. count - 1 in `tile` (transform/quad_bit_words.h); offsets in
-  // unsigned lanes, where a box beyond the tile wraps harmlessly and is not placed.
-  static void Codes(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                    std::int32_t* code, std::int32_t* at) {
-    const std::int32_t* const from[5] = {box[0], box[1], box[2], box[3], box[4]};
-    const U stride = U{} + std::uint32_t(tile.stride);
-    for (std::size_t i = 0; i < count; i += kLanes) {
-      const I x0 = Load(from[0] + i), y0 = Load(from[1] + i), x1 = Load(from[2] + i), y1 = Load(from[3] + i);
-      const I wide = x1 - x0, tall = y1 - y0;
-      const U column = __builtin_convertvector(x0, U) - std::uint32_t(tile.left);
-      // Three columns from any bit of the first byte end within the second.
-      const I small = (wide <= 2) & (tall <= 2) & (x0 >= tile.left) & (x1 <= tile.right) &
-                      (y0 >= tile.bottom) & (y1 <= tile.top) &
-                      __builtin_convertvector((column >> 3) + 1 < stride, I);
-      const I columns = (I{} + 0x8000) | ((wide >= 1) & 0x4000) | ((wide >= 2) & 0x2000);
-      const U bits = __builtin_convertvector(columns, U) >> (column & 7);
-      const I placed = __builtin_convertvector(bits << 8, I) | ((tall << 1) & kBoxRows);
-      const I out = (Load(from[4] + i) != 0) & (small ? placed : I{} + kBoxOther);
-      const U offset = (__builtin_convertvector(y0, U) - std::uint32_t(tile.bottom)) * stride + (column >> 3);
-      std::memcpy(code + i, &out, sizeof out);
-      std::memcpy(at + i, &offset, sizeof offset);
-    }
   }
 
   static bool Within(const std::int32_t* v, std::size_t count) {
@@ -87,20 +64,82 @@ struct BitWordLanes {
     }
   }
 
-  static void Word(const BitWordCells& cells, std::size_t count, std::uint64_t white, const CellTile& tile,
-                   std::int32_t* code, std::int32_t* at) {
-    const BitWordCells c = cells;  // in locals: the stores could otherwise alias them
-    for (std::size_t i = 0; i < count; i += kLanes) {
-      if ((white << i) >> (64 - kLanes) == 0) continue;  // every cell of the step black
-      const std::size_t n = std::min(kLanes, count - i);
-      const std::int32_t* const x[2] = {c.x[0] + i, c.x[1] + i};
-      const std::int32_t* const y[2] = {c.y[0] + i, c.y[1] + i};
-      const std::int32_t* const met[2] = {c.met[0] + i, c.met[1] + i};
-      std::int32_t* const box[5] = {c.box[0] + i, c.box[1] + i, c.box[2] + i, c.box[3] + i, c.box[4] + i};
-      BitBoxes<I>(x, y, met, n, c.limit, box);
-      const std::int32_t* const made[5] = {box[0], box[1], box[2], box[3], box[4]};
-      Codes(made, n, tile, code + i, at + i);
+  // Lane k of a register of lanes as a bit k, from the highest bit of each lane.
+  static std::uint64_t Bits(I v) {
+    if constexpr (sizeof(I) == 32) {
+      return std::uint64_t(std::uint32_t(_mm256_movemask_ps((__m256)v)));
+    } else {
+      static_assert(sizeof(I) == 16);
+      return std::uint64_t(std::uint32_t(_mm_movemask_ps((__m128)v)));
     }
+  }
+
+  // The lanes of `now` moved one up, the last lane of `before` in the first.
+  static I Before(I before, I now) {
+    if constexpr (kLanes == 8) {
+      return __builtin_shufflevector(before, now, 7, 8, 9, 10, 11, 12, 13, 14);
+    } else {
+      return __builtin_shufflevector(before, now, 3, 4, 5, 6);
+    }
+  }
+
+  // A sum halved toward zero, as an integer division by 2 does, by a shift (the compiler would
+  // divide lane by lane): a negative sum is first raised by one.
+  static I Halved(I sum) { return (sum - (sum < I{})) >> 1; }
+
+  static BitWordRuns Word(const BitWordCells& cells, std::size_t count, std::uint64_t white) {
+    const BitWordCells c = cells;  // in locals: the stores could otherwise alias them
+    auto min = [](I a, I b) { return a < b ? a : b; };
+    auto max = [](I a, I b) { return a > b ? a : b; };
+    const I zero{}, w = I{} + c.limit[0], h = I{} + c.limit[1];
+    // Lane k is cell k of a step, and stands for bit kLanes - 1 - k of the step's white bits.
+    I lane{}, lane_bit{};
+    for (std::size_t k = 0; k < kLanes; ++k)
+      lane[k] = std::int32_t(k), lane_bit[k] = std::int32_t(1) << (kLanes - 1 - k);
+    BitWordRuns runs{0, 0};
+    // The last step's boxes, and whether each is on; none before the first step.
+    I on_before{}, left_before{}, bottom_before{}, right_before{}, top_before{};
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const auto step = std::int32_t((white << i) >> (64 - kLanes));
+      if (step == 0) {  // every cell of the step black
+        on_before = I{};
+        continue;
+      }
+      // The crossings at the cells' left (i) and right (i + 1) sides, lower row line and upper.
+      I cx[2][2], cy[2][2];
+      I ok = (lane + std::int32_t(i) < std::int32_t(count)) & ((lane_bit & step) != 0);
+      for (int row = 0; row < 2; ++row) {
+        for (int side = 0; side < 2; ++side) {
+          cx[row][side] = Load(c.x[row] + i + std::size_t(side));
+          cy[row][side] = Load(c.y[row] + i + std::size_t(side));
+          ok &= Load(c.met[row] + i + std::size_t(side)) != 0;
+        }
+      }
+      // The midpoints of the left, lower, right and upper sides, in quarter pixels: the least
+      // and greatest in whole pixels make the box.
+      const I mx[4] = {Halved(cx[1][0] + cx[0][0]), Halved(cx[0][0] + cx[0][1]), Halved(cx[0][1] + cx[1][1]),
+                       Halved(cx[1][1] + cx[1][0])};
+      const I my[4] = {Halved(cy[1][0] + cy[0][0]), Halved(cy[0][0] + cy[0][1]), Halved(cy[0][1] + cy[1][1]),
+                       Halved(cy[1][1] + cy[1][0])};
+      const I x0 = min(min(mx[0], mx[1]), min(mx[2], mx[3])) >> 2,
+              x1 = max(max(mx[0], mx[1]), max(mx[2], mx[3])) >> 2;
+      const I y0 = min(min(my[0], my[1]), min(my[2], my[3])) >> 2,
+              y1 = max(max(my[0], my[1]), max(my[2], my[3])) >> 2;
+      const I on = ok & ~((x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h));
+      const I left = min(max(x0, zero), w), bottom = min(max(y0, zero), h);
+      const I right = min(max(x1, zero), w), top = min(max(y1, zero), h);
+      std::memcpy(c.box[0] + i, &left, sizeof left);
+      std::memcpy(c.box[1] + i, &bottom, sizeof bottom);
+      std::memcpy(c.box[2] + i, &right, sizeof right);
+      std::memcpy(c.box[3] + i, &top, sizeof top);
+      const I left_of = Before(left_before, left), right_of = Before(right_before, right);
+      const I joins = on & Before(on_before, on) & (bottom == Before(bottom_before, bottom)) &
+                      (top == Before(top_before, top)) & (left >= left_of) & (right >= right_of) &
+                      (left <= right_of + 1);
+      runs.on |= Bits(on) << i, runs.joins |= Bits(joins) << i;
+      on_before = on, left_before = left, bottom_before = bottom, right_before = right, top_before = top;
+    }
+    return runs;
   }
 };
 
