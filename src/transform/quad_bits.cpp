@@ -50,20 +50,56 @@ inline void OrByte(std::uint8_t* at, std::uint8_t mask, bool shared) {
 // bytes in part, those between whole; atomically when other threads may set bits of the same
 // bytes.
 template <bool kShared>
-inline void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to) {
-  const std::int32_t first = from / 8, last = to / 8;
+inline void SetBits(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
+  const std::uint32_t first = from / 8, last = to / 8;
   const auto head = std::uint8_t(0xFF >> (from % 8)), tail = std::uint8_t(0xFF << (7 - to % 8));
   if (first == last) {
     OrByte(row + first, std::uint8_t(head & tail), kShared);
     return;
   }
   OrByte(row + first, head, kShared);
-  for (std::int32_t k = first + 1; k < last; ++k) OrByte(row + k, 0xFF, kShared);
+  for (std::uint32_t k = first + 1; k < last; ++k) OrByte(row + k, 0xFF, kShared);
   OrByte(row + last, tail, kShared);
 }
 
 void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared) {
-  shared ? SetBits<true>(row, from, to) : SetBits<false>(row, from, to);
+  const auto first = std::uint32_t(from), last = std::uint32_t(to);
+  shared ? SetBits<true>(row, first, last) : SetBits<false>(row, first, last);
+}
+
+// Sets the runs of joined boxes of a word (BitWordRuns) that start at the cells of `starts`, while
+// each lies wholly in `tile`, plainly: the rectangle of a run from `box` (left, bottom, right
+// and top rows, from the word's first cell on). Answers the starts from the first run left to
+// the caller on, or 0. In a function of its own, so that its counters stay in registers: the
+// caller's escape to its lambdas.
+[[gnu::noinline]] std::uint64_t SetRunsPlainly(const TILE& tile, const std::int32_t* const (&box)[4],
+                                               std::uint64_t starts, std::uint64_t joins) {
+  // In locals: the byte stores could otherwise alias them.
+  const RRECT r = tile.rect;
+  std::uint8_t* const data = tile.data;
+  const std::size_t stride = tile.bytes_per_row;
+  const std::int32_t* const from[4] = {box[0], box[1], box[2], box[3]};
+  for (; starts != 0; starts &= starts - 1) {
+    const int start = std::countr_zero(starts);
+    const int end = start + std::countr_one(joins >> start >> 1);
+    const std::int32_t left = from[0][start], bottom = from[1][start], right = from[2][end],
+                       top = from[3][start];
+    if (left < r.left || right > r.right || bottom < r.bottom || top > r.top) break;
+    const auto from_bit = std::uint32_t(left - r.left), to_bit = std::uint32_t(right - r.left);
+    const std::uint32_t first = from_bit / 8, last = to_bit / 8;
+    const auto head = std::uint8_t(0xFF >> (from_bit % 8)), tail = std::uint8_t(0xFF << (7 - to_bit % 8));
+    std::uint8_t* row = data + std::size_t(bottom - r.bottom) * stride + first;
+    const std::uint32_t rows = std::uint32_t(top - bottom) + 1;
+    if (first == last) {  // within a byte
+      for (std::uint32_t k = 0; k < rows; ++k, row += stride) *row = std::uint8_t(*row | (head & tail));
+    } else if (last == first + 1) {  // across two bytes
+      for (std::uint32_t k = 0; k < rows; ++k, row += stride)
+        row[0] = std::uint8_t(row[0] | head), row[1] = std::uint8_t(row[1] | tail);
+    } else {
+      for (std::uint32_t k = 0; k < rows; ++k, row += stride) SetBits<false>(row - first, from_bit, to_bit);
+    }
+  }
+  return starts;
 }
 
 // The lines of the source rectangle's pixel boundaries in the destination, in quarter pixels:
@@ -317,18 +353,16 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
           {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest, box_rows[3] + lowest},
           {limits[0], limits[1]}};
       const BitWordRuns runs = word_kernels.word(here, word_cells, v << (63 - top));
+      const std::int32_t* const from[4] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
+                                           box_rows[3] + lowest};
       for (std::uint64_t starts = runs.on & ~runs.joins; starts != 0; starts &= starts - 1) {
+        if (setting == Setting::kPlainly && held.tile) {
+          starts = SetRunsPlainly(*held.tile, from, starts, runs.joins);
+          if (starts == 0) break;
+        }
         const int start = std::countr_zero(starts);
         const int end = start + std::countr_one(runs.joins >> start >> 1);
-        const std::size_t s = std::size_t(lowest + start), e = std::size_t(lowest + end);
-        const std::int32_t box[4] = {box_rows[0][s], box_rows[1][s], box_rows[2][e], box_rows[3][s]};
-        if (setting == Setting::kPlainly && held.Holds(box)) {
-          const TILE& t = *held.tile;
-          std::uint8_t* d = held.Row(box[1]);
-          for (std::int32_t by = box[1]; by <= box[3]; ++by, d += t.bytes_per_row)
-            SetBits<false>(d, box[0] - t.rect.left, box[2] - t.rect.left);
-          continue;
-        }
+        const std::int32_t box[4] = {from[0][start], from[1][start], from[2][end], from[3][start]};
         if (!set_box(box, setting)) return false;
       }
     }

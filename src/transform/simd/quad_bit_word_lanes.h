@@ -1,6 +1,6 @@
 // The 1-bit four-corner form's boxes of a word's white cells and the runs they make, a step of
-// lanes at a time. Included by the baseline unit and the AVX2
-// unit; everything here has internal linkage.
+// lanes at a time. Included by the baseline unit and the AVX2 unit; everything here has internal
+// linkage.
 #pragma once
 
 #include <immintrin.h>
@@ -15,16 +15,7 @@
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-// The highest bit set where v or -v lies outside [-2^30, 2^30), that is where the two highest
-// bits of either differ: outside exactly when v does not lie strictly within 2^30 of 0. One
-// formula for a single value and for a register of lanes.
-template <class U>
-inline U OutsideTwoToThirty(U v) {
-  const U n = U{} - v;
-  return (v ^ (v << 1)) | (n ^ (n << 1));
-}
-
-template <class I, class U>
+template <class I>
 struct BitWordLanes {
   static constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
 
@@ -34,18 +25,20 @@ struct BitWordLanes {
     return v;
   }
 
+  // Every value strictly within 2^30 of 0: the least of them above -2^30, the greatest below
+  // 2^30.
   static bool Within(const std::int32_t* v, std::size_t count) {
-    U outside{};
+    constexpr std::int32_t kEdge = std::int32_t{1} << 30;
+    I least = I{} + INT32_MAX, most = I{} + INT32_MIN;
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-      U u;
-      std::memcpy(&u, v + i, sizeof u);
-      outside |= OutsideTwoToThirty(u);
+      const I u = Load(v + i);
+      least = u < least ? u : least, most = u > most ? u : most;
     }
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < kLanes; ++k) any |= outside[k];
-    for (; i < count; ++i) any |= OutsideTwoToThirty(std::uint32_t(v[i]));
-    return (any >> 31) == 0;
+    std::int32_t low = INT32_MAX, high = INT32_MIN;
+    for (std::size_t k = 0; k < kLanes; ++k) low = std::min(low, least[k]), high = std::max(high, most[k]);
+    for (; i < count; ++i) low = std::min(low, v[i]), high = std::max(high, v[i]);
+    return low > -kEdge && high < kEdge;
   }
 
   static void Reach(const std::int32_t* y, const std::int32_t* met, std::size_t count, std::int32_t& low,
@@ -106,25 +99,24 @@ struct BitWordLanes {
         continue;
       }
       // The crossings at the cells' left (i) and right (i + 1) sides, lower row line and upper.
-      I cx[2][2], cy[2][2];
-      I ok = (lane + std::int32_t(i) < std::int32_t(count)) & ((lane_bit & step) != 0);
+      I cx[2][2], cy[2][2], missing{};
       for (int row = 0; row < 2; ++row) {
         for (int side = 0; side < 2; ++side) {
           cx[row][side] = Load(c.x[row] + i + std::size_t(side));
           cy[row][side] = Load(c.y[row] + i + std::size_t(side));
-          ok &= Load(c.met[row] + i + std::size_t(side)) != 0;
+          missing |= Load(c.met[row] + i + std::size_t(side)) == 0;
         }
       }
-      // The midpoints of the left, lower, right and upper sides, in quarter pixels: the least
-      // and greatest in whole pixels make the box.
-      const I mx[4] = {Halved(cx[1][0] + cx[0][0]), Halved(cx[0][0] + cx[0][1]), Halved(cx[0][1] + cx[1][1]),
-                       Halved(cx[1][1] + cx[1][0])};
-      const I my[4] = {Halved(cy[1][0] + cy[0][0]), Halved(cy[0][0] + cy[0][1]), Halved(cy[0][1] + cy[1][1]),
-                       Halved(cy[1][1] + cy[1][0])};
-      const I x0 = min(min(mx[0], mx[1]), min(mx[2], mx[3])) >> 2,
-              x1 = max(max(mx[0], mx[1]), max(mx[2], mx[3])) >> 2;
-      const I y0 = min(min(my[0], my[1]), min(my[2], my[3])) >> 2,
-              y1 = max(max(my[0], my[1]), max(my[2], my[3])) >> 2;
+      const I ok = (lane + std::int32_t(i) < std::int32_t(count)) & ((lane_bit & step) != 0) & ~missing;
+      // The sums of the crossings at the ends of the left, lower, right and upper sides, in quarter
+      // pixels: the least and greatest of their halves, in whole pixels, make the box. Halving
+      // keeps the order, so the least and greatest sums are halved alone.
+      const I sx[4] = {cx[1][0] + cx[0][0], cx[0][0] + cx[0][1], cx[0][1] + cx[1][1], cx[1][1] + cx[1][0]};
+      const I sy[4] = {cy[1][0] + cy[0][0], cy[0][0] + cy[0][1], cy[0][1] + cy[1][1], cy[1][1] + cy[1][0]};
+      const I x0 = Halved(min(min(sx[0], sx[1]), min(sx[2], sx[3]))) >> 2,
+              x1 = Halved(max(max(sx[0], sx[1]), max(sx[2], sx[3]))) >> 2;
+      const I y0 = Halved(min(min(sy[0], sy[1]), min(sy[2], sy[3]))) >> 2,
+              y1 = Halved(max(max(sy[0], sy[1]), max(sy[2], sy[3]))) >> 2;
       const I on = ok & ~((x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h));
       const I left = min(max(x0, zero), w), bottom = min(max(y0, zero), h);
       const I right = min(max(x1, zero), w), top = min(max(y1, zero), h);

@@ -5,11 +5,9 @@
 namespace rip {
 
 using WordInts4 = std::int32_t __attribute__((vector_size(16)));
-using WordUints4 = std::uint32_t __attribute__((vector_size(16)));
 
-constinit const BitWordKernels kSse2BitWordKernels = {&BitWordLanes<WordInts4, WordUints4>::Word,
-                                                      &BitWordLanes<WordInts4, WordUints4>::Within,
-                                                      &BitWordLanes<WordInts4, WordUints4>::Reach};
+constinit const BitWordKernels kSse2BitWordKernels = {
+    &BitWordLanes<WordInts4>::Word, &BitWordLanes<WordInts4>::Within, &BitWordLanes<WordInts4>::Reach};
 
 const BitWordKernels& ActiveBitWordKernels() noexcept {
   return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2BitWordKernels : kSse2BitWordKernels;
