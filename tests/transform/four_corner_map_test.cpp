@@ -331,6 +331,39 @@ TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelOverBlackRuns) {
   OnEveryVectorPath(ExpectOneBitFormMatchesTheModelOverBlackRuns);
 }
 
+// Long white runs, whole white rows among them, broken by black runs of 1 to 3 pixels, so that
+// the boxes of a run join into one rectangle only while they cover the same rows and move
+// rightwards: level rows join whole, sloped, turned and mirrored ones break. Onto the
+// quadrilaterals, and across the corner where four destination tiles meet (level rows from
+// parallelograms and a trapezoid, with cells a little over a pixel and three pixels wide).
+void ExpectOneBitFormMatchesTheModelOverLongRuns() {
+  PixelImage source(kImageBlackWhite1, 203, 45, kStorageOneBlock);
+  std::vector<std::uint8_t> white(std::size_t(203 * 45));
+  std::uint32_t seed = 777;
+  for (std::size_t i = 0; i < white.size();) {
+    seed = seed * 1103515245u + 12345u;
+    for (std::uint32_t k = 1 + (seed >> 20) % 3; k > 0 && i < white.size(); --k) white[i++] = 0;
+    for (std::uint32_t k = 1 + (seed >> 8) % 90; k > 0 && i < white.size(); --k) white[i++] = 1;
+  }
+  // Every other row black, so that no neighbour's box covers a row the runs miss.
+  source.Fill([&](int x, int y, int) {
+    return std::uint8_t(y % 2 == 0 && (y % 8 == 2 || white[std::size_t(y * 203 + x)]));
+  });
+  ExpectOneBitFormMatchesTheModelOn(source, kQuads, 150, 110);
+  const Quad corners[] = {
+      {"level", {703, 730, 943, 730, 940, 640, 700, 640}},
+      {"level, narrowing", {704, 730, 936, 730, 940, 640, 700, 640}},
+      {"level, wide cells", {405, 735, 1014, 735, 1009, 600, 400, 600}},
+      {"sloped", {690, 700, 900, 740, 905, 650, 695, 610}},
+      {"mirrored", {933, 728, 693, 728, 690, 636, 930, 636}},
+  };
+  ExpectOneBitFormMatchesTheModelOn(source, corners, 1100, 760);
+}
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelOverLongRuns) {
+  OnEveryVectorPath(ExpectOneBitFormMatchesTheModelOverLongRuns);
+}
+
 // Cells of about a pixel around the corner where four destination tiles of a 1-bit image meet
 // (768 columns by 682 rows a tile), so that small boxes straddle a tile's right and top edges.
 void ExpectOneBitFormMatchesTheModelAcrossTileEdges() {
