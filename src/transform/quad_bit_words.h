@@ -15,7 +15,7 @@ namespace rip {
 // midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted down),
 // clipped to 0 .. limit (x, then y); it is drawn where all four crossings exist and it does not
 // lie wholly outside. Every crossing lies strictly within 2^30 of 0, so that the sum of two stays
-// in 32 bits (the caller checks: `CrossingsWithinFn`).
+// in 32 bits (the caller checks: `CrossingsFn`).
 struct BitWordCells {
   const std::int32_t* x[2];
   const std::int32_t* y[2];
@@ -39,9 +39,13 @@ struct BitWordRuns {
 // past the end.
 using BitWordFn = BitWordRuns (*)(const BitWordCells& cells, std::size_t count, std::uint64_t white);
 
-// Whether each of `count` truncated crossings lies strictly within 2^30 of 0, as the box lanes
-// need.
-using CrossingsWithinFn = bool (*)(const std::int32_t* v, std::size_t count);
+// Where the column lines (a[i], b[i], c[i]), i < count, cross the row line (ra, rb, rc), as the
+// row loops' crossings have it: x and y truncated toward zero, and `met` nonzero where the two
+// lines are not parallel. True when every x and y is a number strictly within 2^30 of 0, where
+// the plain conversion is exact and the box lanes may take them; otherwise the truncated values
+// are not to be used. Writes whole lanes past the end of x, y and met.
+using CrossingsFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                             std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met);
 
 // The least and the greatest of the `count` heights y[i] whose crossings exist (met[i] nonzero);
 // INT32_MAX and INT32_MIN where none does.
@@ -50,7 +54,7 @@ using CrossingsReachFn = void (*)(const std::int32_t* y, const std::int32_t* met
 
 struct BitWordKernels {
   BitWordFn word;
-  CrossingsWithinFn within;
+  CrossingsFn cross;
   CrossingsReachFn reach;
 };
 

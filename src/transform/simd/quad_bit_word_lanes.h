@@ -6,16 +6,19 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "transform/quad_bit_words.h"
+#include "transform/simd/quad_corner_lanes.h"
 
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-template <class I>
+template <class F, class I>
 struct BitWordLanes {
   static constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
 
@@ -24,21 +27,43 @@ struct BitWordLanes {
     std::memcpy(&v, from, sizeof v);
     return v;
   }
+  static F LoadFloats(const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  }
 
-  // Every value strictly within 2^30 of 0: the least of them above -2^30, the greatest below
-  // 2^30.
-  static bool Within(const std::int32_t* v, std::size_t count) {
-    constexpr std::int32_t kEdge = std::int32_t{1} << 30;
-    I least = I{} + INT32_MAX, most = I{} + INT32_MIN;
+  // The crossings of whole lanes, then one by one; `fits` gathers, lane by lane, whether every
+  // value lies within the bound (a NaN compares false).
+  static bool Cross(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                    std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met) {
+    const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc, bound = F{} + 1073741824.0f;
+    const I magnitude = I{} + INT32_MAX;
+    auto within = [&](F v) { return std::bit_cast<F>(std::bit_cast<I>(v) & magnitude) < bound; };
+    I fits = I{} - 1;
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-      const I u = Load(v + i);
-      least = u < least ? u : least, most = u > most ? u : most;
+      F cx, cy, d;
+      rip::Cross(LoadFloats(a + i), LoadFloats(b + i), LoadFloats(c + i), row_a, row_b, row_c, cx, cy, d);
+      const I in = within(cx) & within(cy);
+      fits &= in;
+      // Converted only where they fit, 0 elsewhere.
+      const I tx = __builtin_convertvector(std::bit_cast<F>(std::bit_cast<I>(cx) & in), I);
+      const I ty = __builtin_convertvector(std::bit_cast<F>(std::bit_cast<I>(cy) & in), I);
+      const I m = d != 0;
+      std::memcpy(x + i, &tx, sizeof tx);
+      std::memcpy(y + i, &ty, sizeof ty);
+      std::memcpy(met + i, &m, sizeof m);
     }
-    std::int32_t low = INT32_MAX, high = INT32_MIN;
-    for (std::size_t k = 0; k < kLanes; ++k) low = std::min(low, least[k]), high = std::max(high, most[k]);
-    for (; i < count; ++i) low = std::min(low, v[i]), high = std::max(high, v[i]);
-    return low > -kEdge && high < kEdge;
+    bool all = !AnyLane(~fits);
+    for (; i < count; ++i) {
+      float cx, cy, d;
+      rip::Cross(a[i], b[i], c[i], ra, rb, rc, cx, cy, d);
+      const bool here = std::fabs(cx) < 1073741824.0f && std::fabs(cy) < 1073741824.0f;
+      all = all && here;
+      x[i] = here ? std::int32_t(cx) : 0, y[i] = here ? std::int32_t(cy) : 0, met[i] = d != 0 ? -1 : 0;
+    }
+    return all;
   }
 
   static void Reach(const std::int32_t* y, const std::int32_t* met, std::size_t count, std::int32_t& low,
