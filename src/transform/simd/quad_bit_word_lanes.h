@@ -105,24 +105,27 @@ struct BitWordLanes {
   // divide lane by lane): a negative sum is first raised by one.
   static I Halved(I sum) { return (sum - (sum < I{})) >> 1; }
 
+  // The 64 bits of `v` in the reverse order.
+  static std::uint64_t Reversed(std::uint64_t v) {
+    v = __builtin_bswap64(v);
+    v = (v >> 4 & 0x0F0F0F0F0F0F0F0F) | (v & 0x0F0F0F0F0F0F0F0F) << 4;
+    v = (v >> 2 & 0x3333333333333333) | (v & 0x3333333333333333) << 2;
+    return (v >> 1 & 0x5555555555555555) | (v & 0x5555555555555555) << 1;
+  }
+
   static BitWordRuns Word(const BitWordCells& cells, std::size_t count, std::uint64_t white) {
     const BitWordCells c = cells;  // in locals: the stores could otherwise alias them
     auto min = [](I a, I b) { return a < b ? a : b; };
     auto max = [](I a, I b) { return a > b ? a : b; };
     const I zero{}, w = I{} + c.limit[0], h = I{} + c.limit[1];
-    // Lane k is cell k of a step, and stands for bit kLanes - 1 - k of the step's white bits.
-    I lane{}, lane_bit{};
-    for (std::size_t k = 0; k < kLanes; ++k)
-      lane[k] = std::int32_t(k), lane_bit[k] = std::int32_t(1) << (kLanes - 1 - k);
-    BitWordRuns runs{0, 0};
-    // The last step's boxes, and whether each is on; none before the first step.
-    I on_before{}, left_before{}, bottom_before{}, right_before{}, top_before{};
+    if (count < 64) white &= ~(~std::uint64_t(0) >> count);  // no cell past the last
+    // The cells whose boxes are drawn and, of those, the ones whose box joins the one before,
+    // bit c for cell c; white or not.
+    std::uint64_t drawn = 0, joined = 0;
+    // The last step's boxes; none before the first step.
+    I left_before{}, bottom_before{}, right_before{}, top_before{};
     for (std::size_t i = 0; i < count; i += kLanes) {
-      const auto step = std::int32_t((white << i) >> (64 - kLanes));
-      if (step == 0) {  // every cell of the step black
-        on_before = I{};
-        continue;
-      }
+      if ((white << i) >> (64 - kLanes) == 0) continue;  // every cell of the step black
       // The crossings at the cells' left (i) and right (i + 1) sides, lower row line and upper.
       I cx[2][2], cy[2][2], missing{};
       for (int row = 0; row < 2; ++row) {
@@ -132,7 +135,6 @@ struct BitWordLanes {
           missing |= Load(c.met[row] + i + std::size_t(side)) == 0;
         }
       }
-      const I ok = (lane + std::int32_t(i) < std::int32_t(count)) & ((lane_bit & step) != 0) & ~missing;
       // The sums of the crossings at the ends of the left, lower, right and upper sides, in quarter
       // pixels: the least and greatest of their halves, in whole pixels, make the box. Halving
       // keeps the order, so the least and greatest sums are halved alone.
@@ -142,7 +144,7 @@ struct BitWordLanes {
               x1 = Halved(max(max(sx[0], sx[1]), max(sx[2], sx[3]))) >> 2;
       const I y0 = Halved(min(min(sy[0], sy[1]), min(sy[2], sy[3]))) >> 2,
               y1 = Halved(max(max(sy[0], sy[1]), max(sy[2], sy[3]))) >> 2;
-      const I on = ok & ~((x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h));
+      const I on = ~(missing | (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h));
       const I left = min(max(x0, zero), w), bottom = min(max(y0, zero), h);
       const I right = min(max(x1, zero), w), top = min(max(y1, zero), h);
       std::memcpy(c.box[0] + i, &left, sizeof left);
@@ -150,12 +152,15 @@ struct BitWordLanes {
       std::memcpy(c.box[2] + i, &right, sizeof right);
       std::memcpy(c.box[3] + i, &top, sizeof top);
       const I left_of = Before(left_before, left), right_of = Before(right_before, right);
-      const I joins = on & Before(on_before, on) & (bottom == Before(bottom_before, bottom)) &
-                      (top == Before(top_before, top)) & (left >= left_of) & (right >= right_of) &
-                      (left <= right_of + 1);
-      runs.on |= Bits(on) << i, runs.joins |= Bits(joins) << i;
-      on_before = on, left_before = left, bottom_before = bottom, right_before = right, top_before = top;
+      const I joins = on & (bottom == Before(bottom_before, bottom)) & (top == Before(top_before, top)) &
+                      (left >= left_of) & (right >= right_of) & (left <= right_of + 1);
+      drawn |= Bits(on) << i, joined |= Bits(joins) << i;
+      left_before = left, bottom_before = bottom, right_before = right, top_before = top;
     }
+    // A cell of a step passed by is black, so no join reaches across one.
+    BitWordRuns runs;
+    runs.on = drawn & Reversed(white);
+    runs.joins = joined & runs.on & runs.on << 1;
     return runs;
   }
 };
