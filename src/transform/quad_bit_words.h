@@ -42,10 +42,12 @@ using BitWordFn = BitWordRuns (*)(const BitWordCells& cells, std::size_t count, 
 // Where the column lines (a[i], b[i], c[i]), i < count, cross the row line (ra, rb, rc), as the
 // row loops' crossings have it: x and y truncated toward zero, and `met` nonzero where the two
 // lines are not parallel. True when every x and y is a number strictly within 2^30 of 0, where
-// the plain conversion is exact and the box lanes may take them; otherwise the truncated values
-// are not to be used. Writes whole lanes past the end of x, y and met.
+// the plain conversion is exact and the box lanes may take them, and every crossing then
+// exists; `low` and `high` take the least and greatest y. Otherwise none of what is written is
+// to be used. Writes whole lanes past the end of x, y and met.
 using CrossingsFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
-                             std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met);
+                             std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met,
+                             std::int32_t& low, std::int32_t& high);
 
 // The least and the greatest of the `count` heights y[i] whose crossings exist (met[i] nonzero);
 // INT32_MAX and INT32_MIN where none does.

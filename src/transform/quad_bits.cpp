@@ -215,17 +215,17 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const BitWordKernels& word_kernels = ActiveBitWordKernels();
   bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
-  Reach reach[2];                 // needed only where other tasks set bits too
+  Reach reach[2];                 // read only where other tasks set bits too
   const bool alone = rows.AllAlone();
   auto cross = [&](const QUADLINE& row, int k) {
     fits[k] = word_kernels.cross(column_a, column_b, column_c, row.a, row.b, row.c, columns, tx[k].data(),
-                                 ty[k].data(), cross_met[k].data());
-    if (!fits[k]) {  // the single values' crossings, saturated, for the boxes one by one
-      kernels.cross(column_a, column_b, column_c, row.a, row.b, row.c, columns, cross_x.data(),
-                    cross_y.data(), cross_met[k].data());
-      kernels.truncate(cross_x.data(), columns, tx[k].data());
-      kernels.truncate(cross_y.data(), columns, ty[k].data());
-    }
+                                 ty[k].data(), cross_met[k].data(), reach[k].low, reach[k].high);
+    if (fits[k]) return;
+    // The single values' crossings, saturated, for the boxes one by one.
+    kernels.cross(column_a, column_b, column_c, row.a, row.b, row.c, columns, cross_x.data(), cross_y.data(),
+                  cross_met[k].data());
+    kernels.truncate(cross_x.data(), columns, tx[k].data());
+    kernels.truncate(cross_y.data(), columns, ty[k].data());
     if (!alone) word_kernels.reach(ty[k].data(), cross_met[k].data(), columns, reach[k].low, reach[k].high);
   };
   PixelCursor in(source, kLockRead);

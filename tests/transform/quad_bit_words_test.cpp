@@ -44,8 +44,9 @@ TEST(QuadBitWordsTest, CrossingsFitWhereEveryOneLiesStrictlyWithinTwoToTheThirty
               if (across) c[at] = -value;
               if (parallel) a[at] = 0.0f, b[at] = -1.0f;
               std::vector<std::int32_t> x(count + 8), y(count + 8), met(count + 8);
+              std::int32_t low = 0, high = 0;
               const bool fits = path->cross(a.data(), b.data(), c.data(), 0.0f, -1.0f, row_c, count, x.data(),
-                                            y.data(), met.data());
+                                            y.data(), met.data(), low, high);
               bool want = !parallel && std::fabs(row_c) < kEdge;
               for (std::size_t i = 0; i < count; ++i) want = want && std::fabs(c[i]) < kEdge;
               ASSERT_EQ(fits, want) << value << " at " << at << " of " << count;
@@ -55,10 +56,43 @@ TEST(QuadBitWordsTest, CrossingsFitWhereEveryOneLiesStrictlyWithinTwoToTheThirty
                 ASSERT_EQ(x[i], std::int32_t(-c[i])) << i;
                 ASSERT_EQ(y[i], std::int32_t(row_c)) << i;
               }
+              ASSERT_EQ(low, std::int32_t(row_c));
+              ASSERT_EQ(high, std::int32_t(row_c));
             }
           }
         }
       }
+    }
+  }
+}
+
+// A sloped row line against column lines leaning either way, over lengths that end in every lane
+// of a step: each crossing is the plain single-precision one by Cramer's rule, truncated, and
+// the reach is the least and greatest of their heights.
+TEST(QuadBitWordsTest, CrossingsAreThePlainOnesTruncatedWithTheirReach) {
+  const float ra = 3.0f, rb = -50.0f, rc = 411.0f;
+  for (const BitWordKernels* path : Paths()) {
+    SCOPED_TRACE(path == &kSse2BitWordKernels ? "SSE2" : "AVX2");
+    for (std::size_t count = 1; count <= 19; ++count) {
+      std::vector<float> a(count), b(count), c(count);
+      for (std::size_t i = 0; i < count; ++i)
+        a[i] = 40.0f + float(i % 3), b[i] = float(i % 5) - 2.0f, c[i] = -37.0f * float(i) + 5.5f;
+      std::vector<std::int32_t> x(count + 8), y(count + 8), met(count + 8);
+      std::int32_t low = 0, high = 0;
+      ASSERT_TRUE(path->cross(a.data(), b.data(), c.data(), ra, rb, rc, count, x.data(), y.data(), met.data(),
+                              low, high));
+      std::int32_t want_low = INT32_MAX, want_high = INT32_MIN;
+      for (std::size_t i = 0; i < count; ++i) {
+        const float d = a[i] * rb - ra * b[i];
+        const auto want_x = std::int32_t((rc * b[i] - c[i] * rb) / d);
+        const auto want_y = std::int32_t((c[i] * ra - rc * a[i]) / d);
+        EXPECT_NE(met[i], 0);
+        EXPECT_EQ(x[i], want_x) << count << " at " << i;
+        EXPECT_EQ(y[i], want_y) << count << " at " << i;
+        want_low = std::min(want_low, want_y), want_high = std::max(want_high, want_y);
+      }
+      EXPECT_EQ(low, want_low) << count;
+      EXPECT_EQ(high, want_high) << count;
     }
   }
 }

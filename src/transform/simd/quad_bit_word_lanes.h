@@ -34,13 +34,14 @@ struct BitWordLanes {
   }
 
   // The crossings of whole lanes, then one by one; `fits` gathers, lane by lane, whether every
-  // value lies within the bound (a NaN compares false).
+  // value lies within the bound (a NaN compares false), `least` and `most` the heights.
   static bool Cross(const float* a, const float* b, const float* c, float ra, float rb, float rc,
-                    std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met) {
+                    std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met, std::int32_t& low,
+                    std::int32_t& high) {
     const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc, bound = F{} + 1073741824.0f;
     const I magnitude = I{} + INT32_MAX;
     auto within = [&](F v) { return std::bit_cast<F>(std::bit_cast<I>(v) & magnitude) < bound; };
-    I fits = I{} - 1;
+    I fits = I{} - 1, least = I{} + INT32_MAX, most = I{} + INT32_MIN;
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
       F cx, cy, d;
@@ -51,17 +52,21 @@ struct BitWordLanes {
       const I tx = __builtin_convertvector(std::bit_cast<F>(std::bit_cast<I>(cx) & in), I);
       const I ty = __builtin_convertvector(std::bit_cast<F>(std::bit_cast<I>(cy) & in), I);
       const I m = d != 0;
+      least = ty < least ? ty : least, most = ty > most ? ty : most;
       std::memcpy(x + i, &tx, sizeof tx);
       std::memcpy(y + i, &ty, sizeof ty);
       std::memcpy(met + i, &m, sizeof m);
     }
     bool all = !AnyLane(~fits);
+    low = INT32_MAX, high = INT32_MIN;
+    for (std::size_t k = 0; k < kLanes; ++k) low = std::min(low, least[k]), high = std::max(high, most[k]);
     for (; i < count; ++i) {
       float cx, cy, d;
       rip::Cross(a[i], b[i], c[i], ra, rb, rc, cx, cy, d);
       const bool here = std::fabs(cx) < 1073741824.0f && std::fabs(cy) < 1073741824.0f;
       all = all && here;
       x[i] = here ? std::int32_t(cx) : 0, y[i] = here ? std::int32_t(cy) : 0, met[i] = d != 0 ? -1 : 0;
+      low = std::min(low, y[i]), high = std::max(high, y[i]);
     }
     return all;
   }
