@@ -8,14 +8,14 @@
 
 namespace rip {
 
-// Up to 64 cells of a row from its first on: the truncated crossings of the lower (index 0) and
-// upper (1) row lines, in quarter pixels, and whether each exists, from the first cell's left one
-// on (cell i lies between crossings i and i + 1), and the rows that take the cells' boxes (left,
-// bottom, right, top) from the first cell's on. A cell's box is the least and greatest of the
-// midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted down),
-// clipped to 0 .. limit (x, then y); it is drawn where all four crossings exist and it does not
-// lie wholly outside. Every crossing lies strictly within 2^30 of 0, so that the sum of two stays
-// in 32 bits (the caller checks: `CrossingsFn`).
+// A row of cells: the truncated crossings of the lower (index 0) and upper (1) row lines, in
+// quarter pixels, and whether each exists, from the first cell's left one on (cell i lies between
+// crossings i and i + 1), and the rows that take the cells' boxes (left, bottom, right, top) from
+// the first cell's on. A cell's box is the least and greatest of the midpoints of its four sides
+// (each a sum halved toward zero), in whole pixels (shifted down), clipped to 0 .. limit (x, then
+// y); it is drawn where all four crossings exist and it does not lie wholly outside. Every
+// crossing lies strictly within 2^30 of 0, so that the sum of two stays in 32 bits (the caller
+// checks: `CrossingsFn`).
 struct BitWordCells {
   const std::int32_t* x[2];
   const std::int32_t* y[2];
@@ -24,7 +24,7 @@ struct BitWordCells {
   std::int32_t limit[2];
 };
 
-// Which cells of a word set bits, bit c standing for cell c: `on` where the cell is white and
+// Which cells of a word set bits, bit c standing for its cell c: `on` where the cell is white and
 // its box drawn, `joins` where, besides, the cell before is on too, both cover the
 // same rows, and this one's columns start and end no further left than the one before's and
 // start at most one column past its end. A run of joined boxes then covers exactly one
@@ -33,11 +33,12 @@ struct BitWordRuns {
   std::uint64_t on, joins;
 };
 
-// For cells 0 .. count - 1 of `cells` (count at most 64), cell c white where bit 63 - c of
-// `white` is set: the boxes of every step of lanes that holds a white cell, and the runs. A step
-// of black cells is passed by, its box entries left as they were. Reads and writes whole lanes
-// past the end.
-using BitWordFn = BitWordRuns (*)(const BitWordCells& cells, std::size_t count, std::uint64_t white);
+// For cells `at` .. `at` + count - 1 of `cells` (count at most 64), cell `at` + c white where bit
+// 63 - c of `white` is set: the boxes of every step of lanes that holds a white cell, and the
+// runs, bit c for cell `at` + c. A step of black cells is passed by, its box entries left as
+// they were. Reads and writes whole lanes past the end.
+using BitWordFn = BitWordRuns (*)(const BitWordCells& cells, std::size_t at, std::size_t count,
+                                  std::uint64_t white);
 
 // Where the column lines (a[i], b[i], c[i]), i < count, cross the row line (ra, rb, rc), as the
 // row loops' crossings have it: x and y truncated toward zero, and `met` nonzero where the two

@@ -67,18 +67,18 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared)
   shared ? SetBits<true>(row, first, last) : SetBits<false>(row, first, last);
 }
 
-// Sets the runs of joined boxes of a word (BitWordRuns) that start at the cells of `starts`, while
-// each lies wholly in `tile`, plainly: the rectangle of a run from `box` (left, bottom, right
-// and top rows, from the word's first cell on). Answers the starts from the first run left to
-// the caller on, or 0. In a function of its own, so that its counters stay in registers: the
-// caller's escape to its lambdas.
-[[gnu::noinline]] std::uint64_t SetRunsPlainly(const TILE& tile, const std::int32_t* const (&box)[4],
-                                               std::uint64_t starts, std::uint64_t joins) {
+// Sets the runs of joined boxes of a word (BitWordRuns) whose first cell is `at`, those that start
+// at the cells of `starts`, while each lies wholly in `tile`, plainly: the rectangle of a run
+// from the rows of the row's boxes, `box` (left, bottom, right, top). Answers the starts from
+// the first run left to the caller on, or 0. In a function of its own, so that its counters stay
+// in registers: the caller's escape to its lambdas.
+[[gnu::noinline]] std::uint64_t SetRunsPlainly(const TILE& tile, std::int32_t* const (&box)[4],
+                                               std::size_t at, std::uint64_t starts, std::uint64_t joins) {
   // In locals: the byte stores could otherwise alias them.
   const RRECT r = tile.rect;
   std::uint8_t* const data = tile.data;
   const std::size_t stride = tile.bytes_per_row;
-  const std::int32_t* const from[4] = {box[0], box[1], box[2], box[3]};
+  const std::int32_t* const from[4] = {box[0] + at, box[1] + at, box[2] + at, box[3] + at};
   for (; starts != 0; starts &= starts - 1) {
     const int start = std::countr_zero(starts);
     const int end = start + std::countr_one(joins >> start >> 1);
@@ -313,6 +313,11 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
     const bool lanes = fits[0] && fits[1];
+    const BitWordCells row_cells{{xs[0], xs[1]},
+                                 {ys[0], ys[1]},
+                                 {met[0], met[1]},
+                                 {box_rows[0], box_rows[1], box_rows[2], box_rows[3]},
+                                 {limits[0], limits[1]}};
     // A row whose boxes may reach beyond the task's expected rows is set run by run.
     const Setting setting = row_setting();
     // A tile's part of the row is reached from one address.
@@ -349,23 +354,17 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
       }
       // The boxes of the steps of cells that hold a white one, and the runs of joined boxes, each
       // set as the one rectangle it covers.
-      const BitWordCells here{
-          {xs[0] + lowest, xs[1] + lowest},
-          {ys[0] + lowest, ys[1] + lowest},
-          {met[0] + lowest, met[1] + lowest},
-          {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest, box_rows[3] + lowest},
-          {limits[0], limits[1]}};
-      const BitWordRuns runs = word_kernels.word(here, word_cells, v << (63 - top));
-      const std::int32_t* const from[4] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
-                                           box_rows[3] + lowest};
+      const auto at = std::size_t(lowest);
+      const BitWordRuns runs = word_kernels.word(row_cells, at, word_cells, v << (63 - top));
       for (std::uint64_t starts = runs.on & ~runs.joins; starts != 0; starts &= starts - 1) {
         if (setting == Setting::kPlainly && held.tile) {
-          starts = SetRunsPlainly(*held.tile, from, starts, runs.joins);
+          starts = SetRunsPlainly(*held.tile, row_cells.box, at, starts, runs.joins);
           if (starts == 0) break;
         }
-        const int start = std::countr_zero(starts);
-        const int end = start + std::countr_one(runs.joins >> start >> 1);
-        const std::int32_t box[4] = {from[0][start], from[1][start], from[2][end], from[3][start]};
+        const auto start = at + std::size_t(std::countr_zero(starts));
+        const std::size_t end = start + std::size_t(std::countr_one(runs.joins >> (start - at) >> 1));
+        const std::int32_t box[4] = {box_rows[0][start], box_rows[1][start], box_rows[2][end],
+                                     box_rows[3][start]};
         if (!set_box(box, setting)) return false;
       }
     }

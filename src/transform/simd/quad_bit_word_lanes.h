@@ -118,8 +118,13 @@ struct BitWordLanes {
     return (v >> 1 & 0x5555555555555555) | (v & 0x5555555555555555) << 1;
   }
 
-  static BitWordRuns Word(const BitWordCells& cells, std::size_t count, std::uint64_t white) {
-    const BitWordCells c = cells;  // in locals: the stores could otherwise alias them
+  static BitWordRuns Word(const BitWordCells& cells, std::size_t at, std::size_t count, std::uint64_t white) {
+    // In locals, from cell `at` on: the stores could otherwise alias them.
+    const BitWordCells c{{cells.x[0] + at, cells.x[1] + at},
+                         {cells.y[0] + at, cells.y[1] + at},
+                         {cells.met[0] + at, cells.met[1] + at},
+                         {cells.box[0] + at, cells.box[1] + at, cells.box[2] + at, cells.box[3] + at},
+                         {cells.limit[0], cells.limit[1]}};
     auto min = [](I a, I b) { return a < b ? a : b; };
     auto max = [](I a, I b) { return a > b ? a : b; };
     const I zero{}, w = I{} + c.limit[0], h = I{} + c.limit[1];
