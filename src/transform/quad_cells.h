@@ -59,22 +59,30 @@ CellTile LanesTile(const TILE* tile, std::int32_t bytes);
 
 // What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
 // (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three
-// pixels or more, a box beyond the tile). The first offset of a placed cell is never negative,
-// so these two stand in its place for the other kinds.
-inline constexpr std::int32_t kCellEmpty = -1, kCellOther = -2;
-
-// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: for a placed cell the
-// byte offsets from the tile's first byte of its lowest pixel (low[i]) and its highest
-// (high[i], the same pixel when it has one); low[i] kCellEmpty or kCellOther for the other
-// kinds. Reads and writes whole lanes past the end.
-using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
-                              const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                              const CellTile& tile, std::int32_t* low, std::int32_t* high);
+// pixels or more, a box beyond the tile).
+//
+// For cells 0 .. count - 1 of a row, from their masks and clipped boxes, the list in their order
+// of the cells the writer does something with: cell[k] the cell, and for a placed one low[k] and
+// high[k], the byte offsets from the tile's first byte of its lowest pixel and its highest (the
+// same pixel when it has one); low[k] is kCellOther for the other kinds, an offset being never
+// negative. Answers the list's length. Reads whole lanes past the end of the cells, and writes
+// them past the end of the list: its arrays hold count + kRowLaneRoom entries.
+inline constexpr std::int32_t kCellOther = -1;
+using CellPlacesFn = std::size_t (*)(const std::int32_t* mask, const std::int32_t* left,
+                                     const std::int32_t* bottom, const std::int32_t* right,
+                                     const std::int32_t* top, std::size_t count, const CellTile& tile,
+                                     std::int32_t* cell, std::int32_t* low, std::int32_t* high);
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
 // nonzero where the two are not parallel.
 using CrossColumnsFn = void (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
                                 std::size_t count, float* x, float* y, std::int32_t* met);
+
+// What a CellMasksFn and then a CellPlacesFn give for cells 0 .. count - 1 of `row` in `tile`,
+// in one pass where the run allows it.
+using CellMasksPlacesFn = std::size_t (*)(const CellRow& row, std::size_t count, const CellTile& tile,
+                                          std::int32_t* mask, std::int32_t* cell, std::int32_t* low,
+                                          std::int32_t* high);
 
 // The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether they lie
 // within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
@@ -99,6 +107,7 @@ struct QuadRowKernels {
   CellBoxesFn boxes;
   CellMasksFn masks;
   CellPlacesFn places;
+  CellMasksPlacesFn masks_places;
   TruncRunFn truncate;
 };
 

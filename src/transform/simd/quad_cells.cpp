@@ -15,6 +15,7 @@ constinit const QuadRowKernels kSse2QuadRowKernels = {
     &CellBoxes<CellInts4>,
     &CellLanes<CellFloats4, CellInts4, CellUints4>::Masks,
     &CellLanes<CellFloats4, CellInts4, CellUints4>::Places,
+    &CellLanes<CellFloats4, CellInts4, CellUints4>::MasksPlaces,
     &TruncRun<CellFloats4, CellInts4>,
 };
 

@@ -16,6 +16,7 @@ constinit const QuadRowKernels kAvx2QuadRowKernels = {
     &CellBoxes<CellInts8>,
     &CellLanes<CellFloats8, CellInts8, CellUints8>::Masks,
     &CellLanes<CellFloats8, CellInts8, CellUints8>::Places,
+    &CellLanes<CellFloats8, CellInts8, CellUints8>::MasksPlaces,
     &TruncRun<CellFloats8, CellInts8>,
 };
 
