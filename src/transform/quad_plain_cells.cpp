@@ -166,10 +166,10 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
-  // A run's source pixels are read where they lie while the run stays in one source tile. They
-  // are copied out first where it crosses tiles, so that the loop reads them from one place
-  // without a test for the tile, and where the source is the destination, whose cells could
-  // overwrite them before they are read.
+  // A run's source pixels are read where they lie in their source tile (the pass hands over a
+  // row a tile at a time). They are copied out first where the run would cross tiles, so that
+  // the loop reads them from one place without a test for the tile, and where the source is the
+  // destination, whose cells could overwrite them before they are read.
   const bool copy_source = q.source == q.destination;
   std::uint8_t pixels[kPlacedRun * kBytes];
   // Held in locals: the pixel stores could otherwise alias the context's arrays.
