@@ -201,6 +201,16 @@ void NextRow(QUADDISTORTCONTEXT& q);
 
 // The boxes of cells x .. x + count - 1 of the current row into the context's box arrays, for
 // sound column lines: worked out in lanes, or one by one where a crossing lies too far out.
+// RowCrossings and then RunBoxes over the whole row.
 void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
+
+// Where the current row lines cross column boundaries x .. x + count, truncated, for the boxes
+// of cells x .. x + count - 1.
+void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
+
+// The boxes of `count` cells of that row from cell x + from on (`from` a multiple of kReachRun),
+// into the box arrays from index `from`, and the reach of their runs: so that the boxes of a run
+// of cells are made just before its masks, while they lie in the first-level cache.
+void RunBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t from, std::int32_t count);
 
 }  // namespace rip::quad

@@ -124,8 +124,9 @@ CellRow RunOf(const CellRow& row, std::size_t from) {
 // values + c * kBytes. In a function of its own, never inlined, so that its counters and
 // pointers stay in registers: in the caller some escape, and every pixel store might alias them.
 template <int kBytes>
-[[gnu::noinline]] std::size_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* cell,
-                        const std::int32_t* low, const std::int32_t* high, std::size_t from, std::size_t to) {
+[[gnu::noinline]] std::size_t StorePlaced(std::uint8_t* data, const std::uint8_t* values,
+                                          const std::int32_t* cell, const std::int32_t* low,
+                                          const std::int32_t* high, std::size_t from, std::size_t to) {
   for (std::size_t k = from; k < to; ++k) {
     const std::int32_t at = low[k];
     if (at < 0) return k;
@@ -150,7 +151,7 @@ constexpr std::int32_t kPlacedRun = std::int32_t(kReachRun);
 // later cell still wins a pixel that two share.
 template <int kBytes>
 bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
-  RowBoxes(q, x, count);
+  RowCrossings(q, x, count);
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
   const CellRow row{{q.lower.a, q.lower.b, q.lower.c},
                     {q.upper.a, q.upper.b, q.upper.c},
@@ -184,6 +185,7 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   std::uint8_t* data = nullptr;
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
     const std::int32_t end = std::min(count, run + kPlacedRun);
+    RunBoxes(q, x, run, end - run);
     // A task walks every source row that may reach its band, and most cells of the rows at its
     // edges fall outside it: a run without a drawn box has a reach that holds nothing.
     const std::int32_t* const reach = q.box_reach.data() + std::size_t(run) / kReachRun * 4;
