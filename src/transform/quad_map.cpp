@@ -198,7 +198,8 @@ void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
 }
 
-void RunBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t from, std::int32_t count) {
+void RunBoxes(QUADDISTORTCONTEXT& q, const QuadRowKernels& kernels, std::int32_t x, std::int32_t from,
+              std::int32_t count) {
   const auto at = std::size_t(from);
   const std::int32_t* const truncated[2][5] = {
       {q.cross_t[0][0].data() + at, q.cross_t[0][1].data() + at, q.cross_t[0][2].data() + at,
@@ -208,9 +209,9 @@ void RunBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t from, std::int
   const std::int32_t* const met[2] = {q.cross_met[0].data() + at, q.cross_met[1].data() + at};
   const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
   std::int32_t* const reach = q.box_reach.data() + at / kReachRun * 4;
-  if (ActiveQuadRowKernels().boxes(truncated, met, std::size_t(count), target, q.box_left.data() + at,
-                                   q.box_bottom.data() + at, q.box_right.data() + at, q.box_top.data() + at,
-                                   q.box_draw.data() + at, reach))
+  if (kernels.boxes(truncated, met, std::size_t(count), target, q.box_left.data() + at,
+                    q.box_bottom.data() + at, q.box_right.data() + at, q.box_top.data() + at,
+                    q.box_draw.data() + at, reach))
     return;
   for (std::size_t run = 0; run < std::size_t(count); run += kReachRun) {
     std::int32_t* const one = reach + run / kReachRun * 4;
@@ -227,7 +228,7 @@ void RunBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t from, std::int
 
 void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   RowCrossings(q, x, count);
-  RunBoxes(q, x, 0, count);
+  RunBoxes(q, ActiveQuadRowKernels(), x, 0, count);
 }
 
 }  // namespace rip::quad

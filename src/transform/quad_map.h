@@ -16,6 +16,10 @@
 #include "rip/render_state.h"
 #include "rip/types.h"
 
+namespace rip {
+struct QuadRowKernels;
+}  // namespace rip
+
 namespace rip::quad {
 
 struct FPoint {
@@ -209,8 +213,10 @@ void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
 void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
 
 // The boxes of `count` cells of that row from cell x + from on (`from` a multiple of kReachRun),
-// into the box arrays from index `from`, and the reach of their runs: so that the boxes of a run
+// into the box arrays from index `from`, and the reach of their runs, by the vector path in
+// force (`kernels`): so that the boxes of a run
 // of cells are made just before its masks, while they lie in the first-level cache.
-void RunBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t from, std::int32_t count);
+void RunBoxes(QUADDISTORTCONTEXT& q, const QuadRowKernels& kernels, std::int32_t x, std::int32_t from,
+              std::int32_t count);
 
 }  // namespace rip::quad

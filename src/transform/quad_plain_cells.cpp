@@ -185,7 +185,7 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   std::uint8_t* data = nullptr;
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
     const std::int32_t end = std::min(count, run + kPlacedRun);
-    RunBoxes(q, x, run, end - run);
+    RunBoxes(q, kernels, x, run, end - run);
     // A task walks every source row that may reach its band, and most cells of the rows at its
     // edges fall outside it: a run without a drawn box has a reach that holds nothing.
     const std::int32_t* const reach = q.box_reach.data() + std::size_t(run) / kReachRun * 4;
