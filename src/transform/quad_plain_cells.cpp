@@ -202,6 +202,11 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
                              LanesTile(placed_in, kBytes), q.box_mask.data() + run, cell, low, high);
     const std::uint8_t* values = in.At(x + run, y);
     if (!values) return false;
+    // The next run's source pixels are asked of memory now, while this run's cells are written.
+    if (x + end + kPlacedRun - 1 <= in.Held()->rect.right) {
+      const std::uint8_t* const next = values + std::ptrdiff_t(kPlacedRun) * kBytes;
+      for (std::int32_t at = 0; at < kPlacedRun * kBytes; at += 64) __builtin_prefetch(next + at);
+    }
     if (copy_source || in.Held()->rect.right < x + end - 1) {
       for (std::int32_t i = run; i < end;) {
         const std::uint8_t* p = in.At(x + i, y);
