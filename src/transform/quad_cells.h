@@ -85,18 +85,19 @@ using CellMasksPlacesFn = std::size_t (*)(const CellRow& row, std::size_t count,
                                           std::int32_t* high);
 
 // The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether they lie
-// within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
-using TruncCrossingsFn = void (*)(const float* x, const float* y, std::size_t count,
+// within 2^30 of 0 (transform/simd/quad_corner_lanes.h); true where every one lies there.
+using TruncCrossingsFn = bool (*)(const float* x, const float* y, std::size_t count,
                                   std::int32_t* const (&t)[5]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
 // (1) row lines, clipped to `target` (left, bottom, right, top), and the reach of each run of
 // kReachRun of them (four values a run, as CellRow has them); false, with no box to be used,
-// when a crossing lies 2^30 or more from 0.
+// when a crossing lies 2^30 or more from 0. `sound` where the truncation found every crossing of
+// both lines within 2^30 of 0 (and so met).
 using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
-                             std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
-                             std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
-                             std::int32_t* reach);
+                             bool sound, std::size_t count, const std::int32_t (&target)[4],
+                             std::int32_t* left, std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
+                             std::int32_t* draw, std::int32_t* reach);
 
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
 using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);

@@ -184,6 +184,7 @@ void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
     std::swap(q.cross_y[0], q.cross_y[1]);
     std::swap(q.cross_met[0], q.cross_met[1]);
     std::swap(q.cross_t[0], q.cross_t[1]);
+    std::swap(q.cross_sound[0], q.cross_sound[1]);
   }
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const QUADLINE* rows[2] = {&q.lower, &q.upper};
@@ -193,7 +194,8 @@ void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
                   q.cross_met[k].data());
     std::vector<std::int32_t>(&t)[5] = q.cross_t[k];
     std::int32_t* const truncated[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
-    kernels.truncate_crossings(q.cross_x[k].data(), q.cross_y[k].data(), std::size_t(count) + 1, truncated);
+    q.cross_sound[k] = kernels.truncate_crossings(q.cross_x[k].data(), q.cross_y[k].data(),
+                                                  std::size_t(count) + 1, truncated);
   }
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
 }
@@ -209,15 +211,18 @@ void RunBoxes(QUADDISTORTCONTEXT& q, const QuadRowKernels& kernels, std::int32_t
   const std::int32_t* const met[2] = {q.cross_met[0].data() + at, q.cross_met[1].data() + at};
   const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
   std::int32_t* const reach = q.box_reach.data() + at / kReachRun * 4;
-  if (kernels.boxes(truncated, met, std::size_t(count), target, q.box_left.data() + at,
-                    q.box_bottom.data() + at, q.box_right.data() + at, q.box_top.data() + at,
-                    q.box_draw.data() + at, reach))
+  if (kernels.boxes(truncated, met, q.cross_sound[0] && q.cross_sound[1], std::size_t(count), target,
+                    q.box_left.data() + at, q.box_bottom.data() + at, q.box_right.data() + at,
+                    q.box_top.data() + at, q.box_draw.data() + at, reach))
     return;
   for (std::size_t run = 0; run < std::size_t(count); run += kReachRun) {
     std::int32_t* const one = reach + run / kReachRun * 4;
     one[0] = one[1] = INT32_MIN, one[2] = one[3] = INT32_MAX;
   }
+  // The single values' crossings are made in the row's scratch, over the crossings that the next
+  // row would otherwise keep.
   CornersOfRow(q, x + from, x + from + count, q.row_corners);
+  q.crossed_count = -1;
   for (std::size_t i = 0; i < std::size_t(count); ++i) {
     RRECT box{};
     q.box_draw[at + i] = CellBox(q, q.row_corners[i], q.row_corners[i + 1], box);

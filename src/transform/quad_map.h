@@ -153,6 +153,8 @@ struct QUADDISTORTCONTEXT : QuadState {
   // The same crossings truncated, and truncated an eighth further on: x, y, x on, y on, and
   // whether they fit the 32-bit range.
   std::vector<std::int32_t> cross_t[2][5];
+  // Whether every crossing of each line fits that range (and so was met).
+  bool cross_sound[2] = {false, false};
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
   std::vector<std::int32_t> box_mask;   // the plain pass's cell masks (transform/quad_cells.h)

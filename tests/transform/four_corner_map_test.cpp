@@ -256,6 +256,8 @@ TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWithCornersFarOut) {
   const Quad up[] = {{"tall cells", {3, 2140000000, 140, 2140000000, 146, -4, -2, -6}}};
   OnEveryVectorPath([&] {
     ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, far, 7, 6, 150, 110);
+    // Rows of several runs of cells, some of whose crossings lie past 2^30 and some not.
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24}, far, 300, 6, 150, 110);
     ExpectPlainPassMatchesTheModelOn({kImageRgb24}, across, 1, 5, 150, 110);
     ExpectPlainPassMatchesTheModelOn({kImageRgb24}, up, 5, 1, 150, 110);
   });
