@@ -84,9 +84,11 @@ using CellMasksPlacesFn = std::size_t (*)(const CellRow& row, std::size_t count,
                                           std::int32_t* mask, std::int32_t* cell, std::int32_t* low,
                                           std::int32_t* high);
 
-// The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether they lie
-// within 2^30 of 0 (transform/simd/quad_corner_lanes.h); true where every one lies there.
-using TruncCrossingsFn = bool (*)(const float* x, const float* y, std::size_t count,
+// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumnsFn
+// has them (`met`), truncated, and truncated an eighth further on, and whether they lie within
+// 2^30 of 0 (transform/simd/quad_corner_lanes.h); true where every one lies there.
+using CrossTruncatedFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb,
+                                  float rc, std::size_t count, std::int32_t* met,
                                   std::int32_t* const (&t)[5]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
@@ -104,7 +106,7 @@ using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out
 
 struct QuadRowKernels {
   CrossColumnsFn cross;
-  TruncCrossingsFn truncate_crossings;
+  CrossTruncatedFn cross_truncated;
   CellBoxesFn boxes;
   CellMasksFn masks;
   CellPlacesFn places;

@@ -189,13 +189,11 @@ void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const QUADLINE* rows[2] = {&q.lower, &q.upper};
   for (int k = kept ? 1 : 0; k < 2; ++k) {
-    kernels.cross(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
-                  rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
-                  q.cross_met[k].data());
     std::vector<std::int32_t>(&t)[5] = q.cross_t[k];
     std::int32_t* const truncated[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
-    q.cross_sound[k] = kernels.truncate_crossings(q.cross_x[k].data(), q.cross_y[k].data(),
-                                                  std::size_t(count) + 1, truncated);
+    q.cross_sound[k] = kernels.cross_truncated(q.column_a.data() + base, q.column_b.data() + base,
+                                               q.column_c.data() + base, rows[k]->a, rows[k]->b, rows[k]->c,
+                                               std::size_t(count) + 1, q.cross_met[k].data(), truncated);
   }
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
 }

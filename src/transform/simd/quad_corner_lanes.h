@@ -104,16 +104,24 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
   TruncRun<CornerFloats, CornerInts>(v, count, out);
 }
 
-// The crossings (x[i], y[i]), i < count, truncated toward zero, and truncated an eighth of a
-// pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8 truncated, and
-// t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain conversion is the
-// saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a crossing to the single
-// values. True where every crossing lies within 2^30 of 0, and so was met: a crossing of lines
-// that run parallel has no finite coordinates. Whole lanes are read and written past the end:
-// the arrays have room.
+// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumns
+// has them (`met` nonzero where the two are not parallel), truncated toward zero and truncated an
+// eighth of a pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8
+// truncated, and t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain
+// conversion is the saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a
+// crossing to the single values. True where every crossing lies within 2^30 of 0, and so was
+// met: a crossing of lines that run parallel has no finite coordinates. Whole lanes are read and
+// written past the end: the arrays have room.
 template <class F, class I>
-inline bool TruncCrossings(const float* x, const float* y, std::size_t count, std::int32_t* const (&t)[5]) {
+inline bool CrossTruncated(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                           std::size_t count, std::int32_t* met, std::int32_t* const (&t)[5]) {
   constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  auto load = [](const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc;
   const F eighth = F{} + 0.125f, bound = F{} + 1073741824.0f;
   const I magnitude = I{} + INT32_MAX;
   I lane{};
@@ -122,9 +130,9 @@ inline bool TruncCrossings(const float* x, const float* y, std::size_t count, st
   // In locals: the stores could otherwise alias the caller's array of them.
   std::int32_t* const into[5] = {t[0], t[1], t[2], t[3], t[4]};
   for (std::size_t i = 0; i < count; i += kLanes) {
-    F fx, fy;
-    std::memcpy(&fx, x + i, sizeof fx);
-    std::memcpy(&fy, y + i, sizeof fy);
+    F fx, fy, d;
+    Cross(load(a + i), load(b + i), load(c + i), row_a, row_b, row_c, fx, fy, d);
+    const I m = d != 0;
     // A NaN compares false, so it never fits.
     const I fits = (std::bit_cast<F>(std::bit_cast<I>(fx) & magnitude) < bound) &
                    (std::bit_cast<F>(std::bit_cast<I>(fy) & magnitude) < bound);
@@ -133,6 +141,7 @@ inline bool TruncCrossings(const float* x, const float* y, std::size_t count, st
     fy = std::bit_cast<F>(std::bit_cast<I>(fy) & fits);
     const I tx = __builtin_convertvector(fx, I), ty = __builtin_convertvector(fy, I);
     const I tx_on = __builtin_convertvector(fx + eighth, I), ty_on = __builtin_convertvector(fy + eighth, I);
+    std::memcpy(met + i, &m, sizeof m);
     std::memcpy(into[0] + i, &tx, sizeof tx);
     std::memcpy(into[1] + i, &ty, sizeof ty);
     std::memcpy(into[2] + i, &tx_on, sizeof tx_on);
@@ -159,7 +168,7 @@ inline std::int32_t LeastLane(I v) {
 }
 
 // The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
-// (index 0) and upper (index 1) row lines (truncated by TruncCrossings): the least truncated
+// (index 0) and upper (index 1) row lines (truncated by CrossTruncated): the least truncated
 // coordinates of the four corners and the greatest of the lower-left one's and the other three's
 // an eighth further on, clipped to `target` (left, bottom, right, top). `draw[i]` is nonzero
 // where all four crossings exist and the box keeps a pixel; `reach` takes each run's reach
@@ -233,7 +242,7 @@ inline bool CellBoxesOf(const std::int32_t* const (&t)[2][5], const std::int32_t
 }
 
 // CellBoxesOf; `sound` where every crossing of both row lines lies within 2^30 of 0, and so was
-// met (TruncCrossings says so), so that neither is read again.
+// met (CrossTruncated says so), so that neither is read again.
 template <class I>
 inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2], bool sound,
                       std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
