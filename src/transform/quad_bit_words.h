@@ -1,48 +1,54 @@
-// The 1-bit four-corner form's boxes and how each is set, for the white cells of one word of
-// source bits, in vector lanes. The types live outside the vector corner so that the AVX2 unit
-// can hand its table over as plain data.
+// The 1-bit four-corner form's boxes, and the runs of them that cover one rectangle, for the
+// white cells of one word of source bits, in vector lanes. The types live outside the vector
+// corner so that the AVX2 unit can hand its table over as plain data.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "transform/quad_cells.h"
-
 namespace rip {
 
-// How a white cell's box is set (its code): 0 where the cell is not drawn, kBoxOther where the
-// writer works from the box itself, else the bits of the box's columns in the two bytes from its
-// first one's, shifted up by 8, with the rows above its lowest that it covers too (0 to 2) in
-// the bits of kBoxRows. A box of up to 3 x 3 pixels wholly in the tile is placed.
-inline constexpr std::int32_t kBoxOther = 1, kBoxRows = 6, kBoxPlaced = 1 << 16;
-
-// Up to 64 cells of a row from its first on: the truncated crossings of the lower (index 0) and
-// upper (1) row lines and whether each exists, from the first cell's left one on, and the rows of
-// box values (BitBoxesFn) from the first cell's on; boxes clipped to 0 .. limit (x, then y).
+// A row of cells: the truncated crossings of the lower (index 0) and upper (1) row lines, in
+// quarter pixels, and whether each exists, from the first cell's left one on (cell i lies between
+// crossings i and i + 1), and the rows that take the cells' boxes (left, bottom, right, top) from
+// the first cell's on. A cell's box is the least and greatest of the midpoints of its four sides
+// (each a sum halved toward zero), in whole pixels (shifted down), clipped to 0 .. limit (x, then
+// y); it is drawn where all four crossings exist and it does not lie wholly outside. Every
+// crossing lies strictly within 2^30 of 0, so that the sum of two stays in 32 bits (the caller
+// checks: `CrossingsFn`).
 struct BitWordCells {
   const std::int32_t* x[2];
   const std::int32_t* y[2];
   const std::int32_t* met[2];
-  std::int32_t* box[5];
+  std::int32_t* box[4];
   std::int32_t limit[2];
 };
 
-// For boxes 0 .. count - 1 (BitBoxesFn) where `tile` (its bytes a pixel taken as 0) holds them:
-// code[i] as above and, for a placed box, at[i] the offset from the tile's first byte of the
-// first byte on the box's lowest row. Reads and writes whole lanes past the end.
-using BoxCodesFn = void (*)(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                            std::int32_t* code, std::int32_t* at);
+// Which cells of a word set bits, bit c standing for its cell c: `on` where the cell is white and
+// its box drawn, `joins` where, besides, the cell before is on too, both cover the
+// same rows, and this one's columns start and end no further left than the one before's and
+// start at most one column past its end. A run of joined boxes then covers exactly one
+// rectangle: the first box's rows, from its left column to the last box's right one.
+struct BitWordRuns {
+  std::uint64_t on, joins;
+};
 
-// For cells 0 .. count - 1 of `cells` (count at most 64), cell c white where bit 63 - c of
-// `white` is set: the boxes and, in `tile`, their codes and offsets (BoxCodesFn), for every step
-// of lanes that holds a white cell; a step of black cells is passed by, its entries left as they
-// were. Reads and writes whole lanes past the end.
-using BitWordFn = void (*)(const BitWordCells& cells, std::size_t count, std::uint64_t white,
-                           const CellTile& tile, std::int32_t* code, std::int32_t* at);
+// For cells `at` .. `at` + count - 1 of `cells` (count at most 64), cell `at` + c white where bit
+// 63 - c of `white` is set: the boxes of every step of lanes that holds a white cell, and the
+// runs, bit c for cell `at` + c. A step of black cells is passed by, its box entries left as
+// they were. Reads and writes whole lanes past the end.
+using BitWordFn = BitWordRuns (*)(const BitWordCells& cells, std::size_t at, std::size_t count,
+                                  std::uint64_t white);
 
-// Whether each of `count` truncated crossings lies strictly within 2^30 of 0, as the box lanes
-// need.
-using CrossingsWithinFn = bool (*)(const std::int32_t* v, std::size_t count);
+// Where the column lines (a[i], b[i], c[i]), i < count, cross the row line (ra, rb, rc), as the
+// row loops' crossings have it: x and y truncated toward zero, and `met` nonzero where the two
+// lines are not parallel. True when every x and y is a number strictly within 2^30 of 0, where
+// the plain conversion is exact and the box lanes may take them, and every crossing then
+// exists; `low` and `high` take the least and greatest y. Otherwise none of what is written is
+// to be used. Writes whole lanes past the end of x, y and met.
+using CrossingsFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                             std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met,
+                             std::int32_t& low, std::int32_t& high);
 
 // The least and the greatest of the `count` heights y[i] whose crossings exist (met[i] nonzero);
 // INT32_MAX and INT32_MIN where none does.
@@ -51,8 +57,7 @@ using CrossingsReachFn = void (*)(const std::int32_t* y, const std::int32_t* met
 
 struct BitWordKernels {
   BitWordFn word;
-  BoxCodesFn codes;
-  CrossingsWithinFn within;
+  CrossingsFn cross;
   CrossingsReachFn reach;
 };
 

@@ -46,65 +46,60 @@ inline void OrByte(std::uint8_t* at, std::uint8_t mask, bool shared) {
   }
 }
 
-// Sets bits `from` .. `to` of a row of packed bits, most significant first, a byte at a time;
-// atomically when other threads may set bits of the same bytes.
+// Sets bits `from` .. `to` of a row of packed bits, most significant first: the first and last
+// bytes in part, those between whole; atomically when other threads may set bits of the same
+// bytes.
+template <bool kShared>
+inline void SetBits(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
+  const std::uint32_t first = from / 8, last = to / 8;
+  const auto head = std::uint8_t(0xFF >> (from % 8)), tail = std::uint8_t(0xFF << (7 - to % 8));
+  if (first == last) {
+    OrByte(row + first, std::uint8_t(head & tail), kShared);
+    return;
+  }
+  OrByte(row + first, head, kShared);
+  for (std::uint32_t k = first + 1; k < last; ++k) OrByte(row + k, 0xFF, kShared);
+  OrByte(row + last, tail, kShared);
+}
+
 void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to, bool shared) {
-  for (std::int32_t at = from; at <= to;) {
-    const std::int32_t byte_end = std::min(to, at | 7);
-    const auto mask = std::uint8_t((0xFF >> (at % 8)) & (0xFF << (7 - byte_end % 8)));
-    if (shared) {
-      std::atomic_ref<std::uint8_t>(row[at / 8]).fetch_or(mask, std::memory_order_relaxed);
-    } else {
-      row[at / 8] = std::uint8_t(row[at / 8] | mask);
-    }
-    at = byte_end + 1;
-  }
+  const auto first = std::uint32_t(from), last = std::uint32_t(to);
+  shared ? SetBits<true>(row, first, last) : SetBits<false>(row, first, last);
 }
 
-// Sets the bits a placed box's code gives on its lowest row, at `lower`, and on the rows above
-// that it covers.
-template <bool kShared>
-void SetPlaced(std::uint8_t* lower, std::int32_t c, std::uint32_t bytes_per_row) {
-  const std::int32_t above = (c & kBoxRows) >> 1;
-  std::uint8_t* row = lower;
-  for (std::int32_t k = 0; k <= above; ++k, row += bytes_per_row) {
-    OrByte(row, std::uint8_t(c >> 16), kShared);
-    OrByte(row + 1, std::uint8_t(c >> 8), kShared);
-  }
-}
-
-// Sets the bits of the white pixels of `v` whose boxes the lanes placed in `tile`, and passes
-// those whose boxes lie in no destination pixel, from the lowest bit of `v` up: the bit of
-// column `top` - k is bit k, and its box's code and offset are code[top - k] and at[top - k].
-// Answers `v` from the first pixel left to the caller on, or 0. In a function of its own, so
-// that its counters stay in registers: the caller's escape to its lambdas.
-//
-// Boxes of neighbouring pixels mostly share their two bytes; set plainly, the codes of such a
-// run are gathered in a register and the bytes set once, since each store of two bytes that
-// half overlaps the one before waits for it to reach the cache.
-template <bool kShared>
-std::uint64_t SetPlacedBits(const TILE* tile, const std::int32_t* code, const std::int32_t* at,
-                            std::int32_t top, std::uint64_t v) {
-  std::uint8_t* pending = nullptr;  // the place of the gathered codes
-  std::int32_t gathered = 0;
-  for (; v != 0; v &= v - 1) {
-    const std::int32_t i = top - std::countr_zero(v), c = code[i];
-    if (c == 0) continue;
-    if (c < kBoxPlaced) break;
-    // A box of up to 3 x 3 pixels: the bits of its columns in the two bytes from the first
-    // one's, set on each of its rows.
-    std::uint8_t* const lower = tile->data + at[i];
-    if (kShared) {
-      SetPlaced<true>(lower, c, tile->bytes_per_row);
-    } else if (lower == pending && ((c ^ gathered) & kBoxRows) == 0) {
-      gathered |= c;
+// Sets the runs of joined boxes of a word (BitWordRuns) whose first cell is `at`, those that start
+// at the cells of `starts`, while each lies wholly in `tile`, plainly: the rectangle of a run
+// from the rows of the row's boxes, `box` (left, bottom, right, top). Answers the starts from
+// the first run left to the caller on, or 0. In a function of its own, so that its counters stay
+// in registers: the caller's escape to its lambdas.
+[[gnu::noinline]] std::uint64_t SetRunsPlainly(const TILE& tile, std::int32_t* const (&box)[4],
+                                               std::size_t at, std::uint64_t starts, std::uint64_t joins) {
+  // In locals: the byte stores could otherwise alias them.
+  const RRECT r = tile.rect;
+  std::uint8_t* const data = tile.data;
+  const std::size_t stride = tile.bytes_per_row;
+  const std::int32_t* const from[4] = {box[0] + at, box[1] + at, box[2] + at, box[3] + at};
+  for (; starts != 0; starts &= starts - 1) {
+    const int start = std::countr_zero(starts);
+    const int end = start + std::countr_one(joins >> start >> 1);
+    const std::int32_t left = from[0][start], bottom = from[1][start], right = from[2][end],
+                       top = from[3][start];
+    if (left < r.left || right > r.right || bottom < r.bottom || top > r.top) break;
+    const auto from_bit = std::uint32_t(left - r.left), to_bit = std::uint32_t(right - r.left);
+    const std::uint32_t first = from_bit / 8, last = to_bit / 8;
+    const auto head = std::uint8_t(0xFF >> (from_bit % 8)), tail = std::uint8_t(0xFF << (7 - to_bit % 8));
+    std::uint8_t* row = data + std::size_t(bottom - r.bottom) * stride + first;
+    const std::uint32_t rows = std::uint32_t(top - bottom) + 1;
+    if (first == last) {  // within a byte
+      for (std::uint32_t k = 0; k < rows; ++k, row += stride) *row = std::uint8_t(*row | (head & tail));
+    } else if (last == first + 1) {  // across two bytes
+      for (std::uint32_t k = 0; k < rows; ++k, row += stride)
+        row[0] = std::uint8_t(row[0] | head), row[1] = std::uint8_t(row[1] | tail);
     } else {
-      if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
-      pending = lower, gathered = c;
+      for (std::uint32_t k = 0; k < rows; ++k, row += stride) SetBits<false>(row - first, from_bit, to_bit);
     }
   }
-  if (pending) SetPlaced<false>(pending, gathered, tile->bytes_per_row);
-  return v;
+  return starts;
 }
 
 // The lines of the source rectangle's pixel boundaries in the destination, in quarter pixels:
@@ -220,14 +215,17 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const BitWordKernels& word_kernels = ActiveBitWordKernels();
   bool fits[2] = {false, false};  // whether the lanes may make the boxes from those crossings
-  Reach reach[2];                 // needed only where other tasks set bits too
+  Reach reach[2];                 // read only where other tasks set bits too
   const bool alone = rows.AllAlone();
   auto cross = [&](const QUADLINE& row, int k) {
+    fits[k] = word_kernels.cross(column_a, column_b, column_c, row.a, row.b, row.c, columns, tx[k].data(),
+                                 ty[k].data(), cross_met[k].data(), reach[k].low, reach[k].high);
+    if (fits[k]) return;
+    // The single values' crossings, saturated, for the boxes one by one.
     kernels.cross(column_a, column_b, column_c, row.a, row.b, row.c, columns, cross_x.data(), cross_y.data(),
                   cross_met[k].data());
     kernels.truncate(cross_x.data(), columns, tx[k].data());
     kernels.truncate(cross_y.data(), columns, ty[k].data());
-    fits[k] = word_kernels.within(tx[k].data(), columns) && word_kernels.within(ty[k].data(), columns);
     if (!alone) word_kernels.reach(ty[k].data(), cross_met[k].data(), columns, reach[k].low, reach[k].high);
   };
   PixelCursor in(source, kLockRead);
@@ -278,13 +276,33 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
   // The boxes of a row's cells in lanes, where every crossing is small enough that the sums of
   // two stay in 32 bits.
   const std::size_t cells = columns - 1;
-  std::vector<std::int32_t> boxes[5];
+  std::vector<std::int32_t> boxes[4];
   for (std::vector<std::int32_t>& b : boxes) b.resize(cells + 2 * kRowLaneRoom);
-  std::int32_t* const box_rows[5] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data(),
-                                     boxes[4].data()};
+  std::int32_t* const box_rows[4] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data()};
   const std::int32_t limits[2] = {std::int32_t(w), std::int32_t(h)};
-  // The codes of one word's cells (transform/quad_bit_words.h).
-  std::int32_t code[64 + kRowLaneRoom], at[64 + kRowLaneRoom];
+  // Sets the bits of a clipped box (left, bottom, right, top) as `setting` says, through the tile
+  // last reached where it lies wholly there; false for a failed lock.
+  auto set_box = [&](const std::int32_t(&box)[4], Setting setting) {
+    if (setting == Setting::kLater) {
+      setting = rows.For(box[1], box[3]);
+      if (setting == Setting::kLater) {
+        rows.later.push_back({box[0], box[1], box[2], box[3]});
+        return true;
+      }
+    }
+    const bool shared = setting == Setting::kAtomically;
+    if (held.Holds(box)) {
+      const TILE& t = *held.tile;
+      std::uint8_t* d = held.Row(box[1]);
+      for (std::int32_t by = box[1]; by <= box[3]; ++by, d += t.bytes_per_row)
+        SetBits(d, box[0] - t.rect.left, box[2] - t.rect.left, shared);
+      return true;
+    }
+    for (std::int32_t by = box[1]; by <= box[3]; ++by)
+      if (!SetRun(out, by, box[0], box[2], shared)) return false;
+    if (out.Held()) held.tile = out.Held();
+    return true;
+  };
   cross(lines.Row(part.bottom), 1);
   for (std::int32_t y = part.bottom; y <= part.top; ++y) {
     // The upper line of a row is the lower line of the next.
@@ -295,9 +313,13 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
     const std::int32_t* const ys[2] = {ty[0].data(), ty[1].data()};
     const std::int32_t* const met[2] = {cross_met[0].data(), cross_met[1].data()};
     const bool lanes = fits[0] && fits[1];
-    // A row whose boxes may reach beyond the task's expected rows is set box by box.
+    const BitWordCells row_cells{{xs[0], xs[1]},
+                                 {ys[0], ys[1]},
+                                 {met[0], met[1]},
+                                 {box_rows[0], box_rows[1], box_rows[2], box_rows[3]},
+                                 {limits[0], limits[1]}};
+    // A row whose boxes may reach beyond the task's expected rows is set run by run.
     const Setting setting = row_setting();
-    const bool placed = lanes && setting != Setting::kLater;
     // A tile's part of the row is reached from one address.
     const std::uint8_t* bits = in.At(part.left, y);
     if (!bits) return false;
@@ -319,74 +341,31 @@ bool SetTileBits(const BitLines& lines, _rimage& destination, const RRECT& rect,
       if (word < first) v &= ~std::uint64_t(0) >> (first - word);
       if (word + 63 > last) v &= ~std::uint64_t(0) << (word + 63 - last);
       if (v == 0) continue;
-      // The word's cells, from `lowest` on, placed in the destination tile last reached; the
-      // bit of cell `lowest` + c is bit `top` - c of `v`.
+      // The word's cells, from `lowest` on; the bit of cell `lowest` + c is bit `top` - c of `v`.
       const std::int32_t lowest = std::max(word - first, 0), top = word + 63 - first - lowest;
       const auto word_cells = std::size_t(std::min(word + 64 - first, std::int32_t(cells)) - lowest);
-      if (lanes) {
-        // Boxes and codes of the steps of cells that hold a white one.
-        const BitWordCells here{{xs[0] + lowest, xs[1] + lowest},
-                                {ys[0] + lowest, ys[1] + lowest},
-                                {met[0] + lowest, met[1] + lowest},
-                                {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
-                                 box_rows[3] + lowest, box_rows[4] + lowest},
-                                {limits[0], limits[1]}};
-        word_kernels.word(here, word_cells, v << (63 - top), LanesTile(held.tile, 0), code, at);
+      if (!lanes) {
+        for (; v != 0; v &= v - 1) {
+          std::int32_t box[4];
+          if (box_of(std::size_t(word + 63 - std::countr_zero(v) - first), box) && !set_box(box, setting))
+            return false;
+        }
+        continue;
       }
-      auto place = [&] {
-        const std::int32_t* const from[5] = {box_rows[0] + lowest, box_rows[1] + lowest, box_rows[2] + lowest,
-                                             box_rows[3] + lowest, box_rows[4] + lowest};
-        word_kernels.codes(from, word_cells, LanesTile(held.tile, 0), code, at);
-      };
-      for (; v != 0; v &= v - 1) {
-        if (placed) {
-          v = setting == Setting::kPlainly ? SetPlacedBits<false>(held.tile, code, at, top, v)
-                                           : SetPlacedBits<true>(held.tile, code, at, top, v);
-          if (v == 0) break;
+      // The boxes of the steps of cells that hold a white one, and the runs of joined boxes, each
+      // set as the one rectangle it covers.
+      const auto at = std::size_t(lowest);
+      const BitWordRuns runs = word_kernels.word(row_cells, at, word_cells, v << (63 - top));
+      for (std::uint64_t starts = runs.on & ~runs.joins; starts != 0; starts &= starts - 1) {
+        if (setting == Setting::kPlainly && held.tile) {
+          starts = SetRunsPlainly(*held.tile, row_cells.box, at, starts, runs.joins);
+          if (starts == 0) break;
         }
-        const auto l = std::size_t(word + 63 - std::countr_zero(v) - first);
-        std::int32_t box[4];
-        if (lanes) {
-          if (!box_rows[4][l]) continue;
-          box[0] = box_rows[0][l], box[1] = box_rows[1][l], box[2] = box_rows[2][l], box[3] = box_rows[3][l];
-        } else if (!box_of(l, box)) {
-          continue;
-        }
-        Setting box_setting = setting;
-        if (setting == Setting::kLater) {
-          box_setting = rows.For(box[1], box[3]);
-          if (box_setting == Setting::kLater) {
-            rows.later.push_back({box[0], box[1], box[2], box[3]});
-            continue;
-          }
-        }
-        const bool shared = box_setting == Setting::kAtomically;
-        if (held.Holds(box)) {
-          const TILE& t = *held.tile;
-          const std::int32_t column = box[0] - t.rect.left, wide = box[2] - box[0], tall = box[3] - box[1];
-          std::uint8_t* d = held.Row(box[1]);
-          if (wide <= 1 && tall <= 1 && std::uint32_t(column / 8 + 1) < t.bytes_per_row) {
-            // A box of up to 2 x 2 pixels: the bits of its columns in the two bytes from the
-            // first one's, set on its lower and upper rows (the same row twice when it has one).
-            const auto mask = std::uint32_t((0x8000u | std::uint32_t(wide) << 14) >> (column % 8));
-            std::uint8_t* const rows_at[2] = {d + column / 8,
-                                              d + column / 8 + std::ptrdiff_t(tall) * t.bytes_per_row};
-            for (std::uint8_t* row_at : rows_at) {
-              OrByte(row_at, std::uint8_t(mask >> 8), shared);
-              OrByte(row_at + 1, std::uint8_t(mask), shared);
-            }
-            continue;
-          }
-          for (std::int32_t by = box[1]; by <= box[3]; ++by, d += t.bytes_per_row)
-            SetBits(d, column, box[2] - t.rect.left, shared);
-          continue;
-        }
-        for (std::int32_t by = box[1]; by <= box[3]; ++by)
-          if (!SetRun(out, by, box[0], box[2], shared)) return false;
-        if (out.Held() && out.Held() != held.tile) {
-          held.tile = out.Held();
-          if (placed) place();
-        }
+        const auto start = at + std::size_t(std::countr_zero(starts));
+        const std::size_t end = start + std::size_t(std::countr_one(runs.joins >> (start - at) >> 1));
+        const std::int32_t box[4] = {box_rows[0][start], box_rows[1][start], box_rows[2][end],
+                                     box_rows[3][start]};
+        if (!set_box(box, setting)) return false;
       }
     }
   }

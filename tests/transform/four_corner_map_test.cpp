@@ -327,23 +327,59 @@ void ExpectOneBitFormMatchesTheModel() {
 
 TEST_F(FourCornerMapTest, OneBitFormMatchesTheModel) { OnEveryVectorPath(ExpectOneBitFormMatchesTheModel); }
 
+// The pixels of a 203 x 45 source, row after row, in turns of black runs of `black` to `black` +
+// `black_lengths` - 1 pixels and white runs of 1 to `white_lengths`, their lengths drawn from a
+// sequence that starts at `seed`: 1 for white.
+std::vector<std::uint8_t> Runs(std::uint32_t seed, std::uint32_t black, std::uint32_t black_lengths,
+                               std::uint32_t white_lengths) {
+  std::vector<std::uint8_t> white(std::size_t(203 * 45));
+  for (std::size_t i = 0; i < white.size();) {
+    seed = seed * 1103515245u + 12345u;
+    for (std::uint32_t k = black + (seed >> 16) % black_lengths; k > 0 && i < white.size(); --k)
+      white[i++] = 0;
+    for (std::uint32_t k = 1 + (seed >> 8) % white_lengths; k > 0 && i < white.size(); --k) white[i++] = 1;
+  }
+  return white;
+}
+
 // Black runs of 0 to 23 pixels between white runs of 1 to 4, across several words of source bits
 // a row, so that whole steps of lanes are black beside white ones in every place of a word.
 void ExpectOneBitFormMatchesTheModelOverBlackRuns() {
   PixelImage source(kImageBlackWhite1, 203, 45, kStorageOneBlock);
-  std::vector<std::uint8_t> white(std::size_t(203 * 45));
-  std::uint32_t seed = 12345;
-  for (std::size_t i = 0; i < white.size();) {
-    seed = seed * 1103515245u + 12345u;
-    for (std::uint32_t k = (seed >> 16) % 24; k > 0 && i < white.size(); --k) white[i++] = 0;
-    for (std::uint32_t k = 1 + (seed >> 8) % 4; k > 0 && i < white.size(); --k) white[i++] = 1;
-  }
+  const std::vector<std::uint8_t> white = Runs(12345, 0, 24, 4);
   source.Fill([&](int x, int y, int) { return white[std::size_t(y * 203 + x)]; });
   ExpectOneBitFormMatchesTheModelOn(source, kQuads, 150, 110);
 }
 
 TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelOverBlackRuns) {
   OnEveryVectorPath(ExpectOneBitFormMatchesTheModelOverBlackRuns);
+}
+
+// Long white runs, whole white rows among them, broken by black runs of 1 to 3 pixels, so that
+// the boxes of a run join into one rectangle only while they cover the same rows and move
+// rightwards: level rows join whole, sloped, turned and mirrored ones break. Onto the
+// quadrilaterals, and across the corner where four destination tiles meet (level rows from
+// parallelograms and a trapezoid, with cells a little over a pixel and three pixels wide).
+void ExpectOneBitFormMatchesTheModelOverLongRuns() {
+  PixelImage source(kImageBlackWhite1, 203, 45, kStorageOneBlock);
+  const std::vector<std::uint8_t> white = Runs(777, 1, 3, 90);
+  // Every other row black, so that no neighbour's box covers a row the runs miss.
+  source.Fill([&](int x, int y, int) {
+    return std::uint8_t(y % 2 == 0 && (y % 8 == 2 || white[std::size_t(y * 203 + x)]));
+  });
+  ExpectOneBitFormMatchesTheModelOn(source, kQuads, 150, 110);
+  const Quad corners[] = {
+      {"level", {703, 730, 943, 730, 940, 640, 700, 640}},
+      {"level, narrowing", {704, 730, 936, 730, 940, 640, 700, 640}},
+      {"level, wide cells", {405, 735, 1014, 735, 1009, 600, 400, 600}},
+      {"sloped", {690, 700, 900, 740, 905, 650, 695, 610}},
+      {"mirrored", {933, 728, 693, 728, 690, 636, 930, 636}},
+  };
+  ExpectOneBitFormMatchesTheModelOn(source, corners, 1100, 760);
+}
+
+TEST_F(FourCornerMapTest, OneBitFormMatchesTheModelOverLongRuns) {
+  OnEveryVectorPath(ExpectOneBitFormMatchesTheModelOverLongRuns);
 }
 
 // Cells of about a pixel around the corner where four destination tiles of a 1-bit image meet

@@ -1,9 +1,13 @@
-// The 1-bit four-corner form's boxes and codes of a word's white cells, a step of lanes at a
-// time; the boxes are the row loops' own box lanes. Included by the baseline unit and the AVX2
-// unit; everything here has internal linkage.
+// The 1-bit four-corner form's boxes of a word's white cells and the runs they make, a step of
+// lanes at a time. Included by the baseline unit and the AVX2 unit; everything here has internal
+// linkage.
 #pragma once
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,16 +18,7 @@
 namespace rip {
 namespace {  // NOLINT: each unit keeps its own copy, compiled for its own processor
 
-// The highest bit set where v or -v lies outside [-2^30, 2^30), that is where the two highest
-// bits of either differ: outside exactly when v does not lie strictly within 2^30 of 0. One
-// formula for a single value and for a register of lanes.
-template <class U>
-inline U OutsideTwoToThirty(U v) {
-  const U n = U{} - v;
-  return (v ^ (v << 1)) | (n ^ (n << 1));
-}
-
-template <class I, class U>
+template <class F, class I>
 struct BitWordLanes {
   static constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
 
@@ -32,43 +27,48 @@ struct BitWordLanes {
     std::memcpy(&v, from, sizeof v);
     return v;
   }
-
-  // The codes of boxes 0 .. count - 1 in `tile` (transform/quad_bit_words.h); offsets in
-  // unsigned lanes, where a box beyond the tile wraps harmlessly and is not placed.
-  static void Codes(const std::int32_t* const (&box)[5], std::size_t count, const CellTile& tile,
-                    std::int32_t* code, std::int32_t* at) {
-    const std::int32_t* const from[5] = {box[0], box[1], box[2], box[3], box[4]};
-    const U stride = U{} + std::uint32_t(tile.stride);
-    for (std::size_t i = 0; i < count; i += kLanes) {
-      const I x0 = Load(from[0] + i), y0 = Load(from[1] + i), x1 = Load(from[2] + i), y1 = Load(from[3] + i);
-      const I wide = x1 - x0, tall = y1 - y0;
-      const U column = __builtin_convertvector(x0, U) - std::uint32_t(tile.left);
-      // Three columns from any bit of the first byte end within the second.
-      const I small = (wide <= 2) & (tall <= 2) & (x0 >= tile.left) & (x1 <= tile.right) &
-                      (y0 >= tile.bottom) & (y1 <= tile.top) &
-                      __builtin_convertvector((column >> 3) + 1 < stride, I);
-      const I columns = (I{} + 0x8000) | ((wide >= 1) & 0x4000) | ((wide >= 2) & 0x2000);
-      const U bits = __builtin_convertvector(columns, U) >> (column & 7);
-      const I placed = __builtin_convertvector(bits << 8, I) | ((tall << 1) & kBoxRows);
-      const I out = (Load(from[4] + i) != 0) & (small ? placed : I{} + kBoxOther);
-      const U offset = (__builtin_convertvector(y0, U) - std::uint32_t(tile.bottom)) * stride + (column >> 3);
-      std::memcpy(code + i, &out, sizeof out);
-      std::memcpy(at + i, &offset, sizeof offset);
-    }
+  static F LoadFloats(const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
   }
 
-  static bool Within(const std::int32_t* v, std::size_t count) {
-    U outside{};
+  // The crossings of whole lanes, then one by one; `fits` gathers, lane by lane, whether every
+  // value lies within the bound (a NaN compares false), `least` and `most` the heights.
+  static bool Cross(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                    std::size_t count, std::int32_t* x, std::int32_t* y, std::int32_t* met, std::int32_t& low,
+                    std::int32_t& high) {
+    const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc, bound = F{} + 1073741824.0f;
+    const I magnitude = I{} + INT32_MAX;
+    auto within = [&](F v) { return std::bit_cast<F>(std::bit_cast<I>(v) & magnitude) < bound; };
+    I fits = I{} - 1, least = I{} + INT32_MAX, most = I{} + INT32_MIN;
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-      U u;
-      std::memcpy(&u, v + i, sizeof u);
-      outside |= OutsideTwoToThirty(u);
+      F cx, cy, d;
+      rip::Cross(LoadFloats(a + i), LoadFloats(b + i), LoadFloats(c + i), row_a, row_b, row_c, cx, cy, d);
+      const I in = within(cx) & within(cy);
+      fits &= in;
+      // Converted only where they fit, 0 elsewhere.
+      const I tx = __builtin_convertvector(std::bit_cast<F>(std::bit_cast<I>(cx) & in), I);
+      const I ty = __builtin_convertvector(std::bit_cast<F>(std::bit_cast<I>(cy) & in), I);
+      const I m = d != 0;
+      least = ty < least ? ty : least, most = ty > most ? ty : most;
+      std::memcpy(x + i, &tx, sizeof tx);
+      std::memcpy(y + i, &ty, sizeof ty);
+      std::memcpy(met + i, &m, sizeof m);
     }
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < kLanes; ++k) any |= outside[k];
-    for (; i < count; ++i) any |= OutsideTwoToThirty(std::uint32_t(v[i]));
-    return (any >> 31) == 0;
+    bool all = !AnyLane(~fits);
+    low = INT32_MAX, high = INT32_MIN;
+    for (std::size_t k = 0; k < kLanes; ++k) low = std::min(low, least[k]), high = std::max(high, most[k]);
+    for (; i < count; ++i) {
+      float cx, cy, d;
+      rip::Cross(a[i], b[i], c[i], ra, rb, rc, cx, cy, d);
+      const bool here = std::fabs(cx) < 1073741824.0f && std::fabs(cy) < 1073741824.0f;
+      all = all && here;
+      x[i] = here ? std::int32_t(cx) : 0, y[i] = here ? std::int32_t(cy) : 0, met[i] = d != 0 ? -1 : 0;
+      low = std::min(low, y[i]), high = std::max(high, y[i]);
+    }
+    return all;
   }
 
   static void Reach(const std::int32_t* y, const std::int32_t* met, std::size_t count, std::int32_t& low,
@@ -87,20 +87,91 @@ struct BitWordLanes {
     }
   }
 
-  static void Word(const BitWordCells& cells, std::size_t count, std::uint64_t white, const CellTile& tile,
-                   std::int32_t* code, std::int32_t* at) {
-    const BitWordCells c = cells;  // in locals: the stores could otherwise alias them
+  // Lane k of a register of lanes as a bit k, from the highest bit of each lane.
+  static std::uint64_t Bits(I v) {
+    if constexpr (sizeof(I) == 32) {
+      return std::uint64_t(std::uint32_t(_mm256_movemask_ps((__m256)v)));
+    } else {
+      static_assert(sizeof(I) == 16);
+      return std::uint64_t(std::uint32_t(_mm_movemask_ps((__m128)v)));
+    }
+  }
+
+  // The lanes of `now` moved one up, the last lane of `before` in the first.
+  static I Before(I before, I now) {
+    if constexpr (kLanes == 8) {
+      return __builtin_shufflevector(before, now, 7, 8, 9, 10, 11, 12, 13, 14);
+    } else {
+      return __builtin_shufflevector(before, now, 3, 4, 5, 6);
+    }
+  }
+
+  // A sum halved toward zero, as an integer division by 2 does, by a shift (the compiler would
+  // divide lane by lane): a negative sum is first raised by one.
+  static I Halved(I sum) { return (sum - (sum < I{})) >> 1; }
+
+  // The 64 bits of `v` in the reverse order.
+  static std::uint64_t Reversed(std::uint64_t v) {
+    v = __builtin_bswap64(v);
+    v = (v >> 4 & 0x0F0F0F0F0F0F0F0F) | (v & 0x0F0F0F0F0F0F0F0F) << 4;
+    v = (v >> 2 & 0x3333333333333333) | (v & 0x3333333333333333) << 2;
+    return (v >> 1 & 0x5555555555555555) | (v & 0x5555555555555555) << 1;
+  }
+
+  static BitWordRuns Word(const BitWordCells& cells, std::size_t at, std::size_t count, std::uint64_t white) {
+    // In locals, from cell `at` on: the stores could otherwise alias them.
+    const BitWordCells c{{cells.x[0] + at, cells.x[1] + at},
+                         {cells.y[0] + at, cells.y[1] + at},
+                         {cells.met[0] + at, cells.met[1] + at},
+                         {cells.box[0] + at, cells.box[1] + at, cells.box[2] + at, cells.box[3] + at},
+                         {cells.limit[0], cells.limit[1]}};
+    auto min = [](I a, I b) { return a < b ? a : b; };
+    auto max = [](I a, I b) { return a > b ? a : b; };
+    const I zero{}, w = I{} + c.limit[0], h = I{} + c.limit[1];
+    if (count < 64) white &= ~(~std::uint64_t(0) >> count);  // no cell past the last
+    // The cells whose boxes are drawn and, of those, the ones whose box joins the one before,
+    // bit c for cell c; white or not.
+    std::uint64_t drawn = 0, joined = 0;
+    // The last step's boxes; none before the first step.
+    I left_before{}, bottom_before{}, right_before{}, top_before{};
     for (std::size_t i = 0; i < count; i += kLanes) {
       if ((white << i) >> (64 - kLanes) == 0) continue;  // every cell of the step black
-      const std::size_t n = std::min(kLanes, count - i);
-      const std::int32_t* const x[2] = {c.x[0] + i, c.x[1] + i};
-      const std::int32_t* const y[2] = {c.y[0] + i, c.y[1] + i};
-      const std::int32_t* const met[2] = {c.met[0] + i, c.met[1] + i};
-      std::int32_t* const box[5] = {c.box[0] + i, c.box[1] + i, c.box[2] + i, c.box[3] + i, c.box[4] + i};
-      BitBoxes<I>(x, y, met, n, c.limit, box);
-      const std::int32_t* const made[5] = {box[0], box[1], box[2], box[3], box[4]};
-      Codes(made, n, tile, code + i, at + i);
+      // The crossings at the cells' left (i) and right (i + 1) sides, lower row line and upper.
+      I cx[2][2], cy[2][2], missing{};
+      for (int row = 0; row < 2; ++row) {
+        for (int side = 0; side < 2; ++side) {
+          cx[row][side] = Load(c.x[row] + i + std::size_t(side));
+          cy[row][side] = Load(c.y[row] + i + std::size_t(side));
+          missing |= Load(c.met[row] + i + std::size_t(side)) == 0;
+        }
+      }
+      // The sums of the crossings at the ends of the left, lower, right and upper sides, in quarter
+      // pixels: the least and greatest of their halves, in whole pixels, make the box. Halving
+      // keeps the order, so the least and greatest sums are halved alone.
+      const I sx[4] = {cx[1][0] + cx[0][0], cx[0][0] + cx[0][1], cx[0][1] + cx[1][1], cx[1][1] + cx[1][0]};
+      const I sy[4] = {cy[1][0] + cy[0][0], cy[0][0] + cy[0][1], cy[0][1] + cy[1][1], cy[1][1] + cy[1][0]};
+      const I x0 = Halved(min(min(sx[0], sx[1]), min(sx[2], sx[3]))) >> 2,
+              x1 = Halved(max(max(sx[0], sx[1]), max(sx[2], sx[3]))) >> 2;
+      const I y0 = Halved(min(min(sy[0], sy[1]), min(sy[2], sy[3]))) >> 2,
+              y1 = Halved(max(max(sy[0], sy[1]), max(sy[2], sy[3]))) >> 2;
+      const I on = ~(missing | (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h));
+      const I left = min(max(x0, zero), w), bottom = min(max(y0, zero), h);
+      const I right = min(max(x1, zero), w), top = min(max(y1, zero), h);
+      std::memcpy(c.box[0] + i, &left, sizeof left);
+      std::memcpy(c.box[1] + i, &bottom, sizeof bottom);
+      std::memcpy(c.box[2] + i, &right, sizeof right);
+      std::memcpy(c.box[3] + i, &top, sizeof top);
+      const I left_of = Before(left_before, left), right_of = Before(right_before, right);
+      const I joins = on & (bottom == Before(bottom_before, bottom)) & (top == Before(top_before, top)) &
+                      (left >= left_of) & (right >= right_of) & (left <= right_of + 1);
+      drawn |= Bits(on) << i, joined |= Bits(joins) << i;
+      left_before = left, bottom_before = bottom, right_before = right, top_before = top;
     }
+    // A cell of a step passed by is black, so no join reaches across one.
+    BitWordRuns runs;
+    runs.on = drawn & Reversed(white);
+    runs.joins = joined & runs.on & runs.on << 1;
+    return runs;
   }
 };
 

@@ -4,12 +4,12 @@
 
 namespace rip {
 
+using WordFloats4 = float __attribute__((vector_size(16)));
 using WordInts4 = std::int32_t __attribute__((vector_size(16)));
-using WordUints4 = std::uint32_t __attribute__((vector_size(16)));
 
-constinit const BitWordKernels kSse2BitWordKernels = {
-    &BitWordLanes<WordInts4, WordUints4>::Word, &BitWordLanes<WordInts4, WordUints4>::Codes,
-    &BitWordLanes<WordInts4, WordUints4>::Within, &BitWordLanes<WordInts4, WordUints4>::Reach};
+constinit const BitWordKernels kSse2BitWordKernels = {&BitWordLanes<WordFloats4, WordInts4>::Word,
+                                                      &BitWordLanes<WordFloats4, WordInts4>::Cross,
+                                                      &BitWordLanes<WordFloats4, WordInts4>::Reach};
 
 const BitWordKernels& ActiveBitWordKernels() noexcept {
   return ActiveSimd().level == SimdLevel::kAvx2 ? kAvx2BitWordKernels : kSse2BitWordKernels;

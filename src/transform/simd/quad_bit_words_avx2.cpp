@@ -5,11 +5,11 @@
 
 namespace rip {
 
+using WordFloats8 = float __attribute__((vector_size(32)));
 using WordInts8 = std::int32_t __attribute__((vector_size(32)));
-using WordUints8 = std::uint32_t __attribute__((vector_size(32)));
 
-constinit const BitWordKernels kAvx2BitWordKernels = {
-    &BitWordLanes<WordInts8, WordUints8>::Word, &BitWordLanes<WordInts8, WordUints8>::Codes,
-    &BitWordLanes<WordInts8, WordUints8>::Within, &BitWordLanes<WordInts8, WordUints8>::Reach};
+constinit const BitWordKernels kAvx2BitWordKernels = {&BitWordLanes<WordFloats8, WordInts8>::Word,
+                                                      &BitWordLanes<WordFloats8, WordInts8>::Cross,
+                                                      &BitWordLanes<WordFloats8, WordInts8>::Reach};
 
 }  // namespace rip

@@ -252,63 +252,6 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
                : CellBoxesOf<I, false>(t, met, count, target, left, bottom, right, top, draw, reach);
 }
 
-// A sum halved toward zero, as an integer division by 2 does, by a shift (the compiler would
-// divide lane by lane): a negative sum is first raised by one.
-template <class I>
-inline I Halved(I sum) {
-  return (sum - (sum < I{})) >> 1;
-}
-
-// The 1-bit form's boxes of cells 0 .. count - 1, cell i between truncated crossings i and i + 1
-// of the lower (index 0) and upper (1) row lines, in quarter pixels: the least and greatest of
-// the midpoints of its four sides (each a sum halved toward zero), in whole pixels (shifted
-// down), clipped to 0 .. limit (x, then y). box[4][i] is nonzero where all four crossings exist
-// and the box does not lie wholly outside. Every crossing lies strictly within 2^30 of 0, so that
-// the sum of two stays in 32 bits (the caller checks: `CrossingsWithinFn`). Reads and writes up to
-// whole lanes past the end.
-template <class I>
-inline void BitBoxes(const std::int32_t* const (&tx)[2], const std::int32_t* const (&ty)[2],
-                     const std::int32_t* const (&met)[2], std::size_t count, const std::int32_t (&limit)[2],
-                     std::int32_t* const (&box)[5]) {
-  constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
-  // In locals: the stores could otherwise alias the caller's array of them.
-  std::int32_t* const into[5] = {box[0], box[1], box[2], box[3], box[4]};
-  const std::int32_t* const xs[2] = {tx[0], tx[1]};
-  const std::int32_t* const ys[2] = {ty[0], ty[1]};
-  const std::int32_t* const mets[2] = {met[0], met[1]};
-  auto load = [](const std::int32_t* from, std::size_t at) {
-    I v;
-    std::memcpy(&v, from + at, sizeof v);
-    return v;
-  };
-  auto min = [](I a, I b) { return a < b ? a : b; };
-  auto max = [](I a, I b) { return a > b ? a : b; };
-  const I zero{}, w = I{} + limit[0], h = I{} + limit[1];
-  I lane{};
-  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
-  for (std::size_t i = 0; i < count; i += kLanes) {
-    I ok = lane + std::int32_t(i) < std::int32_t(count);
-    I cx[4], cy[4];  // left and lower, right and lower, right and upper, left and upper
-    const std::size_t side[4] = {i, i + 1, i + 1, i};
-    const int row[4] = {0, 0, 1, 1};
-    for (int k = 0; k < 4; ++k) {
-      cx[k] = load(xs[row[k]], side[k]), cy[k] = load(ys[row[k]], side[k]);
-      ok &= load(mets[row[k]], side[k]) != 0;
-    }
-    I x0 = I{} + INT32_MAX, x1 = I{} + INT32_MIN, y0 = x0, y1 = x1;
-    for (int k = 0; k < 4; ++k) {
-      const int j = (k + 3) % 4;
-      const I mx = Halved(cx[j] + cx[k]), my = Halved(cy[j] + cy[k]);
-      x0 = min(x0, mx), x1 = max(x1, mx), y0 = min(y0, my), y1 = max(y1, my);
-    }
-    x0 >>= 2, x1 >>= 2, y0 >>= 2, y1 >>= 2;
-    const I outside = (x1 < zero) | (x0 > w) | (y1 < zero) | (y0 > h);
-    const I out[5] = {min(max(x0, zero), w), min(max(y0, zero), h), min(max(x1, zero), w),
-                      min(max(y1, zero), h), ok & ~outside};
-    for (int k = 0; k < 5; ++k) std::memcpy(into[k] + i, &out[k], sizeof out[k]);
-  }
-}
-
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
 // left column line, right column line; each a x + b y + c in that order, as a single value is.
 inline CornerFloats CellValueLanes(CornerFloats a, CornerFloats b, CornerFloats c, float x, float y) {
