@@ -52,9 +52,9 @@ struct CellTile {
   std::int32_t left, bottom, right, top, stride, bytes;
 };
 
-// `tile` as the lanes take it, `bytes` a pixel (0 for the 1-bit form); none, so that nothing is
-// placed in it, where it is missing or its bytes would pass the 32-bit offsets. (Defined in a
-// baseline unit, transform/quad_map.cpp.)
+// `tile` as the lanes take it, `bytes` a pixel; none, so that nothing is placed in it, where it
+// is missing or its bytes would pass the 32-bit offsets. (Defined in a baseline unit,
+// transform/quad_map.cpp.)
 CellTile LanesTile(const TILE* tile, std::int32_t bytes);
 
 // What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
