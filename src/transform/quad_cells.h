@@ -52,53 +52,65 @@ struct CellTile {
   std::int32_t left, bottom, right, top, stride, bytes;
 };
 
-// `tile` as the lanes take it, `bytes` a pixel (0 for the 1-bit form); none, so that nothing is
-// placed in it, where it is missing or its bytes would pass the 32-bit offsets. (Defined in a
-// baseline unit, transform/quad_map.cpp.)
+// `tile` as the lanes take it, `bytes` a pixel; none, so that nothing is placed in it, where it
+// is missing or its bytes would pass the 32-bit offsets. (Defined in a baseline unit,
+// transform/quad_map.cpp.)
 CellTile LanesTile(const TILE* tile, std::int32_t bytes);
 
 // What the writer does with a cell: nothing, store its pixel at the tile offsets the lanes give
 // (a box wholly in the tile with one or two pixels), or work from its mask (a large box, three
-// pixels or more, a box beyond the tile). The first offset of a placed cell is never negative,
-// so these two stand in its place for the other kinds.
-inline constexpr std::int32_t kCellEmpty = -1, kCellOther = -2;
-
-// For cells 0 .. count - 1 of a row, from their masks and clipped boxes: for a placed cell the
-// byte offsets from the tile's first byte of its lowest pixel (low[i]) and its highest
-// (high[i], the same pixel when it has one); low[i] kCellEmpty or kCellOther for the other
-// kinds. Reads and writes whole lanes past the end.
-using CellPlacesFn = void (*)(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
-                              const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                              const CellTile& tile, std::int32_t* low, std::int32_t* high);
+// pixels or more, a box beyond the tile).
+//
+// For cells 0 .. count - 1 of a row, from their masks and clipped boxes, the list in their order
+// of the cells the writer does something with: cell[k] the cell, and for a placed one low[k] and
+// high[k], the byte offsets from the tile's first byte of its lowest pixel and its highest (the
+// same pixel when it has one); low[k] is kCellOther for the other kinds, an offset being never
+// negative. Answers the list's length. Reads whole lanes past the end of the cells, and writes
+// them past the end of the list: its arrays hold count + kRowLaneRoom entries.
+inline constexpr std::int32_t kCellOther = -1;
+using CellPlacesFn = std::size_t (*)(const std::int32_t* mask, const std::int32_t* left,
+                                     const std::int32_t* bottom, const std::int32_t* right,
+                                     const std::int32_t* top, std::size_t count, const CellTile& tile,
+                                     std::int32_t* cell, std::int32_t* low, std::int32_t* high);
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc): x, y, and `met`
 // nonzero where the two are not parallel.
 using CrossColumnsFn = void (*)(const float* a, const float* b, const float* c, float ra, float rb, float rc,
                                 std::size_t count, float* x, float* y, std::int32_t* met);
 
-// The crossings (x[i], y[i]) truncated, and truncated an eighth further on, and whether they lie
-// within 2^30 of 0 (transform/simd/quad_corner_lanes.h).
-using TruncCrossingsFn = void (*)(const float* x, const float* y, std::size_t count,
+// What a CellMasksFn and then a CellPlacesFn give for cells 0 .. count - 1 of `row` in `tile`,
+// in one pass where the run allows it.
+using CellMasksPlacesFn = std::size_t (*)(const CellRow& row, std::size_t count, const CellTile& tile,
+                                          std::int32_t* mask, std::int32_t* cell, std::int32_t* low,
+                                          std::int32_t* high);
+
+// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumnsFn
+// has them (`met`), truncated, and truncated an eighth further on, and whether they lie within
+// 2^30 of 0 (transform/simd/quad_corner_lanes.h); true where every one lies there.
+using CrossTruncatedFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb,
+                                  float rc, std::size_t count, std::int32_t* met,
                                   std::int32_t* const (&t)[5]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
 // (1) row lines, clipped to `target` (left, bottom, right, top), and the reach of each run of
 // kReachRun of them (four values a run, as CellRow has them); false, with no box to be used,
-// when a crossing lies 2^30 or more from 0.
+// when a crossing lies 2^30 or more from 0. `sound` where the truncation found every crossing of
+// both lines within 2^30 of 0 (and so met).
 using CellBoxesFn = bool (*)(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
-                             std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
-                             std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
-                             std::int32_t* reach);
+                             bool sound, std::size_t count, const std::int32_t (&target)[4],
+                             std::int32_t* left, std::int32_t* bottom, std::int32_t* right, std::int32_t* top,
+                             std::int32_t* draw, std::int32_t* reach);
 
 // Each of `count` values toward zero, saturating at the 32-bit limits, NaN giving 0.
 using TruncRunFn = void (*)(const float* v, std::size_t count, std::int32_t* out);
 
 struct QuadRowKernels {
   CrossColumnsFn cross;
-  TruncCrossingsFn truncate_crossings;
+  CrossTruncatedFn cross_truncated;
   CellBoxesFn boxes;
   CellMasksFn masks;
   CellPlacesFn places;
+  CellMasksPlacesFn masks_places;
   TruncRunFn truncate;
 };
 

@@ -171,7 +171,7 @@ void NextRow(QUADDISTORTCONTEXT& q) {
   RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
 }
 
-void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
+void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
   // A row's lower line is the upper line of the row below it: those crossings are made already.
   auto same = [](float u, float v) {
@@ -184,39 +184,54 @@ void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
     std::swap(q.cross_y[0], q.cross_y[1]);
     std::swap(q.cross_met[0], q.cross_met[1]);
     std::swap(q.cross_t[0], q.cross_t[1]);
+    std::swap(q.cross_sound[0], q.cross_sound[1]);
   }
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const QUADLINE* rows[2] = {&q.lower, &q.upper};
   for (int k = kept ? 1 : 0; k < 2; ++k) {
-    kernels.cross(q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a,
-                  rows[k]->b, rows[k]->c, std::size_t(count) + 1, q.cross_x[k].data(), q.cross_y[k].data(),
-                  q.cross_met[k].data());
     std::vector<std::int32_t>(&t)[5] = q.cross_t[k];
     std::int32_t* const truncated[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
-    kernels.truncate_crossings(q.cross_x[k].data(), q.cross_y[k].data(), std::size_t(count) + 1, truncated);
+    q.cross_sound[k] = kernels.cross_truncated(q.column_a.data() + base, q.column_b.data() + base,
+                                               q.column_c.data() + base, rows[k]->a, rows[k]->b, rows[k]->c,
+                                               std::size_t(count) + 1, q.cross_met[k].data(), truncated);
   }
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
+}
+
+void RunBoxes(QUADDISTORTCONTEXT& q, const QuadRowKernels& kernels, std::int32_t x, std::int32_t from,
+              std::int32_t count) {
+  const auto at = std::size_t(from);
   const std::int32_t* const truncated[2][5] = {
-      {q.cross_t[0][0].data(), q.cross_t[0][1].data(), q.cross_t[0][2].data(), q.cross_t[0][3].data(),
-       q.cross_t[0][4].data()},
-      {q.cross_t[1][0].data(), q.cross_t[1][1].data(), q.cross_t[1][2].data(), q.cross_t[1][3].data(),
-       q.cross_t[1][4].data()}};
-  const std::int32_t* const met[2] = {q.cross_met[0].data(), q.cross_met[1].data()};
+      {q.cross_t[0][0].data() + at, q.cross_t[0][1].data() + at, q.cross_t[0][2].data() + at,
+       q.cross_t[0][3].data() + at, q.cross_t[0][4].data() + at},
+      {q.cross_t[1][0].data() + at, q.cross_t[1][1].data() + at, q.cross_t[1][2].data() + at,
+       q.cross_t[1][3].data() + at, q.cross_t[1][4].data() + at}};
+  const std::int32_t* const met[2] = {q.cross_met[0].data() + at, q.cross_met[1].data() + at};
   const std::int32_t target[4] = {q.target.left, q.target.bottom, q.target.right, q.target.top};
-  if (kernels.boxes(truncated, met, std::size_t(count), target, q.box_left.data(), q.box_bottom.data(),
-                    q.box_right.data(), q.box_top.data(), q.box_draw.data(), q.box_reach.data()))
+  std::int32_t* const reach = q.box_reach.data() + at / kReachRun * 4;
+  if (kernels.boxes(truncated, met, q.cross_sound[0] && q.cross_sound[1], std::size_t(count), target,
+                    q.box_left.data() + at, q.box_bottom.data() + at, q.box_right.data() + at,
+                    q.box_top.data() + at, q.box_draw.data() + at, reach))
     return;
   for (std::size_t run = 0; run < std::size_t(count); run += kReachRun) {
-    std::int32_t* const reach = q.box_reach.data() + run / kReachRun * 4;
-    reach[0] = reach[1] = INT32_MIN, reach[2] = reach[3] = INT32_MAX;
+    std::int32_t* const one = reach + run / kReachRun * 4;
+    one[0] = one[1] = INT32_MIN, one[2] = one[3] = INT32_MAX;
   }
-  CornersOfRow(q, x, x + count, q.row_corners);
+  // The single values' crossings are made in the row's scratch, over the crossings that the next
+  // row would otherwise keep.
+  CornersOfRow(q, x + from, x + from + count, q.row_corners);
+  q.crossed_count = -1;
   for (std::size_t i = 0; i < std::size_t(count); ++i) {
     RRECT box{};
-    q.box_draw[i] = CellBox(q, q.row_corners[i], q.row_corners[i + 1], box);
-    q.box_left[i] = box.left, q.box_bottom[i] = box.bottom, q.box_right[i] = box.right,
-    q.box_top[i] = box.top;
+    q.box_draw[at + i] = CellBox(q, q.row_corners[i], q.row_corners[i + 1], box);
+    q.box_left[at + i] = box.left, q.box_bottom[at + i] = box.bottom, q.box_right[at + i] = box.right,
+                    q.box_top[at + i] = box.top;
   }
+}
+
+void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
+  RowCrossings(q, x, count);
+  RunBoxes(q, ActiveQuadRowKernels(), x, 0, count);
 }
 
 }  // namespace rip::quad

@@ -16,6 +16,10 @@
 #include "rip/render_state.h"
 #include "rip/types.h"
 
+namespace rip {
+struct QuadRowKernels;
+}  // namespace rip
+
 namespace rip::quad {
 
 struct FPoint {
@@ -149,6 +153,8 @@ struct QUADDISTORTCONTEXT : QuadState {
   // The same crossings truncated, and truncated an eighth further on: x, y, x on, y on, and
   // whether they fit the 32-bit range.
   std::vector<std::int32_t> cross_t[2][5];
+  // Whether every crossing of each line fits that range (and so was met).
+  bool cross_sound[2] = {false, false};
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
   std::vector<std::int32_t> box_mask;   // the plain pass's cell masks (transform/quad_cells.h)
@@ -201,6 +207,18 @@ void NextRow(QUADDISTORTCONTEXT& q);
 
 // The boxes of cells x .. x + count - 1 of the current row into the context's box arrays, for
 // sound column lines: worked out in lanes, or one by one where a crossing lies too far out.
+// RowCrossings and then RunBoxes over the whole row.
 void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
+
+// Where the current row lines cross column boundaries x .. x + count, truncated, for the boxes
+// of cells x .. x + count - 1.
+void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
+
+// The boxes of `count` cells of that row from cell x + from on (`from` a multiple of kReachRun),
+// into the box arrays from index `from`, and the reach of their runs, by the vector path in
+// force (`kernels`): so that the boxes of a run
+// of cells are made just before its masks, while they lie in the first-level cache.
+void RunBoxes(QUADDISTORTCONTEXT& q, const QuadRowKernels& kernels, std::int32_t x, std::int32_t from,
+              std::int32_t count);
 
 }  // namespace rip::quad

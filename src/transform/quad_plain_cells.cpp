@@ -119,22 +119,20 @@ CellRow RunOf(const CellRow& row, std::size_t from) {
                  row.reach + from / kReachRun * 4};
 }
 
-// Stores the pixels of cells `from` on, up to `to`, that the lanes placed, and passes the empty
-// ones: the first cell that is neither, or `to`. Cell i's pixel is at values + i * kBytes. In a
-// function of its own, so that its counters stay in registers: the caller's escape to a lambda,
-// and every pixel store might alias them.
+// Stores the pixels of the writer's list (transform/quad_cells.h) from entry `from` on, up to
+// `to`, that the lanes placed: the first entry that is not placed, or `to`. Cell c's pixel is at
+// values + c * kBytes. In a function of its own, never inlined, so that its counters and
+// pointers stay in registers: in the caller some escape, and every pixel store might alias them.
 template <int kBytes>
-std::int32_t StorePlaced(std::uint8_t* data, const std::uint8_t* values, const std::int32_t* low,
-                         const std::int32_t* high, std::int32_t from, std::int32_t to) {
-  for (std::int32_t i = from; i < to; ++i) {
-    const std::int32_t at = low[i];
-    if (at < 0) {
-      if (at == kCellEmpty) continue;
-      return i;
-    }
-    const HeldPixel<kBytes> pixel(values + std::ptrdiff_t(i) * kBytes);
+[[gnu::noinline]] std::size_t StorePlaced(std::uint8_t* data, const std::uint8_t* values,
+                                          const std::int32_t* cell, const std::int32_t* low,
+                                          const std::int32_t* high, std::size_t from, std::size_t to) {
+  for (std::size_t k = from; k < to; ++k) {
+    const std::int32_t at = low[k];
+    if (at < 0) return k;
+    const HeldPixel<kBytes> pixel(values + std::ptrdiff_t(cell[k]) * kBytes);
     pixel.Store(data + at);
-    pixel.Store(data + high[i]);
+    pixel.Store(data + high[k]);
   }
   return to;
 }
@@ -153,7 +151,7 @@ constexpr std::int32_t kPlacedRun = std::int32_t(kReachRun);
 // later cell still wins a pixel that two share.
 template <int kBytes>
 bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
-  RowBoxes(q, x, count);
+  RowCrossings(q, x, count);
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
   const CellRow row{{q.lower.a, q.lower.b, q.lower.c},
                     {q.upper.a, q.upper.b, q.upper.c},
@@ -169,9 +167,11 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   PixelCursor in(*q.source, kLockRead);
   PixelCursor out(*q.destination, kLockReadWrite);
-  // The source row is read from one address while it stays in one tile.
-  // A run's source pixels, copied out of the source tiles before its cells are written, so that
-  // the loop reads them from one place without a test for the tile.
+  // A run's source pixels are read where they lie in their source tile (the pass hands over a
+  // row a tile at a time). They are copied out first where the run would cross tiles, so that
+  // the loop reads them from one place without a test for the tile, and where the source is the
+  // destination, whose cells could overwrite them before they are read.
+  const bool copy_source = q.source == q.destination;
   std::uint8_t pixels[kPlacedRun * kBytes];
   // Held in locals: the pixel stores could otherwise alias the context's arrays.
   const std::int32_t* const masks = q.box_mask.data();
@@ -179,48 +179,65 @@ bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int3
   const std::int32_t* const bottoms = q.box_bottom.data();
   const std::int32_t* const rights = q.box_right.data();
   const std::int32_t* const tops = q.box_top.data();
-  std::int32_t low[kPlacedRun + kRowLaneRoom], high[kPlacedRun + kRowLaneRoom];
+  std::int32_t cell[kPlacedRun + kRowLaneRoom], low[kPlacedRun + kRowLaneRoom],
+      high[kPlacedRun + kRowLaneRoom];
   const TILE* placed_in = nullptr;
   std::uint8_t* data = nullptr;
   for (std::int32_t run = 0; run < count; run += kPlacedRun) {
     const std::int32_t end = std::min(count, run + kPlacedRun);
+    RunBoxes(q, kernels, x, run, end - run);
     // A task walks every source row that may reach its band, and most cells of the rows at its
     // edges fall outside it: a run without a drawn box has a reach that holds nothing.
     const std::int32_t* const reach = q.box_reach.data() + std::size_t(run) / kReachRun * 4;
     if (reach[0] > reach[2]) continue;
-    kernels.masks(RunOf(row, std::size_t(run)), std::size_t(end - run), q.box_mask.data() + run);
-    std::int32_t placed_from = run;  // the first cell of the run that the places are for
-    auto place = [&](std::int32_t from) {
-      const auto at = std::size_t(from);
-      kernels.places(masks + at, lefts + at, bottoms + at, rights + at, tops + at, std::size_t(end - from),
-                     LanesTile(placed_in, kBytes), low, high);
-      placed_from = from;
-    };
-    place(run);
-    for (std::int32_t i = run; i < end;) {
-      const std::uint8_t* p = in.At(x + i, y);
-      if (!p) return false;
-      const std::int32_t n = std::min(end, in.Held()->rect.right - x + 1) - i;
-      std::memcpy(pixels + std::ptrdiff_t(i - run) * kBytes, p, std::size_t(n) * kBytes);
-      i += n;
+    // The row's first run is placed in the tile its reach starts in (when the boxes were made in
+    // lanes, so that the reach lies in the target), not in none.
+    if (!placed_in && reach[0] >= q.target.left && reach[1] >= q.target.bottom) {
+      if (!out.At(reach[0], reach[1])) return false;
+      placed_in = out.Held(), data = placed_in->data;
     }
-    for (std::int32_t i = run; i < end; ++i) {
-      i = placed_from + StorePlaced<kBytes>(data, pixels + std::ptrdiff_t(placed_from - run) * kBytes, low,
-                                            high, i - placed_from, end - placed_from);
-      if (i == end) break;
-      const std::uint8_t* const value = pixels + std::ptrdiff_t(i - run) * kBytes;
-      const auto cell = std::size_t(i);
-      const auto mask = std::uint32_t(masks[cell]);
+    std::int32_t listed_from = run;  // the cell the list's cells count from
+    std::size_t listed =
+        kernels.masks_places(RunOf(row, std::size_t(run)), std::size_t(end - run),
+                             LanesTile(placed_in, kBytes), q.box_mask.data() + run, cell, low, high);
+    const std::uint8_t* values = in.At(x + run, y);
+    if (!values) return false;
+    // The next run's source pixels are asked of memory now, while this run's cells are written.
+    if (x + end + kPlacedRun - 1 <= in.Held()->rect.right) {
+      const std::uint8_t* const next = values + std::ptrdiff_t(kPlacedRun) * kBytes;
+      for (std::int32_t at = 0; at < kPlacedRun * kBytes; at += 64) __builtin_prefetch(next + at);
+    }
+    if (copy_source || in.Held()->rect.right < x + end - 1) {
+      for (std::int32_t i = run; i < end;) {
+        const std::uint8_t* p = in.At(x + i, y);
+        if (!p) return false;
+        const std::int32_t n = std::min(end, in.Held()->rect.right - x + 1) - i;
+        std::memcpy(pixels + std::ptrdiff_t(i - run) * kBytes, p, std::size_t(n) * kBytes);
+        i += n;
+      }
+      values = pixels;
+    }
+    std::size_t k = 0;
+    while ((k = StorePlaced<kBytes>(data, values + std::ptrdiff_t(listed_from - run) * kBytes, cell, low,
+                                    high, k, listed)) < listed) {
+      const std::int32_t i = listed_from + cell[k];
+      const std::uint8_t* const value = values + std::ptrdiff_t(i - run) * kBytes;
+      const auto at = std::size_t(i);
+      const auto mask = std::uint32_t(masks[at]);
       const bool written =
           mask == std::uint32_t(kCellBoxLarge)
-              ? SplatLargeCell<kBytes>(q, out, RRECT{lefts[cell], tops[cell], rights[cell], bottoms[cell]},
-                                       value, q.columns[base + cell], q.columns[base + cell + 1])
-              : SplatMask<kBytes>(out, lefts[cell], bottoms[cell], mask, value);
+              ? SplatLargeCell<kBytes>(q, out, RRECT{lefts[at], tops[at], rights[at], bottoms[at]}, value,
+                                       q.columns[base + at], q.columns[base + at + 1])
+              : SplatMask<kBytes>(out, lefts[at], bottoms[at], mask, value);
       if (!written) return false;
+      ++k;
       if (out.Held() != placed_in) {
-        placed_in = out.Held();
-        data = placed_in ? placed_in->data : nullptr;
-        if (i + 1 < end) place(i + 1);
+        // The rest of the run is listed again for the tile now held.
+        placed_in = out.Held(), data = placed_in ? placed_in->data : nullptr;
+        const auto next = std::size_t(i + 1);
+        listed = kernels.places(masks + next, lefts + next, bottoms + next, rights + next, tops + next,
+                                std::size_t(end) - next, LanesTile(placed_in, kBytes), cell, low, high);
+        listed_from = i + 1, k = 0;
       }
     }
   }

@@ -189,9 +189,10 @@ std::uint8_t Sample(int x, int y, int b) { return std::uint8_t((x * 37) ^ (y * 1
 // each type, against the model.
 template <std::size_t kCount>
 void ExpectPlainPassMatchesTheModelOn(std::initializer_list<IMAGETYPE> types, const Quad (&quads)[kCount],
-                                      int sw, int sh, int dw, int dh) {
+                                      int sw, int sh, int dw, int dh,
+                                      std::uint32_t source_storage = kStorageOneBlock) {
   for (const IMAGETYPE type : types) {
-    PixelImage source(type, sw, sh, kStorageOneBlock);
+    PixelImage source(type, sw, sh, source_storage);
     source.Fill(Sample);
     const std::vector<std::uint8_t> src = source.Pixels();
     const int bytes = source.PixelBytes();
@@ -255,6 +256,8 @@ TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWithCornersFarOut) {
   const Quad up[] = {{"tall cells", {3, 2140000000, 140, 2140000000, 146, -4, -2, -6}}};
   OnEveryVectorPath([&] {
     ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, far, 7, 6, 150, 110);
+    // Rows of several runs of cells, some of whose crossings lie past 2^30 and some not.
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24}, far, 300, 6, 150, 110);
     ExpectPlainPassMatchesTheModelOn({kImageRgb24}, across, 1, 5, 150, 110);
     ExpectPlainPassMatchesTheModelOn({kImageRgb24}, up, 5, 1, 150, 110);
   });
@@ -274,6 +277,18 @@ TEST_F(FourCornerMapTest, PlainPassMatchesTheModelWhereRowLinesLieOnPixelRows) {
   };
   OnEveryVectorPath([&] {
     ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, level, 67, 45, 150, 110);
+  });
+}
+
+// Sources several tiles wide, tiled: the pass reads each row a tile at a time, in runs of cells
+// that read their source pixels where they lie in the tile. Cells under a pixel and over.
+TEST_F(FourCornerMapTest, PlainPassMatchesTheModelFromTiledSources) {
+  const Quad wide[] = {
+      {"shrunk perspective", {20, 100, 130, 96, 145, 8, 4, 12}},
+      {"stretched and turned", {-200, 60, 400, 105, 380, 2, -180, -40}},
+  };
+  OnEveryVectorPath([&] {
+    ExpectPlainPassMatchesTheModelOn({kImageRgb24, kImageGray8}, wide, 700, 30, 150, 110, kStorageTiled);
   });
 }
 

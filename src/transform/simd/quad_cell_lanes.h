@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -38,36 +39,87 @@ struct CellLanes {
   static F Min(F a, F b) { return a < b ? a : b; }
   static F Max(F a, F b) { return a > b ? a : b; }
 
+  // 0, 1, 2, ... lane by lane.
+  static I LaneNumbers() {
+    I lanes{};
+    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] = std::int32_t(k);
+    return lanes;
+  }
+
   // The index of each lane's highest bit, for values from 1 to 2^24, which convert to a float
   // exactly.
   static I HighestBit(I v) { return (std::bit_cast<I>(__builtin_convertvector(v, F)) >> 23) - 127; }
 
-  // Where the writer stores the cells 0 .. count - 1 in `tile` (transform/quad_cells.h). Offsets
-  // are worked in unsigned lanes: a cell beyond the tile wraps harmlessly, and is not placed.
-  static void Places(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
-                     const std::int32_t* right, const std::int32_t* top, std::size_t count,
-                     const CellTile& tile, std::int32_t* low, std::int32_t* high) {
+  // The writer's list for cells 0 .. count - 1 in `tile` (transform/quad_cells.h). Offsets are
+  // worked in unsigned lanes: a cell beyond the tile wraps harmlessly, and is not placed.
+  static std::size_t Places(const std::int32_t* mask, const std::int32_t* left, const std::int32_t* bottom,
+                            const std::int32_t* right, const std::int32_t* top, std::size_t count,
+                            const CellTile& tile, std::int32_t* cell, std::int32_t* low, std::int32_t* high) {
     const U stride = U{} + std::uint32_t(tile.stride), bytes = U{} + std::uint32_t(tile.bytes);
+    const I tile_left = I{} + tile.left, tile_bottom = I{} + tile.bottom, tile_right = I{} + tile.right,
+            tile_top = I{} + tile.top;
+    std::size_t listed = 0;
     for (std::size_t i = 0; i < count; i += kLanes) {
       const I m = Load(mask + i), l = Load(left + i), b = Load(bottom + i);
       const I pixels = m & kCellPixelBits;
       const I some = pixels | ((pixels == 0) & 1);  // an empty cell stands for its first pixel
       const I rest = some & (some - 1);             // less the lowest pixel
       const I lo = HighestBit(some & -some), hi = HighestBit(some);
-      const I inside = (l >= tile.left) & (Load(right + i) <= tile.right) & (b >= tile.bottom) &
-                       (Load(top + i) <= tile.top);
-      const I other = (m == kCellBoxLarge) | ((rest & (rest - 1)) != 0) | ~inside;
-      const I empty = m == 0, kind = empty ? I{} + kCellEmpty : I{} + kCellOther;
-      const U first = (__builtin_convertvector(b, U) - std::uint32_t(tile.bottom)) * stride +
-                      (__builtin_convertvector(l, U) - std::uint32_t(tile.left)) * bytes;
+      const I outside =
+          (tile_left > l) | (Load(right + i) > tile_right) | (tile_bottom > b) | (Load(top + i) > tile_top);
+      const I other = (m == kCellBoxLarge) | ((rest & (rest - 1)) != 0) | outside;
+      const U first = (__builtin_convertvector(b - tile_bottom, U)) * stride +
+                      (__builtin_convertvector(l - tile_left, U)) * bytes;
       const U at_low =
           first + __builtin_convertvector(lo >> 2, U) * stride + __builtin_convertvector(lo & 3, U) * bytes;
       const U at_high =
           first + __builtin_convertvector(hi >> 2, U) * stride + __builtin_convertvector(hi & 3, U) * bytes;
-      const I placed_low = (empty | other) ? kind : __builtin_convertvector(at_low, I);
-      std::memcpy(low + i, &placed_low, sizeof placed_low);
-      std::memcpy(high + i, &at_high, sizeof at_high);
+      const I placed_low = other ? I{} + kCellOther : __builtin_convertvector(at_low, I);
+      listed =
+          Append(m != 0, i, count, placed_low, __builtin_convertvector(at_high, I), cell, low, high, listed);
     }
+    return listed;
+  }
+
+  // The lanes of cells i .. i + kLanes - 1 where `keep` is set, up to cell count - 1, appended in
+  // their order to the writer's list at `listed` (whole lanes are written there); the list's new
+  // length.
+  static std::size_t Append(I keep, std::size_t i, std::size_t count, I at_low, I at_high, std::int32_t* cell,
+                            std::int32_t* low, std::int32_t* high, std::size_t listed) {
+    const I index = LaneNumbers() + std::int32_t(i);
+    keep &= index < std::int32_t(count);
+#ifdef __AVX2__
+    if constexpr (kLanes == 8) {
+      // Each mask of kept lanes has its kept lanes' numbers packed four bits each, lowest first.
+      static constexpr auto kOrder = [] {
+        std::array<std::uint32_t, 256> order{};
+        for (std::uint32_t bits = 0; bits < 256; ++bits) {
+          int at = 0;
+          for (std::uint32_t k = 0; k < 8; ++k)
+            if (bits >> k & 1) order[bits] |= k << (4 * at++);
+        }
+        return order;
+      }();
+      const auto bits = std::uint32_t(_mm256_movemask_ps(std::bit_cast<__m256>(keep)));
+      const __m256i order =
+          _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(std::int32_t(kOrder[bits])),
+                                             _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
+                           _mm256_set1_epi32(7));
+      const __m256i lanes[3] = {std::bit_cast<__m256i>(index), std::bit_cast<__m256i>(at_low),
+                                std::bit_cast<__m256i>(at_high)};
+      std::int32_t* const into[3] = {cell, low, high};
+      for (int j = 0; j < 3; ++j) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(into[j] + listed),
+                            _mm256_permutevar8x32_epi32(lanes[j], order));
+      }
+      return listed + std::size_t(std::popcount(bits));
+    }
+#endif
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      cell[listed] = index[k], low[listed] = at_low[k], high[listed] = at_high[k];
+      listed += std::size_t(keep[k] & 1);
+    }
+    return listed;
   }
 
   // The masks of cells 0 .. count - 1; reads and writes up to whole lanes past the end. Where the
@@ -164,6 +216,13 @@ struct CellLanes {
   // The bits of destination row y, box row dy of each cell, that lie between the column lines
   // of cells i .. i + kLanes - 1 within each box's `columns` (none where the box misses the row).
   static I RowBits(const CellRow& row, std::size_t i, I left, I dy, std::int32_t y, I columns, I tall) {
+    const I line = ColumnBits(row, i, left, y) & columns & (dy <= tall);
+    return ((dy == 0) & line) | ((dy == 1) & (line << 4)) | ((dy == 2) & (line << 8));
+  }
+
+  // Bit dx of each lane: whether pixel (left + dx, y), dx < kCellBoxSide, lies between the
+  // column lines of cells i .. i + kLanes - 1.
+  static I ColumnBits(const CellRow& row, std::size_t i, I left, std::int32_t y) {
     const F left_a = Load(row.column_a + i), right_a = Load(row.column_a + i + 1);
     const F fx = __builtin_convertvector(left, F), fy = F{} + float(y);
     F le = left_a * fx + Load(row.column_b + i) * fy + Load(row.column_c + i);
@@ -174,8 +233,83 @@ struct CellLanes {
       line |= (Min(le, ri) <= zero) & (Max(le, ri) >= zero) & (I{} + CellBit(dx, 0));
       le += left_a, ri += right_a;
     }
-    line &= columns & (dy <= tall);
-    return ((dy == 0) & line) | ((dy == 1) & (line << 4)) | ((dy == 2) & (line << 8));
+    return line;
+  }
+
+  // The masks and the writer's list of cells 0 .. count - 1 (what Masks and then Places give)
+  // in one pass where it pays: where a run's row lines are settled with one row between them, as
+  // they are in nearly every run where cells are about a pixel, every pixel of the run lies on
+  // that row, and a cell's two places follow from its bits on it without a pass of their own.
+  static std::size_t MasksPlaces(const CellRow& row, std::size_t count, const CellTile& tile,
+                                 std::int32_t* mask, std::int32_t* cell, std::int32_t* low,
+                                 std::int32_t* high) {
+    std::int32_t rows[kSettledRows];
+    int settled = 0;
+    if (!SettleRows(row, rows, settled)) {
+      MasksPixelByPixel(row, count, mask);
+    } else if (settled == 1) {
+      return MasksPlacesOnRow(row, count, rows[0], tile, mask, cell, low, high);
+    } else {
+      MasksBetweenRows(row, count, rows, settled, mask);
+    }
+    return Places(mask, row.left, row.bottom, row.right, row.top, count, tile, cell, low, high);
+  }
+
+  // MasksPlaces where destination row y is the one row between the settled row lines. A cell's
+  // bits on the row are those of its box row y - bottom; the lowest and highest of them give its
+  // two places on the row, as Places has them.
+  static std::size_t MasksPlacesOnRow(const CellRow& row, std::size_t count, std::int32_t y,
+                                      const CellTile& tile, std::int32_t* mask, std::int32_t* cell,
+                                      std::int32_t* low, std::int32_t* high) {
+    const CellRow r = row;  // in a local: the stores could otherwise alias its pointers
+    const I bytes = I{} + tile.bytes, at_y = I{} + y;
+    const I tile_left = I{} + tile.left, tile_bottom = I{} + tile.bottom, tile_right = I{} + tile.right,
+            tile_top = I{} + tile.top;
+    const U on_row = U{} + (std::uint32_t(y) - std::uint32_t(tile.bottom)) * std::uint32_t(tile.stride);
+#ifdef __AVX2__
+    // The byte offsets along the row of the lowest and the highest of a row's bits, by the bits.
+    const __m256i lowest = _mm256_setr_epi32(0, 0, 1, 0, 2, 0, 1, 0),
+                  highest = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 2, 2);
+    const __m256i lowest_bytes = _mm256_mullo_epi32(lowest, _mm256_set1_epi32(tile.bytes)),
+                  highest_bytes = _mm256_mullo_epi32(highest, _mm256_set1_epi32(tile.bytes));
+#endif
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < count; i += kLanes) {
+      const I left = Load(r.left + i), bottom = Load(r.bottom + i);
+      const I right = Load(r.right + i), top = Load(r.top + i);
+      const I wide = right - left, tall = top - bottom, dy = at_y - bottom;
+      const I draw = Load(r.draw + i) != 0;
+      const I columns = 1 | ((wide > 0) & 2) | ((wide > 1) & 4);
+      const I line = ColumnBits(r, i, left, y) & columns & ~((bottom > at_y) | (at_y > top));
+      const I big = (wide > kCellBoxSide - 1) | (tall > kCellBoxSide - 1);
+      I bits, lo, hi;
+#ifdef __AVX2__
+      if constexpr (kLanes == 8) {
+        // The row's bits are 0 where dy is not 0, 1 or 2 in a small box; dy & 3 keeps the shift
+        // in range where the box is large.
+        bits = line << ((dy & 3) << 2);
+        const __m256i by = std::bit_cast<__m256i>(line);
+        lo = std::bit_cast<I>(_mm256_permutevar8x32_epi32(lowest_bytes, by));
+        hi = std::bit_cast<I>(_mm256_permutevar8x32_epi32(highest_bytes, by));
+      } else
+#endif
+      {
+        bits = ((dy == 0) & line) | ((dy == 1) & (line << 4)) | ((dy == 2) & (line << 8));
+        // The lowest pixel is the first of the row's bits (dx 0, 1 or 2), the highest the last.
+        lo = (((line & 1) == 0) & bytes) + (((line & 3) == 0) & bytes);
+        hi = (((line & 6) != 0) & bytes) + (((line & 4) != 0) & bytes);
+      }
+      const I m = draw & (big ? I{} + kCellBoxLarge : bits);
+      std::memcpy(mask + i, &m, sizeof m);
+      const U first =
+          on_row + __builtin_convertvector(left - tile_left, U) * __builtin_convertvector(bytes, U);
+      const I outside = (tile_left > left) | (right > tile_right) | (tile_bottom > bottom) | (top > tile_top);
+      const I other = big | (line == 7) | outside;
+      const I at_low = __builtin_convertvector(first + __builtin_convertvector(lo, U), I);
+      const I at_high = __builtin_convertvector(first + __builtin_convertvector(hi, U), I);
+      listed = Append(m != 0, i, count, other ? I{} + kCellOther : at_low, at_high, cell, low, high, listed);
+    }
+    return listed;
   }
 
   // The masks of cells 0 .. count - 1 pixel by pixel. Every pixel of the largest small box is

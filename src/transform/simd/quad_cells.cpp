@@ -11,10 +11,11 @@ using CellUints4 = std::uint32_t __attribute__((vector_size(16)));
 
 constinit const QuadRowKernels kSse2QuadRowKernels = {
     &CrossColumns<CellFloats4, CellInts4>,
-    &TruncCrossings<CellFloats4, CellInts4>,
+    &CrossTruncated<CellFloats4, CellInts4>,
     &CellBoxes<CellInts4>,
     &CellLanes<CellFloats4, CellInts4, CellUints4>::Masks,
     &CellLanes<CellFloats4, CellInts4, CellUints4>::Places,
+    &CellLanes<CellFloats4, CellInts4, CellUints4>::MasksPlaces,
     &TruncRun<CellFloats4, CellInts4>,
 };
 

@@ -12,10 +12,11 @@ using CellUints8 = std::uint32_t __attribute__((vector_size(32)));
 
 constinit const QuadRowKernels kAvx2QuadRowKernels = {
     &CrossColumns<CellFloats8, CellInts8>,
-    &TruncCrossings<CellFloats8, CellInts8>,
+    &CrossTruncated<CellFloats8, CellInts8>,
     &CellBoxes<CellInts8>,
     &CellLanes<CellFloats8, CellInts8, CellUints8>::Masks,
     &CellLanes<CellFloats8, CellInts8, CellUints8>::Places,
+    &CellLanes<CellFloats8, CellInts8, CellUints8>::MasksPlaces,
     &TruncRun<CellFloats8, CellInts8>,
 };
 

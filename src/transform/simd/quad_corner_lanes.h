@@ -104,35 +104,51 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
   TruncRun<CornerFloats, CornerInts>(v, count, out);
 }
 
-// The crossings (x[i], y[i]), i < count, truncated toward zero, and truncated an eighth of a
-// pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8 truncated, and
-// t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain conversion is the
-// saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a crossing to the single
-// values. Whole lanes are read and written past the end: the arrays have room.
+// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumns
+// has them (`met` nonzero where the two are not parallel), truncated toward zero and truncated an
+// eighth of a pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8
+// truncated, and t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain
+// conversion is the saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a
+// crossing to the single values. True where every crossing lies within 2^30 of 0, and so was
+// met: a crossing of lines that run parallel has no finite coordinates. Whole lanes are read and
+// written past the end: the arrays have room.
 template <class F, class I>
-inline void TruncCrossings(const float* x, const float* y, std::size_t count, std::int32_t* const (&t)[5]) {
+inline bool CrossTruncated(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                           std::size_t count, std::int32_t* met, std::int32_t* const (&t)[5]) {
   constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  auto load = [](const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc;
   const F eighth = F{} + 0.125f, bound = F{} + 1073741824.0f;
   const I magnitude = I{} + INT32_MAX;
+  I lane{};
+  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+  I unsound{};
   // In locals: the stores could otherwise alias the caller's array of them.
   std::int32_t* const into[5] = {t[0], t[1], t[2], t[3], t[4]};
   for (std::size_t i = 0; i < count; i += kLanes) {
-    F fx, fy;
-    std::memcpy(&fx, x + i, sizeof fx);
-    std::memcpy(&fy, y + i, sizeof fy);
+    F fx, fy, d;
+    Cross(load(a + i), load(b + i), load(c + i), row_a, row_b, row_c, fx, fy, d);
+    const I m = d != 0;
     // A NaN compares false, so it never fits.
     const I fits = (std::bit_cast<F>(std::bit_cast<I>(fx) & magnitude) < bound) &
                    (std::bit_cast<F>(std::bit_cast<I>(fy) & magnitude) < bound);
+    unsound |= (lane + std::int32_t(i) < std::int32_t(count)) & ~fits;
     fx = std::bit_cast<F>(std::bit_cast<I>(fx) & fits);
     fy = std::bit_cast<F>(std::bit_cast<I>(fy) & fits);
     const I tx = __builtin_convertvector(fx, I), ty = __builtin_convertvector(fy, I);
     const I tx_on = __builtin_convertvector(fx + eighth, I), ty_on = __builtin_convertvector(fy + eighth, I);
+    std::memcpy(met + i, &m, sizeof m);
     std::memcpy(into[0] + i, &tx, sizeof tx);
     std::memcpy(into[1] + i, &ty, sizeof ty);
     std::memcpy(into[2] + i, &tx_on, sizeof tx_on);
     std::memcpy(into[3] + i, &ty_on, sizeof ty_on);
     std::memcpy(into[4] + i, &fits, sizeof fits);
   }
+  return !AnyLane(unsound);
 }
 
 // The least lane of `v` (four or eight of them), folded in halves.
@@ -152,18 +168,18 @@ inline std::int32_t LeastLane(I v) {
 }
 
 // The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
-// (index 0) and upper (index 1) row lines (truncated by TruncCrossings): the least truncated
+// (index 0) and upper (index 1) row lines (truncated by CrossTruncated): the least truncated
 // coordinates of the four corners and the greatest of the lower-left one's and the other three's
 // an eighth further on, clipped to `target` (left, bottom, right, top). `draw[i]` is nonzero
 // where all four crossings exist and the box keeps a pixel; `reach` takes each run's reach
 // (transform/quad_cells.h). False, with no box to be used, when a crossing lies 2^30 or more
 // from 0 (the single values saturate where the lanes would not). Whole lanes are read and
 // written past the end: the arrays have room for that.
-template <class I>
-inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
-                      std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
-                      std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
-                      std::int32_t* reach) {
+template <class I, bool kSound>
+inline bool CellBoxesOf(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2],
+                        std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
+                        std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
+                        std::int32_t* reach) {
   constexpr std::size_t kLanes = sizeof(I) / sizeof(std::int32_t);
   const I t_left = I{} + target[0], t_bottom = I{} + target[1], t_right = I{} + target[2],
           t_top = I{} + target[3];
@@ -175,7 +191,7 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
   // In locals: the stores could otherwise alias the caller's arrays of them.
   const std::int32_t* const from[2][5] = {{t[0][0], t[0][1], t[0][2], t[0][3], t[0][4]},
                                           {t[1][0], t[1][1], t[1][2], t[1][3], t[1][4]}};
-  const std::int32_t* const mets[2] = {met[0], met[1]};
+  [[maybe_unused]] const std::int32_t* const mets[2] = {met[0], met[1]};
   I lane{};
   for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
   // Whether some crossing that a box needs lies too far out, gathered over the run and read once
@@ -185,7 +201,7 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
   const I none_low = I{} + INT32_MAX, none_high = I{} + INT32_MIN;
   I reach_left = none_low, reach_bottom = none_low, reach_right = none_high, reach_top = none_high;
   for (std::size_t i = 0; i < count; i += kLanes) {
-    I fits = I{} - 1;
+    [[maybe_unused]] I fits = I{} - 1;
     I cx[2][2], cy[2][2], ex[2][2], ey[2][2];
     I ok = lane + std::int32_t(i) < std::int32_t(count);
     for (int row = 0; row < 2; ++row) {
@@ -193,11 +209,13 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
         const std::size_t at = i + std::size_t(side);
         cx[row][side] = load(from[row][0] + at), cy[row][side] = load(from[row][1] + at);
         ex[row][side] = load(from[row][2] + at), ey[row][side] = load(from[row][3] + at);
-        fits &= load(from[row][4] + at);
-        ok &= load(mets[row] + at) != 0;
+        if constexpr (!kSound) {
+          fits &= load(from[row][4] + at);
+          ok &= load(mets[row] + at) != 0;
+        }
       }
     }
-    unfit |= ok & ~fits;
+    if constexpr (!kSound) unfit |= ok & ~fits;
     auto min = [](I a, I b) { return a < b ? a : b; };
     auto max = [](I a, I b) { return a > b ? a : b; };
     // Lower-left, then the other three corners an eighth further on.
@@ -221,6 +239,17 @@ inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* 
     }
   }
   return !AnyLane(unfit);
+}
+
+// CellBoxesOf; `sound` where every crossing of both row lines lies within 2^30 of 0, and so was
+// met (CrossTruncated says so), so that neither is read again.
+template <class I>
+inline bool CellBoxes(const std::int32_t* const (&t)[2][5], const std::int32_t* const (&met)[2], bool sound,
+                      std::size_t count, const std::int32_t (&target)[4], std::int32_t* left,
+                      std::int32_t* bottom, std::int32_t* right, std::int32_t* top, std::int32_t* draw,
+                      std::int32_t* reach) {
+  return sound ? CellBoxesOf<I, true>(t, met, count, target, left, bottom, right, top, draw, reach)
+               : CellBoxesOf<I, false>(t, met, count, target, left, bottom, right, top, draw, reach);
 }
 
 // The values of a cell's four lines at a pixel, in one register: lower row line, upper row line,
