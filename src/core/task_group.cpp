@@ -364,6 +364,9 @@ std::int32_t RunGroup(const GroupRequest& request) {
   group.threads.PushBack(&group.caller);
   group.attached = 1;
   if (const std::int32_t status = PrepareGroup(*pool, request, group); status != kTaskOk) return status;
+  // The workers that run out of work before the group ends look on for more until it ends.
+  std::optional<WakefulCall> wakeful;
+  if (group.thread_target > 1) wakeful.emplace();
 
   {
     std::lock_guard lock(pool->lock);

@@ -94,16 +94,14 @@ void WorkerStep(TaskPool& pool, Worker& worker) {
 void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
   TaskPool& pool = *pool_pointer;
   Worker& worker = *worker_pointer;
-  {
-    // Read before the lock: each is a system call, and the caller may be waiting for the lock.
-    const std::uint64_t thread_id = CurrentThreadId();
-    const int priority = CurrentThreadPriority();
-    std::lock_guard lock(pool.lock);
-    worker.thread_id = thread_id;
-    worker.priority = priority;
-  }
+  // Read before the lock: each is a system call. The worker is let go while the group that took
+  // it still holds the lock to take more, so it records them only once let go.
+  const std::uint64_t thread_id = CurrentThreadId();
+  const int priority = CurrentThreadPriority();
   worker.start.Wait();
   std::unique_lock lock(pool.lock);
+  worker.thread_id = thread_id;
+  worker.priority = priority;
   while (worker.command != WorkerCommand::kExit) {
     worker.outcome = WorkerOutcome::kNone;
     if (worker.command == WorkerCommand::kRunTask) {

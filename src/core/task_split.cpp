@@ -102,16 +102,26 @@ int CurrentHomeNumber() {
 }
 
 // The pieces of one call, claimed by the threads that run its tasks. The pieces are dealt into
-// as many runs of neighbours as the call may have threads, and a thread takes the run of its
-// number first, in order: from one call to the next the same rows go to the same thread, whose
+// as many runs of neighbours as the call may have threads, and a thread works the run of its
+// number, in order: from one call to the next the same rows go to the same thread, whose
 // processor may still hold them in its caches, where pieces taken in turn would land on another
-// processor each call. A thread whose run is done takes the last pieces left in the runs after
-// its own, so a thread that comes late leaves its run to the others.
+// processor each call. A thread whose run another thread works already (their numbers share a
+// run) takes up a run nobody works; once none is left, it takes the last pieces left in the
+// others' runs, so a thread that comes late leaves its run to the others, and a run whose thread
+// never comes is worked from its start, its largest pieces first.
 struct PieceCall {
   const MTTASKDESC* pieces;
   int count;
   int runs;
   std::atomic<bool> claimed[kMostPieces] = {};
+  std::atomic<int> worker[kMostPieces];  // of each run: the number of the thread working it, or kNobody
+
+  static constexpr int kNobody = std::numeric_limits<int>::min();
+
+  PieceCall(const MTTASKDESC* call_pieces, int call_count, int call_runs)
+      : pieces(call_pieces), count(call_count), runs(call_runs) {
+    for (std::atomic<int>& w : worker) w.store(kNobody, std::memory_order_relaxed);
+  }
 
   int RunStart(int run) const { return int(std::int64_t{count} * run / runs); }
 
@@ -119,13 +129,31 @@ struct PieceCall {
     return !claimed[piece].load(std::memory_order_relaxed) && !claimed[piece].exchange(true);
   }
 
+  // Whether the thread of `number` works `run`, taking it up when nobody does.
+  bool Works(int run, int number) {
+    int current = worker[run].load(std::memory_order_relaxed);
+    if (current == kNobody && worker[run].compare_exchange_strong(current, number)) return true;
+    return current == number;
+  }
+
+  // The first piece left in `run`, from its start; -1 when none is.
+  int FirstLeft(int run) {
+    for (int piece = RunStart(run); piece < RunStart(run + 1); ++piece) {
+      if (Take(piece)) return piece;
+    }
+    return -1;
+  }
+
   // The piece for a thread of `number`; -1 when every piece is claimed.
   int Claim(int number) {
     const int own = number < 0 ? 0 : number % runs;
-    for (int piece = RunStart(own); piece < RunStart(own + 1); ++piece) {
-      if (Take(piece)) return piece;
+    for (int step = 0; step < runs; ++step) {
+      const int run = (own + step) % runs;
+      if (!Works(run, number)) continue;
+      if (const int piece = FirstLeft(run); piece >= 0) return piece;
     }
-    for (int step = 1; step < runs; ++step) {
+    // Its own run last: another thread may work it.
+    for (int step = 1; step <= runs; ++step) {
       const int other = (own + step) % runs;
       for (int piece = RunStart(other + 1) - 1; piece >= RunStart(other); --piece) {
         if (Take(piece)) return piece;
@@ -160,7 +188,7 @@ std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn pro
     return RunTaskArray(count, tasks, progress, progress_data, flags, color_info);
   // Every task claims one piece, so each piece runs once; a task keeps its own piece's weight,
   // and the pieces of one call are cut about even.
-  PieceCall call{tasks, count, std::min(count, threads)};
+  PieceCall call(tasks, count, std::min(count, threads));
   MTTASKDESC claims[kMostPieces];
   for (int i = 0; i < count; ++i) claims[i] = {ClaimedPieceTask, &call, tasks[i].weight};
   return RunTaskArray(count, claims, progress, progress_data, flags, color_info);
@@ -194,6 +222,44 @@ int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pi
   }
   bounds[++runs] = end;
   return runs;
+}
+
+namespace {
+
+// Where the even cut of [start, start + length) into `runs` runs would put cut `run`.
+std::int64_t RunBound(std::int64_t start, std::int64_t length, int run, int runs) {
+  return start + length * run / runs;
+}
+
+}  // namespace
+
+int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
+                       std::int64_t* bounds) noexcept {
+  pieces = std::clamp(pieces, 1, kMostPieces);
+  // The runs of neighbours that RunPieceTasks deals the pieces into.
+  const int runs = std::min(pieces, SplitTaskCount());
+  const std::int64_t end = start + length;
+  bounds[0] = start;
+  if (step < 1) step = 1;
+  int count = 0;
+  for (int run = 0; run < runs; ++run) {
+    const int first = int(std::int64_t{pieces} * run / runs),
+              k = int(std::int64_t{pieces} * (run + 1) / runs) - first;
+    const std::int64_t low = RunBound(start, length, run, runs);
+    const std::int64_t span = RunBound(start, length, run + 1, runs) - low;
+    // Each piece but the last takes half of what the run has left.
+    const int halvings = std::min(k - 1, 30);
+    const std::int64_t total = std::int64_t{1} << halvings;
+    // A run's first cut is its start; the first run's is `start` itself.
+    for (int j = run == 0 ? 1 : 0; j < k; ++j) {
+      const std::int64_t before = total - (total >> std::min(j, halvings));
+      const std::int64_t cut = CeilToStep(low + span * before / total, step);
+      if (cut <= bounds[count] || cut >= end) continue;
+      bounds[++count] = cut;
+    }
+  }
+  bounds[++count] = end;
+  return count;
 }
 
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept {
@@ -278,7 +344,7 @@ std::int32_t RunRowPieces(const _rimage& image, const RRECT& area, std::int64_t 
   const int wanted = BalancedPieceCount(w * h, least_pixels);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
-  const int count = CutOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
+  const int count = CutShrinkingOnGrid(area.bottom, h, CutStep(image, false), wanted, bounds);
   if (count < 2) return kTaskNoPool;
   RRECT parts[kMostPieces];
   for (int i = 0; i < count; ++i) {

@@ -68,6 +68,16 @@ void SetLeastPieceDivisor(std::int64_t divisor) noexcept;
 int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
               std::int64_t* bounds) noexcept;
 
+// Cuts the run [start, start + length) into at most `pieces` runs for RunPieceTasks, whose
+// threads first take their own runs of neighbouring pieces, then the last ones left in the
+// others'. Each thread's run of pieces is an even share of the length, and its pieces shrink
+// toward its end, each but the last taking half of what the run has left, so that the pieces
+// left to take when the first threads run out of work are small and the threads end close
+// together. Every inner cut lies on a multiple of `step`; `bounds` and the answer as for
+// CutOnGrid.
+int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
+                       std::int64_t* bounds) noexcept;
+
 // The grid step that cuts of `image` keep to along one axis: the tile's extent in a tiled
 // image; in one block (whose rows never share bytes) every row, and never a column.
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept;

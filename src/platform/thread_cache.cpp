@@ -44,7 +44,7 @@ bool ThreadCache::Start(Procedure procedure, void* argument, Run& run) noexcept 
 }
 
 bool ThreadCache::Start(Procedure procedure, void* argument, int priority, Run& run) noexcept {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   JoinEnded();
   std::shared_ptr<Slot> slot;
   const auto kept =
@@ -73,6 +73,8 @@ bool ThreadCache::Start(Procedure procedure, void* argument, int priority, Run& 
   run.cache_ = this;
   run.serial_ = ++slot->started;
   run.slot_ = std::move(slot);
+  // Woken with the mutex let go, a sleeping thread need not wait for it again at once.
+  lock.unlock();
   run.slot_->wake.notify_one();
   return true;
 }

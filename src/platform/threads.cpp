@@ -36,14 +36,40 @@ bool SetCurrentThreadPriority(int priority) noexcept {
   return setpriority(PRIO_PROCESS, thread, priority) == 0;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> wakeful_calls{0};
+// When the last wakeful call ended, in ticks of the steady clock.
+std::atomic<Clock::rep> last_wakeful_end{0};
+
+// Whether a thread that began to look at `start` looks on at `now`.
+bool StaysAwake(Clock::time_point start, Clock::time_point now) {
+  if (now < start + kWakefulSpell) return true;
+  if (now >= start + kLongestWakefulSpell) return false;
+  if (wakeful_calls.load(std::memory_order_relaxed) > 0) return true;
+  const Clock::time_point ended{Clock::duration{last_wakeful_end.load(std::memory_order_relaxed)}};
+  return now < ended + kWakefulSpell;
+}
+
+}  // namespace
+
+WakefulCall::WakefulCall() noexcept { wakeful_calls.fetch_add(1, std::memory_order_relaxed); }
+
+WakefulCall::~WakefulCall() {
+  last_wakeful_end.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  wakeful_calls.fetch_sub(1, std::memory_order_relaxed);
+}
+
 bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcept {
-  const auto until = std::chrono::steady_clock::now() + kWakefulSpell;
+  const auto start = Clock::now();
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (ready(state)) return true;
       __builtin_ia32_pause();  // lets the other thread of the core run, and spares the bus
     }
-    if (std::chrono::steady_clock::now() >= until) return ready(state);
+    if (!StaysAwake(start, Clock::now())) return ready(state);
     // A waiting thread gives its processor up to any thread ready to run there: the thread it
     // waits for, or one whose work a call's end waits for. Spinning on would take that thread's
     // time while the waiter has nothing to do; with no other thread ready this returns at once.

@@ -28,9 +28,25 @@ bool SetCurrentThreadPriority(int priority) noexcept;
 // A call that follows its predecessor within this time finds its workers still awake.
 inline constexpr std::chrono::microseconds kWakefulSpell{200};
 
-// Looks at `ready` (which reads atomics only) until it answers true, for at most
-// kWakefulSpell, yielding the processor between looks to any other thread ready to run on it;
-// answers its last answer.
+// While a call that shares its work among threads runs, the threads that have done their share
+// keep looking for work, up to this long: they are the ones its next call wants, and a call's
+// last pieces often end a millisecond or more after the first threads ran out of work.
+inline constexpr std::chrono::microseconds kLongestWakefulSpell{2000};
+
+// Marks a call that shares its work among threads for as long as it lives; when the last one
+// ends, the threads still looking stay awake for kWakefulSpell more.
+class WakefulCall {
+ public:
+  WakefulCall() noexcept;
+  ~WakefulCall();
+  WakefulCall(const WakefulCall&) = delete;
+  WakefulCall& operator=(const WakefulCall&) = delete;
+};
+
+// Looks at `ready` (which reads atomics only) until it answers true, for at most kWakefulSpell,
+// or while a WakefulCall lives and for kWakefulSpell after the last one ended, up to
+// kLongestWakefulSpell; yields the processor between looks to any other thread ready to run on
+// it. Answers its last answer.
 bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcept;
 
 // An event that threads wait on. A manual-reset event stays set until Reset; an auto-reset

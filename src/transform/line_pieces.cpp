@@ -35,7 +35,7 @@ std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_
   const int wanted = BalancedPieceCount(count * line_pixels, least_pixels);
   if (wanted < 2) return kTaskNoPool;
   std::int64_t bounds[kMostPieces + 1];
-  const int pieces = CutOnGrid(first, count, LineStep(image, columns), wanted, bounds);
+  const int pieces = CutShrinkingOnGrid(first, count, LineStep(image, columns), wanted, bounds);
   if (pieces < 2) return kTaskNoPool;
   // Each piece as a rectangle one line across, so that its share of the progress is its lines.
   RRECT parts[kMostPieces];

@@ -28,28 +28,42 @@ struct StripRows {
   bool Meets(std::int32_t bottom, std::int32_t top) const { return every || (high >= bottom && low <= top); }
 };
 
-// The strip of rows between `lower` and `upper` over the target's columns, widened by the
-// rounding of their values in single precision stepped along a row, which grows with the
-// coordinates the target reaches.
-StripRows StripOf(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
+// The heights of one row line at the target's two ends, and the rounding margin it brings to a
+// strip it bounds.
+struct LineReach {
+  double low, high, margin;
+  bool steep;  // too steep to bound any rows
+};
+
+LineReach ReachOf(const QUADDISTORTCONTEXT& q, const QUADLINE& line) {
   const double left = q.target.left, right = q.target.right;
   const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
   const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
   const double steps = right - left + 4;
-  double low = std::numeric_limits<double>::infinity(), high = -low, margin = 0;
-  for (const QUADLINE* line : {&lower, &upper}) {
-    const double a = line->a, b = line->b, c = line->c;
-    if (!(std::fabs(b) >= 1)) return {0, 0, true};  // a steep line bounds no rows
-    for (const double x : {left, right}) {
-      const double y = -(a * x + c) / b;
-      low = std::min(low, y), high = std::max(high, y);
-    }
-    const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
-    margin = std::max(margin, 2.4e-7 * size * steps / std::fabs(b));
+  const double a = line.a, b = line.b, c = line.c;
+  if (!(std::fabs(b) >= 1)) return {0, 0, 0, true};
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const double x : {left, right}) {
+    const double y = -(a * x + c) / b;
+    low = std::min(low, y), high = std::max(high, y);
   }
-  margin += 2;
+  const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
+  return {low, high, 2.4e-7 * size * steps / std::fabs(b), false};
+}
+
+// The strip of rows between the row lines of `lower` and `upper` over the target's columns,
+// widened by the rounding of their values in single precision stepped along a row, which grows
+// with the coordinates the target reaches.
+StripRows StripBetween(const LineReach& lower, const LineReach& upper) {
+  if (lower.steep || upper.steep) return {0, 0, true};
+  const double low = std::min(lower.low, upper.low), high = std::max(lower.high, upper.high);
+  const double margin = std::max(std::max(0.0, lower.margin), upper.margin) + 2;
   if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return {0, 0, true};
   return {low - margin, high + margin, false};
+}
+
+StripRows StripOf(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
+  return StripBetween(ReachOf(q, lower), ReachOf(q, upper));
 }
 
 // The strips of the rows from `first` to `last` (source rows, or cell rows of the smooth pass),
@@ -59,14 +73,18 @@ StripRows StripOf(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUAD
 std::vector<StripRows> StripsOfRows(const QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
   std::vector<StripRows> strips;
   strips.reserve(std::size_t(std::int64_t(last) - first + 1));
-  QUADLINE lower, upper;
+  // Each row line bounds the strip below it and the one above, and is reckoned once.
+  QUADLINE line;
   FPoint point;
-  RowLine(q, first, upper, point);
+  RowLine(q, first, line, point);
+  if (line.degenerate) return {};
+  LineReach upper = ReachOf(q, line);
   for (std::int32_t y = first; y <= last; ++y) {
-    lower = upper;
-    RowLine(q, y + 1, upper, point);
-    if (lower.degenerate || upper.degenerate) return {};
-    strips.push_back(StripOf(q, lower, upper));
+    const LineReach lower = upper;
+    RowLine(q, y + 1, line, point);
+    if (line.degenerate) return {};
+    upper = ReachOf(q, line);
+    strips.push_back(StripBetween(lower, upper));
   }
   return strips;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/threads.h"
 #include "rip/library.h"
@@ -109,6 +110,43 @@ TEST_F(BalancedPieces, EachPieceRunsOnceWithItsOwnData) {
         }
       }
     }
+  }
+}
+
+// Each thread's run is an even share of the length, and each of its pieces but the last takes
+// half of what is left of the run; the grid moves every inner cut up to a multiple of its step
+// and drops the cuts it makes meet. The bounds here are worked out by hand.
+TEST_F(BalancedPieces, ShrinkingCutHalvesEachThreadsRunOnTheGrid) {
+  struct Case {
+    int limit;  // a limit of L deals the pieces into L + 1 runs
+    std::int64_t start, length, step;
+    int pieces;
+    std::vector<std::int64_t> bounds;
+  };
+  const Case cases[] = {
+      // Two runs of 800 in four pieces each: 400, 200, 100, 100.
+      {1, 0, 1600, 1, 8, {0, 400, 600, 700, 800, 1200, 1400, 1500, 1600}},
+      {1, 0, 1600, 64, 8, {0, 448, 640, 704, 832, 1216, 1408, 1536, 1600}},
+      // Three runs of 300, 300 and 301 from 100, two pieces each.
+      {2, 100, 901, 1, 6, {100, 250, 400, 550, 700, 850, 1001}},
+      // Uneven runs: 7 pieces in 3 runs of 2, 2 and 3.
+      {2, 0, 900, 1, 7, {0, 150, 300, 450, 600, 750, 825, 900}},
+      // One piece a run is the even cut.
+      {3, 0, 1000, 1, 4, {0, 250, 500, 750, 1000}},
+      // Cuts that the grid makes meet, or puts at the end, are dropped.
+      {1, 10, 100, 64, 8, {10, 64, 110}},
+      // A start off the grid is no cut of its own.
+      {1, 10, 1000, 64, 2, {10, 512, 1010}},
+      {1, 0, 50, 64, 8, {0, 50}},
+  };
+  for (const Case& c : cases) {
+    if (MTGetCPUCount() < c.limit + 1) continue;
+    ASSERT_EQ(MTSetThreadLimit(c.limit, kThreadModeOversubscribe), kTaskOk);
+    std::int64_t bounds[kMostPieces + 1];
+    const int count = CutShrinkingOnGrid(c.start, c.length, c.step, c.pieces, bounds);
+    EXPECT_EQ(std::vector<std::int64_t>(bounds, bounds + count + 1), c.bounds)
+        << "limit " << c.limit << ", " << c.length << " from " << c.start << " on " << c.step << ", "
+        << c.pieces << " pieces";
   }
 }
 
