@@ -28,36 +28,57 @@ struct StripRows {
   bool Meets(std::int32_t bottom, std::int32_t top) const { return every || (high >= bottom && low <= top); }
 };
 
-// The heights of one row line at the target's two ends, and the rounding margin it brings to a
-// strip it bounds.
+// The heights of one row line at the target's two ends, and how far beyond them a pixel that a
+// strip it bounds writes may lie.
 struct LineReach {
   double low, high, margin;
   bool steep;  // too steep to bound any rows
 };
 
+// A pixel is written only where the two row lines' values, as the passes work them out in single
+// precision, are not both of one strict sign. Every road works a box row alike: the value at the
+// row's first pixel, ((a x + b y) + c) from the pixel's coordinates as floats, then one addition
+// of a for each pixel to the right. The plain pass's lanes test at most two steps from a small
+// box's left; its large boxes, the smooth pass and the general roads (the 1-bit pixels among
+// them) step across the box, which the target clips. So no value written takes more than n = the
+// target's width + 2 steps, and every step lies on the row within the target's columns.
+//
+// How far from the line such a value may put a pixel, with u = 2^-24, every rounding within u of
+// its result: the first value's two conversions, two products and two sums stay within
+// E0 = g(6) S, where S = |a| |x| + |b| |y| + |c| over the target and g(k) = k u / (1 - k u). Each
+// step then adds within u of the value it makes, which is within the error so far of the exact
+// value e at its pixel. A pixel D rows beyond the line's height at both of the target's ends
+// (low and high), on a row all of whose exact values therefore lie within |b| (D + rise) of 0
+// (rise = high - low), has |e| >= |b| D, and after n steps the error is within
+// (E0 + n u |b| (D + rise)) / (1 - n u). Its sign can turn only where that reaches |b| D, so
+// D <= (E0 / |b| + n u rise) / (1 - 2 n u) holds, which is the margin. On level lines (a = 0, as
+// on a trapezoid with level sides) it is a small fraction of a row. The ends' heights are worked
+// in double precision, whose error a further 2^-48 S covers.
 LineReach ReachOf(const QUADDISTORTCONTEXT& q, const QUADLINE& line) {
   const double left = q.target.left, right = q.target.right;
-  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
-  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
-  const double steps = right - left + 4;
+  const double steps = right - left + 3;
+  const double most_x = std::max(std::fabs(left), std::fabs(right)) + 1;
+  const double most_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
   const double a = line.a, b = line.b, c = line.c;
-  if (!(std::fabs(b) >= 1)) return {0, 0, 0, true};
+  constexpr double kU = 0x1p-24;
+  if (!(std::fabs(b) >= 1) || !(steps * kU < 0.25)) return {0, 0, 0, true};
   double low = std::numeric_limits<double>::infinity(), high = -low;
   for (const double x : {left, right}) {
     const double y = -(a * x + c) / b;
     low = std::min(low, y), high = std::max(high, y);
   }
-  const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
-  return {low, high, 2.4e-7 * size * steps / std::fabs(b), false};
+  const double size = (std::fabs(a) * most_x + std::fabs(b) * most_y + std::fabs(c)) / std::fabs(b);
+  const double first = 6 * kU / (1 - 6 * kU) * size;
+  const double margin = (first + steps * kU * (high - low)) / (1 - 2 * steps * kU) + 0x1p-48 * size;
+  return {low, high, margin, false};
 }
 
 // The strip of rows between the row lines of `lower` and `upper` over the target's columns,
-// widened by the rounding of their values in single precision stepped along a row, which grows
-// with the coordinates the target reaches.
+// widened by the lines' rounding.
 StripRows StripBetween(const LineReach& lower, const LineReach& upper) {
   if (lower.steep || upper.steep) return {0, 0, true};
   const double low = std::min(lower.low, upper.low), high = std::max(lower.high, upper.high);
-  const double margin = std::max(std::max(0.0, lower.margin), upper.margin) + 2;
+  const double margin = std::max(lower.margin, upper.margin);
   if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return {0, 0, true};
   return {low - margin, high + margin, false};
 }
@@ -219,6 +240,13 @@ bool PaintRestOfBand(QUADDISTORTCONTEXT& q) {
   BandRows(q, low, high);
   if (q.filled_low > q.filled_high) return PaintRows(q, low, high);
   return PaintRows(q, low, q.filled_low - 1) && PaintRows(q, q.filled_high + 1, high);
+}
+
+bool RowLineReach(const QUADDISTORTCONTEXT& q, const QUADLINE& line, double& low, double& high) {
+  const LineReach reach = ReachOf(q, line);
+  if (reach.steep) return false;
+  low = reach.low - reach.margin, high = reach.high + reach.margin;
+  return true;
 }
 
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {
