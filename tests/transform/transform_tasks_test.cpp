@@ -4,6 +4,7 @@
 // block, of every type each road takes, large enough to cross several tile rows and columns.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -354,7 +355,7 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
 // to the target's right. Wherever the stepped value is 0 or of the other sign than the exact one,
 // the pixel must lie in the reach. Far from the origin the rounding reaches past the lines'
 // exact heights, which the count of such pixels shows.
-TEST(FourCornerReachTest, RowLineReachHoldsEveryPixelWhoseSteppedValueRoundsAcross) {
+TEST(FourCornerBandsTest, RowLineReachHoldsEveryPixelWhoseSteppedValueRoundsAcross) {
   using namespace quad;  // NOLINT: the map's own names
   // Lines a x + b y + c = 0 through a pixel row at the target's left or right, c rounded to a
   // float there: far from the origin the line then lies a fraction of a row off that row, and
@@ -417,6 +418,55 @@ TEST(FourCornerReachTest, RowLineReachHoldsEveryPixelWhoseSteppedValueRoundsAcro
     }
   }
   EXPECT_GT(outside, 0);
+}
+
+// The column lines made for the call and the row lines that the strips are worked from, each
+// made for a run of boundaries at once, are bit for bit the lines made one at a time (which the
+// rows are walked by): on quadrilaterals whose edges are corrected and not, mirrored, and with an
+// edge of no length, over boundaries beyond the rectangle on each side.
+TEST(FourCornerBandsTest, LinesMadeTogetherAreTheLinesMadeOneByOne) {
+  using namespace quad;  // NOLINT: the map's own names
+  const float corners[][8] = {{300, 2048, 1751, 2048, 2048, 0, 0, 0},
+                              {60, 700, 381, 701, 431, 0, 0, 0},
+                              {-17.5f, 94, 146, 94, 120, 5, 9, 5},
+                              {146, 94, -17, 94, -17, 5, 146, 5},
+                              {40, 40, 40, 40, 430, 0, 0, 55}};
+  auto same = [](float u, float v) {
+    return std::bit_cast<std::uint32_t>(u) == std::bit_cast<std::uint32_t>(v);
+  };
+  for (const auto& corner : corners) {
+    SCOPED_TRACE(::testing::Message() << "corners from " << corner[0] << ", " << corner[1]);
+    QUADDISTORTCONTEXT q;
+    for (int k = 0; k < 4; ++k) q.corner[k] = FPoint{corner[2 * k], corner[2 * k + 1]};
+    SetSourceRect(q, RRECT{-3, 200, 157, 7});
+    BuildColumnLines(q);
+    ASSERT_EQ(q.columns.size(), std::size_t(q.width) + 3);
+    for (std::size_t i = 0; i < q.columns.size(); ++i) {
+      QUADLINE line;
+      FPoint bottom;
+      BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), line, bottom);
+      const QUADLINE& made = q.columns[i];
+      EXPECT_TRUE(same(made.a, line.a) && same(made.b, line.b) && same(made.c, line.c) &&
+                  made.degenerate == line.degenerate && same(q.column_a[i], line.a) &&
+                  same(q.column_b[i], line.b) && same(q.column_c[i], line.c) &&
+                  same(q.column_points[i].x, bottom.x) && same(q.column_points[i].y, bottom.y))
+          << "column boundary " << i;
+    }
+    const std::int32_t first = q.rect.bottom - 2, count = q.height + 4;
+    std::vector<float> a(static_cast<std::size_t>(count)), b(a), c(a);
+    bool sound = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+      QUADLINE line;
+      FPoint left;
+      RowLine(q, first + i, line, left);
+      sound = sound && !line.degenerate;
+      a[std::size_t(i)] = line.a, b[std::size_t(i)] = line.b, c[std::size_t(i)] = line.c;
+    }
+    std::vector<float> ra(a.size()), rb(a.size()), rc(a.size());
+    EXPECT_EQ(RowLinesOf(q, first, a.size(), ra.data(), rb.data(), rc.data()), sound);
+    for (std::size_t i = 0; i < a.size(); ++i)
+      EXPECT_TRUE(same(ra[i], a[i]) && same(rb[i], b[i]) && same(rc[i], c[i])) << "row boundary " << i;
+  }
 }
 
 // The 1-bit form's tasks set bits plainly on the rows no other task is expected to reach,
