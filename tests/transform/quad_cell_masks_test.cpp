@@ -176,9 +176,11 @@ std::vector<Entry> ModelList(const CellRun& run, const std::vector<std::int32_t>
 
 // The writer's list, from the masks and the places in one pass and from the places of the
 // model's masks, against the model's list: in tiles that hold every box, that cut the run's
-// columns and rows, and none.
+// columns and rows, that cut it on one side only (left, right, top, bottom), and none.
 TEST(QuadCellMasksTest, ListsOfCellsMatchTheModelInEveryTile) {
-  const CellTile tiles[] = {{-5, 0, 200, 20, 1000, 3}, {10, 0, 40, 7, 512, 4}, LanesTile(nullptr, 3)};
+  const CellTile tiles[] = {{-5, 0, 200, 20, 1000, 3}, {10, 0, 40, 7, 512, 4},   {3, 0, 200, 20, 1000, 3},
+                            {-5, 0, 25, 20, 1000, 3},  {-5, 0, 200, 7, 1000, 3}, {-5, 7, 200, 20, 1000, 3},
+                            LanesTile(nullptr, 3)};
   struct Shape {
     double spacing, offset;
   };
@@ -256,8 +258,8 @@ TEST(QuadCellMasksTest, CrossingsBoundTheRowsOfTheirTruncatedY) {
         for (std::vector<std::int32_t>& one : t) one.resize(count + kRowLaneRoom);
         std::int32_t* const into[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
         std::int32_t bounds[2] = {};
-        EXPECT_TRUE(path->cross_truncated(a.data(), b.data(), c.data(), row.a, row.b, row.c, count, met.data(),
-                                          into, bounds));
+        EXPECT_TRUE(path->cross_truncated(a.data(), b.data(), c.data(), row.a, row.b, row.c, count,
+                                          met.data(), into, bounds));
         EXPECT_EQ(bounds[0], least) << "count " << count << ", row c " << row.c;
         EXPECT_EQ(bounds[1], greatest) << "count " << count << ", row c " << row.c;
       }
