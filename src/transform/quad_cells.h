@@ -90,8 +90,8 @@ using CellMasksPlacesFn = std::size_t (*)(const CellRow& row, std::size_t count,
 // rows[0] is the least of their truncated y and rows[1] the greatest of their y truncated an
 // eighth further on.
 using CrossTruncatedFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb,
-                                  float rc, std::size_t count, std::int32_t* met,
-                                  std::int32_t* const (&t)[5], std::int32_t (&rows)[2]);
+                                  float rc, std::size_t count, std::int32_t* met, std::int32_t* const (&t)[5],
+                                  std::int32_t (&rows)[2]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
 // (1) row lines, clipped to `target` (left, bottom, right, top), and the reach of each run of

@@ -193,10 +193,9 @@ bool RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   for (int k = kept ? 1 : 0; k < 2; ++k) {
     std::vector<std::int32_t>(&t)[5] = q.cross_t[k];
     std::int32_t* const truncated[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
-    q.cross_sound[k] = kernels.cross_truncated(q.column_a.data() + base, q.column_b.data() + base,
-                                               q.column_c.data() + base, rows[k]->a, rows[k]->b, rows[k]->c,
-                                               std::size_t(count) + 1, q.cross_met[k].data(), truncated,
-                                               q.cross_rows[k]);
+    q.cross_sound[k] = kernels.cross_truncated(
+        q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a, rows[k]->b,
+        rows[k]->c, std::size_t(count) + 1, q.cross_met[k].data(), truncated, q.cross_rows[k]);
   }
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
   // Where every crossing fits, a cell's box is drawn only where its bottom, the least truncated

@@ -251,9 +251,10 @@ struct CellLanes {
       // Where every drawn box lies in the tile, as it does but for runs that cross a tile's edge,
       // no cell need be tested against it.
       const std::int32_t* const reach = row.reach;
-      return reach[0] >= tile.left && reach[2] <= tile.right && reach[1] >= tile.bottom && reach[3] <= tile.top
-                 ? MasksPlacesOnRow<true>(row, count, rows[0], tile, mask, cell, low, high)
-                 : MasksPlacesOnRow<false>(row, count, rows[0], tile, mask, cell, low, high);
+      const bool in_tile =
+          reach[0] >= tile.left && reach[2] <= tile.right && reach[1] >= tile.bottom && reach[3] <= tile.top;
+      return in_tile ? MasksPlacesOnRow<true>(row, count, rows[0], tile, mask, cell, low, high)
+                     : MasksPlacesOnRow<false>(row, count, rows[0], tile, mask, cell, low, high);
     } else {
       MasksBetweenRows(row, count, rows, settled, mask);
     }
