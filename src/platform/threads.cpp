@@ -79,10 +79,9 @@ bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcep
 
 // Long enough for a holder of a brief lock to let it go, and short against the wake-up of a
 // thread that sleeps on it.
-constexpr std::chrono::microseconds kBriefLockSpin{4};
+constexpr std::chrono::microseconds kBriefLockSpin{10};
 
-void BriefMutex::lock() noexcept {
-  if (try_lock()) return;
+void BriefMutex::LockHeld() noexcept {
   const auto start = Clock::now();
   do {
     for (int i = 0; i < 16; ++i) __builtin_ia32_pause();

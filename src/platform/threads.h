@@ -57,7 +57,12 @@ bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcep
 // std::mutex reference, it sleeps at once, as any mutex does.
 class BriefMutex : public std::mutex {
  public:
-  void lock() noexcept;
+  void lock() noexcept {
+    if (!try_lock()) LockHeld();
+  }
+
+ private:
+  void LockHeld() noexcept;
 };
 
 // An event that threads wait on. A manual-reset event stays set until Reset; an auto-reset
