@@ -112,8 +112,9 @@ void WorkerStep(TaskPool& pool, Worker& worker) {
 void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
   TaskPool& pool = *pool_pointer;
   Worker& worker = *worker_pointer;
-  // Read before the lock: each is a system call. The worker is let go while the group that took
-  // it still holds the lock to take more, so it records them only once let go.
+  // Read before the lock: each is a system call (the number only on a thread's first worker).
+  // The worker is let go while the group that took it still holds the lock to take more, so it
+  // records them only once let go.
   const std::uint64_t thread_id = CurrentThreadId();
   const int priority = CurrentThreadPriority();
   worker.start.Wait();

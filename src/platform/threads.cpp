@@ -21,18 +21,23 @@ int ProcessorCount() noexcept {
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-std::uint64_t CurrentThreadId() noexcept { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
+// Asked of the system once a thread: every task group asks it of its caller, and the system call
+// costs more than the rest of a group that runs on one thread.
+std::uint64_t CurrentThreadId() noexcept {
+  thread_local const auto id = static_cast<std::uint64_t>(syscall(SYS_gettid));
+  return id;
+}
 
 // On Linux a nice value set for a thread id applies to that thread alone.
 int CurrentThreadPriority() noexcept {
-  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  const auto thread = static_cast<id_t>(CurrentThreadId());
   errno = 0;
   const int priority = getpriority(PRIO_PROCESS, thread);
   return errno == 0 ? priority : 0;
 }
 
 bool SetCurrentThreadPriority(int priority) noexcept {
-  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  const auto thread = static_cast<id_t>(CurrentThreadId());
   return setpriority(PRIO_PROCESS, thread, priority) == 0;
 }
 
