@@ -28,16 +28,17 @@ std::uint64_t CurrentThreadId() noexcept {
   return id;
 }
 
-// On Linux a nice value set for a thread id applies to that thread alone.
+// On Linux a nice value set for a thread id applies to that thread alone. The id is asked
+// afresh, not kept: a forked child's thread must never act on its parent's.
 int CurrentThreadPriority() noexcept {
-  const auto thread = static_cast<id_t>(CurrentThreadId());
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
   errno = 0;
   const int priority = getpriority(PRIO_PROCESS, thread);
   return errno == 0 ? priority : 0;
 }
 
 bool SetCurrentThreadPriority(int priority) noexcept {
-  const auto thread = static_cast<id_t>(CurrentThreadId());
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
   return setpriority(PRIO_PROCESS, thread, priority) == 0;
 }
 
