@@ -452,7 +452,7 @@ extern "C" RIP_API WAppColorInfo* MTGetAppColorInfo(const MTTASKFNDATA* task_dat
   return rip::Door<WAppColorInfo*>(nullptr, [&]() -> WAppColorInfo* {
     rip::TaskPool* pool = rip::CurrentTaskPool();
     if (!task_data || !task_data->task || !pool) return nullptr;
-    const std::uint64_t thread_id = rip::CurrentThreadId();  // a system call, kept out of the lock
+    const std::uint64_t thread_id = rip::CurrentThreadId();  // a system call at a thread's first
     std::lock_guard lock(pool->lock);
     rip::TaskGroup& group = *task_data->task->group;
     rip::ThreadRecord* record =

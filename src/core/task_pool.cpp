@@ -51,10 +51,28 @@ void TellToExit(TaskPool& pool, Worker& worker) {
   if (worker.wake_event) worker.wake_event->Set();
 }
 
-// Parks the worker on a free event; false when none is free.
+// Adds a free wake event; false when it cannot be made.
+bool MakeWakeEvent(TaskPool& pool) noexcept {
+  std::unique_ptr<Event> event = TryMakeUnique<Event>(true, false, Wakefulness::kStaysAwake);
+  if (!event) return false;
+  try {
+    pool.events.reserve(pool.events.size() + 1);
+    pool.free_events.reserve(pool.events.size() + 1);
+  } catch (...) {
+    return false;
+  }
+  pool.free_events.push_back(event.get());
+  pool.events.push_back(std::move(event));
+  return true;
+}
+
+// Parks the worker on a free event, made when none is free; false when none can be had. Every
+// worker that a group could use may park (the caller has seen to live workers <= ceiling), so
+// that a call on many threads finds them all parked, none to be made again, at its next call.
 bool Park(TaskPool& pool, Worker& worker) {
-  if (pool.free_event_count == 0) return false;
-  Event* event = pool.free_events[--pool.free_event_count];
+  if (pool.free_events.empty() && !MakeWakeEvent(pool)) return false;
+  Event* event = pool.free_events.back();
+  pool.free_events.pop_back();
   event->Reset();
   worker.wake_event = event;
   if (!worker.on_idle_list) {
@@ -69,7 +87,7 @@ bool Park(TaskPool& pool, Worker& worker) {
 // what it does next.
 void WorkerStep(TaskPool& pool, Worker& worker) {
   if (worker.wake_event) {
-    pool.free_events[pool.free_event_count++] = worker.wake_event;
+    pool.free_events.push_back(worker.wake_event);
     worker.wake_event = nullptr;
   }
   if (worker.has_pending) {
@@ -94,8 +112,9 @@ void WorkerStep(TaskPool& pool, Worker& worker) {
 void RunWorker(TaskPool* pool_pointer, Worker* worker_pointer) {
   TaskPool& pool = *pool_pointer;
   Worker& worker = *worker_pointer;
-  // Read before the lock: each is a system call. The worker is let go while the group that took
-  // it still holds the lock to take more, so it records them only once let go.
+  // Read before the lock: each is a system call (the number only on a thread's first worker).
+  // The worker is let go while the group that took it still holds the lock to take more, so it
+  // records them only once let go.
   const std::uint64_t thread_id = CurrentThreadId();
   const int priority = CurrentThreadPriority();
   worker.start.Wait();
@@ -259,12 +278,9 @@ bool AcquireTaskPool() noexcept {
   const int processors = ProcessorCount();
   pool->processor_count = processors;
   pool->thread_limit = pool->ceiling = pool->ordinary_cap = processors - 1;
-  // At most this many workers are parked at a time; an event that cannot be made is not counted.
-  const int events = std::min(2 * processors, 4);
-  for (int i = 0; i < events; ++i) {
-    pool->events[i] = TryMakeUnique<Event>(true, false, Wakefulness::kStaysAwake);
-    if (pool->events[i]) pool->free_events[pool->free_event_count++] = pool->events[i].get();
-  }
+  // A few events are made at once, so that workers can park even when memory later runs short;
+  // one that cannot be made is not counted.
+  for (int i = std::min(2 * processors, 4); i > 0; --i) MakeWakeEvent(*pool);
   pool->references = 1;
   current_pool.store(pool.release(), std::memory_order_release);
   return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/thread_cache.h"
 #include "platform/threads.h"
@@ -197,7 +198,7 @@ struct TaskPool {
   // The threads the workers run on; kept threads outlive their workers for as long as a parked
   // worker waits, so that the next call rarely has to make one.
   ThreadCache threads{kIdleLifetime};
-  std::mutex lock;
+  BriefMutex lock;
   int references = 0;
   Ring<TaskGroup> groups;   // the top-level groups
   int processor_count = 1;  // read once; read without the lock
@@ -210,11 +211,13 @@ struct TaskPool {
   int live_workers = 0;  // started and not yet told to exit
   int workers_in_use = 0;
   Ring<ThreadRecord> idle;  // parked workers, the longest parked first
-  std::unique_ptr<Event> events[4];
-  Event* free_events[4] = {};
-  int free_event_count = 0;
-  Worker* workers = nullptr;        // every worker not yet joined
-  std::condition_variable changed;  // a worker ended, or a group left
+  // The wake events, made as workers park and kept until the pool ends, so that a group may set
+  // one after letting the lock go whatever its worker has done since. There is room in
+  // `free_events` for every one of them: handing one back never allocates.
+  std::vector<std::unique_ptr<Event>> events;
+  std::vector<Event*> free_events;
+  Worker* workers = nullptr;            // every worker not yet joined
+  std::condition_variable_any changed;  // a worker ended, or a group left
 };
 
 // The pool while one exists, else null. Read and replaced only by the start-up and shut-down of

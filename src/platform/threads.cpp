@@ -21,9 +21,15 @@ int ProcessorCount() noexcept {
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-std::uint64_t CurrentThreadId() noexcept { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
+// Asked of the system once a thread: every task group asks it of its caller, and the system call
+// costs more than the rest of a group that runs on one thread.
+std::uint64_t CurrentThreadId() noexcept {
+  thread_local const auto id = static_cast<std::uint64_t>(syscall(SYS_gettid));
+  return id;
+}
 
-// On Linux a nice value set for a thread id applies to that thread alone.
+// On Linux a nice value set for a thread id applies to that thread alone. The id is asked
+// afresh, not kept: a forked child's thread must never act on its parent's.
 int CurrentThreadPriority() noexcept {
   const auto thread = static_cast<id_t>(syscall(SYS_gettid));
   errno = 0;
@@ -77,6 +83,19 @@ bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcep
   }
 }
 
+// Long enough for a holder of a brief lock to let it go, and short against the wake-up of a
+// thread that sleeps on it.
+constexpr std::chrono::microseconds kBriefLockSpin{10};
+
+void BriefMutex::LockHeld() noexcept {
+  const auto start = Clock::now();
+  do {
+    for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+    if (try_lock()) return;
+  } while (Clock::now() < start + kBriefLockSpin);
+  std::mutex::lock();
+}
+
 namespace {
 bool IsSet(const void* flag) {
   return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_acquire);
@@ -96,8 +115,11 @@ void Event::Reset() {
   set_ = false;
 }
 
+// A manual-reset event seen set while looking is passed without its mutex: the setter still holds
+// it for an instant after the store, and a waiter that queued on it there would sleep and be woken
+// again, costing both threads a system call and the waiter tens of microseconds.
 bool Event::WaitFor(std::chrono::milliseconds timeout) {
-  if (wakeful_) StayAwakeUntil(IsSet, &set_);
+  if (wakeful_ && StayAwakeUntil(IsSet, &set_) && manual_reset_) return true;
   std::unique_lock lock(mutex_);
   if (!changed_.wait_for(lock, timeout, [this] { return set_.load(std::memory_order_relaxed); }))
     return false;
@@ -106,7 +128,7 @@ bool Event::WaitFor(std::chrono::milliseconds timeout) {
 }
 
 void Event::Wait() {
-  if (wakeful_) StayAwakeUntil(IsSet, &set_);
+  if (wakeful_ && StayAwakeUntil(IsSet, &set_) && manual_reset_) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return set_.load(std::memory_order_relaxed); });
   if (!manual_reset_) set_ = false;

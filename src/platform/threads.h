@@ -49,6 +49,22 @@ class WakefulCall {
 // it. Answers its last answer.
 bool StayAwakeUntil(bool (*ready)(const void* state), const void* state) noexcept;
 
+// A mutex for locks that are held a few hundred nanoseconds at a time and that many threads
+// reach at once, as the task pool's at the start and end of a call on many threads: a thread
+// that finds it held tries again for a few microseconds before it sleeps. Sleeping on a lock
+// costs the sleeper tens of microseconds before it runs again, and the holder a system call to
+// wake it; each thread waking in turn would queue the next behind it. Taken through a plain
+// std::mutex reference, it sleeps at once, as any mutex does.
+class BriefMutex : public std::mutex {
+ public:
+  void lock() noexcept {
+    if (!try_lock()) LockHeld();
+  }
+
+ private:
+  void LockHeld() noexcept;
+};
+
 // An event that threads wait on. A manual-reset event stays set until Reset; an auto-reset
 // event lets one waiter through and clears itself. Set wakes every waiter, and each one
 // checks the state again, so a wake-up is never lost nor taken for another's. A wakeful event's

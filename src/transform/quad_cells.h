@@ -86,10 +86,12 @@ using CellMasksPlacesFn = std::size_t (*)(const CellRow& row, std::size_t count,
 
 // Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumnsFn
 // has them (`met`), truncated, and truncated an eighth further on, and whether they lie within
-// 2^30 of 0 (transform/simd/quad_corner_lanes.h); true where every one lies there.
+// 2^30 of 0 (transform/simd/quad_corner_lanes.h); true where every one lies there, and then
+// rows[0] is the least of their truncated y and rows[1] the greatest of their y truncated an
+// eighth further on.
 using CrossTruncatedFn = bool (*)(const float* a, const float* b, const float* c, float ra, float rb,
-                                  float rc, std::size_t count, std::int32_t* met,
-                                  std::int32_t* const (&t)[5]);
+                                  float rc, std::size_t count, std::int32_t* met, std::int32_t* const (&t)[5],
+                                  std::int32_t (&rows)[2]);
 
 // The boxes of cells 0 .. count - 1 from the truncated crossings of the lower (index 0) and upper
 // (1) row lines, clipped to `target` (left, bottom, right, top), and the reach of each run of

@@ -1,6 +1,7 @@
 // The forward map of the four-corner distortion: cross-lines, crossings and cell boxes.
 #include "transform/quad_map.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -222,7 +223,7 @@ void NextRow(QUADDISTORTCONTEXT& q) {
   RepairPair(q.lower, q.lower_point, q.upper, q.upper_point);
 }
 
-void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
+bool RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
   // A row's lower line is the upper line of the row below it: those crossings are made already.
   auto same = [](float u, float v) {
@@ -236,17 +237,30 @@ void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count) {
     std::swap(q.cross_met[0], q.cross_met[1]);
     std::swap(q.cross_t[0], q.cross_t[1]);
     std::swap(q.cross_sound[0], q.cross_sound[1]);
+    std::swap(q.cross_rows[0], q.cross_rows[1]);
   }
   const QuadRowKernels& kernels = ActiveQuadRowKernels();
   const QUADLINE* rows[2] = {&q.lower, &q.upper};
   for (int k = kept ? 1 : 0; k < 2; ++k) {
     std::vector<std::int32_t>(&t)[5] = q.cross_t[k];
     std::int32_t* const truncated[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
-    q.cross_sound[k] = kernels.cross_truncated(q.column_a.data() + base, q.column_b.data() + base,
-                                               q.column_c.data() + base, rows[k]->a, rows[k]->b, rows[k]->c,
-                                               std::size_t(count) + 1, q.cross_met[k].data(), truncated);
+    q.cross_sound[k] = kernels.cross_truncated(
+        q.column_a.data() + base, q.column_b.data() + base, q.column_c.data() + base, rows[k]->a, rows[k]->b,
+        rows[k]->c, std::size_t(count) + 1, q.cross_met[k].data(), truncated, q.cross_rows[k]);
   }
   q.crossed = q.upper, q.crossed_first = x, q.crossed_count = count;
+  // Where every crossing fits, a cell's box is drawn only where its bottom, the least truncated
+  // y of its four corners, and its top, the greatest of the lower-left corner's truncated y and
+  // the other three's truncated an eighth further on, both clipped to the target, keep
+  // bottom <= top (the lanes' CellBoxesOf). A truncated y is never above the same y truncated an
+  // eighth further on, so the unclipped top is at most the greatest of the rows' second bounds
+  // and the unclipped bottom at least the least of their first. Where that top lies below the
+  // target, the clipped bottom (at least target.bottom) is above the clipped top, and likewise
+  // where that bottom lies above it: no box is drawn.
+  if (!q.cross_sound[0] || !q.cross_sound[1]) return true;
+  const std::int32_t least = std::min(q.cross_rows[0][0], q.cross_rows[1][0]);
+  const std::int32_t greatest = std::max(q.cross_rows[0][1], q.cross_rows[1][1]);
+  return greatest >= q.target.bottom && least <= q.target.top;
 }
 
 void RunBoxes(QUADDISTORTCONTEXT& q, const QuadRowKernels& kernels, std::int32_t x, std::int32_t from,

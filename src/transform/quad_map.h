@@ -153,8 +153,10 @@ struct QUADDISTORTCONTEXT : QuadState {
   // The same crossings truncated, and truncated an eighth further on: x, y, x on, y on, and
   // whether they fit the 32-bit range.
   std::vector<std::int32_t> cross_t[2][5];
-  // Whether every crossing of each line fits that range (and so was met).
+  // Whether every crossing of each line fits that range (and so was met), and where it does, the
+  // least truncated y of each line's crossings and the greatest truncated an eighth further on.
   bool cross_sound[2] = {false, false};
+  std::int32_t cross_rows[2][2] = {};
   std::vector<ColumnCorners> row_corners;
   std::vector<std::int32_t> box_left, box_bottom, box_right, box_top, box_draw;
   std::vector<std::int32_t> box_mask;   // the plain pass's cell masks (transform/quad_cells.h)
@@ -221,8 +223,9 @@ void NextRow(QUADDISTORTCONTEXT& q);
 void RowBoxes(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
 
 // Where the current row lines cross column boundaries x .. x + count, truncated, for the boxes
-// of cells x .. x + count - 1.
-void RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
+// of cells x .. x + count - 1. False where those crossings alone show that no cell's box meets
+// the target's rows, so that the row draws nothing.
+bool RowCrossings(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t count);
 
 // The boxes of `count` cells of that row from cell x + from on (`from` a multiple of kReachRun),
 // into the box arrays from index `from`, and the reach of their runs, by the vector path in

@@ -151,7 +151,9 @@ constexpr std::int32_t kPlacedRun = std::int32_t(kReachRun);
 // later cell still wins a pixel that two share.
 template <int kBytes>
 bool RowOfCells(QUADDISTORTCONTEXT& q, std::int32_t x, std::int32_t y, std::int32_t count) {
-  RowCrossings(q, x, count);
+  // A task walks every source row that may reach its band: many of the rows at its edges draw
+  // nothing there, which their crossings show before any box is made.
+  if (!RowCrossings(q, x, count)) return true;
   const std::size_t base = std::size_t(x - (q.rect.left - 1));
   const CellRow row{{q.lower.a, q.lower.b, q.lower.c},
                     {q.upper.a, q.upper.b, q.upper.c},

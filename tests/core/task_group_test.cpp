@@ -222,12 +222,39 @@ TEST_F(TaskGroups, LoweringTheLimitEndsParkedWorkersAtOnce) {
   EXPECT_EQ(pool.live_workers, 1);
 }
 
+// Every worker of a wide group parks when its task ends, more than the few wake events made at
+// start-up, and the next such group takes them all again, making none.
+TEST_F(TaskGroups, EveryWorkerOfAWideGroupParksForTheNext) {
+  TaskPool& pool = *CurrentTaskPool();
+  constexpr int kCount = 9;
+  ASSERT_EQ(MTSetThreadLimit(kCount - 1, kThreadModeOversubscribe), kTaskOk);
+  const auto workers = [&] {
+    std::set<const Worker*> all;
+    for (const Worker* worker = pool.workers; worker; worker = worker->next_worker) all.insert(worker);
+    return all;
+  };
+  std::set<const Worker*> first;
+  for (int round = 0; round < 2; ++round) {
+    Gathering gathering;
+    gathering.hold = kCount;
+    gathering.thread_of_task.resize(kCount);
+    ASSERT_EQ(MTRunTasks(kCount, Gather, &gathering, nullptr, nullptr, nullptr, kTaskThreadPerTask, nullptr),
+              kTaskOk);
+    std::lock_guard lock(pool.lock);
+    EXPECT_EQ(pool.idle.Count(), kCount - 1) << round;
+    EXPECT_EQ(pool.live_workers, kCount - 1) << round;
+    if (round == 0) first = workers();
+  }
+  EXPECT_EQ(workers(), first);
+  ASSERT_EQ(MTSetThreadLimit(-1, kThreadModeOversubscribe), kTaskOk);
+}
+
 // Three tasks of a group handed to three workers, one each, with the pool lock held while the
 // records live: the `waking` worker has not taken its task up, `busy` has begun its, and the
 // first is the test's to set. The records are made by hand, so that no thread's timing decides.
 struct HandedTasks {
   TaskPool& pool;
-  std::lock_guard<std::mutex> lock{pool.lock};
+  std::lock_guard<BriefMutex> lock{pool.lock};
   const int in_use = pool.workers_in_use;
   TaskGroup group;
   Worker first, waking, busy;

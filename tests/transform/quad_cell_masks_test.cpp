@@ -176,9 +176,11 @@ std::vector<Entry> ModelList(const CellRun& run, const std::vector<std::int32_t>
 
 // The writer's list, from the masks and the places in one pass and from the places of the
 // model's masks, against the model's list: in tiles that hold every box, that cut the run's
-// columns and rows, and none.
+// columns and rows, that cut it on one side only (left, right, top, bottom), and none.
 TEST(QuadCellMasksTest, ListsOfCellsMatchTheModelInEveryTile) {
-  const CellTile tiles[] = {{-5, 0, 200, 20, 1000, 3}, {10, 0, 40, 7, 512, 4}, LanesTile(nullptr, 3)};
+  const CellTile tiles[] = {{-5, 0, 200, 20, 1000, 3}, {10, 0, 40, 7, 512, 4},   {3, 0, 200, 20, 1000, 3},
+                            {-5, 0, 25, 20, 1000, 3},  {-5, 0, 200, 7, 1000, 3}, {-5, 7, 200, 20, 1000, 3},
+                            LanesTile(nullptr, 3)};
   struct Shape {
     double spacing, offset;
   };
@@ -227,6 +229,39 @@ TEST(QuadCellMasksTest, ListsOfCellsMatchTheModelInEveryTile) {
             expect_list(placed, "places");
           }
         }
+      }
+    }
+  }
+}
+
+// The rows a line's truncated crossings reach, which let a row that draws nothing in the target
+// be left before its boxes are made: the least truncated y and the greatest y truncated an eighth
+// further on, against each crossing worked by the plain steps. The lanes past the end cross
+// nothing (parallel lines) and must not count: the rows lie above 0 on one line and below it on
+// the other, so that such a lane counted as 0 shows, and a run of 13 has such lanes.
+TEST(QuadCellMasksTest, CrossingsBoundTheRowsOfTheirTruncatedY) {
+  const Line rows[] = {{-0.37f, 1.0f, -41.3f}, {0.21f, 1.0f, 29.6f}};
+  for (const std::size_t count : {std::size_t{13}, std::size_t{64}}) {
+    std::vector<float> a(count + kRowLaneRoom), b(count + kRowLaneRoom), c(count + kRowLaneRoom);
+    for (std::size_t k = 0; k < count; ++k)
+      a[k] = 1.0f, b[k] = -0.01f * float(k % 7), c[k] = -(0.9f * float(k) + 0.3f);
+    for (const Line& row : rows) {
+      std::int32_t least = INT32_MAX, greatest = INT32_MIN;
+      for (std::size_t k = 0; k < count; ++k) {
+        const float d = a[k] * row.b - row.a * b[k];
+        const float y = (c[k] * row.a - row.c * a[k]) / d;
+        least = std::min(least, std::int32_t(y)), greatest = std::max(greatest, std::int32_t(y + 0.125f));
+      }
+      for (const QuadRowKernels* path : kPaths) {
+        if (!path) continue;
+        std::vector<std::int32_t> met(count + kRowLaneRoom), t[5];
+        for (std::vector<std::int32_t>& one : t) one.resize(count + kRowLaneRoom);
+        std::int32_t* const into[5] = {t[0].data(), t[1].data(), t[2].data(), t[3].data(), t[4].data()};
+        std::int32_t bounds[2] = {};
+        EXPECT_TRUE(path->cross_truncated(a.data(), b.data(), c.data(), row.a, row.b, row.c, count,
+                                          met.data(), into, bounds));
+        EXPECT_EQ(bounds[0], least) << "count " << count << ", row c " << row.c;
+        EXPECT_EQ(bounds[1], greatest) << "count " << count << ", row c " << row.c;
       }
     }
   }

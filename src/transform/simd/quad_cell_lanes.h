@@ -248,7 +248,13 @@ struct CellLanes {
     if (!SettleRows(row, rows, settled)) {
       MasksPixelByPixel(row, count, mask);
     } else if (settled == 1) {
-      return MasksPlacesOnRow(row, count, rows[0], tile, mask, cell, low, high);
+      // Where every drawn box lies in the tile, as it does but for runs that cross a tile's edge,
+      // no cell need be tested against it.
+      const std::int32_t* const reach = row.reach;
+      const bool in_tile =
+          reach[0] >= tile.left && reach[2] <= tile.right && reach[1] >= tile.bottom && reach[3] <= tile.top;
+      return in_tile ? MasksPlacesOnRow<true>(row, count, rows[0], tile, mask, cell, low, high)
+                     : MasksPlacesOnRow<false>(row, count, rows[0], tile, mask, cell, low, high);
     } else {
       MasksBetweenRows(row, count, rows, settled, mask);
     }
@@ -257,7 +263,8 @@ struct CellLanes {
 
   // MasksPlaces where destination row y is the one row between the settled row lines. A cell's
   // bits on the row are those of its box row y - bottom; the lowest and highest of them give its
-  // two places on the row, as Places has them.
+  // two places on the row, as Places has them. `kInTile` where every drawn box lies in the tile.
+  template <bool kInTile>
   static std::size_t MasksPlacesOnRow(const CellRow& row, std::size_t count, std::int32_t y,
                                       const CellTile& tile, std::int32_t* mask, std::int32_t* cell,
                                       std::int32_t* low, std::int32_t* high) {
@@ -303,8 +310,9 @@ struct CellLanes {
       std::memcpy(mask + i, &m, sizeof m);
       const U first =
           on_row + __builtin_convertvector(left - tile_left, U) * __builtin_convertvector(bytes, U);
-      const I outside = (tile_left > left) | (right > tile_right) | (tile_bottom > bottom) | (top > tile_top);
-      const I other = big | (line == 7) | outside;
+      I other = big | (line == 7);
+      if constexpr (!kInTile)
+        other |= (tile_left > left) | (right > tile_right) | (tile_bottom > bottom) | (top > tile_top);
       const I at_low = __builtin_convertvector(first + __builtin_convertvector(lo, U), I);
       const I at_high = __builtin_convertvector(first + __builtin_convertvector(hi, U), I);
       listed = Append(m != 0, i, count, other ? I{} + kCellOther : at_low, at_high, cell, low, high, listed);

@@ -104,53 +104,6 @@ inline void TruncLanes(const float* v, std::size_t count, std::int32_t* out) {
   TruncRun<CornerFloats, CornerInts>(v, count, out);
 }
 
-// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumns
-// has them (`met` nonzero where the two are not parallel), truncated toward zero and truncated an
-// eighth of a pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8
-// truncated, and t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain
-// conversion is the saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a
-// crossing to the single values. True where every crossing lies within 2^30 of 0, and so was
-// met: a crossing of lines that run parallel has no finite coordinates. Whole lanes are read and
-// written past the end: the arrays have room.
-template <class F, class I>
-inline bool CrossTruncated(const float* a, const float* b, const float* c, float ra, float rb, float rc,
-                           std::size_t count, std::int32_t* met, std::int32_t* const (&t)[5]) {
-  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
-  auto load = [](const float* from) {
-    F v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-  };
-  const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc;
-  const F eighth = F{} + 0.125f, bound = F{} + 1073741824.0f;
-  const I magnitude = I{} + INT32_MAX;
-  I lane{};
-  for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
-  I unsound{};
-  // In locals: the stores could otherwise alias the caller's array of them.
-  std::int32_t* const into[5] = {t[0], t[1], t[2], t[3], t[4]};
-  for (std::size_t i = 0; i < count; i += kLanes) {
-    F fx, fy, d;
-    Cross(load(a + i), load(b + i), load(c + i), row_a, row_b, row_c, fx, fy, d);
-    const I m = d != 0;
-    // A NaN compares false, so it never fits.
-    const I fits = (std::bit_cast<F>(std::bit_cast<I>(fx) & magnitude) < bound) &
-                   (std::bit_cast<F>(std::bit_cast<I>(fy) & magnitude) < bound);
-    unsound |= (lane + std::int32_t(i) < std::int32_t(count)) & ~fits;
-    fx = std::bit_cast<F>(std::bit_cast<I>(fx) & fits);
-    fy = std::bit_cast<F>(std::bit_cast<I>(fy) & fits);
-    const I tx = __builtin_convertvector(fx, I), ty = __builtin_convertvector(fy, I);
-    const I tx_on = __builtin_convertvector(fx + eighth, I), ty_on = __builtin_convertvector(fy + eighth, I);
-    std::memcpy(met + i, &m, sizeof m);
-    std::memcpy(into[0] + i, &tx, sizeof tx);
-    std::memcpy(into[1] + i, &ty, sizeof ty);
-    std::memcpy(into[2] + i, &tx_on, sizeof tx_on);
-    std::memcpy(into[3] + i, &ty_on, sizeof ty_on);
-    std::memcpy(into[4] + i, &fits, sizeof fits);
-  }
-  return !AnyLane(unsound);
-}
-
 // The least lane of `v` (four or eight of them), folded in halves.
 template <class I>
 inline std::int32_t LeastLane(I v) {
@@ -165,6 +118,65 @@ inline std::int32_t LeastLane(I v) {
     v = fold(v, __builtin_shufflevector(v, v, 1, 0, 3, 2));
   }
   return v[0];
+}
+
+// Where the lines (a[i], b[i], c[i]), i < count, cross the line (ra, rb, rc), as CrossColumns
+// has them (`met` nonzero where the two are not parallel), truncated toward zero and truncated an
+// eighth of a pixel further on, for the cell boxes: t[0] .. t[3] take x, y, x + 1/8 and y + 1/8
+// truncated, and t[4] is nonzero where both coordinates lie within 2^30 of 0, where the plain
+// conversion is the saturating one. Elsewhere t[0] .. t[3] hold 0: the boxes leave such a
+// crossing to the single values. True where every crossing lies within 2^30 of 0, and so was
+// met: a crossing of lines that run parallel has no finite coordinates. Whole lanes are read and
+// written past the end: the arrays have room. Where every crossing fits, `rows` takes the least of
+// their t[1] and the greatest of their t[3].
+template <class F, class I>
+inline bool CrossTruncated(const float* a, const float* b, const float* c, float ra, float rb, float rc,
+                           std::size_t count, std::int32_t* met, std::int32_t* const (&t)[5],
+                           std::int32_t (&rows)[2]) {
+  constexpr std::size_t kLanes = sizeof(F) / sizeof(float);
+  auto load = [](const float* from) {
+    F v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const F row_a = F{} + ra, row_b = F{} + rb, row_c = F{} + rc;
+  const F eighth = F{} + 0.125f, bound = F{} + 1073741824.0f;
+  const I magnitude = I{} + INT32_MAX;
+  I unsound{}, least = I{} + INT32_MAX, greatest = I{} + INT32_MIN;
+  // In locals: the stores could otherwise alias the caller's array of them.
+  std::int32_t* const into[5] = {t[0], t[1], t[2], t[3], t[4]};
+  // The crossings i .. i + kLanes - 1, of which those in `inside` count.
+  auto step = [&](std::size_t i, I inside) {
+    F fx, fy, d;
+    Cross(load(a + i), load(b + i), load(c + i), row_a, row_b, row_c, fx, fy, d);
+    const I m = d != 0;
+    // A NaN compares false, so it never fits.
+    const I fits = (std::bit_cast<F>(std::bit_cast<I>(fx) & magnitude) < bound) &
+                   (std::bit_cast<F>(std::bit_cast<I>(fy) & magnitude) < bound);
+    unsound |= inside & ~fits;
+    fx = std::bit_cast<F>(std::bit_cast<I>(fx) & fits);
+    fy = std::bit_cast<F>(std::bit_cast<I>(fy) & fits);
+    const I tx = __builtin_convertvector(fx, I), ty = __builtin_convertvector(fy, I);
+    const I tx_on = __builtin_convertvector(fx + eighth, I), ty_on = __builtin_convertvector(fy + eighth, I);
+    std::memcpy(met + i, &m, sizeof m);
+    std::memcpy(into[0] + i, &tx, sizeof tx);
+    std::memcpy(into[1] + i, &ty, sizeof ty);
+    std::memcpy(into[2] + i, &tx_on, sizeof tx_on);
+    std::memcpy(into[3] + i, &ty_on, sizeof ty_on);
+    std::memcpy(into[4] + i, &fits, sizeof fits);
+    // A crossing that does not fit leaves the row unsound, and the bounds unread.
+    const I low = inside ? ty : I{} + INT32_MAX, high = inside ? ty_on : I{} + INT32_MIN;
+    least = least < low ? least : low, greatest = greatest > high ? greatest : high;
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) step(i, I{} - 1);
+  if (i < count) {
+    I lane{};
+    for (std::size_t k = 0; k < kLanes; ++k) lane[k] = std::int32_t(k);
+    step(i, lane + std::int32_t(i) < std::int32_t(count));
+  }
+  rows[0] = LeastLane(least), rows[1] = ~LeastLane(~greatest);
+  return !AnyLane(unsound);
 }
 
 // The boxes of cells 0 .. count - 1, cell i lying between crossings i and i + 1 of the lower
