@@ -396,6 +396,7 @@ bool QuadDistortImage(_tag_RS* rs, const std::int32_t (&points)[8], _rimage& des
   const QuadPass pass = smooth_pass ? SmoothPass : PlainPass;
   const std::int32_t status = RunQuadTasks(q, first, rect.top, pass);
   if (status == kTaskNoPool) {
+    SizeRowScratch(q);
     const bool passed = pass(q, first, rect.top);
     return PaintRestOfBand(q) && passed;
   }

@@ -20,7 +20,48 @@ bool ClipBox(const RRECT& target, RRECT& box) {
   return box.left <= box.right && box.bottom <= box.top;
 }
 
+// Corrected(float(b - origin) / float(extent), l0, l1) for the `count` boundaries b from `first`
+// on, into `out`: the same operations in the same order, with the choices made by selection, in
+// a loop the compiler may work in vector lanes.
+void CorrectedRun(std::int32_t first, std::size_t count, std::int32_t origin, std::int32_t extent, float l0,
+                  float l1, float* out) {
+  const float size = float(extent);
+  const bool plain = l0 == l1 || l0 == 0 || l1 == 0;
+  const float k = 1.0f / l0, slope = 1.0f / l1 - k, length = l1 - l0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float t = float(first + std::int32_t(i) - origin) / size;
+    const float corrected = (1.0f / (slope * t + k) - l0) / length;
+    const float clamped = corrected < 0.0f ? 0.0f : 1.0f < corrected ? 1.0f : corrected;
+    out[i] = plain || !(t >= 0 && t <= 1) ? t : clamped;
+  }
+}
+
+// The lines through Along(from[0], to[0], t) and Along(from[1], to[1], t) for each t of `ts`, as
+// LineThroughPoints makes them; `start` takes the first point of each, where wanted.
+void LinesAlong(const FPoint (&from)[2], const FPoint (&to)[2], const float* ts, std::size_t count, float* a,
+                float* b, float* c, FPoint* start) {
+  const float dx0 = to[0].x - from[0].x, dy0 = to[0].y - from[0].y;
+  const float dx1 = to[1].x - from[1].x, dy1 = to[1].y - from[1].y;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float t = ts[i];
+    const float px = from[0].x + dx0 * t, py = from[0].y + dy0 * t;
+    const float qx = from[1].x + dx1 * t, qy = from[1].y + dy1 * t;
+    a[i] = qy - py, b[i] = px - qx, c[i] = py * qx - px * qy;
+    if (start) start[i] = {px, py};
+  }
+}
+
 }  // namespace
+
+bool RowLinesOf(const QUADDISTORTCONTEXT& q, std::int32_t first, std::size_t count, float* a, float* b,
+                float* c) {
+  std::vector<float> v(count);
+  CorrectedRun(first, count, q.rect.bottom, q.height, q.len_bottom, q.len_top, v.data());
+  LinesAlong({q.corner[3], q.corner[2]}, {q.corner[0], q.corner[1]}, v.data(), count, a, b, c, nullptr);
+  bool sound = true;
+  for (std::size_t i = 0; i < count; ++i) sound = sound && !(a[i] == 0 && b[i] == 0);
+  return sound;
+}
 
 void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left) {
   const float v = Corrected(float(boundary - q.rect.bottom) / float(q.height), q.len_bottom, q.len_top);
@@ -65,13 +106,23 @@ void BuildColumnLines(QUADDISTORTCONTEXT& q) {
   q.column_a.assign(room, 0.0f);
   q.column_b.assign(room, 0.0f);
   q.column_c.assign(room, 0.0f);
+  // The lines as BuildColumnLine makes them, worked a step at a time over every boundary.
+  std::vector<float> u(count);
+  CorrectedRun(q.rect.left - 1, count, q.rect.left, q.width, q.len_left, q.len_right, u.data());
+  LinesAlong({q.corner[3], q.corner[0]}, {q.corner[2], q.corner[1]}, u.data(), count, q.column_a.data(),
+             q.column_b.data(), q.column_c.data(), q.column_points.data());
   q.columns_sound = true;
   for (std::size_t i = 0; i < count; ++i) {
     QUADLINE& line = q.columns[i];
-    BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), line, q.column_points[i]);
-    q.column_a[i] = line.a, q.column_b[i] = line.b, q.column_c[i] = line.c;
+    line.a = q.column_a[i], line.b = q.column_b[i], line.c = q.column_c[i];
+    line.degenerate = line.a == 0 && line.b == 0;
     q.columns_sound = q.columns_sound && !line.degenerate;
   }
+}
+
+void SizeRowScratch(QUADDISTORTCONTEXT& q) {
+  const std::size_t room = q.column_a.size();
+  if (q.box_mask.size() == room) return;
   for (int k = 0; k < 2; ++k) {
     q.cross_x[k].resize(room);
     q.cross_y[k].resize(room);

@@ -166,6 +166,11 @@ struct QUADDISTORTCONTEXT : QuadState {
 // The row boundary `boundary` (the bottom side of that source row) and its left point.
 void RowLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& left);
 
+// The row lines of boundaries first .. first + count - 1, as RowLine makes them, by coefficient
+// into `a`, `b` and `c` (room for `count` each); false where one is degenerate.
+bool RowLinesOf(const QUADDISTORTCONTEXT& q, std::int32_t first, std::size_t count, float* a, float* b,
+                float* c);
+
 // The column boundary `boundary` (the left side of that source column) and its bottom point.
 void BuildColumnLine(const QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FPoint& bottom);
 
@@ -176,8 +181,13 @@ void ColumnLine(QUADDISTORTCONTEXT& q, std::int32_t boundary, QUADLINE& line, FP
 // Puts the source rectangle, its size and the four edge lengths of the corners into `q`.
 void SetSourceRect(QUADDISTORTCONTEXT& q, const RRECT& rect);
 
-// Makes the column lines of the call, and the scratch of one row's crossings and boxes.
+// Makes the column lines of the call.
 void BuildColumnLines(QUADDISTORTCONTEXT& q);
+
+// Sizes the scratch of one row's crossings and boxes for the call's column lines, where it is not
+// of that size yet: on the context that works rows, so that the copies handed to tasks are made
+// without it.
+void SizeRowScratch(QUADDISTORTCONTEXT& q);
 
 // The destination rectangle that may be written: the image within its clip rectangle and its
 // alpha rectangle, within the task's band.

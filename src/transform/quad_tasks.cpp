@@ -28,36 +28,70 @@ struct StripRows {
   bool Meets(std::int32_t bottom, std::int32_t top) const { return every || (high >= bottom && low <= top); }
 };
 
-// The heights of one row line at the target's two ends, and the rounding margin it brings to a
-// strip it bounds.
+// The heights of one row line at the target's two ends, and how far beyond them a pixel that a
+// strip it bounds writes may lie.
 struct LineReach {
   double low, high, margin;
   bool steep;  // too steep to bound any rows
 };
 
-LineReach ReachOf(const QUADDISTORTCONTEXT& q, const QUADLINE& line) {
-  const double left = q.target.left, right = q.target.right;
-  const double reach_x = std::max(std::fabs(left), std::fabs(right)) + 1;
-  const double reach_y = std::max(std::fabs(double(q.target.bottom)), std::fabs(double(q.target.top))) + 1;
-  const double steps = right - left + 4;
-  const double a = line.a, b = line.b, c = line.c;
-  if (!(std::fabs(b) >= 1)) return {0, 0, 0, true};
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (const double x : {left, right}) {
-    const double y = -(a * x + c) / b;
-    low = std::min(low, y), high = std::max(high, y);
+// A pixel is written only where the two row lines' values, as the passes work them out in single
+// precision, are not both of one strict sign. Every road works a box row alike: the value at the
+// row's first pixel, ((a x + b y) + c) from the pixel's coordinates as floats, then one addition
+// of a for each pixel to the right. The plain pass's lanes test at most two steps from a small
+// box's left; its large boxes, the smooth pass and the general roads (the 1-bit pixels among
+// them) step across the box, which the target clips. So no value written takes more than n = the
+// target's width + 2 steps, and every step lies on the row within the target's columns.
+//
+// How far from the line such a value may put a pixel, with u = 2^-24, every rounding within u of
+// its result: the first value's two conversions, two products and two sums stay within
+// E0 = g(6) S, where S = |a| |x| + |b| |y| + |c| over the target and g(k) = k u / (1 - k u). Each
+// step then adds within u of the value it makes, which is within the error so far of the exact
+// value e at its pixel. A pixel D rows beyond the line's height at both of the target's ends
+// (low and high), on a row all of whose exact values therefore lie within |b| (D + rise) of 0
+// (rise = high - low), has |e| >= |b| D, and after n steps the error is within
+// (E0 + n u |b| (D + rise)) / (1 - n u). Its sign can turn only where that reaches |b| D, so
+// D <= (E0 / |b| + n u rise) / (1 - 2 n u) holds, which is the margin. On level lines (a = 0, as
+// on a trapezoid with level sides) it is a small fraction of a row. The ends' heights are worked
+// in double precision, whose error a further 2^-48 S covers. A frame holds what the bound takes
+// from the target.
+class ReachFrame {
+ public:
+  explicit ReachFrame(const RRECT& target)
+      : left_(target.left),
+        right_(target.right),
+        most_x_(std::max(std::fabs(left_), std::fabs(right_)) + 1),
+        most_y_(std::max(std::fabs(double(target.bottom)), std::fabs(double(target.top))) + 1),
+        steps_(right_ - left_ + 3),
+        shrink_(1 / (1 - 2 * steps_ * kU)),
+        sound_(steps_ * kU < 0.25) {}
+
+  LineReach Of(double a, double b, double c) const {
+    if (!(std::fabs(b) >= 1) || !sound_) return {0, 0, 0, true};
+    const double inverse = 1 / b;
+    const double at_left = -(a * left_ + c) * inverse, at_right = -(a * right_ + c) * inverse;
+    const double low = std::min(at_left, at_right), high = std::max(at_left, at_right);
+    const double size = (std::fabs(a) * most_x_ + std::fabs(b) * most_y_ + std::fabs(c)) * std::fabs(inverse);
+    const double margin = (kFirst * size + steps_ * kU * (high - low)) * shrink_ + 0x1p-48 * size;
+    return {low, high, margin, false};
   }
-  const double size = std::fabs(a) * (reach_x + steps) + std::fabs(b) * reach_y + std::fabs(c);
-  return {low, high, 2.4e-7 * size * steps / std::fabs(b), false};
+
+ private:
+  static constexpr double kU = 0x1p-24, kFirst = 6 * kU / (1 - 6 * kU);
+  double left_, right_, most_x_, most_y_, steps_, shrink_;
+  bool sound_;
+};
+
+LineReach ReachOf(const QUADDISTORTCONTEXT& q, const QUADLINE& line) {
+  return ReachFrame(q.target).Of(line.a, line.b, line.c);
 }
 
 // The strip of rows between the row lines of `lower` and `upper` over the target's columns,
-// widened by the rounding of their values in single precision stepped along a row, which grows
-// with the coordinates the target reaches.
+// widened by the lines' rounding.
 StripRows StripBetween(const LineReach& lower, const LineReach& upper) {
   if (lower.steep || upper.steep) return {0, 0, true};
   const double low = std::min(lower.low, upper.low), high = std::max(lower.high, upper.high);
-  const double margin = std::max(std::max(0.0, lower.margin), upper.margin) + 2;
+  const double margin = std::max(lower.margin, upper.margin);
   if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return {0, 0, true};
   return {low - margin, high + margin, false};
 }
@@ -71,20 +105,20 @@ StripRows StripOf(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUAD
 // within it, so its strips are never wider than these. Empty where a row line is degenerate, as
 // a repaired line depends on the rows walked before it.
 std::vector<StripRows> StripsOfRows(const QUADDISTORTCONTEXT& q, std::int32_t first, std::int32_t last) {
-  std::vector<StripRows> strips;
-  strips.reserve(std::size_t(std::int64_t(last) - first + 1));
   // Each row line bounds the strip below it and the one above, and is reckoned once.
-  QUADLINE line;
-  FPoint point;
-  RowLine(q, first, line, point);
-  if (line.degenerate) return {};
-  LineReach upper = ReachOf(q, line);
-  for (std::int32_t y = first; y <= last; ++y) {
+  const auto count = std::size_t(std::int64_t(last) - first + 1);
+  std::vector<float> lines(3 * (count + 1));
+  float* const a = lines.data();
+  float* const b = a + count + 1;
+  float* const c = b + count + 1;
+  if (!RowLinesOf(q, first, count + 1, a, b, c)) return {};
+  const ReachFrame frame(q.target);
+  std::vector<StripRows> strips(count);
+  LineReach upper = frame.Of(a[0], b[0], c[0]);
+  for (std::size_t i = 0; i < count; ++i) {
     const LineReach lower = upper;
-    RowLine(q, y + 1, line, point);
-    if (line.degenerate) return {};
-    upper = ReachOf(q, line);
-    strips.push_back(StripBetween(lower, upper));
+    upper = frame.Of(a[i + 1], b[i + 1], c[i + 1]);
+    strips[i] = StripBetween(lower, upper);
   }
   return strips;
 }
@@ -108,6 +142,7 @@ class TaskContexts {
         static_cast<QuadState&>(*copy) = q;
       } else {
         copy = std::make_unique<QUADDISTORTCONTEXT>(q);
+        SizeRowScratch(*copy);
       }
     }
     ~Held() { contexts_.busy_[slot_].store(false, std::memory_order_release); }
@@ -219,6 +254,13 @@ bool PaintRestOfBand(QUADDISTORTCONTEXT& q) {
   BandRows(q, low, high);
   if (q.filled_low > q.filled_high) return PaintRows(q, low, high);
   return PaintRows(q, low, q.filled_low - 1) && PaintRows(q, q.filled_high + 1, high);
+}
+
+bool RowLineReach(const QUADDISTORTCONTEXT& q, const QUADLINE& line, double& low, double& high) {
+  const LineReach reach = ReachOf(q, line);
+  if (reach.steep) return false;
+  low = reach.low - reach.margin, high = reach.high + reach.margin;
+  return true;
 }
 
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper) {

@@ -15,6 +15,11 @@ namespace rip::quad {
 // margin covers the rounding of the values in single precision, stepped along a row.
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper);
 
+// The rows [low, high] of every pixel of the target where a pass's stepped value of `line` may be
+// 0 or of the other sign than its exact value: the line's heights at the target's two ends,
+// widened by the rounding. False where the line is too steep to bound any rows.
+bool RowLineReach(const QUADDISTORTCONTEXT& q, const QUADLINE& line, double& low, double& high);
+
 // Paints the background on the rows of the band that the current row lines' cells may reach,
 // and some rows on either side, where they are not painted yet; nothing without a colour to
 // wait for. The painted rows stay one run, so that a row outside it was never written. False

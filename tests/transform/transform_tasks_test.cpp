@@ -4,6 +4,7 @@
 // block, of every type each road takes, large enough to cross several tile rows and columns.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "rip/transform.h"
 #include "support/progress_watch.h"
 #include "support/small_pieces.h"
+#include "transform/quad_tasks.h"
 #include "transform/shear.h"
 #include "transform/transform_fixture.h"
 #include "transform/turns.h"
@@ -345,6 +347,125 @@ TEST_F(TransformTasksTest, FourCornerPassesInTasksGiveTheBytesOfOneTask) {
         }
       }
     }
+  }
+}
+
+// A row line's reach against the passes' own arithmetic: a box row's first value ((a x + b y) + c)
+// from the pixel's coordinates as floats, then one addition of a a pixel, from several box lefts
+// to the target's right. Wherever the stepped value is 0 or of the other sign than the exact one,
+// the pixel must lie in the reach. Far from the origin the rounding reaches past the lines'
+// exact heights, which the count of such pixels shows.
+TEST(FourCornerBandsTest, RowLineReachHoldsEveryPixelWhoseSteppedValueRoundsAcross) {
+  using namespace quad;  // NOLINT: the map's own names
+  // Lines a x + b y + c = 0 through a pixel row at the target's left or right, c rounded to a
+  // float there: far from the origin the line then lies a fraction of a row off that row, and
+  // the rounded products put pixels of the row on it or past it. On a steep line the pixel at
+  // the row's end is reached by some two thousand rounded steps, whose error exceeds the first
+  // value's; c is moved a float either way so that it meets the line's side of the row.
+  struct Case {
+    const char* name;
+    RRECT target;  // left, top, right, bottom
+    float a, b;
+    std::int32_t row;  // the row the line passes at the target's left (or right)
+    bool at_right;
+    int nudge;  // floats by which c is moved from there
+  };
+  const Case cases[] = {
+      {"level, far out", {1000000, 2000100, 1004095, 2000000}, 0, -4097, 2000040, false, 0},
+      {"level, far out, the other way", {1000000, 2000100, 1004095, 2000000}, 0, 4097, 2000041, false, 0},
+      {"climbing, far out", {1000000, 2000100, 1004095, 2000000}, -3, 4099, 2000040, false, 0},
+      {"falling, far out", {-3000000, -700000, -2997953, -700120}, -90.25f, -2047, -700011, false, 0},
+      {"near the origin", {0, 200, 2047, 0}, 1.5f, -2047, 100, false, 0},
+      {"steep", {0, 4000, 2047, 0}, -1.7500123f, 1.0312489f, 3400, true, -1},
+      {"steep, nudged up", {0, 4000, 2047, 0}, -1.7500123f, 1.0312489f, 3400, true, 1},
+      {"steeper", {0, 4000, 2047, 0}, -1.8125077f, 1.0078193f, 3700, true, -1},
+      {"steeper, nudged up", {0, 4000, 2047, 0}, -1.8125077f, 1.0078193f, 3700, true, 1},
+      {"steep, falling", {0, 4000, 2047, 0}, 1.7500123f, 1.0078193f, 300, true, -1},
+      {"steep, falling, nudged up", {0, 4000, 2047, 0}, 1.7500123f, 1.0078193f, 300, true, 1},
+      {"steeper, falling", {0, 4000, 2047, 0}, 1.8125077f, 1.0312489f, 200, true, -1},
+      {"steeper, falling, nudged up", {0, 4000, 2047, 0}, 1.8125077f, 1.0312489f, 200, true, 1},
+  };
+  long outside = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QUADDISTORTCONTEXT q;
+    q.target = c.target;
+    QUADLINE line;
+    line.a = c.a, line.b = c.b, line.degenerate = false;
+    line.c = float(-(double(c.a) * (c.at_right ? c.target.right : c.target.left) + double(c.b) * c.row));
+    for (int k = 0; k < std::abs(c.nudge); ++k) line.c = std::nextafter(line.c, c.nudge * INFINITY);
+    double low = 0, high = 0;
+    ASSERT_TRUE(RowLineReach(q, line, low, high));
+    const double ends[2] = {-(double(line.a) * c.target.left + line.c) / line.b,
+                            -(double(line.a) * c.target.right + line.c) / line.b};
+    const double exact_low = std::min(ends[0], ends[1]), exact_high = std::max(ends[0], ends[1]);
+    const std::int32_t width = c.target.right - c.target.left;
+    for (const std::int32_t from : {0, 1, 7, width / 3, width / 2, width - 9, width}) {
+      const std::int32_t left = c.target.left + from;
+      // The rows about the line's ends, where the reach is tested.
+      const auto bottom = std::max(std::int32_t(std::floor(exact_low)) - 2, c.target.bottom);
+      const auto top = std::min(std::int32_t(std::ceil(exact_high)) + 2, c.target.top);
+      for (std::int32_t py = bottom; py <= top; ++py) {
+        if (py > exact_low + 2 && py < exact_high - 2) py = std::int32_t(std::floor(exact_high)) - 2;
+        float v = line.a * float(left) + line.b * float(py) + line.c;
+        for (std::int32_t px = left; px <= c.target.right; ++px, v += line.a) {
+          const long double e = (long double)line.a * px + (long double)line.b * py + line.c;
+          if (e == 0 || (v != 0 && (v > 0) == (e > 0))) continue;
+          EXPECT_TRUE(py >= low && py <= high) << "pixel " << px << ", " << py;
+          outside += py < exact_low || py > exact_high;
+        }
+      }
+    }
+  }
+  EXPECT_GT(outside, 0);
+}
+
+// The column lines made for the call and the row lines that the strips are worked from, each
+// made for a run of boundaries at once, are bit for bit the lines made one at a time (which the
+// rows are walked by): on quadrilaterals whose edges are corrected and not, mirrored, and with an
+// edge of no length, over boundaries beyond the rectangle on each side.
+TEST(FourCornerBandsTest, LinesMadeTogetherAreTheLinesMadeOneByOne) {
+  using namespace quad;  // NOLINT: the map's own names
+  const float corners[][8] = {{300, 2048, 1751, 2048, 2048, 0, 0, 0},
+                              {60, 700, 381, 701, 431, 0, 0, 0},
+                              {-17.5f, 94, 146, 94, 120, 5, 9, 5},
+                              {146, 94, -17, 94, -17, 5, 146, 5},
+                              {40, 40, 40, 40, 430, 0, 0, 55}};
+  auto same = [](float u, float v) {
+    return std::bit_cast<std::uint32_t>(u) == std::bit_cast<std::uint32_t>(v);
+  };
+  for (const auto& corner : corners) {
+    SCOPED_TRACE(::testing::Message() << "corners from " << corner[0] << ", " << corner[1]);
+    QUADDISTORTCONTEXT q;
+    for (int k = 0; k < 4; ++k) q.corner[k] = FPoint{corner[2 * k], corner[2 * k + 1]};
+    SetSourceRect(q, RRECT{-3, 200, 157, 7});
+    BuildColumnLines(q);
+    ASSERT_EQ(q.columns.size(), std::size_t(q.width) + 3);
+    for (std::size_t i = 0; i < q.columns.size(); ++i) {
+      QUADLINE line;
+      FPoint bottom;
+      BuildColumnLine(q, q.rect.left - 1 + std::int32_t(i), line, bottom);
+      const QUADLINE& made = q.columns[i];
+      EXPECT_TRUE(same(made.a, line.a) && same(made.b, line.b) && same(made.c, line.c) &&
+                  made.degenerate == line.degenerate && same(q.column_a[i], line.a) &&
+                  same(q.column_b[i], line.b) && same(q.column_c[i], line.c) &&
+                  same(q.column_points[i].x, bottom.x) && same(q.column_points[i].y, bottom.y))
+          << "column boundary " << i;
+    }
+    const std::int32_t first = q.rect.bottom - 2, count = q.height + 4;
+    std::vector<float> a(static_cast<std::size_t>(count)), b(a), c(a);
+    bool sound = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+      QUADLINE line;
+      FPoint left;
+      RowLine(q, first + i, line, left);
+      sound = sound && !line.degenerate;
+      a[std::size_t(i)] = line.a, b[std::size_t(i)] = line.b, c[std::size_t(i)] = line.c;
+    }
+    std::vector<float> ra(a.size()), rb(a.size()), rc(a.size());
+    EXPECT_EQ(RowLinesOf(q, first, a.size(), ra.data(), rb.data(), rc.data()), sound);
+    for (std::size_t i = 0; i < a.size(); ++i)
+      EXPECT_TRUE(same(ra[i], a[i]) && same(rb[i], b[i]) && same(rc[i], c[i])) << "row boundary " << i;
   }
 }
 
