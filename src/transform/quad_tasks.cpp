@@ -32,7 +32,8 @@ struct StripRows {
 // strip it bounds writes may lie.
 struct LineReach {
   double low, high, margin;
-  bool steep;  // too steep to bound any rows
+  bool steep;   // too steep to bound any rows
+  bool upward;  // b > 0: the line's values grow upward
 };
 
 // A pixel is written only where the two row lines' values, as the passes work them out in single
@@ -67,13 +68,13 @@ class ReachFrame {
         sound_(steps_ * kU < 0.25) {}
 
   LineReach Of(double a, double b, double c) const {
-    if (!(std::fabs(b) >= 1) || !sound_) return {0, 0, 0, true};
+    if (!(std::fabs(b) >= 1) || !sound_) return {0, 0, 0, true, false};
     const double inverse = 1 / b;
     const double at_left = -(a * left_ + c) * inverse, at_right = -(a * right_ + c) * inverse;
     const double low = std::min(at_left, at_right), high = std::max(at_left, at_right);
     const double size = (std::fabs(a) * most_x_ + std::fabs(b) * most_y_ + std::fabs(c)) * std::fabs(inverse);
     const double margin = (kFirst * size + steps_ * kU * (high - low)) * shrink_ + 0x1p-48 * size;
-    return {low, high, margin, false};
+    return {low, high, margin, false, b > 0};
   }
 
  private:
@@ -89,7 +90,9 @@ LineReach ReachOf(const QUADDISTORTCONTEXT& q, const QUADLINE& line) {
 // The strip of rows between the row lines of `lower` and `upper` over the target's columns,
 // widened by the lines' rounding.
 StripRows StripBetween(const LineReach& lower, const LineReach& upper) {
-  if (lower.steep || upper.steep) return {0, 0, true};
+  // Lines that face opposite ways (a quadrilateral whose sides cross) hold between them the pixels
+  // beyond both, not those between their heights.
+  if (lower.steep || upper.steep || lower.upward != upper.upward) return {0, 0, true};
   const double low = std::min(lower.low, upper.low), high = std::max(lower.high, upper.high);
   const double margin = std::max(lower.margin, upper.margin);
   if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(margin)) return {0, 0, true};

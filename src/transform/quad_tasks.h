@@ -10,9 +10,10 @@
 namespace rip::quad {
 
 // Whether a cell of the current source row may write a row of the task's band. A pixel is
-// written only where the two row lines' values differ in sign or one is 0, so it lies between
-// the lines; over the target's columns the lines' heights bound the rows between them. The
-// margin covers the rounding of the values in single precision, stepped along a row.
+// written only where the two row lines' values differ in sign or one is 0, so where the lines
+// face one way it lies between them, and over the target's columns the lines' heights bound the
+// rows between them; lines that face opposite ways bound none. The margin covers the rounding of
+// the values in single precision, stepped along a box row.
 bool RowMayReachBand(const QUADDISTORTCONTEXT& q, const QUADLINE& lower, const QUADLINE& upper);
 
 // The rows [low, high] of every pixel of the target where a pass's stepped value of `line` may be

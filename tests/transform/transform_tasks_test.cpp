@@ -469,6 +469,31 @@ TEST(FourCornerBandsTest, LinesMadeTogetherAreTheLinesMadeOneByOne) {
   }
 }
 
+// Quadrilaterals whose top side runs the other way from the bottom one: part way up, the row
+// lines turn over, and a row whose two lines face opposite ways draws beyond both of them, not
+// between. Each against one task, plain and smooth.
+TEST_F(TransformTasksTest, FourCornerRowsThatTurnOverGiveTheBytesOfOneTask) {
+  struct Turned {
+    std::int32_t w, h, dw, dh;
+    bool smooth;
+    std::int32_t points[8];
+  };
+  const Turned shapes[] = {{404, 205, 843, 479, false, {839, 318, 418, 318, 503, -28, 218, -28}},
+                           {417, 119, 254, 158, true, {209, 95, 80, 95, 164, 50, -45, 50}}};
+  for (const Turned& shape : shapes) {
+    Kept keep;
+    PixelImage& source = Source(keep, kImageRgb24, shape.w, shape.h, kStorageOneBlock, false);
+    const RRECT rect{0, shape.h - 1, shape.w - 1, 0};
+    SCOPED_TRACE(::testing::Message() << "quad " << shape.points[0] << " smooth " << shape.smooth);
+    ExpectEveryLimitGivesOneTasksBytes([&](_tag_RS& rs) {
+      RIPSetStretchMode(&rs, shape.smooth ? kStretchBilinear : kStretchNearest);
+      PixelImage dst(kImageRgb24, shape.dw, shape.dh, kStorageOneBlock);
+      EXPECT_EQ(RIPLinearDistort(&rs, &dst.image, &source.image, &rect, shape.points), &dst.image);
+      return Bytes(dst.image);
+    });
+  }
+}
+
 // The 1-bit form's tasks set bits plainly on the rows no other task is expected to reach,
 // atomically on rows two may reach, and leave a box beyond their expected rows to the caller.
 // Quadrilaterals whose rows reach where no edge predicts (one with a dent, one whose edges
