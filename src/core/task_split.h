@@ -12,8 +12,8 @@ namespace rip {
 // The most pieces one call is cut into, whatever the machine.
 constexpr int kMostPieces = 64;
 
-// The most pieces of a finer cut (more pieces a task than kPiecesPerTask), for work whose
-// pieces cost little to start, so that the last pieces left are smaller still.
+// The most pieces of a finer cut (more pieces a task than kPiecesPerTask, for work whose pieces
+// cost little to start), whose pieces a thread that comes late leaves to the others are small.
 constexpr int kMostFinePieces = 128;
 
 // The least piece worth a task of its own for work of about a nanosecond a pixel or less
