@@ -58,13 +58,25 @@ int SplitPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
   return int(std::clamp<std::int64_t>(PiecesBySize(pixels, least_pixels), 1, SplitTaskCount()));
 }
 
-int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
+namespace {
+
+int PieceCountOf(std::int64_t pixels, std::int64_t least_pixels, int per_task, int most_pieces) {
   const int tasks = SplitTaskCount();
   if (tasks < 2) return 1;
   // The pool runs every piece as a task of its own, so a store's cap counts pieces, not tasks.
-  const std::int64_t most = std::min({std::int64_t{kPiecesPerTask} * tasks, std::int64_t{kMostPieces},
+  const std::int64_t most = std::min({std::int64_t{per_task} * tasks, std::int64_t{most_pieces},
                                       std::int64_t{store_task_room.load(std::memory_order_relaxed)}});
   return int(std::clamp<std::int64_t>(PiecesBySize(pixels, least_pixels), 1, most));
+}
+
+}  // namespace
+
+int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept {
+  return PieceCountOf(pixels, least_pixels, kPiecesPerTask, kMostPieces);
+}
+
+int FinePieceCount(std::int64_t pixels, std::int64_t least_pixels, int per_task) noexcept {
+  return PieceCountOf(pixels, least_pixels, std::max(per_task, kPiecesPerTask), kMostFinePieces);
 }
 
 namespace {
@@ -113,8 +125,8 @@ struct PieceCall {
   const MTTASKDESC* pieces;
   int count;
   int runs;
-  std::atomic<bool> claimed[kMostPieces] = {};
-  std::atomic<int> worker[kMostPieces];  // of each run: the number of the thread working it, or kNobody
+  std::atomic<bool> claimed[kMostFinePieces] = {};
+  std::atomic<int> worker[kMostFinePieces];  // of each run: the number of the thread working it, or kNobody
 
   static constexpr int kNobody = std::numeric_limits<int>::min();
 
@@ -184,12 +196,12 @@ std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn pro
   // only a limit set above the processors asks for that.
   const int threads = SplitTaskCount();
   const std::uint32_t flags = threads > pool->processor_count ? std::uint32_t{kTaskOversubscribe} : 0u;
-  if (count < 2 || count > kMostPieces)
+  if (count < 2 || count > kMostFinePieces)
     return RunTaskArray(count, tasks, progress, progress_data, flags, color_info);
   // Every task claims one piece, so each piece runs once; a task keeps its own piece's weight,
   // and the pieces of one call are cut about even.
   PieceCall call(tasks, count, std::min(count, threads));
-  MTTASKDESC claims[kMostPieces];
+  MTTASKDESC claims[kMostFinePieces];
   for (int i = 0; i < count; ++i) claims[i] = {ClaimedPieceTask, &call, tasks[i].weight};
   return RunTaskArray(count, claims, progress, progress_data, flags, color_info);
 }
@@ -233,9 +245,16 @@ std::int64_t RunBound(std::int64_t start, std::int64_t length, int run, int runs
 
 }  // namespace
 
-int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
-                       std::int64_t* bounds) noexcept {
-  pieces = std::clamp(pieces, 1, kMostPieces);
+namespace {
+
+// The shrinking cut whose pieces take at most 1 / `share` of their run each (a power of two, 2
+// at the least): the first share - 1 pieces of a run take that much, and each after them but
+// the last takes half of what the run has left.
+int CutShrinking(std::int64_t start, std::int64_t length, std::int64_t step, int pieces, int most, int share,
+                 std::int64_t* bounds) {
+  pieces = std::clamp(pieces, 1, most);
+  share = int(std::bit_floor(unsigned(std::clamp(share, 2, 1 << 16))));
+  const int share_bits = std::countr_zero(unsigned(share));
   // The runs of neighbours that RunPieceTasks deals the pieces into.
   const int runs = std::min(pieces, SplitTaskCount());
   const std::int64_t end = start + length;
@@ -247,12 +266,15 @@ int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t ste
               k = int(std::int64_t{pieces} * (run + 1) / runs) - first;
     const std::int64_t low = RunBound(start, length, run, runs);
     const std::int64_t span = RunBound(start, length, run + 1, runs) - low;
-    // Each piece but the last takes half of what the run has left.
-    const int halvings = std::min(k - 1, 30);
-    const std::int64_t total = std::int64_t{1} << halvings;
+    // The run in `total` parts: `even` pieces of a share each, then halvings of the rest.
+    const int even = std::min(share - 1, k - 1);
+    const int halvings = std::min(k - 1 - even, 30 - share_bits);
+    const std::int64_t total = std::int64_t{share} << halvings, part = total / share;
+    const std::int64_t rest = total - even * part;
     // A run's first cut is its start; the first run's is `start` itself.
     for (int j = run == 0 ? 1 : 0; j < k; ++j) {
-      const std::int64_t before = total - (total >> std::min(j, halvings));
+      const std::int64_t before =
+          j <= even ? j * part : even * part + rest - (rest >> std::min(j - even, halvings));
       const std::int64_t cut = CeilToStep(low + span * before / total, step);
       if (cut <= bounds[count] || cut >= end) continue;
       bounds[++count] = cut;
@@ -260,6 +282,18 @@ int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t ste
   }
   bounds[++count] = end;
   return count;
+}
+
+}  // namespace
+
+int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
+                       std::int64_t* bounds) noexcept {
+  return CutShrinking(start, length, step, pieces, kMostPieces, 2, bounds);
+}
+
+int CutFineShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces, int share,
+                           std::int64_t* bounds) noexcept {
+  return CutShrinking(start, length, step, pieces, kMostFinePieces, share, bounds);
 }
 
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept {
@@ -321,17 +355,18 @@ std::int32_t RectPieceTask(const MTTASKFNDATA* d) {
 
 std::int32_t RunRectPieces(int count, const RRECT* parts, const _tag_RS* caller, RectPieceWork work,
                            void* context) noexcept {
-  RectPiece pieces[kMostPieces];
-  MTTASKDESC tasks[kMostPieces];
-  count = std::min(count, kMostPieces);
+  RectPiece pieces[kMostFinePieces];
+  MTTASKDESC tasks[kMostFinePieces];
+  count = std::min(count, kMostFinePieces);
+  // Every weight within a share of 32 bits, so that their sum is too.
+  const std::int64_t most_weight = UINT32_MAX / std::max(count, kMostPieces);
   for (int i = 0; i < count; ++i) {
     const RRECT& rect = parts[i];
     pieces[i] = {work, context, caller, rect};
     // In units of 64 pixels, so that the largest parts' weights still add up within 32 bits.
     const std::int64_t area =
         (std::int64_t(rect.right) - rect.left + 1) * (std::int64_t(rect.top) - rect.bottom + 1);
-    tasks[i] = {RectPieceTask, &pieces[i],
-                std::uint32_t(std::min<std::int64_t>(area / 64 + 1, UINT32_MAX / kMostPieces))};
+    tasks[i] = {RectPieceTask, &pieces[i], std::uint32_t(std::min<std::int64_t>(area / 64 + 1, most_weight))};
   }
   return RunPieceTasks(count, tasks, caller ? caller->progress : nullptr,
                        caller ? caller->progress_data : nullptr, caller ? caller->color_info : nullptr);

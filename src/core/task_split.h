@@ -12,6 +12,10 @@ namespace rip {
 // The most pieces one call is cut into, whatever the machine.
 constexpr int kMostPieces = 64;
 
+// The most pieces of a finer cut (more pieces a task than kPiecesPerTask, for work whose pieces
+// cost little to start), whose pieces a thread that comes late leaves to the others are small.
+constexpr int kMostFinePieces = 128;
+
 // The least piece worth a task of its own for work of about a nanosecond a pixel or less
 // (fills, copies, flips, byte conversions, thresholds). Lending a worker and waiting for it
 // costs some 15 to 20 microseconds, about what a quarter of a million such pixels take; below
@@ -48,10 +52,14 @@ constexpr int kPiecesPerTask = 4;
 // kMostPieces and the tile store's cap; at least 1, and 1 whenever SplitTaskCount() is.
 int BalancedPieceCount(std::int64_t pixels, std::int64_t least_pixels) noexcept;
 
-// Runs `count` pieces as one group on at most SplitTaskCount() threads, each thread taking a
-// piece when it is free (first those of its own run of neighbours, the same run from call to
-// call, then the last ones left in the others'), and answers the group's status (kTaskNoPool
-// without a pool). A piece's task data carries its own user data and index.
+// As BalancedPieceCount, with up to `per_task` pieces a task (at least kPiecesPerTask) and at
+// most kMostFinePieces.
+int FinePieceCount(std::int64_t pixels, std::int64_t least_pixels, int per_task) noexcept;
+
+// Runs `count` pieces (at most kMostFinePieces) as one group on at most SplitTaskCount() threads, each thread
+// taking a piece when it is free (first those of its own run of neighbours, the same run from call to call,
+// then the last ones left in the others'), and answers the group's status (kTaskNoPool without a pool). A
+// piece's task data carries its own user data and index.
 std::int32_t RunPieceTasks(int count, const MTTASKDESC* tasks, RIPProgressFn progress, void* progress_data,
                            WAppColorInfo* color_info) noexcept;
 
@@ -78,6 +86,14 @@ int CutOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pi
 int CutShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces,
                        std::int64_t* bounds) noexcept;
 
+// As CutShrinkingOnGrid, with up to kMostFinePieces runs (`bounds` with room for pieces + 1),
+// and no piece above 1 / `share` of its thread's run (a power of two; 2 is the halving cut): the
+// first share - 1 pieces of a run take that much, and each after them but the last takes half
+// of what the run has left. A thread that comes late leaves its run's first piece to a thread
+// that has ended its own, so the call ends no sooner than that piece can.
+int CutFineShrinkingOnGrid(std::int64_t start, std::int64_t length, std::int64_t step, int pieces, int share,
+                           std::int64_t* bounds) noexcept;
+
 // The grid step that cuts of `image` keep to along one axis: the tile's extent in a tiled
 // image; in one block (whose rows never share bytes) every row, and never a column.
 std::int64_t CutStep(const _rimage& image, bool columns) noexcept;
@@ -92,7 +108,7 @@ int CutAreaOnGrid(const _rimage& image, const RRECT& area, int pieces, bool rows
 // The work of one piece: false stops the other pieces of its group.
 using RectPieceWork = bool (*)(void* context, const RRECT& piece, _tag_RS& rs);
 
-// Runs work(context, parts[i], rs) for each of the `count` parts (at most kMostPieces) as one
+// Runs work(context, parts[i], rs) for each of the `count` parts (at most kMostFinePieces) as one
 // task of a group; a false answer stops the others. The task's `rs` is its own: a copy of
 // `caller` (every field zero without one) that reports to the task's progress and holds the
 // thread's colour context; a part's share of the group's progress is its share of the pixels.

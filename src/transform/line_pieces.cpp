@@ -31,14 +31,19 @@ std::int64_t LineStep(const _rimage& image, bool columns) {
 
 std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_t count, bool columns,
                            std::int64_t line_pixels, std::int64_t least_pixels, const _tag_RS* caller,
-                           LinePieceWork work, void* context) noexcept {
-  const int wanted = BalancedPieceCount(count * line_pixels, least_pixels);
+                           LinePieceWork work, void* context, int pieces_per_task,
+                           int largest_share) noexcept {
+  const bool fine = pieces_per_task > kPiecesPerTask;
+  const int wanted = fine ? FinePieceCount(count * line_pixels, least_pixels, pieces_per_task)
+                          : BalancedPieceCount(count * line_pixels, least_pixels);
   if (wanted < 2) return kTaskNoPool;
-  std::int64_t bounds[kMostPieces + 1];
-  const int pieces = CutShrinkingOnGrid(first, count, LineStep(image, columns), wanted, bounds);
+  std::int64_t bounds[kMostFinePieces + 1];
+  const std::int64_t step = LineStep(image, columns);
+  const int pieces = fine ? CutFineShrinkingOnGrid(first, count, step, wanted, largest_share, bounds)
+                          : CutShrinkingOnGrid(first, count, step, wanted, bounds);
   if (pieces < 2) return kTaskNoPool;
   // Each piece as a rectangle one line across, so that its share of the progress is its lines.
-  RRECT parts[kMostPieces];
+  RRECT parts[kMostFinePieces];
   for (int i = 0; i < pieces; ++i) {
     const auto low = std::int32_t(bounds[i]), high = std::int32_t(bounds[i + 1] - 1);
     parts[i] = columns ? RRECT{low, 0, high, 0} : RRECT{0, high, 0, low};

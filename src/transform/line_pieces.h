@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/task_split.h"
 #include "rip/image.h"
 #include "rip/render_state.h"
 
@@ -18,9 +19,13 @@ using LinePieceWork = bool (*)(void* context, std::int64_t first, std::int64_t l
 // render state is a copy of `caller` (every field zero without one) that reports to the task's
 // progress and holds the thread's colour context; the group reports to the caller's progress
 // callback. Answers the group's status, or kTaskNoPool when the lines make one piece, which
-// the caller then works whole.
+// the caller then works whole. Each thread's run of lines is cut into up to `pieces_per_task`
+// pieces (kPiecesPerTask at the least); with more than that, none takes above 1 /
+// `largest_share` of the run (CutFineShrinkingOnGrid), so that the run of a thread that comes
+// late is small pieces the others share.
 std::int32_t RunLinePieces(const _rimage& image, std::int64_t first, std::int64_t count, bool columns,
                            std::int64_t line_pixels, std::int64_t least_pixels, const _tag_RS* caller,
-                           LinePieceWork work, void* context) noexcept;
+                           LinePieceWork work, void* context, int pieces_per_task = kPiecesPerTask,
+                           int largest_share = 2) noexcept;
 
 }  // namespace rip

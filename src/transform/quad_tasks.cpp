@@ -19,6 +19,11 @@ namespace {
 // The least piece of the four-corner passes, whose destination pixel costs some tens of
 // nanoseconds.
 constexpr std::int64_t kLeastQuadPiecePixels = std::int64_t{1} << 14;
+// Each thread's run of bands in ten pieces, none above an eighth of the run: a thread that comes
+// late leaves its run to threads that have ended their own, and a large first piece taken up
+// that late would end the call on its own.
+constexpr int kQuadPiecesPerTask = 10;
+constexpr int kQuadLargestShare = 8;
 
 // The destination rows that the strip between two row lines may reach: [low, high], or every
 // row where a line is too steep to bound any or the bounds are not finite.
@@ -138,7 +143,7 @@ class TaskContexts {
   class Held {
    public:
     Held(TaskContexts& contexts, const QUADDISTORTCONTEXT& q) : contexts_(contexts) {
-      // No more pieces run at once than there are, so one of the first kMostPieces is free.
+      // No more pieces run at once than there are, so one of the first kMostFinePieces is free.
       while (contexts_.busy_[slot_].exchange(true, std::memory_order_acquire)) ++slot_;
       std::unique_ptr<QUADDISTORTCONTEXT>& copy = contexts_.copies_[slot_];
       if (copy) {
@@ -159,8 +164,8 @@ class TaskContexts {
   };
 
  private:
-  std::atomic<bool> busy_[kMostPieces]{};
-  std::unique_ptr<QUADDISTORTCONTEXT> copies_[kMostPieces];
+  std::atomic<bool> busy_[kMostFinePieces]{};
+  std::unique_ptr<QUADDISTORTCONTEXT> copies_[kMostFinePieces];
 };
 
 struct QuadCall {
@@ -282,7 +287,7 @@ std::int32_t RunQuadTasks(const QUADDISTORTCONTEXT& q, std::int32_t first, std::
   QuadCall call{q, first, last, pass, strips, contexts};
   return RunLinePieces(*q.destination, q.target.bottom, rows, false,
                        std::int64_t(q.target.right) - q.target.left + 1, kLeastQuadPiecePixels, q.rs,
-                       QuadPiece, &call);
+                       QuadPiece, &call, kQuadPiecesPerTask, kQuadLargestShare);
 }
 
 }  // namespace rip::quad

@@ -44,6 +44,25 @@ TEST_F(BalancedPieces, CountFollowsTheLimitAndTheSize) {
   }
 }
 
+TEST_F(BalancedPieces, FineCountTakesMorePiecesATaskUpToItsOwnCap) {
+  constexpr std::int64_t kLeast = 1000;
+  struct Case {
+    int limit;
+    std::int64_t pixels;
+    int per_task;
+    int pieces;
+    int processors;
+  };
+  // Fewer than the balanced cut's pieces a task are raised to them; the cap is the fine one.
+  for (const Case& c :
+       {Case{0, 1'000'000, 10, 1, 1}, Case{1, 1'000'000, 10, 20, 1}, Case{1, 1'000'000, 2, 8, 1},
+        Case{2, 7'999, 10, 7, 2}, Case{40, 1'000'000, 10, kMostFinePieces, 8}}) {
+    if (MTGetCPUCount() < c.processors) continue;
+    ASSERT_EQ(MTSetThreadLimit(c.limit, kThreadModeOversubscribe), kTaskOk);
+    EXPECT_EQ(FinePieceCount(c.pixels, kLeast, c.per_task), c.pieces) << c.limit << " " << c.per_task;
+  }
+}
+
 struct Threads {
   std::mutex lock;
   std::set<std::uint64_t> seen;
@@ -94,11 +113,11 @@ std::int32_t NotePiece(const MTTASKFNDATA* data) {
 TEST_F(BalancedPieces, EachPieceRunsOnceWithItsOwnData) {
   for (const int limit : {1, 2, 3, MTGetCPUCount() - 1}) {
     ASSERT_EQ(MTSetThreadLimit(limit, kThreadModeOversubscribe), kTaskOk);
-    for (const int count : {2, 7, 13, kMostPieces}) {
+    for (const int count : {2, 7, 13, kMostPieces, kMostFinePieces}) {
       for (int call = 0; call < 3; ++call) {
-        std::atomic<int> runs[kMostPieces] = {};
-        PieceRun pieces[kMostPieces];
-        MTTASKDESC tasks[kMostPieces];
+        std::atomic<int> runs[kMostFinePieces] = {};
+        PieceRun pieces[kMostFinePieces];
+        MTTASKDESC tasks[kMostFinePieces];
         for (int i = 0; i < count; ++i) {
           pieces[i] = {runs, i};
           tasks[i] = {NotePiece, &pieces[i], 1};
@@ -147,6 +166,47 @@ TEST_F(BalancedPieces, ShrinkingCutHalvesEachThreadsRunOnTheGrid) {
     EXPECT_EQ(std::vector<std::int64_t>(bounds, bounds + count + 1), c.bounds)
         << "limit " << c.limit << ", " << c.length << " from " << c.start << " on " << c.step << ", "
         << c.pieces << " pieces";
+  }
+}
+
+// The fine cut: at most 1 / share of a run a piece, then halvings; a share of 2 is the halving
+// cut itself. The bounds are worked out by hand.
+TEST_F(BalancedPieces, FineCutCapsEachPieceAtAShareOfItsRun) {
+  struct Case {
+    int limit;
+    std::int64_t start, length, step;
+    int pieces, share;
+    std::vector<std::int64_t> bounds;
+  };
+  std::vector<std::int64_t> tenths;  // 128 even pieces of 100: the cap on the count
+  for (std::int64_t b = 0; b <= 12800; b += 100) tenths.push_back(b);
+  const Case cases[] = {
+      // Two runs of 1280 in eight pieces each: three of 320, then 160, 80, 40, 20, 20.
+      {1,
+       0,
+       2560,
+       1,
+       16,
+       4,
+       {0, 320, 640, 960, 1120, 1200, 1240, 1260, 1280, 1600, 1920, 2240, 2400, 2480, 2520, 2540, 2560}},
+      // On a grid of 64 the cuts move up, and those that meet are dropped.
+      {1, 0, 2560, 64, 16, 4, {0, 320, 640, 960, 1152, 1216, 1280, 1600, 1920, 2240, 2432, 2496, 2560}},
+      // Fewer pieces than the share leaves the last piece what is left.
+      {1, 0, 1600, 1, 4, 8, {0, 100, 800, 900, 1600}},
+      // A share of 2, and one that is no power of two (taken down to one), as the halving cut.
+      {1, 0, 1600, 1, 8, 2, {0, 400, 600, 700, 800, 1200, 1400, 1500, 1600}},
+      {1, 0, 1600, 1, 8, 3, {0, 400, 600, 700, 800, 1200, 1400, 1500, 1600}},
+      // Past the fine cap: 128 pieces in two runs of 64, each even at a share of 64.
+      {1, 0, 12800, 1, 200, 64, tenths},
+  };
+  for (const Case& c : cases) {
+    if (MTGetCPUCount() < c.limit + 1) continue;
+    ASSERT_EQ(MTSetThreadLimit(c.limit, kThreadModeOversubscribe), kTaskOk);
+    std::int64_t bounds[kMostFinePieces + 1];
+    const int count = CutFineShrinkingOnGrid(c.start, c.length, c.step, c.pieces, c.share, bounds);
+    EXPECT_EQ(std::vector<std::int64_t>(bounds, bounds + count + 1), c.bounds)
+        << "limit " << c.limit << ", " << c.length << " on " << c.step << ", " << c.pieces
+        << " pieces, share " << c.share;
   }
 }
 
